@@ -17,49 +17,79 @@ QVariant RowSource::value(qint64 index, int column, JetType type)
 }
 
 SnapshotRows::SnapshotRows(Statement &query, bool withRowid, int columns)
-    : m_columns(columns)
+    : SnapshotRows(withRowid, columns)
 {
-    sqlite3_stmt *st = query.handle();
-    const int offset = withRowid ? 1 : 0;
-    size_t blockRows = 0;
-    while (query.step()) {
-        const size_t read = m_slots.size();
-        if (m_rowsFree == 0) {
-            blockRows = std::clamp<size_t>(read, 8, MaxRowsPerBlock);
-            m_cells.push_back(
-                std::make_unique_for_overwrite<Cell[]>(blockRows * size_t(columns)));
-            m_rowsFree = blockRows;
-        }
-        Cell *cell = m_cells.back().get() + (blockRows - m_rowsFree) * size_t(columns);
-        --m_rowsFree;
-        m_rowCells.push_back(cell);
-        if (withRowid)
-            m_rowids.push_back(sqlite3_column_int64(st, 0));
-        for (int c = offset; c < columns + offset; ++c, ++cell) {
-            // One look-up of the column, then its value read through it.
-            sqlite3_value *v = sqlite3_column_value(st, c);
-            cell->type = sqlite3_value_type(v);
-            cell->bytes = 0;
-            switch (cell->type) {
-            case SQLITE_INTEGER: cell->integer = sqlite3_value_int64(v); break;
-            case SQLITE_FLOAT: cell->real = sqlite3_value_double(v); break;
-            case SQLITE_TEXT: {
-                const unsigned char *text = sqlite3_value_text(v);
-                cell->bytes = quint32(sqlite3_value_bytes(v));
-                cell->text = keep(text, cell->bytes);
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void *data = sqlite3_value_blob(v);
-                cell->bytes = quint32(sqlite3_value_bytes(v));
-                cell->text = keep(data, cell->bytes);
-                break;
-            }
-            default: cell->integer = 0; break;
-            }
-        }
-        m_slots.push_back(Slot{qint32(read), nullptr});
+    while (query.step())
+        keepRow(query.handle());
+}
+
+SnapshotRows::SnapshotRows(bool withRowid, int columns)
+    : m_columns(columns)
+    , m_withRowid(withRowid)
+{}
+
+void SnapshotRows::keepRow(sqlite3_stmt *st)
+{
+    const int offset = m_withRowid ? 1 : 0;
+    const size_t read = m_rowCells.size();
+    if (m_rowsFree == 0) {
+        m_blockRows = std::clamp<size_t>(read, 8, MaxRowsPerBlock);
+        m_cells.push_back(std::make_unique_for_overwrite<Cell[]>(m_blockRows * size_t(m_columns)));
+        m_rowsFree = m_blockRows;
     }
+    Cell *cell = m_cells.back().get() + (m_blockRows - m_rowsFree) * size_t(m_columns);
+    --m_rowsFree;
+    m_rowCells.push_back(cell);
+    if (m_withRowid)
+        m_rowids.push_back(sqlite3_column_int64(st, 0));
+    for (int c = offset; c < m_columns + offset; ++c, ++cell) {
+        // One look-up of the column, then its value read through it.
+        sqlite3_value *v = sqlite3_column_value(st, c);
+        cell->type = sqlite3_value_type(v);
+        cell->bytes = 0;
+        switch (cell->type) {
+        case SQLITE_INTEGER: cell->integer = sqlite3_value_int64(v); break;
+        case SQLITE_FLOAT: cell->real = sqlite3_value_double(v); break;
+        case SQLITE_TEXT: {
+            const unsigned char *text = sqlite3_value_text(v);
+            cell->bytes = quint32(sqlite3_value_bytes(v));
+            cell->text = keep(text, cell->bytes);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void *data = sqlite3_value_blob(v);
+            cell->bytes = quint32(sqlite3_value_bytes(v));
+            cell->text = keep(data, cell->bytes);
+            break;
+        }
+        default: cell->integer = 0; break;
+        }
+    }
+    m_slots.push_back(Slot{qint32(read), nullptr});
+}
+
+void SnapshotRows::arrange(const qint64 *rowids, size_t count)
+{
+    QHash<qint64, qint32> readOf;
+    readOf.reserve(qsizetype(m_rowids.size()));
+    for (size_t i = 0; i < m_rowids.size(); ++i)
+        readOf.insert(m_rowids[i], qint32(i));
+    std::vector<Slot> ordered;
+    ordered.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (auto it = readOf.constFind(rowids[i]); it != readOf.constEnd()) {
+            ordered.push_back(Slot{*it, nullptr});
+        } else {
+            // Deleted by someone else since the keys were read.
+            auto gone = std::make_unique<Row>();
+            gone->rowid = rowids[i];
+            gone->gone = true;
+            gone->values.resize(size_t(m_columns));
+            ordered.push_back(Slot{-1, gone.get()});
+            m_own.push_back(std::move(gone));
+        }
+    }
+    m_slots = std::move(ordered);
 }
 
 SnapshotRows::~SnapshotRows() = default;
@@ -167,17 +197,11 @@ const std::vector<qint64> &TablePager::keys()
             m_rowsQuery->bind(m_parameters);
         }
         std::vector<qint64> keys;
-        std::vector<Row> first;
+        auto first = std::make_unique<SnapshotRows>(true, m_columnCount);
         while (m_rowsQuery->step()) {
             keys.push_back(m_rowsQuery->columnInt(0));
-            if (first.size() < size_t(PageSize)) {
-                Row row;
-                row.rowid = keys.back();
-                row.values.reserve(size_t(m_columnCount));
-                for (int c = 1; c <= m_columnCount; ++c)
-                    row.values.push_back(m_rowsQuery->column(c));
-                first.push_back(std::move(row));
-            }
+            if (keys.size() <= size_t(PageSize))
+                first->keepRow(m_rowsQuery->handle());
         }
         m_rowsQuery.reset();
         // Rows this recordset added before: at their place when the query gives them,
@@ -201,12 +225,14 @@ qint64 TablePager::count()
     return qint64(keys().size());
 }
 
-std::vector<Row> &TablePager::page(qint64 pageNumber)
+SnapshotRows &TablePager::page(qint64 pageNumber)
 {
     if (auto it = m_pages.find(pageNumber); it != m_pages.end()) {
-        std::erase(m_pageOrder, pageNumber);
-        m_pageOrder.push_back(pageNumber);
-        return it->second;
+        if (m_pageOrder.back() != pageNumber) {
+            std::erase(m_pageOrder, pageNumber);
+            m_pageOrder.push_back(pageNumber);
+        }
+        return *it->second;
     }
     const std::vector<qint64> &all = keys();
     const size_t first = size_t(pageNumber) * PageSize;
@@ -219,45 +245,28 @@ std::vector<Row> &TablePager::page(qint64 pageNumber)
             list += QLatin1Char(',');
         list += QString::number(all[i]);
     }
-    QHash<qint64, Row> found;
     Statement query(
         m_connection.openHandle(),
         QStringLiteral("SELECT _rowid_, * FROM %1 WHERE _rowid_ IN (%2)").arg(m_table, list),
         m_jetSql);
-    while (query.step()) {
-        Row row;
-        row.rowid = query.columnInt(0);
-        row.values.reserve(size_t(m_columnCount));
-        for (int c = 1; c <= m_columnCount; ++c)
-            row.values.push_back(query.column(c));
-        found.insert(*row.rowid, std::move(row));
-    }
-    std::vector<Row> rows;
-    rows.reserve(last - first);
-    for (size_t i = first; i < last; ++i) {
-        auto it = found.find(all[i]);
-        if (it != found.end()) {
-            rows.push_back(std::move(*it));
-        } else {
-            // Deleted by someone else since the keys were read.
-            Row gone;
-            gone.rowid = all[i];
-            gone.gone = true;
-            gone.values.resize(size_t(m_columnCount));
-            rows.push_back(std::move(gone));
-        }
-    }
+    auto rows = std::make_unique<SnapshotRows>(query, true, m_columnCount);
+    rows->arrange(all.data() + first, last - first);
     if (m_pageOrder.size() >= PagesKept) {
         m_pages.erase(m_pageOrder.front());
         m_pageOrder.erase(m_pageOrder.begin());
     }
     m_pageOrder.push_back(pageNumber);
-    return m_pages[pageNumber] = std::move(rows);
+    return *(m_pages[pageNumber] = std::move(rows));
 }
 
 Row &TablePager::row(qint64 index)
 {
-    return page(index / PageSize)[size_t(index % PageSize)];
+    return page(index / PageSize).row(index % PageSize);
+}
+
+QVariant TablePager::value(qint64 index, int column, JetType type)
+{
+    return page(index / PageSize).value(index % PageSize, column, type);
 }
 
 void TablePager::remove(qint64 index)

@@ -56,7 +56,14 @@ public:
     // Steps `query` to its end; when `withRowid`, its column 0 is the rowid and the
     // `columns` values follow.
     SnapshotRows(Statement &query, bool withRowid, int columns);
+    // Empty, to be filled a row at a time by keepRow().
+    SnapshotRows(bool withRowid, int columns);
     ~SnapshotRows() override;
+    // Keeps the row `st` stands on, laid out as the constructor says.
+    void keepRow(sqlite3_stmt *st);
+    // Puts the rows kept (each with its rowid) in the order of `rowids`; a rowid that was
+    // not kept becomes a row that is gone (its values Null).
+    void arrange(const qint64 *rowids, size_t count);
     qint64 count() override { return qint64(m_slots.size()); }
     Row &row(qint64 index) override;
     QVariant value(qint64 index, int column, JetType type) override;
@@ -90,6 +97,8 @@ private:
     static constexpr size_t MaxRowsPerBlock = 256;
     static constexpr size_t MaxTextBlock = 64 * 1024;
     int m_columns;
+    bool m_withRowid;
+    size_t m_blockRows = 0; // the rows of the last block of cells
     std::vector<std::unique_ptr<Cell[]>> m_cells;
     std::vector<Cell *> m_rowCells; // the first cell of each row as read
     size_t m_rowsFree = 0;          // rows free at the end of the last block of cells
@@ -117,6 +126,7 @@ public:
 
     qint64 count() override;
     Row &row(qint64 index) override;
+    QVariant value(qint64 index, int column, JetType type) override;
     void remove(qint64 index) override;
     std::optional<qint64> append(Row row) override;
     Row *added(qint64 rowid) override;
@@ -127,7 +137,7 @@ public:
 
 private:
     const std::vector<qint64> &keys();
-    std::vector<Row> &page(qint64 pageNumber);
+    SnapshotRows &page(qint64 pageNumber);
 
     Connection &m_connection;
     QString m_rowsSql;
@@ -138,7 +148,8 @@ private:
     std::vector<sql::Parameter> m_parameters;
     std::optional<std::vector<qint64>> m_keys;
     std::vector<Row> m_added; // rows inserted before the keys were read
-    std::map<qint64, std::vector<Row>> m_pages;
+    // The pages read, each kept as a snapshot of its rows in the order of the keys.
+    std::map<qint64, std::unique_ptr<SnapshotRows>> m_pages;
     std::vector<qint64> m_pageOrder; // least recently read first
 };
 

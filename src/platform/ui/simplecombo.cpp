@@ -66,12 +66,21 @@ void SimpleCombo::addItems(const QList<QPair<QString, long>> &items)
     if (m_list->count() == 0) {
         // An empty list takes the items already in order: sorting the texts here
         // is far cheaper than sorting the list's items, each compare of which
-        // copies both texts out of the items.
-        QList<QPair<QString, long>> sorted = items;
-        std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) {
-            return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
-        });
-        for (const auto &[text, data] : sorted) {
+        // copies both texts out of the items. Each text is folded once, so that a
+        // compare is a plain one.
+        struct Folded
+        {
+            QString key;
+            qsizetype index;
+        };
+        std::vector<Folded> order;
+        order.reserve(size_t(items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            order.push_back({items[i].first.toCaseFolded(), i});
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Folded &a, const Folded &b) { return a.key < b.key; });
+        for (const Folded &f : order) {
+            const auto &[text, data] = items[f.index];
             auto *item = new SortedItem(text);
             item->setData(DataRole, qlonglong(data));
             m_list->addItem(item);

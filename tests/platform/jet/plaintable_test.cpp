@@ -75,6 +75,11 @@ TEST_F(PlainTableTest, AddsARowWithoutReadingTheTable)
     EXPECT_EQ(rs.value(0).toInt(), 300);
     rs.setValue(QStringLiteral("Memo"), QStringLiteral("changed"));
     rs.update();
+    // The row as written is what its page gives from now on, also after a walk away.
+    EXPECT_EQ(rs.value(QStringLiteral("Memo")).toString(), QStringLiteral("changed"));
+    rs.moveFirst();
+    rs.setAbsolutePosition(300);
+    EXPECT_EQ(rs.value(QStringLiteral("Memo")).toString(), QStringLiteral("changed"));
     rs.deleteRecord();
     rs.moveNext();
     EXPECT_EQ(rs.value(0).toInt(), 301);
