@@ -10,18 +10,37 @@ namespace ui {
 
 namespace {
 
-// List items sorted without regard to case; equal texts keep their order.
+constexpr int DataRole = Qt::UserRole;
+
+// List items sorted without regard to case; equal texts keep their order. The item
+// data is a member of its own, so that a long list fills without a second value per
+// item.
 class SortedItem : public QListWidgetItem
 {
 public:
-    using QListWidgetItem::QListWidgetItem;
+    SortedItem(const QString &text, long data)
+        : QListWidgetItem(text)
+        , m_data(data)
+    {}
     bool operator<(const QListWidgetItem &other) const override
     {
         return text().compare(other.text(), Qt::CaseInsensitive) < 0;
     }
-};
+    QVariant data(int role) const override
+    {
+        return role == DataRole ? QVariant(qlonglong(m_data)) : QListWidgetItem::data(role);
+    }
+    void setData(int role, const QVariant &value) override
+    {
+        if (role == DataRole)
+            m_data = long(value.toLongLong());
+        else
+            QListWidgetItem::setData(role, value);
+    }
 
-constexpr int DataRole = Qt::UserRole;
+private:
+    long m_data;
+};
 
 } // namespace
 
@@ -53,8 +72,7 @@ SimpleCombo::SimpleCombo(QWidget *parent)
 
 int SimpleCombo::addItem(const QString &text, long data)
 {
-    auto *item = new SortedItem(text);
-    item->setData(DataRole, qlonglong(data));
+    auto *item = new SortedItem(text, data);
     m_list->addItem(item);
     m_list->sortItems();
     return m_list->row(item);
@@ -81,17 +99,13 @@ void SimpleCombo::addItems(const QList<QPair<QString, long>> &items)
                          [](const Folded &a, const Folded &b) { return a.key < b.key; });
         for (const Folded &f : order) {
             const auto &[text, data] = items[f.index];
-            auto *item = new SortedItem(text);
-            item->setData(DataRole, qlonglong(data));
-            m_list->addItem(item);
+            m_list->addItem(new SortedItem(text, data));
         }
         m_list->setSortingEnabled(true);
         return;
     }
     for (const auto &[text, data] : items) {
-        auto *item = new SortedItem(text);
-        item->setData(DataRole, qlonglong(data));
-        m_list->addItem(item);
+        m_list->addItem(new SortedItem(text, data));
     }
     m_list->setSortingEnabled(true);
     m_list->sortItems();

@@ -124,6 +124,11 @@ TEST(SimpleCombo, ManyItemsTakeOneSortAndAnAddedItemTellsWhereItWent)
     combo.addItems({{"Able, Fi", 7}, {"Cole, Gus", 8}});
     EXPECT_EQ(combo.list(0), "Able, Fi");
     EXPECT_EQ(combo.list(4), "Cole, Gus");
+    // Each number moves with its item and can be changed in place.
+    EXPECT_EQ(combo.itemData(4), 8);
+    combo.setItemData(4, 9);
+    EXPECT_EQ(combo.itemData(4), 9);
+    EXPECT_EQ(combo.itemData(0), 7);
 }
 
 TEST(ComboItemData, NumbersKeptBesideItems)
