@@ -90,10 +90,11 @@ QHash<qint32, vb::Currency> classOwing(qint32 classId)
 {
     QHash<qint32, vb::Currency> owing;
     auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Payments.BookingID, Sum(Payments.ChargeAmount), Sum(Payments.Amount), "
-                       "Sum(Payments.DiscountAmount), Sum(Payments.DiscountGST) FROM Payments INNER "
-                       "JOIN Bookings ON Payments.BookingID = Bookings.BookingID WHERE "
-                       "Bookings.ClassID = ") +
+        QStringLiteral(
+            "SELECT Payments.BookingID, Sum(Payments.ChargeAmount), Sum(Payments.Amount), "
+            "Sum(Payments.DiscountAmount), Sum(Payments.DiscountGST) FROM Payments INNER "
+            "JOIN Bookings ON Payments.BookingID = Bookings.BookingID WHERE "
+            "Bookings.ClassID = ") +
         Global::SqlNumber(classId) + QStringLiteral(" GROUP BY Payments.BookingID;"));
     const auto sum = [&rs](int column) { return vb::CCur(vb::Nz(rs->value(column), 0)); };
     for (; !rs->eof(); rs->moveNext())
@@ -146,10 +147,11 @@ int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions)
     } catch (...) {
         ui::Hourglass::reset();
         const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred when Setting Up Attendance Grid (Err#") +
-                                QString::number(e.number) + QStringLiteral(" - ") + e.description +
-                                QLatin1Char(')'),
-                            ui::vbExclamation, QStringLiteral("Set Up Error"));
+        ui::Dialogs::msgBox(
+            QStringLiteral("An error occurred when Setting Up Attendance Grid (Err#") +
+                QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                QLatin1Char(')'),
+            ui::vbExclamation, QStringLiteral("Set Up Error"));
         return int(e.number);
     }
 }
@@ -191,41 +193,52 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
         };
 
         auto rs = irecObjectCode::OpenRecordset(sql);
-        for (; !rs->eof(); rs->moveNext()) {
-            const qint32 bookingId = vb::CLng(rs->value(0));
-            const QString status = vb::CStr(vb::Nz(rs->value(5)));
-            const int sessionNo = vb::CLng(vb::Nz(rs->value(6), 0));
-            grid->setRows(grid->rows() + 1);
-            const int row = grid->rows() - 1;
-            grid->setTextMatrix(row, 0,
-                                vb::CStr(vb::Nz(rs->value(2))) + QLatin1Char(' ') +
-                                    vb::CStr(vb::Nz(rs->value(3))));
-            centred(grid, row, 1, QString::number(bookingId));
+        // The grid takes all the booking rows at once: growing a grid row by row
+        // costs more with every row it already has.
+        const int firstRow = grid->rows();
+        grid->setRows(firstRow + int(rs->recordCount()));
+        int row = firstRow - 1;
+        try {
+            for (; !rs->eof(); rs->moveNext()) {
+                const qint32 bookingId = vb::CLng(rs->value(0));
+                const QString status = vb::CStr(vb::Nz(rs->value(5)));
+                const int sessionNo = vb::CLng(vb::Nz(rs->value(6), 0));
+                ++row;
+                grid->setTextMatrix(row, 0,
+                                    vb::CStr(vb::Nz(rs->value(2))) + QLatin1Char(' ') +
+                                        vb::CStr(vb::Nz(rs->value(3))));
+                centred(grid, row, 1, QString::number(bookingId));
 
-            QString letter;
-            if (status == BookingStatus::NoShow || status == BookingStatus::Cancelled ||
-                status == BookingStatus::Moved)
-                letter = status.left(1);
-            for (int i = 1; i <= sessions; ++i) {
-                const int col = i + 1;
-                if (status == BookingStatus::CatchUp && sessionNo != i)
-                    grid->setCellBackColor(row, col, NotASessionColor);
-                const auto mark = marks.constFind({bookingId, i});
-                if (mark != marks.constEnd()) {
-                    const QColor colour = colourOf(*mark);
-                    if (colour.isValid())
-                        grid->setCellBackColor(row, col, colour);
+                QString letter;
+                if (status == BookingStatus::NoShow || status == BookingStatus::Cancelled ||
+                    status == BookingStatus::Moved)
+                    letter = status.left(1);
+                for (int i = 1; i <= sessions; ++i) {
+                    const int col = i + 1;
+                    if (status == BookingStatus::CatchUp && sessionNo != i)
+                        grid->setCellBackColor(row, col, NotASessionColor);
+                    const auto mark = marks.constFind({bookingId, i});
+                    if (mark != marks.constEnd()) {
+                        const QColor colour = colourOf(*mark);
+                        if (colour.isValid())
+                            grid->setCellBackColor(row, col, colour);
+                    }
+                    if (!letter.isEmpty())
+                        centred(grid, row, col, letter);
                 }
-                if (!letter.isEmpty())
-                    centred(grid, row, col, letter);
+                centred(grid, row, owingColumn,
+                        vb::Format(QVariant::fromValue(owing.value(bookingId)),
+                                   QStringLiteral("$#,###,##0.00;-$#,###,##0.00")));
+                centred(grid, row, passportColumn, imodStudents::PassportCodeFor(rs->value(7)));
             }
-            centred(grid, row, owingColumn,
-                    vb::Format(QVariant::fromValue(owing.value(bookingId)),
-                               QStringLiteral("$#,###,##0.00;-$#,###,##0.00")));
-            centred(grid, row, passportColumn, imodStudents::PassportCodeFor(rs->value(7)));
+        } catch (...) {
+            // Only the rows filled stay.
+            grid->setRows(row + 1);
+            throw;
         }
 
-        grid->setRows(grid->rows() + 1);
+        // The closing row follows the last booking.
+        grid->setRows(row + 2);
         const int closing = grid->rows() - 1;
         grid->setRowHeightTwips(closing, 0);
         for (int col = 0; col < grid->cols(); ++col)
@@ -242,12 +255,13 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
             caption = imodClasses::GetClassCaption(classId);
         } catch (...) {
         }
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred when loading the attendance grid. \r\n"
-                                           "Err#") +
-                                QString::number(e.number) + QStringLiteral(" - ") + e.description +
-                                QStringLiteral(".\r\nThe ") + caption +
-                                QStringLiteral(" class may not display correctly."),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
+        ui::Dialogs::msgBox(
+            QStringLiteral("An error occurred when loading the attendance grid. \r\n"
+                           "Err#") +
+                QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                QStringLiteral(".\r\nThe ") + caption +
+                QStringLiteral(" class may not display correctly."),
+            ui::vbExclamation, QStringLiteral("Oops!"));
     }
 }
 
@@ -277,7 +291,8 @@ QString GetSessionStatusHtml(qint32 bookingId, int session)
             .arg(session));
     if (rs->eof())
         return QStringLiteral("&nbsp;");
-    return GetAttendanceLabel(vb::CStr(vb::Nz(rs->value(QStringLiteral("Status"))))).toHtmlEscaped();
+    return GetAttendanceLabel(vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))))
+        .toHtmlEscaped();
 }
 
 } // namespace imodEnrolments
