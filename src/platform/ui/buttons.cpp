@@ -1,5 +1,7 @@
 #include "buttons.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QPushButton>
 
 namespace ui {
@@ -9,6 +11,24 @@ QPushButton *namedButton(const QString &caption, const QString &name, QWidget *p
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
     return button;
+}
+
+QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, const QString &tip,
+                           QWidget *parent)
+{
+    QPushButton *button = namedButton(QString(), name, parent);
+    button->setIcon(standardIcon(picture));
+    button->setToolTip(tip);
+    return button;
+}
+
+QIcon standardIcon(QStyle::StandardPixmap picture)
+{
+    static QHash<int, QIcon> read;
+    auto it = read.constFind(int(picture));
+    if (it == read.constEnd())
+        it = read.insert(int(picture), QApplication::style()->standardIcon(picture));
+    return *it;
 }
 
 } // namespace ui

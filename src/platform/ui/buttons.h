@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
+#include <QStyle>
 
 class QPushButton;
 class QWidget;
@@ -10,5 +12,14 @@ namespace ui {
 // A push button with its caption and its control name (the name other windows and
 // tests reach it by: "cmdSave").
 QPushButton *namedButton(const QString &caption, const QString &name, QWidget *parent);
+
+// A button without a caption that shows one of the style's standard pictures, with its
+// control name and tool tip.
+QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, const QString &tip,
+                           QWidget *parent);
+
+// One of the application style's standard pictures. Each is read once a run: reading
+// one decodes its image files, which a window opened often should not pay for again.
+QIcon standardIcon(QStyle::StandardPixmap picture);
 
 } // namespace ui

@@ -197,12 +197,9 @@ frmEmpDetails::frmEmpDetails()
         lblFamily = new QLabel(students::IndividualCaption);
         lblFamily->setObjectName(QStringLiteral("lblFamily"));
         ui::setTag(lblFamily, QStringLiteral("0"));
-        auto button = [this](const char *name, QStyle::StandardPixmap picture, const char *tip) {
-            auto *b = new QPushButton(this);
-            b->setObjectName(QLatin1String(name));
-            b->setIcon(style()->standardIcon(picture));
-            b->setToolTip(QString::fromLatin1(tip));
-            return b;
+        const auto button = [this](const char *name, QStyle::StandardPixmap picture,
+                                  const char *tip) {
+            return ui::pictureButton(picture, QLatin1String(name), QString::fromLatin1(tip), this);
         };
         cmdFamily = button("cmdFamily", QStyle::SP_DirOpenIcon,
                            "Open Family Contact Person's Information");

@@ -5,6 +5,7 @@
 
 #include "access/permissions.h"
 #include "core/globaldata.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
@@ -56,17 +57,13 @@ std::optional<qint32> tagNumber(const QLabel *line)
 QLayout *frmStudentDetails::makeFamilyButtons()
 {
     // No captions: the four are told apart by their pictures and tool tips.
-    auto button = [this](const char *name, QStyle::StandardPixmap picture, const char *tip) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setIcon(style()->standardIcon(picture));
-        b->setToolTip(QString::fromLatin1(tip));
-        return b;
+    const auto button = [this](const char *name, QStyle::StandardPixmap picture, const char *tip) {
+        return ui::pictureButton(picture, QLatin1String(name), QString::fromLatin1(tip), this);
     };
-    cmdFamily = button("cmdFamily", QStyle::SP_DirOpenIcon,
-                       "Open Family Contact Person's Information");
-    cmdAttachFamily =
-        button("cmdAttachFamily", QStyle::SP_FileDialogNewFolder, "Create a New Family Contact Person");
+    cmdFamily =
+        button("cmdFamily", QStyle::SP_DirOpenIcon, "Open Family Contact Person's Information");
+    cmdAttachFamily = button("cmdAttachFamily", QStyle::SP_FileDialogNewFolder,
+                             "Create a New Family Contact Person");
     cmdEditFamily =
         button("cmdEditFamily", QStyle::SP_FileDialogListView, "Pick a new Family from the List");
     cmdRemoveFamily =

@@ -29,12 +29,10 @@ QWidget *frmStudentDetails::buildMembershipTab()
     cmdRenewMembership =
         ui::namedButton(QStringLiteral("Renew"), QStringLiteral("cmdRenewMembership"), this);
     // The visit buttons are pictures without captions.
-    cmdMinus = ui::namedButton(QString(), QStringLiteral("cmdMinus"), this);
-    cmdMinus->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    cmdMinus->setToolTip(QStringLiteral("Reduce Number of Visits Used by 1"));
-    cmdPlus = ui::namedButton(QString(), QStringLiteral("cmdPlus"), this);
-    cmdPlus->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    cmdPlus->setToolTip(QStringLiteral("Increment the Number of Visits Used by 1"));
+    cmdMinus = ui::pictureButton(QStyle::SP_ArrowDown, QStringLiteral("cmdMinus"),
+                                 QStringLiteral("Reduce Number of Visits Used by 1"), this);
+    cmdPlus = ui::pictureButton(QStyle::SP_ArrowUp, QStringLiteral("cmdPlus"),
+                                QStringLiteral("Increment the Number of Visits Used by 1"), this);
 
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {cmdNewMembership, cmdEditMembership, cmdDeleteMembership,

@@ -50,12 +50,10 @@ frmDays::frmDays()
 
     lst = new QListWidget(this);
     lst->setObjectName(QStringLiteral("lst"));
-    cmdUp = ui::namedButton(QString(), QStringLiteral("cmdUp"), this);
-    cmdUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    cmdUp->setToolTip(QStringLiteral("Position the day higher in the list"));
-    cmdDown = ui::namedButton(QString(), QStringLiteral("cmdDown"), this);
-    cmdDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    cmdDown->setToolTip(QStringLiteral("Position the day lower in the list"));
+    cmdUp = ui::pictureButton(QStyle::SP_ArrowUp, QStringLiteral("cmdUp"),
+                              QStringLiteral("Position the day higher in the list"), this);
+    cmdDown = ui::pictureButton(QStyle::SP_ArrowDown, QStringLiteral("cmdDown"),
+                                QStringLiteral("Position the day lower in the list"), this);
 
     auto *nameLabel = new QLabel(QStringLiteral("Day Name:"), this);
     txtDayName = new QLineEdit(this);
