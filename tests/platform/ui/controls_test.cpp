@@ -1,3 +1,4 @@
+#include "platform/ui/buttons.h"
 #include "platform/ui/color.h"
 #include "platform/ui/comboitemdata.h"
 #include "platform/ui/datepicker.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -221,4 +223,20 @@ TEST(Timer, FiresWhileEnabledWithAnInterval)
     const int n = fired.count();
     QCoreApplication::processEvents();
     EXPECT_EQ(fired.count(), n);
+}
+
+TEST(PictureButton, ShowsAStandardPictureReadOnceARun)
+{
+    QWidget host;
+    QPushButton *b = ui::pictureButton(QStyle::SP_ArrowUp, QStringLiteral("cmdUp"),
+                                       QStringLiteral("Move up"), &host);
+    EXPECT_EQ(b->objectName(), "cmdUp");
+    EXPECT_EQ(b->toolTip(), "Move up");
+    EXPECT_TRUE(b->text().isEmpty());
+    EXPECT_FALSE(b->icon().isNull());
+    // A second request shares the picture already read; another picture is its own.
+    EXPECT_EQ(ui::standardIcon(QStyle::SP_ArrowUp).cacheKey(),
+              ui::standardIcon(QStyle::SP_ArrowUp).cacheKey());
+    EXPECT_NE(ui::standardIcon(QStyle::SP_ArrowUp).cacheKey(),
+              ui::standardIcon(QStyle::SP_ArrowDown).cacheKey());
 }
