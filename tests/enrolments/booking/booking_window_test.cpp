@@ -32,12 +32,14 @@ protected:
     void SetUp() override
     {
         AttendanceTest::SetUp();
+        Global::LoadCurrentUserRights();
         addIncomeAccount();
         enrolments::RegisterBookingWindows();
         for (const char *name : bookingStandInNames) {
             const QString n = QString::fromLatin1(name);
             ui::RegisterWindow(n, [n] { return new BookingCallRecorder(n); });
         }
+        ui::RegisterWindow(QStringLiteral("frmPassword"), [] { return new BookingPasswordStandIn; });
         ui::RegisterWindow(QStringLiteral("frmViewClass"), [] { return new BookingClassView; });
         ui::RegisterWindow(QStringLiteral("frmReceiptSummary"),
                            [] { return new BookingSummaryStandIn; });

@@ -27,12 +27,6 @@ public:
         cbo->setObjectName(QStringLiteral("cbo"));
         cbo->setEditable(true);
     }
-    // The authorisation window.
-    Q_INVOKABLE void LoadUp(ui::Form *xf, const QString &mode, const QString &extra)
-    {
-        calls << QStringLiteral("LoadUp %1 %2").arg(mode, extra);
-        requester = xf;
-    }
     // A student or family record.
     Q_INVOKABLE void LoadUp(qint32 id, QObject *xf, const QString &userId)
     {
@@ -57,6 +51,21 @@ public:
     QStringList calls;
     ui::Form *requester = nullptr;
     QComboBox *cbo;
+};
+
+// The authorisation window.
+class BookingPasswordStandIn : public BookingCallRecorder
+{
+    Q_OBJECT
+public:
+    BookingPasswordStandIn()
+        : BookingCallRecorder(QStringLiteral("frmPassword"))
+    {}
+    Q_INVOKABLE void LoadUp(ui::Form *xf, const QString &mode, const QString &extra)
+    {
+        calls << QStringLiteral("LoadUp %1 %2").arg(mode, extra);
+        requester = xf;
+    }
 };
 
 // A class view with the boxes the slip reads.
