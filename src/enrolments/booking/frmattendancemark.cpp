@@ -175,7 +175,9 @@ void frmAttendanceMark::cmdOK2_Click()
 
 void frmAttendanceMark::cmdEsc2_Click()
 {
-    // The date and status stay locked: OK lists the same date again.
+    // The date and status stay locked: OK lists the same date again. The second
+    // stage is out of sight at the first stage's height.
+    ShowBottom(false);
     setStageHeight(FirstStageHeight);
     cmdOK2->setDefault(false);
     cmdOK->setDefault(true);

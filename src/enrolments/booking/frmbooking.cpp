@@ -139,6 +139,8 @@ frmBooking::frmBooking()
     txtParentNotes = new QPlainTextEdit(this);
     txtParentNotes->setObjectName(QStringLiteral("txtParentNotes"));
     txtParentNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtNotes->setMaximumHeight(ui::twipsToPixels(1500));
+    txtParentNotes->setMaximumHeight(ui::twipsToPixels(1500));
     for (int i : {0, 2, 3, 4})
         bookingLock(txtField[i]);
     bookingLock(txtName);

@@ -125,6 +125,7 @@ TEST_F(DateMarking, NoneOneOrSeveralBookingsOnTheDate)
     ovix::test::saveScreenshot(two, "attendance_mark_second_stage");
     two->cmdEsc2_Click();
     EXPECT_EQ(two->height(), ui::twipsToPixels(2820));
+    EXPECT_FALSE(two->lstClasses->isVisible());
     EXPECT_FALSE(two->DTPicker1->isEnabled());
     two->cmdOK2_Click(); // nothing chosen: nothing happens
     EXPECT_FALSE(two.isNull());
