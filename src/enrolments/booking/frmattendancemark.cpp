@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 frmAttendanceMark::frmAttendanceMark()
@@ -46,6 +47,7 @@ frmAttendanceMark::frmAttendanceMark()
     cmdOK2 = ui::namedButton(QStringLiteral("OK"), QStringLiteral("cmdOK2"), this);
     cmdEsc2 = ui::namedButton(QStringLiteral("Esc"), QStringLiteral("cmdEsc2"), this);
     cmdOK->setDefault(true);
+    m_cancelButton = cmdEsc;
 
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Student Name:"), this), 0, 0);
@@ -99,6 +101,15 @@ void frmAttendanceMark::onLoad()
         core::PlaceOnMainWindow(this);
     } catch (...) {
     }
+}
+
+void frmAttendanceMark::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_cancelButton->click();
+        return;
+    }
+    ui::Form::keyPressEvent(event);
 }
 
 void frmAttendanceMark::setStageHeight(int twips)
@@ -158,6 +169,7 @@ void frmAttendanceMark::cmdOK_Click()
         setStageHeight(SecondStageHeight);
         cmdOK->setDefault(false);
         cmdOK2->setDefault(true);
+        m_cancelButton = cmdEsc2;
         ShowBottom(true);
     }
 }
@@ -181,6 +193,7 @@ void frmAttendanceMark::cmdEsc2_Click()
     setStageHeight(FirstStageHeight);
     cmdOK2->setDefault(false);
     cmdOK->setDefault(true);
+    m_cancelButton = cmdEsc;
 }
 
 void frmAttendanceMark::lstClasses_DblClick()

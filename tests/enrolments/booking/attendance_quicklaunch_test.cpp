@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 using imodEnrolments::AttendanceStatus::DNA;
 
@@ -123,7 +124,8 @@ TEST_F(DateMarking, NoneOneOrSeveralBookingsOnTheDate)
     ASSERT_EQ(two->lstClasses->count(), 2);
     EXPECT_TRUE(two->lstClasses->isVisible());
     ovix::test::saveScreenshot(two, "attendance_mark_second_stage");
-    two->cmdEsc2_Click();
+    QTest::keyClick(two, Qt::Key_Escape); // Esc2 is the cancel button now
+    EXPECT_FALSE(two.isNull());
     EXPECT_EQ(two->height(), ui::twipsToPixels(2820));
     EXPECT_FALSE(two->lstClasses->isVisible());
     EXPECT_FALSE(two->DTPicker1->isEnabled());
