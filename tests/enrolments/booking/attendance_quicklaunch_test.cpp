@@ -7,6 +7,7 @@
 #include "access/authorisation.h"
 #include "access/permissions.h"
 #include "core/globaldata.h"
+#include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "enrolments/attendance.h"
 #include "platform/ui/datepicker.h"
@@ -263,6 +264,14 @@ TEST_F(DateMarking, QuickLaunchButtons)
         qobject_cast<BookingCallRecorder *>(ui::Forms::find(QStringLiteral("frmPayments")));
     ASSERT_NE(payments, nullptr);
     EXPECT_EQ(payments->calls, QStringList{QStringLiteral("AddToList Ng, Amy (SID#%1)").arg(amy)});
+
+    // The details form is shown for printing from there.
+    QStringList log;
+    Global::SetDetailsFormMaker([&log] { return new BookingDetailsFormStandIn(&log); });
+    w->cmdDDForm_Click();
+    EXPECT_EQ(log, QStringList{"made"});
+    EXPECT_NE(ui::Forms::find(QStringLiteral("frmRptDetailsForm")), nullptr);
+    Global::SetDetailsFormMaker({});
 
     // The student record with the right, else the approval "Class Edit Student".
     w->cmdEditStudent_Click();

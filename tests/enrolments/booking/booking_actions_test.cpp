@@ -6,6 +6,7 @@
 #include "access/permissions.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "core/lookups.h"
 #include "enrolments/enrolling.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
@@ -302,6 +303,15 @@ TEST_F(BookingActions, DiscountAndDetailsFormAndDeletionClosingTheWindow)
     QPointer<frmBooking> w = open(booking);
     w->cmdDiscount_Click();
     EXPECT_EQ(callsOf("frmAbsentRec"), QStringList{QStringLiteral("Init %1").arg(booking)});
+
+    // The details form is printed at once and closed.
+    QStringList log;
+    Global::SetDetailsFormMaker([&log] { return new BookingDetailsFormStandIn(&log); });
+    w->cmdDetailsForm_Click();
+    flush();
+    EXPECT_EQ(log, (QStringList{"made", "printed"}));
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmRptDetailsForm")), nullptr);
+    Global::SetDetailsFormMaker({});
 
     // With the deletion registered, "yes" in the confirmation deletes and closes the window.
     frmConfirmDelete::RegisterDeletion(

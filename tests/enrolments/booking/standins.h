@@ -123,3 +123,25 @@ public:
     }
     ui::ControlArray<QLineEdit> txtField{QStringLiteral("txtField")};
 };
+
+// The details form: counts its prints in a list shared by the test.
+class BookingDetailsFormStandIn : public ui::Form
+{
+    Q_OBJECT
+public:
+    explicit BookingDetailsFormStandIn(QStringList *log)
+        : m_log(log)
+    {
+        setObjectName(QStringLiteral("frmRptDetailsForm"));
+        for (const char *name :
+             {"txtID", "txtGivenName", "txtFamilyName", "txtDOB", "txtParentName", "txtHomePh",
+              "txtWorkPh", "txtMobilePh", "txtEmail", "txtMedicalNotes", "Text1", "txtAddress",
+              "txtDate"})
+            (new QLineEdit(this))->setObjectName(QString::fromLatin1(name));
+        *m_log << QStringLiteral("made");
+    }
+    Q_INVOKABLE void Command1_Click() { *m_log << QStringLiteral("printed"); }
+
+private:
+    QStringList *m_log;
+};
