@@ -4,6 +4,7 @@
 #include "classes/search/register.h"
 #include "classes/view/register.h"
 #include "enrolments/book/register.h"
+#include "enrolments/booking/register.h"
 #include "enrolments/deletions.h"
 #include "enrolments/doublebook/register.h"
 #include "enrolments/move/register.h"
@@ -79,6 +80,7 @@ int main(int argc, char **argv)
     enrolments::RegisterDeletions();
     enrolments::RegisterDoubleBookWindow();
     enrolments::RegisterMoveWindows();
+    enrolments::RegisterBookingWindows();
     money::RegisterAbsenceDiscountWindow();
     students::RegisterFindStudentWindow();
     students::RegisterFamilyWindows();

@@ -3,6 +3,7 @@
 #include "platform/vb/currency.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QString>
 
 class QWidget;
@@ -74,5 +75,16 @@ void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 bool WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, const QString &chargeMode,
                     qint32 programId, qint32 studentId, QWidget *host, int column,
                     vb::Currency sessionCharge);
+
+// Marks one booking's session of a date with the status, as the attendance-by-date
+// window does: the session is GetSessionNumber of the booking's class on the date;
+// the booking's first row of that session takes the status, else one row is added
+// (BKID, Session, Status; StudentID left empty). In an "Attendance" class the
+// session's charge row is set to the class's session charge, or one is added for
+// the student with the program's tax, account and tax code. All of it in one
+// write transaction: a failure (a charge that cannot be written included) leaves
+// nothing and reaches the caller. Gives the AttendanceID of the row.
+qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime &date,
+                            const QString &status);
 
 } // namespace imodEnrolments

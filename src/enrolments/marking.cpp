@@ -346,6 +346,43 @@ bool WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, const QSt
     }
 }
 
+qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime &date,
+                            const QString &status)
+{
+    // The write lock from the start: two workstations never add two rows for one
+    // booking and session.
+    Global::DbTransaction transaction;
+    const qint32 classId = GetBookingClassID(bookingId);
+    const int session = GetSessionNumber(classId, date);
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Attend.* FROM Attend WHERE (([Session] = ") +
+        Global::SqlNumber(session) + QStringLiteral(") AND (BKID = ") +
+        Global::SqlNumber(bookingId) + QStringLiteral("));"));
+    if (rs->eof()) {
+        rs->close();
+        // A selection that reads no row: the table is never read whole to add one.
+        rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT Attend.* FROM Attend WHERE AttendanceID = 0;"));
+        rs->addNew();
+        rs->setValue(1, bookingId); // BKID
+    }
+    rs->setValue(2, session); // Session
+    rs->setValue(4, status);  // Status
+    rs->update();
+    const qint32 attendanceId = vb::CLng(rs->value(0));
+    rs->close();
+
+    if (imodClasses::GetClassChargeMode(classId) == AttendanceMode) {
+        SessionContext s;
+        s.bookingId = bookingId;
+        s.studentId = studentId;
+        s.programId = imodClasses::GetClassProgramId(classId);
+        postSessionRow(s, session, imodClasses::GetClassSessionCharge(classId), attendanceId);
+    }
+    transaction.commit();
+    return attendanceId;
+}
+
 void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow)
 {
     int phase = 1;

@@ -423,7 +423,11 @@ void ShowPaymentsForStudent(qint32 studentId)
                vb::CStr(vb::Nz(rs->value(1))) + QLatin1Char(')');
         rs->close();
     }
+    ShowPaymentsForPayer(pick);
+}
 
+void ShowPaymentsForPayer(const QString &pick)
+{
     // Each step goes on when the one before failed.
     ui::Form *payments = nullptr;
     try {

@@ -145,6 +145,10 @@ vb::Currency GetGstOwingAsAt(qint32 accountId, const QDate &asAt, bool family);
 // row) and the focus, and its AddToList is called with that text; each of these
 // steps goes on after a failure of the one before. A failing query reaches the caller.
 void ShowPaymentsForStudent(qint32 studentId);
+// The same for a payer text already made: the window shows, its "cbo" gets the
+// text and the focus, AddToList is called with it, each step going on after a
+// failure of the one before. Nothing when no window is registered under the name.
+void ShowPaymentsForPayer(const QString &pick);
 
 // Opens the receipt summary window "frmReceiptSummary" on one ledger row and
 // brings it to the front: nothing when the row is missing or no window is
