@@ -91,7 +91,7 @@ frmConfirmDelete::frmConfirmDelete(QWidget *parent)
     Image2 = new QLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setAlignment(Qt::AlignTop | Qt::AlignRight);
-    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
+    Image2->setPixmap(ui::standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
 
     Label2 = new QLabel(QStringLiteral("Confirm Delete"), this);
     Label2->setObjectName(QStringLiteral("Label2"));

@@ -173,9 +173,9 @@ Main::Main()
     chkSpots->setObjectName(QStringLiteral("chkSpots"));
     lblSR = ui::sectionLabel(QStringLiteral("Search Results"), this);
     lblSR->setObjectName(QStringLiteral("lblSR"));
-    cmdReportView = ui::namedButton(QString(), QStringLiteral("cmdReportView"), this);
-    cmdReportView->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    cmdReportView->setToolTip(QStringLiteral("View or Print"));
+    cmdReportView = ui::pictureButton(QStyle::SP_FileDialogDetailedView,
+                                      QStringLiteral("cmdReportView"),
+                                      QStringLiteral("View or Print"), this);
     cmdReportView->setFixedSize(twipsToPixels(405), twipsToPixels(315));
     Label4 = newLabel("Label4", "", this);
     // The summary holds names from the data file: shown as written, never as markup.
@@ -192,7 +192,7 @@ Main::Main()
         QPushButton *b =
             ui::namedButton(QString::fromLatin1(caption), QString::fromLatin1(name), fraBottomButtons);
         b->setToolTip(QString::fromLatin1(tip));
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(ui::standardIcon(icon));
         b->setMinimumHeight(twipsToPixels(435));
         return b;
     };
