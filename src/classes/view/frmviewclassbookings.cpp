@@ -69,8 +69,9 @@ constexpr int StateColumn = 3;
 
 bool frmViewClass::selectedRowIs(const ui::ColorSquare *key) const
 {
+    // Nothing is selected while the selection reaches back to the header.
     const int row = grd->gridRow();
-    if (row < 1 || row >= grd->rows())
+    if (row < 1 || row >= grd->rows() || grd->rowSel() == 0)
         return false;
     return grd->cellBackColor(row, StateColumn) == key->fillColor();
 }
