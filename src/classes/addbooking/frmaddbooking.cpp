@@ -95,6 +95,8 @@ frmAddBooking::frmAddBooking()
     }
     fraSession->hide();
     cbo->listWidget()->setFixedHeight(ui::twipsToPixels(ListTwipsAlone));
+    // The pick list is as high as its list; the window's spare room goes below.
+    cbo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto *header = new QHBoxLayout;
     header->addWidget(Image1, 0, Qt::AlignTop);
