@@ -57,10 +57,20 @@ struct BookingsFixture
                                 QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = %1 "
                                                "AND Status = 'Confirmed' ORDER BY BookingID")
                                     .arg(cls));
+        const qint32 first = bookings.eof() ? 0 : bookings.value(0).toInt();
         for (; !bookings.eof() && booking == 0; bookings.moveNext()) {
             const qint32 id = bookings.value(0).toInt();
             if (imodEnrolments::GetBookingOwing(id) != vb::Currency())
                 booking = id;
+        }
+        // A term whose bookings are all paid: the first one is charged $55 more.
+        if (booking == 0 && first != 0) {
+            Global::DbConnection().execute(
+                QStringLiteral("INSERT INTO Payments (BookingID, ChargeAmount, Amount, Type, "
+                               "ReceiptNo, PassportFee, SessionNo) VALUES (%1, 55, 0, 'C', "
+                               "'Charge', 0, 0)")
+                    .arg(first));
+            booking = first;
         }
         view = new frmViewClass;
         view->setMdiChild(false);
