@@ -61,6 +61,19 @@ public:
     QStringList calls;
 };
 
+// Stands in for the student record.
+class BookingOpsRecordStandIn : public ui::Form
+{
+    Q_OBJECT
+public:
+    BookingOpsRecordStandIn() { setObjectName(QStringLiteral("frmStudentDetails")); setMdiChild(false); }
+    Q_INVOKABLE void LoadUp(qint32 student, QObject *caller, const QString &)
+    {
+        calls << QStringLiteral("student %1%2").arg(student).arg(caller ? " from caller" : "");
+    }
+    QStringList calls;
+};
+
 class ViewClassBookingsTest : public ClassViewTest
 {
 protected:
@@ -593,6 +606,73 @@ TEST_F(ViewClassBookingsTest, ButtonsOfOtherWindowsWaitForTheirRegistration)
     // A class that takes no bookings keeps Add Student disabled.
     exec(QStringLiteral("UPDATE Classes SET ClassActive = 0 WHERE ClassID = %1").arg(cls));
     EXPECT_FALSE(open(cls)->cmdAddStudent->isEnabled());
+}
+
+TEST_F(ViewClassBookingsTest, FinishCancellationPointsAtTheWaitingListWhenItIsLongEnough)
+{
+    const struct
+    {
+        int max, waiting;
+        bool message;
+    } cases[] = {{3, 2, false}, {2, 2, true}, {1, 1, true}, {4, 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.max * 10 + c.waiting);
+        const qint32 cls = mondayClass(c.max);
+        const qint32 cancelled =
+            addBooking(cls, addStudent(QStringLiteral("Gone"), QStringLiteral("Away")));
+        for (int i = 0; i < c.waiting; ++i)
+            addBooking(cls, addStudent(QStringLiteral("Wait"), QString::number(i)),
+                       QStringLiteral("Waiting"));
+        frmViewClass *v = open(cls);
+        ASSERT_EQ(v->grd->rows(), 2);
+        // The dialog cancelled the booking and calls back.
+        exec(QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1").arg(cancelled));
+        ui::DialogScript answers;
+        if (c.message)
+            answers.answer(ui::vbOK);
+        ui::callByName(v, QStringLiteral("FinishCancellation"));
+        ASSERT_EQ(answers.shown().size(), c.message ? 1 : 0);
+        if (c.message) {
+            EXPECT_EQ(answers.shown()[0].title, QStringLiteral("Waiting List"));
+            EXPECT_EQ(answers.shown()[0].icon, ui::vbInformation);
+            EXPECT_EQ(answers.shown()[0].text,
+                      QStringLiteral("There are %1 student(s) on the waiting list for this class. "
+                                     "You may wish to enrol one of these students in the class "
+                                     "before somebody else takes their spot.")
+                          .arg(c.waiting));
+        }
+        EXPECT_EQ(v->grd->rows(), 1) << "the students are reloaded";
+        EXPECT_EQ(v->agrd->rows(), 2) << "the attendance grid is rebuilt (its hidden last row)";
+        v->unload();
+    }
+}
+
+TEST_F(ViewClassBookingsTest, EditStudentOfTheWaitingListAndCatchUpsOpensTheRowsStudent)
+{
+    const qint32 cls = mondayClass();
+    const qint32 cy = addStudent(QStringLiteral("Cy"), QStringLiteral("Wu"));
+    const qint32 ed = addStudent(QStringLiteral("Ed"), QStringLiteral("Yo"));
+    const qint32 waiting = addBooking(cls, cy, QStringLiteral("Waiting"));
+    const qint32 catchUp = addBookingRow(cls, ed, QStringLiteral("Catch Up"), 4);
+    auto *record = new BookingOpsRecordStandIn;
+    record->load();
+    ui::RegisterWindow(QStringLiteral("frmStudentDetails"), [record]() -> ui::Form * { return record; });
+    BookingOpsStandIn *password = standIn(QStringLiteral("frmPassword"));
+    frmViewClass *v = open(cls);
+    select(v->wgrd, waiting);
+    v->cmdWLEdit->click();
+    select(v->cgrd, catchUp);
+    v->cmdCUEdit->click();
+    EXPECT_EQ(record->calls, (QStringList{QStringLiteral("student %1 from caller").arg(cy),
+                                          QStringLiteral("student %1 from caller").arg(ed)}));
+    // The header row selects nothing; without the right the approval is asked for.
+    v->wgrd->setRowSel(0);
+    v->cmdWLEdit->click();
+    EXPECT_EQ(record->calls.size(), 2);
+    signInWith({});
+    v->cmdCUEdit->click();
+    EXPECT_EQ(password->calls,
+              QStringList{QStringLiteral("authorise Class Edit Student|%1").arg(ed)});
 }
 
 #include "frmviewclass_bookings_test.moc"
