@@ -502,6 +502,11 @@ TEST_F(ViewClassBookingsTest, DeleteClassIsRefusedOnlyWithConfirmedOrTentativeBo
                                  "tentative students enrolled in the class."));
     }
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmConfirmDelete")), nullptr);
+    // Bookings that cannot be read do not let the deletion through.
+    runSqlite("ALTER TABLE Bookings RENAME TO BookingsAway");
+    v->cmdDelClass->click();
+    runSqlite("ALTER TABLE BookingsAway RENAME TO Bookings");
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmConfirmDelete")), nullptr);
     frmViewClass *w = open(free);
     w->cmdDelClass->click();
     ui::Form *confirm = ui::Forms::find(QStringLiteral("frmConfirmDelete"));
