@@ -65,8 +65,15 @@ QDate ReadDateText(const QString &text)
 void AddCancellationCredit(qint32 bookingId, qint32 studentId, qint32 programId,
                            vb::Currency discount)
 {
+    AddClearingRow(bookingId, studentId, programId, discount,
+                   imodMoney::ReceiptNoMarker::Cancelled);
+}
+
+void AddClearingRow(qint32 bookingId, qint32 studentId, qint32 programId, vb::Currency amount,
+                    const QString &marker)
+{
     const double rate = programId == 0 ? 0.0 : imodPrograms::GetProgramGstRate(programId);
-    const imodMoney::ChargeAndTax credit = imodMoney::ClearingCharge(discount, rate);
+    const imodMoney::ChargeAndTax credit = imodMoney::ClearingCharge(amount, rate);
     const QVariant taxCode =
         programId == 0
             ? vb::Nz(Global::CentreSettings().Settings(int(CentreSettingIds::DefaultTaxCode)),
@@ -90,7 +97,7 @@ void AddCancellationCredit(qint32 bookingId, qint32 studentId, qint32 programId,
     rs->setValue(col::Banked, 0);
     rs->setValue(col::Type, imodMoney::PaymentRowType::Charge);
     rs->setValue(col::Notes, QString());
-    rs->setValue(col::ReceiptNo, imodMoney::ReceiptNoMarker::Cancelled);
+    rs->setValue(col::ReceiptNo, marker);
     rs->setValue(col::DiscountAmount, zero);
     rs->setValue(col::RevenueAccount, account);
     rs->setValue(col::GSTCollected, zero);

@@ -20,12 +20,16 @@ std::optional<vb::Currency> ReadMoneyText(const QString &text);
 // runtime reads ("5/03/2026"); an invalid QDate when it is no date.
 QDate ReadDateText(const QString &text);
 
-// Appends the cancellation credit row of a booking: a charge row ("C", marker
-// "Cancelled", written by "Ovix", dated now) of ChargeAmount -discount and
-// ChargeGST -(discount x the program's tax rate), with the program's revenue
-// account and tax code; program 0 (a one-off class) takes the centre's default
-// tax code, no account and no tax. Lowers the booking's balance by the discount.
-// Failures reach the caller.
+// Appends a charge row ("C", written by "Ovix", dated today, ReceivedFrom the
+// booking's student name) that lowers the booking's balance by the amount:
+// ChargeAmount -amount and ChargeGST -(amount x the program's tax rate), with the
+// program's revenue account and tax code; program 0 (a one-off class) takes the
+// centre's default tax code, no account and no tax. ReceiptNo is the marker
+// (imodMoney::ReceiptNoMarker). Failures reach the caller.
+void AddClearingRow(qint32 bookingId, qint32 studentId, qint32 programId, vb::Currency amount,
+                    const QString &marker);
+// The cancellation credit row: AddClearingRow with the discount and the marker
+// "Cancelled".
 void AddCancellationCredit(qint32 bookingId, qint32 studentId, qint32 programId,
                            vb::Currency discount);
 

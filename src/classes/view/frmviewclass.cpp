@@ -488,6 +488,25 @@ frmViewClass::frmViewClass()
     connect(cmdNotesPrint, &QPushButton::clicked, this, &frmViewClass::cmdNotesPrint_Click);
     connect(cmdPrintConfirmation, &QPushButton::clicked, this,
             &frmViewClass::cmdPrintConfirmation_Click);
+    const std::pair<QPushButton *, void (frmViewClass::*)()> operations[] = {
+        {cmdAddStudent, &frmViewClass::cmdAddStudent_Click},
+        {cmdConfirm, &frmViewClass::cmdConfirm_Click},
+        {cmdTentative, &frmViewClass::cmdTentative_Click},
+        {cmdCancel, &frmViewClass::cmdCancel_Click},
+        {cmdMove, &frmViewClass::cmdMove_Click},
+        {cmdNoShow, &frmViewClass::cmdNoShow_Click},
+        {cmdDiscount, &frmViewClass::cmdDiscount_Click},
+        {cmdReceivePayment, &frmViewClass::cmdReceivePayment_Click},
+        {cmdDelClass, &frmViewClass::cmdDelClass_Click},
+        {cmdWLAdd, &frmViewClass::cmdWLAdd_Click},
+        {cmdWLBook, &frmViewClass::cmdWLBook_Click},
+        {cmdWLDel, &frmViewClass::cmdWLDel_Click},
+        {cmdWLEdit, &frmViewClass::cmdWLEdit_Click},
+        {cmdCUAdd, &frmViewClass::cmdCUAdd_Click},
+        {cmdCUDel, &frmViewClass::cmdCUDel_Click},
+        {cmdCUEdit, &frmViewClass::cmdCUEdit_Click}};
+    for (const auto &[b, handler] : operations)
+        connect(b, &QPushButton::clicked, this, handler);
     for (QWidget *w : std::initializer_list<QWidget *>{cboField[1], cboField[4], Image2})
         w->installEventFilter(this);
     for (int i : {0, 5, 6, 7, 8, 9, 14, 17})
@@ -845,6 +864,12 @@ void frmViewClass::Load_Class_Record(qint32 classId)
         field([&] {
             chkActive->setChecked(r.classActive.isNull() || vb::CStr(r.classActive).isEmpty() ||
                                   vb::CLng(r.classActive) != 0);
+        });
+        // Add Student follows the box; a saved class in view mode can be deleted.
+        field([&] {
+            chkActive_Click();
+            if (cmdEdit->isEnabled())
+                cmdDelClass->setEnabled(true);
         });
         field([&] { txtField[17]->setText(r.activityName.isNull() ? QString()
                                                                    : vb::CStr(r.activityName)); });

@@ -105,6 +105,35 @@ public:
     Q_INVOKABLE void cmdNotesPrint_Click();
     Q_INVOKABLE void cmdPrintConfirmation_Click();
 
+    // The booking operations of the enrolments tab and the window's Delete Class.
+    Q_INVOKABLE void cmdAddStudent_Click();
+    Q_INVOKABLE void cmdConfirm_Click();
+    Q_INVOKABLE void cmdTentative_Click();
+    Q_INVOKABLE void cmdCancel_Click();
+    Q_INVOKABLE void cmdMove_Click();
+    Q_INVOKABLE void cmdNoShow_Click();
+    Q_INVOKABLE void cmdDiscount_Click();
+    Q_INVOKABLE void cmdReceivePayment_Click();
+    Q_INVOKABLE void cmdDelClass_Click();
+    // Called back by the cancellation dialog once it has cancelled a booking.
+    Q_INVOKABLE void FinishCancellation();
+    // Called by Move, No Show, Remove from Waiting List and Cancel Catch Up, and
+    // by the authorisation window once another user approved them: each acts on
+    // the booking selected when it was asked for (the current row when nothing
+    // was asked), and leaves it alone when its list no longer shows it.
+    Q_INVOKABLE void PrepareToMove();
+    Q_INVOKABLE void MarkAsNoShow();
+    Q_INVOKABLE void CancelWaitList();
+    Q_INVOKABLE void CancelCatchUp();
+    // The waiting list and catch-up tabs.
+    Q_INVOKABLE void cmdWLAdd_Click();
+    Q_INVOKABLE void cmdWLBook_Click();
+    Q_INVOKABLE void cmdWLDel_Click();
+    Q_INVOKABLE void cmdWLEdit_Click();
+    Q_INVOKABLE void cmdCUAdd_Click();
+    Q_INVOKABLE void cmdCUDel_Click();
+    Q_INVOKABLE void cmdCUEdit_Click();
+
     int ClassProgram() const { return m_classProgram; }
     void setClassProgram(int programId) { m_classProgram = programId; }
     QString Key() const { return m_sKey; }
@@ -194,9 +223,31 @@ private:
     // The ClassID held in txtField(0); Type mismatch when it is not a number.
     qint32 classIdText() const;
 
+    // Booking operations (frmviewclassbookings.cpp).
+    void UpdateBookingStatus(qint32 BookingID, const QString &Status);
+    void setSelectedStatus(const QString &status, const QString &failure);
+    // Whether the selected cell of grd carries the fill colour of the key square.
+    bool selectedRowIs(const ui::ColorSquare *key) const;
+    // The BookingID in column 0 of the grid's current row; 0 for the header.
+    qint32 currentBooking(const ui::FlexGrid *grid) const;
+    // The booking kept for a call-back, or the current row's when none was kept;
+    // 0 when the grid no longer lists it.
+    qint32 takeListedBooking(ui::FlexGrid *grid, qint32 &kept) const;
+    int freePlaces() const;
+    int waitingCount() const;
+    // Shows the add-booking window for the class in that mode, for the signed-in user.
+    void showAddBooking(int mode);
+    // Opens the record of the student of the grid's current row (Edit Student).
+    void editListedStudent(ui::FlexGrid *grid);
+
     QList<qint32> m_intInstructors;
     vb::Currency m_curLoadedCost;
     int m_intLoadedChargePerSession = 0;
     int m_classProgram = 0;
     QString m_sKey;
+    // The bookings that call-backs awaiting approval act on.
+    qint32 m_moveBooking = 0;
+    qint32 m_noShowBooking = 0;
+    qint32 m_waitListBooking = 0;
+    qint32 m_catchUpBooking = 0;
 };

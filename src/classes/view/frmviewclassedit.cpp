@@ -110,6 +110,16 @@ void frmViewClass::enableRegisteredButtons()
     Command3->setEnabled(ui::IsProcedureRegistered(AttendanceSheetProcedure));
     cmdNotesPrint->setEnabled(ui::IsProcedureRegistered(NotesProcedure));
     cmdPrintConfirmation->setEnabled(ui::IsWindowRegistered(SlipWindow));
+    // The booking operations whose windows belong to other subsystems.
+    const std::pair<QPushButton *, const char *> byWindow[] = {
+        {cmdMove, "frmMoveStudent"},          {cmdCancel, "frmCancelDialog"},
+        {cmdDiscount, "frmDiscountPickList"}, {cmdReceivePayment, "frmPayments"},
+        {cmdWLEdit, "frmStudentDetails"},     {cmdCUEdit, "frmStudentDetails"},
+        {cmdWLAdd, "frmAddBooking"},          {cmdCUAdd, "frmAddBooking"}};
+    for (const auto &[b, window] : byWindow)
+        b->setEnabled(ui::IsWindowRegistered(QString::fromLatin1(window)));
+    for (QPushButton *b : {cmdConfirm, cmdTentative, cmdNoShow, cmdWLBook, cmdWLDel, cmdCUDel})
+        b->setEnabled(true);
 }
 
 // --- Editing.
@@ -346,8 +356,7 @@ void frmViewClass::chkActive_Click()
         return;
     if (!chkActive->isChecked())
         cmdAddStudent->setEnabled(false);
-    else if (!txtField[0]->text().isEmpty() &&
-             metaObject()->indexOfMethod("cmdAddStudent_Click()") >= 0)
+    else if (!txtField[0]->text().isEmpty())
         cmdAddStudent->setEnabled(true);
 }
 
@@ -367,8 +376,7 @@ void frmViewClass::cmdSave_Click()
         showViewMode();
         if (!txtField[0]->text().isEmpty()) {
             chkActive_Click();
-            const bool deletes = metaObject()->indexOfMethod("cmdDelClass_Click()") >= 0;
-            cmdDelClass->setEnabled(deletes);
+            cmdDelClass->setEnabled(true);
         }
         if (OOE) {
             callOptional(this, "FixForOOE");

@@ -183,11 +183,11 @@ TEST_F(ViewClassWindowTest, FixedTextsAndNamedControls)
     }
     EXPECT_EQ(ui::squareFillColor(v, QStringLiteral("shpAttended")), QColor(0, 255, 0));
     EXPECT_EQ(v->Label13->text(), QStringLiteral("DNA"));
-    // Operations of later work are there, disabled; Edit and Edit Notes work.
+    // Operations whose windows are not registered here are disabled; Edit and Edit Notes work.
     EXPECT_TRUE(v->cmdEdit->isEnabled());
     EXPECT_TRUE(v->cmdNotesEdit->isEnabled());
     for (const char *name : {"cmdAddStudent", "cmdDiscount", "cmdReceivePayment", "cmdDelClass",
-                             "cmdCancel", "cmdWLAdd", "cmdCUDel"}) {
+                             "cmdCancel", "cmdWLAdd"}) {
         auto *b = v->findChild<QPushButton *>(QString::fromLatin1(name));
         ASSERT_NE(b, nullptr) << name;
         EXPECT_FALSE(b->isEnabled()) << name;
