@@ -141,8 +141,10 @@ TEST_F(AddBookingTest, EachModeSetsItsCaptionsFrameAndListHeight)
         EXPECT_EQ(w->cbo->listWidget()->height(), ui::twipsToPixels(m.listTwips));
         EXPECT_EQ(w->programId(), program);
         EXPECT_EQ(w->bookingUser(), QStringLiteral("i"));
-        if (m.mode == 2)
+        if (m.mode == 2) {
+            QCoreApplication::processEvents(); // the layout takes the list's new height
             ovix::test::saveScreenshot(w, QStringLiteral("frmAddBooking"));
+        }
     }
     EXPECT_EQ(ui::Forms::count(), 1) << "one shared window";
 
