@@ -58,6 +58,8 @@ public:
         calls << QStringLiteral("cancel %1").arg(booking);
     }
     Q_INVOKABLE void Load(qint32 booking) { calls << QStringLiteral("discount %1").arg(booking); }
+    // The payment window.
+    Q_INVOKABLE void AddToList(const QString &payer) { calls << QStringLiteral("pay ") + payer; }
     QStringList calls;
 };
 
@@ -320,13 +322,17 @@ TEST_F(ViewClassBookingsTest, StatusButtonsRefuseCancelledAndMovedRows)
 TEST_F(ViewClassBookingsTest, MoveDiscountAndCancelOpenTheirWindowsOnTheSelectedBooking)
 {
     const qint32 cls = mondayClass();
-    const qint32 ann = addBooking(cls, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    const qint32 annId = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const qint32 ann = addBooking(cls, annId);
     auto windows = standIns();
     frmViewClass *v = open(cls);
     select(v->grd, ann);
     v->cmdMove->click();
     v->cmdDiscount->click();
     v->cmdCancel->click();
+    v->cmdReceivePayment->click();
+    EXPECT_EQ(windows[QStringLiteral("frmPayments")]->calls,
+              QStringList{QStringLiteral("pay Lee, Ann (SID#%1)").arg(annId)});
     EXPECT_EQ(windows[QStringLiteral("frmMoveStudent")]->calls,
               QStringList{QStringLiteral("move %1 100 View Class %2 Summer Level 1").arg(ann).arg(cls)});
     EXPECT_EQ(windows[QStringLiteral("frmDiscountPickList")]->calls,
