@@ -246,7 +246,7 @@ frmViewClass::frmViewClass()
         auto *s = new ui::ColorSquare(classview::StatusColor(QString::fromLatin1(caption)), Shape1);
         s->setObjectName(QString::fromLatin1(square));
         b = button("", buttonName, Shape1);
-        b->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+        b->setIcon(ui::standardIcon(QStyle::SP_ArrowRight));
         const int row = status->rowCount();
         status->addWidget(b, row, 0);
         status->addWidget(s, row, 1);

@@ -180,7 +180,7 @@ frmBooking::frmBooking()
     grdE = new ui::FlexGrid(related);
     grdE->setObjectName(QStringLiteral("grdE"));
     cmdRefresh = ui::namedButton(QString(), QStringLiteral("cmdRefresh"), related);
-    cmdRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    cmdRefresh->setIcon(ui::standardIcon(QStyle::SP_BrowserReload));
     cmdFamily = ui::namedButton(QStringLiteral("Edit Family Contact Person"),
                                 QStringLiteral("cmdFamily"), related);
     cmdView = ui::namedButton(QStringLiteral("View Class"), QStringLiteral("cmdView"), related);
