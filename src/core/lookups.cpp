@@ -1,6 +1,7 @@
 #include "lookups.h"
 
 #include "core/passwords.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/windowregistry.h"
 
 #include "core/centresettings.h"
@@ -69,24 +70,8 @@ QWidget *box(ui::Form *form, const char *name)
     return w;
 }
 
-QString boxText(QWidget *w)
-{
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
-        return plain->toPlainText();
-    if (auto *rich = qobject_cast<QTextEdit *>(w))
-        return rich->toPlainText();
-    return w->property("text").toString();
-}
-
-void setBoxText(QWidget *w, const QString &value)
-{
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
-        plain->setPlainText(value);
-    else if (auto *rich = qobject_cast<QTextEdit *>(w))
-        rich->setPlainText(value);
-    else
-        w->setProperty("text", value);
-}
+using ui::boxText;
+using ui::setBoxText;
 
 qint32 firstId(const QString &sql)
 {

@@ -8,6 +8,7 @@
 #include "core/frmconfirmdelete.h"
 #include "core/imodlanguage.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
@@ -140,19 +141,12 @@ frmCompanyDetails::frmCompanyDetails()
 
 QString frmCompanyDetails::fieldText(int index) const
 {
-    QWidget *w = txtField[index];
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return line->text();
-    return static_cast<QPlainTextEdit *>(w)->toPlainText();
+    return ui::boxText(txtField[index]);
 }
 
 void frmCompanyDetails::setFieldText(int index, const QString &text)
 {
-    QWidget *w = txtField[index];
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        line->setText(text);
-    else
-        static_cast<QPlainTextEdit *>(w)->setPlainText(text);
+    ui::setBoxText(txtField[index], text);
 }
 
 void frmCompanyDetails::onLoad()

@@ -10,6 +10,7 @@
 #include "core/listfillers.h"
 #include "core/workingwindow.h"
 #include "frmempqual.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
@@ -430,19 +431,12 @@ QWidget *frmEmpDetails::buildUserAccountTab()
 
 QString frmEmpDetails::fieldText(int index) const
 {
-    QWidget *w = txtField[index];
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return line->text();
-    return static_cast<QPlainTextEdit *>(w)->toPlainText();
+    return ui::boxText(txtField[index]);
 }
 
 void frmEmpDetails::setFieldText(int index, const QString &text)
 {
-    QWidget *w = txtField[index];
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        line->setText(text);
-    else
-        static_cast<QPlainTextEdit *>(w)->setPlainText(text);
+    ui::setBoxText(txtField[index], text);
 }
 
 QString frmEmpDetails::chosenUserId() const

@@ -18,6 +18,7 @@
 #include "core/listfillers.h"
 #include "core/workingwindow.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
@@ -493,19 +494,12 @@ QString frmStudentDetails::PersonPhotoFile(qint32 studentId)
 
 QString frmStudentDetails::fieldText(int index) const
 {
-    QWidget *w = txtField[index];
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        return line->text();
-    return static_cast<QPlainTextEdit *>(w)->toPlainText();
+    return ui::boxText(txtField[index]);
 }
 
 void frmStudentDetails::setFieldText(int index, const QString &text)
 {
-    QWidget *w = txtField[index];
-    if (auto *line = qobject_cast<QLineEdit *>(w))
-        line->setText(text);
-    else
-        static_cast<QPlainTextEdit *>(w)->setPlainText(text);
+    ui::setBoxText(txtField[index], text);
 }
 
 void frmStudentDetails::onLoad()
