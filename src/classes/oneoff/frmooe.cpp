@@ -357,7 +357,7 @@ void frmOOE::cmdCancel_Click()
     if (m_selectedClass == 0 || lblDetails[4]->text() != QLatin1String("This is a one-off class."))
         return;
     const qint32 classId = m_selectedClass;
-    if (oneoffcentre::HasActiveBookings(classId)) {
+    if (imodClasses::GetClassEnrolledCount(classId) > 0) {
         ui::Dialogs::msgBox(QStringLiteral("You cannot delete this class unless there are no confirmed "
                                            "or tentative students enrolled in the class."),
                             ui::vbExclamation, QStringLiteral("Sorry"));

@@ -132,14 +132,6 @@ bool DayIsSetUp(const QString &dayName)
                                         Global::SqlText(dayName) + QLatin1Char(';')) > 0;
 }
 
-bool HasActiveBookings(qint32 classId)
-{
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ((ClassID=") + Global::SqlNumber(classId) +
-        QStringLiteral(") AND ((Status='Confirmed') OR (Status='Tentative')));"));
-    return !rs->eof();
-}
-
 QString ShortenedCellText(const QString &cellText)
 {
     const int p = cellText.indexOf(QStringLiteral("(#")) + 1;

@@ -53,8 +53,6 @@ QVector<QVector<SlotClass>> DayClasses(const QDate &day, const QList<qint32> &in
 
 // Whether the day pattern of that name is set up in Days.
 bool DayIsSetUp(const QString &dayName);
-// Whether the class has a Confirmed or Tentative booking.
-bool HasActiveBookings(qint32 classId);
 
 // The class description of a cell text: the text before " (#"; the whole text
 // when it has no "(#".

@@ -14,17 +14,6 @@
 
 namespace classview {
 
-bool ClassHasEnrolledStudents(qint32 classId)
-{
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ((ClassID=") +
-        Global::SqlNumber(classId) +
-        QStringLiteral(") AND ((Status='Confirmed') OR (Status='Tentative')));"));
-    const bool any = !rs->eof();
-    rs->close();
-    return any;
-}
-
 void MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBalance)
 {
     Global::DbTransaction transaction;

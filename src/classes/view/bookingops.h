@@ -9,11 +9,6 @@
 // clears its balance, and the removal of a waiting-list or catch-up booking.
 namespace classview {
 
-// Whether the class holds a "Confirmed" or "Tentative" booking (which keeps it
-// from being deleted); waiting, cancelled, moved, no-show and catch-up bookings
-// do not count. Failures reach the caller.
-bool ClassHasEnrolledStudents(qint32 classId);
-
 // Marks the booking "No Show". With clearBalance, a charge row marked "No Show"
 // first brings the booking's balance to exactly 0 (owing or credit), at the tax
 // rate, tax code and revenue account of the program. Row and status are one

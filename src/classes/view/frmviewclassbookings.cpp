@@ -393,7 +393,7 @@ void frmViewClass::cmdDelClass_Click()
         return;
     try {
         // A class whose bookings cannot be read is not offered for deletion.
-        if (classview::ClassHasEnrolledStudents(classIdText())) {
+        if (imodClasses::GetClassEnrolledCount(classIdText()) > 0) {
             bookingWarning(QStringLiteral("You cannot delete this class unless there are no "
                                           "confirmed or tentative students enrolled in the class."),
                            QStringLiteral("Sorry"));

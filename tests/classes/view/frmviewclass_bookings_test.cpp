@@ -2,6 +2,7 @@
 
 #include "access/permissions.h"
 #include "classes/view/bookingops.h"
+#include "timetable/classes.h"
 #include "classes/view/frmviewclass.h"
 #include "classes/view/register.h"
 #include "core/centresettings.h"
@@ -492,8 +493,8 @@ TEST_F(ViewClassBookingsTest, DeleteClassIsRefusedOnlyWithConfirmedOrTentativeBo
                   QStringLiteral("Catch Up"), 3);
     const qint32 held = mondayClass();
     addBooking(held, addStudent(QStringLiteral("D"), QStringLiteral("Maybe")), QStringLiteral("Tentative"));
-    EXPECT_FALSE(classview::ClassHasEnrolledStudents(free));
-    EXPECT_TRUE(classview::ClassHasEnrolledStudents(held));
+    EXPECT_FALSE(imodClasses::GetClassEnrolledCount(free) > 0);
+    EXPECT_TRUE(imodClasses::GetClassEnrolledCount(held) > 0);
 
     frmViewClass *v = open(held);
     ASSERT_TRUE(v->cmdDelClass->isEnabled());
