@@ -116,8 +116,12 @@ frmOOE::frmOOE()
     Label1->setObjectName(QStringLiteral("Label1"));
     placeTwips(Label1, 255, 3375, 2055, 255);
     const int tops[] = {3615, 3855, 4095, 4335, 5040};
-    for (int i = 0; i < 5; ++i)
-        placeTwips(lblDetails.add(i, new QLabel(Frame1)), i == 4 ? 120 : 135, tops[i], 2295, 255);
+    for (int i = 0; i < 5; ++i) {
+        auto *detail = new QLabel(Frame1);
+        // Descriptions and names from the data file: shown as written, never as markup.
+        detail->setTextFormat(Qt::PlainText);
+        placeTwips(lblDetails.add(i, detail), i == 4 ? 120 : 135, tops[i], 2295, 255);
+    }
     cmdOpen = ui::namedButton(QStringLiteral("Open"), QStringLiteral("cmdOpen"), Frame1);
     placeTwips(cmdOpen, 240, 4620, 1005, 375);
     cmdNew = ui::namedButton(QStringLiteral("New"), QStringLiteral("cmdNew"), Frame1);

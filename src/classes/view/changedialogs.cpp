@@ -59,6 +59,8 @@ ChangeDialogParts makeChangeDialog(ui::Form *form, const QString &title, const Q
     p.currentCaption = new QLabel(currentCaption, form);
     p.current = new QLabel(form);
     p.current->setObjectName(QStringLiteral("lblCurrent"));
+    // Names from the data file: shown as written, never as markup.
+    p.current->setTextFormat(Qt::PlainText);
     p.grid->addWidget(p.currentCaption, 0, 0);
     p.grid->addWidget(p.current, 0, 1);
     p.newCaption = newCaption.isEmpty() ? nullptr : new QLabel(newCaption, form);

@@ -29,6 +29,7 @@ frmAttendanceMark::frmAttendanceMark()
     Label1 = ui::headingLabel(QStringLiteral("Mark Attendance"), this);
     Label2 = ui::sectionLabel(QStringLiteral("New Attendance Information"), this);
     lblName = new QLabel(this);
+    lblName->setTextFormat(Qt::PlainText); // a name from the data file, never markup
     lblName->setObjectName(QStringLiteral("lblName"));
     DTPicker1 = new ui::DatePicker(this);
     DTPicker1->setObjectName(QStringLiteral("DTPicker1"));

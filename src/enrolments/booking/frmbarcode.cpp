@@ -35,8 +35,10 @@ frmBarcode::frmBarcode()
     cmdCancel = ui::namedButton(QStringLiteral("Esc"), QStringLiteral("cmdCancel"), this);
     fraStudent = new QWidget(this);
     lblBarcode = new QLabel(fraStudent);
+    lblBarcode->setTextFormat(Qt::PlainText); // text from the data file, never markup
     lblBarcode->setObjectName(QStringLiteral("lblBarcode"));
     lblName = new QLabel(fraStudent);
+    lblName->setTextFormat(Qt::PlainText);
     lblName->setObjectName(QStringLiteral("lblName"));
     cmdAttendance = ui::namedButton(QStringLiteral("Mark Attendance"),
                                     QStringLiteral("cmdAttendance"), fraStudent);

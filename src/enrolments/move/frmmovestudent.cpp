@@ -68,6 +68,7 @@ frmMoveStudent::frmMoveStudent()
     heading->setObjectName(QStringLiteral("Label2"));
     Label8 = moveNamed(ui::sectionLabel(QStringLiteral("Student:"), this), "Label8");
     lblStudentName = moveNamed(new QLabel(QStringLiteral("Unknown"), this), "lblStudentName");
+    lblStudentName->setTextFormat(Qt::PlainText); // names from the data file, never markup
     Label7 = moveNamed(ui::sectionLabel(QStringLiteral("Search Criteria"), this), "Label7");
     Label1 = moveNamed(new QLabel(QStringLiteral("Select Program:"), this), "Label1");
     Label3 = moveNamed(new QLabel(QStringLiteral("Select Day:"), this), "Label3");

@@ -70,6 +70,7 @@ frmCompanyDetails::frmCompanyDetails()
     setCaption(QStringLiteral("Company Details"));
     Image1 = core::NewLogoLabel(this);
     lblName = ui::headingLabel(QString(), this);
+    lblName->setTextFormat(Qt::PlainText); // the company's name, never markup
     lblName->setObjectName(QStringLiteral("lblName"));
 
     QGridLayout *grids[3];

@@ -316,6 +316,9 @@ frmEmpDetails::frmEmpDetails()
         lblStatFillRate = new QLabel(QStringLiteral("Class Fill Rate %"));
         lblStatFillRate->setObjectName(QStringLiteral("lblStatFillRate"));
         lblPassRate = new QLabel(QStringLiteral("Student Pass Rate %"));
+        // The three lines carry the employee's name: shown as written, never as markup.
+        for (QLabel *l : {lblStatTotal, lblStatFillRate, lblPassRate})
+            l->setTextFormat(Qt::PlainText);
         lblPassRate->setObjectName(QStringLiteral("lblPassRate"));
         cboProgram = new QComboBox(statistics);
         cboProgram->setObjectName(QStringLiteral("cboProgram"));

@@ -191,6 +191,8 @@ TEST_F(OneOffCentreTest, NewOneOffClassIsSavedAndShownGrey)
     EXPECT_EQ(w->lblDetails[2]->text(), QStringLiteral("Time: 06:30 PM"));
     EXPECT_EQ(w->lblDetails[3]->text(), QStringLiteral("Instructor: Kim Ray"));
     EXPECT_EQ(w->lblDetails[4]->text(), QStringLiteral("This is a one-off class."));
+    for (QLabel *l : w->lblDetails)
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << "names from the file are never markup";
     EXPECT_TRUE(w->cmdCancel->isEnabled());
     const int views = int(ui::Forms::all().size());
     w->cmdOpen_Click();

@@ -80,6 +80,7 @@ TEST_F(DateMarking, OpensOnTodayWithTheOneStatus)
     auto *w = openMark(QDate::currentDate());
     EXPECT_EQ(w->caption(), "Mark Attendance");
     EXPECT_EQ(w->lblName->text(), "Amy Ng");
+    EXPECT_EQ(w->lblName->textFormat(), Qt::PlainText) << "a name is never markup";
     EXPECT_EQ(w->DTPicker1->date(), QDate::currentDate());
     EXPECT_EQ(w->Combo1->count(), 1);
     EXPECT_EQ(w->Combo1->currentText(), "Attended");
@@ -209,6 +210,8 @@ TEST_F(DateMarking, QuickLaunchFindsTheStudentAndGoesBack)
     EXPECT_EQ(w->studentId(), amy);
     EXPECT_EQ(w->lblBarcode->text(), "AB12");
     EXPECT_EQ(w->lblName->text(), "Amy Ng");
+    for (QLabel *l : {w->lblBarcode, w->lblName})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << "file text is never markup";
     EXPECT_EQ(w->height(), ui::twipsToPixels(4200));
     EXPECT_FALSE(w->cmdOK->isEnabled());
     EXPECT_TRUE(w->txtBarcode->isReadOnly());

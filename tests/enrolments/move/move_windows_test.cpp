@@ -151,6 +151,7 @@ TEST_F(MoveWindows, TheMoveWindowShowsItsTextsAndPreselectsTheBooking)
     EXPECT_EQ(w->cboLevel->currentText(), QStringLiteral("Level 1"));
     EXPECT_EQ(items(w->cboLevel), (QStringList{"(All)", "Level 1", "Level 2"}));
     EXPECT_TRUE(w->lblStudentName->text().startsWith(QStringLiteral("Amy Ng  (currently ")));
+    EXPECT_EQ(w->lblStudentName->textFormat(), Qt::PlainText) << "a name is never markup";
     EXPECT_EQ(classIds(w->grd), QStringList{QString::number(monday)});
     ovix::test::saveScreenshot(w, QStringLiteral("move-window"));
 }

@@ -186,6 +186,7 @@ TEST_F(CompaniesTest, OpenShowsTheChosenCompanyAlsoWhenTheWindowIsOpen)
     EXPECT_EQ(w->fieldText(0), QString::number(acme));
     EXPECT_EQ(w->fieldText(6), QStringLiteral("9555 0001"));
     EXPECT_EQ(w->lblName->text(), QStringLiteral("Acme Pools"));
+    EXPECT_EQ(w->lblName->textFormat(), Qt::PlainText) << "a name is never markup";
     EXPECT_FALSE(w->cmdSave->isEnabled());
     EXPECT_TRUE(w->cmdEdit->isEnabled());
     QStringList labels;

@@ -891,6 +891,8 @@ TEST_F(EmpDetailsTest, StatisticsTabShowsTheInstructorsFigures)
 
     frmEmpDetails *w = open(ivy);
     EXPECT_EQ(w->lblStatTotal->text(), QStringLiteral("Ivy has taught 1 students in total."));
+    for (QLabel *l : {w->lblStatTotal, w->lblStatFillRate, w->lblPassRate})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << "a name is never markup";
     EXPECT_EQ(w->lblStatFillRate->text(), QStringLiteral("Overall, Ivy's classes are 6% full."));
     EXPECT_EQ(w->lblPassRate->text(), QStringLiteral("Ivy has a student pass rate of 2/3   (67%)"));
     QStringList programs;
