@@ -1,6 +1,7 @@
 #include "frmreceiptsummary.h"
 
 #include "access/permissions.h"
+#include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/imodvista.h"
@@ -187,8 +188,17 @@ void frmReceiptSummary::DeletePayment(const QString &UserID)
         else
             ids = {vb::CLng(fieldText(0))};
         const QString name = Global::GetNameForUserID(UserID);
-        for (qint32 id : std::as_const(ids))
-            ReverseNow(id, name);
+        // The rows of one receipt are reversed together or not at all; a row that
+        // is gone is told after the others are written.
+        QList<imodMoney::ReversalResult> results;
+        {
+            Global::DbTransaction transaction;
+            for (qint32 id : std::as_const(ids))
+                results << imodMoney::ReversePaymentRow(id, name);
+            transaction.commit();
+        }
+        if (results.contains(imodMoney::ReversalResult::Missing))
+            reversalMissing();
     } catch (...) {
         summaryReportError(QStringLiteral("An error occurred while reversing the payment."));
     }
@@ -205,8 +215,13 @@ void frmReceiptSummary::DeletePayment(const QString &UserID)
 void frmReceiptSummary::ReverseNow(qint32 PaymentID, const QString &UserName)
 {
     if (imodMoney::ReversePaymentRow(PaymentID, UserName) == imodMoney::ReversalResult::Missing)
-        ui::Dialogs::msgBox(QStringLiteral("There was an error reversing a payment."),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
+        reversalMissing();
+}
+
+void frmReceiptSummary::reversalMissing()
+{
+    ui::Dialogs::msgBox(QStringLiteral("There was an error reversing a payment."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
 void frmReceiptSummary::cmdPrintReceipt_Click()

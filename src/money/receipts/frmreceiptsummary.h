@@ -22,6 +22,7 @@ public:
     Q_INVOKABLE void DeletePayment(const QString &UserID);
     // Reverses one payment row; a row that is gone is reported.
     Q_INVOKABLE void ReverseNow(qint32 PaymentID, const QString &UserName);
+    void reversalMissing();
 
     Q_INVOKABLE void cmdDelPayment_Click();
     Q_INVOKABLE void cmdPrintReceipt_Click();

@@ -405,3 +405,21 @@ TEST_F(SummaryPrint, AReceiptNumberWithoutRowsPrintsNothing)
 } // namespace
 
 #include "summary_window_test.moc"
+
+TEST_F(SummaryWindow, AReceiptIsReversedWholeOrNotAtAll)
+{
+    const QList<qint32> ids = threeRowReceipt();
+    // The last row's mark cannot be written: the two rows before it are not reversed either.
+    runSqlite(QStringLiteral("CREATE TRIGGER BlockLastMark BEFORE UPDATE ON Payments WHEN "
+                             "OLD.PaymentID = %1 BEGIN SELECT RAISE(ABORT, 'blocked'); END;")
+                  .arg(ids[2])
+                  .toUtf8());
+    auto *w = show(ids[1]);
+    script->answer(ui::vbYes);
+    script->answer(ui::vbOK);
+    w->DeletePayment(QStringLiteral("i"));
+    EXPECT_EQ(script->shown().last().title, "Oops!");
+    EXPECT_EQ(reversalRows(), 0);
+    for (qint32 id : ids)
+        EXPECT_EQ(banked(id), 0) << id;
+}
