@@ -289,7 +289,8 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
             // written (shown by AddCharge) leaves the booking waiting.
             Global::DbTransaction transaction;
             auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT * FROM Bookings WHERE BookingID=%1;").arg(bookingId));
+                QStringLiteral("SELECT * FROM Bookings WHERE BookingID=%1;")
+                    .arg(Global::SqlNumber(bookingId)));
             if (rs->eof())
                 throw vb::Error(3021, QStringLiteral("No current record."));
             if (imodClasses::GetClassChargeMode(classId) != QLatin1String("Attendance") &&
@@ -348,7 +349,7 @@ qint32 DeleteBookingRecord(const QString &userId, qint32 bookingId, QString *des
             Global::DbTransaction transaction;
             auto rs = irecObjectCode::OpenRecordset(
                 QStringLiteral("SELECT Bookings.* FROM Bookings WHERE BookingID=%1;")
-                    .arg(bookingId));
+                    .arg(Global::SqlNumber(bookingId)));
             for (; !rs->eof(); rs->moveNext()) {
                 if (vb::CLng(rs->value(0)) != bookingId)
                     continue;
