@@ -85,20 +85,6 @@ bool SaveBookingNotes(qint32 bookingId, const QString &notes)
     return true;
 }
 
-QString GetBookingPayerText(qint32 bookingId)
-{
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Students.StudentID, Students.[First Name], Students.[Last Name] "
-                       "FROM (Bookings INNER JOIN Students ON Bookings.StudentID = "
-                       "Students.StudentID) INNER JOIN Classes ON Bookings.ClassID = "
-                       "Classes.ClassID WHERE Bookings.BookingID = ") +
-        Global::SqlNumber(bookingId) + QLatin1Char(';'));
-    if (rs->eof())
-        return QString();
-    return vb::CStr(vb::Nz(rs->value(2))) + QStringLiteral(", ") + vb::CStr(vb::Nz(rs->value(1))) +
-           QStringLiteral(" (SID#") + QString::number(vb::CLng(rs->value(0))) + QLatin1Char(')');
-}
-
 std::optional<BarcodeStudent> FindStudentByBarcode(const QString &code)
 {
     auto rs = irecObjectCode::OpenRecordset(

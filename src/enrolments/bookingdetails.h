@@ -44,10 +44,6 @@ QList<PaymentHistoryLine> ReadPaymentHistory(qint32 bookingId);
 // no such booking.
 bool SaveBookingNotes(qint32 bookingId, const QString &notes);
 
-// "Last, First (SID#n)" of the booking's student, read with the booking's class;
-// "" when the booking, its student or its class is missing.
-QString GetBookingPayerText(qint32 bookingId);
-
 // The first student whose Barcode is the code upper-cased.
 struct BarcodeStudent
 {

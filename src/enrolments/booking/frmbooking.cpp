@@ -617,12 +617,11 @@ void frmBooking::cmdReceivePayment_Click()
 {
     guardedAction([this] {
         const qint32 id = vb::CLng(vb::Val(fieldText(0)));
-        const QString payer = imodEnrolments::GetBookingPayerText(id);
         if (imodEnrolments::GetBookingOwing(id) <= vb::Currency()) {
             bookingWarn(QStringLiteral("There is no balance owing on this booking."));
             return;
         }
-        imodMoney::ShowPaymentsForPayer(payer);
+        imodMoney::ShowPaymentsForStudent(imodEnrolments::GetBookingStudentID(id));
     });
 }
 
