@@ -95,9 +95,8 @@ void frmFindCompany::onLoad()
 
 void frmFindCompany::onActivate()
 {
-    const QString typed = cbo->text();
+    // The list is read again; the typed text stays (Load_Companies keeps it).
     Load_Companies();
-    cbo->setText(typed);
 }
 
 void frmFindCompany::Load_Companies()
