@@ -8,9 +8,12 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
+#include "platform/ui/hourglass.h"
 #include "platform/vb/format.h"
 
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace watertests {
 
@@ -34,10 +37,13 @@ int monthOfName(const QString &word)
     return 0;
 }
 
-// A date typed in the parts of the pattern (d, m, y in any order, any separators).
+// A date typed in the parts of the pattern (d, m, y in any order, any separators but
+// the time separator: "14:05:10" is a time of day, not the 14th of May 2010).
 std::optional<QDate> readPatternDate(const QString &text, const QString &pattern)
 {
     static const QRegularExpression separators(QStringLiteral("[^0-9A-Za-z]+"));
+    if (text.contains(QLatin1Char(':')))
+        return std::nullopt;
     const QStringList parts = text.split(separators, Qt::SkipEmptyParts);
     const QStringList order = pattern.split(separators, Qt::SkipEmptyParts);
     if (parts.size() != 3 || order.size() != 3)
@@ -100,6 +106,19 @@ QVariant storedValue(const EntryBox &b, const QString &text)
     return text;
 }
 
+// Whether a box's text can be written into its column: a date or time that reads, a
+// number that the column's type holds (1e400 is numeric text but no double), or any
+// text.
+bool storable(const EntryBox &b, const QString &text)
+{
+    try {
+        storedValue(b, text);
+        return true;
+    } catch (const vb::Error &) {
+        return false;
+    }
+}
+
 } // namespace
 
 const std::array<EntryBox, 16> &EntryBoxes()
@@ -153,9 +172,15 @@ EntryTexts LoadEntry(qint32 testId)
 
 QString OfferedDifference(const QString &freeText, const QString &totalText)
 {
-    if (!vb::IsNumeric(freeText) || !vb::IsNumeric(totalText))
+    // Only numbers a double holds are offered a difference; "1e400" is not one.
+    const EntryBox &number = box(4);
+    if (!vb::IsNumeric(freeText) || !vb::IsNumeric(totalText) || !storable(number, freeText) ||
+        !storable(number, totalText))
         return QString();
-    return vb::Format(vb::CDbl(totalText) - vb::CDbl(freeText), QStringLiteral("#0.0"));
+    const double difference = vb::CDbl(totalText) - vb::CDbl(freeText);
+    if (!std::isfinite(difference))
+        return QString();
+    return vb::Format(difference, QStringLiteral("#0.0"));
 }
 
 std::optional<QDateTime> ReadUserDate(const QString &text, const QString &pattern)
@@ -189,7 +214,7 @@ QString CheckEntry(EntryTexts &texts)
     for (int index : {3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 16}) {
         if (texts[index].isEmpty())
             texts[index] = QStringLiteral("0");
-        if (!vb::IsNumeric(texts[index]))
+        if (!vb::IsNumeric(texts[index]) || !storable(box(index), texts[index]))
             return notNumeric(box(index).name);
     }
     return QString();
@@ -217,14 +242,29 @@ SaveOutcome SaveEntry(qint32 testId, qint16 poolArea, const EntryTexts &texts)
                 rs->setValue(column, storedValue(b, texts[b.index]));
         }
         rs->setValue(QStringLiteral("PoolArea"), int(poolArea));
-        const int error = irecObjectCode::SaveRecordset(*rs);
-        if (error != 0) {
+        // The write's own error, whatever its size: the database's numbers do not fit
+        // the saving helper's 16-bit result codes.
+        core::ErrorInfo failure;
+        bool written = true;
+        try {
+            const ui::Hourglass busy;
+            rs->update();
+        } catch (...) {
+            failure = core::currentError();
+            written = false;
+        }
+        if (!written) {
             try {
                 rs->cancelUpdate();
             } catch (...) {
             }
-            return {false, QStringLiteral("An error occurred when saving the water test. (Err#%1)")
-                               .arg(error)};
+            if (failure.number > 0)
+                return {false,
+                        QStringLiteral("An error occurred when saving the water test. (Err#%1)")
+                            .arg(failure.number)};
+            return {false,
+                    QStringLiteral("An unexpected error occurred (%1) when saving the water test.")
+                        .arg(failure.number)};
         }
         rs->close();
         return {true, QString()};

@@ -7,6 +7,7 @@
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "frmassess2.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
@@ -55,11 +56,7 @@ frmAssess3::frmAssess3()
         memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         memo->setTabChangesFocus(true);
     }
-    connect(txtMemo[11], &QPlainTextEdit::textChanged, this, [this] {
-        QPlainTextEdit *comment = txtMemo[11];
-        if (comment->toPlainText().size() > MaxComment)
-            comment->setPlainText(comment->toPlainText().left(MaxComment));
-    });
+    ui::setMaxLength(txtMemo[11], MaxComment);
     auto *level = cboField.add(4, new QComboBox(this));
     core::setListSorted(level, true);
     lst = new QListWidget(this);

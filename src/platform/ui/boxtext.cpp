@@ -1,6 +1,7 @@
 #include "boxtext.h"
 
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QVariant>
 
@@ -23,6 +24,32 @@ void setBoxText(QWidget *box, const QString &text)
         rich->setPlainText(text);
     else
         box->setProperty("text", text);
+}
+
+void setMaxLength(QPlainTextEdit *box, int length)
+{
+    const bool connected = box->property("maxLength").isValid();
+    box->setProperty("maxLength", length);
+    if (connected)
+        return;
+    QObject::connect(box, &QPlainTextEdit::textChanged, box, [box] {
+        const int limit = box->property("maxLength").toInt();
+        const int excess = int(box->document()->characterCount() - 1) - limit;
+        if (limit < 0 || excess <= 0)
+            return;
+        // The characters just entered stand before the cursor: those past the limit
+        // go. Text put in by code leaves the cursor at the start: its end goes.
+        QTextCursor cut = box->textCursor();
+        const int at = cut.position();
+        if (at >= excess) {
+            cut.setPosition(at - excess);
+            cut.setPosition(at, QTextCursor::KeepAnchor);
+        } else {
+            cut.movePosition(QTextCursor::End);
+            cut.setPosition(limit, QTextCursor::KeepAnchor);
+        }
+        cut.removeSelectedText();
+    });
 }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -39,8 +40,10 @@ frmWaterTestDetail::frmWaterTestDetail()
 
     Image1 = core::NewLogoLabel(this);
     auto *title = ui::headingLabel(QStringLiteral("Water Test Details"), this);
-    cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
 
+    // The boxes come before Save, so that the window opens on Date and Tab goes
+    // through the boxes in the order of the table, then to Save.
+    QWidget *previous = nullptr;
     for (const watertests::EntryBox &b : watertests::EntryBoxes()) {
         QWidget *box = nullptr;
         if (b.index == 15) {
@@ -48,11 +51,7 @@ frmWaterTestDetail::frmWaterTestDetail()
             m_notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             m_notes->setTabChangesFocus(true);
             m_notes->setFixedHeight(m_notes->fontMetrics().lineSpacing() * 4);
-            connect(m_notes, &QPlainTextEdit::textChanged, this, [this] {
-                const QString text = m_notes->toPlainText();
-                if (text.size() > MaxEntry)
-                    m_notes->setPlainText(text.left(MaxEntry));
-            });
+            ui::setMaxLength(m_notes, MaxEntry);
             box = m_notes;
         } else {
             auto *line = new QLineEdit(this);
@@ -68,15 +67,11 @@ frmWaterTestDetail::frmWaterTestDetail()
         m_boxes[b.index] = box;
         m_labels[b.index] = label;
         box->installEventFilter(this);
-    }
-
-    // Tab order follows the table of boxes, from Date.
-    QWidget *previous = nullptr;
-    for (const watertests::EntryBox &b : watertests::EntryBoxes()) {
         if (previous)
-            setTabOrder(previous, m_boxes[b.index]);
-        previous = m_boxes[b.index];
+            setTabOrder(previous, box);
+        previous = box;
     }
+    cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
     setTabOrder(previous, cmdSave);
 
     const auto row = [this](QFormLayout *form, int index) {
@@ -162,6 +157,10 @@ void frmWaterTestDetail::LoadWaterTest(qint32 intTestID, qint16 intArea)
 {
     intPoolArea = intArea;
     lngTestID = intTestID;
+    // The boxes are emptied first: a load that fails leaves them empty, never showing
+    // what they held before.
+    for (int index = 1; index <= 16; ++index)
+        setFieldText(index, QString());
     const watertests::EntryTexts texts = watertests::LoadEntry(intTestID);
     for (int index = 1; index <= 16; ++index)
         setFieldText(index, texts[index]);

@@ -536,6 +536,16 @@ TEST_F(Assessing, TheSheetOfAStoredAssessment)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 1);
 }
 
+TEST(AssessmentSheet, CommentTypedPastItsLimitKeepsWhatWasTyped)
+{
+    frmAssess3 sheet;
+    QPlainTextEdit *comment = sheet.txtMemo[11];
+    const QString typed = QString(179, QLatin1Char('a')) + QStringLiteral("bXYZ");
+    QTest::keyClicks(comment, typed);
+    EXPECT_EQ(comment->toPlainText(), typed.left(180));
+    EXPECT_EQ(comment->textCursor().position(), 180);
+}
+
 TEST_F(Assessing, ASheetWithoutALevelIsRefused)
 {
     const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));

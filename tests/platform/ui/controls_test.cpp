@@ -1,3 +1,4 @@
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/color.h"
 #include "platform/ui/comboitemdata.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -65,6 +67,36 @@ TEST(Hourglass, ShowsUntilResetHoweverOftenShown)
         EXPECT_TRUE(ui::Hourglass::isShown());
     }
     EXPECT_FALSE(ui::Hourglass::isShown());
+}
+
+TEST(PlainTextLimit, EntriesPastTheLimitAreRefusedWhereTheyAreMade)
+{
+    QPlainTextEdit box;
+    ui::setMaxLength(&box, 10);
+    box.show();
+    QTest::keyClicks(&box, "abcdefghijKL");
+    EXPECT_EQ(box.toPlainText(), "abcdefghij");
+    EXPECT_EQ(box.textCursor().position(), 10);
+    // In the middle: the keys go nowhere, the cursor stays.
+    QTextCursor at = box.textCursor();
+    at.setPosition(3);
+    box.setTextCursor(at);
+    QTest::keyClicks(&box, "XY");
+    EXPECT_EQ(box.toPlainText(), "abcdefghij");
+    EXPECT_EQ(box.textCursor().position(), 3);
+    // A paste keeps what fits.
+    QTest::keyClick(&box, Qt::Key_Delete);
+    QTest::keyClick(&box, Qt::Key_Delete);
+    box.insertPlainText("12345");
+    EXPECT_EQ(box.toPlainText(), "abc12fghij");
+    EXPECT_EQ(box.textCursor().position(), 5);
+    // Text put in by code keeps its start; a new limit is the box's own.
+    ui::setBoxText(&box, "0123456789abc");
+    EXPECT_EQ(box.toPlainText(), "0123456789");
+    ui::setMaxLength(&box, 4);
+    ui::setBoxText(&box, "line\nnext");
+    EXPECT_EQ(box.toPlainText(), "line");
+    EXPECT_EQ(box.property("maxLength").toInt(), 4);
 }
 
 TEST(SimpleCombo, SortedListFollowsTheTypedTextWhichStaysAsTyped)

@@ -3,7 +3,9 @@
 #include "access/authorisation.h"
 #include "access/frmpassword.h"
 #include "access/permissions.h"
+#include "core/errorinfo.h"
 #include "core/frmconfirmdelete.h"
+#include "platform/jet/sql/error.h"
 #include "core/listcontrol.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/msgbox.h"
@@ -15,12 +17,16 @@
 #include "watertests/windows/frmwatertesting.h"
 #include "watertests/windows/register.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <functional>
 
 namespace {
 
@@ -387,8 +393,10 @@ TEST_F(WaterTestWindowsTest, BlockedWriteKeepsTheWindow)
     auto *d = newTest(list);
     script->answer(ui::vbOK);
     EXPECT_FALSE(d->cmdSave_Click());
-    // The engine's error number does not fit the saving helper's 16 bits: Overflow.
-    EXPECT_EQ(lastMessage(), "An unexpected error occurred (6) when saving the water test.");
+    // The database's own number, not the Overflow of a 16-bit result code.
+    EXPECT_EQ(lastMessage(), QStringLiteral("An unexpected error occurred (%1) when saving the "
+                                            "water test.")
+                                 .arg(jet::err::Unspecified));
     EXPECT_TRUE(d->isLoaded());
     EXPECT_EQ(count(), 1);
     d->unload(ui::CloseReason::Code);
@@ -400,6 +408,160 @@ TEST_F(WaterTestWindowsTest, BlockedWriteKeepsTheWindow)
     EXPECT_FALSE(d->unload(ui::CloseReason::ControlMenu));
     EXPECT_EQ(d->fieldText(3), "6.9");
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT pH FROM WaterTesting")).toDouble(), 7.4);
+}
+
+TEST_F(WaterTestWindowsTest, EntryCases)
+{
+    Row r;
+    r.area = mainPool;
+    r.date = day(2010, 6, 2);
+    const qint32 stored = addTest(r);
+    auto *list = openList();
+    choose(list->cboPoolArea, QStringLiteral("Main Pool"));
+    const auto notSaved = [this](frmWaterTestDetail *d, const QString &message) {
+        script->answer(ui::vbOK);
+        EXPECT_FALSE(d->cmdSave_Click());
+        EXPECT_EQ(lastMessage(), message);
+        EXPECT_TRUE(d->isLoaded());
+        EXPECT_EQ(count(), 1);
+    };
+    const auto savedTime = [this, stored](frmWaterTestDetail *d) {
+        EXPECT_TRUE(d->cmdSave_Click()) << qPrintable(lastMessage());
+        EXPECT_EQ(value(QStringLiteral("SELECT [Date] FROM WaterTesting WHERE TestID <> %1")
+                            .arg(stored))
+                      .toDateTime(),
+                  day(2010, 6, 15));
+        return value(QStringLiteral("SELECT [Time] FROM WaterTesting WHERE TestID <> %1")
+                         .arg(stored))
+            .toDateTime();
+    };
+    // The number the database gives for a refused update of the table.
+    const auto updateError = [this] {
+        try {
+            ovix::test::Exec(QStringLiteral("UPDATE WaterTesting SET pH = 1"));
+        } catch (...) {
+            return core::currentError().number;
+        }
+        return 0L;
+    };
+    const QString fifty = QStringLiteral("Chlorine dosed at 6am; filter backwashed twice today");
+
+    const struct
+    {
+        const char *what;
+        bool edit; // the stored test, else a new one
+        std::function<void(frmWaterTestDetail *)> check;
+    } cases[] = {
+        {"a time with seconds is a time of day", false,
+         [&](frmWaterTestDetail *d) {
+             d->setFieldText(2, QStringLiteral("14:05:10"));
+             EXPECT_EQ(savedTime(d), day(1899, 12, 30, 14, 5).addSecs(10));
+         }},
+        {"a time with seconds on the 12-hour clock", false,
+         [&](frmWaterTestDetail *d) {
+             d->setFieldText(2, QStringLiteral("2:05:10 PM"));
+             EXPECT_EQ(savedTime(d), day(1899, 12, 30, 14, 5).addSecs(10));
+         }},
+        {"keys typed past the notes' limit are refused where they are typed", false,
+         [&](frmWaterTestDetail *d) {
+             auto *notes = static_cast<QPlainTextEdit *>(d->txtField(15));
+             QTest::keyClicks(notes, fifty.left(45));
+             QTest::keyClicks(notes, fifty.mid(45) + QStringLiteral("XYZ"));
+             EXPECT_EQ(d->fieldText(15), fifty.left(50));
+             EXPECT_EQ(notes->textCursor().position(), 50);
+             QTextCursor at = notes->textCursor();
+             at.setPosition(8);
+             notes->setTextCursor(at);
+             QTest::keyClicks(notes, QStringLiteral("QR"));
+             EXPECT_EQ(d->fieldText(15), fifty.left(50));
+             EXPECT_EQ(notes->textCursor().position(), 8);
+             QTest::keyClick(notes, Qt::Key_Backspace);
+             QTest::keyClicks(notes, QStringLiteral("!"));
+             EXPECT_EQ(d->fieldText(15), fifty.left(7) + QLatin1Char('!') + fifty.mid(8, 42));
+         }},
+        {"the window opens on Date and Tab follows the table, then Save", false,
+         [&](frmWaterTestDetail *d) {
+             QApplication::processEvents();
+             EXPECT_EQ(QApplication::focusWidget(), d->txtField(1));
+             QStringList order;
+             for (QWidget *w = d->nextInFocusChain(); w != d; w = w->nextInFocusChain())
+                 if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(d))
+                     order << w->objectName();
+             QStringList expected;
+             for (const auto &b : watertests::EntryBoxes())
+                 expected << QStringLiteral("txtField(%1)").arg(b.index);
+             expected << QStringLiteral("cmdSave");
+             EXPECT_EQ(order, expected);
+         }},
+        {"a load that fails leaves the boxes empty", true,
+         [&](frmWaterTestDetail *d) {
+             EXPECT_EQ(d->fieldText(14), "Sam");
+             d->setFieldText(3, QStringLiteral("6.5"));
+             const auto rename = [](const char *sql) {
+                 ASSERT_EQ(sqlite3_exec(Global::DbConnection().handle(), sql, nullptr, nullptr,
+                                        nullptr),
+                           SQLITE_OK);
+             };
+             rename("ALTER TABLE WaterTesting RENAME TO WaterTestingAway");
+             EXPECT_ANY_THROW(d->LoadWaterTest(stored, qint16(mainPool)));
+             rename("ALTER TABLE WaterTestingAway RENAME TO WaterTesting");
+             for (int i = 1; i <= 16; ++i)
+                 EXPECT_EQ(d->fieldText(i), "") << i;
+         }},
+        {"a refused update shows the database's own error number", true,
+         [&](frmWaterTestDetail *d) {
+             block("UPDATE");
+             const long number = updateError();
+             ASSERT_NE(number, 0);
+             d->setFieldText(3, QStringLiteral("6.9"));
+             notSaved(d, QStringLiteral("An unexpected error occurred (%1) when saving the water "
+                                        "test.")
+                             .arg(number));
+             ASSERT_EQ(sqlite3_exec(Global::DbConnection().handle(), "DROP TRIGGER BlockUPDATE",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+         }},
+        {"1e400 in Free Chlorine offers no Chlorine Diff", false,
+         [&](frmWaterTestDetail *d) {
+             d->setFieldText(4, QStringLiteral("1e400"));
+             d->setFieldText(5, QStringLiteral("1.5"));
+             QFocusEvent in(QEvent::FocusIn);
+             QCoreApplication::sendEvent(d->txtField(6), &in);
+             EXPECT_EQ(d->fieldText(6), "");
+             d->setFieldText(4, QStringLiteral("1e308"));
+             d->setFieldText(5, QStringLiteral("-1e308"));
+             QCoreApplication::sendEvent(d->txtField(6), &in);
+             EXPECT_EQ(d->fieldText(6), "");
+         }},
+        {"1e400 in Free Chlorine is refused as no number", false,
+         [&](frmWaterTestDetail *d) {
+             d->setFieldText(4, QStringLiteral("1e400"));
+             notSaved(d, QStringLiteral("The Free Chlorine value you entered is not numeric. "
+                                        "Please check this and try again."));
+         }},
+        {"a temperature beyond the whole numbers is refused", false,
+         [&](frmWaterTestDetail *d) {
+             d->setFieldText(16, QStringLiteral("1e10"));
+             notSaved(d, QStringLiteral("The Temperature value you entered is not numeric. "
+                                        "Please check this and try again."));
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.edit) {
+            list->cmdEdit_Click();
+        } else {
+            list->cmdNew_Click();
+        }
+        ASSERT_FALSE(editWindows().isEmpty());
+        frmWaterTestDetail *d = editWindows().last();
+        c.check(d);
+        if (d->isLoaded())
+            d->unload(ui::CloseReason::Code);
+        flush();
+        ovix::test::Exec(QStringLiteral("DELETE FROM WaterTesting WHERE TestID <> %1").arg(stored));
+        list->LoadList();
+    }
 }
 
 TEST_F(WaterTestWindowsTest, DeletingTheTestSelectedAtDelete)
