@@ -207,8 +207,10 @@ frmStudentDetails::frmStudentDetails()
     for (const FieldDef &def : fieldDefs) {
         const bool address = def.index >= 5 && def.index <= 8;
         QGridLayout *grid = address ? addressGrid : detailsGrid;
-        // Each label stands one below its box: lblField(10) names txtField(11).
-        auto *label = lblField.add(def.index - 1, new QLabel(QString::fromLatin1(def.caption)));
+        // Each label stands one below its box (lblField(10) names txtField(11)), but
+        // the postcode's is lblField(9) and the work phone's takes lblField(7).
+        const int labelIndex = def.index == 8 ? 9 : def.index == 10 ? 7 : def.index - 1;
+        auto *label = lblField.add(labelIndex, new QLabel(QString::fromLatin1(def.caption)));
         auto *box = new QLineEdit;
         box->setMaxLength(def.length);
         txtField.add(def.index, box);

@@ -183,6 +183,69 @@ protected:
 
 } // namespace
 
+// What a user reads beside each box is what the box saves: a table over every
+// labelled box of the student record and of the family record.
+TEST_F(FamiliesTest, EachBoxSavesIntoTheColumnItsLabelNames)
+{
+    const struct
+    {
+        const char *caption;
+        const char *column;
+        const char *typed;
+    } fields[] = {
+        {"First Name:", "First Name", "Tess"},      {"Last Name:", "Last Name", "Lane"},
+        {"Date of Birth:", "Date of Birth", "05/06/2015"},
+        {"Gender:", "Gender", "F"},                 {"Contact Person:", "Parents Name", "Pat"},
+        {"Home Phone:", "Home Phone", "9111"},      {"Work Phone:", "Work Phone", "9222"},
+        {"Mobile Phone:", "Mobile Phone", "0433"},  {"Email Address:", "Email Address", "t@l.au"},
+        {"Address:", "Address", "1 Rd"},           {"City:", "City", "Town"},
+        {"State:", "State", "VIC"},                 {"Postcode:", "Postcode", "3999"},
+    };
+    const qint32 student = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    const qint32 family = addFamily(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    for (const qint32 id : {student, family}) {
+        SCOPED_TRACE(id == student ? "student record" : "family record");
+        ui::Form *w = id == student ? static_cast<ui::Form *>(openStudent(id))
+                                    : static_cast<ui::Form *>(openFamily(id));
+        QMetaObject::invokeMethod(w, "cmdEdit_Click");
+        QStringList shown;
+        for (QLabel *label : w->findChildren<QLabel *>()) {
+            auto *box = qobject_cast<QLineEdit *>(label->buddy());
+            if (!box || box->objectName() != QStringLiteral("txtField"))
+                continue;
+            shown << label->text();
+            for (const auto &f : fields)
+                if (label->text() == QLatin1String(f.caption))
+                    box->setText(QString::fromLatin1(f.typed));
+        }
+        QStringList expected;
+        for (const auto &f : fields)
+            if (id == student || (qstrcmp(f.caption, "Date of Birth:") != 0 &&
+                                  qstrcmp(f.caption, "Gender:") != 0))
+                expected << QString::fromLatin1(f.caption);
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')))
+            << "each caption once";
+        bool saved = false;
+        QMetaObject::invokeMethod(w, "cmdSave_Click", Q_RETURN_ARG(bool, saved));
+        ASSERT_TRUE(saved);
+        for (const auto &f : fields) {
+            if (!expected.contains(QString::fromLatin1(f.caption)))
+                continue;
+            const QVariant stored =
+                value(QStringLiteral("SELECT [%1] FROM Students WHERE StudentID = %2")
+                          .arg(QString::fromLatin1(f.column))
+                          .arg(id));
+            EXPECT_EQ(f.column == QLatin1String("Date of Birth")
+                          ? vb::Format(stored, Global::DateFormat)
+                          : stored.toString(),
+                      QString::fromLatin1(f.typed))
+                << f.caption;
+        }
+    }
+}
+
 TEST(FamilyNumber, IsTakenFromTheFamilyText)
 {
     const struct
