@@ -5,10 +5,10 @@
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
-#include "platform/ui/hourglass.h"
 #include "platform/vb/format.h"
 
 #include <QRegularExpression>

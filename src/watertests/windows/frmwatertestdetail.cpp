@@ -1,8 +1,8 @@
 #include "frmwatertestdetail.h"
 
 #include "core/workingwindow.h"
-#include "platform/ui/buttons.h"
 #include "platform/ui/boxtext.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"

@@ -193,13 +193,19 @@ TEST_F(FamiliesTest, EachBoxSavesIntoTheColumnItsLabelNames)
         const char *column;
         const char *typed;
     } fields[] = {
-        {"First Name:", "First Name", "Tess"},      {"Last Name:", "Last Name", "Lane"},
+        {"First Name:", "First Name", "Tess"},
+        {"Last Name:", "Last Name", "Lane"},
         {"Date of Birth:", "Date of Birth", "05/06/2015"},
-        {"Gender:", "Gender", "F"},                 {"Contact Person:", "Parents Name", "Pat"},
-        {"Home Phone:", "Home Phone", "9111"},      {"Work Phone:", "Work Phone", "9222"},
-        {"Mobile Phone:", "Mobile Phone", "0433"},  {"Email Address:", "Email Address", "t@l.au"},
-        {"Address:", "Address", "1 Rd"},           {"City:", "City", "Town"},
-        {"State:", "State", "VIC"},                 {"Postcode:", "Postcode", "3999"},
+        {"Gender:", "Gender", "F"},
+        {"Contact Person:", "Parents Name", "Pat"},
+        {"Home Phone:", "Home Phone", "9111"},
+        {"Work Phone:", "Work Phone", "9222"},
+        {"Mobile Phone:", "Mobile Phone", "0433"},
+        {"Email Address:", "Email Address", "t@l.au"},
+        {"Address:", "Address", "1 Rd"},
+        {"City:", "City", "Town"},
+        {"State:", "State", "VIC"},
+        {"Postcode:", "Postcode", "3999"},
     };
     const qint32 student = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
     const qint32 family = addFamily(QStringLiteral("Ann"), QStringLiteral("Lee"));
@@ -220,8 +226,8 @@ TEST_F(FamiliesTest, EachBoxSavesIntoTheColumnItsLabelNames)
         }
         QStringList expected;
         for (const auto &f : fields)
-            if (id == student || (qstrcmp(f.caption, "Date of Birth:") != 0 &&
-                                  qstrcmp(f.caption, "Gender:") != 0))
+            if (id == student ||
+                (qstrcmp(f.caption, "Date of Birth:") != 0 && qstrcmp(f.caption, "Gender:") != 0))
                 expected << QString::fromLatin1(f.caption);
         shown.sort();
         expected.sort();

@@ -5,8 +5,8 @@
 #include "access/permissions.h"
 #include "core/errorinfo.h"
 #include "core/frmconfirmdelete.h"
-#include "platform/jet/sql/error.h"
 #include "core/listcontrol.h"
+#include "platform/jet/sql/error.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
@@ -427,12 +427,12 @@ TEST_F(WaterTestWindowsTest, EntryCases)
     };
     const auto savedTime = [this, stored](frmWaterTestDetail *d) {
         EXPECT_TRUE(d->cmdSave_Click()) << qPrintable(lastMessage());
-        EXPECT_EQ(value(QStringLiteral("SELECT [Date] FROM WaterTesting WHERE TestID <> %1")
-                            .arg(stored))
-                      .toDateTime(),
-                  day(2010, 6, 15));
-        return value(QStringLiteral("SELECT [Time] FROM WaterTesting WHERE TestID <> %1")
-                         .arg(stored))
+        EXPECT_EQ(
+            value(QStringLiteral("SELECT [Date] FROM WaterTesting WHERE TestID <> %1").arg(stored))
+                .toDateTime(),
+            day(2010, 6, 15));
+        return value(
+                   QStringLiteral("SELECT [Time] FROM WaterTesting WHERE TestID <> %1").arg(stored))
             .toDateTime();
     };
     // The number the database gives for a refused update of the table.
@@ -498,9 +498,9 @@ TEST_F(WaterTestWindowsTest, EntryCases)
              EXPECT_EQ(d->fieldText(14), "Sam");
              d->setFieldText(3, QStringLiteral("6.5"));
              const auto rename = [](const char *sql) {
-                 ASSERT_EQ(sqlite3_exec(Global::DbConnection().handle(), sql, nullptr, nullptr,
-                                        nullptr),
-                           SQLITE_OK);
+                 ASSERT_EQ(
+                     sqlite3_exec(Global::DbConnection().handle(), sql, nullptr, nullptr, nullptr),
+                     SQLITE_OK);
              };
              rename("ALTER TABLE WaterTesting RENAME TO WaterTestingAway");
              EXPECT_ANY_THROW(d->LoadWaterTest(stored, qint16(mainPool)));
