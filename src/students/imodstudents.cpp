@@ -11,6 +11,7 @@
 #include "platform/vb/error.h"
 #include "students/fieldvalues.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace imodStudents {
@@ -273,6 +274,7 @@ qint32 FillPersonCombo(QWidget *list, bool students, bool employees, bool famili
     // The rows are read first and handed to the list in one go (one sort of a
     // long list); on a failure the items read so far are still added.
     QList<QPair<QString, qint32>> items;
+    QList<qint32> people; // the StudentID of each item
     qint32 result = 0;
     try {
         core::listClear(list);
@@ -294,11 +296,21 @@ qint32 FillPersonCombo(QWidget *list, bool students, bool employees, bool famili
             const qint32 data =
                 employees && instructorIds && instructor > 0 ? instructor : number(rs->value(0));
             items.append({item, data});
+            people.append(number(rs->value(0)));
         }
     } catch (...) {
         const long n = core::currentError().number;
         result = n != 0 ? qint32(n) : -1;
     }
+    // People of the same name are told apart by their number, as the other pick
+    // lists show it.
+    QHash<QString, int> named;
+    for (const auto &item : items)
+        ++named[item.first.toCaseFolded()];
+    const QString marker = families ? QStringLiteral(" (ID#") : QStringLiteral(" (SID#");
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (named.value(items[i].first.toCaseFolded()) > 1)
+            items[i].first += marker + QString::number(people[i]) + QLatin1Char(')');
     try {
         core::listAddItems(list, items);
     } catch (...) {

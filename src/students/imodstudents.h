@@ -68,8 +68,9 @@ qint32 GetStudentIDByBarcode(const QString &barcode);
 // Refills a list (a ui::SimpleCombo, list box or combo box) with the people of the
 // kinds asked for ("First Last" or "Last, First"); each item's data is the
 // StudentID, or the InstructorID of an employee with an instructor row when
-// employees and instructorIds are both set. 0, or the number of the error that
-// stopped it (the items added so far stay).
+// employees and instructorIds are both set. People who share a name are told
+// apart by their number: " (SID#" and the StudentID and ")", " (ID#" for families.
+// 0, or the number of the error that stopped it (the items added so far stay).
 qint32 FillPersonCombo(QWidget *list, bool students, bool employees, bool families,
                        bool firstNameFirst, bool instructorIds);
 

@@ -255,4 +255,22 @@ TEST_F(StudentLookups, PersonListsCarryTheirItemData)
             EXPECT_EQ(combo.itemData(i), instructorPerson);
         }
     }
+
+    // Families of one name (whatever its case) show their numbers; the others do not.
+    const qint32 home = addStudent(QStringLiteral("Fay"), QStringLiteral("Home"));
+    const qint32 home2 = addStudent(QStringLiteral("fay"), QStringLiteral("HOME"));
+    const qint32 other = addStudent(QStringLiteral("Gus"), QStringLiteral("Home"));
+    exec(QStringLiteral("UPDATE Students SET Vendor = 'Y', Special = 'N', Student = 'N', "
+                        "Employee = 'N' WHERE StudentID IN (%1, %2, %3)")
+             .arg(home)
+             .arg(home2)
+             .arg(other));
+    ASSERT_EQ(FillPersonCombo(&combo, false, false, true, false, false), 0);
+    QMap<QString, long> families;
+    for (int i = 0; i < combo.count(); ++i)
+        families.insert(combo.list(i), combo.itemData(i));
+    EXPECT_EQ(families.keys(), (QStringList{QStringLiteral("HOME, fay (ID#%1)").arg(home2),
+                                            QStringLiteral("Home, Fay (ID#%1)").arg(home),
+                                            QStringLiteral("Home, Gus")}));
+    EXPECT_EQ(families.value(QStringLiteral("HOME, fay (ID#%1)").arg(home2)), home2);
 }

@@ -64,6 +64,7 @@ frmAddBooking::frmAddBooking()
     cmdEdit = ui::namedButton(QStringLiteral("Edit Student"), QStringLiteral("cmdEdit"), this);
     cmdNext = ui::namedButton(QStringLiteral("Finish"), QStringLiteral("cmdNext"), this);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
+    cmdNext->setDefault(true);
     chkWaiting = new QCheckBox(QStringLiteral("waiting status"), this);
     chkWaiting->setObjectName(QStringLiteral("chkWaiting"));
     chkWaiting->hide();
@@ -216,7 +217,7 @@ void frmAddBooking::cmdNext_Click()
 
 void frmAddBooking::finish()
 {
-    const int index = cbo->listIndex();
+    const int index = cbo->chosenIndex();
     if (index == -1)
         return;
     const QString entry = cbo->list(index);
@@ -312,7 +313,7 @@ void frmAddBooking::cmdAddStudent_Click()
 void frmAddBooking::cmdEdit_Click()
 {
     try {
-        const int index = cbo->listIndex();
+        const int index = cbo->chosenIndex();
         if (index == -1)
             return;
         if (Global::CurrentUserRights().Permissions(3) == 1) {

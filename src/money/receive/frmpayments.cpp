@@ -105,6 +105,7 @@ frmPayments::frmPayments()
     Label6 = named(new QLabel(QStringLiteral("Select Student:"), this), "Label6");
     cbo = named(new ui::SimpleCombo(this), "cbo");
     cmdAdd = ui::namedButton(QStringLiteral("Add Now"), QStringLiteral("cmdAdd"), this);
+    cmdAdd->setDefault(true);
     Label4 = named(ui::sectionLabel(QStringLiteral("Bookings Included in this Payment"), this),
                    "Label4");
     grid = named(new ui::FlexGrid(this), "grid");
@@ -279,8 +280,10 @@ void frmPayments::Load_Students()
     }
     cbo->setText(remembered);
     ui::Hourglass::reset();
-    if (!remembered.isEmpty())
-        cmdAdd_Click();
+    // Only a text that is an entry of the new list adds its payer again: a text of
+    // another form (the option was switched) or a part of a name adds nothing.
+    if (!remembered.isEmpty() && cbo->listIndex() != -1)
+        AddToList(cbo->list(cbo->listIndex()));
 }
 
 void frmPayments::LoadEmployees()
@@ -353,8 +356,10 @@ void frmPayments::ReceiptBoxFollowsMethod()
 
 void frmPayments::cmdAdd_Click()
 {
-    if (!cbo->text().isEmpty() && cbo->listIndex() != -1)
-        AddToList(cbo->text());
+    // The payer the list marks for the typed text, or the one clicked.
+    const int chosen = cbo->chosenIndex();
+    if (chosen != -1)
+        AddToList(cbo->list(chosen));
 }
 
 void frmPayments::AddToList(const QString &StringText)

@@ -1,5 +1,7 @@
 #include "buttons.h"
 
+#include "form.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPushButton>
@@ -20,6 +22,19 @@ QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, 
     button->setIcon(standardIcon(picture));
     button->setToolTip(tip);
     return button;
+}
+
+QPushButton *defaultButtonOf(QWidget *widget)
+{
+    QWidget *window = widget;
+    while (window && !window->isWindow() && !qobject_cast<Form *>(window))
+        window = window->parentWidget();
+    if (!window)
+        return nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->isDefault() && button->isVisibleTo(window) && button->isEnabled())
+            return button;
+    return nullptr;
 }
 
 QIcon standardIcon(QStyle::StandardPixmap picture)

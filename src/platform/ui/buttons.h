@@ -18,6 +18,10 @@ QPushButton *namedButton(const QString &caption, const QString &name, QWidget *p
 QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, const QString &tip,
                            QWidget *parent);
 
+// The default button of the window that holds the widget (its form, or its top-level
+// window): a push button of it marked default, shown and enabled; nullptr when none.
+QPushButton *defaultButtonOf(QWidget *widget);
+
 // One of the application style's standard pictures. Each is read once a run: reading
 // one decodes its image files, which a window opened often should not pay for again.
 QIcon standardIcon(QStyle::StandardPixmap picture);

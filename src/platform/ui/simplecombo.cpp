@@ -1,7 +1,11 @@
 #include "simplecombo.h"
 
+#include "buttons.h"
+
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -168,6 +172,29 @@ void SimpleCombo::setListIndex(int index)
     m_choosing = false;
     if (item)
         m_list->scrollToItem(item, QAbstractItemView::PositionAtTop);
+}
+
+int SimpleCombo::chosenIndex() const
+{
+    const QString t = m_edit->text();
+    if (t.isEmpty())
+        return -1;
+    const QListWidgetItem *marked = m_list->currentItem();
+    if (marked && marked->text().startsWith(t, Qt::CaseInsensitive))
+        return m_list->row(marked);
+    return listIndex();
+}
+
+void SimpleCombo::keyPressEvent(QKeyEvent *event)
+{
+    // The line and the list pass Enter on: it presses the window's default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (QPushButton *button = defaultButtonOf(this)) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SimpleCombo::follow(const QString &typed)

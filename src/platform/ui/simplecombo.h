@@ -10,8 +10,9 @@ namespace ui {
 // A simple combo: an edit line over a list that is always open. The list is kept
 // sorted (without regard to case); as the user types, the list scrolls to and
 // marks the first item that begins with the text, while the typed text stays as
-// typed. Choosing an item puts its text into the line. Each item carries a
-// number beside its text (its item data).
+// typed; that marked item is the choice. Choosing an item puts its text into the
+// line. Enter in the line or the list presses the window's default button. Each
+// item carries a number beside its text (its item data).
 class SimpleCombo : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,10 @@ public:
     int listIndex() const;
     // Selects an item and puts its text into the line; -1 clears both.
     void setListIndex(int index);
+    // The item the user has chosen: the marked item while the line's text begins it
+    // (typed or chosen), else the item whose text equals the line's text (the first
+    // of equal texts); -1 when the text chooses nothing.
+    int chosenIndex() const;
 
     QLineEdit *lineEdit() const { return m_edit; }
     QListWidget *listWidget() const { return m_list; }
@@ -43,6 +48,9 @@ signals:
     void change();
     // An item was chosen in the list.
     void click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void follow(const QString &typed);

@@ -46,16 +46,6 @@ const KindRule kinds[] = {
     {"Family", "Families", 13, true, "frmFamDetails", "New Family"},
 };
 
-// The chosen item: the one whose text stands in the edit field (the marked one
-// when several people share the name), -1 when the text names nobody.
-int chosenIndex(const ui::SimpleCombo *cbo)
-{
-    const QListWidgetItem *marked = cbo->listWidget()->currentItem();
-    if (marked && marked->text().compare(cbo->text(), Qt::CaseInsensitive) == 0)
-        return cbo->listWidget()->row(marked);
-    return cbo->listIndex();
-}
-
 } // namespace
 
 frmFindStudent::frmFindStudent()
@@ -155,7 +145,7 @@ void frmFindStudent::Load_Students()
         return;
     const QString typed = cbo->text();
     int remembered = -1;
-    step([&] { remembered = chosenIndex(cbo); });
+    step([&] { remembered = cbo->chosenIndex(); });
     step([this] {
         imodStudents::FillPersonCombo(cbo, m_mode == Students, m_mode == Employees,
                                       m_mode == Families, optFL->isChecked(),
@@ -168,7 +158,7 @@ void frmFindStudent::Load_Students()
     step([&] { cbo->setText(typed); });
     step([&] {
         // Index 0 is not brought back: it is where a fresh list stands anyway.
-        if (chosenIndex(cbo) < 0 && remembered >= 1 && remembered < cbo->count())
+        if (cbo->chosenIndex() < 0 && remembered >= 1 && remembered < cbo->count())
             cbo->setListIndex(remembered);
     });
 }
@@ -177,7 +167,7 @@ void frmFindStudent::cmdNext_Click()
 {
     if (m_mode == NoMode)
         return;
-    const int chosen = chosenIndex(cbo);
+    const int chosen = cbo->chosenIndex();
     if (chosen < 0)
         return;
     const qint32 id = qint32(cbo->itemData(chosen));

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 // Stands in for the pre-enrolment window (its grid "grd") and the student record.
 class AddBookingStandIn : public ui::Form
@@ -184,8 +185,8 @@ TEST_F(AddBookingTest, TheListShowsEitherNameOrderAndBooksLastNameFirst)
     EXPECT_TRUE(w->isLoaded()) << "a booking refused keeps the window";
     EXPECT_EQ(w->cbo->text(), entry(QStringLiteral("Ann Lee"), ann));
 
-    // Text matching no entry does nothing.
-    w->cbo->setText(QStringLiteral("Ann"));
+    // Text that begins no entry does nothing.
+    w->cbo->setText(QStringLiteral("Anne"));
     w->cmdNext->click();
     EXPECT_EQ(answers.shown().size(), 1);
 }
@@ -216,6 +217,48 @@ TEST_F(AddBookingTest, FinishBooksForTheBookingUserAndClosesTheWindow)
     }
     EXPECT_EQ(value(QStringLiteral("SELECT Status FROM Bookings WHERE StudentID = %1").arg(ann)).toString(),
               QStringLiteral("Waiting"));
+}
+
+TEST_F(AddBookingTest, ATypedNameTheListMarksIsBookedByFinishOrEnter)
+{
+    const struct
+    {
+        const char *typed;
+        bool enter;     // else Finish
+        qint32 *booked; // nullptr: nothing booked, the window stays
+    } cases[] = {
+        {"lee", false, &ann},
+        {"ad", true, &bob},
+        {"Leo", false, nullptr},
+        {"Leo", true, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        exec(QStringLiteral("DELETE FROM Bookings"));
+        frmAddBooking *w = show(1, cls);
+        EXPECT_TRUE(w->cmdNext->isDefault());
+        QTest::keyClicks(w->cbo->lineEdit(), QString::fromLatin1(c.typed));
+        QPointer<frmAddBooking> alive = w;
+        {
+            ui::DialogScript answers(ui::DialogScript::Mode::Record);
+            if (c.enter)
+                QTest::keyClick(w->cbo->lineEdit(), Qt::Key_Return);
+            else
+                w->cmdNext->click();
+        }
+        flush();
+        const QVariant booked = value(QStringLiteral("SELECT StudentID FROM Bookings"));
+        if (!c.booked) {
+            EXPECT_TRUE(booked.isNull());
+            ASSERT_FALSE(alive.isNull());
+            EXPECT_TRUE(alive->isLoaded());
+            alive->unload(ui::CloseReason::Code);
+            flush();
+            continue;
+        }
+        EXPECT_EQ(booked.toInt(), *c.booked);
+        EXPECT_TRUE(alive.isNull() || !alive->isLoaded());
+    }
 }
 
 TEST_F(AddBookingTest, CatchUpSessionsAreCheckedBeforeBooking)

@@ -305,6 +305,46 @@ TEST_F(PaymentsWindow, PayersAreAddedOnceEachAndTheBalanceGrows)
     ovix::test::saveScreenshot(w, QStringLiteral("frmPayments"));
 }
 
+TEST_F(PaymentsWindow, ATypedNameTheListMarksIsAddedByAddNowOrEnter)
+{
+    const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
+    const qint32 tom = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    owing(anna, Currency(100));
+    owing(tom, Currency(50));
+    frmPayments *w = open();
+    EXPECT_TRUE(w->cmdAdd->isDefault());
+    const struct
+    {
+        const char *typed;
+        bool enter;   // else Add Now
+        qint32 added; // 0: nothing added
+    } cases[] = {
+        {"lee, t", false, tom},
+        {"LEE", true, anna},
+        {"Leo", false, 0},
+        {"Leo", true, 0},
+    };
+    QLineEdit *line = w->cbo->lineEdit();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const int rows = w->grid->rows();
+        line->clear();
+        QTest::keyClicks(line, QString::fromLatin1(c.typed));
+        if (c.enter)
+            QTest::keyClick(line, Qt::Key_Return);
+        else
+            w->cmdAdd->click();
+        if (c.added == 0) {
+            EXPECT_EQ(w->grid->rows(), rows);
+            continue;
+        }
+        ASSERT_EQ(w->grid->rows(), rows + 1);
+        EXPECT_EQ(cell(w, rows, 1), QString::number(c.added));
+    }
+    EXPECT_EQ(w->txtOwing->text(), QStringLiteral("$150.00"));
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
 TEST_F(PaymentsWindow, CellEditsWriteBackAndRecalculate)
 {
     const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));

@@ -14,9 +14,9 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -139,6 +139,53 @@ TEST(SimpleCombo, SortedListFollowsTheTypedTextWhichStaysAsTyped)
     EXPECT_EQ(combo.listIndex(), 3);
     combo.setListIndex(-1);
     EXPECT_EQ(combo.text(), "");
+}
+
+TEST(SimpleCombo, TheMarkedItemIsTheChoiceAndEnterPressesTheDefaultButton)
+{
+    QWidget window;
+    auto *combo = new ui::SimpleCombo(&window);
+    auto *other = new QPushButton(QStringLiteral("Other"), &window);
+    auto *open = new QPushButton(QStringLiteral("Open"), &window);
+    open->setDefault(true);
+    combo->addItems({{"Smith, Ann", 3}, {"Smithers, Di", 5}, {"Brown, Cy", 4}, {"Smith, Ann", 7}});
+    int opened = 0;
+    QObject::connect(open, &QPushButton::clicked, [&] { ++opened; });
+    QObject::connect(other, &QPushButton::clicked, [] { ADD_FAILURE() << "not the default"; });
+    window.show();
+
+    const struct
+    {
+        const char *typed;
+        int chosen;
+    } cases[] = {
+        {"smi", 1}, // the first item the text begins
+        {"Smithe", 3}, {"brown, cy", 0},
+        {"Smx", -1}, // begins no item: the mark left behind is no choice
+        {"", -1},
+    };
+    for (const auto &c : cases) {
+        combo->lineEdit()->clear();
+        QTest::keyClicks(combo->lineEdit(), c.typed);
+        EXPECT_EQ(combo->chosenIndex(), c.chosen) << c.typed;
+    }
+    // The one clicked of two equal names stays the choice.
+    QListWidget *list = combo->listWidget();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(2)).center());
+    EXPECT_EQ(combo->chosenIndex(), 2);
+    EXPECT_EQ(combo->itemData(combo->chosenIndex()), 7);
+
+    // Enter in the line or in the list presses the window's default button.
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(opened, 2);
+    open->setEnabled(false);
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(ui::defaultButtonOf(combo), nullptr);
+    open->setEnabled(true);
+    EXPECT_EQ(ui::defaultButtonOf(combo), open);
 }
 
 TEST(SimpleCombo, ManyItemsTakeOneSortAndAnAddedItemTellsWhereItWent)

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 // Stands in for the employee, family and authorisation windows: records each LoadUp.
 class RecordStandIn : public ui::Form
@@ -213,13 +214,65 @@ TEST_F(FindStudentTest, BothOrdersOpenTheSamePersonAndTheWindowsUser)
         EXPECT_EQ(r->studentId(), bob);
         EXPECT_EQ(r->userId(), QStringLiteral("nobody"));
     }
-    // Typed text that names nobody opens nothing.
-    w->cbo->setText(QStringLiteral("Bob"));
+    // Typed text that begins no name opens nothing.
+    w->cbo->setText(QStringLiteral("Bobby"));
     w->cmdNext_Click();
     EXPECT_EQ(records().size(), 2);
     // The class search's button passes no user: the signed-in one.
     w->LoadUp(1, QString());
     EXPECT_EQ(w->User(), QStringLiteral("i"));
+}
+
+TEST_F(FindStudentTest, ATypedNameTheListMarksOpensWithOpenOrEnter)
+{
+    const qint32 ann2 = addStudent(QStringLiteral("Ann"), QStringLiteral("Zeller"));
+    settle();
+    frmFindStudent *w = find();
+    w->showForm();
+    w->LoadUp(1, QString());
+    // Two people of one name are told apart by their numbers; the others keep their names.
+    QStringList expected{QStringLiteral("Xavier, Cy"), QStringLiteral("Young, Bob"),
+                         QStringLiteral("Zeller, Ann (SID#%1)").arg(ann),
+                         QStringLiteral("Zeller, Ann (SID#%1)").arg(ann2)};
+    expected.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(items(w), expected);
+    const struct
+    {
+        QString typed;
+        bool enter;    // else Open
+        qint32 opened; // 0: nothing opens
+    } cases[] = {
+        {QStringLiteral("you"), false, bob},
+        {QStringLiteral("x"), true, cy},
+        {QStringLiteral("Zeller, Ann (SID#%1)").arg(ann2), false, ann2},
+        {QStringLiteral("zeller, ann (sid#%1)").arg(ann), true, ann},
+        {QStringLiteral("yz"), false, 0},
+        {QStringLiteral("yz"), true, 0},
+    };
+    QLineEdit *line = w->cbo->lineEdit();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const int before = int(records().size());
+        line->clear();
+        QTest::keyClicks(line, c.typed);
+        if (c.enter)
+            QTest::keyClick(line, Qt::Key_Return);
+        else
+            w->cmdNext->click();
+        const auto opened = records();
+        if (c.opened == 0) {
+            EXPECT_EQ(opened.size(), before);
+            continue;
+        }
+        ASSERT_EQ(opened.size(), before + 1);
+        EXPECT_EQ(opened.last()->studentId(), c.opened);
+        EXPECT_EQ(line->text(), c.typed) << "the typed text stays";
+    }
+    // The second of the two, clicked in the list, then Enter in the list.
+    choose(w, QStringLiteral("Zeller, Ann (SID#%1)").arg(ann2));
+    QTest::keyClick(w->cbo->listWidget(), Qt::Key_Enter);
+    ASSERT_FALSE(records().isEmpty());
+    EXPECT_EQ(records().last()->studentId(), ann2);
 }
 
 TEST_F(FindStudentTest, ApprovedSearchesWorkForTheApprovingUser)
