@@ -10,6 +10,7 @@
 #include "core/sqlquote.h"
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -329,8 +330,8 @@ void frmCentreInfo::onLoad()
     core::PlaceOnMainWindow(this);
     // The saved logo.
     const QString folder = Global::CentreSettings().DataFilesDirectory();
-    BarLogoPath = folder + QStringLiteral("/barlogo.bmp");
-    LogoPath = folder + QStringLiteral("/bwlogo.bmp");
+    BarLogoPath = os::Folders::file(folder, QStringLiteral("barlogo.bmp"));
+    LogoPath = os::Folders::file(folder, QStringLiteral("bwlogo.bmp"));
     m_logo = DefaultLogo();
     picLogo->setPixmap(QPixmap::fromImage(m_logo));
     picLogo->setGeometry((picLogoContainer->contentsRect().width() - m_logo.width()) / 2 + 1,
@@ -671,8 +672,8 @@ void frmCentreInfo::btnDelPic_Click()
 
 void frmCentreInfo::cmdConfslipFooter_Click()
 {
-    const QString path =
-        Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/confslip.bmp");
+    const QString path = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                                           QStringLiteral("confslip.bmp"));
     // The desktop's own picture editor for the file.
     if (!QProcess::startDetached(QStringLiteral("xdg-open"), {path}))
         ui::Dialogs::msgBox(QStringLiteral("An error occurred when opening the Confirmation Slip "

@@ -1,6 +1,7 @@
 #include "frmdeclaration.h"
 
 #include "core/centresettings.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 
@@ -33,8 +34,8 @@ frmDeclaration::frmDeclaration()
 
 QString frmDeclaration::DeclarationPath()
 {
-    return Global::CentreSettings().DataFilesDirectory() +
-           QStringLiteral("/DetailsDeclaration.txt");
+    return os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                             QStringLiteral("DetailsDeclaration.txt"));
 }
 
 void frmDeclaration::onLoad()

@@ -1,14 +1,15 @@
 #include "frmlogin.h"
 
-#include "core/errorinfo.h"
 #include "access/services.h"
 #include "access/signin.h"
 #include "core/centresettings.h"
+#include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/imoddata.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "core/workingwindow.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -74,8 +75,8 @@ frmLogin::frmLogin()
 
 void frmLogin::onLoad()
 {
-    const QString logo =
-        Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/barlogo.bmp");
+    const QString logo = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                                           QStringLiteral("barlogo.bmp"));
     if (QFile::exists(logo))
         Image1->setPixmap(QPixmap(logo));
     Image1->setVisible(!Image1->pixmap().isNull());

@@ -2,6 +2,7 @@
 
 #include "core/imodini.h"
 #include "core/imodvista.h"
+#include "platform/os/folders.h"
 #include "platform/os/language.h"
 
 #include <QFile>
@@ -22,7 +23,8 @@ QString GetUserLanguageId()
 
 QString LanguageFile()
 {
-    const QString path = imodVista::GetAppDataFolder() + QStringLiteral("Language.ini");
+    const QString path =
+        os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("Language.ini"));
     if (!QFile::exists(path) && QFile::copy(QStringLiteral(":/core/Language.ini"), path))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                         QFile::ReadOther);

@@ -4,6 +4,7 @@
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
@@ -122,10 +123,10 @@ void frmRptConfSlip::FillPage(const QString &AmountOwing, const QString &Class, 
                             vb::Format(QDate::currentDate(), Global::DateFormat));
     });
     slipStep([&] { lblStatus->setText(QStringLiteral("Status: ") + Status); });
-    const QString folder = Global::CentreSettings().DataFilesDirectory() + QLatin1Char('/');
+    const QString folder = Global::CentreSettings().DataFilesDirectory();
     for (auto [box, file] : {std::pair{imgFooter, "confslip.bmp"}, {imgLogo, "bwlogo.bmp"}})
         slipStep([&] {
-            const QString path = folder + QString::fromLatin1(file);
+            const QString path = os::Folders::file(folder, QString::fromLatin1(file));
             if (QFile::exists(path))
                 ui::LoadPicture(box, path);
         });

@@ -4,6 +4,7 @@
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/lookups.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -65,12 +66,12 @@ QLineEdit *line(const char *name, QWidget *parent)
     return box;
 }
 
-// The centre's declaration: "DetailsDeclaration.txt" of the data folder; empty
-// when there is none.
+// The centre's declaration: "DetailsDeclaration.txt" of the data folder, whatever
+// the case of its name; empty when there is none.
 QString declarationText()
 {
-    QFile file(Global::CentreSettings().DataFilesDirectory() +
-               QStringLiteral("/DetailsDeclaration.txt"));
+    QFile file(os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                                 QStringLiteral("DetailsDeclaration.txt")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll());

@@ -4,6 +4,7 @@
 
 #include "core/centresettings.h"
 #include "core/imodvista.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/labels.h"
 
@@ -55,7 +56,8 @@ QString frmAbout::HeadingFor(const QString &shortAppName)
 
 void frmAbout::LoadAboutPicture()
 {
-    const QString path = imodVista::GetAppDataFolder() + QStringLiteral("about.gif");
+    const QString path =
+        os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("about.gif"));
     if (!QFileInfo(path).isFile())
         return;
     QPixmap picture(path);

@@ -9,14 +9,15 @@
 #include "frmloadup.h"
 #include "pagesetup.h"
 #include "pictures.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/twips.h"
+#include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
 #include "startupstate.h"
-#include "platform/ui/windowregistry.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -173,7 +174,8 @@ void frmOpen::resizeEvent(QResizeEvent *event)
 
 void frmOpen::LoadTreePicture()
 {
-    const QString path = imodVista::GetAppDataFolder() + QStringLiteral("tree.jpg");
+    const QString path =
+        os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("tree.jpg"));
     QPixmap picture;
     if (QFile::exists(path) && picture.load(path))
         TreeImage->setPixmap(picture);
@@ -237,10 +239,10 @@ void frmOpen::CreateNewDataFile()
             const QString copyName = name == QStringLiteral("detailsdeclaration.txt")
                                          ? QStringLiteral("DetailsDeclaration.txt")
                                          : name;
-            const QString copy = target + QLatin1Char('/') + copyName;
+            const QString copy = os::Folders::file(target, copyName);
             if (QFile::exists(copy))
                 continue; // an existing file stays (error 58, passed over)
-            if (!QFile::copy(folder + QLatin1Char('/') + name, copy))
+            if (!QFile::copy(os::Folders::file(folder, name), copy))
                 throw vb::Error(75, QStringLiteral("Path/File access error"));
         }
     } catch (const vb::Error &e) {

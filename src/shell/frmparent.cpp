@@ -20,6 +20,7 @@
 #include "core/irecobjectcode.h"
 #include "core/listfillers.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/folders.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -276,8 +277,8 @@ void frmParent::onLoad()
         loadError(e);
     }
     try {
-        const QString path =
-            Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/parentback.bmp");
+        const QString path = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                                               QStringLiteral("parentback.bmp"));
         if (imodGlobalSubs::CheckFileExists(path) == 0) {
             QImageReader reader(path);
             const QImage picture = reader.read();

@@ -6,6 +6,7 @@
 #include "frmopen.h"
 #include "maintenancewindows.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -179,8 +180,8 @@ frmSetupWiz::frmSetupWiz(QWidget *parent)
 
 QString frmSetupWiz::declarationFile() const
 {
-    return Global::CentreSettings().DataFilesDirectory() +
-           QStringLiteral("/DetailsDeclaration.txt");
+    return os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                             QStringLiteral("DetailsDeclaration.txt"));
 }
 
 void frmSetupWiz::onLoad()

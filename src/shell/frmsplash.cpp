@@ -7,6 +7,7 @@
 #include "pagesetup.h"
 #include "pictures.h"
 #include "platform/jet/sql/error.h"
+#include "platform/os/folders.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/printers.h"
@@ -97,7 +98,8 @@ void frmSplash::onLoad()
 void frmSplash::ReadProductInfo()
 {
     auto &settings = Global::CentreSettings();
-    const QString path = imodVista::GetAppDataFolder() + QStringLiteral("ProductInfo.txt");
+    const QString path =
+        os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("ProductInfo.txt"));
     if (!QFile::exists(path)) {
         settings.setApplicationName(QStringLiteral("Ovixian"));
         settings.setShortAppName(QStringLiteral("Ovix"));
@@ -112,7 +114,8 @@ void frmSplash::ReadProductInfo()
 
 void frmSplash::LoadSplashPicture()
 {
-    const QString path = imodVista::GetAppDataFolder() + QStringLiteral("splash.gif");
+    const QString path =
+        os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("splash.gif"));
     if (!QFile::exists(path))
         return;
     QPixmap picture;

@@ -1,14 +1,19 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
+#include "core/globalpaths.h"
+#include "core/imodvista.h"
+#include "core/irecobjectcode.h"
 #include "core/lookups.h"
 #include "datafile.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 #include "reports/frmrptdetailsform.h"
+#include "shell/appfiles.h"
 #include "support/screenshot.h"
 
 #include <QCoreApplication>
@@ -92,6 +97,32 @@ TEST_F(DetailsForm, FillsTheBoxesFromTheStudentsRow)
     EXPECT_EQ(form->txtDate->text(), vb::Format(vb::Date(), "dd/mm/yyyy"));
     EXPECT_FALSE(form->cmdUpdate->isVisibleTo(form));
     ovix::test::saveScreenshot(form, "frmRptDetailsForm");
+}
+
+// The practice file lies in the application data folder beside the declaration the
+// program installs there under its lower-case name: the form prints that declaration.
+TEST_F(DetailsForm, ThePracticeFilePrintsTheInstalledDeclaration)
+{
+    ASSERT_TRUE(shell::InstallApplicationFiles().isEmpty());
+    const QString home = Global::StripTrailingSlash(imodVista::GetAppDataFolder());
+    QFile installed(home + "/detailsdeclaration.txt");
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    const QString declaration = QString::fromUtf8(installed.readAll());
+    ASSERT_FALSE(declaration.isEmpty());
+    ASSERT_FALSE(QFile::exists(home + "/DetailsDeclaration.txt"));
+
+    Global::DropDbConnection();
+    Global::CurrentDataFile = "sample.mdb";
+    Global::CentreSettings().setDataFilesDirectory(home);
+    Global::DbConnection().open("Data Source=" + home + "/sample.mdb");
+    Global::CentreSettings().LoadSettingsFromDb();
+    const qint32 student =
+        irecObjectCode::OpenRecordset("SELECT Min(StudentID) FROM Students")->value(0).toInt();
+    ASSERT_GT(student, 0);
+
+    Global::FillDetailsForm(student, false, false);
+    ASSERT_NE(shownForm(), nullptr);
+    EXPECT_EQ(shownForm()->Label2->text(), declaration);
 }
 
 TEST_F(DetailsForm, AddressPartsEachAfterTheirSeparator)

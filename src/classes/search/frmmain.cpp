@@ -3,10 +3,10 @@
 #include "access/permissions.h"
 #include "classes/classsearch.h"
 #include "classes/searchlists.h"
+#include "core/centresettings.h"
 #include "core/daypatterns.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
-#include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "core/imodvista.h"
 #include "core/irecobjectcode.h"
@@ -15,6 +15,7 @@
 #include "core/modregistryapis.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -329,8 +330,8 @@ void Main::onLoad()
     });
     // 4. The centre's logo.
     loadStep([this] {
-        const QString logo =
-            Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/barlogo.bmp");
+        const QString logo = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                                               QStringLiteral("barlogo.bmp"));
         if (imodGlobalSubs::CheckFileExists(logo) == 0) {
             const QPixmap picture(logo);
             if (!picture.isNull())
@@ -451,7 +452,8 @@ void Main::Form_Resize()
 void Main::LoadMainPicture()
 {
     try {
-        const QString file = imodVista::GetAppDataFolder() + QStringLiteral("main.gif");
+        const QString file =
+            os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("main.gif"));
         if (!QFile::exists(file))
             return;
         const QPixmap picture(file);

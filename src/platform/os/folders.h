@@ -16,6 +16,13 @@ public:
     static QString program();
     // The temporary folder, without a trailing "/".
     static QString temp();
+
+    // The path of the file called name in folder (with or without a trailing "/"),
+    // found without regard to the case of its name: the file of exactly that name when
+    // there is one, else the first in name order whose name differs only in case, else
+    // the path of name as given (a file to be written). Every support file the program
+    // reads from the data or the application data folder is looked up through it.
+    static QString file(const QString &folder, const QString &name);
 };
 
 } // namespace os

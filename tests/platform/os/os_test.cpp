@@ -124,6 +124,33 @@ TEST(Folders, ProgramAndTempFoldersHaveNoTrailingSlash)
     EXPECT_FALSE(os::Folders::temp().endsWith('/'));
 }
 
+TEST(Folders, SupportFilesAreFoundWhateverTheCaseOfTheirNames)
+{
+    ovix::test::TempDir dir;
+    dir.write("detailsdeclaration.txt", "lower");
+    dir.write("BarLogo.bmp", "mixed");
+    dir.write("Both.txt", "upper");
+    dir.write("both.txt", "lower");
+    QDir().mkpath(dir.file("Folder.TXT"));
+    const QString root = dir.path();
+    const struct
+    {
+        QString folder;
+        const char *name;
+        QString found;
+    } cases[] = {
+        {root, "DetailsDeclaration.txt", root + "/detailsdeclaration.txt"},
+        {root + "/", "barlogo.bmp", root + "/BarLogo.bmp"},
+        {root, "both.txt", root + "/both.txt"},     // its own case first
+        {root, "BOTH.TXT", root + "/Both.txt"},     // else the first in name order
+        {root, "folder.txt", root + "/folder.txt"}, // a folder is no file
+        {root + "/", "New.txt", root + "/New.txt"}, // none: the name as given
+        {root + "/missing", "a.txt", root + "/missing/a.txt"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(os::Folders::file(c.folder, QString::fromLatin1(c.name)), c.found) << c.name;
+}
+
 TEST(Language, LocalesMapToWindowsLanguageIds)
 {
     const struct
