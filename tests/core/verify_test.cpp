@@ -5,12 +5,16 @@
 #include "datafile.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/sql/error.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,111 @@ QString dumpFile()
 QStringList backups(const QString &home)
 {
     return QDir(home + "/Backups").entryList({"*autobackup*.mdb"}, QDir::Files);
+}
+
+// The whole of a closed data file as SQLite holds it: every table, index and column
+// (the schema's text) and every row, the key counters included.
+QString dumpClosedFile(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open";
+    }
+    // The rows in the order of their text: what they hold, not where they were put.
+    const auto rows = [&](const QString &sql) {
+        QStringList lines;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return "cannot read: " + sql + "\n";
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QString line;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                line +=
+                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))) +
+                    "|";
+            lines << line;
+        }
+        sqlite3_finalize(st);
+        lines.sort();
+        return lines.join('\n') + "\n";
+    };
+    QString out = rows("SELECT type, name, tbl_name, sql FROM sqlite_master");
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1,
+                       &st, nullptr);
+    QStringList tables;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString &table : tables)
+        out += "== " + table + "\n" + rows("SELECT * FROM \"" + table + "\"");
+    sqlite3_close(db);
+    return out;
+}
+
+// Where two dumps part: the first line that differs in each, or nothing when they agree.
+std::string difference(const QString &have, const QString &want)
+{
+    const QStringList a = have.split('\n');
+    const QStringList b = want.split('\n');
+    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const QString x = i < a.size() ? a[i] : "(end)";
+        const QString y = i < b.size() ? b[i] : "(end)";
+        if (x != y)
+            return QString("line %1:\n  have %2\n  want %3").arg(i + 1).arg(x, y).toStdString();
+    }
+    return {};
+}
+
+// The upgrade of data files in child processes (core_upgrade_child), several at once,
+// each killed before its statement numbered `moment` (0: not killed). For each, whether
+// it was killed, and if not, the verification's result and the number of statements.
+struct ChildRun
+{
+    bool killed = false;
+    int result = -1;
+    qint64 statements = 0;
+};
+
+struct Upgrade
+{
+    QString file;
+    qint64 moment = 0;
+};
+
+std::vector<ChildRun> upgradeInChildren(const std::vector<Upgrade> &upgrades)
+{
+    constexpr size_t AtOnce = 4;
+    std::vector<ChildRun> runs(upgrades.size());
+    for (size_t first = 0; first < upgrades.size(); first += AtOnce) {
+        const size_t end = std::min(upgrades.size(), first + AtOnce);
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (size_t i = first; i < end; ++i) {
+            children.push_back(std::make_unique<QProcess>());
+            children.back()->start(QStringLiteral(OVIX_UPGRADE_CHILD),
+                                   {upgrades[i].file, QString::number(upgrades[i].moment)});
+        }
+        for (size_t i = first; i < end; ++i) {
+            QProcess &child = *children[i - first];
+            child.waitForFinished(60000);
+            ChildRun &run = runs[i];
+            run.killed = child.exitStatus() == QProcess::CrashExit;
+            const QStringList printed =
+                QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(' ');
+            if (!run.killed && printed.size() == 2) {
+                run.result = printed[0].toInt();
+                run.statements = printed[1].toLongLong();
+            }
+        }
+    }
+    return runs;
+}
+
+ChildRun upgradeInChild(const QString &file)
+{
+    return upgradeInChildren({{file, 0}}).front();
 }
 
 } // namespace
@@ -525,4 +634,140 @@ TEST_F(Verify, SettingsRowProblems)
         "An error occurred while updating Global Settings. (Err#" + QString::number(result)));
     EXPECT_EQ(captions.last(), "Verifying Database Structure - Global Settings...");
     EXPECT_EQ(Global::CurrentUserId, "i");
+}
+
+namespace {
+
+// Connections opened while it lives write without waiting for the disk (a process that
+// dies loses nothing it handed to the system), so that the tests that upgrade many files
+// stay quick.
+class QuickWrites
+{
+public:
+    QuickWrites() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+    ~QuickWrites() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+
+private:
+    static int onOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+// A shorter wait for another connection's lock while it lives.
+class ShortLockWait
+{
+public:
+    ShortLockWait() { jet::setBusyTimeout(50); }
+    ~ShortLockWait() { jet::setBusyTimeout(m_saved); }
+
+private:
+    int m_saved = jet::busyTimeout();
+};
+
+} // namespace
+
+// The upgrade killed at moments spread evenly over the whole of it, before one of its
+// statements (as the task manager would): the next open brings the file to exactly what
+// an upgrade never killed gives, the same tables, columns, rows and rights.
+TEST_F(Verify, AnUpgradeKilledAtAnyMomentEndsAsAnUnbrokenOne)
+{
+    QuickWrites quick;
+    Global::DropDbConnection();
+    Global::DbConnection().open("Data Source=" + dataFile);
+    makeOldFile();
+    Global::DropDbConnection();
+    const QString old = dir.file("old.mdb");
+    ASSERT_TRUE(QFile::copy(dataFile, old));
+
+    const QString clean = dir.file("clean.mdb");
+    ASSERT_TRUE(QFile::copy(old, clean));
+    const ChildRun whole = upgradeInChild(clean);
+    ASSERT_FALSE(whole.killed);
+    ASSERT_EQ(whole.result, 0);
+    ASSERT_GT(whole.statements, 100);
+    const QString expected = dumpClosedFile(clean);
+
+    constexpr int Moments = 16;
+    std::vector<Upgrade> killedAt;
+    for (int i = 0; i < Moments; ++i) {
+        const qint64 moment = 1 + i * whole.statements / Moments;
+        const QString file = dir.file(QString("killed%1.mdb").arg(moment));
+        ASSERT_TRUE(QFile::copy(old, file));
+        killedAt.push_back({file, moment});
+    }
+    const std::vector<ChildRun> kills = upgradeInChildren(killedAt);
+    for (int i = 0; i < Moments; ++i) {
+        SCOPED_TRACE(QString("killed before statement %1").arg(killedAt[i].moment).toStdString());
+        EXPECT_TRUE(kills[i].killed);
+        // The next open, here.
+        Global::DbConnection().open("Data Source=" + killedAt[i].file);
+        {
+            ui::DialogScript script(ui::DialogScript::Mode::Record);
+            EXPECT_EQ(imodData::VerifyDatabase(), 0);
+        }
+        Global::DropDbConnection();
+        EXPECT_EQ(difference(dumpClosedFile(killedAt[i].file), expected), "");
+    }
+}
+
+// A workstation that holds the file past the wait while a step is written: the step is
+// rolled back whole and the verification ends with the lock's failure and number, never
+// passing it over; once the lock is gone the next open ends as an upgrade never held up.
+TEST_F(Verify, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
+{
+    QuickWrites quick;
+    ShortLockWait shortWait;
+    Global::DropDbConnection();
+    Global::DbConnection().open("Data Source=" + dataFile);
+    makeOldFile();
+    Global::DropDbConnection();
+    const QString old = dir.file("old.mdb");
+    ASSERT_TRUE(QFile::copy(dataFile, old));
+    const QString clean = dir.file("clean.mdb");
+    ASSERT_TRUE(QFile::copy(old, clean));
+    ASSERT_EQ(upgradeInChild(clean).result, 0);
+    const QString expected = dumpClosedFile(clean);
+
+    // The step whose caption shows when the other workstation starts reading.
+    for (const char *caption : {"Verifying Database Structure - Global Settings...",
+                                "Verifying Database Structure - Award Levels...",
+                                "Updating Database Structure - Students and Employees...",
+                                "Updating Database Structure - Charges and Payments...",
+                                "Verifying Database Structure - Days..."}) {
+        SCOPED_TRACE(caption);
+        const QString file = dir.file("held.mdb");
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(old, file));
+        Global::DbConnection().open("Data Source=" + file);
+        jet::Connection other("Data Source=" + file);
+        other.open();
+        imodData::SetVerifyCaption([&](const QString &c) {
+            if (c == QLatin1String(caption)) {
+                // A read transaction keeps the file from being written until it ends.
+                sqlite3_exec(other.handle(), "BEGIN; SELECT COUNT(*) FROM CentreInfo;", nullptr,
+                             nullptr, nullptr);
+            }
+        });
+        {
+            ui::DialogScript script(ui::DialogScript::Mode::Record);
+            EXPECT_EQ(imodData::VerifyDatabase(), jet::err::Unspecified);
+            ASSERT_FALSE(script.shown().isEmpty());
+            EXPECT_EQ(script.shown().last().title, "Oops!");
+            EXPECT_EQ(script.shown().last().text,
+                      "An error occurred - Could not update; currently locked by another user. "
+                      "(Err#-2147467259)");
+        }
+        EXPECT_EQ(Global::DbConnection().transactionLevel(), 0);
+        sqlite3_exec(other.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        other.close();
+        imodData::SetVerifyCaption({});
+        {
+            ui::DialogScript script(ui::DialogScript::Mode::Record);
+            EXPECT_EQ(imodData::VerifyDatabase(), 0);
+        }
+        Global::DropDbConnection();
+        EXPECT_EQ(difference(dumpClosedFile(file), expected), "");
+    }
 }
