@@ -3,6 +3,7 @@
 #include "core/structure.h"
 #include "core/upgrade.h"
 #include "datafile.h"
+#include "datafile/filedump.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
@@ -45,62 +46,6 @@ QString dumpFile()
 QStringList backups(const QString &home)
 {
     return QDir(home + "/Backups").entryList({"*autobackup*.mdb"}, QDir::Files);
-}
-
-// The whole of a closed data file as SQLite holds it: every table, index and column
-// (the schema's text) and every row, the key counters included.
-QString dumpClosedFile(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return "cannot open";
-    }
-    // The rows in the order of their text: what they hold, not where they were put.
-    const auto rows = [&](const QString &sql) {
-        QStringList lines;
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            return "cannot read: " + sql + "\n";
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QString line;
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                line +=
-                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))) +
-                    "|";
-            lines << line;
-        }
-        sqlite3_finalize(st);
-        lines.sort();
-        return lines.join('\n') + "\n";
-    };
-    QString out = rows("SELECT type, name, tbl_name, sql FROM sqlite_master");
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1,
-                       &st, nullptr);
-    QStringList tables;
-    while (sqlite3_step(st) == SQLITE_ROW)
-        tables << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    for (const QString &table : tables)
-        out += "== " + table + "\n" + rows("SELECT * FROM \"" + table + "\"");
-    sqlite3_close(db);
-    return out;
-}
-
-// Where two dumps part: the first line that differs in each, or nothing when they agree.
-std::string difference(const QString &have, const QString &want)
-{
-    const QStringList a = have.split('\n');
-    const QStringList b = want.split('\n');
-    for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
-        const QString x = i < a.size() ? a[i] : "(end)";
-        const QString y = i < b.size() ? b[i] : "(end)";
-        if (x != y)
-            return QString("line %1:\n  have %2\n  want %3").arg(i + 1).arg(x, y).toStdString();
-    }
-    return {};
 }
 
 // The upgrade of data files in child processes (core_upgrade_child), several at once,
@@ -687,7 +632,7 @@ TEST_F(Verify, AnUpgradeKilledAtAnyMomentEndsAsAnUnbrokenOne)
     ASSERT_FALSE(whole.killed);
     ASSERT_EQ(whole.result, 0);
     ASSERT_GT(whole.statements, 100);
-    const QString expected = dumpClosedFile(clean);
+    const QString expected = ovix::test::DumpDataFile(clean);
 
     constexpr int Moments = 16;
     std::vector<Upgrade> killedAt;
@@ -708,7 +653,8 @@ TEST_F(Verify, AnUpgradeKilledAtAnyMomentEndsAsAnUnbrokenOne)
             EXPECT_EQ(imodData::VerifyDatabase(), 0);
         }
         Global::DropDbConnection();
-        EXPECT_EQ(difference(dumpClosedFile(killedAt[i].file), expected), "");
+        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(killedAt[i].file), expected),
+                  "");
     }
 }
 
@@ -728,7 +674,7 @@ TEST_F(Verify, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
     const QString clean = dir.file("clean.mdb");
     ASSERT_TRUE(QFile::copy(old, clean));
     ASSERT_EQ(upgradeInChild(clean).result, 0);
-    const QString expected = dumpClosedFile(clean);
+    const QString expected = ovix::test::DumpDataFile(clean);
 
     // The step whose caption shows when the other workstation starts reading.
     for (const char *caption : {"Verifying Database Structure - Global Settings...",
@@ -768,6 +714,6 @@ TEST_F(Verify, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
             EXPECT_EQ(imodData::VerifyDatabase(), 0);
         }
         Global::DropDbConnection();
-        EXPECT_EQ(difference(dumpClosedFile(file), expected), "");
+        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(file), expected), "");
     }
 }
