@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <memory>
+#include <csignal>
+#include <functional>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -46,55 +48,6 @@ QString dumpFile()
 QStringList backups(const QString &home)
 {
     return QDir(home + "/Backups").entryList({"*autobackup*.mdb"}, QDir::Files);
-}
-
-// The upgrade of data files in child processes (core_upgrade_child), several at once,
-// each killed before its statement numbered `moment` (0: not killed). For each, whether
-// it was killed, and if not, the verification's result and the number of statements.
-struct ChildRun
-{
-    bool killed = false;
-    int result = -1;
-    qint64 statements = 0;
-};
-
-struct Upgrade
-{
-    QString file;
-    qint64 moment = 0;
-};
-
-std::vector<ChildRun> upgradeInChildren(const std::vector<Upgrade> &upgrades)
-{
-    constexpr size_t AtOnce = 4;
-    std::vector<ChildRun> runs(upgrades.size());
-    for (size_t first = 0; first < upgrades.size(); first += AtOnce) {
-        const size_t end = std::min(upgrades.size(), first + AtOnce);
-        std::vector<std::unique_ptr<QProcess>> children;
-        for (size_t i = first; i < end; ++i) {
-            children.push_back(std::make_unique<QProcess>());
-            children.back()->start(QStringLiteral(OVIX_UPGRADE_CHILD),
-                                   {upgrades[i].file, QString::number(upgrades[i].moment)});
-        }
-        for (size_t i = first; i < end; ++i) {
-            QProcess &child = *children[i - first];
-            child.waitForFinished(60000);
-            ChildRun &run = runs[i];
-            run.killed = child.exitStatus() == QProcess::CrashExit;
-            const QStringList printed =
-                QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(' ');
-            if (!run.killed && printed.size() == 2) {
-                run.result = printed[0].toInt();
-                run.statements = printed[1].toLongLong();
-            }
-        }
-    }
-    return runs;
-}
-
-ChildRun upgradeInChild(const QString &file)
-{
-    return upgradeInChildren({{file, 0}}).front();
 }
 
 } // namespace
@@ -583,22 +536,71 @@ TEST_F(Verify, SettingsRowProblems)
 
 namespace {
 
-// Connections opened while it lives write without waiting for the disk (a process that
-// dies loses nothing it handed to the system), so that the tests that upgrade many files
-// stay quick.
-class QuickWrites
+// While it lives, connections opened write without waiting for the disk (a process that
+// dies loses nothing it handed to the system, so the tests that upgrade many files stay
+// quick), and the statements SQLite starts on them are counted: the process is killed
+// (SIGKILL, as the task manager does it) just before the one numbered killAt.
+class CountedStatements
 {
 public:
-    QuickWrites() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
-    ~QuickWrites() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+    CountedStatements() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+    ~CountedStatements() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+
+    static inline qint64 count = 0;
+    static inline qint64 killAt = 0; // 0: never
 
 private:
+    static int onStatement(unsigned type, void *, void *, void *)
+    {
+        if (type == SQLITE_TRACE_STMT && ++count == killAt)
+            std::raise(SIGKILL);
+        return 0;
+    }
     static int onOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
     {
         sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, onStatement, nullptr);
         return SQLITE_OK;
     }
 };
+
+// Opens the data file on the shared connection and verifies it, every box answered.
+int openAndVerify(const QString &file)
+{
+    Global::DbConnection().open("Data Source=" + file);
+    ui::DialogScript script(ui::DialogScript::Mode::Record);
+    const int result = imodData::VerifyDatabase();
+    Global::DropDbConnection();
+    return result;
+}
+
+// Runs each job in a child process of its own, a fork of this one that shares no
+// connection with it, four at a time; the status of each as waitpid gives it.
+std::vector<int> inChildren(const std::vector<std::function<void()>> &jobs)
+{
+    Global::DropDbConnection();
+    constexpr size_t AtOnce = 4;
+    std::vector<int> statuses(jobs.size(), -1);
+    for (size_t first = 0; first < jobs.size(); first += AtOnce) {
+        std::vector<pid_t> children;
+        for (size_t i = first; i < std::min(jobs.size(), first + AtOnce); ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    jobs[i]();
+                } catch (...) {
+                    ::_exit(3);
+                }
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        for (size_t k = 0; k < children.size(); ++k)
+            if (children[k] > 0)
+                ::waitpid(children[k], &statuses[first + k], 0);
+    }
+    return statuses;
+}
 
 // A shorter wait for another connection's lock while it lives.
 class ShortLockWait
@@ -613,68 +615,82 @@ private:
 
 } // namespace
 
+// The old file of makeOldFile kept aside ("old.mdb"), and what a whole upgrade of it
+// gives; statements counted and written without waiting for the disk meanwhile.
+class VerifyOldFile : public Verify
+{
+protected:
+    void SetUp() override
+    {
+        Verify::SetUp();
+        Global::DropDbConnection();
+        Global::DbConnection().open("Data Source=" + dataFile);
+        makeOldFile();
+        Global::DropDbConnection();
+        ASSERT_TRUE(QFile::copy(dataFile, old));
+        const QString clean = copyOfOld("clean.mdb");
+        CountedStatements::count = 0;
+        ASSERT_EQ(openAndVerify(clean), 0);
+        statements = CountedStatements::count;
+        upgraded = ovix::test::DumpDataFile(clean);
+    }
+
+    // A fresh copy of the old file under that name.
+    QString copyOfOld(const QString &name)
+    {
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        return QFile::copy(old, file) ? file : QString();
+    }
+
+    CountedStatements counted;
+    const QString old = dir.file("old.mdb");
+    qint64 statements = 0; // of the whole upgrade
+    QString upgraded;
+};
+
 // The upgrade killed at moments spread evenly over the whole of it, before one of its
 // statements (as the task manager would): the next open brings the file to exactly what
 // an upgrade never killed gives, the same tables, columns, rows and rights.
-TEST_F(Verify, AnUpgradeKilledAtAnyMomentEndsAsAnUnbrokenOne)
+TEST_F(VerifyOldFile, AnUpgradeKilledAtAnyMomentEndsAsAnUnbrokenOne)
 {
-    QuickWrites quick;
-    Global::DropDbConnection();
-    Global::DbConnection().open("Data Source=" + dataFile);
-    makeOldFile();
-    Global::DropDbConnection();
-    const QString old = dir.file("old.mdb");
-    ASSERT_TRUE(QFile::copy(dataFile, old));
-
-    const QString clean = dir.file("clean.mdb");
-    ASSERT_TRUE(QFile::copy(old, clean));
-    const ChildRun whole = upgradeInChild(clean);
-    ASSERT_FALSE(whole.killed);
-    ASSERT_EQ(whole.result, 0);
-    ASSERT_GT(whole.statements, 100);
-    const QString expected = ovix::test::DumpDataFile(clean);
-
-    constexpr int Moments = 16;
-    std::vector<Upgrade> killedAt;
+    ASSERT_GT(statements, 100);
+    constexpr int Moments = 24;
+    std::vector<qint64> moments;
+    std::vector<QString> files;
+    std::vector<std::function<void()>> kills, reopens;
     for (int i = 0; i < Moments; ++i) {
-        const qint64 moment = 1 + i * whole.statements / Moments;
-        const QString file = dir.file(QString("killed%1.mdb").arg(moment));
-        ASSERT_TRUE(QFile::copy(old, file));
-        killedAt.push_back({file, moment});
+        const qint64 moment = 1 + i * statements / Moments;
+        const QString file = copyOfOld(QString("killed%1.mdb").arg(moment));
+        moments.push_back(moment);
+        files.push_back(file);
+        kills.push_back([=] {
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            openAndVerify(file);
+        });
+        // The next open.
+        reopens.push_back([=] {
+            CountedStatements::killAt = 0;
+            ::_exit(openAndVerify(file) == 0 ? 0 : 1);
+        });
     }
-    const std::vector<ChildRun> kills = upgradeInChildren(killedAt);
+    const std::vector<int> killed = inChildren(kills);
+    const std::vector<int> reopened = inChildren(reopens);
     for (int i = 0; i < Moments; ++i) {
-        SCOPED_TRACE(QString("killed before statement %1").arg(killedAt[i].moment).toStdString());
-        EXPECT_TRUE(kills[i].killed);
-        // The next open, here.
-        Global::DbConnection().open("Data Source=" + killedAt[i].file);
-        {
-            ui::DialogScript script(ui::DialogScript::Mode::Record);
-            EXPECT_EQ(imodData::VerifyDatabase(), 0);
-        }
-        Global::DropDbConnection();
-        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(killedAt[i].file), expected),
-                  "");
+        SCOPED_TRACE(QString("killed before statement %1").arg(moments[i]).toStdString());
+        EXPECT_TRUE(WIFSIGNALED(killed[i]) && WTERMSIG(killed[i]) == SIGKILL);
+        EXPECT_TRUE(WIFEXITED(reopened[i]) && WEXITSTATUS(reopened[i]) == 0);
+        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(files[i]), upgraded), "");
     }
 }
 
 // A workstation that holds the file past the wait while a step is written: the step is
 // rolled back whole and the verification ends with the lock's failure and number, never
 // passing it over; once the lock is gone the next open ends as an upgrade never held up.
-TEST_F(Verify, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
+TEST_F(VerifyOldFile, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
 {
-    QuickWrites quick;
     ShortLockWait shortWait;
-    Global::DropDbConnection();
-    Global::DbConnection().open("Data Source=" + dataFile);
-    makeOldFile();
-    Global::DropDbConnection();
-    const QString old = dir.file("old.mdb");
-    ASSERT_TRUE(QFile::copy(dataFile, old));
-    const QString clean = dir.file("clean.mdb");
-    ASSERT_TRUE(QFile::copy(old, clean));
-    ASSERT_EQ(upgradeInChild(clean).result, 0);
-    const QString expected = ovix::test::DumpDataFile(clean);
 
     // The step whose caption shows when the other workstation starts reading.
     for (const char *caption : {"Verifying Database Structure - Global Settings...",
@@ -683,9 +699,7 @@ TEST_F(Verify, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
                                 "Updating Database Structure - Charges and Payments...",
                                 "Verifying Database Structure - Days..."}) {
         SCOPED_TRACE(caption);
-        const QString file = dir.file("held.mdb");
-        QFile::remove(file);
-        ASSERT_TRUE(QFile::copy(old, file));
+        const QString file = copyOfOld("held.mdb");
         Global::DbConnection().open("Data Source=" + file);
         jet::Connection other("Data Source=" + file);
         other.open();
@@ -714,6 +728,6 @@ TEST_F(Verify, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
             EXPECT_EQ(imodData::VerifyDatabase(), 0);
         }
         Global::DropDbConnection();
-        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(file), expected), "");
+        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(file), upgraded), "");
     }
 }
