@@ -389,15 +389,25 @@ TEST_F(BackupTest, PartialCopiesOfAKilledRunGoAtTheNext)
              shell::RestoreDataFile(backup, fresh);
          }},
     };
-    const QStringList left = {"ibackup1.mdb.Ab12Cd.part", "ibackup1.mdb.Ab12Cd.part-journal",
-                              "swim.mdb.Zz99Yy.copy", "swim.mdb.Zz99Yy.copy-journal",
-                              "old.mdb.Qq11Ww.part-journal"};
+    // As a kill leaves them: the first pages of a copy, a journal, a name only.
+    const QByteArray firstPages = readBytes(dataFile()).left(4096);
+    const QByteArray journal =
+        QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + QByteArray(504, '\0');
+    const QList<std::pair<QString, QByteArray>> left = {
+        {"ibackup1.mdb.Ab12Cd.part", firstPages},
+        {"ibackup1.mdb.Ab12Cd.part-journal", journal},
+        {"swim.mdb.Zz99Yy.copy", QByteArray()},
+        {"swim.mdb.Zz99Yy.copy-journal", journal},
+        {"old.mdb.Qq11Ww.part-journal", journal}};
     const QString running = folder + QStringLiteral("/ibackup3.mdb.Lv00Lv.part");
-    const QStringList kept = {"notes.part", "readme.txt"};
+    // Not ours: other names, and a file of such a name that holds something else.
+    const QStringList kept = {"notes.part", "readme.txt", "plan.2024Q1.part"};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        for (const QString &name : left + kept)
-            dir.write(QStringLiteral("copies/") + name, "left behind");
+        for (const auto &[name, bytes] : left)
+            dir.write(QStringLiteral("copies/") + name, bytes);
+        for (const QString &name : kept)
+            dir.write(QStringLiteral("copies/") + name, "the user's own");
         // The running backup holds its copy as the engine does, under a lock of its first
         // byte.
         const int fd = ::open(QFile::encodeName(running).constData(), O_RDWR | O_CREAT, 0600);
@@ -410,7 +420,7 @@ TEST_F(BackupTest, PartialCopiesOfAKilledRunGoAtTheNext)
 
         c.run();
         ::close(fd);
-        for (const QString &name : left)
+        for (const auto &[name, bytes] : left)
             EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
         for (const QString &name : kept)
             EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();

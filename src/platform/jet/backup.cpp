@@ -79,15 +79,33 @@ private:
     QTemporaryFile m_file;
 };
 
+// Whether a file is what a copy leaves: nothing yet, a database (whole or in part) or a
+// rollback journal. A file of someone else's that only has such a name is never touched.
+bool isCopyOrJournal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(16);
+    static const QByteArray database("SQLite format 3\0", 16);
+    static const QByteArray journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    return start.isEmpty() || start == database || start.startsWith(journal) ||
+           start.count('\0') == start.size();
+}
+
 // Removes a partial copy and its journal unless its writer still holds it.
 void removeUnlessInUse(const QString &path)
 {
+    if (!isCopyOrJournal(path))
+        return;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return;
     if (takeInUseLock(fd)) {
         QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
+        const QString journal = path + QStringLiteral("-journal");
+        if (isCopyOrJournal(journal))
+            QFile::remove(journal);
     }
     ::close(fd);
 }
@@ -107,7 +125,7 @@ void removeLeftoverCopies(const QString &folder)
              {QStringLiteral("*.??????.part") + suffix, QStringLiteral("*.??????.copy") + suffix},
              filters)) {
         const QString journal = dir.filePath(name);
-        if (!QFileInfo::exists(journal.chopped(suffix.size())))
+        if (!QFileInfo::exists(journal.chopped(suffix.size())) && isCopyOrJournal(journal))
             QFile::remove(journal);
     }
 }

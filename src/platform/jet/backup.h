@@ -24,7 +24,8 @@ void restoreDatabase(sqlite3 *target, const QString &source);
 
 // Removes from a folder what a killed backup or restore left: partial copies
 // ("*.XXXXXX.part", and "*.XXXXXX.copy" of earlier versions) and their journals. A copy
-// that a running backup is still writing is held under a lock and stays.
+// that a running backup is still writing is held under a lock and stays; a file with
+// such a name that is neither empty, a database nor a journal is not one of ours.
 void removeLeftoverCopies(const QString &folder);
 
 } // namespace jet::detail
