@@ -382,6 +382,21 @@ TEST_F(BackupTest, PartialCopiesOfAKilledRunGoAtTheNext)
     } cases[] = {
         {"a backup",
          [&] { shell::CopyDataFile(dataFile(), folder + QStringLiteral("/ibackup2.mdb")); }},
+        // Another backup into the folder while the first one's copy is written: neither
+        // takes the other's copy for a leftover.
+        {"two backups at once",
+         [&] {
+             bool second = false;
+             shell::setCopyObserver([&](const QString &) {
+                 if (std::exchange(second, true))
+                     return;
+                 shell::CopyDataFile(dataFile(), folder + QStringLiteral("/ibackup4.mdb"));
+             });
+             shell::CopyDataFile(dataFile(), folder + QStringLiteral("/ibackup2.mdb"));
+             shell::setCopyObserver({});
+             EXPECT_TRUE(second);
+             EXPECT_TRUE(isReadableDataFile(folder + QStringLiteral("/ibackup4.mdb")));
+         }},
         {"a restore over a data file", [&] { shell::RestoreDataFile(backup, existing); }},
         {"a restore to a new file",
          [&] {

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,35 +48,62 @@ bool takeInUseLock(int fd)
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// A copy being written beside its target, removed with its journal unless it was moved
-// into place.
+// A copy being written beside its target ("<target>.XXXXXX.part"), removed with its
+// journal unless it was moved into place.
 class PartialCopy
 {
 public:
     PartialCopy(const QString &target, const char *permissionsOf)
-        : m_file(QFileInfo(target).absoluteDir().filePath(QFileInfo(target).fileName() +
-                                                          QStringLiteral(".XXXXXX.part")))
     {
-        if (!m_file.open())
-            fail(target, m_file.errorString());
-        takeInUseLock(m_file.handle());
+        static const char letters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        const QString base = QFileInfo(target).absoluteFilePath() + QLatin1Char('.');
+        QString made;
+        for (int attempt = 0; m_fd < 0; ++attempt) {
+            QString tag;
+            for (int i = 0; i < 6; ++i)
+                tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+            made = base + tag + QStringLiteral(".new");
+            m_path = base + tag + QStringLiteral(".part");
+            m_fd = ::open(QFile::encodeName(made).constData(),
+                          O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (m_fd < 0 && (errno != EEXIST || attempt == 100))
+                fail(target, QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        // Locked before it takes the name that removeLeftoverCopies looks for, so that a
+        // backup or restore running meanwhile never takes it for a leftover.
+        takeInUseLock(m_fd);
         // The copy has the permissions of the file it copies: a data file shared by the
         // office's users stays readable and writable to them in its backups.
         struct stat st;
         if (permissionsOf && ::stat(permissionsOf, &st) == 0)
-            ::fchmod(m_file.handle(), st.st_mode & 07777);
+            ::fchmod(m_fd, st.st_mode & 07777);
+        if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(m_path).constData()) !=
+            0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            QFile::remove(made);
+            ::close(m_fd);
+            fail(target, why);
+        }
     }
     ~PartialCopy()
     {
-        if (m_file.autoRemove())
-            QFile::remove(path() + QStringLiteral("-journal"));
+        if (!m_placed) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+        ::close(m_fd);
     }
+    PartialCopy(const PartialCopy &) = delete;
+    PartialCopy &operator=(const PartialCopy &) = delete;
 
-    QString path() const { return m_file.fileName(); }
-    void placed() { m_file.setAutoRemove(false); }
+    QString path() const { return m_path; }
+    void placed() { m_placed = true; }
 
 private:
-    QTemporaryFile m_file;
+    int m_fd = -1;
+    QString m_path;
+    bool m_placed = false;
 };
 
 // Whether a file is what a copy leaves: nothing yet, a database (whole or in part) or a
