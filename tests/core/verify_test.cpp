@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <csignal>
 #include <functional>
 #include <sqlite3.h>
@@ -564,9 +565,11 @@ private:
     }
 };
 
-// Opens the data file on the shared connection and verifies it, every box answered.
+// Opens the data file on the shared connection, as the program's data file, and verifies
+// it, every box answered.
 int openAndVerify(const QString &file)
 {
+    Global::CurrentDataFile = QFileInfo(file).fileName();
     Global::DbConnection().open("Data Source=" + file);
     ui::DialogScript script(ui::DialogScript::Mode::Record);
     const int result = imodData::VerifyDatabase();

@@ -48,6 +48,17 @@ bool takeInUseLock(int fd)
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
+// Six letters or digits, drawn from the system's randomness (never the same in two
+// processes, forks included).
+QString randomTag()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::system()->bounded(62)]);
+    return tag;
+}
+
 // A copy being written beside its target ("<target>.XXXXXX.part"), removed with its
 // journal unless it was moved into place.
 class PartialCopy
@@ -55,16 +66,10 @@ class PartialCopy
 public:
     PartialCopy(const QString &target, const char *permissionsOf)
     {
-        static const char letters[] =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         const QString base = QFileInfo(target).absoluteFilePath() + QLatin1Char('.');
         QString made;
         for (int attempt = 0; m_fd < 0; ++attempt) {
-            QString tag;
-            for (int i = 0; i < 6; ++i)
-                tag += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
-            made = base + tag + QStringLiteral(".new");
-            m_path = base + tag + QStringLiteral(".part");
+            made = base + randomTag() + QStringLiteral(".new");
             m_fd = ::open(QFile::encodeName(made).constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (m_fd < 0 && (errno != EEXIST || attempt == 100))
@@ -78,12 +83,23 @@ public:
         struct stat st;
         if (permissionsOf && ::stat(permissionsOf, &st) == 0)
             ::fchmod(m_fd, st.st_mode & 07777);
-        if (::rename(QFile::encodeName(made).constData(), QFile::encodeName(m_path).constData()) !=
-            0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
-            QFile::remove(made);
-            ::close(m_fd);
-            fail(target, why);
+        // Named without replacing a file of that name (another copy's, however unlikely).
+        const QByteArray from = QFile::encodeName(made);
+        for (int attempt = 0;; ++attempt) {
+            m_path = base + randomTag() + QStringLiteral(".part");
+            const QByteArray to = QFile::encodeName(m_path);
+            if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                            RENAME_NOREPLACE) == 0)
+                break;
+            // A file system without the flag: a plain rename.
+            if (errno == EINVAL && ::rename(from.constData(), to.constData()) == 0)
+                break;
+            if (errno != EEXIST || attempt == 100) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                QFile::remove(made);
+                ::close(m_fd);
+                fail(target, why);
+            }
         }
     }
     ~PartialCopy()
