@@ -4,7 +4,6 @@
 #include "core/centresettings.h"
 #include "core/familygroupings.h"
 #include "core/globaldata.h"
-#include "core/imoddata.h"
 #include "core/sqlquote.h"
 #include "core/structure.h"
 #include "core/upgradesupport.h"

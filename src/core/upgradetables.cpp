@@ -2,7 +2,6 @@
 #include "upgrade.h"
 
 #include "core/globaldata.h"
-#include "core/imoddata.h"
 #include "core/imodglobalsubs.h"
 #include "core/sqlquote.h"
 #include "core/structure.h"

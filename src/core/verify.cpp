@@ -4,7 +4,6 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/globalpaths.h"
-#include "core/imoddata.h"
 #include "core/imodvista.h"
 #include "core/upgradesupport.h"
 #include "platform/jet/recordset.h"
