@@ -7,12 +7,12 @@ namespace Global {
 
 DbTransaction::DbTransaction()
 {
-    DbConnection().beginTrans();
+    m_level = DbConnection().beginTrans();
 }
 
 DbTransaction::~DbTransaction()
 {
-    if (m_open) {
+    if (stillOpen()) {
         try {
             DbConnection().rollbackTrans();
         } catch (...) {
@@ -21,17 +21,24 @@ DbTransaction::~DbTransaction()
     }
 }
 
+bool DbTransaction::stillOpen() const
+{
+    // A failed commit ends the level itself, and a connection dropped and opened again
+    // holds none of it: only the level this transaction began is ever rolled back.
+    return m_open && DbConnection().transactionLevel() >= m_level;
+}
+
 void DbTransaction::commit()
 {
-    if (!m_open)
+    if (!stillOpen())
         return;
-    m_open = false;
     DbConnection().commitTrans();
+    m_open = false;
 }
 
 void DbTransaction::rollback()
 {
-    if (!m_open)
+    if (!stillOpen())
         return;
     m_open = false;
     DbConnection().rollbackTrans();

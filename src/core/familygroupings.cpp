@@ -56,14 +56,13 @@ std::pair<QString, QString> SplitParentsName(const QString &parentsName)
     return {first, last};
 }
 
-int CreateFamilyGroupings(const std::function<void(const QString &)> &showCaption,
-                          const QString &connectionString)
+std::optional<core::ErrorInfo>
+CreateFamilyGroupingsOn(jet::Connection &db,
+                        const std::function<void(const QString &)> &showCaption)
 {
-    QCoreApplication::processEvents();
-    jet::Connection db(connectionString);
-    bool inTransaction = false;
-    const auto failure = imodData::detail::capture([&] {
-        db.open();
+    int level = 0;
+    std::optional<core::ErrorInfo> failure;
+    try {
         caption(showCaption, QStringLiteral("Creating Family Groupings..."));
 
         // The students without a family, by home phone number in the order the numbers
@@ -93,8 +92,7 @@ int CreateFamilyGroupings(const std::function<void(const QString &)> &showCaptio
         }
         rs.close();
 
-        db.beginTrans();
-        inTransaction = true;
+        level = db.beginTrans();
         jet::Recordset family(db, QStringLiteral("SELECT Students.* FROM Students WHERE "
                                                  "StudentID = 0;"));
         const qint64 n = phones.size();
@@ -126,30 +124,50 @@ int CreateFamilyGroupings(const std::function<void(const QString &)> &showCaptio
                            QLatin1Char(';'));
         }
         family.close();
-        inTransaction = false;
-        db.commitTrans();
-    });
-    if (!failure) {
-        db.close();
-        return 0;
-    }
-    // The families made before the failure stay.
-    if (inTransaction) {
-        try {
-            db.commitTrans();
-        } catch (...) {
+    } catch (const jet::Error &e) {
+        if (!imodData::detail::passable(e)) {
+            if (level > 0 && db.transactionLevel() >= level)
+                db.rollbackTrans();
+            throw;
         }
+        failure = core::ErrorInfo{e.number(), e.description()};
+    } catch (...) {
+        failure = core::currentError();
     }
-    db.close();
-    const int number = failure->number == 0 ? -1 : int(failure->number);
+    // The families made before a failure stay.
+    if (level > 0 && db.transactionLevel() >= level)
+        db.commitTrans();
+    return failure;
+}
+
+void ShowFamilyGroupingsFailure(const core::ErrorInfo &failure)
+{
     ui::Dialogs::msgBox(QStringLiteral("An error occurred when creating families (Err#") +
-                            QString::number(failure->number) + QStringLiteral(" - ") +
-                            failure->description + QStringLiteral("). ") +
+                            QString::number(failure.number) + QStringLiteral(" - ") +
+                            failure.description + QStringLiteral("). ") +
                             Global::CentreSettings().ShortAppName() +
                             QStringLiteral(" will continue with the upgrade process but not all "
                                            "families may have been created successfully."),
                         ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Small problem"));
-    return number;
+}
+
+int CreateFamilyGroupings(const std::function<void(const QString &)> &showCaption,
+                          const QString &connectionString)
+{
+    QCoreApplication::processEvents();
+    jet::Connection db(connectionString);
+    std::optional<core::ErrorInfo> failure;
+    try {
+        db.open();
+        failure = CreateFamilyGroupingsOn(db, showCaption);
+    } catch (...) {
+        failure = core::currentError();
+    }
+    db.close();
+    if (!failure)
+        return 0;
+    ShowFamilyGroupingsFailure(*failure);
+    return failure->number == 0 ? -1 : int(failure->number);
 }
 
 } // namespace imodDataMaint

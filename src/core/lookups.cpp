@@ -250,23 +250,43 @@ QString GetWorkstationName()
     return name;
 }
 
+namespace {
+
+QString computersInUseSql()
+{
+    return QStringLiteral("SELECT Name, InUse FROM Computers;");
+}
+
+// The rows of computersInUseSql() marked in use (InUse "1") by computers other than this one.
+int othersInUse(jet::Recordset &rs)
+{
+    const QString self = GetWorkstationName();
+    int others = 0;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString name = text(rs.value(0));
+        if (text(rs.value(1)).trimmed() == QLatin1String("1") &&
+            name.compare(self, Qt::CaseInsensitive) != 0)
+            ++others;
+    }
+    return others;
+}
+
+} // namespace
+
+int CountOtherWorkstationsInUse(jet::Connection &connection)
+{
+    jet::Recordset rs(connection, computersInUseSql());
+    return othersInUse(rs);
+}
+
 int CountConnectedUsers()
 {
     try {
         jet::Connection &db = DbConnection();
         if (!db.isOpen())
             db.open();
-        const QString self = GetWorkstationName();
-        auto rs =
-            irecObjectCode::OpenRecordset(QStringLiteral("SELECT Name, InUse FROM Computers;"));
-        int others = 0;
-        for (; !rs->eof(); rs->moveNext()) {
-            const QString name = text(rs->value(0));
-            if (text(rs->value(1)).trimmed() == QLatin1String("1") &&
-                name.compare(self, Qt::CaseInsensitive) != 0)
-                ++others;
-        }
-        return others + 1;
+        auto rs = irecObjectCode::OpenRecordset(computersInUseSql());
+        return othersInUse(*rs) + 1;
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         const QString app = CentreSettings().ShortAppName();

@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 
+namespace jet {
+class Connection;
+}
 namespace ui {
 class Form;
 }
@@ -64,5 +67,10 @@ QString GetWorkstationName();
 // connection is opened first when it is closed. A failure is shown in an "Unable
 // to Determine User List" box and gives 0.
 int CountConnectedUsers();
+
+// The workstations other than this one whose in-use mark is set in the Computers rows of
+// the data file open on `connection` (the same count as CountConnectedUsers, for any data
+// file). Failures throw.
+int CountOtherWorkstationsInUse(jet::Connection &connection);
 
 } // namespace Global

@@ -4,7 +4,6 @@
 #include "core/centresettings.h"
 #include "core/familygroupings.h"
 #include "core/globaldata.h"
-#include "core/imoddata.h"
 #include "core/sqlquote.h"
 #include "core/structure.h"
 #include "core/upgradesupport.h"
@@ -22,12 +21,19 @@ using detail::Failure;
 namespace {
 
 using detail::exec;
+using detail::runStep;
 
-// Runs statements one after another on a connection, through the adapter.
-void runAdapted(jet::Connection &db, const QStringList &statements)
+// Runs statements one after another on the shared connection, through the adapter or
+// as they are written; the first failure is thrown.
+void runStatements(const QStringList &statements, bool adapt)
 {
     for (const QString &sql : statements)
-        db.execute(Global::AdaptSql(sql));
+        Global::DbConnection().execute(adapt ? Global::AdaptSql(sql) : sql);
+}
+
+void runAdapted(const QStringList &statements)
+{
+    runStatements(statements, true);
 }
 
 // The rows of a query, read at once.
@@ -46,26 +52,14 @@ std::vector<std::vector<QVariant>> readRows(jet::Connection &db, const QString &
     return rows;
 }
 
-// Runs one statement per row in a transaction; a failure keeps the rows done so far.
-void runRowUpdates(jet::Connection &db, const QStringList &statements)
-{
-    db.beginTrans();
-    try {
-        for (const QString &sql : statements)
-            db.execute(sql);
-    } catch (...) {
-        db.commitTrans();
-        throw;
-    }
-    db.commitTrans();
-}
-
 } // namespace
 
 int UpgradeCentreInfo()
 {
     VerifyRunState &todo = VerifyState();
-    const auto failure = detail::capture([&] {
+    // The columns and their one-time values in one transaction: a flag column is never
+    // left without its 0, which is what makes its block run.
+    const auto failure = runStep([&] {
         exec(QStringLiteral("ALTER TABLE CentreInfo ALTER COLUMN Postcode NVARCHAR(10);"));
 
         // The settings columns 16 to 47, in their order.
@@ -137,88 +131,103 @@ int UpgradeCentreInfo()
         return failure->number == 0 ? -1 : int(failure->number);
     }
 
-    const auto fillFailure = detail::capture([&] {
-        auto own = detail::openOwnConnection();
-        {
-            jet::Recordset rs(*own, QStringLiteral("SELECT * FROM CentreInfo"));
-            if (rs.fieldCount() > Global::CentreSettings().Count()) {
-                const QString app = detail::shortAppName();
-                ui::Dialogs::msgBox(
-                    QStringLiteral("This data file is newer than this version of ") + app +
-                        QStringLiteral(
-                            " is designed to read. It is advised that you upgrade the ") +
-                        app +
-                        QStringLiteral(" software on this computer to ensure that data integrity "
-                                       "is maintained and no errors occur."),
-                    ui::vbOKOnly | ui::vbInformation, QStringLiteral("Newer Data File"));
-            }
-            if (!rs.eof()) {
-                const auto isZero = [&](const char *column) {
-                    const QVariant v = rs.value(QLatin1String(column));
-                    return !v.isNull() && v.toInt() == 0;
-                };
-                todo.Updated58 = todo.Updated58 || isZero("Updated58");
-                todo.Updated61 = todo.Updated61 || isZero("Updated61");
-                todo.Updated62 = todo.Updated62 || isZero("Updated62");
-                todo.Updated62b = todo.Updated62b || isZero("Updated62b");
-                todo.Updated62c = todo.Updated62c || isZero("Updated62c");
-            } else {
-                ui::Dialogs::msgBox(QStringLiteral("There was no global settings information "
-                                                   "found. You may need to restore a backup."),
-                                    ui::vbOKOnly | ui::vbExclamation, QStringLiteral("No Data"));
-            }
-            rs.close();
+    bool newer = false;
+    bool noRow = false;
+    auto fillFailure = detail::capture([&] {
+        jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT * FROM CentreInfo"));
+        newer = rs.fieldCount() > Global::CentreSettings().Count();
+        noRow = rs.eof();
+        if (!noRow) {
+            const auto isZero = [&](const char *column) {
+                const QVariant v = rs.value(QLatin1String(column));
+                return !v.isNull() && v.toInt() == 0;
+            };
+            todo.Updated58 = todo.Updated58 || isZero("Updated58");
+            todo.Updated61 = todo.Updated61 || isZero("Updated61");
+            todo.Updated62 = todo.Updated62 || isZero("Updated62");
+            todo.Updated62b = todo.Updated62b || isZero("Updated62b");
+            todo.Updated62c = todo.Updated62c || isZero("Updated62c");
         }
-        runAdapted(
-            *own,
-            {QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 0 WHERE NextReceiptNo IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET OverdueDays = 21 WHERE OverdueDays IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET RequireLogonAtStart = 0 WHERE "
-                            "RequireLogonAtStart IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET AllowOverfill = 0 WHERE AllowOverfill IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET DetailsFormsExpire = 6 WHERE "
-                            "DetailsFormsExpire IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET DefaultAttend = 'Attended' WHERE DefaultAttend "
-                            "IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET AssessGenCount = 0 WHERE AssessGenCount IS "
-                            "NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET DepositAccount = '11100' WHERE DepositAccount "
-                            "IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET ClearAccMethod = 'Single' WHERE ClearAccMethod "
-                            "IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET AttendChargeOn = 'Enrolment' WHERE "
-                            "AttendChargeOn IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET AllowNegativePayments = 0 WHERE "
-                            "AllowNegativePayments IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET MYOB_QB = 'MYOB' WHERE MYOB_QB IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET DisplayCalendar = 1 WHERE DisplayCalendar IS "
-                            "NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET Attended = 'Attended' WHERE Attended IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET DNA = 'DNA' WHERE DNA IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET Contacted = 'Contacted' WHERE Contacted IS "
-                            "NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET Sick = 'Sick' WHERE Sick IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET Absent = 'Absent' WHERE Absent IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET JoiningFeeTaxCode = 'GST' WHERE "
-                            "JoiningFeeTaxCode IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET JoiningFeeAccount = '40010' WHERE "
-                            "JoiningFeeAccount IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET DefaultStatus='Confirmed' WHERE DefaultStatus "
-                            "IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET DefaultAccount='40020' WHERE DefaultAccount IS "
-                            "NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET DefaultTaxCode='FRE' WHERE DefaultTaxCode IS "
-                            "NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET JoiningFee=0.00 WHERE JoiningFee IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET SimpleSearch=1 WHERE SimpleSearch IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET AssessGenCount = 1 WHERE AssessGenCount > 1;"),
-             QStringLiteral("UPDATE CentreInfo SET FormatOfDate = 'dd/mm/yyyy' WHERE FormatOfDate "
-                            "IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET EmailOutgoingPort = '25' WHERE "
-                            "EmailOutgoingPort IS NULL;"),
-             QStringLiteral("UPDATE CentreInfo SET EmailEncryptionRequired = 0 WHERE "
-                            "EmailEncryptionRequired IS NULL;")});
+        rs.close();
     });
+    if (!fillFailure && newer) {
+        const QString app = detail::shortAppName();
+        ui::Dialogs::msgBox(
+            QStringLiteral("This data file is newer than this version of ") + app +
+                QStringLiteral(" is designed to read. It is advised that you upgrade the ") + app +
+                QStringLiteral(" software on this computer to ensure that data integrity is "
+                               "maintained and no errors occur."),
+            ui::vbOKOnly | ui::vbInformation, QStringLiteral("Newer Data File"));
+    }
+    if (!fillFailure && noRow)
+        ui::Dialogs::msgBox(QStringLiteral("There was no global settings information found. You "
+                                           "may need to restore a backup."),
+                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("No Data"));
+    // The fills of every open: each puts a value only where there is none.
+    if (!fillFailure)
+        fillFailure = runStep([] {
+            runAdapted(
+                {QStringLiteral(
+                     "UPDATE CentreInfo SET NextReceiptNo = 0 WHERE NextReceiptNo IS NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET OverdueDays = 21 WHERE OverdueDays IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET RequireLogonAtStart = 0 WHERE "
+                                "RequireLogonAtStart IS NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET AllowOverfill = 0 WHERE AllowOverfill IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET DetailsFormsExpire = 6 WHERE "
+                                "DetailsFormsExpire IS NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET DefaultAttend = 'Attended' WHERE DefaultAttend "
+                     "IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET AssessGenCount = 0 WHERE AssessGenCount IS "
+                                "NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET DepositAccount = '11100' WHERE DepositAccount "
+                     "IS NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET ClearAccMethod = 'Single' WHERE ClearAccMethod "
+                     "IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET AttendChargeOn = 'Enrolment' WHERE "
+                                "AttendChargeOn IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET AllowNegativePayments = 0 WHERE "
+                                "AllowNegativePayments IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET MYOB_QB = 'MYOB' WHERE MYOB_QB IS NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET DisplayCalendar = 1 WHERE DisplayCalendar IS "
+                     "NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET Attended = 'Attended' WHERE Attended IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET DNA = 'DNA' WHERE DNA IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET Contacted = 'Contacted' WHERE Contacted IS "
+                                "NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET Sick = 'Sick' WHERE Sick IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET Absent = 'Absent' WHERE Absent IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET JoiningFeeTaxCode = 'GST' WHERE "
+                                "JoiningFeeTaxCode IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET JoiningFeeAccount = '40010' WHERE "
+                                "JoiningFeeAccount IS NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET DefaultStatus='Confirmed' WHERE DefaultStatus "
+                     "IS NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET DefaultAccount='40020' WHERE DefaultAccount IS "
+                     "NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET DefaultTaxCode='FRE' WHERE DefaultTaxCode IS "
+                     "NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET JoiningFee=0.00 WHERE JoiningFee IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET SimpleSearch=1 WHERE SimpleSearch IS NULL;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET AssessGenCount = 1 WHERE AssessGenCount > 1;"),
+                 QStringLiteral(
+                     "UPDATE CentreInfo SET FormatOfDate = 'dd/mm/yyyy' WHERE FormatOfDate "
+                     "IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET EmailOutgoingPort = '25' WHERE "
+                                "EmailOutgoingPort IS NULL;"),
+                 QStringLiteral("UPDATE CentreInfo SET EmailEncryptionRequired = 0 WHERE "
+                                "EmailEncryptionRequired IS NULL;")});
+        });
     if (fillFailure) {
         detail::tableErrorBox(QStringLiteral("An error occurred while updating Global Settings."),
                               *fillFailure);
@@ -229,28 +238,32 @@ int UpgradeCentreInfo()
 
 void UpgradeBookings()
 {
-    if (exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN SessionNo INT DEFAULT 0")))
-        exec(QStringLiteral("UPDATE Bookings SET SessionNo = 0 WHERE SessionNo IS NULL;"));
-    exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN CancelDate DATE"));
-    exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN CancelReason NVARCHAR(255);"));
-    exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN EnrolledByUserID NVARCHAR(50);"));
-    exec(QStringLiteral(
-        "UPDATE Bookings SET EnrolledByUserID = \"I\" WHERE EnrolledByUserID IS NULL;"));
+    // Its failures are passed over.
+    runStep([] {
+        if (exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN SessionNo INT DEFAULT 0")))
+            exec(QStringLiteral("UPDATE Bookings SET SessionNo = 0 WHERE SessionNo IS NULL;"));
+        exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN CancelDate DATE"));
+        exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN CancelReason NVARCHAR(255);"));
+        exec(QStringLiteral("ALTER TABLE Bookings ADD COLUMN EnrolledByUserID NVARCHAR(50);"));
+        exec(QStringLiteral(
+            "UPDATE Bookings SET EnrolledByUserID = \"I\" WHERE EnrolledByUserID IS NULL;"));
+    });
 }
 
 void UpgradePrograms()
 {
     ShowVerifyCaption(QStringLiteral("Updating Database Structure - Programs..."));
-    if (!exec(QStringLiteral("ALTER TABLE Programs ADD COLUMN AmountOverdue DATE")))
-        return;
-    const auto failure = detail::capture([] {
-        auto own = detail::openOwnConnection();
-        const auto settings = readRows(*own, QStringLiteral("SELECT OverdueDays FROM CentreInfo;"));
+    // The column and every program's date in one transaction.
+    const auto failure = runStep([] {
+        if (!exec(QStringLiteral("ALTER TABLE Programs ADD COLUMN AmountOverdue DATE")))
+            return;
+        auto &db = Global::DbConnection();
+        const auto settings = readRows(db, QStringLiteral("SELECT OverdueDays FROM CentreInfo;"));
         const int overdueDays = settings.empty() ? 0 : settings.front().front().toInt();
         QStringList updates;
         for (const auto &row :
-             readRows(*own, QStringLiteral("SELECT ProgramID, StartDate, AmountOverdue FROM "
-                                           "Programs;"))) {
+             readRows(db, QStringLiteral("SELECT ProgramID, StartDate, AmountOverdue FROM "
+                                         "Programs;"))) {
             // A program without a start date has no date from which it is overdue.
             const QString due =
                 row[1].isNull()
@@ -260,7 +273,7 @@ void UpgradePrograms()
                                         due + QStringLiteral(" WHERE ProgramID = ") +
                                         Global::SqlNumber(row[0].toLongLong()) + QLatin1Char(';'));
         }
-        runRowUpdates(*own, updates);
+        runStatements(updates, false);
     });
     if (failure)
         detail::tableErrorBox(QStringLiteral("An error occurred while updating programs table."),
@@ -269,29 +282,36 @@ void UpgradePrograms()
 
 void UpgradeClasses()
 {
-    if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN ChargePerSession INT")))
-        exec(QStringLiteral("UPDATE Classes SET Classes.ChargePerSession = 0;"));
-    if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN AttendChargeOn NVARCHAR(50)")))
-        exec(QStringLiteral("UPDATE Classes SET Classes.AttendChargeOn= 'Enrolment';"));
-    if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN ClassActive INT")))
-        exec(QStringLiteral("UPDATE Classes SET Classes.ClassActive = '1';"));
-    if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN PoolArea INT")))
-        exec(QStringLiteral("UPDATE Classes SET Classes.PoolArea = '1';"));
-    exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN Notes MEMO"));
-    if (exec(QStringLiteral("ALTER TABLE Classes ADD Column NoDates INT")))
-        exec(QStringLiteral("UPDATE Classes SET Classes.NoDates = 0;"));
-    if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN ActivityName NVARCHAR(50)")))
-        exec(QStringLiteral(
-            "UPDATE Classes SET ActivityName = 'Learn to Swim' WHERE ActivityName IS NULL;"));
-    exec(QStringLiteral("ALTER TABLE Classes DROP COLUMN FinishTime;"));
-    exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN DurationMins INT;"));
-    exec(QStringLiteral("UPDATE Classes SET DurationMins = 30 WHERE DurationMins IS NULL;"));
+    // Its failures are passed over.
+    runStep([] {
+        if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN ChargePerSession INT")))
+            exec(QStringLiteral("UPDATE Classes SET Classes.ChargePerSession = 0;"));
+        if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN AttendChargeOn NVARCHAR(50)")))
+            exec(QStringLiteral("UPDATE Classes SET Classes.AttendChargeOn= 'Enrolment';"));
+        if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN ClassActive INT")))
+            exec(QStringLiteral("UPDATE Classes SET Classes.ClassActive = '1';"));
+        if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN PoolArea INT")))
+            exec(QStringLiteral("UPDATE Classes SET Classes.PoolArea = '1';"));
+        exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN Notes MEMO"));
+        if (exec(QStringLiteral("ALTER TABLE Classes ADD Column NoDates INT")))
+            exec(QStringLiteral("UPDATE Classes SET Classes.NoDates = 0;"));
+        if (exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN ActivityName NVARCHAR(50)")))
+            exec(QStringLiteral(
+                "UPDATE Classes SET ActivityName = 'Learn to Swim' WHERE ActivityName IS NULL;"));
+        exec(QStringLiteral("ALTER TABLE Classes DROP COLUMN FinishTime;"));
+        exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN DurationMins INT;"));
+        exec(QStringLiteral("UPDATE Classes SET DurationMins = 30 WHERE DurationMins IS NULL;"));
+    });
 }
 
 void UpgradeStudents()
 {
     ShowVerifyCaption(QStringLiteral("Updating Database Structure - Students and Employees..."));
-    const auto failure = detail::capture([] {
+    // The columns, the families and the fills in one transaction: the families are made
+    // in the open that adds the Family column, or (killed half-way) in a later one.
+    std::optional<Failure> familyFailure;
+    const auto failure = runStep([&] {
+        familyFailure.reset();
         for (const char *sql :
              {"ALTER TABLE Students DROP COLUMN ThankYouCardSent;",
               "ALTER TABLE Students DROP COLUMN BirthdayCardSent;",
@@ -302,8 +322,8 @@ void UpgradeStudents()
               "ALTER TABLE Students ADD COLUMN Issued INT DEFAULT 0 NOT NULL;"})
             exec(QLatin1String(sql));
         if (exec(QStringLiteral("ALTER TABLE Students ADD COLUMN Family INT DEFAULT 0 NOT NULL;")))
-            imodDataMaint::CreateFamilyGroupings(VerifyCaption(),
-                                                 Global::DbConnection().connectionString());
+            familyFailure =
+                imodDataMaint::CreateFamilyGroupingsOn(Global::DbConnection(), VerifyCaption());
         for (const char *sql : {"ALTER TABLE Students ADD COLUMN Barcode NVARCHAR(50);",
                                 "ALTER TABLE Students ADD COLUMN Inactive INT DEFAULT 0 NOT NULL;",
                                 "ALTER TABLE Students ADD COLUMN [Password] NVARCHAR(100);",
@@ -311,9 +331,8 @@ void UpgradeStudents()
                                 "ALTER TABLE Students ADD COLUMN SchoolName NVARCHAR(255);"})
             exec(QLatin1String(sql));
 
-        auto own = detail::openOwnConnection();
-        runAdapted(*own,
-                   {QStringLiteral("UPDATE Students SET Students.Inactive = 0 WHERE "
+        auto &db = Global::DbConnection();
+        runAdapted({QStringLiteral("UPDATE Students SET Students.Inactive = 0 WHERE "
                                    "Students.Inactive Is Null;"),
                     QStringLiteral("UPDATE Students SET Students.Student = 'N' WHERE "
                                    "Students.StudentID=1;"),
@@ -325,13 +344,16 @@ void UpgradeStudents()
                                    "StudentID FROM Instructors)")});
 
         // The next key follows the highest one. An empty table has none: nothing to reseed.
-        const auto highest = readRows(*own, QStringLiteral("SELECT MAX(StudentID) FROM Students;"));
+        const auto highest = readRows(db, QStringLiteral("SELECT MAX(StudentID) FROM Students;"));
         if (highest.empty() || highest.front().front().isNull())
             return;
         const qint64 next = highest.front().front().toLongLong() + 1;
-        own->execute(QStringLiteral("ALTER TABLE Students ALTER COLUMN StudentID COUNTER (") +
-                     Global::SqlNumber(next) + QStringLiteral(",1); "));
+        db.execute(QStringLiteral("ALTER TABLE Students ALTER COLUMN StudentID COUNTER (") +
+                   Global::SqlNumber(next) + QStringLiteral(",1); "));
     });
+    // The families made before a failure of their own stay with the step.
+    if (!failure && familyFailure)
+        imodDataMaint::ShowFamilyGroupingsFailure(*familyFailure);
     if (failure)
         detail::tableErrorBox(QStringLiteral("An error occurred while updating students table."),
                               *failure);
@@ -344,7 +366,8 @@ void UpgradeUsers()
     static const int initial[] = {0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1,
                                   1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     static_assert(sizeof(initial) / sizeof(initial[0]) == 31);
-    const auto failure = detail::capture([&] {
+    // Each right and the value every account gets for it, in one transaction.
+    const auto failure = runStep([&] {
         for (int i = imodStructure::BaseUserPermissions; i < flags.size(); ++i) {
             const QString &column = flags[i];
             if (!exec(QStringLiteral("ALTER TABLE Users ADD COLUMN ") + column +
@@ -365,13 +388,14 @@ void UpgradeUsers()
 void UpgradePayments()
 {
     ShowVerifyCaption(QStringLiteral("Updating Database Structure - Charges and Payments..."));
-    const auto failure = detail::capture([] {
-        auto own = detail::openOwnConnection();
+    // The columns and their values in one transaction.
+    const auto failure = runStep([] {
+        auto &db = Global::DbConnection();
         exec(QStringLiteral("ALTER TABLE Payments ADD COLUMN DiscountGST CURRENCY;"));
         if (exec(QStringLiteral("ALTER TABLE Payments ADD COLUMN TaxCode NVARCHAR(50);"))) {
             QStringList updates;
             for (const auto &row : readRows(
-                     *own,
+                     db,
                      QStringLiteral(
                          "SELECT PaymentID, Payments.BookingID, Payments.TaxCode, Classes.ClassID, "
                          "Classes.ProgramID, Bookings.BookingID, Programs.TaxCode From Payments, "
@@ -383,19 +407,19 @@ void UpgradePayments()
                                Global::SqlText(row[6].toString()) +
                                QStringLiteral(" WHERE PaymentID = ") +
                                Global::SqlNumber(row[0].toLongLong()) + QLatin1Char(';');
-            runRowUpdates(*own, updates);
+            runStatements(updates, false);
         }
         if (exec(QStringLiteral("ALTER TABLE Payments ADD COLUMN SID INT;"))) {
             QStringList updates;
             for (const auto &row :
-                 readRows(*own, QStringLiteral("SELECT PaymentID, Payments.BookingID, SID, "
-                                               "Bookings.BookingID, Bookings.StudentID From "
-                                               "Payments, Bookings WHERE Bookings.BookingID = "
-                                               "Payments.BookingID;")))
+                 readRows(db, QStringLiteral("SELECT PaymentID, Payments.BookingID, SID, "
+                                             "Bookings.BookingID, Bookings.StudentID From "
+                                             "Payments, Bookings WHERE Bookings.BookingID = "
+                                             "Payments.BookingID;")))
                 updates << QStringLiteral("UPDATE Payments SET SID = ") + Global::SqlValue(row[4]) +
                                QStringLiteral(" WHERE PaymentID = ") +
                                Global::SqlNumber(row[0].toLongLong()) + QLatin1Char(';');
-            runRowUpdates(*own, updates);
+            runStatements(updates, false);
         }
         for (const char *sql : {"ALTER TABLE Payments ADD COLUMN AttendanceID INT;",
                                 "ALTER TABLE Payments ADD COLUMN ChargeAmount CURRENCY;",
@@ -404,7 +428,6 @@ void UpgradePayments()
                                 "ALTER TABLE Payments ADD COLUMN SessionNo INT;"})
             exec(QLatin1String(sql));
         runAdapted(
-            *own,
             {QStringLiteral("UPDATE Payments SET DiscountGST = 0 WHERE DiscountGST Is Null;"),
              QStringLiteral("UPDATE Payments SET SID = 0 WHERE SID Is Null;"),
              QStringLiteral("UPDATE Payments SET AttendanceID = 0 WHERE AttendanceID Is Null;"),
@@ -429,6 +452,10 @@ bool RenameColumn(jet::Connection &connection, const QString &table, const QStri
     try {
         connection.renameColumn(table, oldName, newName);
         return true;
+    } catch (const jet::Error &e) {
+        if (!detail::passable(e))
+            throw;
+        return false;
     } catch (...) {
         return false;
     }

@@ -2,8 +2,9 @@
 
 #include "core/centresettings.h"
 #include "core/globaldata.h"
-#include "core/imoddata.h"
 #include "platform/ui/dialogs.h"
+
+#include <sqlite3.h>
 
 namespace imodData::detail {
 
@@ -38,9 +39,36 @@ std::unique_ptr<jet::Connection> openOwnConnection()
     return own;
 }
 
+bool passable(const jet::Error &e)
+{
+    switch (e.sqliteCode()) {
+    case 0:                 // refused by the engine before SQLite ran it
+    case SQLITE_ERROR:      // no such table or column, one there already
+    case SQLITE_CONSTRAINT: // a duplicate row
+    case SQLITE_MISMATCH: return true;
+    default: return false;
+    }
+}
+
+int execNumber(const QString &sql)
+{
+    long number = 0;
+    try {
+        Global::DbConnection().execute(Global::AdaptSql(sql));
+        return 0;
+    } catch (const jet::Error &e) {
+        if (!passable(e))
+            throw;
+        number = e.number();
+    } catch (...) {
+        number = currentFailure().number;
+    }
+    return number == 0 ? -1 : int(number);
+}
+
 bool exec(const QString &sql)
 {
-    return ExecSQL(sql, false) == 0;
+    return execNumber(sql) == 0;
 }
 
 } // namespace imodData::detail

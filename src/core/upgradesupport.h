@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
@@ -9,9 +10,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
-// What the upgrade steps share: catching a failure as a number and a description, the
-// "Data Error" box, and the second connection a step opens to the same file.
+// What the upgrade steps share: the statements of a step and what may be passed over,
+// the one transaction of a step, catching a failure as a number and a description, the
+// "Data Error" box, and the second connection the verification opens to the same file.
 namespace imodData::detail {
 
 using Failure = core::ErrorInfo;
@@ -33,12 +36,53 @@ template <typename F> std::optional<Failure> capture(F &&f)
     }
 }
 
+// A failure of the statement itself, which the upgrade passes over: a column or table
+// that is there already, a column that is not there to drop, a duplicate row. Never
+// another workstation's lock, a failure of the file (full disk, I/O, read-only, damage)
+// nor a transaction that SQLite abandoned: after one of those a step cannot tell what
+// is done, so it is rolled back whole and the verification ends (the step runs again,
+// whole, at the next open).
+bool passable(const jet::Error &e);
+
+// Runs one step of the upgrade as one transaction on Global::DbConnection(): every
+// column, table and value it adds is written together, or (a failure, the program
+// killed half-way) none of it, so the next open finds the step still to do and runs it
+// whole. The step's statements run on the shared connection, its reads too. Gives the
+// step's failure once the step is rolled back, for the step's own box; a failure that
+// is not passable is thrown on (rolled back too). A step that gives a bool is committed
+// only when it gives true, rolled back (nothing to report) when false.
+template <typename F> std::optional<Failure> runStep(F &&step)
+{
+    try {
+        Global::DbTransaction transaction;
+        if constexpr (std::is_same_v<std::invoke_result_t<F &>, bool>) {
+            if (!step()) {
+                transaction.rollback();
+                return std::nullopt;
+            }
+        } else {
+            step();
+        }
+        transaction.commit();
+        return std::nullopt;
+    } catch (const jet::Error &e) {
+        if (!passable(e))
+            throw;
+        return Failure{e.number(), e.description()};
+    } catch (...) {
+        return currentFailure();
+    }
+}
+
 QString shortAppName();
 
 // A warning box titled "Data Error".
 void dataErrorBox(const QString &text);
 
-// Runs a statement without a box of its own; true when it succeeded.
+// Runs a statement of a step on Global::DbConnection() through the adapter: 0, or the
+// number of a failure that is passed over (see passable); any other failure is thrown.
+int execNumber(const QString &sql);
+// The same; true when it succeeded.
 bool exec(const QString &sql);
 // The form of the lookup steps: sentence, line break, "Err#n - description.", line break,
 // "Please contact <app> support.".

@@ -2,7 +2,6 @@
 #include "upgrade.h"
 
 #include "core/globaldata.h"
-#include "core/imoddata.h"
 #include "core/imodglobalsubs.h"
 #include "core/sqlquote.h"
 #include "core/structure.h"
@@ -18,10 +17,11 @@ namespace {
 
 using detail::exec;
 
-// Runs a step; a failure that escapes it shows the step's "Data Error" box.
+// Runs a step as one transaction (detail::runStep); a failure that escapes it shows the
+// step's "Data Error" box once the step is rolled back.
 template <typename F> void trapped(const char *sentence, F &&step)
 {
-    if (const auto failure = detail::capture(std::forward<F>(step)))
+    if (const auto failure = detail::runStep(std::forward<F>(step)))
         detail::stepErrorBox(QLatin1String(sentence), *failure);
 }
 
@@ -53,9 +53,11 @@ void UpgradeLevels()
 void UpgradeWaterTesting()
 {
     // Every failure here is passed over.
-    if (exec(QStringLiteral("ALTER TABLE WaterTesting ADD COLUMN PoolArea INT")))
-        exec(QStringLiteral("UPDATE WaterTesting SET PoolArea = 1 WHERE PoolArea IS NULL;"));
-    exec(QStringLiteral("ALTER TABLE WaterTesting ADD Column Temperature INT"));
+    detail::runStep([] {
+        if (exec(QStringLiteral("ALTER TABLE WaterTesting ADD COLUMN PoolArea INT")))
+            exec(QStringLiteral("UPDATE WaterTesting SET PoolArea = 1 WHERE PoolArea IS NULL;"));
+        exec(QStringLiteral("ALTER TABLE WaterTesting ADD Column Temperature INT"));
+    });
 }
 
 void UpgradeInstructors()
@@ -184,16 +186,20 @@ void UpgradePreEnrol()
 void FixInstructorLinks()
 {
     trapped("An error occurred while checking and updating the instructor/class links. ", [] {
-        auto own = detail::openOwnConnection();
-        jet::Recordset rs(*own, Global::AdaptSql(QStringLiteral(
-                                    "SELECT Classes.ClassID FROM Classes WHERE Classes.ClassID NOT "
-                                    "IN (SELECT InstructorLink.ClassID FROM InstructorLink);")));
-        while (!rs.eof()) {
-            exec(QStringLiteral("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (") +
-                 Global::SqlValue(rs.value(0)) + QStringLiteral(", 1)"));
-            rs.moveNext();
+        // The classes are read first, on the connection that writes their links.
+        QVariantList classes;
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral(
+                                  "SELECT Classes.ClassID FROM Classes WHERE Classes.ClassID NOT "
+                                  "IN (SELECT InstructorLink.ClassID FROM InstructorLink);")));
+            for (; !rs.eof(); rs.moveNext())
+                classes << rs.value(0);
+            rs.close();
         }
-        rs.close();
+        for (const QVariant &classId : classes)
+            exec(QStringLiteral("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (") +
+                 Global::SqlValue(classId) + QStringLiteral(", 1)"));
     });
 }
 
@@ -204,8 +210,12 @@ void EnsureIndexes()
         for (const QString &sql : imodStructure::CreateIndexSql(t)) {
             try {
                 db.execute(sql);
-            } catch (...) {
+            } catch (const jet::Error &e) {
                 // In place already, or refused (a duplicate in an older file): passed over.
+                // An index left out for a lock would let duplicates in until the next open.
+                if (!detail::passable(e))
+                    throw;
+            } catch (...) {
             }
         }
     }

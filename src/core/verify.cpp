@@ -4,7 +4,6 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/globalpaths.h"
-#include "core/imoddata.h"
 #include "core/imodvista.h"
 #include "core/upgradesupport.h"
 #include "platform/jet/recordset.h"
@@ -41,11 +40,14 @@ struct CheckFailed
     Failure failure;
 };
 
-// The errors of the run's own connection that are passed over.
-bool ignorable(long number)
+// The errors of the run's own connection that are passed over; never a lock of another
+// workstation nor a failure of the file, which the same number may stand for.
+bool ignorable(const jet::Error &e)
 {
-    return number == jet::err::Unspecified || number == jet::err::SyntaxError ||
-           number == jet::err::NoSuchTable || number == jet::err::ColumnExists;
+    const long number = e.number();
+    return (number == jet::err::Unspecified || number == jet::err::SyntaxError ||
+            number == jet::err::NoSuchTable || number == jet::err::ColumnExists) &&
+           detail::passable(e);
 }
 
 class Run
@@ -72,7 +74,7 @@ public:
             jet::Recordset rs(m_own, sql);
             rs.close();
         } catch (const jet::Error &e) {
-            if (!ignorable(e.number()))
+            if (!ignorable(e))
                 throw;
         }
     }
@@ -83,139 +85,159 @@ public:
         try {
             m_own.execute(sql);
         } catch (const jet::Error &e) {
-            if (!ignorable(e.number()))
+            if (!ignorable(e))
                 throw;
         }
-    }
-
-    bool tableExists(const QString &table) { return m_own.tableExists(table); }
-    bool columnExists(const QString &table, const QString &column)
-    {
-        return m_own.tableExists(table) && m_own.columnExists(table, column);
     }
 
 private:
     jet::Connection &m_own;
 };
 
-int execNumber(const QString &sql)
+using detail::execNumber;
+using detail::runStep;
+
+// Whether a table or column is there, as the transaction of the step sees it.
+bool tableExists(const QString &table)
 {
-    return ExecSQL(sql, false);
+    return Global::DbConnection().tableExists(table);
+}
+
+bool columnExists(const QString &table, const QString &column)
+{
+    return tableExists(table) && Global::DbConnection().columnExists(table, column);
 }
 
 // Creates the tables of version 6.1. Done when each of them is in place, made now or
-// before; a block that is not done stays to do for the next open.
-void version61(Run &run)
+// before; a block that is not done stays to do for the next open. One transaction: the
+// pool area's first row is made with its table, and the mark with the last of them.
+void version61()
 {
-    const bool chargeDate =
-        execNumber(QStringLiteral("CREATE TABLE ChargeDate ([ChargeDateID] COUNTER, [ProgramID] INT, "
-                            "[Date] DATE, [Amount] CURRENCY, [Run] INT)")) == 0 ||
-        run.tableExists(QStringLiteral("ChargeDate"));
-    const bool stream =
-        execNumber(QStringLiteral("CREATE TABLE CertificateStream ([StreamID] COUNTER, [Description] "
-                            "NVARCHAR(255))")) == 0 ||
-        run.tableExists(QStringLiteral("CertificateStream"));
-    bool poolAreas;
-    if (execNumber(QStringLiteral("CREATE TABLE PoolAreas (AreaID COUNTER, AreaName NVARCHAR(50));")) ==
-        0)
-        poolAreas =
-            execNumber(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Main Pool');")) == 0;
-    else
-        poolAreas = run.tableExists(QStringLiteral("PoolAreas"));
-    if (!chargeDate || !stream || !poolAreas)
-        return;
-    run.execute(Global::AdaptSql(QStringLiteral("UPDATE CentreInfo SET Updated61 = 1;")));
-    VerifyState().Updated61 = false;
+    bool done = false;
+    runStep([&] {
+        const bool chargeDate =
+            execNumber(QStringLiteral("CREATE TABLE ChargeDate ([ChargeDateID] COUNTER, "
+                                      "[ProgramID] INT, [Date] DATE, [Amount] CURRENCY, [Run] "
+                                      "INT)")) == 0 ||
+            tableExists(QStringLiteral("ChargeDate"));
+        const bool stream =
+            execNumber(QStringLiteral("CREATE TABLE CertificateStream ([StreamID] COUNTER, "
+                                      "[Description] NVARCHAR(255))")) == 0 ||
+            tableExists(QStringLiteral("CertificateStream"));
+        bool poolAreas;
+        if (execNumber(QStringLiteral(
+                "CREATE TABLE PoolAreas (AreaID COUNTER, AreaName NVARCHAR(50));")) == 0)
+            poolAreas = execNumber(QStringLiteral(
+                            "INSERT INTO PoolAreas (AreaName) VALUES ('Main Pool');")) == 0;
+        else
+            poolAreas = tableExists(QStringLiteral("PoolAreas"));
+        if (!chargeDate || !stream || !poolAreas)
+            return;
+        Global::DbConnection().execute(
+            Global::AdaptSql(QStringLiteral("UPDATE CentreInfo SET Updated61 = 1;")));
+        done = true;
+    });
+    if (done)
+        VerifyState().Updated61 = false;
 }
 
 // Narrows the students' postcode; never while a stored postcode is longer than the new
 // width, so that no text is cut: the narrowing waits for a later open.
-void version62b(jet::Connection &own)
+void version62b()
 {
     VerifyState().Updated62b = false;
-    bool longer = true;
-    try {
-        jet::Recordset rs(own,
-                          QStringLiteral("SELECT Count(*) FROM Students WHERE Len(Postcode) > 5;"));
-        longer = !rs.eof() && rs.value(0).toLongLong() > 0;
-        rs.close();
-    } catch (const jet::Error &) {
-        return; // cannot tell: the narrowing waits
-    }
-    if (longer)
-        return;
-    if (execNumber(QStringLiteral("ALTER TABLE Students ALTER COLUMN Postcode NVARCHAR(5);")) == 0)
-        execNumber(QStringLiteral("UPDATE CentreInfo SET Updated62b = 1;"));
+    runStep([] {
+        bool longer = true;
+        try {
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT Count(*) FROM Students WHERE Len(Postcode) "
+                                             "> 5;"));
+            longer = !rs.eof() && rs.value(0).toLongLong() > 0;
+            rs.close();
+        } catch (const jet::Error &e) {
+            if (!detail::passable(e))
+                throw;
+            return; // cannot tell: the narrowing waits
+        }
+        if (longer)
+            return;
+        if (execNumber(QStringLiteral("ALTER TABLE Students ALTER COLUMN Postcode NVARCHAR(5);")) ==
+            0)
+            execNumber(QStringLiteral("UPDATE CentreInfo SET Updated62b = 1;"));
+    });
 }
 
-// The certificate tables; done when they are all in place.
-void version62c(Run &run)
+// The certificate tables; done when they are all in place. One transaction.
+void version62c()
 {
     VerifyState().Updated62c = false;
-    bool done =
-        execNumber(QStringLiteral("ALTER TABLE CertificateStream ADD COLUMN MaxCompetencies INT;")) ==
-            0 ||
-        run.columnExists(QStringLiteral("CertificateStream"), QStringLiteral("MaxCompetencies"));
-    done =
-        (execNumber(QStringLiteral("ALTER TABLE CertificateStream ADD PRIMARY KEY (StreamID);")) == 0 ||
-         run.tableExists(QStringLiteral("CertificateStream"))) &&
-        done;
-    const struct
-    {
-        const char *table;
-        QString sql;
-    } creates[] = {
-        {"Cert", QStringLiteral("CREATE TABLE Cert (CertID COUNTER, CertName NVARCHAR(255), "
-                                "StreamID INT, PRIMARY KEY (CertID), FOREIGN KEY (StreamID) "
-                                "REFERENCES CertificateStream)")},
-        {"CertRow", QStringLiteral("CREATE TABLE CertRow (CertRowID COUNTER, RowName "
-                                   "NVARCHAR(255), PRIMARY KEY (CertRowID))")},
-        {"CertCrit",
-         QStringLiteral("CREATE TABLE CertCrit (CertRowID INT, [Sequence] INT, LevelCritID INT, "
-                        "UseCustomValue INT, CustomValue NVARCHAR(5), PRIMARY KEY (CertRowID, "
-                        "Sequence), FOREIGN KEY (CertRowID) REFERENCES CertRow)")},
-        {"CertRowLink",
-         QStringLiteral("CREATE TABLE CertRowLink (CertID INT, LevelID INT, IncludeWhen INT, "
-                        "Sequence INT, CertRowID INT, UseCustomValue INT, CustomValue INT, "
-                        "ColumnCountFrom INT, PRIMARY KEY (CertID, LevelID, IncludeWhen, "
-                        "Sequence), FOREIGN KEY (CertID) REFERENCES Cert, FOREIGN KEY (LevelID) "
-                        "REFERENCES Levels)")},
-    };
-    for (const auto &c : creates)
-        done = (execNumber(c.sql) == 0 || run.tableExists(QLatin1String(c.table))) && done;
-    if (done)
-        execNumber(QStringLiteral("UPDATE CentreInfo SET Updated62c = 1;"));
+    runStep([] {
+        bool done =
+            execNumber(QStringLiteral(
+                "ALTER TABLE CertificateStream ADD COLUMN MaxCompetencies INT;")) == 0 ||
+            columnExists(QStringLiteral("CertificateStream"), QStringLiteral("MaxCompetencies"));
+        done = (execNumber(QStringLiteral(
+                    "ALTER TABLE CertificateStream ADD PRIMARY KEY (StreamID);")) == 0 ||
+                tableExists(QStringLiteral("CertificateStream"))) &&
+               done;
+        const struct
+        {
+            const char *table;
+            QString sql;
+        } creates[] = {
+            {"Cert", QStringLiteral("CREATE TABLE Cert (CertID COUNTER, CertName NVARCHAR(255), "
+                                    "StreamID INT, PRIMARY KEY (CertID), FOREIGN KEY (StreamID) "
+                                    "REFERENCES CertificateStream)")},
+            {"CertRow", QStringLiteral("CREATE TABLE CertRow (CertRowID COUNTER, RowName "
+                                       "NVARCHAR(255), PRIMARY KEY (CertRowID))")},
+            {"CertCrit",
+             QStringLiteral("CREATE TABLE CertCrit (CertRowID INT, [Sequence] INT, LevelCritID "
+                            "INT, UseCustomValue INT, CustomValue NVARCHAR(5), PRIMARY KEY "
+                            "(CertRowID, Sequence), FOREIGN KEY (CertRowID) REFERENCES CertRow)")},
+            {"CertRowLink",
+             QStringLiteral("CREATE TABLE CertRowLink (CertID INT, LevelID INT, IncludeWhen INT, "
+                            "Sequence INT, CertRowID INT, UseCustomValue INT, CustomValue INT, "
+                            "ColumnCountFrom INT, PRIMARY KEY (CertID, LevelID, IncludeWhen, "
+                            "Sequence), FOREIGN KEY (CertID) REFERENCES Cert, FOREIGN KEY "
+                            "(LevelID) REFERENCES Levels)")},
+        };
+        for (const auto &c : creates)
+            done = (execNumber(c.sql) == 0 || tableExists(QLatin1String(c.table))) && done;
+        if (done)
+            execNumber(QStringLiteral("UPDATE CentreInfo SET Updated62c = 1;"));
+    });
 }
 
-// One instructor per class becomes a class/instructor link. When the links cannot be
-// copied the new table goes again, so that the next open tries the whole block again.
-void version62(Run &run)
+// One instructor per class becomes a class/instructor link, in one transaction with the
+// new table and the marks. When the links cannot be copied the whole block is rolled
+// back (the new table goes with it), so that the next open tries it again.
+void version62()
 {
     VerifyState().Updated62 = false;
-    bool done;
-    if (execNumber(QStringLiteral("CREATE TABLE InstructorLink ([InstructorLinkID] COUNTER, "
-                            "[InstructorID] INT DEFAULT 0, [ClassID] INT DEFAULT 0)")) == 0) {
-        const int n = execNumber(QStringLiteral("INSERT INTO InstructorLink ( ClassID, InstructorID ) "
-                                          "SELECT Classes.ClassID, Classes.InstructorID FROM "
-                                          "Classes;"));
-        done = n == 0;
-        if (!done) {
-            ui::Dialogs::msgBox(
-                QStringLiteral(
-                    "There was an error when upgrading Instructors.\r\nExecuting the SQL "
-                    "statement returned an error code of ") +
-                    QString::number(n) +
-                    QStringLiteral(".\r\nSome classes may not display correctly."),
-                ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Instructor Upgrade Error"));
-            execNumber(QStringLiteral("DROP TABLE InstructorLink"));
+    int copyFailed = 0;
+    runStep([&] {
+        if (execNumber(QStringLiteral("CREATE TABLE InstructorLink ([InstructorLinkID] COUNTER, "
+                                      "[InstructorID] INT DEFAULT 0, [ClassID] INT DEFAULT 0)")) ==
+            0) {
+            copyFailed = execNumber(QStringLiteral(
+                "INSERT INTO InstructorLink ( ClassID, InstructorID ) SELECT Classes.ClassID, "
+                "Classes.InstructorID FROM Classes;"));
+            if (copyFailed != 0)
+                return false;
+        } else if (!tableExists(QStringLiteral("InstructorLink"))) {
+            return true;
         }
-    } else {
-        done = run.tableExists(QStringLiteral("InstructorLink"));
-    }
-    if (!done)
-        return;
-    execNumber(QStringLiteral("UPDATE CentreInfo SET Updated62 = 1;"));
-    execNumber(QStringLiteral("UPDATE CentreInfo SET DataVersion=\"6.2\";"));
+        execNumber(QStringLiteral("UPDATE CentreInfo SET Updated62 = 1;"));
+        execNumber(QStringLiteral("UPDATE CentreInfo SET DataVersion=\"6.2\";"));
+        return true;
+    });
+    if (copyFailed != 0)
+        ui::Dialogs::msgBox(
+            QStringLiteral("There was an error when upgrading Instructors.\r\nExecuting the SQL "
+                           "statement returned an error code of ") +
+                QString::number(copyFailed) +
+                QStringLiteral(".\r\nSome classes may not display correctly."),
+            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Instructor Upgrade Error"));
 }
 
 void backupFailed()
@@ -309,13 +331,13 @@ int runSteps(jet::Connection &own)
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Pre-Enrolments..."));
     UpgradePreEnrol();
     if (todo.Updated61)
-        version61(run);
+        version61();
     if (todo.Updated62b)
-        version62b(own);
+        version62b();
     if (todo.Updated62c)
-        version62c(run);
+        version62c();
     if (todo.Updated62)
-        version62(run);
+        version62();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Class/Instructor Links..."));
     FixInstructorLinks();
     EnsureIndexes();

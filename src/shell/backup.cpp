@@ -5,6 +5,7 @@
 #include "core/globalpaths.h"
 #include "core/globalsettings.h"
 #include "core/imodvista.h"
+#include "core/lookups.h"
 #include "dataloader.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
@@ -13,10 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <sqlite3.h>
 
 namespace shell {
@@ -41,14 +38,15 @@ QString appBackupsFolder()
         QStringLiteral("The data file could not be copied to '%1': %2").arg(target, why));
 }
 
-// Reads the copy back: it must open as a data file of this program and pass the
-// engine's own check of its pages.
-void checkCopy(const QString &copy, const QString &target)
+// Reads a file back: it must open as a data file of this program and pass the engine's
+// own check of its pages. `what` names it in the failure ("the copy", "the backup").
+void checkCopy(const QString &copy, const QString &target,
+               const QString &what = QStringLiteral("the copy"))
 {
     jet::Connection db;
     db.open(QStringLiteral("Data Source=") + copy);
     if (!db.tableExists(QStringLiteral("CentreInfo")))
-        copyFailed(target, QStringLiteral("the copy does not hold a data file."));
+        copyFailed(target, what + QStringLiteral(" does not hold a data file."));
     sqlite3_stmt *check = nullptr;
     if (sqlite3_prepare_v2(db.openHandle(), "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK)
         copyFailed(target, QString::fromUtf8(sqlite3_errmsg(db.openHandle())));
@@ -58,7 +56,7 @@ void checkCopy(const QString &copy, const QString &target)
     sqlite3_finalize(check);
     db.close();
     if (result != QLatin1String("ok"))
-        copyFailed(target, QStringLiteral("the copy could not be read back (%1).").arg(result));
+        copyFailed(target, what + QStringLiteral(" could not be read back (%1).").arg(result));
 }
 
 } // namespace
@@ -169,34 +167,48 @@ void CopyDataFile(const QString &source, const QString &target)
     if (!QFileInfo(source).isFile())
         copyFailed(target, QStringLiteral("the data file '%1' does not exist.").arg(source));
 
-    // The name the copy is written and checked under, beside the target so that the
-    // final move stays on one file system.
-    QString partial;
-    {
-        QTemporaryFile reserve(
-            info.absoluteDir().filePath(info.fileName() + QStringLiteral(".XXXXXX.copy")));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            copyFailed(target, reserve.errorString());
-        partial = reserve.fileName();
-    }
-    try {
-        {
-            jet::Connection db;
-            db.open(QStringLiteral("Data Source=") + source);
-            db.backupTo(partial);
-            db.close();
-        }
+    // The engine writes the copy beside the target and moves it into place only once it
+    // has been checked here.
+    jet::Connection db;
+    db.open(QStringLiteral("Data Source=") + source);
+    db.backupTo(target, [&](const QString &copy) {
         if (copyObserver())
-            copyObserver()(partial);
-        checkCopy(partial, target);
-        if (::rename(QFile::encodeName(partial).constData(),
-                     QFile::encodeName(target).constData()) != 0)
-            copyFailed(target, QString::fromLocal8Bit(std::strerror(errno)));
-    } catch (...) {
-        QFile::remove(partial);
-        throw;
+            copyObserver()(copy);
+        checkCopy(copy, target);
+    });
+    db.close();
+}
+
+void RestoreDataFile(const QString &backup, const QString &target)
+{
+    if (!QFileInfo(backup).isFile())
+        copyFailed(target, QStringLiteral("the data file '%1' does not exist.").arg(backup));
+    // A backup that does not read back is written nowhere.
+    checkCopy(backup, target, QStringLiteral("the backup"));
+
+    // A data file there is written in place, under its own lock: its journal (a writer
+    // that died half-way) is played into it first, where it belongs, never into the
+    // restored content, and the file keeps its permissions. Anything else there is
+    // replaced whole.
+    if (QFileInfo(target).isFile()) {
+        jet::Connection live;
+        try {
+            live.open(QStringLiteral("Data Source=") + target);
+        } catch (const jet::Error &e) {
+            if (e.locked())
+                throw;
+        }
+        if (live.isOpen()) {
+            try {
+                live.restoreFrom(backup);
+                return;
+            } catch (const jet::Error &e) {
+                if (e.sqliteCode() != SQLITE_CORRUPT && e.sqliteCode() != SQLITE_NOTADB)
+                    throw;
+            }
+        }
     }
+    CopyDataFile(backup, target);
 }
 
 void setCopyObserver(std::function<void(const QString &)> observer)
@@ -208,6 +220,22 @@ bool IsSameFile(const QString &a, const QString &b)
 {
     const QString ca = QFileInfo(a).canonicalFilePath();
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
+}
+
+bool IsDataFileInUseElsewhere(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    try {
+        jet::Connection db;
+        db.open(QStringLiteral("Data Source=") + path);
+        return db.tableExists(QStringLiteral("Computers")) &&
+               Global::CountOtherWorkstationsInUse(db) > 0;
+    } catch (const jet::Error &e) {
+        return e.locked();
+    } catch (...) {
+        return false;
+    }
 }
 
 QString OpenDataFilePath()

@@ -51,13 +51,29 @@ void DeleteReportTempFiles(const QString &dataFolder);
 
 // Copies the data file at `source` to `target` with the engine's online backup,
 // consistent while other connections use the source. The copy is written under a
-// temporary name beside the target, read back and checked as a data file of this
-// program, and only then moved over `target`: whatever was at `target` stays as it
-// was when anything fails. Failures throw jet::Error (or vb::Error).
+// temporary name beside the target (with the source's permissions), read back and
+// checked as a data file of this program, and only then moved over `target`, with the
+// journal of the file it replaces: whatever was at `target` stays as it was when
+// anything fails. Partial copies that a killed backup or restore left in the target's
+// folder are removed first. Failures throw jet::Error (or vb::Error).
 void CopyDataFile(const QString &source, const QString &target);
 
+// Restores the backup at `backup` to `target`. The backup is checked as a data file
+// first. A data file at `target` is overwritten in place through the engine's restore
+// (jet::Connection::restoreFrom): under its write lock (another connection's lock fails
+// the restore as locked, the file unchanged), its journal played into it before, never
+// into the restored content, its permissions kept. A target that is missing or not a
+// data file is written as CopyDataFile does. Failures throw jet::Error (or vb::Error).
+void RestoreDataFile(const QString &backup, const QString &target);
+
+// Whether another workstation has the data file at `path` open: its in-use mark is set
+// in the file's Computers rows (the count the backup window warns of), or the file is
+// locked past the engine's wait. A missing file, or one that is not a data file of this
+// program, is in nobody's use.
+bool IsDataFileInUseElsewhere(const QString &path);
+
 // Tests hook in here to watch the copy while it runs (between the online backup and
-// the check of the copy); an empty hook removes it.
+// the check of the copy, given the copy's path); an empty hook removes it.
 void setCopyObserver(std::function<void(const QString &partialCopy)> observer);
 
 // Whether two paths name the same existing file.

@@ -111,9 +111,11 @@ void frmRestore::cmdOK_Click()
         }
         if (QFileInfo(target).suffix().isEmpty())
             target += QStringLiteral(".mdb");
-        // The data file that is open is never written over.
+        // The data file that is open here, or on another workstation, is never written
+        // over.
         const QString open = shell::OpenDataFilePath();
-        if (shell::IsSameFile(target, open) || shell::IsSameFile(target, backup)) {
+        if (shell::IsSameFile(target, open) || shell::IsSameFile(target, backup) ||
+            shell::IsDataFileInUseElsewhere(target)) {
             ui::Dialogs::msgBox(QStringLiteral("The file at ") + target +
                                     QStringLiteral(" is in use and cannot be replaced. Please "
                                                    "choose another file name."),
@@ -131,7 +133,7 @@ void frmRestore::cmdOK_Click()
     }
 
     try {
-        shell::CopyDataFile(backup, target);
+        shell::RestoreDataFile(backup, target);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Hourglass::reset();

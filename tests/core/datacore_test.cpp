@@ -1,4 +1,6 @@
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
+#include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/imoddata.h"
 #include "core/imodglobalsubs.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 namespace {
 
@@ -188,4 +191,56 @@ TEST_F(DataCore, PrepareRecordsetUsesTheSharedConnection)
     jet::Recordset rs;
     irecObjectCode::PrepareRecordset(rs);
     EXPECT_EQ(rs.activeConnection(), &Global::DbConnection());
+}
+
+// A change whose commit the file refuses as locked (another workstation reads past the
+// wait): the failure reaches the caller with its number, nothing of the change is
+// written, and the next change is a transaction of its own that is written, also when the
+// refused one was nested in another.
+TEST_F(DataCore, AChangeRefusedAtItsCommitWritesNothingAndTheNextOneIsWritten)
+{
+    const int savedWait = jet::busyTimeout();
+    jet::setBusyTimeout(50);
+    Global::DropDbConnection();
+    Global::DbConnection().open("Data Source=" + dataFile);
+    jet::setBusyTimeout(savedWait);
+    auto &db = Global::DbConnection();
+    db.execute("CREATE TABLE Pools (ID INT, Name NVARCHAR(50))");
+    db.execute("INSERT INTO Pools (ID, Name) VALUES (1, 'Main')");
+    const auto nameOnDisk = [&] {
+        jet::Connection fresh("Data Source=" + dataFile);
+        fresh.open();
+        jet::Recordset rs(fresh, "SELECT Name FROM Pools WHERE ID = 1");
+        return rs.value(0).toString();
+    };
+
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "nested" : "alone");
+        sqlite3 *reader = nullptr;
+        sqlite3_open(QFile::encodeName(dataFile).constData(), &reader);
+        sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Pools;", nullptr, nullptr, nullptr);
+        long number = 0;
+        try {
+            Global::DbTransaction outer;
+            db.execute("UPDATE Pools SET Name = 'Lost' WHERE ID = 1");
+            if (nested) {
+                Global::DbTransaction inner;
+                db.execute("UPDATE Pools SET Name = 'Lost too' WHERE ID = 1");
+                inner.commit();
+            }
+            outer.commit();
+        } catch (...) {
+            number = core::currentError().number;
+        }
+        sqlite3_close(reader);
+        EXPECT_EQ(number, jet::err::Unspecified);
+        EXPECT_EQ(db.transactionLevel(), 0);
+        EXPECT_EQ(nameOnDisk(), "Main");
+
+        Global::DbTransaction next;
+        db.execute("UPDATE Pools SET Name = 'Saved' WHERE ID = 1");
+        next.commit();
+        EXPECT_EQ(nameOnDisk(), "Saved");
+        db.execute("UPDATE Pools SET Name = 'Main' WHERE ID = 1");
+    }
 }

@@ -3,14 +3,22 @@
 #include "core/structure.h"
 #include "core/upgrade.h"
 #include "datafile.h"
+#include "datafile/filedump.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/sql/error.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <functional>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -525,4 +533,204 @@ TEST_F(Verify, SettingsRowProblems)
         "An error occurred while updating Global Settings. (Err#" + QString::number(result)));
     EXPECT_EQ(captions.last(), "Verifying Database Structure - Global Settings...");
     EXPECT_EQ(Global::CurrentUserId, "i");
+}
+
+namespace {
+
+// While it lives, connections opened write without waiting for the disk (a process that
+// dies loses nothing it handed to the system, so the tests that upgrade many files stay
+// quick), and the statements SQLite starts on them are counted: the process is killed
+// (SIGKILL, as the task manager does it) just before the one numbered killAt.
+class CountedStatements
+{
+public:
+    CountedStatements() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+    ~CountedStatements() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+
+    static inline qint64 count = 0;
+    static inline qint64 killAt = 0; // 0: never
+
+private:
+    static int onStatement(unsigned type, void *, void *, void *)
+    {
+        if (type == SQLITE_TRACE_STMT && ++count == killAt)
+            std::raise(SIGKILL);
+        return 0;
+    }
+    static int onOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, onStatement, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+// Opens the data file on the shared connection, as the program's data file, and verifies
+// it, every box answered.
+int openAndVerify(const QString &file)
+{
+    Global::CurrentDataFile = QFileInfo(file).fileName();
+    Global::DbConnection().open("Data Source=" + file);
+    ui::DialogScript script(ui::DialogScript::Mode::Record);
+    const int result = imodData::VerifyDatabase();
+    Global::DropDbConnection();
+    return result;
+}
+
+// Runs each job in a child process of its own, a fork of this one that shares no
+// connection with it, four at a time; the status of each as waitpid gives it.
+std::vector<int> inChildren(const std::vector<std::function<void()>> &jobs)
+{
+    Global::DropDbConnection();
+    constexpr size_t AtOnce = 4;
+    std::vector<int> statuses(jobs.size(), -1);
+    for (size_t first = 0; first < jobs.size(); first += AtOnce) {
+        std::vector<pid_t> children;
+        for (size_t i = first; i < std::min(jobs.size(), first + AtOnce); ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                try {
+                    jobs[i]();
+                } catch (...) {
+                    ::_exit(3);
+                }
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        for (size_t k = 0; k < children.size(); ++k)
+            if (children[k] > 0)
+                ::waitpid(children[k], &statuses[first + k], 0);
+    }
+    return statuses;
+}
+
+// A shorter wait for another connection's lock while it lives.
+class ShortLockWait
+{
+public:
+    ShortLockWait() { jet::setBusyTimeout(50); }
+    ~ShortLockWait() { jet::setBusyTimeout(m_saved); }
+
+private:
+    int m_saved = jet::busyTimeout();
+};
+
+} // namespace
+
+// The old file of makeOldFile kept aside ("old.mdb"), and what a whole upgrade of it
+// gives; statements counted and written without waiting for the disk meanwhile.
+class VerifyOldFile : public Verify
+{
+protected:
+    void SetUp() override
+    {
+        Verify::SetUp();
+        Global::DropDbConnection();
+        Global::DbConnection().open("Data Source=" + dataFile);
+        makeOldFile();
+        Global::DropDbConnection();
+        ASSERT_TRUE(QFile::copy(dataFile, old));
+        const QString clean = copyOfOld("clean.mdb");
+        CountedStatements::count = 0;
+        ASSERT_EQ(openAndVerify(clean), 0);
+        statements = CountedStatements::count;
+        upgraded = ovix::test::DumpDataFile(clean);
+    }
+
+    // A fresh copy of the old file under that name.
+    QString copyOfOld(const QString &name)
+    {
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        return QFile::copy(old, file) ? file : QString();
+    }
+
+    CountedStatements counted;
+    const QString old = dir.file("old.mdb");
+    qint64 statements = 0; // of the whole upgrade
+    QString upgraded;
+};
+
+// The upgrade killed at moments spread evenly over the whole of it, before one of its
+// statements (as the task manager would): the next open brings the file to exactly what
+// an upgrade never killed gives, the same tables, columns, rows and rights.
+TEST_F(VerifyOldFile, AnUpgradeKilledAtAnyMomentEndsAsAnUnbrokenOne)
+{
+    ASSERT_GT(statements, 100);
+    constexpr int Moments = 24;
+    std::vector<qint64> moments;
+    std::vector<QString> files;
+    std::vector<std::function<void()>> kills, reopens;
+    for (int i = 0; i < Moments; ++i) {
+        const qint64 moment = 1 + i * statements / Moments;
+        const QString file = copyOfOld(QString("killed%1.mdb").arg(moment));
+        moments.push_back(moment);
+        files.push_back(file);
+        kills.push_back([=] {
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            openAndVerify(file);
+        });
+        // The next open.
+        reopens.push_back([=] {
+            CountedStatements::killAt = 0;
+            ::_exit(openAndVerify(file) == 0 ? 0 : 1);
+        });
+    }
+    const std::vector<int> killed = inChildren(kills);
+    const std::vector<int> reopened = inChildren(reopens);
+    for (int i = 0; i < Moments; ++i) {
+        SCOPED_TRACE(QString("killed before statement %1").arg(moments[i]).toStdString());
+        EXPECT_TRUE(WIFSIGNALED(killed[i]) && WTERMSIG(killed[i]) == SIGKILL);
+        EXPECT_TRUE(WIFEXITED(reopened[i]) && WEXITSTATUS(reopened[i]) == 0);
+        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(files[i]), upgraded), "");
+    }
+}
+
+// A workstation that holds the file past the wait while a step is written: the step is
+// rolled back whole and the verification ends with the lock's failure and number, never
+// passing it over; once the lock is gone the next open ends as an upgrade never held up.
+TEST_F(VerifyOldFile, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
+{
+    ShortLockWait shortWait;
+
+    // The step whose caption shows when the other workstation starts reading.
+    for (const char *caption : {"Verifying Database Structure - Global Settings...",
+                                "Verifying Database Structure - Award Levels...",
+                                "Updating Database Structure - Students and Employees...",
+                                "Updating Database Structure - Charges and Payments...",
+                                "Verifying Database Structure - Days..."}) {
+        SCOPED_TRACE(caption);
+        const QString file = copyOfOld("held.mdb");
+        Global::DbConnection().open("Data Source=" + file);
+        jet::Connection other("Data Source=" + file);
+        other.open();
+        imodData::SetVerifyCaption([&](const QString &c) {
+            if (c == QLatin1String(caption)) {
+                // A read transaction keeps the file from being written until it ends.
+                sqlite3_exec(other.handle(), "BEGIN; SELECT COUNT(*) FROM CentreInfo;", nullptr,
+                             nullptr, nullptr);
+            }
+        });
+        {
+            ui::DialogScript script(ui::DialogScript::Mode::Record);
+            EXPECT_EQ(imodData::VerifyDatabase(), jet::err::Unspecified);
+            ASSERT_FALSE(script.shown().isEmpty());
+            EXPECT_EQ(script.shown().last().title, "Oops!");
+            EXPECT_EQ(script.shown().last().text,
+                      "An error occurred - Could not update; currently locked by another user. "
+                      "(Err#-2147467259)");
+        }
+        EXPECT_EQ(Global::DbConnection().transactionLevel(), 0);
+        sqlite3_exec(other.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        other.close();
+        imodData::SetVerifyCaption({});
+        {
+            ui::DialogScript script(ui::DialogScript::Mode::Record);
+            EXPECT_EQ(imodData::VerifyDatabase(), 0);
+        }
+        Global::DropDbConnection();
+        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(file), upgraded), "");
+    }
 }

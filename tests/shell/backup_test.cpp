@@ -6,10 +6,10 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/windowregistry.h"
 #include "shell/backup.h"
 #include "shell/frmbackup.h"
 #include "shell/frmloadup.h"
-#include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
 
 #include <QDir>
@@ -21,7 +21,12 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -29,6 +34,12 @@ QStringList leftovers(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.copy"), QStringLiteral("*.part")},
                                   QDir::Files);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0;
 }
 
 } // namespace
@@ -322,4 +333,116 @@ TEST_F(BackupTest, MaintenanceClearsInUseMarksAndAFailingStageStopsTheRest)
     EXPECT_TRUE(script->shown().last().text.startsWith(
         QStringLiteral("An error occurred while validating Students.\r\nErr#")));
     EXPECT_EQ(endProgramCalls, 1);
+}
+
+// Backups and restores keep the permissions of the data file they copy, so that a file
+// the office's users share stays open to them; a restore over a data file keeps that
+// file's own.
+TEST_F(BackupTest, BackupsAndRestoresKeepTheDataFilesPermissions)
+{
+    const QString backup = dir.file(QStringLiteral("ibackup-modes.mdb"));
+    const QString fresh = dir.file(QStringLiteral("restored.mdb"));
+    const QString over = dir.file(QStringLiteral("shared.mdb"));
+    for (const mode_t mode : {mode_t(0664), mode_t(0640)}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(::chmod(QFile::encodeName(dataFile()).constData(), mode), 0);
+        shell::CopyDataFile(dataFile(), backup);
+        EXPECT_EQ(modeOf(backup), mode);
+
+        QFile::remove(fresh);
+        shell::RestoreDataFile(backup, fresh);
+        EXPECT_EQ(modeOf(fresh), mode);
+
+        QFile::remove(over);
+        makeDataFile(over, QStringLiteral("Shared Centre"));
+        ASSERT_EQ(::chmod(QFile::encodeName(over).constData(), 0660), 0);
+        shell::RestoreDataFile(backup, over);
+        EXPECT_EQ(modeOf(over), mode_t(0660));
+        EXPECT_EQ(queryValue(over, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+                  QStringLiteral("Swim Centre"));
+    }
+}
+
+// What a backup or restore killed half-way left beside its target (partial copies and
+// their journals) goes at the next backup or restore into that folder; a copy that a
+// running backup (another workstation's) is still writing stays, and so does the rest.
+TEST_F(BackupTest, PartialCopiesOfAKilledRunGoAtTheNext)
+{
+    const QString folder = dir.file(QStringLiteral("copies"));
+    QDir().mkpath(folder);
+    const QString backup = dir.file(QStringLiteral("ibackup-source.mdb"));
+    shell::CopyDataFile(dataFile(), backup);
+    const QString existing = folder + QStringLiteral("/swim.mdb");
+    makeDataFile(existing, QStringLiteral("Old Centre"));
+    const QString fresh = folder + QStringLiteral("/fresh.mdb");
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> run;
+    } cases[] = {
+        {"a backup",
+         [&] { shell::CopyDataFile(dataFile(), folder + QStringLiteral("/ibackup2.mdb")); }},
+        // Another backup into the folder while the first one's copy is written: neither
+        // takes the other's copy for a leftover.
+        {"two backups at once",
+         [&] {
+             bool second = false;
+             shell::setCopyObserver([&](const QString &) {
+                 if (std::exchange(second, true))
+                     return;
+                 shell::CopyDataFile(dataFile(), folder + QStringLiteral("/ibackup4.mdb"));
+             });
+             shell::CopyDataFile(dataFile(), folder + QStringLiteral("/ibackup2.mdb"));
+             shell::setCopyObserver({});
+             EXPECT_TRUE(second);
+             EXPECT_TRUE(isReadableDataFile(folder + QStringLiteral("/ibackup4.mdb")));
+         }},
+        {"a restore over a data file", [&] { shell::RestoreDataFile(backup, existing); }},
+        {"a restore to a new file",
+         [&] {
+             QFile::remove(fresh);
+             shell::RestoreDataFile(backup, fresh);
+         }},
+    };
+    // As a kill leaves them: the first pages of a copy, a journal, a name only.
+    const QByteArray firstPages = readBytes(dataFile()).left(4096);
+    const QByteArray journal =
+        QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + QByteArray(504, '\0');
+    const QList<std::pair<QString, QByteArray>> left = {
+        {"ibackup1.mdb.Ab12Cd.part", firstPages},
+        {"ibackup1.mdb.Ab12Cd.part-journal", journal},
+        {"swim.mdb.Zz99Yy.copy", QByteArray()},
+        {"swim.mdb.Zz99Yy.copy-journal", journal},
+        {"old.mdb.Qq11Ww.part-journal", journal}};
+    const QString running = folder + QStringLiteral("/ibackup3.mdb.Lv00Lv.part");
+    // Not ours: other names, and a file of such a name that holds something else.
+    const QStringList kept = {"notes.part", "readme.txt", "plan.2024Q1.part"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto &[name, bytes] : left)
+            dir.write(QStringLiteral("copies/") + name, bytes);
+        for (const QString &name : kept)
+            dir.write(QStringLiteral("copies/") + name, "the user's own");
+        // The running backup holds its copy as the engine does, under a lock of its first
+        // byte.
+        const int fd = ::open(QFile::encodeName(running).constData(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(fd, 0);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_len = 1;
+        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+
+        c.run();
+        ::close(fd);
+        for (const auto &[name, bytes] : left)
+            EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+        for (const QString &name : kept)
+            EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
+        EXPECT_TRUE(QFile::exists(running));
+        QFile::remove(running);
+    }
+    EXPECT_TRUE(isReadableDataFile(existing));
+    EXPECT_TRUE(isReadableDataFile(fresh));
 }

@@ -1,15 +1,19 @@
 #include "maintenancefixture.h"
 
+#include "datafile/filedump.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
-#include "shell/frmrestore.h"
 #include "platform/ui/windowregistry.h"
+#include "shell/frmrestore.h"
 #include "support/screenshot.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <sqlite3.h>
 
 class RestoreTest : public MaintenanceTest
 {
@@ -47,7 +51,60 @@ protected:
         makeDataFile(backupsFolder() + QStringLiteral("/autobackupdefaultmdb20100105173012.mdb"),
                      QStringLiteral("Before Upgrade"));
     }
+    std::string lastBoxText() const
+    {
+        for (qsizetype i = script->shown().size() - 1; i >= 0; --i)
+            if (script->shown()[i].kind == ui::DialogKind::MessageBox)
+                return script->shown()[i].text.toStdString();
+        return {};
+    }
+    QString backupFile() const
+    {
+        return backupsFolder() + QStringLiteral("/ibackup20100105173012.mdb");
+    }
+    // Restores the backup of the kind 0 to the path through the window, answering Yes to
+    // replacing a file there.
+    void restoreTo(const QString &target)
+    {
+        frmRestore *w = openRestoreWindow();
+        chooseKind(w, 0);
+        selectFile(w, QStringLiteral("ibackup20100105173012.mdb"));
+        script->saveFile(target);
+        if (QFileInfo::exists(target))
+            script->answer(ui::vbYes);
+        script->answer(ui::vbOK);
+        w->cmdOK->click();
+    }
 };
+
+namespace {
+
+// What a workstation that died half-way through a large change leaves: the data file with
+// part of the change written into it, and beside it the journal of what the change
+// overwrote (copies of both taken while the change was open).
+void leaveDeadWriter(const QString &source, const QString &file, const QString &journal)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(source).constData(), &db), SQLITE_OK);
+    // A small cache: the change spills into the file before it commits.
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA cache_size = 2; BEGIN; UPDATE CentreInfo SET CentreName = "
+                           "'Half written'; UPDATE Computers SET InUse = '1'; CREATE TABLE Bulk "
+                           "(Body TEXT); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                           "FROM n WHERE i < 300) INSERT INTO Bulk SELECT printf('%.1500c', 'x') "
+                           "FROM n;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QFile::remove(file);
+    QFile::remove(journal);
+    ASSERT_TRUE(QFile::copy(source + QStringLiteral("-journal"), journal));
+    ASSERT_TRUE(QFile::copy(source, file));
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ASSERT_GT(QFileInfo(journal).size(), 0);
+}
+
+} // namespace
 
 TEST_F(RestoreTest, ListsEachKindOfBackup)
 {
@@ -148,4 +205,77 @@ TEST_F(RestoreTest, AFailedCopySaysSoAndKeepsTheWindow)
         QStringLiteral("An error occurred when copying the data file - Err#")));
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_NE(ui::Forms::find(QStringLiteral("frmRestore")), nullptr);
+}
+
+// A restore over a data file whose last writer died half-way, or to a name where such a
+// journal was left behind: the journal is never played into the restored content, which
+// passes the engine's integrity check and holds exactly what the backup holds.
+TEST_F(RestoreTest, AStrangersJournalIsNeverPlayedIntoTheRestoredFile)
+{
+    makeBackups();
+    QDir().mkpath(dir.file(QStringLiteral("restored")));
+    const QString target = dir.file(QStringLiteral("restored/swim.mdb"));
+    const QString journal = target + QStringLiteral("-journal");
+    const QString other = dir.file(QStringLiteral("other.mdb"));
+    makeDataFile(other, QStringLiteral("Other Centre"));
+    for (const bool targetThere : {true, false}) {
+        SCOPED_TRACE(targetThere ? "the dead writer's file" : "its journal alone");
+        leaveDeadWriter(other, target, journal);
+        if (!targetThere)
+            QFile::remove(target);
+        restoreTo(target);
+        EXPECT_EQ(boxTitles().last(), QStringLiteral("Done"));
+        EXPECT_FALSE(boxTitles().contains(QStringLiteral("Oops!")));
+        EXPECT_FALSE(QFile::exists(journal));
+        EXPECT_TRUE(isReadableDataFile(target));
+        EXPECT_EQ(ovix::test::IntegrityCheck(target), QStringLiteral("ok"));
+        EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(target),
+                                              ovix::test::DumpDataFile(backupFile())),
+                  "");
+    }
+}
+
+// A data file that another workstation has open is never written over: one whose in-use
+// mark is set is refused as in use (another name is asked for), and one that another
+// connection holds past the wait is refused by the copy; either way it stays as it was.
+TEST_F(RestoreTest, AFileAnotherWorkstationHasOpenIsNotRestoredOver)
+{
+    makeBackups();
+    const QString target = dir.file(QStringLiteral("shared.mdb"));
+    makeDataFile(target, QStringLiteral("Shared Centre"));
+    const int savedWait = jet::busyTimeout();
+    jet::setBusyTimeout(50);
+
+    // Another workstation signed in on it.
+    execute(target,
+            QStringLiteral("INSERT INTO Computers (Name, InUse) VALUES ('FRONT-DESK', '1')"));
+    frmRestore *w = openRestoreWindow();
+    chooseKind(w, 0);
+    selectFile(w, QStringLiteral("ibackup20100105173012.mdb"));
+    script->saveFile(target).answer(ui::vbOK).saveFile(QString());
+    w->cmdOK->click();
+    EXPECT_EQ(boxTitles(), QStringList{QStringLiteral("File In Use")});
+    EXPECT_EQ(lastBoxText(),
+              (QStringLiteral("The file at ") + target +
+               QStringLiteral(" is in use and cannot be replaced. Please choose another file "
+                              "name."))
+                  .toStdString());
+
+    // Another connection in the middle of reading it.
+    execute(target, QStringLiteral("UPDATE Computers SET InUse = '0'"));
+    sqlite3 *reader = nullptr;
+    sqlite3_open(QFile::encodeName(target).constData(), &reader);
+    sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM CentreInfo;", nullptr, nullptr, nullptr);
+    script->saveFile(target).answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdOK->click();
+    sqlite3_close(reader);
+    jet::setBusyTimeout(savedWait);
+    EXPECT_EQ(boxTitles(), (QStringList{"File In Use", "Replace Existing File?", "Oops!"}));
+    EXPECT_EQ(lastBoxText(),
+              "An error occurred when copying the data file - Err#-2147467259 (Could not "
+              "update; currently locked by another user.)");
+    EXPECT_NE(ui::Forms::find(QStringLiteral("frmRestore")), nullptr);
+    EXPECT_EQ(queryValue(target, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+              QStringLiteral("Shared Centre"));
+    EXPECT_TRUE(isReadableDataFile(target));
 }

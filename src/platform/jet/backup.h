@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
@@ -8,8 +9,23 @@ namespace jet::detail {
 
 // Copies the open database to `target` with SQLite's online backup, so that the copy
 // is consistent while other connections use the file. The copy is written beside the
-// target under a temporary name and moved into place only when it is complete: an
-// existing file at `target` is replaced only by a good copy. Throws jet::Error.
-void backupDatabase(sqlite3 *source, const QString &target);
+// target under a temporary name ("<target>.XXXXXX.part", with the source file's
+// permissions), given to `check` when there is one, and moved into place only when it
+// is complete and checked: an existing file at `target` is replaced only by a good
+// copy, and the journal of the file it replaces goes with it. Throws jet::Error.
+void backupDatabase(sqlite3 *source, const QString &target,
+                    const std::function<void(const QString &copy)> &check = {});
+
+// Writes the whole content of the data file at `source` into the open database `target`
+// with SQLite's backup, which takes the target's write lock (waiting as its statements
+// do) and writes through the target's own journal. Throws jet::Error; locked() when
+// another connection held the target.
+void restoreDatabase(sqlite3 *target, const QString &source);
+
+// Removes from a folder what a killed backup or restore left: partial copies
+// ("*.XXXXXX.part", and "*.XXXXXX.copy" of earlier versions) and their journals. A copy
+// that a running backup is still writing is held under a lock and stays; a file with
+// such a name that is neither empty, a database nor a journal is not one of ours.
+void removeLeftoverCopies(const QString &folder);
 
 } // namespace jet::detail

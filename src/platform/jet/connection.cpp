@@ -15,9 +15,20 @@ namespace jet {
 
 namespace {
 
-// How long a statement waits for another connection (or workstation) to let go of the
-// file before it fails as locked.
-constexpr int BusyTimeoutMs = 5000;
+int &busyTimeoutMs()
+{
+    static int milliseconds = 5000;
+    return milliseconds;
+}
+
+// The failure of every statement run in a transaction that SQLite has abandoned.
+Error abandonedTransaction()
+{
+    return Error(err::Unspecified,
+                 QStringLiteral("The transaction was cancelled by an earlier failure; none of "
+                                "its changes were saved."),
+                 {}, SQLITE_ABORT);
+}
 
 bool isDefinition(sql::Translation::Kind kind)
 {
@@ -39,6 +50,16 @@ void runSql(sqlite3 *db, const QString &sql)
 }
 
 } // namespace
+
+void setBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs() = milliseconds;
+}
+
+int busyTimeout()
+{
+    return busyTimeoutMs();
+}
 
 Connection::Connection(const QString &connectionString)
     : m_connectionString(connectionString)
@@ -116,7 +137,7 @@ void Connection::open()
     }
     try {
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        sqlite3_busy_timeout(db, busyTimeoutMs());
         // The rollback journal: a file on a network share cannot use a write-ahead log.
         try {
             runSql(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
@@ -157,7 +178,23 @@ sqlite3 *Connection::openHandle() const
     if (!m_db)
         throw Error(err::ClosedObject,
                     QStringLiteral("Operation is not allowed when the object is closed."));
+    // A statement run now would be written on its own, apart from the transaction the
+    // caller believes it is in.
+    if (transactionLost())
+        throw abandonedTransaction();
     return m_db;
+}
+
+bool Connection::transactionLost() const
+{
+    return m_db && m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) != 0;
+}
+
+void Connection::forgetTransaction()
+{
+    m_transactionLevel = 0;
+    m_catalog.setWriteLocked(false);
+    m_catalog.invalidate();
 }
 
 const FileCatalog &Connection::catalog()
@@ -245,22 +282,59 @@ int Connection::beginTrans()
 
 void Connection::commitTrans()
 {
-    sqlite3 *db = openHandle();
-    if (m_transactionLevel == 0)
+    if (m_transactionLevel == 0) {
+        openHandle(); // a closed connection fails as closed
         throw Error(err::NoTransaction, QStringLiteral("No transaction is active."));
-    runSql(db, m_transactionLevel == 1
-                   ? QStringLiteral("COMMIT")
-                   : QStringLiteral("RELEASE jet_level_%1").arg(m_transactionLevel));
-    if (m_transactionLevel == 1)
+    }
+    if (transactionLost()) {
+        forgetTransaction();
+        throw abandonedTransaction();
+    }
+    sqlite3 *db = m_db;
+    if (m_transactionLevel == 1) {
+        try {
+            runSql(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            // SQLite keeps a transaction whose COMMIT failed (another workstation's read
+            // lock outlasted the wait) open so that it could be tried again. Kept open, it
+            // would hold this workstation's write lock, take in every later change as
+            // part of itself and lose them all at the close: it is rolled back instead.
+            if (!sqlite3_get_autocommit(db))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            forgetTransaction();
+            throw;
+        }
         m_catalog.setWriteLocked(false);
+    } else {
+        const QString level = QStringLiteral("jet_level_%1").arg(m_transactionLevel);
+        try {
+            runSql(db, QStringLiteral("RELEASE ") + level);
+        } catch (...) {
+            sqlite3_exec(db, ("ROLLBACK TO " + level).toUtf8().constData(), nullptr, nullptr,
+                         nullptr);
+            sqlite3_exec(db, ("RELEASE " + level).toUtf8().constData(), nullptr, nullptr, nullptr);
+            --m_transactionLevel;
+            m_catalog.invalidate();
+            throw;
+        }
+    }
     --m_transactionLevel;
 }
 
 void Connection::rollbackTrans()
 {
-    sqlite3 *db = openHandle();
-    if (m_transactionLevel == 0)
+    if (m_transactionLevel == 0) {
+        openHandle(); // a closed connection fails as closed
         throw Error(err::NoTransaction, QStringLiteral("No transaction is active."));
+    }
+    if (transactionLost()) {
+        // SQLite has rolled the whole transaction back already; only the level goes.
+        if (--m_transactionLevel == 0)
+            m_catalog.setWriteLocked(false);
+        m_catalog.invalidate();
+        return;
+    }
+    sqlite3 *db = m_db;
     if (m_transactionLevel == 1) {
         m_catalog.setWriteLocked(false);
         runSql(db, QStringLiteral("ROLLBACK"));
@@ -272,9 +346,24 @@ void Connection::rollbackTrans()
     m_catalog.invalidate();
 }
 
-void Connection::backupTo(const QString &path)
+void Connection::backupTo(const QString &path, const std::function<void(const QString &)> &check)
 {
-    detail::backupDatabase(openHandle(), path);
+    detail::backupDatabase(openHandle(), path, check);
+}
+
+void Connection::restoreFrom(const QString &source)
+{
+    sqlite3 *db = openHandle();
+    if (m_transactionLevel > 0)
+        throw Error(err::Unspecified,
+                    QStringLiteral("A data file cannot be restored inside a transaction."));
+    try {
+        detail::restoreDatabase(db, source);
+    } catch (...) {
+        m_catalog.invalidate();
+        throw;
+    }
+    m_catalog.invalidate();
 }
 
 QStringList Connection::tables()

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 struct sqlite3;
@@ -14,6 +15,12 @@ namespace jet {
 
 // ADO's object states.
 enum class ObjectState { Closed = 0, Open = 1 };
+
+// How long a statement waits for another connection (or workstation) to let go of the
+// file before it fails as locked: 5000 ms unless set. Connections opened afterwards use
+// the new wait; tests shorten it so that a lock outlasts it at once.
+void setBusyTimeout(int milliseconds);
+int busyTimeout();
 
 // A connection to one data file, in the shape of ADO's: a connection string whose
 // "Data Source" names the file (the rest is ignored), open and close, statements that
@@ -50,15 +57,33 @@ public:
     qint64 execute(const QString &jetSql);
 
     // Transactions nest; each level is committed or rolled back on its own. BeginTrans
-    // gives the new level.
+    // gives the new level. A commit that fails (another connection's read lock outlasts
+    // the wait) rolls its level back before the failure is thrown: afterwards the level
+    // is gone either way. When SQLite itself abandons the transaction (a lock, a full
+    // disk or an I/O failure inside it), the connection refuses every statement until
+    // the transaction is ended: nothing run after the failure is written on its own,
+    // and the commit fails as well.
     int beginTrans();
     void commitTrans();
     void rollbackTrans();
     int transactionLevel() const { return m_transactionLevel; }
+    // True while a transaction of this connection has been abandoned by SQLite and not
+    // yet ended by commitTrans or rollbackTrans.
+    bool transactionLost() const;
 
     // Copies the open file to `path` (SQLite's online backup, never a raw copy); an
-    // existing file there is replaced only by a complete copy.
-    void backupTo(const QString &path);
+    // existing file there is replaced only by a complete copy, which has the open
+    // file's permissions. `check`, when given, is run on the finished copy (its path)
+    // before it replaces anything; what it throws removes the copy and reaches the
+    // caller. Copies that a killed backup or restore left in that folder go first.
+    void backupTo(const QString &path, const std::function<void(const QString &copy)> &check = {});
+    // Replaces the whole content of the open file by that of the data file at `source`,
+    // through SQLite's backup into this connection's file under its write lock: another
+    // connection's lock fails it as locked (after the wait) with nothing changed, a
+    // killed restore is rolled back by the file's own journal, and the file keeps its
+    // permissions. Not inside a transaction. Copies that a killed backup or restore left
+    // in the file's folder go first.
+    void restoreFrom(const QString &source);
 
     // The structure of the file.
     QStringList tables();
@@ -82,11 +107,14 @@ public:
     sql::Translation translateShaped(const QString &jetSql);
 
     sqlite3 *handle() const { return m_db; }
-    // Throws err::ClosedObject when the connection is not open.
+    // Throws err::ClosedObject when the connection is not open, and the failure of an
+    // abandoned transaction (see commitTrans) until it is ended.
     sqlite3 *openHandle() const;
 
 private:
     void runTranslated(const sql::Translation &t, const QString &jetSql, qint64 *affected);
+    // Forgets every level of a transaction that is no longer open in SQLite.
+    void forgetTransaction();
 
     QString m_connectionString;
     sqlite3 *m_db = nullptr;

@@ -36,7 +36,10 @@ QString unrecognisedFormat(const QString &file)
     return QStringLiteral("Unrecognized database format '%1'.").arg(file);
 }
 
-Error sqliteError(int resultCode, const QString &message, const QString &statement,
+namespace {
+
+// The Jet/ADO number and description of a SQLite failure.
+Error mappedError(int resultCode, const QString &message, const QString &statement,
                   const QString &file)
 {
     const int primary = resultCode & 0xff;
@@ -128,6 +131,15 @@ Error sqliteError(int resultCode, const QString &message, const QString &stateme
         return Error(err::SyntaxError,
                      QStringLiteral("Syntax error in SQL statement (%1).").arg(message), statement);
     return Error(err::Unspecified, message, statement);
+}
+
+} // namespace
+
+Error sqliteError(int resultCode, const QString &message, const QString &statement,
+                  const QString &file)
+{
+    const Error e = mappedError(resultCode, message, statement, file);
+    return Error(e.number(), e.description(), e.statement(), resultCode & 0xff);
 }
 
 Error sqliteError(sqlite3 *db, int resultCode, const QString &statement)

@@ -302,8 +302,10 @@ ReadTransaction::~ReadTransaction()
 void ReadTransaction::commit()
 {
     if (m_own) {
-        m_own = false;
+        // Given up only once it is ended: a COMMIT that fails leaves the destructor's
+        // ROLLBACK to end it.
         Statement::cached(m_db, QStringLiteral("COMMIT")).run();
+        m_own = false;
     }
 }
 

@@ -160,6 +160,128 @@ TEST_F(ConnectionTest, TransactionsCommitRollBackAndNest)
     EXPECT_EQ(errorNumber([&] { db.rollbackTrans(); }), err::NoTransaction);
 }
 
+namespace {
+
+// A shorter wait for another connection's lock while it lives (for connections opened
+// meanwhile).
+class ShortLockWait
+{
+public:
+    ShortLockWait() { setBusyTimeout(50); }
+    ~ShortLockWait() { setBusyTimeout(m_saved); }
+
+private:
+    int m_saved = busyTimeout();
+};
+
+// Another workstation reading the file: its read transaction keeps every commit out.
+struct Reader
+{
+    explicit Reader(const QString &path)
+    {
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        sqlite3_exec(db, "BEGIN; SELECT COUNT(*) FROM Classes;", nullptr, nullptr, nullptr);
+    }
+    ~Reader() { sqlite3_close(db); }
+    void stop() { sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    sqlite3 *db = nullptr;
+};
+
+} // namespace
+
+// A commit that the file refuses as locked (another workstation's read lock outlasts the
+// wait) ends the transaction: nothing of it is written, the connection holds no lock
+// that keeps others out, and the next transaction is a transaction of its own that
+// really writes.
+TEST_F(ConnectionTest, ACommitRefusedAsLockedLeavesNoTransactionOpen)
+{
+    ShortLockWait shortWait;
+    db.close();
+    db.open();
+    for (const int levels : {1, 2}) {
+        SCOPED_TRACE(levels);
+        Reader reader(path);
+        db.beginTrans();
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Lost' WHERE ClassID = 1"));
+        if (levels == 2) {
+            db.beginTrans();
+            db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Lost' WHERE ClassID = 2"));
+            db.commitTrans(); // the inner level waits for the outer one
+        }
+        try {
+            db.commitTrans();
+            FAIL() << "the commit went through";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.number(), err::Unspecified);
+            EXPECT_TRUE(e.locked());
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Could not update; currently locked by another user."));
+        }
+        EXPECT_EQ(db.transactionLevel(), 0);
+        EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0);
+        reader.stop();
+
+        // Another workstation writes at once: this one holds no lock.
+        Connection other;
+        openSecond(other);
+        EXPECT_EQ(
+            other.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1")),
+            1);
+        // The next save is a transaction of its own and is written.
+        db.beginTrans();
+        EXPECT_EQ(db.transactionLevel(), 1);
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Kept' WHERE ClassID = 2"));
+        db.commitTrans();
+        other.close();
+        openSecond(other);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 1"), &other)
+                      .toString(),
+                  QStringLiteral("Mon 9:00"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2"), &other)
+                      .toString(),
+                  QStringLiteral("Kept"));
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Tue 10:00' WHERE ClassID = 2"));
+    }
+}
+
+// When SQLite gives the whole transaction up (here a trigger rolls it back), what the
+// caller runs afterwards in the belief that it is still inside its transaction is refused,
+// never written on its own, and the commit fails too.
+TEST_F(ConnectionTest, AfterSQLiteAbandonsATransactionNothingIsWrittenOnItsOwn)
+{
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "CREATE TRIGGER refuse BEFORE INSERT ON Classes WHEN NEW.ClassName = "
+                           "'Bad' BEGIN SELECT RAISE(ROLLBACK, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const int levels : {1, 2}) {
+        SCOPED_TRACE(levels);
+        db.beginTrans();
+        if (levels == 2)
+            db.beginTrans();
+        db.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('First')"));
+        EXPECT_NE(errorNumber([&] {
+                      db.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('Bad')"));
+                  }),
+                  0);
+        EXPECT_TRUE(db.transactionLost());
+        // A caller that passes the failure over goes on.
+        EXPECT_EQ(errorNumber([&] {
+                      db.execute(
+                          QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('After')"));
+                  }),
+                  err::Unspecified);
+        EXPECT_NE(errorNumber([&] { Recordset rs(db, QStringLiteral("SELECT * FROM Classes")); }),
+                  0);
+        if (levels == 2)
+            db.rollbackTrans(); // the inner level ends quietly; the outer commit fails
+        EXPECT_EQ(errorNumber([&] { db.commitTrans(); }), err::Unspecified);
+        EXPECT_EQ(db.transactionLevel(), 0);
+        EXPECT_FALSE(db.transactionLost());
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Classes")).toInt(), 2);
+    }
+}
+
 TEST_F(ConnectionTest, TwoConnectionsShareOneFile)
 {
     Connection other;

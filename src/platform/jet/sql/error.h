@@ -6,25 +6,35 @@
 namespace jet {
 
 // Every failure of the data engine: a Jet/ADO error number, a description and
-// the statement that failed (empty when none ran).
+// the statement that failed (empty when none ran). A failure that SQLite reported
+// also keeps SQLite's primary result code, which tells apart what the Jet number
+// does not: a lock held by another connection, a failure of the file itself.
 class Error : public std::runtime_error
 {
 public:
-    Error(long number, const QString &description, const QString &statement = {})
+    Error(long number, const QString &description, const QString &statement = {},
+          int sqliteCode = 0)
         : std::runtime_error(description.toStdString())
         , m_number(number)
         , m_description(description)
         , m_statement(statement)
+        , m_sqliteCode(sqliteCode)
     {}
 
     long number() const noexcept { return m_number; }
     const QString &description() const noexcept { return m_description; }
     const QString &statement() const noexcept { return m_statement; }
+    // SQLite's primary result code (SQLITE_BUSY ...); 0 when SQLite reported nothing.
+    int sqliteCode() const noexcept { return m_sqliteCode; }
+    // Another connection held the file longer than the wait (SQLITE_BUSY or SQLITE_LOCKED):
+    // the same statement may succeed later, and nothing may take the failure for "done".
+    bool locked() const noexcept { return m_sqliteCode == 5 || m_sqliteCode == 6; }
 
 private:
     long m_number;
     QString m_description;
     QString m_statement;
+    int m_sqliteCode;
 };
 
 // The error numbers the program tests for.
