@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/ui/form.h"
+
+namespace ui {
+class HtmlView;
+}
+
+// The report viewer: shows an HTML report file, and deletes the temporary file it
+// was handed when it closes.
+class frmReportViewer : public ui::Form
+{
+    Q_OBJECT
+public:
+    frmReportViewer();
+
+    ui::HtmlView *brw;
+
+    // Asks for a saved report ("Select the Report to Open...") and shows it; unloads
+    // itself when the dialog is cancelled.
+    Q_INVOKABLE void OpenMe();
+    // Takes the file over as the viewer's own temporary file, deleted when the viewer
+    // closes, and as the file that Save copies. It does not show it: the caller makes
+    // brw navigate to it. A file handed over before stays on disk.
+    Q_INVOKABLE void SetTempFile(const QString &FilePath);
+    // The file that Save copies.
+    Q_INVOKABLE void SetLocalFile(const QString &LocalPath);
+
+    // The temporary file the viewer owns (empty when none).
+    QString TempFile() const { return m_tempFile; }
+    // The file that Save copies (empty when none).
+    QString LocalFile() const { return m_localFile; }
+    // Opens at a size a page can be read at.
+    QSize sizeHint() const override { return {800, 600}; }
+
+protected:
+    void onUnload(ui::CloseReason reason, bool &cancel) override;
+
+private:
+    QString m_tempFile;
+    QString m_localFile;
+};
+
+namespace Global {
+// A new temporary report file's path: the data folder, "/temp", four pairs of a
+// random lower-case letter and digit, ".htm" ("/data/tempk3b0x9q2.htm"). A name
+// that a file already has (written by another workstation sharing the folder) is
+// drawn again. Nothing is created.
+QString TempReportFile();
+// Starts the names' random sequence afresh from a seed, so that tests draw known
+// names.
+void SeedTempReportFileNames(quint32 seed);
+} // namespace Global
+
+namespace mReports {
+// A new temporary report file's path as Global::TempReportFile() names it, with
+// the ".htm" extension or without it.
+QString GetTempReportFileName(bool withExtension);
+// Hands a finished, closed HTML file to the one shared report viewer: the viewer
+// shows it, takes it over and deletes it when it closes.
+void ShowReportFile(const QString &path);
+} // namespace mReports
