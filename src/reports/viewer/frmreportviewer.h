@@ -2,18 +2,31 @@
 
 #include "platform/ui/form.h"
 
+class QFrame;
+class QLabel;
+class QPushButton;
+
 namespace ui {
 class HtmlView;
 }
 
-// The report viewer: shows an HTML report file, and deletes the temporary file it
-// was handed when it closes.
+// "Report Viewer": the one shared viewer of the program's HTML reports. It shows a
+// report, prints it, saves a copy, opens a saved report and e-mails it, and deletes
+// the temporary file it was handed when it closes.
 class frmReportViewer : public ui::Form
 {
     Q_OBJECT
 public:
     frmReportViewer();
 
+    QFrame *picHeading;
+    // "Ovixian Report Viewer" until a page has loaded, then the page's title (empty
+    // for a page without one).
+    QLabel *lblTitle;
+    QPushButton *cmdPrint;
+    QPushButton *cmdSave;
+    QPushButton *cmdOpen;
+    QPushButton *cmdEmail;
     ui::HtmlView *brw;
 
     // Asks for a saved report ("Select the Report to Open...") and shows it; unloads
@@ -25,6 +38,17 @@ public:
     Q_INVOKABLE void SetTempFile(const QString &FilePath);
     // The file that Save copies.
     Q_INVOKABLE void SetLocalFile(const QString &LocalPath);
+    // Gives the keyboard focus to the page, so that it scrolls with the keys.
+    Q_INVOKABLE void SetFocusToBrowser();
+
+    // "Print this Report": the printer chosen (a PDF file too), then the page on it.
+    void cmdPrint_Click();
+    // "Save this Report": a copy of the file shown, under the name chosen.
+    void cmdSave_Click();
+    // "Open a Saved Report".
+    void cmdOpen_Click();
+    // "Email this Report": the shared e-mail window with the report attached.
+    void cmdEmail_Click();
 
     // The temporary file the viewer owns (empty when none).
     QString TempFile() const { return m_tempFile; }
@@ -37,6 +61,10 @@ protected:
     void onUnload(ui::CloseReason reason, bool &cancel) override;
 
 private:
+    // The open dialog; false when it was cancelled.
+    bool openSaved();
+    void showTitle();
+
     QString m_tempFile;
     QString m_localFile;
 };
