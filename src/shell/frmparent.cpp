@@ -149,7 +149,9 @@ QMenu *frmParent::menu(const QString &control) const
 bool frmParent::isAvailable(const MenuItem &item) const
 {
     switch (item.action) {
-    case MenuAction::OpenWindow: return shell::IsWindowRegistered(item.window);
+    case MenuAction::OpenWindow:
+        return shell::IsWindowRegistered(item.window) &&
+               (item.procedure.isEmpty() || ui::IsProcedureRegistered(item.procedure));
     default: return true;
     }
 }

@@ -3,6 +3,7 @@
 #include "access/authorisation.h"
 #include "frmloadingrpt.h"
 #include "frmreportopt.h"
+#include "frmreports.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
 
@@ -29,8 +30,13 @@ void RegisterReportWindows()
                        [] { return ui::Forms::create<frmReportOpt>(); });
     ui::RegisterWindow(QStringLiteral("frmLoadingRpt"),
                        [] { return ui::Forms::shared<frmLoadingRpt>(); });
+    ui::RegisterWindow(QStringLiteral("frmReports"),
+                       [] { return ui::Forms::shared<frmReports>(); });
 
     using useraccess::PermissionCheck;
+    useraccess::RegisterAuthorisedOperation({QStringLiteral("Reports"), PermissionCheck::ByIndex,
+                                             17, false,
+                                             useraccess::ShowWindow(QStringLiteral("frmReports"))});
     useraccess::RegisterAuthorisedOperation(
         {QStringLiteral("Family Schedule"), PermissionCheck::ByIndex, 17, false,
          openOptions(QStringLiteral("Family Schedule"), false, true)});
