@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -252,6 +253,24 @@ TEST_F(Viewer, EmailsTheReportShown)
     EXPECT_EQ(mail->txtSubject->text(), QStringLiteral("Tentative <b> Bookings"));
     EXPECT_EQ(mail->txtMsg->toPlainText(),
               QStringLiteral("Please find attached report 'Tentative <b> Bookings'."));
+}
+
+// A file it owns that cannot be deleted (here a folder of that name) is reported; the
+// viewer closes all the same.
+TEST_F(Viewer, SaysWhenItsFileCannotBeDeleted)
+{
+    const QString folder = dir.file(QStringLiteral("tempg7g7g7g7.htm"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    auto *v = ui::Forms::shared<frmReportViewer>();
+    v->SetTempFile(folder);
+    script->answer(ui::vbOK);
+    EXPECT_TRUE(v->unload());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("An error occurred while clearing the temporary file."));
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
 }
 
 // The page takes the keyboard focus, so that the keys scroll it.
