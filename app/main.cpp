@@ -21,6 +21,7 @@
 #include "reports/frmrptdetailsform.h"
 #include "reports/gridreport.h"
 #include "reports/receipt.h"
+#include "reports/run/register.h"
 #include "shell/appfiles.h"
 #include "shell/frmparent.h"
 #include "shell/frmsplash.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
     money::RegisterReceiptWindows();
     mReports::RegisterReceiptForms();
     mReports::RegisterClassReports();
+    reports::RegisterReportWindows();
     students::RegisterStudentDetailsWindow();
     assessments::RegisterAssessmentWindows();
     classes::RegisterClassSearchWindow();

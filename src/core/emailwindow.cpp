@@ -55,4 +55,16 @@ void EmailPerson(const QString &address, const QString &name, const QString &ids
     mail->setProperty("strIDs", ids);
 }
 
+void EmailReport(const QString &attachment, const QString &title)
+{
+    ui::Form *mail = ui::LoadWindowByName(QStringLiteral("frmEmail"));
+    if (!mail)
+        return;
+    mail->showForm();
+    setEmailBox(mail, "txtAttach", attachment);
+    setEmailBox(mail, "txtSubject", title);
+    setEmailBox(mail, "txtMsg",
+                QStringLiteral("Please find attached report '") + title + QStringLiteral("'."));
+}
+
 } // namespace core

@@ -17,4 +17,9 @@ ui::Form *OpenEmailWindow();
 // ("strIDs") the message is about.
 void EmailPerson(const QString &address, const QString &name, const QString &ids);
 
+// Opens the one shared e-mail window on a report: the report's file as its attachment
+// ("txtAttach"), the report's title as the subject ("txtSubject") and the message
+// "Please find attached report '" title "'." ("txtMsg"), replacing what they held.
+void EmailReport(const QString &attachment, const QString &title);
+
 } // namespace core

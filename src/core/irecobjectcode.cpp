@@ -181,11 +181,14 @@ void FillListFromSql(QWidget *list, const QString &sql, int keepItems)
     if (keepItems == 0)
         core::listClear(list);
     auto rs = OpenRecordset(sql);
+    QStringList texts;
     while (!rs->eof()) {
-        core::listAddItem(list, vb::CStr(rs->value(0)));
+        texts << vb::CStr(rs->value(0));
         rs->moveNext();
     }
     rs->close();
+    // Added together, so that a sorted list of thousands is sorted once.
+    core::listAddItems(list, texts);
 }
 
 int EnableBoundControls(QWidget *form, bool enable, const QString &colour)

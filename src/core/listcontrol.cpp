@@ -72,6 +72,35 @@ int addItem(QWidget *list, const QString &text, const QVariant &data)
     unsupported();
 }
 
+// Adds many items to an empty sorted list box or combo box with one sort: the order
+// that adding them one by one gives (equal texts in the order they came). False, and
+// nothing added, for any other list.
+bool addSortedAtOnce(QWidget *list, QList<QPair<QString, QVariant>> items)
+{
+    auto *l = qobject_cast<QListWidget *>(list);
+    auto *c = qobject_cast<QComboBox *>(list);
+    if (!(l || c) || !isSorted(list) || listCount(list) != 0)
+        return false;
+    std::stable_sort(items.begin(), items.end(), [](const auto &a, const auto &b) {
+        return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+    });
+    if (l) {
+        for (const auto &[text, data] : items) {
+            auto *item = new QListWidgetItem(text);
+            if (data.isValid())
+                item->setData(Qt::UserRole, data);
+            l->addItem(item);
+        }
+        return true;
+    }
+    const bool blocked = c->blockSignals(true);
+    for (const auto &[text, data] : items)
+        c->addItem(text, data);
+    c->setCurrentIndex(-1);
+    c->blockSignals(blocked);
+    return true;
+}
+
 } // namespace
 
 int listCount(QWidget *list)
@@ -109,6 +138,12 @@ int listAddItem(QWidget *list, const QString &text, qint32 data)
 
 void listAddItems(QWidget *list, const QList<QPair<QString, qint32>> &items)
 {
+    QList<QPair<QString, QVariant>> all;
+    all.reserve(items.size());
+    for (const auto &[text, data] : items)
+        all.append({text, QVariant::fromValue(qlonglong(data))});
+    if (addSortedAtOnce(list, std::move(all)))
+        return;
     if (auto *s = qobject_cast<ui::SimpleCombo *>(list)) {
         QList<QPair<QString, long>> all;
         all.reserve(items.size());
@@ -119,6 +154,26 @@ void listAddItems(QWidget *list, const QList<QPair<QString, qint32>> &items)
     }
     for (const auto &[text, data] : items)
         listAddItem(list, text, data);
+}
+
+void listAddItems(QWidget *list, const QStringList &texts)
+{
+    if (auto *simple = qobject_cast<ui::SimpleCombo *>(list)) {
+        QList<QPair<QString, long>> items;
+        items.reserve(texts.size());
+        for (const QString &text : texts)
+            items.append({text, 0});
+        simple->addItems(items);
+        return;
+    }
+    QList<QPair<QString, QVariant>> all;
+    all.reserve(texts.size());
+    for (const QString &text : texts)
+        all.append({text, QVariant()});
+    if (addSortedAtOnce(list, std::move(all)))
+        return;
+    for (const QString &text : texts)
+        listAddItem(list, text);
 }
 
 qint32 listItemData(QWidget *list, int index)

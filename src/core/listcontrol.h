@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -20,8 +21,10 @@ void listAddItem(QWidget *list, const QString &text);
 // which the item was placed.
 int listAddItem(QWidget *list, const QString &text, qint32 data);
 // Adds many items with their numbers as listAddItem does one by one; the simple
-// combo sorts them once.
+// combo, and an empty sorted list box or combo box, sorts them once.
 void listAddItems(QWidget *list, const QList<QPair<QString, qint32>> &items);
+// The same with texts alone.
+void listAddItems(QWidget *list, const QStringList &texts);
 // The number kept beside an item (0 when none was given); an index outside the
 // list raises vb::Error 381.
 qint32 listItemData(QWidget *list, int index);

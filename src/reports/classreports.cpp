@@ -10,7 +10,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "timetable/classes.h"
 
 #include <QFile>
@@ -64,9 +64,7 @@ void showClassDoc(const QString &html)
         throw vb::Error(75);
     }
     file.close();
-    auto *viewer = ui::Forms::shared<frmReportViewer>();
-    viewer->SetTempFile(path);
-    viewer->showForm();
+    mReports::ShowReportFile(path);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "platform/ui/forms.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 
 #include <QFile>
 #include <QStringList>
@@ -58,9 +58,7 @@ void ShowGridAsHtmlReport(const ui::FlexGrid *grid, const QString &title, const 
         throw vb::Error(75);
     }
     file.close();
-    auto *viewer = ui::Forms::shared<frmReportViewer>();
-    viewer->SetTempFile(path);
-    viewer->showForm();
+    mReports::ShowReportFile(path);
 }
 
 } // namespace Global

@@ -6,7 +6,7 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 
 #include <QFile>
 #include <QStringList>
@@ -88,9 +88,7 @@ void ShowReceiptPage(const QString &receiptNo, const QDateTime &when, const QStr
         throw vb::Error(75);
     }
     file.close();
-    auto *viewer = ui::Forms::shared<frmReportViewer>();
-    viewer->SetTempFile(path);
-    viewer->showForm();
+    mReports::ShowReportFile(path);
 }
 
 void RegisterReceiptForms()

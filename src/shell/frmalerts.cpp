@@ -5,7 +5,6 @@
 #include "alerts.h"
 #include "alertsreport.h"
 #include "frmloading.h"
-#include "frmreportviewer.h"
 #include "platform/ui/windowregistry.h"
 
 #include "core/centresettings.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/twips.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
+#include "reports/viewer/frmreportviewer.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -267,9 +267,7 @@ void frmAlerts::Command1_Click()
 
         const QString path = Global::TempReportFile();
         alerts::WriteReport(path, input);
-        auto *viewer = ui::Forms::shared<frmReportViewer>();
-        viewer->SetTempFile(path);
-        viewer->showForm();
+        mReports::ShowReportFile(path);
     } catch (const std::exception &e) {
         long number = 0;
         const QString description = errorText(e, &number);

@@ -4,7 +4,10 @@
 #include "platform/ui/form.h"
 
 class QLabel;
-class QStackedLayout;
+
+namespace core::pictures {
+class WaitingPictures;
+}
 
 namespace ui {
 class Timer;
@@ -33,5 +36,5 @@ protected:
     void onLoad() override;
 
 private:
-    QStackedLayout *m_pictures = nullptr;
+    core::pictures::WaitingPictures *m_pictures = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "frmloadup.h"
 
 #include "core/centresettings.h"
-#include "pictures.h"
+#include "core/pictures.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
 
@@ -15,7 +15,7 @@ frmLoadUp::frmLoadUp(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(shell::pictures::Progress());
+    Image1->setPixmap(core::pictures::Progress());
     lblHeading = ui::headingLabel(QString(), this);
     lblHeading->setObjectName(QStringLiteral("lblHeading"));
     lblSubTitle = new QLabel(this);

@@ -4,11 +4,11 @@
 #include "core/centresettings.h"
 #include "core/globalpaths.h"
 #include "core/imodvista.h"
+#include "core/pictures.h"
 #include "dataloader.h"
 #include "datapathfile.h"
 #include "frmloadup.h"
 #include "pagesetup.h"
-#include "pictures.h"
 #include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -72,7 +72,7 @@ frmOpen::frmOpen(QWidget *parent)
         "background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #0b4f8a, stop:1 #4fb3e0);"));
     TreeImage = new QLabel(this);
     TreeImage->setObjectName(QStringLiteral("TreeImage"));
-    TreeImage->setPixmap(shell::pictures::Welcome());
+    TreeImage->setPixmap(core::pictures::Welcome());
     Label1 = ui::headingLabel(QStringLiteral("Welcome..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
 

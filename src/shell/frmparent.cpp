@@ -5,9 +5,9 @@
 #include "frmalerts.h"
 #include "frmbrowser.h"
 #include "frmcalc.h"
-#include "frmreportviewer.h"
 #include "makerpages.h"
 #include "menus.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "startupservices.h"
 #include "userrights.h"
 #include "platform/ui/windowregistry.h"
@@ -150,7 +150,9 @@ QMenu *frmParent::menu(const QString &control) const
 bool frmParent::isAvailable(const MenuItem &item) const
 {
     switch (item.action) {
-    case MenuAction::OpenWindow: return shell::IsWindowRegistered(item.window);
+    case MenuAction::OpenWindow:
+        return shell::IsWindowRegistered(item.window) &&
+               (item.procedure.isEmpty() || ui::IsProcedureRegistered(item.procedure));
     default: return true;
     }
 }

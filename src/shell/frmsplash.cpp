@@ -2,10 +2,10 @@
 
 #include "core/centresettings.h"
 #include "core/imodvista.h"
+#include "core/pictures.h"
 #include "datapathfile.h"
 #include "frmopen.h"
 #include "pagesetup.h"
-#include "pictures.h"
 #include "platform/jet/sql/error.h"
 #include "platform/os/folders.h"
 #include "platform/ui/dialogs.h"
@@ -79,7 +79,7 @@ void frmSplash::onLoad()
         [this] { LoadSplashPicture(); },       [this] { lblVersion->setText(VersionText()); },
         [this] { SavePageSetup(); },
     };
-    SplashImage->setPixmap(shell::pictures::Splash(QStringLiteral("Ovixian")));
+    SplashImage->setPixmap(core::pictures::Splash(QStringLiteral("Ovixian")));
     for (const auto &step : steps) {
         try {
             step();

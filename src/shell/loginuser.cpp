@@ -5,10 +5,10 @@
 #include "core/centresettings.h"
 #include "frmbrowser.h"
 #include "frmloadup.h"
-#include "frmreportviewer.h"
 #include "makerpages.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
+#include "reports/viewer/frmreportviewer.h"
 
 #include <QComboBox>
 

@@ -106,6 +106,12 @@ MenuItem whenRegistered(MenuItem m)
     return m;
 }
 
+MenuItem waitsFor(MenuItem m, const char *procedure)
+{
+    m.procedure = QString::fromLatin1(procedure);
+    return m;
+}
+
 QList<MenuItem> buildTree()
 {
     const QString F = QStringLiteral("mnuFile"), S = QStringLiteral("mnuSrch"),
@@ -161,11 +167,12 @@ QList<MenuItem> buildTree()
                 "Receipts Journal"),
         sep(M, "mnuMoneyDash1", false),
         action(M, "mnuMoneyClearAc", "Clear Accounts", MenuAction::None, false),
-        hidden(
+        hidden(waitsFor(
             byIndex(fresh(window(M, "mnuMoneyClearAccountsHistory", "Clear Accounts History",
                                  "frmReportOpt",
                                  {call("LoadReport", {"Clear Accounts History", true}), show()})),
-                    16, "Clear Accounts History")),
+                    16, "Clear Accounts History"),
+            "Report:Clear Accounts History")),
 
         menu(R, QStringLiteral("&Reports")),
         byIndex(window(R, "mnuReportsReports", "Reports + Lists", "frmReports"), 17, "Reports"),
@@ -175,10 +182,12 @@ QList<MenuItem> buildTree()
         sep(R, "mnuReportsDash1"),
         byIndex(window(R, "mnuUtilitiesTickSheets", "Create Tick Sheets", "frmTickExport"), 45,
                 "Tick Sheets"),
-        byIndex(
-            fresh(window(R, "mnuReportsFamSchedule", "View/Print Family Schedule", "frmReportOpt",
-                         {call("LoadReport", {"Family Schedule", false, true, false}), show()})),
-            17, "Family Schedule"),
+        waitsFor(
+            byIndex(fresh(window(
+                        R, "mnuReportsFamSchedule", "View/Print Family Schedule", "frmReportOpt",
+                        {call("LoadReport", {"Family Schedule", false, true, false}), show()})),
+                    17, "Family Schedule"),
+            "mReports::ShowFamilySchedule"),
         sep(R, "mnuSepSep5"),
         byName(window(R, "mnuUtilitiesBusiness", "Business Overview", "frmBusiness"),
                "BusinessOverview", "Business Overview"),

@@ -66,6 +66,9 @@ struct MenuItem
     QString rightName;
     MenuAction action = MenuAction::None;
     QString window;     // the window opened by OpenWindow
+    // A procedure the item waits for besides its window (ui::IsProcedureRegistered):
+    // the report it opens runs only once that is there.
+    QString procedure;
     bool fresh = false; // a new window at every click
     QList<MenuStep> steps;
     QString refusal; // handed to the authorisation window

@@ -1,6 +1,7 @@
 #include "testlist.h"
 
 #include "core/centresettings.h"
+#include "core/clock.h"
 #include "core/csupercollection.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
@@ -13,12 +14,6 @@
 namespace watertests {
 
 namespace {
-std::function<QDateTime()> &clock()
-{
-    static std::function<QDateTime()> c;
-    return c;
-}
-
 QString dateCell(const QVariant &value, const QString &pattern)
 {
     if (value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty()))
@@ -36,12 +31,12 @@ QString numberCell(const QVariant &value)
 
 QDateTime Now()
 {
-    return clock() ? clock()() : vb::Now();
+    return core::Now();
 }
 
 void SetClock(std::function<QDateTime()> c)
 {
-    clock() = std::move(c);
+    core::SetClock(std::move(c));
 }
 
 QList<MonthItem> MonthListItems(const CSuperCollection &months, const QDateTime &today)

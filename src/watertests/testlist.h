@@ -13,8 +13,8 @@ class WaterTest;
 // the deletion of a test.
 namespace watertests {
 
-// The clock of the water test windows: the wall clock, or the one a test sets
-// (an empty function gives the wall clock back).
+// The clock of the water test windows: the program's clock (core/clock.h), the
+// wall clock or the one a test sets (an empty function gives the wall clock back).
 QDateTime Now();
 void SetClock(std::function<QDateTime()> clock);
 

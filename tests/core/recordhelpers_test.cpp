@@ -249,3 +249,33 @@ TEST_F(RecordHelpers, FillListFromSqlAppendsOrReplacesAndPassesFailuresOn)
     EXPECT_THROW(irecObjectCode::FillListFromSql(&combo, "SELECT AreaName FROM PoolAreas", 0),
                  vb::Error); // the Null name
 }
+
+// A sorted list filled from a statement gets the order that adding the rows one by one
+// gives (without regard to case, equal texts as they came), sorted once, nothing
+// selected; kept items make the rows go in one by one.
+TEST_F(RecordHelpers, FillListFromSqlSortsASortedListOnce)
+{
+    auto &db = Global::DbConnection();
+    db.execute("INSERT INTO PoolAreas (AreaName, Main, Depth) VALUES ('spa', 0, 1)");
+    db.execute("INSERT INTO PoolAreas (AreaName, Main, Depth) VALUES ('Baby Pool', 0, 1)");
+    const QString sql = "SELECT AreaName FROM PoolAreas WHERE AreaName > '' ORDER BY AreaID DESC";
+    QComboBox combo;
+    QListWidget list;
+    QComboBox kept;
+    kept.addItem("Toddlers' Pool");
+    const QStringList sorted = {"Baby Pool", "Main Pool", "spa", "Spa", "Toddlers' Pool"};
+    for (QWidget *w : {static_cast<QWidget *>(&combo), static_cast<QWidget *>(&list),
+                       static_cast<QWidget *>(&kept)}) {
+        core::setListSorted(w, true);
+        irecObjectCode::FillListFromSql(w, sql, w == &kept ? 1 : 0);
+        QStringList texts;
+        for (int i = 0; i < core::listCount(w); ++i)
+            texts << core::listItem(w, i);
+        EXPECT_EQ(texts, w == &kept ? QStringList({"Baby Pool", "Main Pool", "spa", "Spa",
+                                                   "Toddlers' Pool", "Toddlers' Pool"})
+                                    : sorted);
+    }
+    EXPECT_EQ(core::listIndex(&combo), -1);
+    EXPECT_EQ(core::listIndex(&list), -1);
+    EXPECT_EQ(core::listIndex(&kept), 4); // the kept item stays chosen where it went
+}

@@ -21,7 +21,9 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 
 // Stands in for the payments window, which finishes a payment when its form closes.
@@ -143,17 +145,32 @@ TEST_F(DetailsForm, AddressPartsEachAfterTheirSeparator)
     EXPECT_EQ(ui::Forms::count(), 0);
 }
 
-TEST_F(DetailsForm, PrintingNowReportsAPrinterThatCannotBeReachedAndUnloads)
+// Printing at once without an installed printer saves the form as a PDF file; a file
+// that cannot be written is reported as a printer that cannot be reached. The form
+// goes after printing either way.
+TEST_F(DetailsForm, PrintingNowWithoutAPrinterSavesAPdfOrReportsTheFailureAndUnloads)
 {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has printers";
     Global::DbConnection().execute("INSERT INTO Students (StudentID) VALUES (1)");
     ui::DialogScript script;
-    script.answer(ui::vbOK);
-    Global::FillDetailsForm(1, true, false); // the test machine has no printer
+    script.saveFile(dir.file("form.pdf"));
+    Global::FillDetailsForm(1, true, false);
     ASSERT_EQ(script.shown().size(), 1);
-    EXPECT_EQ(script.shown()[0].title, "Oops!");
-    EXPECT_TRUE(script.shown()[0].text.endsWith(")"));
-    EXPECT_TRUE(script.shown()[0].text.contains(" (Err#48"));
+    EXPECT_EQ(script.shown()[0].title, "Save as PDF");
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(dir.file("form.pdf")), QPdfDocument::Error::None);
+    EXPECT_EQ(doc.pageCount(), 1);
     EXPECT_EQ(shownForm(), nullptr); // unloaded after printing
+
+    script.saveFile(dir.file("missing/form.pdf")).answer(ui::vbOK);
+    Global::FillDetailsForm(1, true, false);
+    ASSERT_EQ(script.shown().size(), 3);
+    EXPECT_EQ(script.shown()[2].title, "Oops!");
+    EXPECT_EQ(script.shown()[2].text,
+              "The default printer could not be contacted. This may be due to a network printer "
+              "or other problem.");
+    EXPECT_EQ(shownForm(), nullptr);
 }
 
 TEST_F(DetailsForm, PaymentModeFinishesThePaymentWhenTheFormCloses)

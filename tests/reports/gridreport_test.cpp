@@ -3,7 +3,7 @@
 #include "platform/ui/forms.h"
 #include "platform/vb/error.h"
 #include "reports/gridreport.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>

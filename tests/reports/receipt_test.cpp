@@ -4,7 +4,7 @@
 #include "platform/ui/windowregistry.h"
 #include "reports/frmrptreceipt.h"
 #include "reports/receipt.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 

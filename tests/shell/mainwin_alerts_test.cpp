@@ -6,12 +6,12 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "shell/alerts.h"
 #include "shell/alertsreport.h"
 #include "shell/frmalerts.h"
 #include "shell/frmloading.h"
 #include "shell/frmparent.h"
-#include "shell/frmreportviewer.h"
 #include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
 

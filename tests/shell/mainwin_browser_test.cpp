@@ -5,10 +5,10 @@
 #include "core/centresettings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "shell/frmabout.h"
 #include "shell/frmbrowser.h"
 #include "shell/frmparent.h"
-#include "shell/frmreportviewer.h"
 #include "shell/makerpages.h"
 #include "support/screenshot.h"
 
@@ -143,7 +143,7 @@ TEST_F(MainWindowTest, ReportViewerOpensASavedReport)
     auto *viewer = qobject_cast<frmReportViewer *>(Forms::find(QStringLiteral("frmReportViewer")));
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
-    EXPECT_EQ(viewer->ShownFile(), saved);
+    EXPECT_EQ(viewer->LocalFile(), saved);
     EXPECT_TRUE(viewer->TempFile().isEmpty());
     viewer->unload();
     EXPECT_TRUE(QFile::exists(saved));

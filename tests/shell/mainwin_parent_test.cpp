@@ -172,6 +172,39 @@ TEST_F(MainWindowTest, GatedItemsOpenTheirWindowOrAskForAuthorisation)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// Items that open a report wait for the procedure that runs it besides their window:
+// the family schedule for the family documents, the clear-accounts history for its
+// generator; the report tree needs its window alone.
+TEST_F(MainWindowTest, ReportItemsWaitForTheirProcedures)
+{
+    frmParent *main = showMain();
+    auto enabled = [main](const char *control) {
+        return main->menuAction(QString::fromLatin1(control))->isEnabled();
+    };
+    const char *items[] = {"mnuReportsFamSchedule", "mnuMoneyClearAccountsHistory",
+                           "mnuReportsReports"};
+    // Hidden as designed; shown here so that its enabled state reads back.
+    main->menuAction(QStringLiteral("mnuMoneyClearAccountsHistory"))->setVisible(true);
+    main->UpdateMenuStates();
+    for (const char *item : items)
+        EXPECT_FALSE(enabled(item)) << item;
+    registerFake(QStringLiteral("frmReportOpt"));
+    registerFake(QStringLiteral("frmReports"));
+    main->UpdateMenuStates();
+    EXPECT_FALSE(enabled("mnuReportsFamSchedule"));
+    EXPECT_FALSE(enabled("mnuMoneyClearAccountsHistory"));
+    EXPECT_TRUE(enabled("mnuReportsReports"));
+    const QVariant nothing;
+    for (const char *procedure : {"mReports::ShowFamilySchedule", "Report:Clear Accounts History"})
+        ui::RegisterProcedure(QLatin1String(procedure),
+                              [nothing](const QVariantList &) { return nothing; });
+    main->UpdateMenuStates();
+    for (const char *item : items)
+        EXPECT_TRUE(enabled(item)) << item;
+    for (const char *procedure : {"mReports::ShowFamilySchedule", "Report:Clear Accounts History"})
+        ui::RegisterProcedure(QLatin1String(procedure), {});
+}
+
 // The Import/Export menu shows only the items whose windows are built, and itself
 // only while it has one; the assessment export asks for no right.
 TEST_F(MainWindowTest, ImportExportOffersOnlyRegisteredWindows)

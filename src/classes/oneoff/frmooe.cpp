@@ -19,7 +19,7 @@
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/format.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "timetable/classes.h"
 
 #include <QApplication>

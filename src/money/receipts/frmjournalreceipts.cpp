@@ -47,7 +47,9 @@ frmJournalReceipts::frmJournalReceipts()
     txtDateTo->setObjectName(QStringLiteral("txtDateTo"));
     cmdShow = ui::namedButton(QStringLiteral("Display"), QStringLiteral("cmdShow"), this);
     Command1 = ui::namedButton(QStringLiteral("View or Print"), QStringLiteral("Command1"), this);
-    Command1->setEnabled(ui::IsWindowRegistered(ReportOptionsWindow));
+    // The report runs only once its generator is there ("Report:Payment List").
+    Command1->setEnabled(ui::IsWindowRegistered(ReportOptionsWindow) &&
+                         ui::IsProcedureRegistered(QStringLiteral("Report:Payment List")));
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
     lblStatus = new QLabel(this);

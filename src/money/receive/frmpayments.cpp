@@ -12,12 +12,12 @@
 #include "platform/ui/comboitemdata.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
-#include "shell/frmcalc.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -518,7 +518,7 @@ void frmPayments::OpenCalculator(const QString &operation)
 
 void frmPayments::Text1_LostFocus()
 {
-    if (Global::CalculatorOpen || m_writingBack || !Text1->isVisible())
+    if (ui::Forms::find(QStringLiteral("frmCalc")) || m_writingBack || !Text1->isVisible())
         return;
     m_writingBack = true;
     const auto guarded = [](auto &&f) {

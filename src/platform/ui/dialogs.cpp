@@ -9,8 +9,6 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 
 namespace ui {
@@ -196,15 +194,14 @@ QString Dialogs::choosePrinter(const QString &title)
     box.initial = Printers::currentName();
     if (auto answer = scripted(box))
         return answer->toString();
-    QPrinter printer;
-    if (!box.initial.isEmpty())
-        printer.setPrinterName(box.initial);
-    QPrintDialog dialog(&printer, dialogParent());
-    if (!title.isEmpty())
-        dialog.setWindowTitle(title);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return printer.printerName();
+    // The printers by name, "Save as PDF…" among them, starting on the current one.
+    const QStringList names = Printers::names();
+    bool ok = false;
+    const QString chosen =
+        QInputDialog::getItem(dialogParent(), title.isEmpty() ? QStringLiteral("Print") : title,
+                              QStringLiteral("Printer:"), names,
+                              std::max(0, int(names.indexOf(box.initial))), false, &ok);
+    return ok ? chosen : QString();
 }
 
 } // namespace ui

@@ -26,8 +26,8 @@ public:
     static QString saveFile(const QString &title, const QString &filter,
                             const QString &initial = {});
     static QString chooseFolder(const QString &title, const QString &initial = {});
-    // The printer chosen, by name, or the empty text when cancelled. The dialog
-    // starts on the program's current printer.
+    // The printer chosen among Printers::names() ("Save as PDF…" too), by name, or the
+    // empty text when cancelled. The dialog starts on the program's current printer.
     static QString choosePrinter(const QString &title = {});
 };
 

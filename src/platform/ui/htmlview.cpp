@@ -89,6 +89,8 @@ HtmlView::HtmlView(QWidget *parent)
         m_printer.reset();
         emit printFinished(ok);
     });
+    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this,
+            [this](const QString &, bool ok) { emit printFinished(ok); });
 }
 
 HtmlView::~HtmlView() = default;
@@ -180,17 +182,29 @@ bool HtmlView::isShowingPdf() const
     return m_stack->currentWidget() == m_pdfView;
 }
 
-void HtmlView::print(const QString &printerName)
+bool HtmlView::print(const QString &printerName)
 {
     m_printer = Printers::open(printerName);
+    if (!m_printer)
+        return false;
     if (isShowingPdf()) {
         // The PDF pane's pages as they show.
         Printers::printWidget(m_pdfView, *m_printer);
         m_printer.reset();
         emit printFinished(true);
-        return;
+        return true;
+    }
+    if (m_printer->outputFormat() == QPrinter::PdfFormat &&
+        !m_printer->outputFileName().isEmpty()) {
+        // A PDF file is written by the page itself, so that its text stays text.
+        const QString path = m_printer->outputFileName();
+        const QPageLayout layout = m_printer->pageLayout();
+        m_printer.reset();
+        m_page->printToPdf(path, layout);
+        return true;
     }
     m_web->print(m_printer.get());
+    return true;
 }
 
 void HtmlView::save(const QString &filePath)

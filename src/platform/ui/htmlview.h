@@ -42,8 +42,9 @@ public:
 
     // Prints the page on the named printer (the current printer when empty);
     // errors 484 (no printer) and 482 (printer not found). The result comes with
-    // printFinished.
-    void print(const QString &printerName = {});
+    // printFinished; false, and nothing printed, when the choice of a PDF file was
+    // cancelled.
+    bool print(const QString &printerName = {});
     // Saves the page as a single HTML file; the PDF file is copied. The result
     // comes with saveFinished.
     void save(const QString &filePath);

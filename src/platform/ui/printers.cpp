@@ -1,5 +1,6 @@
 #include "printers.h"
 
+#include "dialogs.h"
 #include "platform/vb/error.h"
 
 #include <QPainter>
@@ -16,11 +17,51 @@ QString &chosen()
     static QString name;
     return name;
 }
+
+// The PDF printers the program added: name and file.
+QList<QPair<QString, QString>> &pdfPrinters()
+{
+    static QList<QPair<QString, QString>> printers;
+    return printers;
+}
+
+QString pdfPrinterFile(const QString &name)
+{
+    for (const auto &[printer, path] : pdfPrinters()) {
+        if (printer == name)
+            return path;
+    }
+    return {};
+}
+
+std::unique_ptr<QPrinter> pdfPrinter(const QString &path)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    return printer;
+}
 } // namespace
+
+QString Printers::saveAsPdfName()
+{
+    return QStringLiteral("Save as PDF\u2026");
+}
+
+void Printers::addPdfPrinter(const QString &name, const QString &path)
+{
+    auto &printers = pdfPrinters();
+    printers.removeIf([&name](const auto &p) { return p.first == name; });
+    if (!path.isEmpty())
+        printers.append({name, path});
+}
 
 QStringList Printers::names()
 {
-    return QPrinterInfo::availablePrinterNames();
+    QStringList all = QPrinterInfo::availablePrinterNames();
+    for (const auto &printer : std::as_const(pdfPrinters()))
+        all << printer.first;
+    return all << saveAsPdfName();
 }
 
 QString Printers::defaultName()
@@ -35,8 +76,8 @@ QString Printers::currentName()
     const QString d = defaultName();
     if (!d.isEmpty())
         return d;
-    const QStringList all = names();
-    return all.isEmpty() ? QString() : all.first();
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    return installed.isEmpty() ? QString() : installed.first();
 }
 
 bool Printers::setCurrent(const QString &name)
@@ -49,11 +90,22 @@ bool Printers::setCurrent(const QString &name)
 
 std::unique_ptr<QPrinter> Printers::open(const QString &name)
 {
-    const QStringList all = names();
-    if (all.isEmpty())
+    QString target = name.isEmpty() ? currentName() : name;
+    if (target.isEmpty())
+        target = saveAsPdfName();
+    if (target == saveAsPdfName()) {
+        const QString path = Dialogs::saveFile(QStringLiteral("Save as PDF"),
+                                               QStringLiteral("PDF Files (*.pdf)|*.pdf"));
+        if (path.isEmpty())
+            return nullptr;
+        return pdfPrinter(path);
+    }
+    if (const QString path = pdfPrinterFile(target); !path.isEmpty())
+        return pdfPrinter(path);
+    const QStringList installed = QPrinterInfo::availablePrinterNames();
+    if (installed.isEmpty())
         throw vb::Error(vb::err::PrinterDriverProblem);
-    const QString target = name.isEmpty() ? currentName() : name;
-    if (!all.contains(target))
+    if (!installed.contains(target))
         throw vb::Error(vb::err::PrinterError);
     auto printer =
         std::make_unique<QPrinter>(QPrinterInfo::printerInfo(target), QPrinter::HighResolution);
@@ -62,10 +114,13 @@ std::unique_ptr<QPrinter> Printers::open(const QString &name)
     return printer;
 }
 
-void Printers::printWidget(QWidget *window, const QString &printerName)
+bool Printers::printWidget(QWidget *window, const QString &printerName)
 {
     auto printer = open(printerName);
+    if (!printer)
+        return false;
     printWidget(window, *printer);
+    return true;
 }
 
 void Printers::printWidget(QWidget *window, QPrinter &printer)

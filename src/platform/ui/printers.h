@@ -11,26 +11,40 @@ namespace ui {
 
 // The installed printers and the program's current printer (the system's default
 // until the program chooses another), and printing a window as it stands.
-// Errors: 484 when no printer is installed, 482 when the printer named cannot be
-// found or cannot be printed on.
+// Besides the installed printers there are printers that write a PDF file: "Save as
+// PDF…", which asks for the file each time it prints, offered wherever a printer is
+// chosen and used wherever the default is wanted and none is installed; and PDF
+// printers of a fixed file added by the program (addPdfPrinter).
+// Errors: 484 when no printer is installed and an installed one is asked for, 482
+// when the printer named cannot be found or cannot be printed on.
 class Printers
 {
 public:
+    // The name of the printer that asks for a PDF file: "Save as PDF…".
+    static QString saveAsPdfName();
+    // A printer of that name that writes a PDF file at the path (replacing the file);
+    // an empty path removes it.
+    static void addPdfPrinter(const QString &name, const QString &path);
+
+    // The installed printers, then the PDF printers added, then "Save as PDF…".
     static QStringList names();
     // The system's default printer, or the empty text when there is none.
     static QString defaultName();
-    // The program's current printer: the one set, while it is installed, else the
-    // default; empty when there is none.
+    // The program's current printer: the one set, while there is one of that name,
+    // else the default, else the first installed; empty when none is installed.
     static QString currentName();
-    // Makes the installed printer of exactly that name the current one; gives false
-    // (and keeps the current one) when none has that name.
+    // Makes the printer of exactly that name the current one; gives false (and keeps
+    // the current one) when none has that name.
     static bool setCurrent(const QString &name);
 
-    // A printer set up for the named printer, the current one when the name is empty.
+    // A printer set up for the named printer, the current one when the name is empty
+    // ("Save as PDF…" when none is installed). "Save as PDF…" asks for the file first
+    // ("Save as PDF"); nullptr when that is cancelled.
     static std::unique_ptr<QPrinter> open(const QString &name = {});
 
-    // Prints a picture of the window as it stands, scaled to fit one page.
-    static void printWidget(QWidget *window, const QString &printerName = {});
+    // Prints a picture of the window as it stands, scaled to fit one page; false when
+    // the user cancelled the choice of a PDF file.
+    static bool printWidget(QWidget *window, const QString &printerName = {});
     static void printWidget(QWidget *window, QPrinter &printer);
 };
 

@@ -2,7 +2,7 @@
 
 #include "platform/ui/forms.h"
 #include "platform/vb/error.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 
 #include <QFile>
 
@@ -20,9 +20,7 @@ void ShowUtilityDocument(const QStringList &lines)
         throw vb::Error(75);
     }
     file.close();
-    auto *viewer = ui::Forms::shared<frmReportViewer>();
-    viewer->SetTempFile(path);
-    viewer->showForm();
+    mReports::ShowReportFile(path);
 }
 
 } // namespace students

@@ -18,7 +18,7 @@
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/currency.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "support/screenshot.h"
 
 #include <QCalendarWidget>

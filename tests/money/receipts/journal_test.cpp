@@ -7,6 +7,7 @@
 #include "money/receipts/frmreceiptsummary.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 #include "support/screenshot.h"
@@ -15,6 +16,29 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+
+// Stands in for the report options window: how it was laid out and its date boxes.
+class OptionsStandIn : public ui::Form
+{
+    Q_OBJECT
+public:
+    OptionsStandIn()
+    {
+        setObjectName(QStringLiteral("frmReportOpt"));
+        setMdiChild(false);
+        txtFrom = new QLineEdit(this);
+        txtFrom->setObjectName(QStringLiteral("txtFrom"));
+        txtTo = new QLineEdit(this);
+        txtTo->setObjectName(QStringLiteral("txtTo"));
+    }
+    Q_INVOKABLE void LoadReport(const QString &title, bool dates, bool family, bool exportButton)
+    {
+        calls << QStringLiteral("%1|%2|%3|%4").arg(title).arg(dates).arg(family).arg(exportButton);
+    }
+    QLineEdit *txtFrom;
+    QLineEdit *txtTo;
+    QStringList calls;
+};
 
 namespace {
 
@@ -158,4 +182,33 @@ TEST_F(Journal, TheLineCarriesItsPaymentId)
         EXPECT_EQ(imodMoney::JournalLinePaymentId(QString::fromLatin1(c.line)), c.id) << c.line;
 }
 
+// "View or Print" waits for the options window and for the payment list's generator;
+// it opens the window laid out for the payment list with the journal's dates.
+TEST_F(Journal, ViewOrPrintWaitsForThePaymentListAndHandsOnItsDates)
+{
+    ui::RegisterWindow(QStringLiteral("frmReportOpt"), [] { return new OptionsStandIn; });
+    auto *w = open();
+    EXPECT_FALSE(w->Command1->isEnabled()); // the window, but no generator
+    w->unload();
+    flush();
+    const QVariant nothing;
+    ui::RegisterProcedure(QStringLiteral("Report:Payment List"),
+                          [nothing](const QVariantList &) { return nothing; });
+    w = open();
+    EXPECT_TRUE(w->Command1->isEnabled());
+    w->txtDateFrom->setText(typed(QDate(2026, 2, 1)));
+    w->txtDateTo->setText(typed(QDate(2026, 2, 28)));
+    w->Command1->click();
+    auto *options = qobject_cast<OptionsStandIn *>(ui::Forms::find(QStringLiteral("frmReportOpt")));
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_EQ(options->calls, QStringList{QStringLiteral("Payment List|1|0|0")});
+    EXPECT_EQ(options->txtFrom->text(), typed(QDate(2026, 2, 1)));
+    EXPECT_EQ(options->txtTo->text(), typed(QDate(2026, 2, 28)));
+    ui::RegisterProcedure(QStringLiteral("Report:Payment List"), {});
+    ui::RegisterWindow(QStringLiteral("frmReportOpt"), {});
+}
+
 } // namespace
+
+#include "journal_test.moc"

@@ -1,3 +1,4 @@
+#include "platform/ui/dialogscript.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/vb/error.h"
@@ -10,6 +11,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSignalSpy>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -93,28 +95,58 @@ TEST(HtmlView, ShowsLocalDocumentsWithoutScriptsAndPdfFiles)
     EXPECT_TRUE(view.canGoForward());
 }
 
-TEST(Printers, WithoutPrintersPrintingRaisesError484)
+// Without an installed printer the default is "Save as PDF…", which asks for the file:
+// a window prints to it, or nothing at all when the choice is cancelled; an installed
+// printer asked for by name raises 484.
+TEST(Printers, WithoutPrintersTheDefaultSavesAsPdf)
 {
-    if (!ui::Printers::names().isEmpty())
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
         GTEST_SKIP() << "this machine has printers";
+    ovix::test::TempDir dir;
+    ui::DialogScript script;
     EXPECT_EQ(ui::Printers::currentName(), "");
+    EXPECT_EQ(ui::Printers::names(), QStringList{"Save as PDF\u2026"});
     EXPECT_FALSE(ui::Printers::setCurrent("Office Laser"));
     QLabel label("Print me");
-    for (const QString &name : {QString(), QStringLiteral("Office Laser")}) {
-        try {
-            ui::Printers::printWidget(&label, name);
-            ADD_FAILURE() << "no error";
-        } catch (const vb::Error &e) {
-            EXPECT_EQ(e.number(), 484);
-        }
-    }
-    ui::HtmlView view;
+    label.resize(200, 50);
+    script.saveFile(dir.file("label.pdf")).saveFile(QString());
+    EXPECT_TRUE(ui::Printers::printWidget(&label));
+    EXPECT_EQ(script.shown().at(0).title, "Save as PDF");
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(dir.file("label.pdf")), QPdfDocument::Error::None);
+    EXPECT_EQ(doc.pageCount(), 1);
+    EXPECT_FALSE(ui::Printers::printWidget(&label, ui::Printers::defaultName()));
+    EXPECT_EQ(script.shown().size(), 2);
     try {
-        view.print();
+        ui::Printers::printWidget(&label, "Office Laser");
         ADD_FAILURE() << "no error";
     } catch (const vb::Error &e) {
         EXPECT_EQ(e.number(), 484);
     }
+    ui::HtmlView view;
+    script.saveFile(QString());
+    EXPECT_FALSE(view.print());
+}
+
+// A PDF printer of the program's own: listed by name, chosen as the current printer,
+// writing its file; removed again with an empty path.
+TEST(Printers, APdfPrinterAddedByName)
+{
+    ovix::test::TempDir dir;
+    ui::Printers::addPdfPrinter("Reports PDF", dir.file("out.pdf"));
+    EXPECT_TRUE(ui::Printers::names().contains("Reports PDF"));
+    EXPECT_EQ(ui::Printers::names().last(), "Save as PDF\u2026");
+    ASSERT_TRUE(ui::Printers::setCurrent("Reports PDF"));
+    EXPECT_EQ(ui::Printers::currentName(), "Reports PDF");
+    QLabel label("Print me");
+    label.resize(200, 50);
+    EXPECT_TRUE(ui::Printers::printWidget(&label));
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(dir.file("out.pdf")), QPdfDocument::Error::None);
+    EXPECT_EQ(doc.pageCount(), 1);
+    ui::Printers::addPdfPrinter("Reports PDF", {});
+    EXPECT_FALSE(ui::Printers::names().contains("Reports PDF"));
+    EXPECT_NE(ui::Printers::currentName(), "Reports PDF");
 }
 
 TEST(Printers, PrintsAWindowAsItStands)

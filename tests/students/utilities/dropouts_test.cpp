@@ -6,7 +6,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "shell/startupwindows.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/dropouts.h"

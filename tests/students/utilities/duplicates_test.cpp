@@ -4,7 +4,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/duplicates.h"
 #include "students/utilities/frmduplicates.h"

@@ -3,7 +3,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
-#include "shell/frmreportviewer.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "support/screenshot.h"
 #include "timetable/stats/frmnumberstats.h"
 

@@ -1,12 +1,15 @@
-#include "pictures.h"
+#include "core/pictures.h"
 
 #include <QFont>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRandomGenerator>
+#include <QStackedLayout>
 #include <QtMath>
 
-namespace shell::pictures {
+namespace core::pictures {
 
 namespace {
 
@@ -118,4 +121,30 @@ QPixmap Welcome(const QSize &size)
     return pm;
 }
 
-} // namespace shell::pictures
+WaitingPictures::WaitingPictures(ui::ControlArray<QLabel> &labels, QWidget *parent)
+    : QWidget(parent)
+    , m_labels(labels)
+    , m_stack(new QStackedLayout(this))
+{
+    m_stack->setStackingMode(QStackedLayout::StackAll);
+    for (int i = 0; i <= 5; ++i) {
+        auto *picture = labels.add(i, new QLabel(this));
+        picture->setPixmap(Waiting(i));
+        picture->setAlignment(Qt::AlignCenter);
+        m_stack->addWidget(picture);
+    }
+}
+
+void WaitingPictures::showOneAtRandom()
+{
+    const int i = int(QRandomGenerator::global()->generateDouble() * 6);
+    m_stack->setCurrentIndex(i);
+    m_labels[i]->raise();
+}
+
+int WaitingPictures::shown() const
+{
+    return m_stack->currentIndex();
+}
+
+} // namespace core::pictures

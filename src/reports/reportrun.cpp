@@ -1,0 +1,220 @@
+#include "reportrun.h"
+
+#include "classes/classsearchquery.h"
+#include "core/clock.h"
+#include "core/errorinfo.h"
+#include "core/irecobjectcode.h"
+#include "core/sqlquote.h"
+#include "platform/jet/recordset.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/windowregistry.h"
+#include "reportcatalogue.h"
+#include "reports/viewer/frmreportviewer.h"
+#include "students/imodstudents.h"
+
+#include <QFile>
+
+namespace reports {
+
+namespace {
+
+void unloadLoadingWindow()
+{
+    ui::Forms::unloadByName(LoadingWindowName);
+}
+
+// What every failed run ends in, whatever failed: no page left behind unless the
+// viewer already took it, the pointer back, no loading window, then the message.
+void reportFailure(ReportRun &run)
+{
+    const core::ErrorInfo error = core::currentError();
+    if (!run.handedOff() && !run.tempFile.isEmpty() && QFile::exists(run.tempFile))
+        QFile::remove(run.tempFile);
+    run.rsPrograms.close();
+    run.rsClasses.close();
+    run.rsBookings.close();
+    ui::Hourglass::reset();
+    unloadLoadingWindow();
+    ui::Dialogs::msgBox(QStringLiteral("The report could not be created. (Err#") +
+                            QString::number(error.number) + QStringLiteral(" - ") +
+                            error.description + QLatin1Char(')'),
+                        ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
+void reportNotAvailable()
+{
+    ui::Dialogs::msgBox(QStringLiteral("This report is not available yet."),
+                        ui::vbOKOnly | ui::vbInformation, QStringLiteral("Oops!"));
+}
+
+} // namespace
+
+QDateTime ReportNow()
+{
+    return core::Now();
+}
+
+RunRecordset::RunRecordset()
+    : m_rs(std::make_unique<jet::Recordset>())
+{}
+
+RunRecordset::~RunRecordset() = default;
+
+void RunRecordset::open(const QString &sql)
+{
+    close();
+    m_rs = irecObjectCode::OpenRecordset(sql);
+}
+
+void RunRecordset::close()
+{
+    if (m_rs->isOpen())
+        m_rs->close();
+}
+
+bool RunRecordset::isOpen() const
+{
+    return m_rs->isOpen();
+}
+
+bool RunRecordset::eof()
+{
+    return m_rs->eof();
+}
+
+void RunRecordset::moveNext()
+{
+    m_rs->moveNext();
+}
+
+void RunRecordset::moveFirst()
+{
+    m_rs->moveFirst();
+}
+
+qint64 RunRecordset::recordCount()
+{
+    return m_rs->recordCount();
+}
+
+int RunRecordset::fieldCount() const
+{
+    return m_rs->fieldCount();
+}
+
+QVariant RunRecordset::value(int index)
+{
+    return m_rs->value(index);
+}
+
+QVariant RunRecordset::value(const QString &name)
+{
+    return m_rs->value(name);
+}
+
+QString SqlPattern(const QString &filter)
+{
+    // The typed wildcards stay; each run of text between them matches only itself.
+    QString pattern;
+    QString run;
+    for (const QChar c : filter) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_')) {
+            pattern += classsearch::LikeLiteral(run) + c;
+            run.clear();
+        } else {
+            run += c;
+        }
+    }
+    return Global::SqlText(pattern + classsearch::LikeLiteral(run));
+}
+
+ReportRun::ReportRun() = default;
+ReportRun::~ReportRun() = default;
+
+void ReportRun::handOff()
+{
+    ui::Hourglass::reset();
+    mReports::ShowReportFile(tempFile);
+    m_handedOff = true;
+    unloadLoadingWindow();
+}
+
+QString DateRefusal(const QString &title, const QString &fromText, const QString &toText,
+                    QDate *from, QDate *to)
+{
+    const CatalogueEntry *entry = FindCatalogueEntry(title);
+    if (!entry || entry->options != ReportOptions::Dates)
+        return {};
+    const QDate first = imodStudents::ReadDateText(fromText);
+    const QDate last = imodStudents::ReadDateText(toText);
+    if (first.isValid() && last.isValid() && title == QLatin1String("Birthday Report") &&
+        first.year() != last.year())
+        return QStringLiteral("The birthday report must be run with the same year chosen for the "
+                              "from and to dates.");
+    if (!first.isValid() || !last.isValid())
+        return QStringLiteral("Please enter the From and To dates as dates.");
+    if (from)
+        *from = first;
+    if (to)
+        *to = last;
+    return {};
+}
+
+void RunReport(ReportRun &run)
+{
+    const CatalogueEntry *entry = FindCatalogueEntry(run.title);
+    if (!entry) {
+        unloadLoadingWindow();
+        return;
+    }
+    try {
+        if (run.title == FamilyScheduleTitle) {
+            if (!ui::IsProcedureRegistered(FamilyScheduleProcedure)) {
+                unloadLoadingWindow();
+                reportNotAvailable();
+                return;
+            }
+            ui::CallProcedure(FamilyScheduleProcedure,
+                              {run.optProgram, run.optFamily, run.cboFamily, run.cboProgram,
+                               run.filter[0], run.filter[3]});
+            unloadLoadingWindow();
+            return;
+        }
+        const ReportGenerator generator = ReportGeneratorOf(run.title);
+        if (!generator) {
+            unloadLoadingWindow();
+            reportNotAvailable();
+            return;
+        }
+        run.argument = entry->argument;
+        generator(run);
+        run.rsPrograms.close();
+        run.rsClasses.close();
+        run.rsBookings.close();
+        unloadLoadingWindow();
+    } catch (...) {
+        reportFailure(run);
+    }
+}
+
+void RunExport(ReportRun &run)
+{
+    if (!ReportExportTitles().contains(run.title))
+        return;
+    const ReportGenerator exporter = ReportExportOf(run.title);
+    if (!exporter) {
+        reportNotAvailable();
+        return;
+    }
+    try {
+        exporter(run);
+        ui::Hourglass::reset();
+        unloadLoadingWindow();
+    } catch (...) {
+        reportFailure(run);
+    }
+}
+
+} // namespace reports

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <memory>
+
+namespace jet {
+class Recordset;
+}
+
+namespace reports {
+
+// The clock of the report pages' "Printed by" footers and of the options window's
+// preset dates: the program's clock (core::Now()).
+QDateTime ReportNow();
+
+// One of a run's result sets: read-only, on the one connection; opening a statement
+// closes what was open before.
+class RunRecordset
+{
+public:
+    RunRecordset();
+    ~RunRecordset();
+    RunRecordset(const RunRecordset &) = delete;
+    RunRecordset &operator=(const RunRecordset &) = delete;
+
+    // Opens the statement, passed through Global::AdaptSql.
+    void open(const QString &sql);
+    void close();
+    bool isOpen() const;
+
+    bool eof();
+    void moveNext();
+    void moveFirst();
+    qint64 recordCount();
+    int fieldCount() const;
+    QVariant value(int index);
+    QVariant value(const QString &name);
+
+private:
+    std::unique_ptr<jet::Recordset> m_rs;
+};
+
+// A filter as an SQL Like literal: "%" and "_" as typed stay wildcards, every other
+// character (the engine's own wildcards "*", "?", "#" and "[" too) stands for itself,
+// and quotes are doubled: "Term 'A' #1%" -> 'Term ''A'' [#]1%'.
+QString SqlPattern(const QString &filter);
+
+// What a report's generator or export gets from the options window: the title, the
+// run's temporary file, the four filter patterns, the options as they stood when the
+// run started, the dates, the clock and three result sets.
+class ReportRun
+{
+public:
+    ReportRun();
+    ~ReportRun();
+    ReportRun(const ReportRun &) = delete;
+    ReportRun &operator=(const ReportRun &) = delete;
+
+    QString title;
+    // The catalogue's argument of the title (20 families, Blank), else invalid.
+    QVariant argument;
+    // The page's file: named, not yet written. Empty for the family schedule and exports.
+    QString tempFile;
+    // Like patterns: 0 program, 1 day, 2 instructor, 3 family; "%" for all, otherwise the
+    // combo box's text as typed. Into SQL only through pattern() (SqlPattern).
+    std::array<QString, 4> filter;
+    QString pattern(int index) const { return SqlPattern(filter.at(index)); }
+
+    // The individual-record buttons and the combo boxes' texts.
+    bool optProgram = false;
+    bool optDay = false;
+    bool optInstructor = false;
+    bool optFamily = false;
+    QString cboProgram;
+    QString cboDay;
+    QString cboInstructor;
+    QString cboFamily;
+    // The date boxes as typed, and their dates (invalid unless the title is a date report,
+    // whose run checked them).
+    QString fromText;
+    QString toText;
+    QDate from;
+    QDate to;
+    // "Show Instructor TBA as Blank Box".
+    bool showTba = true;
+
+    QDateTime now() const { return ReportNow(); }
+
+    RunRecordset rsPrograms;
+    RunRecordset rsClasses;
+    RunRecordset rsBookings;
+
+    // The finished, closed page goes to the viewer: the mouse pointer back to the
+    // default, the viewer shows the file and owns it, the loading window goes.
+    void handOff();
+    bool handedOff() const { return m_handedOff; }
+
+private:
+    bool m_handedOff = false;
+};
+
+// The name of the loading window that a run shows.
+inline const QString LoadingWindowName = QStringLiteral("frmLoadingRpt");
+
+// The refusal of a run's dates, empty when the run may go on. A date report needs
+// both boxes to hold dates ("Please enter the From and To dates as dates."); the
+// birthday report needs them in one year. Dates are read in Global::DateFormat, else
+// as the runtime reads them; those read are written into from and to.
+QString DateRefusal(const QString &title, const QString &fromText, const QString &toText,
+                    QDate *from, QDate *to);
+
+// Runs the title's generator: the dispatcher of the options window's timer. A title
+// outside the catalogue runs nothing; one whose generator is not registered says
+// "This report is not available yet."; the family schedule calls its procedure with
+// the six values. Either way the loading window goes. A generator that fails leaves
+// no file and no viewer: its page is deleted, the pointer put back, the loading
+// window removed and "The report could not be created. (Err#n - description)" shown.
+void RunReport(ReportRun &run);
+
+// Runs the title's export, with the same handling of a failure; a title that is not an
+// export title does nothing.
+void RunExport(ReportRun &run);
+
+} // namespace reports

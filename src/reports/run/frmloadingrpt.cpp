@@ -1,0 +1,41 @@
+#include "frmloadingrpt.h"
+
+#include "core/pictures.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+frmLoadingRpt::frmLoadingRpt()
+    : Image1(QStringLiteral("Image1"))
+{
+    setMdiChild(false);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setCaption(QStringLiteral("Won't Be A Moment..."));
+    m_pictures = new core::pictures::WaitingPictures(Image1, this);
+    Label1 = new QLabel(QStringLiteral("Generating Report... Please Wait..."), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    // Nothing advances it: it only shows that something is happening.
+    prg = new QProgressBar(this);
+    prg->setObjectName(QStringLiteral("prg"));
+    prg->setRange(0, 100);
+    prg->setValue(0);
+    prg->setTextVisible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(m_pictures, 0, Qt::AlignHCenter);
+    layout->addWidget(Label1);
+    layout->addWidget(prg);
+    resize(260, 160);
+}
+
+void frmLoadingRpt::onLoad()
+{
+    m_pictures->showOneAtRandom();
+}
+
+int frmLoadingRpt::shownPicture() const
+{
+    return m_pictures->shown();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/ui/controlarray.h"
+#include "platform/ui/form.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace core::pictures {
+class WaitingPictures;
+}
+
+// "Won't Be A Moment...": the one wait window a report run shows while its page is
+// written. One of its six pictures, chosen at random, stands in front.
+class frmLoadingRpt : public ui::Form
+{
+    Q_OBJECT
+public:
+    frmLoadingRpt();
+
+    ui::ControlArray<QLabel> Image1;
+    QLabel *Label1 = nullptr;
+    QProgressBar *prg = nullptr;
+
+    // The index of the picture in front.
+    int shownPicture() const;
+
+protected:
+    void onLoad() override;
+
+private:
+    core::pictures::WaitingPictures *m_pictures = nullptr;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "platform/ui/form.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+class QCalendarWidget;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace reports {
+class ReportRun;
+}
+namespace ui {
+class Timer;
+}
+
+// "Report Options": the options of one report before it runs (a program, day and
+// instructor for the class lists, a program and family for the family schedule, a
+// date range for the money and date reports), and the run itself: a new window for
+// each report. LoadReport names the report and lays the window out; "View or Print"
+// starts the run, whose generator the window's timer calls once the loading window
+// shows. A window loaded only to run or export at once is never shown and unloads
+// itself afterwards.
+class frmReportOpt : public ui::Form
+{
+    Q_OBJECT
+public:
+    frmReportOpt();
+    ~frmReportOpt() override;
+
+    QLabel *Label2;
+    QLabel *Label1;
+    QPushButton *Command1;
+    QPushButton *cmdExport;
+    QGroupBox *Frame3; // program
+    QRadioButton *optAllClasses;
+    QRadioButton *optProgram;
+    QComboBox *cboProgram;
+    QGroupBox *Frame2; // instructor
+    QRadioButton *optAllInstructors;
+    QRadioButton *optInstructor;
+    QComboBox *cboInstructor;
+    QGroupBox *Frame4; // family
+    QRadioButton *optAllFam;
+    QRadioButton *optFamily;
+    QComboBox *cboFamily;
+    QGroupBox *Frame1; // day
+    QRadioButton *optAllDays;
+    QRadioButton *optDay;
+    QComboBox *cboDay;
+    QGroupBox *fraDates;
+    QLineEdit *txtFrom;
+    QLineEdit *txtTo;
+    QCalendarWidget *calFrom;
+    QCalendarWidget *calTo;
+    QCheckBox *chkShowTBA;
+    ui::Timer *Timer1;
+
+    // The report's title and the run's state, as the generators knew them.
+    QString strReportName;
+    QString strTempFile;
+    std::array<QString, 4> strFilter;
+
+    // Names the report and lays the window out for it: the dates (from the first of
+    // this month to today), the family options (which win when both are asked for),
+    // the export button, the instructor TBA box of "Classes List".
+    Q_INVOKABLE void LoadReport(const QString &ReportName, bool DateBased, bool Family = false,
+                                bool Export = false);
+    // Runs the report without showing the window, with the options it has after
+    // loading; the window unloads itself once the run is over.
+    Q_INVOKABLE void LoadStraightAway(const QString &ReportName);
+    // Runs the export of one of the two export titles; nothing for any other title.
+    Q_INVOKABLE void ExportStraightAway(const QString &ReportName);
+    // The dispatcher, called by the timer: runs the generator of the title.
+    Q_INVOKABLE void RunWithItNow();
+    Q_INVOKABLE void Load_Program_List();
+    Q_INVOKABLE void Load_Families();
+
+    void Command1_Click();
+    void cmdExport_Click();
+    void Timer1_Timer();
+
+protected:
+    void onLoad() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The checks and the start of a run: false when the dates refused it.
+    bool startRun();
+    bool datesRefused(const QString &title, QDate *from, QDate *to);
+    void fillRun(reports::ReportRun &run);
+    void releaseWhenNeverShown();
+
+    std::unique_ptr<reports::ReportRun> m_run;
+    bool m_atOnce = false;
+};

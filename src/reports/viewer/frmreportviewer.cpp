@@ -1,0 +1,252 @@
+#include "frmreportviewer.h"
+
+#include "core/centresettings.h"
+#include "core/emailwindow.h"
+#include "core/errorinfo.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
+#include "platform/ui/windowregistry.h"
+#include "platform/vb/error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace {
+
+const QString HtmlFilter = QStringLiteral("HTML Files (*.htm)|*.htm");
+const QString Untitled = QStringLiteral("Ovixian Report Viewer");
+
+// Copies the report file over the chosen one (replacing it); the runtime's error
+// numbers when it cannot.
+void copyReport(const QString &from, const QString &to)
+{
+    if (from.isEmpty() || !QFileInfo::exists(from))
+        throw vb::Error(vb::err::FileNotFound);
+    const QFileInfo target(to);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(from).canonicalFilePath())
+        return;
+    if (!QFileInfo(target.absolutePath()).isDir())
+        throw vb::Error(vb::err::PathNotFound);
+    if (target.exists() && !QFile::remove(to))
+        throw vb::Error(vb::err::PermissionDenied);
+    if (!QFile::copy(from, to))
+        throw vb::Error(75);
+}
+
+} // namespace
+
+frmReportViewer::frmReportViewer()
+{
+    setCaption(QStringLiteral("Report Viewer"));
+    picHeading = new QFrame(this);
+    picHeading->setObjectName(QStringLiteral("picHeading"));
+    picHeading->setStyleSheet(QStringLiteral("#picHeading { background: #0b4f8a; }"));
+    lblTitle = new QLabel(Untitled, picHeading);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setTextFormat(Qt::PlainText);
+    lblTitle->setStyleSheet(QStringLiteral("color: white;"));
+    QFont titleFont = lblTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
+    lblTitle->setFont(titleFont);
+    cmdPrint = ui::namedButton(QStringLiteral("Print this Report"), QStringLiteral("cmdPrint"),
+                               picHeading);
+    cmdSave =
+        ui::namedButton(QStringLiteral("Save this Report"), QStringLiteral("cmdSave"), picHeading);
+    cmdOpen = ui::namedButton(QStringLiteral("Open a Saved Report"), QStringLiteral("cmdOpen"),
+                              picHeading);
+    cmdEmail = ui::namedButton(QStringLiteral("Email this Report"), QStringLiteral("cmdEmail"),
+                               picHeading);
+    // The e-mail window comes with the correspondence; until then there is none to open.
+    cmdEmail->setEnabled(ui::IsWindowRegistered(QStringLiteral("frmEmail")));
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {cmdPrint, cmdSave, cmdOpen, cmdEmail})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    auto *heading = new QVBoxLayout(picHeading);
+    heading->addWidget(lblTitle);
+    heading->addLayout(buttons);
+
+    brw = new ui::HtmlView(this);
+    brw->setObjectName(QStringLiteral("brw"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(picHeading);
+    layout->addWidget(brw, 1);
+    resize(800, 600);
+
+    connect(brw, &ui::HtmlView::loadFinished, this, &frmReportViewer::showTitle);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmReportViewer::cmdPrint_Click);
+    connect(cmdSave, &QPushButton::clicked, this, &frmReportViewer::cmdSave_Click);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmReportViewer::cmdOpen_Click);
+    connect(cmdEmail, &QPushButton::clicked, this, &frmReportViewer::cmdEmail_Click);
+}
+
+void frmReportViewer::showTitle()
+{
+    // A page without a title element gives its address as its title: no title.
+    QString title = brw->title();
+    const QUrl url = brw->url();
+    if (title == url.toString() || title == url.toDisplayString() ||
+        title == url.toString(QUrl::PreferLocalFile) || title == url.fileName())
+        title.clear();
+    lblTitle->setText(title);
+}
+
+bool frmReportViewer::openSaved()
+{
+    const QString path =
+        ui::Dialogs::openFile(QStringLiteral("Select the Report to Open..."), HtmlFilter);
+    if (path.isEmpty())
+        return false;
+    SetLocalFile(path);
+    brw->navigate(path);
+    return true;
+}
+
+void frmReportViewer::OpenMe()
+{
+    if (!openSaved())
+        unload();
+}
+
+void frmReportViewer::cmdOpen_Click()
+{
+    openSaved();
+}
+
+void frmReportViewer::SetTempFile(const QString &FilePath)
+{
+    m_tempFile = FilePath;
+    SetLocalFile(FilePath);
+}
+
+void frmReportViewer::SetLocalFile(const QString &LocalPath)
+{
+    m_localFile = LocalPath;
+}
+
+void frmReportViewer::SetFocusToBrowser()
+{
+    if (brw->isShowingPdf())
+        brw->setFocus();
+    else
+        brw->webView()->setFocus();
+}
+
+void frmReportViewer::cmdPrint_Click()
+{
+    const QString printer = ui::Dialogs::choosePrinter(QStringLiteral("Print"));
+    if (printer.isEmpty())
+        return;
+    try {
+        brw->print(printer);
+    } catch (...) {
+        const core::ErrorInfo error = core::currentError();
+        ui::Dialogs::msgBox(error.description + QStringLiteral(" (Err#") +
+                                QString::number(error.number) + QLatin1Char(')'),
+                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+    }
+}
+
+void frmReportViewer::cmdSave_Click()
+{
+    try {
+        const QString target =
+            ui::Dialogs::saveFile(QStringLiteral("Save Report As"), HtmlFilter, lblTitle->text());
+        if (target.isEmpty())
+            return;
+        copyReport(m_localFile, target);
+    } catch (...) {
+        const core::ErrorInfo error = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("An error occurred while saving the file. The file "
+                                           "might not have been saved correctly. (Err#") +
+                                QString::number(error.number) + QLatin1Char(')'),
+                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+    }
+}
+
+void frmReportViewer::cmdEmail_Click()
+{
+    // The page shown, as a path on this machine.
+    const QUrl url = brw->url();
+    const QString attachment =
+        url.isLocalFile() ? url.toLocalFile() : url.toString().remove(QStringLiteral("file:///"));
+    core::EmailReport(attachment, lblTitle->text());
+}
+
+void frmReportViewer::onUnload(ui::CloseReason, bool &)
+{
+    if (m_tempFile.isEmpty())
+        return;
+    QFile file(m_tempFile);
+    file.setPermissions(file.permissions() | QFile::WriteOwner);
+    if (QFileInfo::exists(m_tempFile) && !file.remove())
+        ui::Dialogs::msgBox(QStringLiteral("An error occurred while clearing the temporary file."),
+                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+    m_tempFile.clear();
+}
+
+namespace Global {
+
+namespace {
+QRandomGenerator &tempNames()
+{
+    static QRandomGenerator random(QRandomGenerator::global()->generate());
+    return random;
+}
+} // namespace
+
+void SeedTempReportFileNames(quint32 seed)
+{
+    tempNames().seed(seed);
+}
+
+QString TempReportFile()
+{
+    const QString folder = Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/temp");
+    QRandomGenerator &random = tempNames();
+    for (;;) {
+        QString name = folder;
+        for (int i = 0; i < 4; ++i) {
+            name += QChar(u'a' + random.bounded(26));
+            name += QChar(u'0' + random.bounded(10));
+        }
+        name += QStringLiteral(".htm");
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+} // namespace Global
+
+namespace mReports {
+
+QString GetTempReportFileName(bool withExtension)
+{
+    QString name = Global::TempReportFile();
+    if (!withExtension)
+        name.chop(4);
+    return name;
+}
+
+void ShowReportFile(const QString &path)
+{
+    auto *viewer = ui::Forms::shared<frmReportViewer>();
+    viewer->brw->navigate(path);
+    viewer->SetTempFile(path);
+    viewer->showForm();
+}
+
+} // namespace mReports

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/ui/form.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace ui {
+class HtmlView;
+}
+
+// "Report Viewer": the one shared viewer of the program's HTML reports. It shows a
+// report, prints it, saves a copy, opens a saved report and e-mails it, and deletes
+// the temporary file it was handed when it closes.
+class frmReportViewer : public ui::Form
+{
+    Q_OBJECT
+public:
+    frmReportViewer();
+
+    QFrame *picHeading;
+    // "Ovixian Report Viewer" until a page has loaded, then the page's title (empty
+    // for a page without one).
+    QLabel *lblTitle;
+    QPushButton *cmdPrint;
+    QPushButton *cmdSave;
+    QPushButton *cmdOpen;
+    QPushButton *cmdEmail;
+    ui::HtmlView *brw;
+
+    // Asks for a saved report ("Select the Report to Open...") and shows it; unloads
+    // itself when the dialog is cancelled.
+    Q_INVOKABLE void OpenMe();
+    // Takes the file over as the viewer's own temporary file, deleted when the viewer
+    // closes, and as the file that Save copies. It does not show it: the caller makes
+    // brw navigate to it. A file handed over before stays on disk.
+    Q_INVOKABLE void SetTempFile(const QString &FilePath);
+    // The file that Save copies.
+    Q_INVOKABLE void SetLocalFile(const QString &LocalPath);
+    // Gives the keyboard focus to the page, so that it scrolls with the keys.
+    Q_INVOKABLE void SetFocusToBrowser();
+
+    // "Print this Report": the printer chosen (a PDF file too), then the page on it.
+    void cmdPrint_Click();
+    // "Save this Report": a copy of the file shown, under the name chosen.
+    void cmdSave_Click();
+    // "Open a Saved Report".
+    void cmdOpen_Click();
+    // "Email this Report": the shared e-mail window with the report attached.
+    void cmdEmail_Click();
+
+    // The temporary file the viewer owns (empty when none).
+    QString TempFile() const { return m_tempFile; }
+    // The file that Save copies (empty when none).
+    QString LocalFile() const { return m_localFile; }
+    // Opens at a size a page can be read at.
+    QSize sizeHint() const override { return {800, 600}; }
+
+protected:
+    void onUnload(ui::CloseReason reason, bool &cancel) override;
+
+private:
+    // The open dialog; false when it was cancelled.
+    bool openSaved();
+    void showTitle();
+
+    QString m_tempFile;
+    QString m_localFile;
+};
+
+namespace Global {
+// A new temporary report file's path: the data folder, "/temp", four pairs of a
+// random lower-case letter and digit, ".htm" ("/data/tempk3b0x9q2.htm"). A name
+// that a file already has (written by another workstation sharing the folder) is
+// drawn again. Nothing is created.
+QString TempReportFile();
+// Starts the names' random sequence afresh from a seed, so that tests draw known
+// names.
+void SeedTempReportFileNames(quint32 seed);
+} // namespace Global
+
+namespace mReports {
+// A new temporary report file's path as Global::TempReportFile() names it, with
+// the ".htm" extension or without it.
+QString GetTempReportFileName(bool withExtension);
+// Hands a finished, closed HTML file to the one shared report viewer: the viewer
+// shows it, takes it over and deletes it when it closes.
+void ShowReportFile(const QString &path);
+} // namespace mReports

@@ -1,0 +1,401 @@
+// The report run: from "View or Print" (or a run at once) through the loading window
+// and the timer to the generator of the title, and what a failure leaves.
+#include "runfixture.h"
+
+#include "core/listcontrol.h"
+#include "core/sqlquote.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/timer.h"
+#include "platform/vb/error.h"
+#include "reports/reportcatalogue.h"
+#include "reports/run/frmreportopt.h"
+#include "reports/viewer/frmreportviewer.h"
+#include "reports/viewer/reportpage.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const QString Typed = QStringLiteral("Term 'A' #1; <b>&");
+
+class ReportRunWindow : public ReportRunTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportRunTest::SetUp();
+        for (const QString &name : {QStringLiteral("Term 1"), Typed, QStringLiteral("Term 2"),
+                                    QStringLiteral("Squad A1"), QStringLiteral("Squad AB")})
+            addProgram(name);
+    }
+    static frmReportViewer *viewer()
+    {
+        return qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    }
+    QStringList reportFiles() const
+    {
+        return QDir(dir.path()).entryList({QStringLiteral("temp*.htm")}, QDir::Files);
+    }
+    // The page the fake generator writes, worked out here: the program pattern and one
+    // row per program the pattern lets through.
+    static QByteArray expectedPage(const QString &title, const QString &pattern,
+                                   const QStringList &programs)
+    {
+        QString page = QStringLiteral("<html><head><title>") + title.toHtmlEscaped() +
+                       QStringLiteral("</title></head><body>\r\n<b>Program: </b>") +
+                       pattern.toHtmlEscaped() + QStringLiteral("\r\n");
+        for (const QString &p : programs)
+            page +=
+                QStringLiteral("<tr><td>") + p.toHtmlEscaped() + QStringLiteral("</td></tr>\r\n");
+        return QByteArrayLiteral("\xEF\xBB\xBF") +
+               (page + QStringLiteral("</body></html>\r\n")).toUtf8();
+    }
+};
+
+// "View or Print": a new temporary name, the options as they stand (a program typed with
+// quotes, "#", ";" and "<b>&" carried as typed), the loading window, the timer once; the
+// generator's page goes to the viewer, the loading window goes, the timer is off.
+TEST_F(ReportRunWindow, ViewOrPrintRunsTheGeneratorOnceTheLoadingWindowShows)
+{
+    registerFakes({QStringLiteral("Class List")});
+    frmReportOpt *w = options(QStringLiteral("Class List"));
+    w->showForm();
+    w->optProgram->click();
+    w->cboProgram->setEditText(Typed);
+    w->optDay->click();
+    w->cboDay->setCurrentIndex(2);
+    w->Command1->click();
+    EXPECT_TRUE(loadingWindowShown());
+    EXPECT_TRUE(w->Timer1->isEnabled());
+    EXPECT_TRUE(seen.isEmpty());
+    const QString file = w->strTempFile;
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(w->strFilter, (std::array<QString, 4>{Typed, QStringLiteral("Tuesday"),
+                                                    QStringLiteral("%"), QStringLiteral("%")}));
+
+    fireTimer(w);
+    ASSERT_EQ(seen.size(), 1);
+    const SeenRun &run = seen[0];
+    EXPECT_EQ(run.title, QStringLiteral("Class List"));
+    EXPECT_EQ(run.tempFile, file);
+    EXPECT_TRUE(run.loadingShown);
+    EXPECT_TRUE(run.optProgram && run.optDay && !run.optInstructor && !run.optFamily);
+    EXPECT_EQ(run.cboProgram, Typed);
+    EXPECT_EQ(run.cboDay, QStringLiteral("Tuesday"));
+    EXPECT_EQ(run.cboInstructor, w->cboInstructor->currentText());
+    EXPECT_EQ(run.now, QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    EXPECT_TRUE(run.showTba);
+    EXPECT_FALSE(run.from.isValid());
+
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_TRUE(viewer()->isVisible());
+    EXPECT_EQ(viewer()->TempFile(), file);
+    EXPECT_EQ(readBytes(file), expectedPage(QStringLiteral("Class List"), Typed, {Typed}));
+    EXPECT_FALSE(loadingWindowShown());
+    EXPECT_FALSE(w->Timer1->isEnabled());
+    EXPECT_FALSE(ui::Hourglass::isShown());
+    EXPECT_TRUE(w->isVisible()); // a shown window stays for another run
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// The patterns: "%" for all, otherwise the text as typed, in which "%" and "_" are the
+// only wildcards and quotes are doubled.
+TEST_F(ReportRunWindow, PatternsMatchAsTyped)
+{
+    registerFakes({QStringLiteral("Class List")});
+    const struct
+    {
+        bool individual;
+        QString typed;
+        QStringList programs;
+    } cases[] = {
+        {false, Typed, {"Term 1", Typed, "Term 2", "Squad A1", "Squad AB"}},
+        {true, QStringLiteral("%"), {"Term 1", Typed, "Term 2", "Squad A1", "Squad AB"}},
+        {true, QStringLiteral("Term %"), {"Term 1", Typed, "Term 2"}},
+        {true, Typed, {Typed}},
+        {true, QStringLiteral("Term 'A' #_; <b>&"), {Typed}},
+        {true, QStringLiteral("Squad A_"), {"Squad A1", "Squad AB"}},
+        {true, QStringLiteral("Squad A#"), {}},
+        {true, QStringLiteral("squad a1"), {"Squad A1"}},
+    };
+    for (const auto &c : cases) {
+        frmReportOpt *w = options(QStringLiteral("Class List"));
+        (c.individual ? w->optProgram : w->optAllClasses)->setChecked(true);
+        w->cboProgram->setEditText(c.typed);
+        w->Command1->click();
+        fireTimer(w);
+        const QString pattern = c.individual ? c.typed : QStringLiteral("%");
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.last().filter[0], pattern);
+        EXPECT_EQ(readBytes(seen.last().tempFile),
+                  expectedPage(QStringLiteral("Class List"), pattern, c.programs))
+            << qPrintable(c.typed);
+        w->unload();
+    }
+    EXPECT_EQ(reports::SqlPattern(QStringLiteral("O'Brien [1]*?")),
+              QStringLiteral("'O''Brien [[]1][*][?]'"));
+}
+
+// Dates: a date report needs dates in both boxes, the birthday report one year; a
+// refused run starts nothing and the window stays for a correction.
+TEST_F(ReportRunWindow, DateAndBirthdayChecks)
+{
+    registerFakes({QStringLiteral("Birthday Report"), QStringLiteral("Discounts"),
+                   QStringLiteral("Class List")});
+    const QString birthdays = QStringLiteral(
+        "The birthday report must be run with the same year chosen for the from and to dates.");
+    const QString notDates = QStringLiteral("Please enter the From and To dates as dates.");
+    const struct
+    {
+        const char *title;
+        const char *from;
+        const char *to;
+        QString message;
+        QDate runFrom, runTo;
+    } cases[] = {
+        {"Birthday Report", "01/12/2025", "31/01/2026", birthdays, {}, {}},
+        {"Birthday Report", "01/01/2026", "31/12/2026", {}, {2026, 1, 1}, {2026, 12, 31}},
+        {"Birthday Report", "31/02/2026", "31/12/2026", notDates, {}, {}},
+        {"Discounts", "31/02/2026", "15/03/2026", notDates, {}, {}},
+        {"Discounts", "01/03/2026", "", notDates, {}, {}},
+        {"Discounts", "1/12/2025", "31/01/2026", {}, {2025, 12, 1}, {2026, 1, 31}},
+        {"Class List", "nonsense", "", {}, {}, {}}, // not a date report
+    };
+    for (const auto &c : cases) {
+        const QString title = QLatin1String(c.title);
+        frmReportOpt *w = options(title, title != QLatin1String("Class List"));
+        w->showForm();
+        w->txtFrom->setText(QLatin1String(c.from));
+        w->txtTo->setText(QLatin1String(c.to));
+        const qsizetype before = seen.size();
+        const QStringList files = reportFiles();
+        if (!c.message.isEmpty())
+            script->answer(ui::vbOK);
+        w->Command1->click();
+        if (!c.message.isEmpty()) {
+            ASSERT_FALSE(script->shown().isEmpty());
+            EXPECT_EQ(script->shown().last().text, c.message) << c.title << c.from;
+            EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+            EXPECT_FALSE(w->Timer1->isEnabled()) << c.title << c.from;
+            EXPECT_FALSE(loadingWindowShown());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(reportFiles(), files);
+        } else {
+            fireTimer(w);
+            ASSERT_EQ(seen.size(), before + 1) << c.title << c.from;
+            EXPECT_EQ(seen.last().from, c.runFrom) << c.title << c.from;
+            EXPECT_EQ(seen.last().to, c.runTo) << c.title << c.from;
+            EXPECT_EQ(seen.last().fromText, QLatin1String(c.from));
+        }
+        w->unload();
+    }
+}
+
+// Every press is a new run with a new file; the viewer shows the second and the first
+// stays on disk.
+TEST_F(ReportRunWindow, TwoRunsTwoFiles)
+{
+    registerFakes({QStringLiteral("Tentative Bookings")});
+    frmReportOpt *w = options(QStringLiteral("Tentative Bookings"));
+    w->showForm();
+    w->Command1->click();
+    fireTimer(w);
+    w->Command1->click();
+    fireTimer(w);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_NE(seen[0].tempFile, seen[1].tempFile);
+    EXPECT_EQ(viewer()->TempFile(), seen[1].tempFile);
+    EXPECT_TRUE(QFile::exists(seen[0].tempFile));
+    viewer()->unload();
+    EXPECT_TRUE(QFile::exists(seen[0].tempFile));
+    EXPECT_FALSE(QFile::exists(seen[1].tempFile));
+}
+
+// The dispatcher reaches the generator of every title with its argument; a title in
+// another case runs nothing, and the loading window goes all the same. A run at once
+// never shows its window and releases it.
+TEST_F(ReportRunWindow, EveryTitleIsDispatchedAtOnce)
+{
+    QStringList titles;
+    for (const reports::CatalogueEntry &entry : reports::ReportCatalogue())
+        if (entry.title != reports::FamilyScheduleTitle)
+            titles << entry.title;
+    ASSERT_EQ(titles.size(), 51);
+    registerFakes(titles);
+    QVariantList family;
+    ui::RegisterProcedure(reports::FamilyScheduleProcedure, [&family](const QVariantList &args) {
+        family = args;
+        return QVariant();
+    });
+    for (const QString &title :
+         titles + QStringList{QStringLiteral("Family Schedule"), QStringLiteral("class list")}) {
+        const qsizetype before = seen.size();
+        const qsizetype boxes = script->shown().size();
+        const bool dates =
+            reports::FindCatalogueEntry(title) &&
+            reports::FindCatalogueEntry(title)->options == reports::ReportOptions::Dates;
+        if (dates)
+            script->answer(ui::vbOK); // the boxes of a window loaded at once are empty
+        auto *w =
+            static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
+        w->LoadStraightAway(title);
+        if (dates) {
+            // Refused: said once, and the window is gone.
+            ASSERT_EQ(script->shown().size(), boxes + 1) << qPrintable(title);
+            EXPECT_EQ(script->shown().last().text,
+                      QStringLiteral("Please enter the From and To dates as dates."));
+            flush();
+            EXPECT_EQ(hiddenOptions(), nullptr) << qPrintable(title);
+            continue;
+        }
+        frmReportOpt *pending = hiddenOptions();
+        ASSERT_EQ(pending, w);
+        fireTimer(w);
+        flush();
+        EXPECT_EQ(hiddenOptions(), nullptr) << qPrintable(title);
+        EXPECT_FALSE(loadingWindowShown()) << qPrintable(title);
+        if (title == QLatin1String("class list")) {
+            EXPECT_EQ(seen.size(), before);
+            continue;
+        }
+        if (title == QLatin1String("Family Schedule")) {
+            EXPECT_EQ(family, QVariantList({false, false, family.value(2), family.value(3),
+                                            QStringLiteral("%"), QStringLiteral("%")}));
+            continue;
+        }
+        ASSERT_EQ(seen.size(), before + 1) << qPrintable(title);
+        const SeenRun &run = seen.last();
+        EXPECT_EQ(run.title, title);
+        EXPECT_EQ(run.filter, (std::array<QString, 4>{"%", "%", "%", "%"}));
+        QVariant argument;
+        if (title == QLatin1String("Most Valuable Families"))
+            argument = 20;
+        else if (title == QLatin1String("Class List with Attendance Grid"))
+            argument = false;
+        else if (title == QLatin1String("Class List with Blank Attendance Grid"))
+            argument = true;
+        EXPECT_EQ(run.argument, argument) << qPrintable(title);
+        EXPECT_FALSE(run.from.isValid());
+    }
+    EXPECT_EQ(script->pending(), 0);
+    EXPECT_EQ(viewer()->TempFile(), seen.last().tempFile);
+}
+
+// A catalogue title without its generator says so; the procedure "Report:" + title runs
+// a report at once for windows that know no report class.
+TEST_F(ReportRunWindow, NotAvailableAndTheReportProcedure)
+{
+    script->answer(ui::vbOK);
+    auto *w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
+    w->LoadStraightAway(QStringLiteral("Classes List"));
+    fireTimer(w);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text, QStringLiteral("This report is not available yet."));
+    EXPECT_FALSE(loadingWindowShown());
+    EXPECT_TRUE(reportFiles().isEmpty());
+
+    registerFakes({QStringLiteral("Most Valuable Families")});
+    ui::CallProcedure(QStringLiteral("Report:Most Valuable Families"));
+    frmReportOpt *pending = hiddenOptions();
+    ASSERT_NE(pending, nullptr);
+    fireTimer(pending);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].argument, QVariant(20));
+    EXPECT_TRUE(viewer()->isVisible());
+}
+
+// A generator that fails: its page is gone (closed or not), no viewer, the pointer back,
+// no loading window, the timer off, and one message with the error.
+TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
+{
+    for (bool closedFirst : {false, true}) {
+        reports::RegisterReportGenerator(
+            QStringLiteral("Class Notes"), [closedFirst](reports::ReportRun &run) {
+                ui::Hourglass::show();
+                reports::ReportPage page(run.tempFile);
+                page.line(QStringLiteral("<html>"));
+                if (closedFirst)
+                    page.close();
+                run.rsClasses.open(QStringLiteral("SELECT NoSuchColumn FROM Classes"));
+            });
+        frmReportOpt *w = options(QStringLiteral("Class Notes"));
+        w->showForm();
+        script->answer(ui::vbOK);
+        w->Command1->click();
+        fireTimer(w);
+        ASSERT_EQ(script->shown().size(), 1);
+        const ui::ShownDialog &box = script->shown()[0];
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("The report could not be created. (Err#")))
+            << qPrintable(box.text);
+        EXPECT_TRUE(box.text.contains(QStringLiteral("NoSuchColumn"))) << qPrintable(box.text);
+        EXPECT_EQ(box.title, QStringLiteral("Oops!"));
+        EXPECT_EQ(box.icon, ui::vbExclamation);
+        EXPECT_TRUE(reportFiles().isEmpty()) << closedFirst;
+        EXPECT_EQ(viewer(), nullptr);
+        EXPECT_FALSE(loadingWindowShown());
+        EXPECT_FALSE(w->Timer1->isEnabled());
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        w->unload();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// Exports: the registered export with the dates of the boxes, no loading window and no
+// file; a window loaded only to export goes afterwards; other titles do nothing.
+TEST_F(ReportRunWindow, ExportsRunWithoutLoadingWindowOrFile)
+{
+    QList<SeenRun> exported;
+    for (const QString &title : reports::ReportExportTitles())
+        reports::RegisterReportExport(title, [&exported](reports::ReportRun &run) {
+            SeenRun s;
+            s.title = run.title;
+            s.tempFile = run.tempFile;
+            s.from = run.from;
+            s.to = run.to;
+            s.loadingShown = loadingWindowShown();
+            exported << s;
+        });
+    auto *hidden =
+        static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
+    hidden->ExportStraightAway(QStringLiteral("Total Enrolments - Program Summary"));
+    flush();
+    EXPECT_EQ(hiddenOptions(), nullptr);
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_TRUE(exported[0].tempFile.isEmpty());
+    EXPECT_FALSE(exported[0].loadingShown);
+
+    frmReportOpt *w = options(QStringLiteral("Payment List"), true, false, true);
+    w->showForm();
+    EXPECT_TRUE(w->cmdExport->isEnabled());
+    w->txtFrom->setText(QStringLiteral("01/07/2025"));
+    w->txtTo->setText(QStringLiteral("30/06/2026"));
+    w->cmdExport->click();
+    ASSERT_EQ(exported.size(), 2);
+    EXPECT_EQ(exported[1].title, QStringLiteral("Payment List"));
+    EXPECT_EQ(exported[1].from, QDate(2025, 7, 1));
+    EXPECT_EQ(exported[1].to, QDate(2026, 6, 30));
+    EXPECT_TRUE(w->isVisible());
+    w->ExportStraightAway(QStringLiteral("Discounts"));
+    EXPECT_EQ(exported.size(), 2);
+
+    // A failing export: the same message as a failing report.
+    reports::RegisterReportExport(QStringLiteral("Payment List"), [](reports::ReportRun &) {
+        throw vb::Error(vb::err::PermissionDenied);
+    });
+    script->answer(ui::vbOK);
+    w->cmdExport->click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_TRUE(script->shown()[0].text.startsWith(
+        QStringLiteral("The report could not be created. (Err#70 - ")));
+    EXPECT_TRUE(reportFiles().isEmpty());
+}
+
+} // namespace

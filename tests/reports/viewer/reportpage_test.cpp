@@ -1,0 +1,148 @@
+// The page writer, the temporary report files and the hand-over to the viewer.
+#include "core/centresettings.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
+#include "platform/vb/currency.h"
+#include "platform/vb/error.h"
+#include "reports/viewer/frmreportviewer.h"
+#include "reports/viewer/reportpage.h"
+#include "support/tempdir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReportFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { Global::CentreSettings().setDataFilesDirectory(dir.path()); }
+    void TearDown() override
+    {
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Global::CentreSettings().setDataFilesDirectory({});
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static frmReportViewer *viewer()
+    {
+        return qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    }
+    ovix::test::TempDir dir;
+};
+
+// Every line ends in CR LF after a byte-order mark; values from the data file are
+// written as the runtime writes them and escaped, a Null as nothing.
+TEST_F(ReportFiles, APageIsItsLinesInUtf8AfterAByteOrderMark)
+{
+    const QString path = dir.file(QStringLiteral("page.htm"));
+    {
+        reports::ReportPage page(path);
+        page.line(QStringLiteral("<html>"));
+        page.line(QStringLiteral("<td>") + reports::Html(QStringLiteral("Term 'A' #1; <b>&")) +
+                  QStringLiteral("</td>"));
+        page.line(QStringLiteral("<td>") + reports::Html(QVariant()) + reports::Html(12) +
+                  QLatin1Char(' ') + reports::Html(QVariant::fromValue(vb::Currency(12.5))) +
+                  QLatin1Char(' ') + reports::Html(true) + QStringLiteral(" Zoë \"Q\"</td>"));
+        page.line(QString());
+        page.close();
+    }
+    EXPECT_EQ(read(path), QByteArray("\xEF\xBB\xBF<html>\r\n"
+                                     "<td>Term 'A' #1; &lt;b&gt;&amp;</td>\r\n"
+                                     "<td>12 12.5 True Zo\xC3\xAB \"Q\"</td>\r\n"
+                                     "\r\n"));
+    EXPECT_EQ(reports::Html(QStringLiteral("\"Q\"")), QStringLiteral("&quot;Q&quot;"));
+}
+
+// A page that is dropped before it is closed (the report failed half-way) leaves no
+// file; one that cannot be written says why.
+TEST_F(ReportFiles, APageNotFinishedIsDeleted)
+{
+    const QString path = dir.file(QStringLiteral("half.htm"));
+    try {
+        reports::ReportPage page(path);
+        page.line(QStringLiteral("<html>"));
+        EXPECT_TRUE(QFile::exists(path));
+        throw vb::Error(3021);
+    } catch (const vb::Error &) {
+    }
+    EXPECT_FALSE(QFile::exists(path));
+
+    const struct
+    {
+        QString path;
+        long number;
+    } cases[] = {{dir.file(QStringLiteral("missing/page.htm")), vb::err::PathNotFound},
+                 {dir.path(), 75}};
+    for (const auto &c : cases) {
+        try {
+            reports::ReportPage page(c.path);
+            ADD_FAILURE() << qPrintable(c.path);
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), c.number) << qPrintable(c.path);
+        }
+    }
+}
+
+// Names are the data folder, "temp", four letter-digit pairs and ".htm"; a name that a
+// file already has (another workstation's report) is drawn again.
+TEST_F(ReportFiles, TemporaryNamesAreDrawnAgainWhenTaken)
+{
+    const QRegularExpression pattern(QStringLiteral("^temp([a-z][0-9]){4}\\.htm$"));
+    Global::SeedTempReportFileNames(7);
+    const QString first = Global::TempReportFile();
+    EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_TRUE(pattern.match(QFileInfo(first).fileName()).hasMatch()) << qPrintable(first);
+    Global::SeedTempReportFileNames(7);
+    EXPECT_EQ(Global::TempReportFile(), first);
+
+    QFile taken(first);
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    Global::SeedTempReportFileNames(7);
+    const QString second = Global::TempReportFile();
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(pattern.match(QFileInfo(second).fileName()).hasMatch()) << qPrintable(second);
+    EXPECT_FALSE(QFile::exists(second));
+
+    const QString bare = mReports::GetTempReportFileName(false);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/temp([a-z][0-9]){4}$")).match(bare).hasMatch())
+        << qPrintable(bare);
+    EXPECT_TRUE(mReports::GetTempReportFileName(true).endsWith(QStringLiteral(".htm")));
+}
+
+// The hand-over: the viewer shows the file and owns it; a second report leaves the first
+// on disk, and closing deletes the one it owns, read-only or not.
+TEST_F(ReportFiles, TheViewerOwnsTheLastFileHandedOver)
+{
+    const QString first = dir.write(QStringLiteral("tempa1b2c3d4.htm"),
+                                    "<html><head><title>First</title></head></html>");
+    const QString second = dir.write(QStringLiteral("tempe5f6g7h8.htm"),
+                                     "<html><head><title>Second</title></head></html>");
+    mReports::ShowReportFile(first);
+    ASSERT_NE(viewer(), nullptr);
+    QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+    EXPECT_TRUE(viewer()->isVisible());
+    EXPECT_EQ(viewer()->TempFile(), first);
+    ASSERT_TRUE(loaded.wait(30000));
+    EXPECT_EQ(viewer()->brw->url().toLocalFile().toStdString(),
+              QFileInfo(first).absoluteFilePath().toStdString());
+
+    mReports::ShowReportFile(second);
+    EXPECT_EQ(viewer()->TempFile(), second);
+    EXPECT_EQ(viewer()->LocalFile(), second);
+    QFile(second).setPermissions(QFileDevice::ReadOwner);
+    viewer()->unload();
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_FALSE(QFile::exists(second));
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+// The report viewer: its title, opening and saving reports, printing to a PDF printer,
+// e-mailing a report, and the file it owns.
+#include "core/centresettings.h"
+#include "platform/ui/dialogscript.h"
+#include "platform/ui/form.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/printers.h"
+#include "platform/ui/windowregistry.h"
+#include "reports/viewer/frmreportviewer.h"
+#include "support/screenshot.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPlainTextEdit>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Stands in for the e-mail window: the three boxes the viewer fills.
+class EmailStandIn : public ui::Form
+{
+public:
+    EmailStandIn()
+    {
+        setObjectName(QStringLiteral("frmEmail"));
+        setMdiChild(false);
+        txtAttach = new QLineEdit(this);
+        txtAttach->setObjectName(QStringLiteral("txtAttach"));
+        txtSubject = new QLineEdit(this);
+        txtSubject->setObjectName(QStringLiteral("txtSubject"));
+        txtMsg = new QPlainTextEdit(this);
+        txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    }
+    QLineEdit *txtAttach;
+    QLineEdit *txtSubject;
+    QPlainTextEdit *txtMsg;
+};
+
+class Viewer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Global::CentreSettings().setDataFilesDirectory(dir.path());
+        script = std::make_unique<ui::DialogScript>();
+    }
+    void TearDown() override
+    {
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        script.reset();
+        ui::RegisterWindow(QStringLiteral("frmEmail"), {});
+        ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), {});
+        Global::CentreSettings().setDataFilesDirectory({});
+    }
+    // Hands a report over and waits until it shows.
+    frmReportViewer *show(const QString &name, const QByteArray &html)
+    {
+        const QString path = dir.write(name, html);
+        mReports::ShowReportFile(path);
+        auto *v =
+            qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+        waitLoaded(v);
+        return v;
+    }
+    static void waitLoaded(frmReportViewer *v)
+    {
+        QSignalSpy loaded(v->brw, &ui::HtmlView::loadFinished);
+        ASSERT_TRUE(loaded.wait(30000));
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    ovix::test::TempDir dir;
+    std::unique_ptr<ui::DialogScript> script;
+};
+
+const QByteArray Tentative =
+    "<html><head><title>Tentative &lt;b&gt; Bookings</title></head><body>Rows</body></html>";
+
+// The title: the viewer's own until a page shows, then the page's title as plain text;
+// a page without one leaves it empty.
+TEST_F(Viewer, TheTitleIsThePagesOwn)
+{
+    auto *empty = ui::Forms::shared<frmReportViewer>();
+    EXPECT_EQ(empty->caption(), QStringLiteral("Report Viewer"));
+    EXPECT_EQ(empty->lblTitle->text(), QStringLiteral("Ovixian Report Viewer"));
+    const struct
+    {
+        const char *button;
+        QPushButton *control;
+    } buttons[] = {{"Print this Report", empty->cmdPrint},
+                   {"Save this Report", empty->cmdSave},
+                   {"Open a Saved Report", empty->cmdOpen},
+                   {"Email this Report", empty->cmdEmail}};
+    for (const auto &b : buttons)
+        EXPECT_EQ(b.control->text(), QLatin1String(b.button));
+    EXPECT_FALSE(empty->cmdEmail->isEnabled()); // no e-mail window yet
+
+    frmReportViewer *v = show(QStringLiteral("tempa1a1a1a1.htm"), Tentative);
+    EXPECT_EQ(v->lblTitle->text(), QStringLiteral("Tentative <b> Bookings"));
+    EXPECT_EQ(v->lblTitle->textFormat(), Qt::PlainText);
+    ovix::test::saveScreenshot(v, QStringLiteral("report-viewer"));
+    show(QStringLiteral("tempb2b2b2b2.htm"), "<html><body>No title</body></html>");
+    EXPECT_EQ(v->lblTitle->text(), QString());
+}
+
+// Open: a saved report shows and is what Save copies; the file the viewer owns stays
+// its own and goes when it closes. OpenMe cancelled closes the viewer.
+TEST_F(Viewer, OpeningAndSavingReports)
+{
+    frmReportViewer *v = show(QStringLiteral("tempc3c3c3c3.htm"), Tentative);
+    const QString owned = v->TempFile();
+    const QString saved =
+        dir.write(QStringLiteral("saved.htm"),
+                  "<html><head><title>Saved</title></head><body>Old</body></html>");
+    script->openFile(saved);
+    v->cmdOpen->click();
+    waitLoaded(v);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Select the Report to Open..."));
+    EXPECT_EQ(script->shown()[0].filter, QStringLiteral("HTML Files (*.htm)|*.htm"));
+    EXPECT_EQ(v->lblTitle->text(), QStringLiteral("Saved"));
+    EXPECT_EQ(v->TempFile(), owned);
+
+    // Save proposes the title and copies the opened file, over one already there.
+    const QString copy = dir.write(QStringLiteral("copy.htm"), "old copy");
+    script->saveFile(copy);
+    v->cmdSave->click();
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown()[1].title, QStringLiteral("Save Report As"));
+    EXPECT_EQ(script->shown()[1].filter, QStringLiteral("HTML Files (*.htm)|*.htm"));
+    EXPECT_EQ(script->shown()[1].initial, QStringLiteral("Saved"));
+    EXPECT_EQ(read(copy), read(saved));
+
+    // Cancelled: nothing. Into a folder that is not there: the message with the number.
+    script->saveFile(QString());
+    v->cmdSave->click();
+    script->saveFile(dir.file(QStringLiteral("missing/report.htm"))).answer(ui::vbOK);
+    v->cmdSave->click();
+    ASSERT_EQ(script->shown().size(), 5);
+    EXPECT_EQ(script->shown()[4].text,
+              QStringLiteral("An error occurred while saving the file. The file might not have "
+                             "been saved correctly. (Err#76)"));
+    EXPECT_EQ(script->shown()[4].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown()[4].icon, ui::vbExclamation);
+
+    v->unload();
+    EXPECT_FALSE(QFile::exists(owned));
+    EXPECT_TRUE(QFile::exists(saved));
+
+    // Opened from the menu and cancelled: gone again, nothing deleted.
+    auto *again = ui::Forms::shared<frmReportViewer>();
+    again->showForm();
+    script->openFile(QString());
+    again->OpenMe();
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
+    EXPECT_TRUE(QFile::exists(saved));
+
+    // An empty viewer has nothing to save.
+    auto *none = ui::Forms::shared<frmReportViewer>();
+    script->saveFile(copy).answer(ui::vbOK);
+    none->cmdSave->click();
+    EXPECT_TRUE(script->shown().last().text.endsWith(QStringLiteral("(Err#53)")));
+    EXPECT_EQ(script->pending(), 0);
+}
+
+// Printing: the printer is chosen in the dialog service; a PDF printer writes the pages,
+// whose text reads back; "Save as PDF…" asks for the file; a printer that is not there
+// is reported.
+TEST_F(Viewer, PrintsToAPdfPrinter)
+{
+    QByteArray html = "<html><head><title>Class List</title></head><body>";
+    for (int i = 1; i <= 120; ++i)
+        html += "<p>Swimmer " + QByteArray::number(i) + " O'Neil &amp; Co</p>";
+    frmReportViewer *v = show(QStringLiteral("tempd4d4d4d4.htm"), html + "</body></html>");
+    const QString pdf = dir.file(QStringLiteral("printed.pdf"));
+    ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), pdf);
+    EXPECT_TRUE(ui::Printers::names().contains(QStringLiteral("Test PDF")));
+    EXPECT_EQ(ui::Printers::names().last(), QStringLiteral("Save as PDF\u2026"));
+
+    for (const bool askForFile : {false, true}) {
+        const QString target = askForFile ? dir.file(QStringLiteral("asked.pdf")) : pdf;
+        QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
+        script->printer(askForFile ? ui::Printers::saveAsPdfName() : QStringLiteral("Test PDF"));
+        if (askForFile)
+            script->saveFile(target);
+        v->cmdPrint->click();
+        ASSERT_TRUE(printed.wait(60000)) << askForFile;
+        EXPECT_TRUE(printed.first().first().toBool());
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(target), QPdfDocument::Error::None) << askForFile;
+        EXPECT_GE(doc.pageCount(), 2);
+        QString text;
+        for (int p = 0; p < doc.pageCount(); ++p)
+            text += doc.getAllText(p).text() + QLatin1Char('\n');
+        EXPECT_TRUE(text.contains(QStringLiteral("Swimmer 1 O'Neil & Co")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Swimmer 120 O'Neil & Co")));
+        if (askForFile) {
+            EXPECT_EQ(script->shown().last().title, QStringLiteral("Save as PDF"));
+            EXPECT_EQ(script->shown().last().filter, QStringLiteral("PDF Files (*.pdf)|*.pdf"));
+        }
+    }
+    // The file chooser cancelled, or the printer dialog: nothing printed, nothing said.
+    QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
+    script->printer(ui::Printers::saveAsPdfName()).saveFile(QString());
+    v->cmdPrint->click();
+    script->printer(QString());
+    v->cmdPrint->click();
+    EXPECT_EQ(printed.count(), 0);
+
+    // A printer that is not installed.
+    script->printer(QStringLiteral("Office Laser")).answer(ui::vbOK);
+    v->cmdPrint->click();
+    const QString number = QPrinterInfo::availablePrinterNames().isEmpty() ? QStringLiteral("484")
+                                                                           : QStringLiteral("482");
+    EXPECT_TRUE(script->shown().last().text.endsWith(QStringLiteral("(Err#") + number + ")"))
+        << qPrintable(script->shown().last().text);
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->pending(), 0);
+}
+
+// E-mail: only while an e-mail window exists; it gets the page's path, its title as the
+// subject and the message naming it.
+TEST_F(Viewer, EmailsTheReportShown)
+{
+    ui::RegisterWindow(QStringLiteral("frmEmail"),
+                       [] { return ui::Forms::shared<EmailStandIn>(); });
+    frmReportViewer *v = show(QStringLiteral("tempe5e5e5e5.htm"), Tentative);
+    ASSERT_TRUE(v->cmdEmail->isEnabled());
+    v->cmdEmail->click();
+    auto *mail = static_cast<EmailStandIn *>(ui::Forms::find(QStringLiteral("frmEmail")));
+    ASSERT_NE(mail, nullptr);
+    EXPECT_TRUE(mail->isVisible());
+    EXPECT_EQ(mail->txtAttach->text(), QFileInfo(v->TempFile()).absoluteFilePath());
+    EXPECT_EQ(mail->txtSubject->text(), QStringLiteral("Tentative <b> Bookings"));
+    EXPECT_EQ(mail->txtMsg->toPlainText(),
+              QStringLiteral("Please find attached report 'Tentative <b> Bookings'."));
+}
+
+// A file it owns that cannot be deleted (here a folder of that name) is reported; the
+// viewer closes all the same.
+TEST_F(Viewer, SaysWhenItsFileCannotBeDeleted)
+{
+    const QString folder = dir.file(QStringLiteral("tempg7g7g7g7.htm"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    auto *v = ui::Forms::shared<frmReportViewer>();
+    v->SetTempFile(folder);
+    script->answer(ui::vbOK);
+    EXPECT_TRUE(v->unload());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("An error occurred while clearing the temporary file."));
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
+}
+
+// The page takes the keyboard focus, so that the keys scroll it.
+TEST_F(Viewer, TheFocusGoesToThePage)
+{
+    frmReportViewer *v = show(QStringLiteral("tempf6f6f6f6.htm"), Tentative);
+    QApplication::setActiveWindow(v);
+    v->cmdSave->setFocus();
+    v->SetFocusToBrowser();
+    EXPECT_TRUE(v->brw->webView()->hasFocus());
+}
+
+} // namespace
