@@ -105,7 +105,7 @@ TEST_F(ViewClassWindowTest, FullClassRowFillsEveryControlWithoutAWarning)
     EXPECT_EQ(v->txtField[6]->text(), QStringLiteral("10"));
     EXPECT_EQ(v->txtField[7]->text(), QStringLiteral("$125.00"));
     EXPECT_EQ(v->loadedCost(), vb::Currency(125));
-    EXPECT_EQ(v->txtField[8]->text(), QStringLiteral("2/02/2026"));
+    EXPECT_EQ(v->txtField[8]->text(), QStringLiteral("02/02/2026"));
     EXPECT_EQ(v->lblDateFrom->text(), QStringLiteral("Mon 02 Feb 2026"));
     EXPECT_EQ(v->lblDateTo->text(), QStringLiteral("Mon 06 Apr 2026"));
     EXPECT_EQ(v->cboChargeOn->currentText(), QStringLiteral("Attendance"));
@@ -546,7 +546,7 @@ TEST_F(ViewClassWindowTest, AssessmentGridOfANewClassShowsOnlyTheHeadings)
     addAssessment(ann, addLevel(QStringLiteral("Starfish")), QDate(2025, 12, 3), 2, 0);
     frmViewClass *saved = open(c);
     EXPECT_EQ(row(saved->grdAssess, 1, 0, 3),
-              QStringList({"Ann Lee", "3/12/2025", "Starfish", "Not Yet Competent"}));
+              QStringList({"Ann Lee", "03/12/2025", "Starfish", "Not Yet Competent"}));
     EXPECT_EQ(saved->grdAssess->cellAlignment(1, 2), int(ui::flexAlignCenterCenter));
     EXPECT_FALSE(saved->grdAssess->isHidden());
 }
