@@ -5,6 +5,7 @@
 #include "mdihost.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -92,6 +93,21 @@ QWidget *Form::frame()
     if (m_subWindow)
         return m_subWindow;
     return this;
+}
+
+void Form::fitFrame()
+{
+    if (!m_subWindow)
+        return;
+    if (QLayout *l = layout())
+        l->activate();
+    const QSize least = m_subWindow->minimumSizeHint();
+    QSize size = m_subWindow->size().expandedTo(least);
+    if (minimumHeight() == maximumHeight())
+        size.setHeight(least.height());
+    if (minimumWidth() == maximumWidth())
+        size.setWidth(least.width());
+    m_subWindow->resize(size);
 }
 
 void Form::onQueryUnload(CloseReason, bool &)
