@@ -895,6 +895,8 @@ void frmViewClass::Load_Class_Record(qint32 classId)
         });
     }
     DisplayNumberOfSessions();
+    // The window was activated before the class was read: its caption names the class now.
+    Form_Activate();
 }
 
 void frmViewClass::SetClassInstructors(const QList<qint32> &intI)

@@ -139,6 +139,14 @@ TEST_F(ViewClassWindowTest, FullClassRowFillsEveryControlWithoutAWarning)
     EXPECT_FALSE(v->txtField[0]->isVisible());
 }
 
+TEST_F(ViewClassWindowTest, TheCaptionNamesTheClassOnceOpened)
+{
+    // Shown (and so activated) before the class is read, as every opener does.
+    const qint32 c = addClass(program, QStringLiteral("Dolphin"), QStringLiteral("Thursday"), 17, 15);
+    frmViewClass *v = open(c);
+    EXPECT_EQ(v->caption(), QStringLiteral("Viewing Class Details - Thursday 5:15 PM Dolphin"));
+}
+
 TEST_F(ViewClassWindowTest, FixedTextsAndNamedControls)
 {
     frmViewClass *v = open(0, QString());
