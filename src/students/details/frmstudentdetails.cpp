@@ -825,6 +825,8 @@ void frmStudentDetails::cmdEdit_Click()
 void frmStudentDetails::Edit_Me()
 {
     setLook(true);
+    // Edit is disabled now; typing starts in the first box, not on the next button.
+    imodVista::SafeSetFocus(txtField[1]);
 }
 
 bool frmStudentDetails::cmdSave_Click()

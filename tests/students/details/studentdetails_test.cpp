@@ -17,6 +17,7 @@
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 // Stands in for the windows the record window opens by name: records each call.
 class StandIn : public ui::Form
@@ -140,6 +142,20 @@ TEST_F(StudentDetailsTest, NewStudentOpensInEditModeOrAsksForAuthorisation)
     EXPECT_FALSE(refused->cmdSave->isEnabled());
     EXPECT_TRUE(locked(refused, 1));
     EXPECT_EQ(password->calls, QStringList{QStringLiteral("LoadUp Edit Student ")});
+}
+
+TEST_F(StudentDetailsTest, EditPutsTheFocusInTheFirstBox)
+{
+    frmStudentDetails *w = open(addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    w->showForm();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->cmdEdit->setFocus();
+    w->cmdEdit->click();
+    ASSERT_FALSE(w->cmdEdit->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), w->txtField[1])
+        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                  : QStringLiteral("nothing"));
 }
 
 TEST_F(StudentDetailsTest, LeavingBoxesAsksTheTwoQuestions)
