@@ -22,6 +22,7 @@
 #include "platform/ui/twips.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
+#include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 #include "timetable/classes.h"
 
@@ -644,7 +645,10 @@ void frmViewClass::SetupStudentGrid(ui::FlexGrid *grid, bool weekColumn)
                 header = QStringLiteral("Wk");
             grid->setTextMatrix(0, c, header);
             grid->setColWidth(c, columns[c].width);
+            grid->widenColToFit(c, {header});
         }
+        // The amount owing is never cut.
+        grid->widenColToFit(8, {classview::OwingText(QVariant::fromValue(vb::Currency(-99999.99)))});
         for (int c = 0; c < 10; ++c)
             grid->setCellAlignment(0, c, ui::flexAlignCenterCenter);
     } catch (...) {
@@ -669,8 +673,12 @@ void frmViewClass::SetupAssessmentGrid()
         for (int c = 0; c < 4; ++c) {
             grdAssess->setTextMatrix(0, c, QString::fromLatin1(columns[c].header));
             grdAssess->setColWidth(c, columns[c].width);
+            grdAssess->widenColToFit(c, {QString::fromLatin1(columns[c].header)});
             grdAssess->setCellAlignment(0, c, ui::flexAlignCenterCenter);
         }
+        // The assessment's date is never cut.
+        grdAssess->widenColToFit(
+            1, {vb::Format(vb::makeDateTime(2028, 12, 28), QStringLiteral("Short Date"))});
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("There was an error loading the Assessments Grid.\r\n") +

@@ -250,7 +250,12 @@ void frmPayments::SetUpGrid()
     for (int c = 0; c < 8; ++c) {
         grid->setTextMatrix(0, c, QString::fromLatin1(columns[c].header));
         grid->setColWidth(c, columns[c].width);
+        grid->widenColToFit(c, {grid->textMatrix(0, c)});
     }
+    // The amounts are never cut.
+    const vb::Currency widest(-99999.99);
+    for (int c : {ColOwing, ColDiscount, ColPayNow})
+        grid->widenColToFit(c, {imodMoney::FormatBalance(widest), imodMoney::FormatAmount(widest)});
 }
 
 void frmPayments::Load_Students()

@@ -15,7 +15,10 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/datetime.h"
+#include "platform/vb/format.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -145,6 +148,20 @@ TEST_F(ViewClassWindowTest, TheCaptionNamesTheClassOnceOpened)
     const qint32 c = addClass(program, QStringLiteral("Dolphin"), QStringLiteral("Thursday"), 17, 15);
     frmViewClass *v = open(c);
     EXPECT_EQ(v->caption(), QStringLiteral("Viewing Class Details - Thursday 5:15 PM Dolphin"));
+}
+
+TEST_F(ViewClassWindowTest, HeadingsTheAmountOwingAndDatesShowWholeInTheGrids)
+{
+    frmViewClass *v = open(fullClass());
+    for (ui::FlexGrid *g : {v->grd, v->grdAssess})
+        for (int c = 0; c < g->cols(); ++c)
+            if (!g->isColumnHidden(c))
+                EXPECT_TRUE(ovix::test::FitsColumn(g, c, g->textMatrix(0, c)))
+                    << qPrintable(g->textMatrix(0, c));
+    EXPECT_TRUE(ovix::test::FitsColumn(
+        v->grd, 8, classview::OwingText(QVariant::fromValue(vb::Currency(-99999.99)))));
+    EXPECT_TRUE(ovix::test::FitsColumn(
+        v->grdAssess, 1, vb::Format(vb::makeDateTime(2028, 12, 28), QStringLiteral("Short Date"))));
 }
 
 TEST_F(ViewClassWindowTest, FixedTextsAndNamedControls)
