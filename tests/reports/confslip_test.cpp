@@ -29,6 +29,8 @@ TEST(ConfirmationSlip, ItsBannersAndLinesShowWholeInTheMainWindow)
 
     auto *slip = ui::Forms::shared<frmRptConfSlip>();
     slip->showForm();
+    // Placed low in the area, the frame was given the room left below it.
+    slip->frame()->setGeometry(0, 300, 440, 260);
     slip->FillPage(QStringLiteral("$1,234.50"), QStringLiteral("Wednesday 4:30 PM Level 1"),
                    QStringLiteral("12/11/2026 to 28/01/2027"), QStringLiteral("Jess Hughes"),
                    QStringLiteral("Amelia Roberts"), QStringLiteral("Confirmed"), 123,

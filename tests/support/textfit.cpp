@@ -21,7 +21,10 @@ QStringList ChildrenOutsideFrame(QWidget *window, QWidget *frame)
         if (!child->isVisibleTo(window) || child->isWindow())
             continue;
         const QRect shown(child->mapTo(frame, QPoint(0, 0)), child->size());
-        if (!frame->rect().contains(shown))
+        const QSize least = child->minimumSizeHint();
+        const bool squeezed = least.isValid() && (child->width() < least.width() ||
+                                                  child->height() < least.height());
+        if (!frame->rect().contains(shown) || squeezed)
             outside << (child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
                                                       : child->objectName());
     }

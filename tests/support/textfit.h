@@ -10,8 +10,9 @@ namespace ovix::test {
 // Whether the text shows whole in a column of the table, a cell's margins included.
 bool FitsColumn(const QTableView *table, int column, const QString &text);
 
-// Whether every visible child of the window lies inside the frame that shows it on
-// screen (its MDI subwindow, or the window itself); the names of those that do not.
+// The visible children of the window that do not show whole: outside the frame that
+// shows the window on screen (its MDI subwindow, or the window itself), or smaller
+// than they need (a picture or a text cut). Their names.
 QStringList ChildrenOutsideFrame(QWidget *window, QWidget *frame);
 
 } // namespace ovix::test
