@@ -37,7 +37,7 @@ TEST(ConfirmationSlip, ItsBannersAndLinesShowWholeInTheMainWindow)
                    QStringLiteral("Term 4 2026"), QString());
     QApplication::processEvents();
     ASSERT_NE(slip->frame(), slip) << "an MDI child";
-    EXPECT_EQ(ovix::test::ChildrenOutsideFrame(slip, slip->frame()), QStringList());
+    EXPECT_EQ(ovix::test::ChildrenOutsideFrame(slip, slip->frame()).join(", ").toStdString(), "");
     ovix::test::saveScreenshot(slip->frame(), QStringLiteral("confirmation-slip"));
 
     slip->unload();

@@ -1,6 +1,12 @@
 #include "textfit.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
 #include <QStyle>
 #include <QTableView>
 
@@ -29,6 +35,44 @@ QStringList ChildrenOutsideFrame(QWidget *window, QWidget *frame)
                                                       : child->objectName());
     }
     return outside;
+}
+
+} // namespace ovix::test
+
+namespace ovix::test {
+
+namespace {
+QString nameOf(const QWidget *w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                     : w->objectName();
+}
+} // namespace
+
+QStringList UnlabelledBoxes(QWidget *window)
+{
+    QSet<const QWidget *> buddies;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy())
+            buddies.insert(label->buddy());
+    QStringList out;
+    for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+        if (!box->isVisibleTo(window) || qobject_cast<QComboBox *>(box->parentWidget()) ||
+            qobject_cast<QAbstractSpinBox *>(box->parentWidget()))
+            continue;
+        if (!buddies.contains(box) && box->accessibleName().isEmpty())
+            out << nameOf(box);
+    }
+    return out;
+}
+
+QStringList UnnamedPictureButtons(QWidget *window)
+{
+    QStringList out;
+    for (QAbstractButton *b : window->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(window) && b->text().isEmpty() && b->accessibleName().isEmpty())
+            out << nameOf(b);
+    return out;
 }
 
 } // namespace ovix::test

@@ -16,3 +16,14 @@ bool FitsColumn(const QTableView *table, int column, const QString &text);
 QStringList ChildrenOutsideFrame(QWidget *window, QWidget *frame);
 
 } // namespace ovix::test
+
+namespace ovix::test {
+
+// What a screen reader could not name in a window: the shown text boxes that no label
+// has as its buddy and that have no accessible name of their own (a combo box's own box
+// aside), and the shown buttons without a caption whose accessible name is empty.
+// Their names.
+QStringList UnlabelledBoxes(QWidget *window);
+QStringList UnnamedPictureButtons(QWidget *window);
+
+} // namespace ovix::test

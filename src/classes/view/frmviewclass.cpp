@@ -189,6 +189,12 @@ frmViewClass::frmViewClass()
     lblActivity = plainLabel(QStringLiteral("lblActivity"), QString(), this);
     lblDateFrom = plainLabel(QStringLiteral("lblDateFrom"), QString(), this);
     lblDateTo = plainLabel(QStringLiteral("lblDateTo"), QString(), this);
+    // A screen reader names each box by its caption; the time by its own name.
+    for (auto [caption, box] : {std::pair<int, QWidget *>{1, cboField[1]}, {2, txtProgram},
+                                {3, txtInstructor}, {4, cboField[4]}, {5, cboChargeOn},
+                                {6, txtField[6]}, {7, txtField[7]}, {14, txtDuration}})
+        lblField[caption]->setBuddy(box);
+    txtField[5]->setAccessibleName(QStringLiteral("Time"));
     lblSessions = plainLabel(QStringLiteral("lblSessions"), QString(), this);
     chkActive = new QCheckBox(QStringLiteral("Allow Bookings?"), this);
     chkActive->setObjectName(QStringLiteral("chkActive"));
@@ -248,6 +254,9 @@ frmViewClass::frmViewClass()
         s->setObjectName(QString::fromLatin1(square));
         b = button("", buttonName, Shape1);
         b->setIcon(ui::standardIcon(QStyle::SP_ArrowRight));
+        // A screen reader names the arrow and the colour by the status they stand for.
+        b->setAccessibleName(QString::fromLatin1(caption));
+        s->setAccessibleName(QString::fromLatin1(caption) + QStringLiteral(" colour"));
         const int row = status->rowCount();
         status->addWidget(b, row, 0);
         status->addWidget(s, row, 1);

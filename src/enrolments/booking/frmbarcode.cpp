@@ -53,7 +53,7 @@ frmBarcode::frmBarcode()
 
     auto *scan = new QGridLayout;
     scan->addWidget(ui::sectionLabel(QStringLiteral("Scan Barcode"), this), 0, 0, 1, 4);
-    scan->addWidget(new QLabel(QStringLiteral("Scan Student Barcode:"), this), 1, 0);
+    scan->addWidget(ui::boxLabel(QStringLiteral("Scan Student Barcode:"), txtBarcode, this), 1, 0);
     scan->addWidget(txtBarcode, 1, 1);
     scan->addWidget(cmdOK, 1, 2);
     scan->addWidget(cmdCancel, 1, 3);

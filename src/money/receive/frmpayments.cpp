@@ -145,6 +145,8 @@ frmPayments::frmPayments()
     header->addWidget(Label2, 1);
     header->addWidget(lblField[0]);
     header->addWidget(txtField[11]);
+    lblField[0]->setBuddy(txtField[11]);
+    Label6->setBuddy(cbo->lineEdit());
     auto *forms = new QHBoxLayout;
     forms->addWidget(optLF);
     forms->addWidget(optFL);
@@ -160,7 +162,8 @@ frmPayments::frmPayments()
     gridButtons->addStretch(1);
     gridButtons->addWidget(CoolButton1);
     auto *details = new QGridLayout;
-    const auto row = [&](int r, int c, QWidget *caption, QWidget *box) {
+    const auto row = [&](int r, int c, QLabel *caption, QWidget *box) {
+        caption->setBuddy(box); // a screen reader names the box by its caption
         details->addWidget(caption, r, c * 2);
         details->addWidget(box, r, c * 2 + 1);
     };

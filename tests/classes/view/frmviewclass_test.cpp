@@ -164,6 +164,17 @@ TEST_F(ViewClassWindowTest, HeadingsTheAmountOwingAndDatesShowWholeInTheGrids)
         v->grdAssess, 1, vb::Format(vb::makeDateTime(2028, 12, 28), QStringLiteral("Short Date"))));
 }
 
+TEST_F(ViewClassWindowTest, AScreenReaderNamesEveryBoxButtonAndKey)
+{
+    frmViewClass *v = open(addClass(program)); // its bookings' status panel shown
+    ASSERT_TRUE(v->cmdConfirm->isVisibleTo(v));
+    EXPECT_EQ(ovix::test::UnlabelledBoxes(v).join(", ").toStdString(), "");
+    EXPECT_EQ(ovix::test::UnnamedPictureButtons(v).join(", ").toStdString(), "");
+    // The status keys name their status.
+    for (ui::ColorSquare *key : v->findChildren<ui::ColorSquare *>())
+        EXPECT_FALSE(key->accessibleName().isEmpty()) << qPrintable(key->objectName());
+}
+
 TEST_F(ViewClassWindowTest, FixedTextsAndNamedControls)
 {
     frmViewClass *v = open(0, QString());

@@ -17,6 +17,7 @@
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,6 +78,20 @@ protected:
     qint32 program = 0, monday = 0, paid = 0, amy = 0;
     const QDate secondMonday{2026, 2, 9}; // session 2 of the Monday classes
 };
+
+TEST_F(DateMarking, AScreenReaderNamesEveryBoxOfQuickLaunchAndMarkAttendance)
+{
+    auto *launch = qobject_cast<frmBarcode *>(ui::LoadWindowByName(QStringLiteral("frmBarcode")));
+    launch->showForm();
+    launch->txtBarcode->setText(QStringLiteral("AB12"));
+    launch->cmdOK_Click();
+    ASSERT_EQ(launch->studentId(), amy);
+    for (ui::Form *w : std::initializer_list<ui::Form *>{launch, openMark(QDate::currentDate())}) {
+        SCOPED_TRACE(w->caption().toStdString());
+        EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
+        EXPECT_EQ(ovix::test::UnnamedPictureButtons(w).join(", ").toStdString(), "");
+    }
+}
 
 TEST_F(DateMarking, OpensOnTodayWithTheOneStatus)
 {

@@ -254,6 +254,13 @@ TEST_F(PaymentsWindow, HeadingsAndAmountsShowWholeInTheGrid)
                 << qPrintable(cell(w, 0, c)) << " " << qPrintable(amount);
 }
 
+TEST_F(PaymentsWindow, AScreenReaderNamesEveryBox)
+{
+    frmPayments *w = open();
+    EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
+    EXPECT_EQ(ovix::test::UnnamedPictureButtons(w).join(", ").toStdString(), "");
+}
+
 TEST_F(PaymentsWindow, WithoutEmployeesItSaysSoAndLoads)
 {
     exec(QStringLiteral("DELETE FROM Instructors"));
