@@ -602,7 +602,8 @@ TEST_P(SignIn, ShowsTheWindowCentredAndRunsTheFirstSearchAtOnce)
     EXPECT_EQ(main->searches, 1);
     EXPECT_FALSE(main->Label4->text().isEmpty()) << "the search ran, not only was asked";
     QWidget *f = main->frame();
-    EXPECT_EQ(f->size(), size);
+    // Never less than what our fonts need to show every control whole.
+    EXPECT_EQ(f->size(), size.expandedTo(f->minimumSizeHint()));
     const QSize inner = area.size();
     EXPECT_EQ(f->x(), std::max(0, (inner.width() - f->width()) / 2));
     EXPECT_EQ(f->y(), std::max(0, (inner.height() - f->height()) / 2 - ui::twipsToPixels(500)));
