@@ -24,12 +24,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -259,6 +261,9 @@ void frmPayments::SetUpGrid()
     const vb::Currency widest(-99999.99);
     for (int c : {ColOwing, ColDiscount, ColPayNow})
         grid->widenColToFit(c, {imodMoney::FormatBalance(widest), imodMoney::FormatAmount(widest)});
+    // Every column shows, Pay Now last of all: the grid, and so the window, is as wide.
+    grid->setMinimumWidth(grid->horizontalHeader()->length() + 2 * grid->frameWidth() +
+                          grid->verticalScrollBar()->sizeHint().width());
 }
 
 void frmPayments::Load_Students()

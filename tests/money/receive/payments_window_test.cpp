@@ -26,6 +26,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -252,6 +253,8 @@ TEST_F(PaymentsWindow, HeadingsAndAmountsShowWholeInTheGrid)
              {imodMoney::FormatBalance(widest), imodMoney::FormatAmount(widest)})
             EXPECT_TRUE(ovix::test::FitsColumn(w->grid, c, amount))
                 << qPrintable(cell(w, 0, c)) << " " << qPrintable(amount);
+    // Every column within the grid's view, Pay Now included.
+    EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
 }
 
 TEST_F(PaymentsWindow, AScreenReaderNamesEveryBox)
