@@ -153,11 +153,14 @@ TEST_F(ViewClassWindowTest, TheCaptionNamesTheClassOnceOpened)
 TEST_F(ViewClassWindowTest, HeadingsTheAmountOwingAndDatesShowWholeInTheGrids)
 {
     frmViewClass *v = open(fullClass());
-    for (ui::FlexGrid *g : {v->grd, v->grdAssess})
-        for (int c = 0; c < g->cols(); ++c)
-            if (!g->isColumnHidden(c))
+    for (ui::FlexGrid *g : {v->grd, v->grdAssess}) {
+        for (int c = 0; c < g->cols(); ++c) {
+            if (!g->isColumnHidden(c)) {
                 EXPECT_TRUE(ovix::test::FitsColumn(g, c, g->textMatrix(0, c)))
                     << qPrintable(g->textMatrix(0, c));
+            }
+        }
+    }
     EXPECT_TRUE(ovix::test::FitsColumn(
         v->grd, 8, classview::OwingText(QVariant::fromValue(vb::Currency(-99999.99)))));
     EXPECT_TRUE(ovix::test::FitsColumn(

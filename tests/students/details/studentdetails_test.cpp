@@ -178,10 +178,12 @@ TEST_F(StudentDetailsTest, HeadingsAmountsAndDatesShowWholeInTheHistoryGrids)
                  {w->grdMem, {2, 3}, {}}};
     for (const auto &g : grids) {
         SCOPED_TRACE(g.grid->objectName().toStdString());
-        for (int c = 0; c < g.grid->cols(); ++c)
-            if (!g.grid->isColumnHidden(c))
+        for (int c = 0; c < g.grid->cols(); ++c) {
+            if (!g.grid->isColumnHidden(c)) {
                 EXPECT_TRUE(ovix::test::FitsColumn(g.grid, c, g.grid->textMatrix(0, c)))
                     << qPrintable(g.grid->textMatrix(0, c));
+            }
+        }
         for (int c : g.dates)
             EXPECT_TRUE(ovix::test::FitsColumn(g.grid, c, date)) << qPrintable(g.grid->textMatrix(0, c));
         for (int c : g.amounts)
