@@ -4,6 +4,7 @@
 #include "classes/oneoff/register.h"
 #include "classes/search/register.h"
 #include "classes/view/register.h"
+#include "core/centresettings.h"
 #include "enrolments/book/register.h"
 #include "enrolments/booking/register.h"
 #include "enrolments/deletions.h"
@@ -95,6 +96,8 @@ int main(int argc, char **argv)
     staff::RegisterCompanyWindows();
 
     shell::InstallApplicationFiles();
+    // One date order from the start: the language file's pattern for the user's locale.
+    Global::LoadDateFormat();
     ui::Forms::shared<frmSplash>();
     return app.exec();
 }

@@ -318,6 +318,7 @@ void ResizeClassSearchGrid(ui::FlexGrid *grid, QWidget *)
         step([&] {
             const double w = widths[c];
             grid->setColWidth(c, w >= 1 ? int(w) : int(std::nearbyint(usable * w)));
+            grid->widenColToFit(c, {grid->textMatrix(0, c)}); // headings are never cut
         });
     }
 }

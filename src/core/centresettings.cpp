@@ -1,6 +1,7 @@
 #include "centresettings.h"
 
 #include "core/imodlanguage.h"
+#include "platform/vb/datetime.h"
 
 namespace Global {
 
@@ -10,10 +11,16 @@ GlobalSettings &CentreSettings()
     return instance;
 }
 
+void LoadDateFormat()
+{
+    DateFormat = imodLanguage::Translate(QStringLiteral("DateFormat"));
+    vb::SetShortDateFormat(DateFormat);
+}
+
 void LoadGlobalSettings()
 {
     CentreSettings().LoadSettingsFromDb();
-    DateFormat = imodLanguage::Translate(QStringLiteral("DateFormat"));
+    LoadDateFormat();
 }
 
 } // namespace Global

@@ -11,10 +11,16 @@ namespace Global {
 GlobalSettings &CentreSettings();
 
 // The pattern with which dates are shown: the language file's "DateFormat" for the
-// user's language (set by LoadGlobalSettings).
+// user's language (set by LoadDateFormat).
 inline QString DateFormat;
 
-// Loads the centre's settings from the open data file and sets DateFormat.
+// Sets DateFormat from the language file and makes the same pattern the runtime's short
+// date (vb::SetShortDateFormat), so that a date reads and shows alike wherever the
+// program writes it: by DateFormat, "Short Date", CStr or the general date. A pattern the
+// runtime cannot take as a short date (no language entry) leaves the runtime's own.
+void LoadDateFormat();
+
+// Loads the centre's settings from the open data file and the date format (LoadDateFormat).
 void LoadGlobalSettings();
 
 } // namespace Global

@@ -17,6 +17,7 @@ AttendanceKey::AttendanceKey(QWidget *parent)
         square->setObjectName(QLatin1String(name));
         auto *label = new QLabel(text, this);
         label->setObjectName(QStringLiteral("lbl") + QLatin1String(name).mid(3));
+        square->setAccessibleName(text); // a screen reader names the colour by its mark
         const int row = layout->rowCount();
         layout->addWidget(square, row, 0);
         layout->addWidget(label, row, 1);

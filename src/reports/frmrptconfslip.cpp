@@ -130,6 +130,8 @@ void frmRptConfSlip::FillPage(const QString &AmountOwing, const QString &Class, 
             if (QFile::exists(path))
                 ui::LoadPicture(box, path);
         });
+    // The banners and lines are shown whole: the frame grows to them.
+    fitFrame();
 }
 
 void frmRptConfSlip::Command1_Click()

@@ -21,7 +21,8 @@ struct Options
     QDate today = FixedToday();
 
     // The day the generator takes for "today" unless told otherwise, so that two runs
-    // with one seed give the same file.
+    // with one seed give the same file: the tests' and the benchmarks' day. A practice
+    // file (InstallSampleFile, ovixgen --size sample) is dated the day it is made.
     static QDate FixedToday() { return QDate(2026, 8, 19); }
 };
 

@@ -51,17 +51,17 @@ TEST_F(Results, LastResultOfAStudent)
          {{"2026-03-01", 2, 1}, {"2026-05-05", 1, 0}},
          1,
          "Starfish",
-         "5/05/2026",
+         "05/05/2026",
          "Not Yet Competent"},
         {"a later placement is no result",
          {{"2026-03-01", 2, 1}, {"2026-06-01", 0, 0}},
          0,
          "Starfish",
-         "1/03/2026",
+         "01/03/2026",
          "Achieved"},
-        {"deleted level", {{"2026-03-01", 2, 0, false}}, 0, "", "1/03/2026", "Not Yet Competent"},
+        {"deleted level", {{"2026-03-01", 2, 0, false}}, 0, "", "01/03/2026", "Not Yet Competent"},
         {"no date", {{"", 1, 1}}, 0, "Starfish", "-", "Achieved"},
-        {"empty pass mark", {{"2026-03-01", 2, -1}}, 0, "Starfish", "1/03/2026", "Achieved"},
+        {"empty pass mark", {{"2026-03-01", 2, -1}}, 0, "Starfish", "01/03/2026", "Achieved"},
     };
     for (const LastResultCase &c : cases) {
         SCOPED_TRACE(c.name);

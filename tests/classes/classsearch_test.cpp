@@ -16,6 +16,7 @@
 #include "platform/ui/twips.h"
 #include "platform/vb/error.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -530,8 +531,11 @@ TEST_F(ClassSearchTest, GridSetUpAndSizing)
             const int twips = int(std::nearbyint(usable * c.shares[col]));
             EXPECT_EQ(grid.colWidth(col), ui::pixelsToTwips(ui::twipsToPixels(twips))) << col;
         }
-        for (int col : {9, 10})
-            EXPECT_EQ(grid.colWidth(col), ui::pixelsToTwips(ui::twipsToPixels(500))) << col;
+        // 500 twips, or more where our font needs it to show the heading whole.
+        for (int col : {9, 10}) {
+            EXPECT_GE(grid.colWidth(col), ui::pixelsToTwips(ui::twipsToPixels(500))) << col;
+            EXPECT_TRUE(ovix::test::FitsColumn(&grid, col, headers[col])) << col;
+        }
         EXPECT_EQ(grid.colAlignment(4), ui::flexAlignCenterCenter);
     }
     EXPECT_TRUE(script->shown().isEmpty());

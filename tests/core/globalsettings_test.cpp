@@ -5,8 +5,13 @@
 
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
+#include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
+#include "platform/vb/format.h"
+
+#include <QLocale>
 #include <functional>
 
 namespace {
@@ -146,4 +151,49 @@ TEST_F(GlobalSettingsTest, LoadGlobalSettingsSetsTheDateFormat)
     dir.write("home/Language.ini", "[0]\nDateFormat=x\n");
     Global::LoadGlobalSettings();
     EXPECT_EQ(Global::DateFormat, "DateFormat");
+}
+
+TEST_F(GlobalSettingsTest, TheDateFormatIsTheRuntimesShortDateInEveryLocale)
+{
+    createCentreInfo();
+    struct Restore
+    {
+        ~Restore()
+        {
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
+            Global::LoadDateFormat();
+        }
+    } restore;
+    const QDateTime paid = vb::makeDateTime(2026, 11, 12, 9, 5);
+    const struct
+    {
+        QLocale locale;
+        const char *pattern;
+        const char *shown; // the 12th of November 2026
+    } cases[] = {
+        {QLocale::c(), "mm/dd/yyyy", "11/12/2026"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "mm/dd/yyyy", "11/12/2026"},
+        {QLocale(QLocale::English, QLocale::Australia), "dd/mm/yyyy", "12/11/2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "dd.mm.yyyy", "12.11.2026"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        Global::LoadGlobalSettings();
+        EXPECT_EQ(Global::DateFormat, QString::fromLatin1(c.pattern));
+        EXPECT_EQ(vb::ShortDateFormat(), Global::DateFormat);
+        const QString shown = QString::fromLatin1(c.shown);
+        EXPECT_EQ(vb::Format(paid, Global::DateFormat), shown);
+        EXPECT_EQ(vb::Format(paid, QStringLiteral("Short Date")), shown);
+        EXPECT_EQ(vb::CStr(paid), shown + " 9:05:00 AM");
+        EXPECT_EQ(vb::CDate(shown), vb::makeDateTime(2026, 11, 12));
+    }
+
+    // A language file whose entry is no date pattern leaves the runtime's short date alone.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Global::LoadDateFormat();
+    dir.write("home/Language.ini", "[1033]\nDateFormat=today\n");
+    Global::LoadDateFormat();
+    EXPECT_EQ(Global::DateFormat, "today");
+    EXPECT_EQ(vb::ShortDateFormat(), "mm/dd/yyyy");
 }

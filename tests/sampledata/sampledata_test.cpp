@@ -8,6 +8,7 @@
 #include "support/tempdir.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <map>
@@ -289,4 +290,32 @@ TEST(SampleData, AFileThatCannotBeWrittenGivesNoPath)
     dir.write("blocked", "a file where the folder should be");
     EXPECT_EQ(SampleData::InstallSampleFile(dir.file("blocked")), QString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"blocked"}));
+}
+
+TEST(SampleData, TheCommandDatesAPracticeFileTheDayItIsMadeAndABenchmarkFileTheFixedDay)
+{
+    ovix::test::TempDir dir;
+    const struct
+    {
+        QStringList args;
+        QDate today;
+    } cases[] = {
+        {{"--size", "sample"}, QDate::currentDate()},
+        {{"--size", "sample", "--today", "2026-08-19"}, SampleData::Options::FixedToday()},
+        {{"--size", "sample", "--today", "2025-03-03"}, QDate(2025, 3, 3)},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const QString out = dir.file(QStringLiteral("made%1.mdb").arg(++n));
+        QProcess tool;
+        tool.start(QStringLiteral(OVIXGEN_PATH), c.args + QStringList{out});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        // The current term started three to four weeks before the file's day.
+        const QDate start = QDate::fromString(
+            RawFile(out).scalar("SELECT Max(StartDate) FROM Programs").left(10), Qt::ISODate);
+        EXPECT_GE(start.daysTo(c.today), 21);
+        EXPECT_LT(start.daysTo(c.today), 28);
+    }
 }

@@ -1,6 +1,7 @@
 // The main of every test executable: a QApplication on the offscreen platform,
 // so that window tests need no display, then GoogleTest.
 #include <QApplication>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -13,5 +14,9 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // The tests are written for English (Australia), whatever the machine's locale: its
+    // language file entry gives the dates they expect ("dd/mm/yyyy"). A test of another
+    // locale sets it and puts this one back.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
     return RUN_ALL_TESTS();
 }

@@ -66,7 +66,7 @@ TEST_F(RecordTest, RecordOfARowWithEmptyColumns)
     EXPECT_EQ(errorOf([&] { test->Temperature(); }), vb::err::TypeMismatch);
     EXPECT_EQ(test->Fields(0), test->Fields(QStringLiteral("TestID")));
     EXPECT_EQ(test->Fields(17), test->Fields(QStringLiteral("Temperature")));
-    EXPECT_EQ(test->TestDate(), "5/01/2010");
+    EXPECT_EQ(test->TestDate(), "05/01/2010");
     EXPECT_EQ(test->TestTime(), "9:05:00 AM");
     EXPECT_DOUBLE_EQ(test->CombChlorine(), 0.3);
     EXPECT_EQ(test->PoolAreaID(), 1);

@@ -16,7 +16,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: ovixgen --size sample|big [--seed N] [--today yyyy-mm-dd] OUT\n"
                  "  Writes a data file; the same seed and day give the same file.\n"
-                 "  --today defaults to %s.\n",
+                 "  --today defaults to the day it is made for a practice file (sample),\n"
+                 "  to %s for a benchmark file (big).\n",
                  qPrintable(SampleData::Options::FixedToday().toString(Qt::ISODate)));
     return 2;
 }
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     SampleData::Options options;
     QString out;
-    bool sized = false;
+    bool sized = false, dated = false;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -51,6 +52,7 @@ int main(int argc, char *argv[])
             options.today = QDate::fromString(args[++i], Qt::ISODate);
             if (!options.today.isValid())
                 return usage();
+            dated = true;
         } else if (!a.startsWith(QLatin1String("--")) && out.isEmpty()) {
             out = a;
         } else {
@@ -59,6 +61,10 @@ int main(int argc, char *argv[])
     }
     if (!sized || out.isEmpty())
         return usage();
+    // A practice file is dated the day it is made, so that its current term is running;
+    // a benchmark file keeps the fixed day, so that runs compare.
+    if (!dated && options.size == SampleData::Size::Sample)
+        options.today = QDate::currentDate();
 
     QElapsedTimer timer;
     timer.start();

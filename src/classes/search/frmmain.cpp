@@ -181,6 +181,7 @@ Main::Main()
     Label4 = newLabel("Label4", "", this);
     // The summary holds names from the data file: shown as written, never as markup.
     Label4->setTextFormat(Qt::PlainText);
+    Label4->setWordWrap(true); // a long summary takes a second line rather than being cut
     Line1 = newRule("Line1", this);
     grd = new ui::FlexGrid(this);
     grd->setObjectName(QStringLiteral("grd"));
@@ -368,8 +369,10 @@ void Main::applyStoredGeometry()
         resize(m_startSize);
         return;
     }
-    f->setMinimumSize(twipsToPixels(DesignWidth), twipsToPixels(DesignHeight));
-    f->resize(m_startSize);
+    // Never smaller than the design, nor than our fonts need to show every control whole.
+    f->setMinimumSize(QSize(twipsToPixels(DesignWidth), twipsToPixels(DesignHeight))
+                          .expandedTo(f->minimumSizeHint()));
+    f->resize(m_startSize.expandedTo(f->minimumSize()));
     f->move(m_startPosition);
     m_placed = true;
 }
@@ -439,8 +442,8 @@ void Main::Form_Resize()
         QWidget *f = frame();
         if (f->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))
             f->setWindowState(Qt::WindowNoState);
-        const int minW = twipsToPixels(DesignWidth);
-        const int minH = twipsToPixels(DesignHeight);
+        const int minW = std::max(twipsToPixels(DesignWidth), f->minimumWidth());
+        const int minH = std::max(twipsToPixels(DesignHeight), f->minimumHeight());
         if (f->width() < minW || f->height() < minH)
             f->resize(std::max(f->width(), minW), std::max(f->height(), minH));
         Global::ResizeClassSearchGrid(grd, this);

@@ -22,6 +22,7 @@
 #include "platform/ui/twips.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
+#include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 #include "timetable/classes.h"
 
@@ -188,6 +189,12 @@ frmViewClass::frmViewClass()
     lblActivity = plainLabel(QStringLiteral("lblActivity"), QString(), this);
     lblDateFrom = plainLabel(QStringLiteral("lblDateFrom"), QString(), this);
     lblDateTo = plainLabel(QStringLiteral("lblDateTo"), QString(), this);
+    // A screen reader names each box by its caption; the time by its own name.
+    for (auto [caption, box] : {std::pair<int, QWidget *>{1, cboField[1]}, {2, txtProgram},
+                                {3, txtInstructor}, {4, cboField[4]}, {5, cboChargeOn},
+                                {6, txtField[6]}, {7, txtField[7]}, {14, txtDuration}})
+        lblField[caption]->setBuddy(box);
+    txtField[5]->setAccessibleName(QStringLiteral("Time"));
     lblSessions = plainLabel(QStringLiteral("lblSessions"), QString(), this);
     chkActive = new QCheckBox(QStringLiteral("Allow Bookings?"), this);
     chkActive->setObjectName(QStringLiteral("chkActive"));
@@ -247,6 +254,9 @@ frmViewClass::frmViewClass()
         s->setObjectName(QString::fromLatin1(square));
         b = button("", buttonName, Shape1);
         b->setIcon(ui::standardIcon(QStyle::SP_ArrowRight));
+        // A screen reader names the arrow and the colour by the status they stand for.
+        b->setAccessibleName(QString::fromLatin1(caption));
+        s->setAccessibleName(QString::fromLatin1(caption) + QStringLiteral(" colour"));
         const int row = status->rowCount();
         status->addWidget(b, row, 0);
         status->addWidget(s, row, 1);
@@ -644,7 +654,10 @@ void frmViewClass::SetupStudentGrid(ui::FlexGrid *grid, bool weekColumn)
                 header = QStringLiteral("Wk");
             grid->setTextMatrix(0, c, header);
             grid->setColWidth(c, columns[c].width);
+            grid->widenColToFit(c, {header});
         }
+        // The amount owing is never cut.
+        grid->widenColToFit(8, {classview::OwingText(QVariant::fromValue(vb::Currency(-99999.99)))});
         for (int c = 0; c < 10; ++c)
             grid->setCellAlignment(0, c, ui::flexAlignCenterCenter);
     } catch (...) {
@@ -669,8 +682,12 @@ void frmViewClass::SetupAssessmentGrid()
         for (int c = 0; c < 4; ++c) {
             grdAssess->setTextMatrix(0, c, QString::fromLatin1(columns[c].header));
             grdAssess->setColWidth(c, columns[c].width);
+            grdAssess->widenColToFit(c, {QString::fromLatin1(columns[c].header)});
             grdAssess->setCellAlignment(0, c, ui::flexAlignCenterCenter);
         }
+        // The assessment's date is never cut.
+        grdAssess->widenColToFit(
+            1, {vb::Format(vb::makeDateTime(2028, 12, 28), QStringLiteral("Short Date"))});
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("There was an error loading the Assessments Grid.\r\n") +
@@ -895,6 +912,8 @@ void frmViewClass::Load_Class_Record(qint32 classId)
         });
     }
     DisplayNumberOfSessions();
+    // The window was activated before the class was read: its caption names the class now.
+    Form_Activate();
 }
 
 void frmViewClass::SetClassInstructors(const QList<qint32> &intI)

@@ -15,6 +15,8 @@
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,7 +53,7 @@ frmBarcode::frmBarcode()
 
     auto *scan = new QGridLayout;
     scan->addWidget(ui::sectionLabel(QStringLiteral("Scan Barcode"), this), 0, 0, 1, 4);
-    scan->addWidget(new QLabel(QStringLiteral("Scan Student Barcode:"), this), 1, 0);
+    scan->addWidget(ui::boxLabel(QStringLiteral("Scan Student Barcode:"), txtBarcode, this), 1, 0);
     scan->addWidget(txtBarcode, 1, 1);
     scan->addWidget(cmdOK, 1, 2);
     scan->addWidget(cmdCancel, 1, 3);
@@ -70,6 +72,7 @@ frmBarcode::frmBarcode()
     student->addWidget(cmdDDForm, 4, 1);
 
     auto *text = new QVBoxLayout;
+    m_controls = text;
     text->addWidget(Label1);
     text->addLayout(scan);
     text->addWidget(fraStudent);
@@ -106,10 +109,16 @@ void frmBarcode::onLoad()
 
 void frmBarcode::setHeight(int twips)
 {
-    // The student part shows only at the taller height.
+    // The student part shows only at the taller height, which grows further when our
+    // fonts need more to show every control (the logo beside them may be cut); the
+    // frame follows.
     fraStudent->setVisible(twips == StudentHeight);
-    setFixedHeight(ui::twipsToPixels(twips));
+    m_controls->invalidate();
+    const QMargins margins = layout()->contentsMargins();
+    setFixedHeight(std::max(ui::twipsToPixels(twips), m_controls->minimumSize().height() +
+                                                          margins.top() + margins.bottom()));
     setMinimumWidth(ui::twipsToPixels(7000));
+    fitFrame();
 }
 
 void frmBarcode::guarded(const std::function<void()> &action)

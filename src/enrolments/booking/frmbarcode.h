@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -46,4 +47,5 @@ private:
     void guarded(const std::function<void()> &action);
 
     qint32 m_studentId = 0;
+    QLayout *m_controls = nullptr; // the column of texts and buttons beside the logo
 };

@@ -89,15 +89,15 @@ frmAbsentRec::frmAbsentRec()
     auto *fields = new QGridLayout;
     fields->addWidget(ui::sectionLabel(QStringLiteral("Enter Number of Sessions Absent"), this), 0,
                       0, 1, 2);
-    fields->addWidget(new QLabel(QStringLiteral("Number of sessions student missed:"), this), 1, 0);
+    fields->addWidget(ui::boxLabel(QStringLiteral("Number of sessions student missed:"), txtSessionsMissed, this), 1, 0);
     fields->addWidget(txtSessionsMissed, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Discount Amount:"), this), 2, 0);
+    fields->addWidget(ui::boxLabel(QStringLiteral("Discount Amount:"), txtAmount, this), 2, 0);
     fields->addWidget(txtAmount, 2, 1);
     fields->addWidget(ui::sectionLabel(QStringLiteral("Enter Employee Authorisation"), this), 3, 0,
                       1, 2);
-    fields->addWidget(new QLabel(QStringLiteral("Authorised By:"), this), 4, 0);
+    fields->addWidget(ui::boxLabel(QStringLiteral("Authorised By:"), cboAuthorisedBy, this), 4, 0);
     fields->addWidget(cboAuthorisedBy, 4, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Password:"), this), 5, 0);
+    fields->addWidget(ui::boxLabel(QStringLiteral("Password:"), txtPassword, this), 5, 0);
     fields->addWidget(txtPassword, 5, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -88,11 +88,12 @@ frmReceiptSummary::frmReceiptSummary()
                 {"Date/Time", 2}, {"Payee", 5},      {"Signed By", 6}};
     int r = 0;
     for (const auto &row : rows) {
-        details->addWidget(new QLabel(QString::fromLatin1(row.caption), this), r, 0);
+        details->addWidget(ui::boxLabel(QString::fromLatin1(row.caption), txtField[row.index], this),
+                           r, 0);
         details->addWidget(txtField[row.index], r, 1, 1, 2);
         ++r;
     }
-    details->addWidget(new QLabel(QStringLiteral("Method"), this), r, 0);
+    details->addWidget(ui::boxLabel(QStringLiteral("Method"), txtField[4], this), r, 0);
     details->addWidget(txtField[4], r, 1);
     details->addWidget(cmdInstChange, r, 2);
     ++r;
@@ -108,6 +109,16 @@ frmReceiptSummary::frmReceiptSummary()
     amounts->addWidget(txtField[12], 2, 1);
     amounts->addWidget(txtField[17], 2, 2);
     amounts->addWidget(txtDiscNet, 2, 3);
+    // The table of amounts: each box named by its row and column.
+    const struct
+    {
+        QWidget *box;
+        const char *name;
+    } cells[] = {{txtField[15], "Amount Revenue"},   {txtField[14], "Amount Tax"},
+                 {txtField[3], "Amount Total"},      {txtField[12], "Discount Revenue"},
+                 {txtField[17], "Discount Tax"},     {txtDiscNet, "Discount Total"}};
+    for (const auto &cell : cells)
+        cell.box->setAccessibleName(QString::fromLatin1(cell.name));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdDelPayment);
     buttons->addWidget(cmdPrintReceipt);
@@ -117,7 +128,7 @@ frmReceiptSummary::frmReceiptSummary()
     all->addLayout(header);
     all->addLayout(details);
     all->addLayout(amounts);
-    all->addWidget(new QLabel(QStringLiteral("Notes:"), this));
+    all->addWidget(ui::boxLabel(QStringLiteral("Notes:"), txtField[10], this));
     all->addWidget(txtField[10]);
     all->addLayout(buttons);
     for (int hidden : {8, 13, 16})

@@ -24,12 +24,14 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -146,6 +148,8 @@ frmPayments::frmPayments()
     header->addWidget(Label2, 1);
     header->addWidget(lblField[0]);
     header->addWidget(txtField[11]);
+    lblField[0]->setBuddy(txtField[11]);
+    Label6->setBuddy(cbo->lineEdit());
     auto *forms = new QHBoxLayout;
     forms->addWidget(optLF);
     forms->addWidget(optFL);
@@ -161,7 +165,8 @@ frmPayments::frmPayments()
     gridButtons->addStretch(1);
     gridButtons->addWidget(CoolButton1);
     auto *details = new QGridLayout;
-    const auto row = [&](int r, int c, QWidget *caption, QWidget *box) {
+    const auto row = [&](int r, int c, QLabel *caption, QWidget *box) {
+        caption->setBuddy(box); // a screen reader names the box by its caption
         details->addWidget(caption, r, c * 2);
         details->addWidget(box, r, c * 2 + 1);
     };
@@ -251,7 +256,15 @@ void frmPayments::SetUpGrid()
     for (int c = 0; c < 8; ++c) {
         grid->setTextMatrix(0, c, QString::fromLatin1(columns[c].header));
         grid->setColWidth(c, columns[c].width);
+        grid->widenColToFit(c, {grid->textMatrix(0, c)});
     }
+    // The amounts are never cut.
+    const vb::Currency widest(-99999.99);
+    for (int c : {ColOwing, ColDiscount, ColPayNow})
+        grid->widenColToFit(c, {imodMoney::FormatBalance(widest), imodMoney::FormatAmount(widest)});
+    // Every column shows, Pay Now last of all: the grid, and so the window, is as wide.
+    grid->setMinimumWidth(grid->horizontalHeader()->length() + 2 * grid->frameWidth() +
+                          grid->verticalScrollBar()->sizeHint().width());
 }
 
 void frmPayments::Load_Students()

@@ -81,7 +81,7 @@ int Language::idFor(const QLocale &locale)
 
 QString Language::userLanguageId()
 {
-    return QString::number(idFor(QLocale::system()));
+    return QString::number(idFor(QLocale()));
 }
 
 } // namespace os

@@ -14,7 +14,8 @@ public:
     // table of common locales; else the table's first entry for the language; else
     // 1033 (English (United States)).
     static int idFor(const QLocale &locale);
-    // The identifier of the user's locale in decimal, such as "3081".
+    // The identifier of the user's locale in decimal, such as "3081": the program's
+    // locale (QLocale()), which is the system's unless the program set another.
     static QString userLanguageId();
 };
 

@@ -21,6 +21,7 @@ QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, 
     QPushButton *button = namedButton(QString(), name, parent);
     button->setIcon(standardIcon(picture));
     button->setToolTip(tip);
+    button->setAccessibleName(tip); // a screen reader names the picture
     return button;
 }
 

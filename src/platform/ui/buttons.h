@@ -14,7 +14,7 @@ namespace ui {
 QPushButton *namedButton(const QString &caption, const QString &name, QWidget *parent);
 
 // A button without a caption that shows one of the style's standard pictures, with its
-// control name and tool tip.
+// control name and tool tip, which is also its accessible name.
 QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, const QString &tip,
                            QWidget *parent);
 

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 namespace ui {
@@ -432,6 +433,23 @@ void FlexGrid::setColWidth(int col, int twips)
     setColumnHidden(tc, pixels <= 0);
     if (pixels > 0)
         setColumnWidth(tc, pixels);
+}
+
+void FlexGrid::widenColToFit(int col, const QStringList &texts)
+{
+    if (col < headerCols() || col >= cols() || isColumnHidden(col - headerCols()))
+        return;
+    // The larger of a cell's and a heading's margins on each side, and the grid line.
+    const int cellMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int headingMargin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+    const int padding = 2 * std::max(cellMargin, headingMargin) + 1;
+    int needed = 0;
+    for (const QString &text : texts)
+        needed = std::max({needed, fontMetrics().horizontalAdvance(text),
+                           horizontalHeader()->fontMetrics().horizontalAdvance(text)});
+    const int tc = col - headerCols();
+    if (columnWidth(tc) < needed + padding)
+        setColumnWidth(tc, needed + padding);
 }
 
 int FlexGrid::colAlignment(int col) const

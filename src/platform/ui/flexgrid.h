@@ -79,6 +79,10 @@ public:
 
     int colWidth(int col) const;
     void setColWidth(int col, int twips);
+    // Widens a shown column, when it is narrower, to hold each text whole in the grid's
+    // font, in a cell or as the column's heading (widths given in twips may cut money,
+    // dates or names in our fonts). A hidden column stays hidden.
+    void widenColToFit(int col, const QStringList &texts);
     int colAlignment(int col) const;
     void setColAlignment(int col, int alignment);
 

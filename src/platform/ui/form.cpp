@@ -4,15 +4,57 @@
 #include "forms.h"
 #include "mdihost.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace ui {
 
+namespace {
+
+// A window standing on its own is announced as a window, or as a dialog when it is one;
+// inside the MDI area its frame is the window and the form its client.
+class FormAccessible : public QAccessibleWidget
+{
+public:
+    explicit FormAccessible(QWidget *form)
+        : QAccessibleWidget(form, QAccessible::Client)
+    {}
+    QAccessible::Role role() const override
+    {
+        if (!widget()->isWindow())
+            return QAccessible::Client;
+        return widget()->windowType() == Qt::Dialog ? QAccessible::Dialog : QAccessible::Window;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty())
+            s = widget()->windowTitle();
+        return s;
+    }
+};
+
+QAccessibleInterface *formAccessible(const QString &, QObject *object)
+{
+    if (auto *form = qobject_cast<Form *>(object))
+        return new FormAccessible(form);
+    return nullptr;
+}
+
+} // namespace
+
 Form::Form(QWidget *parent)
     : QWidget(parent)
-{}
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(formAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
 Form::~Form()
 {
@@ -92,6 +134,21 @@ QWidget *Form::frame()
     if (m_subWindow)
         return m_subWindow;
     return this;
+}
+
+void Form::fitFrame()
+{
+    if (!m_subWindow)
+        return;
+    if (QLayout *l = layout())
+        l->activate();
+    const QSize least = m_subWindow->minimumSizeHint();
+    QSize size = m_subWindow->size().expandedTo(least);
+    if (minimumHeight() == maximumHeight())
+        size.setHeight(least.height());
+    if (minimumWidth() == maximumWidth())
+        size.setWidth(least.width());
+    m_subWindow->resize(size);
 }
 
 void Form::onQueryUnload(CloseReason, bool &)

@@ -46,6 +46,10 @@ public:
 
     // The widget that frames the window on screen: its MDI subwindow, or itself.
     QWidget *frame();
+    // After the window changed its size limits while shown (a part shown or hidden),
+    // its MDI frame takes them: it grows to show the window whole, and follows a fixed
+    // height or width. A window on its own follows them by itself.
+    void fitFrame();
 
 signals:
     void unloaded();

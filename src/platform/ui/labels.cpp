@@ -30,4 +30,11 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+QLabel *boxLabel(const QString &text, QWidget *box, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(box);
+    return label;
+}
+
 } // namespace ui

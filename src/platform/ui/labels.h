@@ -14,5 +14,7 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent);
 QLabel *headingLabel(const QString &text, QWidget *parent);
 // A bold heading of the normal size, above one part of a window.
 QLabel *sectionLabel(const QString &text, QWidget *parent);
+// The caption beside a box: the box's buddy, so that a screen reader names the box by it.
+QLabel *boxLabel(const QString &text, QWidget *box, QWidget *parent);
 
 } // namespace ui

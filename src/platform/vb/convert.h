@@ -19,15 +19,16 @@ int CInt(const QVariant &value);
 int CLng(const QVariant &value);
 double CDbl(const QVariant &value);
 Currency CCur(const QVariant &value);
-// Text in the forms the program uses (d/m/yyyy day first, yyyy-mm-dd, dd-mmm-yyyy,
+// Text in the forms the program uses (d/m/yyyy in the order of the regional short date,
+// SetShortDateFormat in datetime.h; yyyy-mm-dd, dd-mmm-yyyy,
 // "ddd dd mmm yyyy", times "4:30 PM", "16:30:00", date plus time, the storage form);
 // a number is a date serial (see toSerial).
 QDateTime CDate(const QVariant &value);
 // Numbers: nonzero is True; text "True"/"False" (any case) or a number.
 bool CBool(const QVariant &value);
 // Numbers with up to 15 significant digits ("0.5", "-12", "1E+20"), True/False as
-// "True"/"False", dates as the general date ("5/01/2010", "4:30:00 PM",
-// "5/01/2010 4:30:00 PM"). CStr(Null) raises 94.
+// "True"/"False", dates as the general date: the regional short date, the long time, or
+// both ("5/01/2010", "4:30:00 PM", "5/01/2010 4:30:00 PM"). CStr(Null) raises 94.
 QString CStr(const QVariant &value);
 
 // The number at the start of a text: blanks, tabs and line feeds are skipped,

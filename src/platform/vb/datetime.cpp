@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace vb {
 
@@ -31,6 +32,96 @@ bool inRange(const QDate &d)
 int vbDayOfWeek(const QDate &d)
 {
     return d.dayOfWeek() % 7 + 1;
+}
+
+// The regional short date, read once from its pattern into the parts it writes.
+struct ShortDate
+{
+    enum Order { DayMonthYear, MonthDayYear, YearMonthDay };
+    struct Part
+    {
+        char what; // 'd' day, 'm' month, 'y' year, '"' literal text
+        int count;
+        QString literal;
+    };
+    QString pattern;
+    std::vector<Part> parts;
+    Order order = DayMonthYear;
+};
+
+// The parts of a short date pattern; false when it is none (see SetShortDateFormat).
+bool readShortDate(const QString &pattern, ShortDate &out)
+{
+    ShortDate sd;
+    sd.pattern = pattern;
+    int dayAt = -1, monthAt = -1, yearAt = -1;
+    const qsizetype n = pattern.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = pattern[i];
+        if (c == QLatin1Char('"')) {
+            const qsizetype end = pattern.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype stop = end < 0 ? n : end;
+            sd.parts.push_back({'"', 0, pattern.mid(i + 1, stop - i - 1)});
+            i = stop + 1;
+            continue;
+        }
+        if (c == QLatin1Char('\\')) {
+            if (i + 1 < n)
+                sd.parts.push_back({'"', 0, pattern.mid(i + 1, 1)});
+            i += 2;
+            continue;
+        }
+        if (!c.isLetter()) {
+            sd.parts.push_back({'"', 0, QString(c)});
+            ++i;
+            continue;
+        }
+        const QChar lower = c.toLower();
+        qsizetype j = i + 1;
+        while (j < n && pattern[j].toLower() == lower)
+            ++j;
+        const int count = int(j - i);
+        const int at = int(sd.parts.size());
+        switch (lower.unicode()) {
+        case 'd':
+            if (count > 4 || (count <= 2 && dayAt >= 0))
+                return false;
+            if (count <= 2)
+                dayAt = at;
+            break;
+        case 'm':
+            if (count > 4 || monthAt >= 0)
+                return false;
+            monthAt = at;
+            break;
+        case 'y':
+            if ((count != 2 && count != 4) || yearAt >= 0)
+                return false;
+            yearAt = at;
+            break;
+        default: return false;
+        }
+        sd.parts.push_back({char(lower.unicode()), count, {}});
+        i = j;
+    }
+    if (dayAt < 0 || monthAt < 0 || yearAt < 0)
+        return false;
+    if (yearAt < monthAt && yearAt < dayAt)
+        sd.order = ShortDate::YearMonthDay;
+    else if (monthAt < dayAt)
+        sd.order = ShortDate::MonthDayYear;
+    out = std::move(sd);
+    return true;
+}
+
+ShortDate &shortDate()
+{
+    static ShortDate sd = [] {
+        ShortDate first;
+        readShortDate(QStringLiteral("d/mm/yyyy"), first);
+        return first;
+    }();
+    return sd;
 }
 
 int checkedFirstDay(int firstDayOfWeek)
@@ -329,9 +420,10 @@ bool parseGeneral(QStringView text, QDateTime &out)
         return false;
     const QTime tod(hour, time[1], time[2]);
 
-    // Date: day first, as the regional settings read it.
+    // Date: in the order of the regional short date.
     QDate d = zeroDay();
     if (dateParts > 0) {
+        const ShortDate::Order order = shortDate().order;
         int year = 0, month = 0, day = 0;
         auto yearLike = [](const Element &e) {
             return !e.month && (e.length >= 3 || e.value > 31);
@@ -368,14 +460,18 @@ bool parseGeneral(QStringView text, QDateTime &out)
                 return false;
             }
         } else if (dateParts == 3) {
-            if (yearLike(date[0])) {
+            if (yearLike(date[0]) ||
+                (order == ShortDate::YearMonthDay && !yearLike(date[2]))) {
                 year = windowYear(date[0].value, date[0].length);
                 month = date[1].value;
                 day = date[2].value;
             } else {
                 day = date[0].value;
                 month = date[1].value;
+                if (order != ShortDate::DayMonthYear)
+                    std::swap(day, month);
                 year = windowYear(date[2].value, date[2].length);
+                // A "month" past 12 that can be the day is the day.
                 if (month > 12 && day <= 12)
                     std::swap(day, month);
             }
@@ -391,6 +487,8 @@ bool parseGeneral(QStringView text, QDateTime &out)
             } else {
                 day = date[0].value;
                 month = date[1].value;
+                if (order != ShortDate::DayMonthYear)
+                    std::swap(day, month);
                 year = Date().date().year();
                 if (month > 12 && day <= 12)
                     std::swap(day, month);
@@ -449,13 +547,9 @@ QString generalDate(const QDateTime &date)
     const QTime t = date.time();
     const bool hasDate = d != zeroDay();
     const bool hasTime = t.msecsSinceStartOfDay() != 0;
-    if (hasDate) {
-        putDigits(p, d.day(), 1);
-        *p++ = u'/';
-        putDigits(p, d.month(), 2);
-        *p++ = u'/';
-        putDigits(p, d.year(), 4);
-    }
+    QString out;
+    if (hasDate)
+        out = shortDateText(d);
     if (hasTime || !hasDate) {
         if (hasDate)
             *p++ = u' ';
@@ -469,10 +563,55 @@ QString generalDate(const QDateTime &date)
         *p++ = t.hour() < 12 ? u'A' : u'P';
         *p++ = u'M';
     }
-    return QString(reinterpret_cast<const QChar *>(buf), p - buf);
+    out.append(reinterpret_cast<const QChar *>(buf), p - buf);
+    return out;
+}
+
+QString shortDateText(const QDate &date)
+{
+    QString out;
+    out.reserve(16);
+    for (const ShortDate::Part &part : shortDate().parts) {
+        char16_t buf[8];
+        char16_t *p = buf;
+        switch (part.what) {
+        case 'd':
+            if (part.count <= 2)
+                putDigits(p, date.day(), part.count);
+            else
+                out += part.count == 3 ? QLatin1String(DayNames[date.dayOfWeek() % 7], 3)
+                                      : QLatin1String(DayNames[date.dayOfWeek() % 7]);
+            break;
+        case 'm':
+            if (part.count <= 2)
+                putDigits(p, date.month(), part.count);
+            else
+                out += part.count == 3 ? QLatin1String(MonthNames[date.month() - 1], 3)
+                                      : QLatin1String(MonthNames[date.month() - 1]);
+            break;
+        case 'y': putDigits(p, part.count == 2 ? date.year() % 100 : date.year(), part.count); break;
+        default: out += part.literal; break;
+        }
+        out.append(reinterpret_cast<const QChar *>(buf), p - buf);
+    }
+    return out;
 }
 
 } // namespace detail
+
+bool SetShortDateFormat(const QString &pattern)
+{
+    ShortDate read;
+    if (!readShortDate(pattern, read))
+        return false;
+    shortDate() = std::move(read);
+    return true;
+}
+
+QString ShortDateFormat()
+{
+    return shortDate().pattern;
+}
 
 QDateTime zeroDate()
 {

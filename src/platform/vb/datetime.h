@@ -81,4 +81,14 @@ QString WeekdayName(int weekday, bool abbreviate = false, int firstDayOfWeek = v
 // "January" ... ("Jan" abbreviated).
 QString MonthName(int month, bool abbreviate = false);
 
+// The regional short date: the pattern with which Format's "Short Date", "ddddd" and "c",
+// the general date and CStr write a date, and whose order of day, month and year CDate
+// and IsDate follow when they read a date written in numbers ("12/11/2026" is the 12th
+// of November day first, the 11th of December month first). "d/mm/yyyy" until set.
+// The pattern holds a day number (d, dd), a month (m to mmmm) and a year (yy, yyyy), in
+// any order, with separators, quoted text and weekday names (ddd, dddd) between; any
+// other pattern is refused (false) and the one in use kept.
+bool SetShortDateFormat(const QString &pattern);
+QString ShortDateFormat();
+
 } // namespace vb

@@ -42,8 +42,11 @@ bool parseDate(QStringView text, QDateTime &out);
 // A date on the floating clock from a QDateTime of any time spec, a QDate or a QTime.
 QDateTime floating(const QDateTime &dt);
 
-// The general date as CStr writes it: "5/01/2010", "4:30:00 PM", "5/01/2010 4:30:00 PM".
+// The general date as CStr writes it: the short date, the long time, or both
+// ("5/01/2010", "4:30:00 PM", "5/01/2010 4:30:00 PM" with the short date "d/mm/yyyy").
 QString generalDate(const QDateTime &date);
+// A date in the regional short date (SetShortDateFormat).
+QString shortDateText(const QDate &date);
 // A double as CStr writes it: up to 15 significant digits ("0.1", "1E+20", "1E-05").
 QString doubleText(double value, int significantDigits = 15);
 

@@ -23,7 +23,6 @@ namespace {
 using detail::MonthNames;
 using detail::DayNames;
 
-constexpr QStringView ShortDate = u"d/mm/yyyy";
 constexpr QStringView LongDate = u"dddd, d mmmm yyyy";
 constexpr QStringView LongTime = u"h:mm:ss AM/PM";
 
@@ -270,7 +269,7 @@ QString formatDate(const QDateTime &dt, QStringView pattern)
             else if (tok.count == 4)
                 out += QLatin1String(DayNames[d.dayOfWeek() % 7]);
             else if (tok.count == 5)
-                out += formatDate(dt, ShortDate);
+                out += detail::shortDateText(d);
             else
                 out += formatDate(dt, LongDate);
             break;
@@ -846,8 +845,6 @@ QString Format(const QVariant &value, const QString &pattern)
             equivalent = "0.00%";
         else if (named == QLatin1String("scientific"))
             equivalent = "0.00E+00";
-        else if (named == QLatin1String("short date"))
-            equivalent = "d/mm/yyyy";
         else if (named == QLatin1String("medium date"))
             equivalent = "dd-mmm-yy";
         else if (named == QLatin1String("long date"))
@@ -860,6 +857,8 @@ QString Format(const QVariant &value, const QString &pattern)
             equivalent = "h:nn:ss AM/PM";
         if (equivalent)
             return Format(value, QString::fromLatin1(equivalent));
+        if (named == QLatin1String("short date"))
+            return Format(value, ShortDateFormat());
         if (kind == Kind::Null)
             return QString(QLatin1String(""));
         if (named == QLatin1String("general date")) {

@@ -602,6 +602,26 @@ void frmStudentDetails::Setup_Grids()
                  {"RNS", 500}});
     setup(grdMem,
           {{"ID", 0}, {"Type", 4000}, {"Started", 1500}, {"Expires", 2000}, {"Visits Used", 1000}});
+    // Headings, amounts and dates are never cut.
+    const QString date = vb::Format(vb::makeDateTime(2028, 12, 28), Global::DateFormat);
+    const QString amount = money(vb::Currency(-99999.99));
+    const struct
+    {
+        ui::FlexGrid *grid;
+        std::initializer_list<int> dates, amounts;
+    } fits[] = {{grd, {}, {7}},
+                {grdC, {1}, {4, 5}},
+                {grd2, {1}, {4, 5, 6}},
+                {grd3, {1, 5}, {}},
+                {grdMem, {2, 3}, {}}};
+    for (const auto &f : fits) {
+        for (int c = 0; c < f.grid->cols(); ++c)
+            f.grid->widenColToFit(c, {f.grid->textMatrix(0, c)});
+        for (int c : f.dates)
+            f.grid->widenColToFit(c, {date});
+        for (int c : f.amounts)
+            f.grid->widenColToFit(c, {amount});
+    }
 }
 
 void frmStudentDetails::LoadUp(qint32 intStudentID, QObject *xf, const QString &UserID)
@@ -827,6 +847,8 @@ void frmStudentDetails::cmdEdit_Click()
 void frmStudentDetails::Edit_Me()
 {
     setLook(true);
+    // Edit is disabled now; typing starts in the first box, not on the next button.
+    imodVista::SafeSetFocus(txtField[1]);
 }
 
 bool frmStudentDetails::cmdSave_Click()

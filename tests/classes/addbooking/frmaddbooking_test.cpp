@@ -319,9 +319,9 @@ TEST_F(AddBookingTest, SessionPreviewCountsEveryRunDay)
         const char *shown;
     } cases[] = {{"abc", ""},
                  {"0", "Invalid Session"},
-                 {"1", "Date: 2/02/2026"},
-                 {"2", "Date: 4/02/2026"},
-                 {"20", "Date: 8/04/2026"},
+                 {"1", "Date: 02/02/2026"},
+                 {"2", "Date: 04/02/2026"},
+                 {"20", "Date: 08/04/2026"},
                  {"21", "Invalid Session"},
                  {"99999999999", "Invalid Session"}};
     for (const auto &c : cases) {

@@ -496,6 +496,34 @@ TEST_F(ClassSearchWindowTest, FailedExportLeavesTheGridVisible)
     EXPECT_TRUE(main->grd->isVisibleTo(main));
 }
 
+TEST_F(ClassSearchWindowTest, ALongSummaryShowsWhole)
+{
+    QMdiArea area;
+    area.resize(1400, 1000);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    const qint32 program =
+        addProgram(QStringLiteral("Summer Holiday Intensive for the Advanced Squad 2026"));
+    addClass(program);
+    script->answer(ui::vbOK); // the centre's default program is another
+    CountingMain *main = loadMain();
+    main->showForm();
+    main->cboDay->setCurrentText(QStringLiteral("Monday"));
+    settle();
+    QCoreApplication::processEvents();
+    QLabel *summary = main->Label4;
+    ASSERT_TRUE(summary->text().contains(QStringLiteral("Advanced Squad 2026")));
+    // The whole text within the label, and the label within the window.
+    const int wide = summary->fontMetrics().horizontalAdvance(summary->text());
+    EXPECT_TRUE(wide <= summary->width() ||
+                (summary->wordWrap() && summary->heightForWidth(summary->width()) <= summary->height()))
+        << wide << " in " << summary->width();
+    EXPECT_LE(summary->mapTo(main, QPoint(summary->width(), 0)).x(), main->width());
+    main->unload();
+    flush();
+    ui::MdiHost::setArea(nullptr);
+}
+
 TEST_F(ClassSearchWindowTest, StoredSizeIsKeptSmallerSnapsBackAndClosingStoresIt)
 {
     QMdiArea area;
@@ -507,13 +535,21 @@ TEST_F(ClassSearchWindowTest, StoredSizeIsKeptSmallerSnapsBackAndClosingStoresIt
     CountingMain *main = loadMain();
     main->showForm();
     QWidget *frame = main->frame();
-    EXPECT_EQ(frame->size(), QSize(ui::twipsToPixels(Main::DesignWidth),
-                                   ui::twipsToPixels(Main::DesignHeight)));
+    // The design size, or more where our fonts need it to show every control whole.
+    const QSize least = QSize(ui::twipsToPixels(Main::DesignWidth),
+                              ui::twipsToPixels(Main::DesignHeight))
+                            .expandedTo(frame->minimumSizeHint());
+    EXPECT_EQ(frame->size(), least);
+    auto wholeButtons = [main] {
+        for (QPushButton *b : main->fraBottomButtons->findChildren<QPushButton *>())
+            EXPECT_GE(b->width(), b->sizeHint().width()) << qPrintable(b->text());
+    };
+    QCoreApplication::processEvents();
+    wholeButtons();
     frame->resize(300, 200);
     QCoreApplication::processEvents();
-    EXPECT_EQ(frame->size(), QSize(ui::twipsToPixels(Main::DesignWidth),
-                                   ui::twipsToPixels(Main::DesignHeight)))
-        << "never smaller than its design size";
+    EXPECT_EQ(frame->size(), least) << "never smaller than its design size";
+    wholeButtons();
     frame->setGeometry(30, 45, 900, 650);
     main->unload();
     flush();
@@ -566,7 +602,8 @@ TEST_P(SignIn, ShowsTheWindowCentredAndRunsTheFirstSearchAtOnce)
     EXPECT_EQ(main->searches, 1);
     EXPECT_FALSE(main->Label4->text().isEmpty()) << "the search ran, not only was asked";
     QWidget *f = main->frame();
-    EXPECT_EQ(f->size(), size);
+    // Never less than what our fonts need to show every control whole.
+    EXPECT_EQ(f->size(), size.expandedTo(f->minimumSizeHint()));
     const QSize inner = area.size();
     EXPECT_EQ(f->x(), std::max(0, (inner.width() - f->width()) / 2));
     EXPECT_EQ(f->y(), std::max(0, (inner.height() - f->height()) / 2 - ui::twipsToPixels(500)));

@@ -101,13 +101,13 @@ TEST_F(ClassSaveTest, DateFitProposesTheProgramsFirstAndLastClassDates)
     EXPECT_TRUE(fit.endFits);
     EXPECT_EQ(classsave::DateQuestion(fit, QStringLiteral("Mon/Wed"), QStringLiteral("Ovix")),
               QStringLiteral("The start date for the class does not fall on a Mon/Wed. Would you "
-                             "like Ovix to change the start date to 2/02/2026?"));
+                             "like Ovix to change the start date to 02/02/2026?"));
     fit = classsave::CheckDateFit(program, QStringLiteral("Mon/Wed"), QStringLiteral("3/02/2026"),
                                   QStringLiteral("9/04/2026"));
     EXPECT_EQ(classsave::DateQuestion(fit, QStringLiteral("Mon/Wed"), QStringLiteral("Ovix")),
               QStringLiteral("The start date and end date you have chosen for the class do not "
                              "fall on a Mon/Wed. Would you like Ovix to change the start date to "
-                             "2/02/2026 the end date to 8/04/2026?"));
+                             "02/02/2026 the end date to 08/04/2026?"));
     // A pattern that runs on no weekday asks nothing.
     fit = classsave::CheckDateFit(program, QStringLiteral("Other"), QStringLiteral("3/02/2026"),
                                   QStringLiteral("9/04/2026"));

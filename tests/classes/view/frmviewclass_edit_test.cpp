@@ -196,7 +196,7 @@ TEST_F(ClassEditTest, NewClassTakesItsDefaultsFromTheSearchAndTheProgram)
         EXPECT_EQ(v->txtField[14]->text(), QString::number(Global::GetPoolAreaId(QStringLiteral("Deep End"))));
         EXPECT_EQ(v->lblActivity->text(), QStringLiteral("Learn to Swim"));
         EXPECT_EQ(v->txtInstructor->text(), Global::GetInstructorName(1));
-        EXPECT_EQ(v->txtField[8]->text(), QStringLiteral("2/02/2026"));
+        EXPECT_EQ(v->txtField[8]->text(), QStringLiteral("02/02/2026"));
         EXPECT_EQ(v->txtField[9]->text(), QStringLiteral("10/04/2026"));
         v->cmdSave->setEnabled(false);
         v->unload();
@@ -227,11 +227,11 @@ TEST_F(ClassEditTest, PriceConvertsOncePerKindAndDatesAreSet)
     v->cboField[4]->setCurrentText(QStringLiteral("Other"));
     v->btnCalCheck_Click();
     EXPECT_EQ(v->txtField[8]->text() + " " + v->txtField[9]->text(),
-              QStringLiteral("2/02/2026 10/04/2026"));
+              QStringLiteral("02/02/2026 10/04/2026"));
     v->cboField[4]->setCurrentText(QStringLiteral("Monday"));
     v->btnCalCheck_Click();
     EXPECT_EQ(v->txtField[8]->text() + " " + v->txtField[9]->text(),
-              QStringLiteral("2/02/2026 6/04/2026"));
+              QStringLiteral("02/02/2026 06/04/2026"));
 
     // The calendar of the last date writes that date only, and goes away.
     v->btnCal2_Click();
@@ -239,7 +239,7 @@ TEST_F(ClassEditTest, PriceConvertsOncePerKindAndDatesAreSet)
     EXPECT_EQ(ui::tag(v->cal), QStringLiteral("End Date"));
     v->cal_DateClick(QDate(2026, 3, 30));
     EXPECT_EQ(v->txtField[9]->text(), QStringLiteral("30/03/2026"));
-    EXPECT_EQ(v->txtField[8]->text(), QStringLiteral("2/02/2026"));
+    EXPECT_EQ(v->txtField[8]->text(), QStringLiteral("02/02/2026"));
     EXPECT_FALSE(v->cal->isVisible());
     v->btnCal1_Click();
     v->tabs->setCurrentIndex(4);
@@ -267,7 +267,7 @@ TEST_F(ClassEditTest, SaveRefusesAndAsksAboutDates)
     EXPECT_EQ(editTitles(*script), QStringList({"Blank Duration", "Dates Need Adjustment"}));
     EXPECT_EQ(script->shown().value(1).text,
               QStringLiteral("The start date for the class does not fall on a Mon/Wed. Would you "
-                             "like Ovix to change the start date to 2/02/2026?"));
+                             "like Ovix to change the start date to 02/02/2026?"));
     EXPECT_FALSE(v->cmdSave->isEnabled());
     EXPECT_EQ(vb::CDate(value(QStringLiteral("SELECT StartDate FROM Classes WHERE ClassID = %1").arg(c))).date(),
               QDate(2026, 2, 3));
@@ -287,7 +287,7 @@ TEST_F(ClassEditTest, SaveRefusesAndAsksAboutDates)
     v->cmdSave_Click();
     EXPECT_FALSE(v->cmdSave->isEnabled());
     EXPECT_EQ(v->txtField[8]->text() + " " + v->txtField[9]->text(),
-              QStringLiteral("2/02/2026 8/04/2026"));
+              QStringLiteral("02/02/2026 08/04/2026"));
     EXPECT_EQ(script->pending(), 0);
 
     // A refused check shows its box only and keeps edit mode.
@@ -555,7 +555,7 @@ TEST_F(ClassEditTest, DetailsSlipTakesTheWindowsValues)
     EXPECT_EQ(slip->caption(), QStringLiteral("Confirmation Slip"));
     EXPECT_EQ(slip->lblAmountOwing->text(), QStringLiteral("Amount Owing:  ($100.00 for the program)"));
     EXPECT_EQ(slip->lblClass->text(), QStringLiteral("Class: Monday 4:30 PM Level 1"));
-    EXPECT_EQ(slip->lblDates->text(), QStringLiteral("Dates: 2/02/2026 to 6/04/2026"));
+    EXPECT_EQ(slip->lblDates->text(), QStringLiteral("Dates: 02/02/2026 to 06/04/2026"));
     EXPECT_EQ(slip->lblBKID->text(), QStringLiteral("BKID: %1").arg(b));
     EXPECT_EQ(slip->lblName->text(), QStringLiteral("Name: Ann Lee"));
     EXPECT_EQ(slip->lblStatus->text(), QStringLiteral("Status: Tentative"));

@@ -15,7 +15,10 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/datetime.h"
+#include "platform/vb/format.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,7 +108,7 @@ TEST_F(ViewClassWindowTest, FullClassRowFillsEveryControlWithoutAWarning)
     EXPECT_EQ(v->txtField[6]->text(), QStringLiteral("10"));
     EXPECT_EQ(v->txtField[7]->text(), QStringLiteral("$125.00"));
     EXPECT_EQ(v->loadedCost(), vb::Currency(125));
-    EXPECT_EQ(v->txtField[8]->text(), QStringLiteral("2/02/2026"));
+    EXPECT_EQ(v->txtField[8]->text(), QStringLiteral("02/02/2026"));
     EXPECT_EQ(v->lblDateFrom->text(), QStringLiteral("Mon 02 Feb 2026"));
     EXPECT_EQ(v->lblDateTo->text(), QStringLiteral("Mon 06 Apr 2026"));
     EXPECT_EQ(v->cboChargeOn->currentText(), QStringLiteral("Attendance"));
@@ -137,6 +140,42 @@ TEST_F(ViewClassWindowTest, FullClassRowFillsEveryControlWithoutAWarning)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_FALSE(v->chkWaitingList->isVisible());
     EXPECT_FALSE(v->txtField[0]->isVisible());
+}
+
+TEST_F(ViewClassWindowTest, TheCaptionNamesTheClassOnceOpened)
+{
+    // Shown (and so activated) before the class is read, as every opener does.
+    const qint32 c = addClass(program, QStringLiteral("Dolphin"), QStringLiteral("Thursday"), 17, 15);
+    frmViewClass *v = open(c);
+    EXPECT_EQ(v->caption(), QStringLiteral("Viewing Class Details - Thursday 5:15 PM Dolphin"));
+}
+
+TEST_F(ViewClassWindowTest, HeadingsTheAmountOwingAndDatesShowWholeInTheGrids)
+{
+    frmViewClass *v = open(fullClass());
+    for (ui::FlexGrid *g : {v->grd, v->grdAssess}) {
+        for (int c = 0; c < g->cols(); ++c) {
+            if (!g->isColumnHidden(c)) {
+                EXPECT_TRUE(ovix::test::FitsColumn(g, c, g->textMatrix(0, c)))
+                    << qPrintable(g->textMatrix(0, c));
+            }
+        }
+    }
+    EXPECT_TRUE(ovix::test::FitsColumn(
+        v->grd, 8, classview::OwingText(QVariant::fromValue(vb::Currency(-99999.99)))));
+    EXPECT_TRUE(ovix::test::FitsColumn(
+        v->grdAssess, 1, vb::Format(vb::makeDateTime(2028, 12, 28), QStringLiteral("Short Date"))));
+}
+
+TEST_F(ViewClassWindowTest, AScreenReaderNamesEveryBoxButtonAndKey)
+{
+    frmViewClass *v = open(addClass(program)); // its bookings' status panel shown
+    ASSERT_TRUE(v->cmdConfirm->isVisibleTo(v));
+    EXPECT_EQ(ovix::test::UnlabelledBoxes(v).join(", ").toStdString(), "");
+    EXPECT_EQ(ovix::test::UnnamedPictureButtons(v).join(", ").toStdString(), "");
+    // The status keys name their status.
+    for (ui::ColorSquare *key : v->findChildren<ui::ColorSquare *>())
+        EXPECT_FALSE(key->accessibleName().isEmpty()) << qPrintable(key->objectName());
 }
 
 TEST_F(ViewClassWindowTest, FixedTextsAndNamedControls)
@@ -546,7 +585,7 @@ TEST_F(ViewClassWindowTest, AssessmentGridOfANewClassShowsOnlyTheHeadings)
     addAssessment(ann, addLevel(QStringLiteral("Starfish")), QDate(2025, 12, 3), 2, 0);
     frmViewClass *saved = open(c);
     EXPECT_EQ(row(saved->grdAssess, 1, 0, 3),
-              QStringList({"Ann Lee", "3/12/2025", "Starfish", "Not Yet Competent"}));
+              QStringList({"Ann Lee", "03/12/2025", "Starfish", "Not Yet Competent"}));
     EXPECT_EQ(saved->grdAssess->cellAlignment(1, 2), int(ui::flexAlignCenterCenter));
     EXPECT_FALSE(saved->grdAssess->isHidden());
 }

@@ -12,15 +12,19 @@
 #include "enrolments/attendance.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -74,6 +78,20 @@ protected:
     qint32 program = 0, monday = 0, paid = 0, amy = 0;
     const QDate secondMonday{2026, 2, 9}; // session 2 of the Monday classes
 };
+
+TEST_F(DateMarking, AScreenReaderNamesEveryBoxOfQuickLaunchAndMarkAttendance)
+{
+    auto *launch = qobject_cast<frmBarcode *>(ui::LoadWindowByName(QStringLiteral("frmBarcode")));
+    launch->showForm();
+    launch->txtBarcode->setText(QStringLiteral("AB12"));
+    launch->cmdOK_Click();
+    ASSERT_EQ(launch->studentId(), amy);
+    for (ui::Form *w : std::initializer_list<ui::Form *>{launch, openMark(QDate::currentDate())}) {
+        SCOPED_TRACE(w->caption().toStdString());
+        EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
+        EXPECT_EQ(ovix::test::UnnamedPictureButtons(w).join(", ").toStdString(), "");
+    }
+}
 
 TEST_F(DateMarking, OpensOnTodayWithTheOneStatus)
 {
@@ -178,6 +196,45 @@ TEST_F(DateMarking, AChargeThatCannotBeWrittenLeavesNoMark)
     EXPECT_EQ(script->shown()[1].title, "Oops!");
     EXPECT_TRUE(script->shown()[1].text.contains("Err#")) << script->shown()[1].text.toStdString();
     EXPECT_FALSE(w.isNull());
+}
+
+TEST_F(DateMarking, QuickLaunchShowsEveryButtonInsideItsFrameAfterAScan)
+{
+    // Inside the main window's MDI area, as the front desk opens it.
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    struct Detach
+    {
+        ~Detach() { ui::MdiHost::setArea(nullptr); }
+    } detach;
+    auto *w = qobject_cast<frmBarcode *>(ui::LoadWindowByName(QStringLiteral("frmBarcode")));
+    ASSERT_NE(w, nullptr);
+    w->showForm();
+    auto inside = [w](const char *when) {
+        QWidget *frame = w->frame();
+        ASSERT_NE(frame, w) << "an MDI child";
+        QApplication::processEvents();
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            if (!b->isVisibleTo(w))
+                continue;
+            const QRect shown(b->mapTo(frame, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(frame->rect().contains(shown))
+                << when << ": " << qPrintable(b->text()) << " at " << shown.y() << "+"
+                << shown.height() << " in a frame of " << frame->height();
+        }
+    };
+    inside("before the scan");
+    w->txtBarcode->setText(QStringLiteral("AB12"));
+    w->cmdOK_Click();
+    ASSERT_EQ(w->studentId(), amy);
+    inside("after the scan");
+    ovix::test::saveScreenshot(w->frame(), "quick_launch_scanned");
+    w->cmdCancel_Click();
+    inside("back to the scan");
+    EXPECT_LT(w->frame()->height(), w->fraStudent->height() + w->txtBarcode->height() * 3)
+        << "the frame shrinks with the window";
 }
 
 TEST_F(DateMarking, QuickLaunchFindsTheStudentAndGoesBack)

@@ -279,7 +279,7 @@ TEST_F(CancelDialog, ARecordedDateSelectsTheFutureOptionAndCancellingNowKeepsIt)
              .arg(booking));
     frmCancelDialog *w = open(booking);
     EXPECT_TRUE(w->optFuture->isChecked());
-    EXPECT_EQ(w->txtDate->text(), QStringLiteral("5/03/2026"));
+    EXPECT_EQ(w->txtDate->text(), QStringLiteral("05/03/2026"));
     EXPECT_FALSE(w->txtDate->isHidden());
     w->optImmediate->setChecked(true);
     w->cmdNow->click();

@@ -14,6 +14,7 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -142,6 +143,13 @@ TEST_F(LateStarter, TheSignedInStaffMemberAuthorisesWithoutAPassword)
         EXPECT_TRUE(labels.contains(QLatin1String(text))) << text;
     EXPECT_EQ(w->lngStudentID, student);
     EXPECT_EQ(w->lngProgramID, program);
+}
+
+TEST_F(LateStarter, AScreenReaderNamesEveryBox)
+{
+    frmAbsentRec *w = open();
+    EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
+    EXPECT_EQ(ovix::test::UnnamedPictureButtons(w).join(", ").toStdString(), "");
 }
 
 TEST_F(LateStarter, ApplyDiscountWritesOneChargeRowForTheBookedStudent)

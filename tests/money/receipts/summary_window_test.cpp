@@ -13,6 +13,7 @@
 #include "reports/frmrptreceipt.h"
 #include "reports/receipt.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,14 @@ TEST_F(SummaryWindow, ShowsTheRowAndItsTexts)
         EXPECT_TRUE(w->txtField[hidden]->isHidden()) << hidden;
     EXPECT_TRUE(w->cmdDelPayment->isEnabled());
     ovix::test::saveScreenshot(w, QStringLiteral("frmReceiptSummary"));
+}
+
+TEST_F(SummaryWindow, AScreenReaderNamesEveryBox)
+{
+    auto *w = show(addPayment(PaymentRow()));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
+    EXPECT_EQ(ovix::test::UnnamedPictureButtons(w).join(", ").toStdString(), "");
 }
 
 TEST_F(SummaryWindow, ReverseIsOfferedUnlessTheMarkReadsOne)

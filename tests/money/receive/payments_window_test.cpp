@@ -19,11 +19,14 @@
 #include "reports/receipt.h"
 #include "shell/frmcalc.h"
 #include "students/imodstudents.h"
+#include "money/payments.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -237,6 +240,28 @@ TEST_F(PaymentsWindow, LoadsWithItsCaptionsColoursAndLists)
     EXPECT_EQ(w->cboField[6]->currentText(), QStringLiteral("Pat Kerr"));
     EXPECT_FALSE(w->cboField[6]->isEnabled());
     EXPECT_TRUE(w->txtPassword->isReadOnly());
+}
+
+TEST_F(PaymentsWindow, HeadingsAndAmountsShowWholeInTheGrid)
+{
+    frmPayments *w = open();
+    for (int c = 0; c < w->grid->cols(); ++c)
+        EXPECT_TRUE(ovix::test::FitsColumn(w->grid, c, cell(w, 0, c))) << qPrintable(cell(w, 0, c));
+    const vb::Currency widest(-99999.99);
+    for (int c : {5, 6, 7}) // Owing, Discount, Pay Now
+        for (const QString &amount :
+             {imodMoney::FormatBalance(widest), imodMoney::FormatAmount(widest)})
+            EXPECT_TRUE(ovix::test::FitsColumn(w->grid, c, amount))
+                << qPrintable(cell(w, 0, c)) << " " << qPrintable(amount);
+    // Every column within the grid's view, Pay Now included.
+    EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
+}
+
+TEST_F(PaymentsWindow, AScreenReaderNamesEveryBox)
+{
+    frmPayments *w = open();
+    EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
+    EXPECT_EQ(ovix::test::UnnamedPictureButtons(w).join(", ").toStdString(), "");
 }
 
 TEST_F(PaymentsWindow, WithoutEmployeesItSaysSoAndLoads)

@@ -311,6 +311,7 @@ TEST(PictureButton, ShowsAStandardPictureReadOnceARun)
                                        QStringLiteral("Move up"), &host);
     EXPECT_EQ(b->objectName(), "cmdUp");
     EXPECT_EQ(b->toolTip(), "Move up");
+    EXPECT_EQ(b->accessibleName(), "Move up") << "a screen reader names the picture";
     EXPECT_TRUE(b->text().isEmpty());
     EXPECT_FALSE(b->icon().isNull());
     // A second request shares the picture already read; another picture is its own.

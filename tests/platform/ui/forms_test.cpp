@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAccessible>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -239,6 +240,18 @@ TEST_F(FormsTest, MdiChildrenShowInTheAreaOthersOnTheirOwn)
     own->showForm();
     EXPECT_TRUE(own->isWindow());
     EXPECT_EQ(area.subWindowList().size(), 1);
+
+    // A screen reader announces a window on its own as a window (a dialog when it is
+    // one) by its caption; inside the area the form is its frame's client.
+    const auto role = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->role(); };
+    EXPECT_EQ(role(own), QAccessible::Window);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(own)->text(QAccessible::Name), own->caption());
+    EXPECT_EQ(role(child), QAccessible::Client);
+    auto *dialog = ui::Forms::create<frmOther>();
+    dialog->setMdiChild(false);
+    dialog->setWindowFlags(Qt::Dialog);
+    dialog->showForm();
+    EXPECT_EQ(role(dialog), QAccessible::Dialog);
 
     // Closing the subwindow by its close box unloads the window inside.
     area.subWindowList().first()->close();

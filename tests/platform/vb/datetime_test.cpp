@@ -1,4 +1,6 @@
+#include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/format.h"
 #include "vbtest.h"
 
 #include <gtest/gtest.h>
@@ -202,4 +204,66 @@ TEST(VbDateTime, PartsAndNames)
     EXPECT_EQ(vb::MonthName(12, true), QStringLiteral("Dec"));
     EXPECT_EQ(raisedBy([] { vb::MonthName(13); }), vb::err::InvalidProcedureCall);
     EXPECT_EQ(raisedBy([] { vb::WeekdayName(0); }), vb::err::InvalidProcedureCall);
+}
+
+TEST(VbDateTime, TheShortDateWritesAndReadsDatesInItsOrder)
+{
+    struct Restore
+    {
+        ~Restore() { vb::SetShortDateFormat(QStringLiteral("d/mm/yyyy")); }
+    } restore;
+    const QVariant day = d(2026, 11, 5, 14, 30);
+    const struct
+    {
+        const char *pattern;
+        const char *shown;        // 5 November 2026 in the short date
+        QDateTime twelveEleven;   // what "12/11/2026" is read as
+        QDateTime twoNumbers;     // what "12/11" is read as (this year)
+    } cases[] = {
+        {"d/mm/yyyy", "5/11/2026", makeDateTime(2026, 11, 12), makeDateTime(2026, 11, 12)},
+        {"dd/mm/yyyy", "05/11/2026", makeDateTime(2026, 11, 12), makeDateTime(2026, 11, 12)},
+        {"mm/dd/yyyy", "11/05/2026", makeDateTime(2026, 12, 11), makeDateTime(2026, 12, 11)},
+        {"m/d/yy", "11/5/26", makeDateTime(2026, 12, 11), makeDateTime(2026, 12, 11)},
+        {"dd.mm.yyyy", "05.11.2026", makeDateTime(2026, 11, 12), makeDateTime(2026, 11, 12)},
+        {"yyyy-mm-dd", "2026-11-05", makeDateTime(2026, 12, 11), makeDateTime(2026, 12, 11)},
+        {"dd-mmm-yyyy", "05-Nov-2026", makeDateTime(2026, 11, 12), makeDateTime(2026, 11, 12)},
+        {"ddd dd mmm yyyy", "Thu 05 Nov 2026", makeDateTime(2026, 11, 12),
+         makeDateTime(2026, 11, 12)},
+    };
+    const int thisYear = vb::Date().date().year();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pattern);
+        ASSERT_TRUE(vb::SetShortDateFormat(QString::fromLatin1(c.pattern)));
+        EXPECT_EQ(vb::ShortDateFormat(), QString::fromLatin1(c.pattern));
+        const QString shown = QString::fromLatin1(c.shown);
+        // Every way the runtime writes a short date writes this one.
+        EXPECT_EQ(vb::Format(day, QStringLiteral("Short Date")), shown);
+        EXPECT_EQ(vb::Format(day, QStringLiteral("ddddd")), shown);
+        EXPECT_EQ(vb::Format(day, QStringLiteral("c")), shown + " 2:30:00 PM");
+        EXPECT_EQ(vb::Format(day, QStringLiteral("General Date")), shown + " 2:30:00 PM");
+        EXPECT_EQ(vb::CStr(d(2026, 11, 5)), shown);
+        EXPECT_EQ(vb::CStr(day), shown + " 2:30:00 PM");
+        // A date read back from what was written is the date.
+        EXPECT_EQ(vb::CDate(vb::CStr(day)), day.toDateTime());
+        // Numbers are read in the pattern's order.
+        EXPECT_EQ(vb::CDate(QStringLiteral("12/11/2026")), c.twelveEleven);
+        EXPECT_EQ(vb::CDate(QStringLiteral("12/11")),
+                  c.twoNumbers.addYears(thisYear - c.twoNumbers.date().year()));
+        // A first or second number past 12 is the day whatever the order.
+        EXPECT_EQ(vb::CDate(QStringLiteral("25/12/2026")), makeDateTime(2026, 12, 25));
+        EXPECT_EQ(vb::CDate(QStringLiteral("12/25/2026")), makeDateTime(2026, 12, 25));
+        // A year in front is a year.
+        EXPECT_EQ(vb::CDate(QStringLiteral("2026/11/05")), makeDateTime(2026, 11, 5));
+        EXPECT_EQ(vb::Format(QStringLiteral("2026-11-05"), QStringLiteral("Short Date")),
+                  shown);
+    }
+
+    // What is no short date is refused, and the pattern in use stays.
+    ASSERT_TRUE(vb::SetShortDateFormat(QStringLiteral("mm/dd/yyyy")));
+    for (const char *bad : {"", "DateFormat", "dd/mm", "mm/yyyy", "dd/mm/y", "dd/mm/yyy",
+                            "hh:nn dd/mm/yyyy", "dd/mm/yyyy dd", "d/m/yyyy m"}) {
+        EXPECT_FALSE(vb::SetShortDateFormat(QString::fromLatin1(bad))) << bad;
+        EXPECT_EQ(vb::ShortDateFormat(), "mm/dd/yyyy") << bad;
+        EXPECT_EQ(vb::CStr(d(2026, 11, 5)), "11/05/2026") << bad;
+    }
 }

@@ -17,6 +17,11 @@
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
+#include "support/textfit.h"
+#include "platform/vb/datetime.h"
+#include "platform/vb/format.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 // Stands in for the windows the record window opens by name: records each call.
 class StandIn : public ui::Form
@@ -140,6 +146,49 @@ TEST_F(StudentDetailsTest, NewStudentOpensInEditModeOrAsksForAuthorisation)
     EXPECT_FALSE(refused->cmdSave->isEnabled());
     EXPECT_TRUE(locked(refused, 1));
     EXPECT_EQ(password->calls, QStringList{QStringLiteral("LoadUp Edit Student ")});
+}
+
+TEST_F(StudentDetailsTest, EditPutsTheFocusInTheFirstBox)
+{
+    frmStudentDetails *w = open(addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    w->showForm();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->cmdEdit->setFocus();
+    w->cmdEdit->click();
+    ASSERT_FALSE(w->cmdEdit->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), w->txtField[1])
+        << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                  : QStringLiteral("nothing"));
+}
+
+TEST_F(StudentDetailsTest, HeadingsAmountsAndDatesShowWholeInTheHistoryGrids)
+{
+    frmStudentDetails *w = open(addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    const QString date = vb::Format(vb::makeDateTime(2028, 12, 28), Global::DateFormat);
+    const QString amount = QStringLiteral("-$99,999.99");
+    const struct
+    {
+        ui::FlexGrid *grid;
+        QList<int> dates, amounts;
+    } grids[] = {{w->grd, {}, {7}},
+                 {w->grdC, {1}, {4, 5}},
+                 {w->grd2, {1}, {4, 5, 6}},
+                 {w->grd3, {1, 5}, {}},
+                 {w->grdMem, {2, 3}, {}}};
+    for (const auto &g : grids) {
+        SCOPED_TRACE(g.grid->objectName().toStdString());
+        for (int c = 0; c < g.grid->cols(); ++c) {
+            if (!g.grid->isColumnHidden(c)) {
+                EXPECT_TRUE(ovix::test::FitsColumn(g.grid, c, g.grid->textMatrix(0, c)))
+                    << qPrintable(g.grid->textMatrix(0, c));
+            }
+        }
+        for (int c : g.dates)
+            EXPECT_TRUE(ovix::test::FitsColumn(g.grid, c, date)) << qPrintable(g.grid->textMatrix(0, c));
+        for (int c : g.amounts)
+            EXPECT_TRUE(ovix::test::FitsColumn(g.grid, c, amount)) << qPrintable(g.grid->textMatrix(0, c));
+    }
 }
 
 TEST_F(StudentDetailsTest, LeavingBoxesAsksTheTwoQuestions)

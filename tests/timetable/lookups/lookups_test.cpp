@@ -525,7 +525,7 @@ TEST_F(LookupsTest, EventsAreWrittenAsDates)
                   .date(),
               QDate(2010, 3, 7));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Events WHERE EventDate = #2010-03-07#")), 1);
-    EXPECT_EQ(entries(w), QStringList({"7/03/2010 - Gala (ID#1)"}));
+    EXPECT_EQ(entries(w), QStringList({"07/03/2010 - Gala (ID#1)"}));
     EXPECT_EQ(w->CurrentEventId, 1);
     EXPECT_EQ(w->dtEventDate->date(), QDate(2010, 3, 7));
 
@@ -535,7 +535,7 @@ TEST_F(LookupsTest, EventsAreWrittenAsDates)
     w->txtEventName->setText(QStringLiteral("Open Day"));
     w->dtEventDate->setDate(QDate(2009, 12, 25));
     ASSERT_TRUE(w->cmdSave_Click());
-    EXPECT_EQ(entries(w), QStringList({"25/12/2009 - Open Day (ID#2)", "7/03/2010 - Gala (ID#1)"}));
+    EXPECT_EQ(entries(w), QStringList({"25/12/2009 - Open Day (ID#2)", "07/03/2010 - Gala (ID#1)"}));
 }
 
 TEST_F(LookupsTest, RegistersWindowsAndOperations)

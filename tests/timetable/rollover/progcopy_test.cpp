@@ -127,7 +127,7 @@ TEST_F(ProgCopyTest, CopiesProgramAndEveryClassWithoutStudents)
     w->btnCal1_Click();
     ovix::test::saveScreenshot(w, QStringLiteral("frmProgCopy-calendar"));
     w->cal_Click(QDate(2026, 5, 4));
-    EXPECT_EQ(w->txtField[5]->text(), "4/05/2026");
+    EXPECT_EQ(w->txtField[5]->text(), "04/05/2026");
     EXPECT_TRUE(w->cal->isHidden());
 
     script->answer(ui::vbOK);
@@ -493,7 +493,7 @@ TEST_F(ProgCopyTest, ChoosingAProgramClearsTheBoxesFirst)
 
     choose(w, source);
     EXPECT_EQ(w->txtField[1]->text(), "Autumn 2026");
-    EXPECT_EQ(w->txtField[5]->text(), "2/02/2026");
+    EXPECT_EQ(w->txtField[5]->text(), "02/02/2026");
     EXPECT_EQ(w->txtField[7]->text(), "10/04/2026");
     EXPECT_EQ(w->txtField[8]->text(), "10");
     EXPECT_TRUE(w->cmdOK->isEnabled());
