@@ -347,12 +347,12 @@ QString PayerText(const QList<PaymentLine> &lines)
 
 vb::Currency BookingRowTax(vb::Currency amount, double rate)
 {
-    return RoundToCents(amount * vb::Currency(rate));
+    return Global::TaxAtRate(amount, rate, 2);
 }
 
 vb::Currency JoiningFeeRowTax(vb::Currency amount, double rate)
 {
-    return amount - amount / (vb::Currency(1) + vb::Currency(rate));
+    return Global::TaxIncluded(amount, rate);
 }
 
 WrittenPayment WritePayment(const PaymentToWrite &payment)

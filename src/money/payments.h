@@ -130,11 +130,11 @@ struct PaymentLine
 QList<int> EmptyLinesToDrop(const QList<PaymentLine> &lines);
 // The payer text: each name once (whole names compared, case counts), joined by " and ".
 QString PayerText(const QList<PaymentLine> &lines);
-// The tax of a booking row: the amount times the rate (taken to four decimals),
-// rounded to cents.
+// The tax of a booking row: the amount times the rate, rounded once to cents (half
+// to even).
 vb::Currency BookingRowTax(vb::Currency amount, double rate);
 // The tax of a joining-fee row: the tax contained in the amount paid,
-// amount - amount / (1 + rate), to four decimals.
+// amount x rate / (1 + rate), rounded once to four decimals.
 vb::Currency JoiningFeeRowTax(vb::Currency amount, double rate);
 
 struct PaymentToWrite

@@ -4,6 +4,7 @@
 #include "core/deletelog.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/lookups.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -147,7 +148,7 @@ bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
             studentId,
             0,
             QVariant::fromValue(-clear),
-            QVariant::fromValue(-clear * vb::Currency(rate)),
+            QVariant::fromValue(Global::TaxAtRate(-clear, rate)),
             0, // PassportFee
             0, // SessionNo
         };
