@@ -2,12 +2,56 @@
 
 #include "globaldata.h"
 #include "platform/jet/connection.h"
+#include "platform/ui/dialogs.h"
+
+#include <QList>
 
 namespace Global {
+
+namespace {
+
+struct Told
+{
+    QString prompt;
+    int style = 0;
+    QString title;
+};
+
+// The transactions open on the connection, and the boxes told meanwhile.
+int &openCount()
+{
+    static int count = 0;
+    return count;
+}
+
+QList<Told> &toldMeanwhile()
+{
+    static QList<Told> told;
+    return told;
+}
+
+void showTold(bool quietly)
+{
+    while (!toldMeanwhile().isEmpty()) {
+        const Told box = toldMeanwhile().takeFirst();
+        if (!quietly) {
+            ui::Dialogs::msgBox(box.prompt, box.style, box.title);
+            continue;
+        }
+        try {
+            ui::Dialogs::msgBox(box.prompt, box.style, box.title);
+        } catch (...) {
+            // Shown from a destructor: a box that cannot show is let go.
+        }
+    }
+}
+
+} // namespace
 
 DbTransaction::DbTransaction()
 {
     DbConnection().beginTrans();
+    ++openCount();
 }
 
 DbTransaction::~DbTransaction()
@@ -18,6 +62,7 @@ DbTransaction::~DbTransaction()
         } catch (...) {
             // The connection is gone or broken: nothing is left to undo.
         }
+        ended(true);
     }
 }
 
@@ -26,7 +71,13 @@ void DbTransaction::commit()
     if (!m_open)
         return;
     m_open = false;
-    DbConnection().commitTrans();
+    try {
+        DbConnection().commitTrans();
+    } catch (...) {
+        ended(true);
+        throw;
+    }
+    ended(false);
 }
 
 void DbTransaction::rollback()
@@ -34,7 +85,34 @@ void DbTransaction::rollback()
     if (!m_open)
         return;
     m_open = false;
-    DbConnection().rollbackTrans();
+    try {
+        DbConnection().rollbackTrans();
+    } catch (...) {
+        ended(true);
+        throw;
+    }
+    ended(false);
+}
+
+bool DbTransaction::isOpen()
+{
+    return openCount() > 0;
+}
+
+void DbTransaction::ended(bool quietly)
+{
+    m_open = false;
+    if (--openCount() == 0)
+        showTold(quietly);
+}
+
+void TellAfterTransaction(const QString &prompt, int style, const QString &title)
+{
+    if (!DbTransaction::isOpen()) {
+        ui::Dialogs::msgBox(prompt, style, title);
+        return;
+    }
+    toldMeanwhile().append({prompt, style, title});
 }
 
 } // namespace Global

@@ -81,11 +81,10 @@ void postSessionRow(const SessionContext &s, int session, vb::Currency amount, q
         return;
     }
     const double rate = imodPrograms::GetProgramGstRate(s.programId);
-    if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount,
-                              amount * vb::Currency(rate),
-                              imodPrograms::GetProgramRevenueAccount(s.programId), s.bookingId,
-                              s.studentId, attendanceId, imodPrograms::GetProgramTaxCode(s.programId),
-                              QString()))
+    if (!imodMoney::AddCharge(
+            imodMoney::PaymentRowType::Charge, amount, Global::TaxAtRate(amount, rate),
+            imodPrograms::GetProgramRevenueAccount(s.programId), s.bookingId, s.studentId,
+            attendanceId, imodPrograms::GetProgramTaxCode(s.programId), QString()))
         ledgerNotWritten();
 }
 
@@ -180,9 +179,8 @@ void stepPassport(ui::FlexGrid *grid, int row)
         return;
     const QString taxCode =
         vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeTaxCode)));
-    const vb::Currency rate(Global::GetTaxRate(taxCode));
     // The fee includes its tax.
-    const vb::Currency tax = fee - fee / (vb::Currency(1) + rate);
+    const vb::Currency tax = Global::TaxIncluded(fee, Global::GetTaxRate(taxCode));
     imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, fee, tax,
                          vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))),
                          0, studentId, 0, taxCode, imodMoney::PassportFeeNotes);
@@ -335,13 +333,15 @@ bool WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, const QSt
         return true;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred when marking the attendance.\r\n"
-                                           "Phase#") +
-                                QString::number(phase) + QStringLiteral(" / Err#") +
-                                QString::number(e.number) + QStringLiteral(" - ") + e.description +
-                                QStringLiteral(".\r\nThe attendance may not have been recorded "
-                                               "successfully."),
-                            ui::vbExclamation, QStringLiteral("Marking Attendance"));
+        // A whole session is marked in one transaction: it is undone before the box.
+        Global::TellAfterTransaction(
+            QStringLiteral("An error occurred when marking the attendance.\r\n"
+                           "Phase#") +
+                QString::number(phase) + QStringLiteral(" / Err#") + QString::number(e.number) +
+                QStringLiteral(" - ") + e.description +
+                QStringLiteral(".\r\nThe attendance may not have been recorded "
+                               "successfully."),
+            ui::vbExclamation, QStringLiteral("Marking Attendance"));
         return false;
     }
 }
