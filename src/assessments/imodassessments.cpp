@@ -389,14 +389,17 @@ QStringList UnfinalisedAssessments(qint32 classId)
     return out;
 }
 
-bool ResetAssessment(qint32 assessmentId)
+ResetResult ResetAssessment(qint32 assessmentId)
 {
     const QString id = Global::SqlNumber(assessmentId);
     Global::DbTransaction transaction;
     Rs rs = open(QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID = ") + id +
                  QStringLiteral(";"));
     if (rs->eof())
-        return false;
+        return ResetResult::Missing;
+    // The list offered it as assessed; another workstation may have finalised it since.
+    if (number(rs->value(9)) != Assessed)
+        return ResetResult::Finalised;
     rs->setValue(9, 0);
     rs->setValue(4, 0);
     rs->setValue(5, QStringLiteral(""));
@@ -405,7 +408,7 @@ bool ResetAssessment(qint32 assessmentId)
         Global::AdaptSql(QStringLiteral("DELETE FROM AssessCrit WHERE AssessmentID = ") + id +
                          QStringLiteral(";")));
     transaction.commit();
-    return true;
+    return ResetResult::Reset;
 }
 
 int FinaliseClass(qint32 classId)

@@ -130,9 +130,14 @@ QList<ClassEntry> ClassList(qint32 programId, const QString &dayName, qint32 ins
 QStringList UnassessedStudents(qint32 classId);
 // "First Last (AIDn)" of the class's assessments in state 1.
 QStringList UnfinalisedAssessments(qint32 classId);
-// Puts an assessment back to state 0 with level 0 and empty notes and deletes its
-// criteria; false when there is no such assessment (nothing changes).
-bool ResetAssessment(qint32 assessmentId);
+enum class ResetResult {
+    Reset,
+    Missing,   // no such assessment: nothing changes
+    Finalised, // no longer in state 1 (finalised since it was listed): nothing changes
+};
+// Puts an assessment of state 1 back to state 0 with level 0 and empty notes and
+// deletes its criteria, in one transaction that reads its state first.
+ResetResult ResetAssessment(qint32 assessmentId);
 // Raises the class's assessments of state 1 to 2; gives how many.
 int FinaliseClass(qint32 classId);
 // Deletes the placed (state 0) assessment; false when there is none.
