@@ -12,13 +12,49 @@
 #include "platform/vb/error.h"
 #include "timetable/classes.h"
 
+#include <optional>
+
 namespace classview {
 
-void MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBalance)
+namespace {
+
+// The booking as the transaction finds it, when it is no longer one the list's
+// buttons may change.
+std::optional<ListedBooking> listedBookingGone(qint32 bookingId)
+{
+    const QString status = imodEnrolments::GetBookingStatus(bookingId);
+    if (status.isEmpty())
+        return ListedBooking::Changed;
+    if (status == imodEnrolments::BookingStatus::Cancelled)
+        return ListedBooking::Cancelled;
+    if (status == imodEnrolments::BookingStatus::Moved)
+        return ListedBooking::Moved;
+    return std::nullopt;
+}
+
+} // namespace
+
+ListedBooking SetListedBookingStatus(qint32 bookingId, const QString &status)
 {
     Global::DbTransaction transaction;
+    if (const auto gone = listedBookingGone(bookingId))
+        return *gone;
+    if (!imodEnrolments::SetBookingStatus(bookingId, status))
+        throw vb::Error(5, QStringLiteral("The booking's status could not be written."));
+    transaction.commit();
+    return ListedBooking::Done;
+}
+
+ListedBooking MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBalance,
+                                vb::Currency balanceShown)
+{
+    Global::DbTransaction transaction;
+    if (const auto gone = listedBookingGone(bookingId))
+        return *gone;
     if (clearBalance) {
         const vb::Currency balance = imodEnrolments::GetBookingOwing(bookingId);
+        if (balance != balanceShown)
+            return ListedBooking::Changed;
         if (balance != vb::Currency())
             imodEnrolments::AddClearingRow(bookingId,
                                            imodEnrolments::GetBookingStudentID(bookingId),
@@ -28,6 +64,7 @@ void MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBalance)
     if (!imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::NoShow))
         throw vb::Error(5, QStringLiteral("The booking's status could not be written."));
     transaction.commit();
+    return ListedBooking::Done;
 }
 
 int RemoveListedBooking(qint32 bookingId)

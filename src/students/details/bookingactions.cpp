@@ -48,16 +48,20 @@ void execute(const QString &sql)
 
 } // namespace
 
-bool DeleteStudentRecord(qint32 studentId, const QString &shownName, const QString &userId,
-                         const QString &photoFile)
+StudentDeletion DeleteStudentRecord(qint32 studentId, const QString &shownName,
+                                    const QString &userId, const QString &photoFile,
+                                    qint32 bookingsTold)
 {
     {
         Global::DbTransaction transaction;
         auto rs = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = %1;").arg(studentId));
         if (rs->eof())
-            return false;
+            return StudentDeletion::Missing;
         rs->close();
+        // Bookings made since the user was told how many go would go unannounced.
+        if (imodEnrolments::CountStudentBookings(studentId) != bookingsTold)
+            return StudentDeletion::BookingsChanged;
         Global::WriteDeleteLog(shownName, QStringLiteral("Delete Student"), userId);
         execute(QStringLiteral("DELETE * FROM Bookings WHERE StudentID = %1;").arg(studentId));
         execute(QStringLiteral("DELETE * FROM Students WHERE StudentID = %1;").arg(studentId));
@@ -65,7 +69,7 @@ bool DeleteStudentRecord(qint32 studentId, const QString &shownName, const QStri
     }
     if (!photoFile.isEmpty() && QFile::exists(photoFile))
         QFile::remove(photoFile); // a photograph that stays harms nothing
-    return true;
+    return StudentDeletion::Deleted;
 }
 
 bool DeleteBookingRecord(qint32 bookingId, const QString &userId)
@@ -90,6 +94,7 @@ bool DeleteBookingRecord(qint32 bookingId, const QString &userId)
 StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QString &to,
                                  QString *status)
 {
+    Global::DbTransaction transaction;
     auto rs = bookedRow(bookingId);
     if (rs->eof())
         return StatusChange::NotFound;
@@ -102,6 +107,7 @@ StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QS
     if (stored != from)
         return StatusChange::Refused;
     setStatus(bookingId, to);
+    transaction.commit();
     return StatusChange::Changed;
 }
 
@@ -112,12 +118,20 @@ std::optional<vb::Currency> NoShowBalance(qint32 bookingId)
     return imodEnrolments::GetBookingOwing(bookingId);
 }
 
-bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
-                  const QString &programName)
+NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
+                          const QString &programName)
 {
-    if (bookedRow(bookingId)->eof())
-        return false;
     Global::DbTransaction transaction;
+    {
+        auto booked = bookedRow(bookingId);
+        if (booked->eof())
+            return NoShowResult::Gone;
+        // The question showed the balance of a booking on no waiting list; another
+        // workstation may have changed either since.
+        if (vb::CStr(vb::Nz(booked->value(1))) == imodEnrolments::BookingStatus::Waiting ||
+            (clear != vb::Currency() && imodEnrolments::GetBookingOwing(bookingId) != clear))
+            return NoShowResult::Changed;
+    }
     if (clear != vb::Currency()) {
         const qint32 programId = imodPrograms::GetProgramIdForName(programName);
         const double rate = imodPrograms::GetProgramGstRate(programId);
@@ -159,7 +173,7 @@ bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
     }
     setStatus(bookingId, QStringLiteral("No Show"));
     transaction.commit();
-    return true;
+    return NoShowResult::Recorded;
 }
 
 bool RemoveWaitingBooking(qint32 bookingId)

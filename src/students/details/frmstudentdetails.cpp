@@ -1170,9 +1170,15 @@ void frmStudentDetails::DeleteStudent()
                                 QStringLiteral("Last chance")) == ui::vbYes;
         if (go) {
             // The row, its bookings and the log row go together or not at all.
-            imodStudents::DeleteStudentRecord(id, fieldText(1) + QLatin1Char(' ') + fieldText(2),
-                                              Global::CurrentUserId, PersonPhotoFile(id));
-            close = true;
+            const auto deleted = imodStudents::DeleteStudentRecord(
+                id, fieldText(1) + QLatin1Char(' ') + fieldText(2), Global::CurrentUserId,
+                PersonPhotoFile(id), bookings);
+            if (deleted == imodStudents::StudentDeletion::BookingsChanged)
+                warn(QStringLiteral("The student's bookings have changed since you were asked. "
+                                    "Nothing was deleted; please try again."),
+                     QStringLiteral("Delete Student"));
+            else
+                close = true;
         }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
@@ -1351,8 +1357,12 @@ void frmStudentDetails::cmdNoShow_Click()
                                     ui::vbQuestion | ui::vbYesNo,
                                     QStringLiteral("What do you want to do?")) == ui::vbYes)
                 clear = *balance;
-            imodStudents::RecordNoShow(booking, m_studentId, clear,
-                                       grd->textMatrix(grd->gridRow(), 2));
+            if (imodStudents::RecordNoShow(booking, m_studentId, clear,
+                                           grd->textMatrix(grd->gridRow(), 2)) ==
+                imodStudents::NoShowResult::Changed)
+                warn(QStringLiteral("This booking has changed since you were asked (on another "
+                                    "computer). Nothing was changed; please check it and try "
+                                    "again."));
         }
     } catch (...) {
     }

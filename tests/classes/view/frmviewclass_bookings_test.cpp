@@ -418,7 +418,7 @@ TEST_F(ViewClassBookingsTest, ANoShowThatCannotBeMarkedWritesNoRow)
     const qint32 booking = addBooking(cls, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
     addLedgerRow(booking, QStringLiteral("100"), QStringLiteral("0"));
     block(QStringLiteral("Bookings"), QStringLiteral("UPDATE"));
-    EXPECT_ANY_THROW(classview::MarkBookingNoShow(booking, program, true));
+    EXPECT_ANY_THROW(classview::MarkBookingNoShow(booking, program, true, vb::Currency(100)));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'No Show'")), 0);
     EXPECT_EQ(imodEnrolments::GetBookingOwing(booking), vb::Currency(100));
 }

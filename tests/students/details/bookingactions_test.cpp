@@ -689,9 +689,11 @@ TEST_F(StudentDeletionTest, AuthorisedByAnotherUserTheSignedInUserIsLogged)
 TEST_F(StudentDeletionTest, NamesAreLoggedAsTyped)
 {
     const QString name = QStringLiteral("O'Brien \"Bo\" #1; <b>&amp;");
-    EXPECT_TRUE(imodStudents::DeleteStudentRecord(student, name, QStringLiteral("ann"), {}));
+    EXPECT_EQ(imodStudents::DeleteStudentRecord(student, name, QStringLiteral("ann"), {}, 0),
+              imodStudents::StudentDeletion::Deleted);
     EXPECT_EQ(logRows(), QStringList{name + QStringLiteral("|Delete Student|ANN")});
-    EXPECT_FALSE(imodStudents::DeleteStudentRecord(student, name, QStringLiteral("ann"), {}))
+    EXPECT_EQ(imodStudents::DeleteStudentRecord(student, name, QStringLiteral("ann"), {}, 0),
+              imodStudents::StudentDeletion::Missing)
         << "gone already: nothing is logged";
     EXPECT_EQ(logRows().size(), 1);
 }
