@@ -237,14 +237,29 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
                                 QStringLiteral("Use credit this term?")) != ui::vbYes)
             return 1;
         const vb::Currency apply = c.price - before > vb::Currency() ? before : -c.price;
-        // The collection and the credit row it pays for stand or fall together.
-        Global::DbTransaction transaction;
-        if (!imodMoney::CollectStudentCredit(studentId))
-            return 0;
-        if (!imodMoney::AddCharge(QStringLiteral("P"), apply, Global::TaxAtRate(apply, c.rate),
-                                  c.account, bookingId, studentId, 0, c.taxCode, QString()))
-            return 0;
-        transaction.commit();
+        bool changed = false;
+        {
+            // The collection and the credit row it pays for stand or fall together. The
+            // balance is read again first: the question offered this credit, which
+            // another workstation may have used or changed since.
+            Global::DbTransaction transaction;
+            changed = imodStudents::GetStudentBalance(studentId) - c.price != before;
+            if (!changed) {
+                if (!imodMoney::CollectStudentCredit(studentId))
+                    return 0;
+                if (!imodMoney::AddCharge(QStringLiteral("P"), apply,
+                                          Global::TaxAtRate(apply, c.rate), c.account, bookingId,
+                                          studentId, 0, c.taxCode, QString()))
+                    return 0;
+                transaction.commit();
+            }
+        }
+        if (changed) {
+            ui::Dialogs::msgBox(QStringLiteral("The student's credit balance has changed since "
+                                               "you were asked (on another computer). No credit "
+                                               "was applied to this booking."),
+                                ui::vbExclamation, QStringLiteral("Use credit this term?"));
+        }
         return 1;
     } catch (...) {
         showChargeStudentError();

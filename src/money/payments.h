@@ -161,7 +161,9 @@ WrittenPayment WritePayment(const PaymentToWrite &payment);
 
 // --- After the payment.
 
-// Asks "Change Status?" when the booking is Tentative; Yes confirms it.
+// Asks "Change Status?" when the booking is Tentative; Yes confirms it, in a
+// transaction that reads the status again (a booking no longer Tentative is left
+// as it is and the user told so).
 void OfferToConfirmBooking(qint32 bookingId);
 // Calls Load_Students of every open class view ("frmViewClass") of the booking's
 // class; nothing for a row without a class.

@@ -1,12 +1,14 @@
 #include "bookingops.h"
 
 #include "core/dbtransaction.h"
+#include "core/globaldata.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -67,11 +69,16 @@ ListedBooking MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBa
     return ListedBooking::Done;
 }
 
-int RemoveListedBooking(qint32 bookingId)
+ListedBooking RemoveListedBooking(qint32 bookingId, const QString &listedStatus)
 {
-    return imodData::ExecSQL(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = ") +
-                                 Global::SqlNumber(bookingId) + QLatin1Char(';'),
-                             false);
+    Global::DbTransaction transaction;
+    if (imodEnrolments::GetBookingStatus(bookingId) != listedStatus)
+        return ListedBooking::Changed;
+    Global::DbConnection().execute(
+        Global::AdaptSql(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = ") +
+                         Global::SqlNumber(bookingId) + QLatin1Char(';')));
+    transaction.commit();
+    return ListedBooking::Done;
 }
 
 int FreePlacesOf(const QString &classIdText, const QString &maxText)

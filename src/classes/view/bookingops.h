@@ -34,8 +34,11 @@ ListedBooking MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBa
                                 vb::Currency balanceShown);
 
 // Deletes one booking of the waiting list or the catch-ups, showing nothing; its
-// ledger and attendance rows stay. 0, or the error number.
-int RemoveListedBooking(qint32 bookingId);
+// ledger and attendance rows stay. The transaction reads its status first: a
+// booking that no longer holds the status its list showed ("Waiting", "Catch Up")
+// - upgraded into the class and charged, say - is left as it is (Changed). A
+// failing statement reaches the caller.
+ListedBooking RemoveListedBooking(qint32 bookingId, const QString &listedStatus);
 
 // The free places of the class view's class from its ClassID and size texts;
 // 0 when either is no number or the count fails.

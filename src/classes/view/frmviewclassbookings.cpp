@@ -523,7 +523,11 @@ void frmViewClass::CancelWaitList()
     if (booking == 0)
         return;
     // A removal that fails leaves the entry; the lists are reloaded all the same.
-    bookingStep([&] { classview::RemoveListedBooking(booking); });
+    classview::ListedBooking outcome = classview::ListedBooking::Done;
+    bookingStep([&] {
+        outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::Waiting);
+    });
+    listedBookingRefused(outcome);
     bookingStep([this] { Load_Students(); });
     bookingStep([this] { Load_Waitlist(); });
 }
@@ -564,7 +568,11 @@ void frmViewClass::CancelCatchUp()
     bookingStep([&] { booking = takeListedBooking(cgrd, m_catchUpBooking); });
     if (booking == 0)
         return;
-    bookingStep([&] { classview::RemoveListedBooking(booking); });
+    classview::ListedBooking outcome = classview::ListedBooking::Done;
+    bookingStep([&] {
+        outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::CatchUp);
+    });
+    listedBookingRefused(outcome);
     bookingStep([this] { Load_CatchUp_Students(); });
 }
 

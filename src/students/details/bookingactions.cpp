@@ -176,20 +176,25 @@ NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency
     return NoShowResult::Recorded;
 }
 
-bool RemoveWaitingBooking(qint32 bookingId)
+WaitingRemoval RemoveWaitingBooking(qint32 bookingId)
 {
     Global::DbTransaction transaction;
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Bookings.* FROM Bookings WHERE BookingID=%1;").arg(bookingId));
     if (rs->eof())
-        return false;
+        return WaitingRemoval::NotFound;
+    // The list showed it waiting: one upgraded into the class since is kept.
+    const bool waiting = vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))) ==
+                         imodEnrolments::BookingStatus::Waiting;
     rs->moveNext();
     if (!rs->eof())
-        return false;
+        return WaitingRemoval::Duplicate;
+    if (!waiting)
+        return WaitingRemoval::NotWaiting;
     rs->close();
     execute(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = %1;").arg(bookingId));
     transaction.commit();
-    return true;
+    return WaitingRemoval::Removed;
 }
 
 } // namespace imodStudents

@@ -44,8 +44,9 @@ enum class NoShowResult { Recorded, Gone, Changed };
 NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
                           const QString &programName);
 
-// Deletes a waiting-list booking when exactly one row has that key; false (and
-// nothing deleted) otherwise.
-bool RemoveWaitingBooking(qint32 bookingId);
+// Deletes a waiting-list booking when exactly one row has that key and it is still
+// "Waiting" when the transaction reads it; otherwise nothing is deleted.
+enum class WaitingRemoval { Removed, NotFound, Duplicate, NotWaiting };
+WaitingRemoval RemoveWaitingBooking(qint32 bookingId);
 
 } // namespace imodStudents

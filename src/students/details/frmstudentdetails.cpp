@@ -1375,11 +1375,20 @@ void frmStudentDetails::cmdWLDel_Click()
         return;
     const qint32 booking = grd->textMatrix(grd->gridRow(), 0).toInt();
     try {
-        if (!imodStudents::RemoveWaitingBooking(booking))
+        switch (imodStudents::RemoveWaitingBooking(booking)) {
+        case imodStudents::WaitingRemoval::Removed: break;
+        case imodStudents::WaitingRemoval::NotFound:
+        case imodStudents::WaitingRemoval::Duplicate:
             ui::Dialogs::msgBox(QStringLiteral("This booking (BKID#") + QString::number(booking) +
                                     QStringLiteral(") could not be deleted because multiple "
                                                    "records for this BKID exist."),
                                 ui::vbCritical, QStringLiteral("Problem"));
+            break;
+        case imodStudents::WaitingRemoval::NotWaiting:
+            warn(QStringLiteral("This booking is no longer on the waiting list (it may have been "
+                                "changed on another computer). It was not deleted."));
+            break;
+        }
     } catch (...) {
     }
     guarded([this] { Load_LTS_History(); });
