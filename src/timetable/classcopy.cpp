@@ -149,9 +149,19 @@ void RegisterDeletions()
     frmConfirmDelete::RegisterDeletion(
         QStringLiteral("Delete Class"),
         [](const QString &, qint32 id) { imodClasses::DeleteClassRecord(id); });
-    frmConfirmDelete::RegisterDeletion(
-        QStringLiteral("Delete Program"),
-        [](const QString &, qint32 id) { imodPrograms::DeleteProgramCascade(id); });
+    // The programs window hands over the bookings it told the user of; a program that
+    // has gained bookings since is kept.
+    frmConfirmDelete::RegisterCheckedDeletion(
+        QStringLiteral("Delete Program"), [](const QString &, qint32 id, const QVariant &told) {
+            const std::optional<int> enrolments =
+                told.isValid() ? std::optional<int>(told.toInt()) : std::nullopt;
+            if (imodPrograms::DeleteProgramCascade(id, enrolments) ==
+                imodPrograms::ProgramEnrolmentsChanged)
+                ui::Dialogs::msgBox(QStringLiteral("The bookings of this program have changed "
+                                                   "since you were asked. Nothing was deleted; "
+                                                   "please try again."),
+                                    ui::vbExclamation, QStringLiteral("Oops!"));
+        });
 }
 
 } // namespace timetable
