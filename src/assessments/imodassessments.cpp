@@ -214,14 +214,18 @@ int CountLevelAssessments(qint32 levelId)
     return number(rs->value(0));
 }
 
-bool DeleteLevel(qint32 levelId)
+LevelDeletion DeleteLevel(qint32 levelId)
 {
+    Global::DbTransaction transaction;
+    if (CountLevelAssessments(levelId) > 0)
+        return LevelDeletion::InUse;
     Rs rs = open(QStringLiteral("SELECT Levels.* FROM Levels WHERE LevelID=") +
                  Global::SqlNumber(levelId) + QStringLiteral(";"));
     if (rs->eof())
-        return false;
+        return LevelDeletion::Missing;
     rs->deleteRecord();
-    return true;
+    transaction.commit();
+    return LevelDeletion::Deleted;
 }
 
 void AddCriterion(qint32 levelId, const QString &name)

@@ -87,8 +87,11 @@ enum class LevelSaveResult { Saved, NotFound, Duplicate };
 LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry);
 // The number of assessments of the level.
 int CountLevelAssessments(qint32 levelId);
-// Deletes the level's row (its criteria stay); false when there was none.
-bool DeleteLevel(qint32 levelId);
+// Deletes the level's row (its criteria stay), in one transaction that counts its
+// assessments first: a level given an assessment since the deletion was asked for
+// is kept (InUse); Missing when there is no such level.
+enum class LevelDeletion { Deleted, Missing, InUse };
+LevelDeletion DeleteLevel(qint32 levelId);
 // The longest criterion name.
 constexpr int MaxCriterionLength = 50;
 void AddCriterion(qint32 levelId, const QString &name);

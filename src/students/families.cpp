@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
@@ -211,10 +212,13 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, c
     return saved;
 }
 
-void DeleteFamily(qint32 familyId, const QString &photoFile)
+bool DeleteFamily(qint32 familyId, const QString &photoFile, qint32 bookingsTold)
 {
     {
         Global::DbTransaction transaction;
+        // Bookings made since the user was told how many go would go unannounced.
+        if (imodEnrolments::CountStudentBookings(familyId) != bookingsTold)
+            return false;
         Global::DbConnection().execute(Global::AdaptSql(
             QStringLiteral("DELETE * FROM Bookings WHERE StudentID = ") + id(familyId) +
             QLatin1Char(';')));
@@ -227,6 +231,7 @@ void DeleteFamily(qint32 familyId, const QString &photoFile)
     }
     if (!photoFile.isEmpty() && QFile::exists(photoFile))
         QFile::remove(photoFile);
+    return true;
 }
 
 } // namespace imodStudents

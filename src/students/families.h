@@ -88,7 +88,9 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact,
 
 // Deletes the family row and its own bookings (their payments stay) and makes
 // every member an individual, in one transaction; then the photograph file goes.
-// The two statements on Students run on the connection directly, unlogged.
-void DeleteFamily(qint32 familyId, const QString &photoFile);
+// The two statements on Students run on the connection directly, unlogged. The
+// transaction counts the row's own bookings first: when they are no longer the
+// number the user was told (bookingsTold), nothing is written and it gives false.
+bool DeleteFamily(qint32 familyId, const QString &photoFile, qint32 bookingsTold);
 
 } // namespace imodStudents

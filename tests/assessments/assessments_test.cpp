@@ -169,8 +169,8 @@ TEST_F(AssessmentTest, CriteriaOfALevel)
     EXPECT_FALSE(DeleteCriterion(level, QStringLiteral("kick ")));
 
     // Deleting the level leaves its criteria.
-    EXPECT_TRUE(DeleteLevel(level));
-    EXPECT_FALSE(DeleteLevel(level));
+    EXPECT_EQ(DeleteLevel(level), LevelDeletion::Deleted);
+    EXPECT_EQ(DeleteLevel(level), LevelDeletion::Missing);
     EXPECT_EQ(LevelCriteria(level).size(), 2);
 }
 
