@@ -174,6 +174,25 @@ bool SetFamilyOfPerson(qint32 studentId, qint32 familyId)
     return true;
 }
 
+FamilyJoin AddPersonToFamily(qint32 studentId, qint32 familyId, qint32 decidedFamily)
+{
+    Global::DbTransaction transaction;
+    auto rs = open(QStringLiteral("SELECT StudentID, Family FROM Students WHERE StudentID = ") +
+                   id(studentId) + QLatin1Char(';'));
+    if (rs->eof())
+        return FamilyJoin::Missing;
+    const qint32 current = number(rs->value(1));
+    if (current == familyId)
+        return FamilyJoin::AlreadyMember;
+    if (current != decidedFamily)
+        return FamilyJoin::Changed;
+    rs->setValue(1, familyId);
+    rs->update();
+    rs->close();
+    transaction.commit();
+    return FamilyJoin::Added;
+}
+
 qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, const QDate &today)
 {
     const QDate day = today.isValid() ? today : vb::Date().date();

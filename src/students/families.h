@@ -71,6 +71,14 @@ QList<FamilyMember> ReadFamilyMembers(qint32 familyId);
 // is no such row.
 bool SetFamilyOfPerson(qint32 studentId, qint32 familyId);
 
+// Adds the person to the family, in one transaction that reads the person's family
+// first: AlreadyMember (nothing written) when the person is in this family already,
+// Changed when the family is no longer the one the decision was made on
+// (decidedFamily: the individual's 0, or the family the user agreed to move the
+// person from), Missing when there is no such row.
+enum class FamilyJoin { Added, AlreadyMember, Changed, Missing };
+FamilyJoin AddPersonToFamily(qint32 studentId, qint32 familyId, qint32 decidedFamily);
+
 // What the family window saves.
 struct FamilyEdits
 {
