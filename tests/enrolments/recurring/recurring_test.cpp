@@ -317,6 +317,56 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
     EXPECT_TRUE(windowOpen());
 }
 
+// The charge that fails is reported only once its transaction has been rolled back:
+// while the box waits, another workstation can write to the file.
+TEST_F(DueWork, AnotherWorkstationWritesWhileTheFailedChargeIsReported)
+{
+    const qint32 a = addBooking(classId, student);
+    const qint32 b = addBooking(classId, addStudent(QStringLiteral("Bo"), QStringLiteral("Ng")));
+    const qint32 row = addPlanRow(program, today().addDays(-1), vb::Currency(30));
+    runSqlite(QStringLiteral("CREATE TRIGGER FailSecond BEFORE INSERT ON Payments WHEN "
+                             "NEW.BookingID = %1 BEGIN SELECT RAISE(ABORT, 'blocked'); END;")
+                  .arg(b)
+                  .toUtf8());
+    bool wroteElsewhere = false;
+    script->answer(ui::vbOK, [&](const ui::ShownDialog &box) {
+        ASSERT_EQ(box.title, QStringLiteral("Error in Adding Charge"));
+        execElsewhere(QStringLiteral("INSERT INTO ClassGroups (Description) VALUES ('Elsewhere')"));
+        wroteElsewhere = true;
+    });
+    EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, program, vb::Currency(30)),
+              imodEnrolments::ChargeOutcome::Failed);
+    EXPECT_TRUE(wroteElsewhere);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM ClassGroups WHERE Description = 'Elsewhere'")),
+              1);
+    EXPECT_TRUE(ledger(a).isEmpty());
+    EXPECT_EQ(runFlag(row), 0);
+}
+
+// A plan row's tax is the amount times the tax code's exact rate, rounded once.
+TEST_F(DueWork, APlanRowIsTaxedAtTheExactRateRoundedOnce)
+{
+    exec(QStringLiteral("UPDATE TaxCode SET TaxPercentage = 8.875 WHERE TaxCode = 'GST'"));
+    const struct
+    {
+        int amount;
+        const char *tax;
+    } cases[] = {{100, "8.875"}, {1000, "88.75"}, {7, "0.6212"}, {1, "0.0888"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        const qint32 b =
+            addBooking(classId, addStudent(QStringLiteral("Kid"), QString::number(c.amount)));
+        const qint32 row = addPlanRow(program, today(), vb::Currency(c.amount));
+        EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, program, vb::Currency(c.amount)),
+                  imodEnrolments::ChargeOutcome::Charged);
+        EXPECT_EQ(
+            ledger(b),
+            QStringList{QStringLiteral("Charge %1/%2").arg(c.amount).arg(QLatin1String(c.tax))});
+        exec(
+            QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1").arg(b));
+    }
+}
+
 TEST_F(DueWork, ACancellationThatFailsIsLeftPending)
 {
     const qint32 b = pending(today().addDays(-1));
