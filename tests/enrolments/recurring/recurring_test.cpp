@@ -292,10 +292,18 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
                   .arg(b)
                   .toUtf8());
     frmRecurring *w = open();
-    script->answer(ui::vbOK); // AddCharge's own report
+    // AddCharge's own report, shown once the charge's transaction has been rolled back:
+    // while the box waits another workstation can write to the file.
+    bool wroteElsewhere = false;
+    script->answer(ui::vbOK, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("INSERT INTO ClassGroups (Description) VALUES ('Elsewhere')"));
+        wroteElsewhere = true;
+    });
     w->cmdNow->click();
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown().first().title, QStringLiteral("Error in Adding Charge"));
+    EXPECT_TRUE(wroteElsewhere);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM ClassGroups WHERE Description = 'Elsewhere'")), 1);
     EXPECT_TRUE(windowOpen());
     EXPECT_TRUE(ledger(a).isEmpty());
     EXPECT_EQ(runFlag(row), 0);
@@ -315,32 +323,6 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
     // The cancellations ran first and each stands on its own.
     EXPECT_EQ(status(due), QStringLiteral("Cancelled"));
     EXPECT_TRUE(windowOpen());
-}
-
-// The charge that fails is reported only once its transaction has been rolled back:
-// while the box waits, another workstation can write to the file.
-TEST_F(DueWork, AnotherWorkstationWritesWhileTheFailedChargeIsReported)
-{
-    const qint32 a = addBooking(classId, student);
-    const qint32 b = addBooking(classId, addStudent(QStringLiteral("Bo"), QStringLiteral("Ng")));
-    const qint32 row = addPlanRow(program, today().addDays(-1), vb::Currency(30));
-    runSqlite(QStringLiteral("CREATE TRIGGER FailSecond BEFORE INSERT ON Payments WHEN "
-                             "NEW.BookingID = %1 BEGIN SELECT RAISE(ABORT, 'blocked'); END;")
-                  .arg(b)
-                  .toUtf8());
-    bool wroteElsewhere = false;
-    script->answer(ui::vbOK, [&](const ui::ShownDialog &box) {
-        ASSERT_EQ(box.title, QStringLiteral("Error in Adding Charge"));
-        execElsewhere(QStringLiteral("INSERT INTO ClassGroups (Description) VALUES ('Elsewhere')"));
-        wroteElsewhere = true;
-    });
-    EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, program, vb::Currency(30)),
-              imodEnrolments::ChargeOutcome::Failed);
-    EXPECT_TRUE(wroteElsewhere);
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM ClassGroups WHERE Description = 'Elsewhere'")),
-              1);
-    EXPECT_TRUE(ledger(a).isEmpty());
-    EXPECT_EQ(runFlag(row), 0);
 }
 
 // A plan row's tax is the amount times the tax code's exact rate, rounded once.
