@@ -367,42 +367,49 @@ void OverfillFromWaitList(const QString &userId, qint32 bookingId,
     UpgradeFromWaitList(bookingId, 0, imodClasses::GetClassPrice(classId), enrollingUserId);
 }
 
+bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classIdOut)
+{
+    Global::DbTransaction transaction;
+    bool deleted = false;
+    qint32 classId = 0;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Bookings.* FROM Bookings WHERE BookingID=%1;")
+            .arg(Global::SqlNumber(bookingId)));
+    for (; !rs->eof(); rs->moveNext()) {
+        if (vb::CLng(rs->value(0)) != bookingId)
+            continue;
+        classId = vb::CLng(vb::Nz(rs->value(2), 0));
+        const qint32 studentId = vb::CLng(vb::Nz(rs->value(1), 0));
+        Global::WriteDeleteLog(imodStudents::GetStudentName(studentId) +
+                                   QStringLiteral(" from Class #%1").arg(classId),
+                               QStringLiteral("Delete"), userId);
+        const qint32 programId = imodClasses::GetClassProgramId(classId);
+        const vb::Currency owing = GetBookingOwing(bookingId);
+        const vb::Currency tax =
+            Global::TaxAtRate(owing, imodPrograms::GetProgramGstRate(programId));
+        if (!imodMoney::AddCharge(QStringLiteral("C"), -owing, -tax,
+                                  imodPrograms::GetProgramRevenueAccount(programId), bookingId,
+                                  studentId, 0, imodPrograms::GetProgramTaxCode(programId),
+                                  QString()))
+            throw vb::Error(vb::err::ApplicationDefined,
+                            QStringLiteral("The balancing charge of the booking could "
+                                           "not be written."));
+        rs->deleteRecord();
+        deleted = true;
+        break;
+    }
+    rs->close();
+    transaction.commit();
+    if (classIdOut)
+        *classIdOut = classId;
+    return deleted;
+}
+
 qint32 DeleteBookingRecord(const QString &userId, qint32 bookingId, QString *description)
 {
     try {
         qint32 classId = 0;
-        bool deleted = false;
-        {
-            Global::DbTransaction transaction;
-            auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT Bookings.* FROM Bookings WHERE BookingID=%1;")
-                    .arg(Global::SqlNumber(bookingId)));
-            for (; !rs->eof(); rs->moveNext()) {
-                if (vb::CLng(rs->value(0)) != bookingId)
-                    continue;
-                classId = vb::CLng(vb::Nz(rs->value(2), 0));
-                const qint32 studentId = vb::CLng(vb::Nz(rs->value(1), 0));
-                Global::WriteDeleteLog(imodStudents::GetStudentName(studentId) +
-                                           QStringLiteral(" from Class #%1").arg(classId),
-                                       QStringLiteral("Delete"), userId);
-                const qint32 programId = imodClasses::GetClassProgramId(classId);
-                const vb::Currency owing = GetBookingOwing(bookingId);
-                const vb::Currency tax =
-                    Global::TaxAtRate(owing, imodPrograms::GetProgramGstRate(programId));
-                if (!imodMoney::AddCharge(QStringLiteral("C"), -owing, -tax,
-                                          imodPrograms::GetProgramRevenueAccount(programId),
-                                          bookingId, studentId, 0,
-                                          imodPrograms::GetProgramTaxCode(programId), QString()))
-                    throw vb::Error(vb::err::ApplicationDefined,
-                                    QStringLiteral("The balancing charge of the booking could "
-                                                   "not be written."));
-                rs->deleteRecord();
-                deleted = true;
-                break;
-            }
-            rs->close();
-            transaction.commit();
-        }
+        const bool deleted = DeleteBookingRows(userId, bookingId, &classId);
         if (deleted)
             classsearch::RefreshAfterChange();
         QPointer<ui::Form> view;

@@ -180,11 +180,8 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
         GetBookingStudentID(waitingBookingId) == studentId &&
         GetBookingClassID(waitingBookingId) == classId &&
         GetBookingStatus(waitingBookingId) == BookingStatus::Waiting) {
-        QString description;
-        const qint32 failed =
-            DeleteBookingRecord(Global::CurrentUserId, waitingBookingId, &description);
-        if (failed != 0)
-            throw vb::Error(failed, description);
+        // The rows only: the windows are refreshed once the move is committed.
+        DeleteBookingRows(Global::CurrentUserId, waitingBookingId);
     }
     transaction.commit();
     return MoveWrite::Done;
@@ -279,6 +276,19 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
             return;
         }
 
+        // A waiting booking deleted with the move takes its booking windows with it.
+        if (waitingBookingId != 0 && GetBookingStatus(waitingBookingId).isEmpty()) {
+            QList<QPointer<ui::Form>> windows;
+            for (ui::Form *f : ui::Forms::all()) {
+                if (f->name() == QLatin1String("frmBooking") &&
+                    f->recordId().trimmed() == QString::number(waitingBookingId))
+                    windows << f;
+            }
+            for (const QPointer<ui::Form> &w : windows) {
+                if (w)
+                    w->unload();
+            }
+        }
         if (opener == QLatin1String("View Class")) {
             RefreshClassWindow(oldClassId, 0, 0);
             RefreshClassWindow(classId, 0, 0);
