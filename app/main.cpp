@@ -24,6 +24,7 @@
 #include "reports/receipt.h"
 #include "reports/run/register.h"
 #include "shell/appfiles.h"
+#include "shell/application.h"
 #include "shell/frmparent.h"
 #include "shell/frmsplash.h"
 #include "shell/loginuser.h"
@@ -45,12 +46,11 @@
 #include "timetable/stats/register.h"
 #include "watertests/windows/register.h"
 
-#include <QApplication>
-
 int main(int argc, char **argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    // An error that a handler lets go shows the unexpected-error box; the program goes on.
+    shell::Application app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ovixian"));
     QApplication::setApplicationName(QStringLiteral("Ovixian"));
 

@@ -6,6 +6,7 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/upgrade.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
@@ -152,7 +153,8 @@ void registerDeletion()
                                          state.ResumeTiming();
                                          imodStudents::DeleteStudentRecord(
                                              id, QStringLiteral("Bench Delete"),
-                                             QStringLiteral("i"), QString());
+                                             QStringLiteral("i"), QString(),
+                                             imodEnrolments::CountStudentBookings(id));
                                      }
                                  })
         ->Unit(benchmark::kMillisecond);
@@ -218,9 +220,15 @@ void registerAll()
                                               f()->programName));
     });
     registerPair("NoShowClearingBalance", [f] {
-        benchmark::DoNotOptimize(NoShowBalance(f()->booking));
-        benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student, vb::Currency(5),
-                                              f()->programName));
+        // A charge of 5 first, so that every no-show clears the balance it was shown.
+        Global::DbConnection().execute(
+            QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, ReceiptNo, Type) "
+                           "VALUES (%1, %2, 5, 'Charge', 'C');")
+                .arg(f()->booking)
+                .arg(f()->student));
+        const auto balance = NoShowBalance(f()->booking);
+        benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student,
+                                              balance.value_or(vb::Currency()), f()->programName));
     });
     registerDeletion();
     registerPair("SaveStudent", [f] {

@@ -1,9 +1,11 @@
 #include "accounts.h"
 
 #include "access/permissions.h"
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
+#include "core/timetablelookups.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/error.h"
@@ -204,13 +206,18 @@ SaveAccountResult SaveAccount(const AccountEntry &entry, bool isNew)
     return SaveAccountResult::Saved;
 }
 
-bool DeleteAccount(const QString &userId)
+AccountDeletion DeleteAccount(const QString &userId)
 {
+    Global::DbTransaction transaction;
+    if (Global::IsUserInstructor(userId))
+        return AccountDeletion::Employee;
     jet::Recordset rs = open(QStringLiteral("SELECT UserID FROM Users") + whereUserId(userId));
     if (rs.eof())
-        return false;
+        return AccountDeletion::Missing;
     rs.deleteRecord();
-    return true;
+    rs.close();
+    transaction.commit();
+    return AccountDeletion::Deleted;
 }
 
 QString PasswordChangeEntry(const QString &userId, const QString &name)

@@ -98,8 +98,12 @@ bool WouldHaveNoPassword(const AccountEntry &entry, bool isNew, bool storedPassw
 
 // Whether a row has this UserID.
 bool AccountExists(const QString &userId);
-// Deletes the row of the UserID; false when there is none. Errors reach the caller.
-bool DeleteAccount(const QString &userId);
+// Deletes the row of the UserID, in one transaction that asks first whether an
+// employee has been given the account since the deletion was decided on (then
+// nothing is deleted: Employee). Missing when there is no row. Errors reach the
+// caller.
+enum class AccountDeletion { Deleted, Missing, Employee };
+AccountDeletion DeleteAccount(const QString &userId);
 
 // Replaces the password of the account whose list entry ("UserID - Name") is
 // `entry`, when `current` matches its stored password.

@@ -429,10 +429,13 @@ void frmUsers::cmdDelete_Click()
             ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2,
             QStringLiteral("WARNING!")) != ui::vbYes)
         return;
-    if (isEmployeeWarning()) {
+    const auto refuseEmployee = [] {
         ui::Dialogs::msgBox(QStringLiteral("This is an employee's account. You must un-assign the "
                                            "account in the employee's centre before deleting it."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
+    };
+    if (isEmployeeWarning()) {
+        refuseEmployee();
         return;
     }
     try {
@@ -442,7 +445,12 @@ void frmUsers::cmdDelete_Click()
                                 ui::vbYesNo | ui::vbQuestion,
                                 QStringLiteral("Confirm Delete")) != ui::vbYes)
             return;
-        useraccess::DeleteAccount(userId);
+        // Asked again inside the deletion: an account given to an employee since the
+        // list was read is kept.
+        if (useraccess::DeleteAccount(userId) == useraccess::AccountDeletion::Employee) {
+            refuseEmployee();
+            return;
+        }
     } catch (const std::exception &) {
         return;
     }

@@ -214,14 +214,18 @@ int CountLevelAssessments(qint32 levelId)
     return number(rs->value(0));
 }
 
-bool DeleteLevel(qint32 levelId)
+LevelDeletion DeleteLevel(qint32 levelId)
 {
+    Global::DbTransaction transaction;
+    if (CountLevelAssessments(levelId) > 0)
+        return LevelDeletion::InUse;
     Rs rs = open(QStringLiteral("SELECT Levels.* FROM Levels WHERE LevelID=") +
                  Global::SqlNumber(levelId) + QStringLiteral(";"));
     if (rs->eof())
-        return false;
+        return LevelDeletion::Missing;
     rs->deleteRecord();
-    return true;
+    transaction.commit();
+    return LevelDeletion::Deleted;
 }
 
 void AddCriterion(qint32 levelId, const QString &name)
@@ -389,14 +393,17 @@ QStringList UnfinalisedAssessments(qint32 classId)
     return out;
 }
 
-bool ResetAssessment(qint32 assessmentId)
+ResetResult ResetAssessment(qint32 assessmentId)
 {
     const QString id = Global::SqlNumber(assessmentId);
     Global::DbTransaction transaction;
     Rs rs = open(QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID = ") + id +
                  QStringLiteral(";"));
     if (rs->eof())
-        return false;
+        return ResetResult::Missing;
+    // The list offered it as assessed; another workstation may have finalised it since.
+    if (number(rs->value(9)) != Assessed)
+        return ResetResult::Finalised;
     rs->setValue(9, 0);
     rs->setValue(4, 0);
     rs->setValue(5, QStringLiteral(""));
@@ -405,7 +412,7 @@ bool ResetAssessment(qint32 assessmentId)
         Global::AdaptSql(QStringLiteral("DELETE FROM AssessCrit WHERE AssessmentID = ") + id +
                          QStringLiteral(";")));
     transaction.commit();
-    return true;
+    return ResetResult::Reset;
 }
 
 int FinaliseClass(qint32 classId)

@@ -87,8 +87,11 @@ enum class LevelSaveResult { Saved, NotFound, Duplicate };
 LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry);
 // The number of assessments of the level.
 int CountLevelAssessments(qint32 levelId);
-// Deletes the level's row (its criteria stay); false when there was none.
-bool DeleteLevel(qint32 levelId);
+// Deletes the level's row (its criteria stay), in one transaction that counts its
+// assessments first: a level given an assessment since the deletion was asked for
+// is kept (InUse); Missing when there is no such level.
+enum class LevelDeletion { Deleted, Missing, InUse };
+LevelDeletion DeleteLevel(qint32 levelId);
 // The longest criterion name.
 constexpr int MaxCriterionLength = 50;
 void AddCriterion(qint32 levelId, const QString &name);
@@ -130,9 +133,14 @@ QList<ClassEntry> ClassList(qint32 programId, const QString &dayName, qint32 ins
 QStringList UnassessedStudents(qint32 classId);
 // "First Last (AIDn)" of the class's assessments in state 1.
 QStringList UnfinalisedAssessments(qint32 classId);
-// Puts an assessment back to state 0 with level 0 and empty notes and deletes its
-// criteria; false when there is no such assessment (nothing changes).
-bool ResetAssessment(qint32 assessmentId);
+enum class ResetResult {
+    Reset,
+    Missing,   // no such assessment: nothing changes
+    Finalised, // no longer in state 1 (finalised since it was listed): nothing changes
+};
+// Puts an assessment of state 1 back to state 0 with level 0 and empty notes and
+// deletes its criteria, in one transaction that reads its state first.
+ResetResult ResetAssessment(qint32 assessmentId);
 // Raises the class's assessments of state 1 to 2; gives how many.
 int FinaliseClass(qint32 classId);
 // Deletes the placed (state 0) assessment; false when there is none.

@@ -2,12 +2,56 @@
 
 #include "globaldata.h"
 #include "platform/jet/connection.h"
+#include "platform/ui/dialogs.h"
+
+#include <QList>
 
 namespace Global {
+
+namespace {
+
+struct Told
+{
+    QString prompt;
+    int style = 0;
+    QString title;
+};
+
+// The transactions open on the connection, and the boxes told meanwhile.
+int &openCount()
+{
+    static int count = 0;
+    return count;
+}
+
+QList<Told> &toldMeanwhile()
+{
+    static QList<Told> told;
+    return told;
+}
+
+void showTold(bool quietly)
+{
+    while (!toldMeanwhile().isEmpty()) {
+        const Told box = toldMeanwhile().takeFirst();
+        if (!quietly) {
+            ui::Dialogs::msgBox(box.prompt, box.style, box.title);
+            continue;
+        }
+        try {
+            ui::Dialogs::msgBox(box.prompt, box.style, box.title);
+        } catch (...) {
+            // Shown from a destructor: a box that cannot show is let go.
+        }
+    }
+}
+
+} // namespace
 
 DbTransaction::DbTransaction()
 {
     m_level = DbConnection().beginTrans();
+    ++openCount();
 }
 
 DbTransaction::~DbTransaction()
@@ -19,6 +63,10 @@ DbTransaction::~DbTransaction()
             // The connection is gone or broken: nothing is left to undo.
         }
     }
+    // Every transaction ends once, also one whose level a failed commit of an inner
+    // one has already ended: the outermost then shows what was told meanwhile.
+    if (m_open)
+        ended(true);
 }
 
 bool DbTransaction::stillOpen() const
@@ -32,16 +80,47 @@ void DbTransaction::commit()
 {
     if (!stillOpen())
         return;
-    DbConnection().commitTrans();
-    m_open = false;
+    try {
+        DbConnection().commitTrans();
+    } catch (...) {
+        ended(true);
+        throw;
+    }
+    ended(false);
 }
 
 void DbTransaction::rollback()
 {
     if (!stillOpen())
         return;
+    try {
+        DbConnection().rollbackTrans();
+    } catch (...) {
+        ended(true);
+        throw;
+    }
+    ended(false);
+}
+
+bool DbTransaction::isOpen()
+{
+    return openCount() > 0;
+}
+
+void DbTransaction::ended(bool quietly)
+{
     m_open = false;
-    DbConnection().rollbackTrans();
+    if (--openCount() == 0)
+        showTold(quietly);
+}
+
+void TellAfterTransaction(const QString &prompt, int style, const QString &title)
+{
+    if (!DbTransaction::isOpen()) {
+        ui::Dialogs::msgBox(prompt, style, title);
+        return;
+    }
+    toldMeanwhile().append({prompt, style, title});
 }
 
 } // namespace Global

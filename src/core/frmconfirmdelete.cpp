@@ -57,9 +57,9 @@ const Action *findAction(const QString &text)
     return nullptr;
 }
 
-QHash<QString, frmConfirmDelete::Deletion> &deletions()
+QHash<QString, frmConfirmDelete::CheckedDeletion> &deletions()
 {
-    static QHash<QString, frmConfirmDelete::Deletion> registered;
+    static QHash<QString, frmConfirmDelete::CheckedDeletion> registered;
     return registered;
 }
 
@@ -144,6 +144,17 @@ frmConfirmDelete::frmConfirmDelete(QWidget *parent)
 
 void frmConfirmDelete::RegisterDeletion(const QString &action, Deletion deletion)
 {
+    if (!deletion) {
+        deletions().remove(action);
+        return;
+    }
+    RegisterCheckedDeletion(
+        action, [deletion = std::move(deletion)](const QString &userId, qint32 recordId,
+                                                 const QVariant &) { deletion(userId, recordId); });
+}
+
+void frmConfirmDelete::RegisterCheckedDeletion(const QString &action, CheckedDeletion deletion)
+{
     if (deletion)
         deletions().insert(action, std::move(deletion));
     else
@@ -151,10 +162,10 @@ void frmConfirmDelete::RegisterDeletion(const QString &action, Deletion deletion
 }
 
 bool frmConfirmDelete::Request(const QString &action, const QString &recordId,
-                               const QString &userId)
+                               const QString &userId, const QVariant &decidedOn)
 {
     auto *dialog = ui::Forms::shared<frmConfirmDelete>();
-    const Pending request{action, recordId, userId};
+    const Pending request{action, recordId, userId, decidedOn};
     if (dialog->m_pending && *dialog->m_pending != request) {
         dialog->showForm();
         oops(QStringLiteral("Another deletion is waiting for confirmation. Please delete it or "
@@ -219,7 +230,7 @@ void frmConfirmDelete::runDeletion(const Pending &request)
                 ui::callByName(owner, QLatin1String(a->member));
             return;
         }
-        const Deletion deletion = deletions().value(request.action);
+        const CheckedDeletion deletion = deletions().value(request.action);
         if (!deletion) {
             oops(QStringLiteral("Nothing was deleted: deleting %1 is not available.")
                      .arg(QLatin1String(a->kinds)));
@@ -232,7 +243,7 @@ void frmConfirmDelete::runDeletion(const Pending &request)
                      .arg(request.recordId));
             return;
         }
-        deletion(request.userId, recordId);
+        deletion(request.userId, recordId, request.decidedOn);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         oops(QStringLiteral("An error occurred while deleting: ") + error.description +

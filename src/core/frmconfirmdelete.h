@@ -3,6 +3,7 @@
 #include "platform/ui/form.h"
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -36,12 +37,20 @@ public:
     // Registers the procedure of "Delete Class", "Delete Program" or "Delete
     // Booking"; an empty one takes it back.
     static void RegisterDeletion(const QString &action, Deletion deletion);
+    // A procedure that also receives the state the deletion was decided on (what the
+    // requesting window told the user, given to Request), so that it can check it
+    // again inside its write; an empty one takes it back.
+    using CheckedDeletion =
+        std::function<void(const QString &userId, qint32 recordId, const QVariant &decidedOn)>;
+    static void RegisterCheckedDeletion(const QString &action, CheckedDeletion deletion);
 
     // Shows the dialog for one deletion: the action text ("Delete Student" ...), the
     // record number as text (not used by the water test and company deletions) and
-    // the user ID in whose name it is done. Gives false, after an "Oops!" box, when
-    // the dialog is already waiting to confirm another deletion; that one stays.
-    static bool Request(const QString &action, const QString &recordId, const QString &userId);
+    // the user ID in whose name it is done; decidedOn is handed to a checked
+    // deletion. Gives false, after an "Oops!" box, when the dialog is already
+    // waiting to confirm another deletion; that one stays.
+    static bool Request(const QString &action, const QString &recordId, const QString &userId,
+                        const QVariant &decidedOn = {});
 
     // "Delete Now": checks the yes, runs the deletion and closes the dialog.
     Q_INVOKABLE void cmdOK_Click();
@@ -70,6 +79,7 @@ private:
         QString action;
         QString recordId;
         QString userId;
+        QVariant decidedOn;
         bool operator==(const Pending &) const = default;
     };
 

@@ -1,5 +1,6 @@
 #include "imoddata.h"
 
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
@@ -30,11 +31,11 @@ int ExecSQL(const QString &sql, bool showError)
         number = -1;
     if (showError) {
         try {
-            ui::Dialogs::msgBox(QStringLiteral("Executing the statement:\r\n'") + adapted +
-                                    QStringLiteral("'\r\n caused the following error:\r\n") +
-                                    description + QStringLiteral(" (Err#") +
-                                    QString::number(number) + QLatin1Char(')'),
-                                ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+            Global::TellAfterTransaction(
+                QStringLiteral("Executing the statement:\r\n'") + adapted +
+                    QStringLiteral("'\r\n caused the following error:\r\n") + description +
+                    QStringLiteral(" (Err#") + QString::number(number) + QLatin1Char(')'),
+                ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
         } catch (...) {
             // The result still tells the caller.
         }

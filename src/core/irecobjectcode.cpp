@@ -1,5 +1,6 @@
 #include "irecobjectcode.h"
 
+#include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
@@ -93,12 +94,12 @@ QString fieldSql(const QString &table, const QString &keyColumn, qint32 keyValue
 
 void showFieldError(const QString &kind, const QString &table, const core::ErrorInfo &error)
 {
-    ui::Dialogs::msgBox(QStringLiteral("There was an error when obtaining the value of the ") +
-                            kind + QStringLiteral(" Field from the ") + table +
-                            QStringLiteral(" Table.\r\nErr#") + QString::number(error.number) +
-                            QStringLiteral(" - ") + error.description +
-                            QStringLiteral(".\r\nThe operation may not complete as expected."),
-                        ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Unexpected Error"));
+    Global::TellAfterTransaction(
+        QStringLiteral("There was an error when obtaining the value of the ") + kind +
+            QStringLiteral(" Field from the ") + table + QStringLiteral(" Table.\r\nErr#") +
+            QString::number(error.number) + QStringLiteral(" - ") + error.description +
+            QStringLiteral(".\r\nThe operation may not complete as expected."),
+        ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Unexpected Error"));
 }
 
 } // namespace

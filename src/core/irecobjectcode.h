@@ -31,7 +31,8 @@ std::unique_ptr<jet::Recordset> OpenRecordset(const QString &sql, bool adapt = t
 // The field of the first row whose key column holds the key: as a whole number
 // (rounded half to even) or as text; 0 or the empty text when no row has the key.
 // Any failure (a bad name, a Null, a value out of range) is shown in an
-// "Unexpected Error" box and gives 0 or the empty text.
+// "Unexpected Error" box (after the transaction open, if any: TellAfterTransaction)
+// and gives 0 or the empty text.
 int GetIntegerField(const QString &table, const QString &keyColumn, qint32 keyValue,
                     const QString &field);
 QString GetStringField(const QString &table, const QString &keyColumn, qint32 keyValue,

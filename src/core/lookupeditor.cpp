@@ -1,5 +1,6 @@
 #include "lookupeditor.h"
 
+#include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/imodvista.h"
 #include "core/irecobjectcode.h"
@@ -264,12 +265,25 @@ void LookupEditor::cmdDelete_Click()
                                              m_kind + QLatin1Char('?'),
                                          ui::vbYesNo | ui::vbQuestion,
                                          QStringLiteral("Confirm Delete")) == ui::vbYes;
+    refusal = {};
     try {
-        if (yes)
-            rs->deleteRecord();
+        if (yes) {
+            // Asked again inside the write: a row that came into use while the question
+            // waited (another workstation) is not deleted.
+            Global::DbTransaction transaction;
+            refusal = deleteRefusal();
+            if (refusal.isEmpty()) {
+                rs->deleteRecord();
+                transaction.commit();
+            }
+        }
         rs->close();
     } catch (...) {
         warn(deleteError(core::currentError()));
+        return;
+    }
+    if (!refusal.isEmpty()) {
+        showMessage(refusal);
         return;
     }
     LoadList();

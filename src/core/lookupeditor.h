@@ -132,7 +132,8 @@ protected:
     // (number) when saving the <kind>.".
     virtual Message saveError(const core::ErrorInfo &error) const;
     // The warning that refuses a deletion (classes still use the row), or the
-    // empty text.
+    // empty text. Asked before the question and again inside the deletion's
+    // transaction, so a row that came into use meanwhile is kept.
     virtual Message deleteRefusal() { return {}; }
     // The statement that opens the row shown for deleting it.
     virtual QString deleteSql() const = 0;

@@ -92,6 +92,30 @@ double GetTaxRate(const QString &taxCode)
     return rate;
 }
 
+namespace {
+
+// The percentage of a rate in ten-thousandths: 0.08875 gives 88750.
+qint64 percentRaw(double rate)
+{
+    return vb::Currency(rate * 100.0).raw();
+}
+
+// A percentage's ten-thousandths in a whole: 100 % is 1,000,000.
+constexpr qint64 WholePercentRaw = 100 * vb::Currency::Scale;
+
+} // namespace
+
+vb::Currency TaxAtRate(vb::Currency amount, double rate, int decimals)
+{
+    return amount.scaled(percentRaw(rate), WholePercentRaw, decimals);
+}
+
+vb::Currency TaxIncluded(vb::Currency amount, double rate)
+{
+    const qint64 percent = percentRaw(rate);
+    return amount.scaled(percent, WholePercentRaw + percent);
+}
+
 QString GetTaxCodeText(const QString &taxCode)
 {
     QString description;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vb/currency.h"
+
 #include <QDateTime>
 #include <QString>
 #include <functional>
@@ -21,6 +23,14 @@ namespace Global {
 // The rate of the first TaxCode row whose code equals the code exactly, as a
 // fraction: 10 gives 0.1, 12.5 gives 0.125; 0 when none.
 double GetTaxRate(const QString &taxCode);
+// The tax on an amount at a rate (a fraction, as GetTaxRate gives it): the amount
+// times the rate, rounded once, half to even, to the decimals (4 or fewer). The rate
+// counts to the four decimals of its percentage, so 8.875 % is 0.08875 exactly:
+// 100 at 8.875 % is 8.875, never 100 x 0.0888.
+vb::Currency TaxAtRate(vb::Currency amount, double rate, int decimals = 4);
+// The tax an amount includes at a rate: amount x rate / (1 + rate), rounded once,
+// half to even, to four decimals (110 at 10 % includes 10).
+vb::Currency TaxIncluded(vb::Currency amount, double rate);
 // The Description of that row; "" when none.
 QString GetTaxCodeText(const QString &taxCode);
 // The Account of the first payment method whose PaymentType equals the name

@@ -70,11 +70,14 @@ QString GetSessionStatusHtml(qint32 bookingId, int session);
 void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 
 // Adds an "Attended" mark for the booking's session, with its charge in an
-// "Attendance" class, and paints the current row's cell in the column. Gives
-// false, having shown why ("Marking Attendance") and written nothing, on a failure.
-bool WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, const QString &chargeMode,
-                    qint32 programId, qint32 studentId, QWidget *host, int column,
-                    vb::Currency sessionCharge);
+// "Attendance" class, and paints the current row's cell in the column: Written.
+// A session already marked when the transaction looks (since the grid was read)
+// keeps its mark: AlreadyMarked, nothing written. Failed, having shown why
+// ("Marking Attendance") and written nothing, on a failure.
+enum class AttendWrite { Written, AlreadyMarked, Failed };
+AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
+                           const QString &chargeMode, qint32 programId, qint32 studentId,
+                           QWidget *host, int column, vb::Currency sessionCharge);
 
 // Marks one booking's session of a date with the status, as the attendance-by-date
 // window does: the session is GetSessionNumber of the booking's class on the date;

@@ -116,11 +116,14 @@ void AddClearingRow(qint32 bookingId, qint32 studentId, qint32 programId, vb::Cu
     rs->close();
 }
 
-void SaveCancellation(const Cancellation &c)
+bool SaveCancellation(const Cancellation &c)
 {
     const qint32 programId = imodClasses::GetClassProgramId(GetBookingClassID(c.bookingId));
     Global::DbTransaction transaction;
     auto booking = irecObjectCode::OpenRecordset(bookingRowSql(c.bookingId));
+    const QString status = vb::CStr(vb::Nz(booking->value(QStringLiteral("Status"))));
+    if (status == BookingStatus::Cancelled || status == BookingStatus::Moved)
+        return false;
     const qint32 studentId = vb::CLng(vb::Nz(booking->value(QStringLiteral("StudentID")), 0));
     if (c.future) {
         booking->setValue(QStringLiteral("CancelDate"), QDateTime(c.cancelDate, QTime(0, 0)));
@@ -138,6 +141,7 @@ void SaveCancellation(const Cancellation &c)
     booking->update();
     booking->close();
     transaction.commit();
+    return true;
 }
 
 QList<DueCancellation> ListDueCancellations(const QDate &today)

@@ -47,8 +47,10 @@ struct Cancellation
 // and Notes kept); on a date, CancelDate set and Notes replaced by "This booking
 // will be cancelled on 05-Mar-2026" (Status kept); the reason when given; the
 // credit row when the discount is not 0. A failure reaches the caller with
-// nothing kept (a missing booking fails too).
-void SaveCancellation(const Cancellation &cancellation);
+// nothing kept (a missing booking fails too). The transaction reads the booking's
+// status first: one cancelled or moved since the dialog was opened (another
+// workstation) is left as it is, so that no credit is written twice (false).
+bool SaveCancellation(const Cancellation &cancellation);
 
 // A recorded cancellation whose date has come, as listed at log-in.
 struct DueCancellation

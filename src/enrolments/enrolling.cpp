@@ -10,6 +10,7 @@
 #include "core/globalsettings.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
+#include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "imodenrolments.h"
 #include "money/imodmoney.h"
@@ -81,6 +82,39 @@ bool enrolAsk(const QString &text)
 {
     return ui::Dialogs::msgBox(text, ui::vbYesNo | ui::vbQuestion,
                                QStringLiteral("Please check this...")) == ui::vbYes;
+}
+
+enum class Upgrade { Done, NotWaiting, ChargeFailed };
+
+// The charge of an upgraded waiting booking and its status, together: a charge
+// that cannot be written (shown by AddCharge) leaves the booking waiting. The
+// booking is read again inside the write: one upgraded, cancelled or removed since
+// the waiting list was shown (another window or workstation) is neither charged
+// again nor put into the class.
+Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 programId,
+                    vb::Currency price, vb::Currency tax, const QString &userId)
+{
+    Global::DbTransaction transaction;
+    auto rs =
+        irecObjectCode::OpenRecordset(QStringLiteral("SELECT * FROM Bookings WHERE BookingID=%1;")
+                                          .arg(Global::SqlNumber(bookingId)));
+    if (rs->eof())
+        throw vb::Error(3021, QStringLiteral("No current record."));
+    if (vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))) != BookingStatus::Waiting)
+        return Upgrade::NotWaiting;
+    if (imodClasses::GetClassChargeMode(classId) != QLatin1String("Attendance") &&
+        !imodMoney::AddCharge(QStringLiteral("C"), price, tax,
+                              imodPrograms::GetProgramRevenueAccount(programId), bookingId,
+                              studentId, 0, imodPrograms::GetProgramTaxCode(programId), QString()))
+        return Upgrade::ChargeFailed;
+    rs->setValue(4, vb::CStr(vb::Nz(
+                        Global::CentreSettings().Settings(int(CentreSettingIds::DefaultStatus)))));
+    if (!userId.isEmpty())
+        rs->setValue(QStringLiteral("EnrolledByUserID"), userId);
+    rs->update();
+    rs->close();
+    transaction.commit();
+    return Upgrade::Done;
 }
 
 } // namespace
@@ -282,30 +316,23 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
             if (imodStudents::CountBookingsInProgram(studentId, programId) > 0)
                 RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInProgram, enrolFromClassView);
         }
-        const vb::Currency tax = price * vb::Currency(imodPrograms::GetProgramGstRate(programId));
+        const vb::Currency tax =
+            Global::TaxAtRate(price, imodPrograms::GetProgramGstRate(programId));
 
-        {
-            // The charge and the status change together: a charge that cannot be
-            // written (shown by AddCharge) leaves the booking waiting.
-            Global::DbTransaction transaction;
-            auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT * FROM Bookings WHERE BookingID=%1;")
-                    .arg(Global::SqlNumber(bookingId)));
-            if (rs->eof())
-                throw vb::Error(3021, QStringLiteral("No current record."));
-            if (imodClasses::GetClassChargeMode(classId) != QLatin1String("Attendance") &&
-                !imodMoney::AddCharge(QStringLiteral("C"), price, tax,
-                                      imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                                      studentId, 0, imodPrograms::GetProgramTaxCode(programId),
-                                      QString()))
-                return;
-            rs->setValue(4, vb::CStr(vb::Nz(Global::CentreSettings().Settings(
-                                int(CentreSettingIds::DefaultStatus)))));
-            if (!userId.isEmpty())
-                rs->setValue(QStringLiteral("EnrolledByUserID"), userId);
-            rs->update();
-            rs->close();
-            transaction.commit();
+        switch (upgradeRows(bookingId, classId, studentId, programId, price, tax, userId)) {
+        case Upgrade::Done: break;
+        case Upgrade::ChargeFailed: return; // shown by AddCharge, the booking still waiting
+        case Upgrade::NotWaiting:
+            ui::Dialogs::msgBox(QStringLiteral("This booking is no longer on the waiting list "
+                                               "(it may have been changed on another computer). "
+                                               "Nothing was charged."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            for (const QPointer<ui::Form> &view :
+                 enrolOpenRecordWindows(QStringLiteral("frmViewClass"), classId)) {
+                if (view)
+                    ui::callByName(view, QStringLiteral("Load_Waitlist"));
+            }
+            return;
         }
 
         for (const QPointer<ui::Form> &view :
@@ -340,42 +367,49 @@ void OverfillFromWaitList(const QString &userId, qint32 bookingId,
     UpgradeFromWaitList(bookingId, 0, imodClasses::GetClassPrice(classId), enrollingUserId);
 }
 
+bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classIdOut)
+{
+    Global::DbTransaction transaction;
+    bool deleted = false;
+    qint32 classId = 0;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Bookings.* FROM Bookings WHERE BookingID=%1;")
+            .arg(Global::SqlNumber(bookingId)));
+    for (; !rs->eof(); rs->moveNext()) {
+        if (vb::CLng(rs->value(0)) != bookingId)
+            continue;
+        classId = vb::CLng(vb::Nz(rs->value(2), 0));
+        const qint32 studentId = vb::CLng(vb::Nz(rs->value(1), 0));
+        Global::WriteDeleteLog(imodStudents::GetStudentName(studentId) +
+                                   QStringLiteral(" from Class #%1").arg(classId),
+                               QStringLiteral("Delete"), userId);
+        const qint32 programId = imodClasses::GetClassProgramId(classId);
+        const vb::Currency owing = GetBookingOwing(bookingId);
+        const vb::Currency tax =
+            Global::TaxAtRate(owing, imodPrograms::GetProgramGstRate(programId));
+        if (!imodMoney::AddCharge(QStringLiteral("C"), -owing, -tax,
+                                  imodPrograms::GetProgramRevenueAccount(programId), bookingId,
+                                  studentId, 0, imodPrograms::GetProgramTaxCode(programId),
+                                  QString()))
+            throw vb::Error(vb::err::ApplicationDefined,
+                            QStringLiteral("The balancing charge of the booking could "
+                                           "not be written."));
+        rs->deleteRecord();
+        deleted = true;
+        break;
+    }
+    rs->close();
+    transaction.commit();
+    if (classIdOut)
+        *classIdOut = classId;
+    return deleted;
+}
+
 qint32 DeleteBookingRecord(const QString &userId, qint32 bookingId, QString *description)
 {
     try {
         qint32 classId = 0;
-        bool deleted = false;
-        {
-            Global::DbTransaction transaction;
-            auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT Bookings.* FROM Bookings WHERE BookingID=%1;")
-                    .arg(Global::SqlNumber(bookingId)));
-            for (; !rs->eof(); rs->moveNext()) {
-                if (vb::CLng(rs->value(0)) != bookingId)
-                    continue;
-                classId = vb::CLng(vb::Nz(rs->value(2), 0));
-                const qint32 studentId = vb::CLng(vb::Nz(rs->value(1), 0));
-                Global::WriteDeleteLog(imodStudents::GetStudentName(studentId) +
-                                           QStringLiteral(" from Class #%1").arg(classId),
-                                       QStringLiteral("Delete"), userId);
-                const qint32 programId = imodClasses::GetClassProgramId(classId);
-                const vb::Currency owing = GetBookingOwing(bookingId);
-                const vb::Currency tax =
-                    owing * vb::Currency(imodPrograms::GetProgramGstRate(programId));
-                if (!imodMoney::AddCharge(QStringLiteral("C"), -owing, -tax,
-                                          imodPrograms::GetProgramRevenueAccount(programId),
-                                          bookingId, studentId, 0,
-                                          imodPrograms::GetProgramTaxCode(programId), QString()))
-                    throw vb::Error(vb::err::ApplicationDefined,
-                                    QStringLiteral("The balancing charge of the booking could "
-                                                   "not be written."));
-                rs->deleteRecord();
-                deleted = true;
-                break;
-            }
-            rs->close();
-            transaction.commit();
-        }
+        const bool deleted = DeleteBookingRows(userId, bookingId, &classId);
         if (deleted)
             classsearch::RefreshAfterChange();
         QPointer<ui::Form> view;

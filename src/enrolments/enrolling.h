@@ -94,6 +94,11 @@ void OverfillFromWaitList(const QString &userId, qint32 bookingId,
 // its description when asked. Shows nothing itself.
 qint32 DeleteBookingRecord(const QString &userId, qint32 bookingId,
                            QString *description = nullptr);
+// The rows of that deletion alone (audit row, balancing charge, the booking) in
+// one transaction, with no window refreshed, for a caller that is inside a
+// transaction of its own and refreshes after it. False when there is no such
+// booking; the booking's class in *classId. Failures reach the caller.
+bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classId = nullptr);
 
 // The student's "Confirmed" and "Tentative" bookings in classes of the program,
 // as the double-booking window lists them: "Monday 4:30 PM Level 1 (BKID#12)".

@@ -4,6 +4,7 @@
 #include "core/errorinfo.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
+#include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "money/imodmoney.h"
 #include "platform/jet/recordset.h"
@@ -191,11 +192,12 @@ UpFrontCharge upFrontChargeOf(qint32 classId, qint32 programId)
 void showChargeStudentError()
 {
     const core::ErrorInfo e = core::currentError();
-    ui::Dialogs::msgBox(QStringLiteral("An error occurred when charging the student (Err#%1 - "
-                                       "%2)")
-                            .arg(e.number)
-                            .arg(e.description),
-                        ui::vbExclamation, QStringLiteral("Charge Student Error"));
+    // A caller's transaction (a booking with its charge) is undone before the box.
+    Global::TellAfterTransaction(
+        QStringLiteral("An error occurred when charging the student (Err#%1 - %2)")
+            .arg(e.number)
+            .arg(e.description),
+        ui::vbExclamation, QStringLiteral("Charge Student Error"));
 }
 
 } // namespace
@@ -206,7 +208,7 @@ int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 pro
         const UpFrontCharge c = upFrontChargeOf(classId, programId);
         if (!c.due)
             return 1;
-        if (!imodMoney::AddCharge(QStringLiteral("C"), c.price, c.price * vb::Currency(c.rate),
+        if (!imodMoney::AddCharge(QStringLiteral("C"), c.price, Global::TaxAtRate(c.price, c.rate),
                                   c.account, bookingId, studentId, 0, c.taxCode, QString()))
             return 0;
         return 1;
@@ -235,14 +237,29 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
                                 QStringLiteral("Use credit this term?")) != ui::vbYes)
             return 1;
         const vb::Currency apply = c.price - before > vb::Currency() ? before : -c.price;
-        // The collection and the credit row it pays for stand or fall together.
-        Global::DbTransaction transaction;
-        if (!imodMoney::CollectStudentCredit(studentId))
-            return 0;
-        if (!imodMoney::AddCharge(QStringLiteral("P"), apply, apply * vb::Currency(c.rate),
-                                  c.account, bookingId, studentId, 0, c.taxCode, QString()))
-            return 0;
-        transaction.commit();
+        bool changed = false;
+        {
+            // The collection and the credit row it pays for stand or fall together. The
+            // balance is read again first: the question offered this credit, which
+            // another workstation may have used or changed since.
+            Global::DbTransaction transaction;
+            changed = imodStudents::GetStudentBalance(studentId) - c.price != before;
+            if (!changed) {
+                if (!imodMoney::CollectStudentCredit(studentId))
+                    return 0;
+                if (!imodMoney::AddCharge(QStringLiteral("P"), apply,
+                                          Global::TaxAtRate(apply, c.rate), c.account, bookingId,
+                                          studentId, 0, c.taxCode, QString()))
+                    return 0;
+                transaction.commit();
+            }
+        }
+        if (changed) {
+            ui::Dialogs::msgBox(QStringLiteral("The student's credit balance has changed since "
+                                               "you were asked (on another computer). No credit "
+                                               "was applied to this booking."),
+                                ui::vbExclamation, QStringLiteral("Use credit this term?"));
+        }
         return 1;
     } catch (...) {
         showChargeStudentError();

@@ -111,8 +111,10 @@ int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 pro
 // After a new booking's charge was committed: when the student held a credit
 // before it, asks "Use credit this term?" and on Yes moves that credit onto this
 // booking (at most the class price): the collection and the credit row in one
-// transaction of their own. Nothing for a class charged by attendance or payment
-// plan. Gives 1 when done (No included) and 0 after an error it has shown.
+// transaction of their own, which reads the balance again first: a credit changed
+// since the question (another workstation) is not applied, and the user is told.
+// Nothing for a class charged by attendance or payment plan. Gives 1 when done (No
+// and such a refusal included) and 0 after an error it has shown.
 int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId);
 
 } // namespace imodEnrolments

@@ -81,11 +81,10 @@ void postSessionRow(const SessionContext &s, int session, vb::Currency amount, q
         return;
     }
     const double rate = imodPrograms::GetProgramGstRate(s.programId);
-    if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount,
-                              amount * vb::Currency(rate),
-                              imodPrograms::GetProgramRevenueAccount(s.programId), s.bookingId,
-                              s.studentId, attendanceId, imodPrograms::GetProgramTaxCode(s.programId),
-                              QString()))
+    if (!imodMoney::AddCharge(
+            imodMoney::PaymentRowType::Charge, amount, Global::TaxAtRate(amount, rate),
+            imodPrograms::GetProgramRevenueAccount(s.programId), s.bookingId, s.studentId,
+            attendanceId, imodPrograms::GetProgramTaxCode(s.programId), QString()))
         ledgerNotWritten();
 }
 
@@ -119,6 +118,28 @@ bool changeMark(qint32 bookingId, int session, const QString &status)
         return true;
     }
     return false;
+}
+
+// The status word of the booking's first Attend row of the session; nothing when
+// the session has no mark.
+std::optional<QString> storedMark(qint32 bookingId, int session)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Attend.* FROM Attend WHERE BKID=%1;").arg(bookingId));
+    for (; !rs->eof(); rs->moveNext()) {
+        if (vb::CLng(vb::Nz(rs->value(2), 0)) == session)
+            return vb::CStr(vb::Nz(rs->value(4)));
+    }
+    return std::nullopt;
+}
+
+// Told when a mark the grid showed was changed elsewhere since the grid was read.
+void tellMarkChanged()
+{
+    ui::Dialogs::msgBox(QStringLiteral("This session's mark has been changed on another computer "
+                                       "since the grid was shown; it was left as it is. The grid "
+                                       "now shows it."),
+                        ui::vbExclamation, QStringLiteral("Marking Attendance"));
 }
 
 struct KeyColours
@@ -180,12 +201,31 @@ void stepPassport(ui::FlexGrid *grid, int row)
         return;
     const QString taxCode =
         vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeTaxCode)));
-    const vb::Currency rate(Global::GetTaxRate(taxCode));
     // The fee includes its tax.
-    const vb::Currency tax = fee - fee / (vb::Currency(1) + rate);
-    imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, fee, tax,
-                         vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))),
-                         0, studentId, 0, taxCode, imodMoney::PassportFeeNotes);
+    const vb::Currency tax = Global::TaxIncluded(fee, Global::GetTaxRate(taxCode));
+    bool stillIssued = false;
+    {
+        // The fee is for the passport just issued: read again inside the write, one
+        // changed on another workstation while the question waited is not charged.
+        Global::DbTransaction transaction;
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT StudentID, Issued FROM Students WHERE StudentID=") +
+            Global::SqlNumber(studentId) + QLatin1Char(';'));
+        stillIssued = !rs->eof() && vb::CLng(vb::Nz(rs->value(1), 0)) == 1;
+        rs->close();
+        if (stillIssued) {
+            imodMoney::AddCharge(
+                imodMoney::PaymentRowType::Charge, fee, tax,
+                vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))), 0,
+                studentId, 0, taxCode, imodMoney::PassportFeeNotes);
+            transaction.commit();
+        }
+    }
+    if (!stillIssued)
+        ui::Dialogs::msgBox(QStringLiteral("This student's passport has been changed on another "
+                                           "computer since it was issued here. The fee was not "
+                                           "charged."),
+                            ui::vbExclamation, QStringLiteral("Charge Fee?"));
 }
 
 // Marks every unmarked booking of the block "Attended" in the column's session,
@@ -203,12 +243,16 @@ void markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
                 continue;
             grid->setGridRow(row);
             const SessionContext s = contextOf(vb::CLng(grid->textMatrix(row, 1)));
-            if (!WriteAttendRow(s.bookingId, column - 1, grid, s.mode, s.programId, s.studentId,
-                                host, column, s.charge)) {
+            // A booking marked elsewhere since the grid was read keeps its mark.
+            const AttendWrite written =
+                WriteAttendRow(s.bookingId, column - 1, grid, s.mode, s.programId, s.studentId,
+                               host, column, s.charge);
+            if (written == AttendWrite::Failed) {
                 failed = true;
                 break;
             }
-            painted << row;
+            if (written == AttendWrite::Written)
+                painted << row;
         }
         if (!failed)
             transaction.commit();
@@ -219,25 +263,19 @@ void markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
     }
 }
 
-// One step of a booking's mark in a session, with the ledger row it carries.
-void stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase)
+// Steps the session's mark on from the one the cell showed, with the ledger row it
+// carries, in one transaction that reads the stored mark first: false, nothing
+// written, when it is no longer the mark shown.
+bool stepStoredMark(const SessionContext &s, int session, const QString &shown,
+                    const KeyColours &key, int &phase, ui::FlexGrid *grid, int row, int column)
 {
-    phase = 7;
-    const SessionContext s = contextOf(vb::CLng(grid->textMatrix(row, 1)));
-    const int session = column - 1;
-    const KeyColours key = keyColours(host);
-    if (!grid->hasCellBackColor(row, column)) {
-        phase = 8;
-        WriteAttendRow(s.bookingId, session, grid, s.mode, s.programId, s.studentId, host, column,
-                       s.charge);
-        return;
-    }
-
     const QColor colour = grid->cellBackColor(row, column);
     QString next;
     QColor after;
     bool changed = false;
     Global::DbTransaction transaction;
+    if (storedMark(s.bookingId, session) != shown)
+        return false;
     if (colour == key.attended) {
         phase = 9;
         next = AttendanceStatus::DNA;
@@ -267,16 +305,50 @@ void stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase
         changed = changeMark(s.bookingId, session, next);
         if (s.mode == DiscountAbsenceMode)
             removeSessionRow(s, session);
-    } else if (colour == key.called) {
+    } else {
         phase = 14;
         changed = changeMark(s.bookingId, session, QString());
-    } else {
-        return; // a heading or any other colour
     }
     transaction.commit();
     // Without a mark to change the cell keeps its colour (the ledger step still ran).
     if (changed)
         grid->setCellBackColor(row, column, after);
+    return true;
+}
+
+// One step of a booking's mark in a session, with the ledger row it carries.
+void stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase)
+{
+    phase = 7;
+    const SessionContext s = contextOf(vb::CLng(grid->textMatrix(row, 1)));
+    const int session = column - 1;
+    const KeyColours key = keyColours(host);
+    if (!grid->hasCellBackColor(row, column)) {
+        phase = 8;
+        if (WriteAttendRow(s.bookingId, session, grid, s.mode, s.programId, s.studentId, host,
+                           column, s.charge) == AttendWrite::AlreadyMarked)
+            tellMarkChanged();
+        return;
+    }
+
+    const QColor colour = grid->cellBackColor(row, column);
+    // The mark the cell's colour shows, read again inside the write: one changed
+    // elsewhere since the grid was read is not stepped on from the stale colour.
+    QString shown;
+    if (colour == key.attended)
+        shown = AttendanceStatus::Attended;
+    else if (colour == key.dna)
+        shown = AttendanceStatus::DNA;
+    else if (colour == key.sick)
+        shown = AttendanceStatus::Sick;
+    else if (colour == key.absent)
+        shown = AttendanceStatus::Absent;
+    else if (colour == key.called)
+        shown = AttendanceStatus::Other;
+    else
+        return; // a heading or any other colour
+    if (!stepStoredMark(s, session, shown, key, phase, grid, row, column))
+        tellMarkChanged();
 }
 
 void refreshClassView(QWidget *host, ui::FlexGrid *grid)
@@ -292,14 +364,18 @@ void refreshClassView(QWidget *host, ui::FlexGrid *grid)
 
 } // namespace
 
-bool WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, const QString &chargeMode,
-                    qint32 programId, qint32 studentId, QWidget *host, int column,
-                    vb::Currency sessionCharge)
+AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
+                           const QString &chargeMode, qint32 programId, qint32 studentId,
+                           QWidget *host, int column, vb::Currency sessionCharge)
 {
     double phase = 0.1;
     try {
         const QColor attended = ui::squareFillColor(host, QStringLiteral("shpAttended"));
         Global::DbTransaction transaction;
+        // The grid showed the session unmarked; a mark added since (another window or
+        // workstation) is kept, never doubled.
+        if (storedMark(bookingId, session))
+            return AttendWrite::AlreadyMarked;
         phase = 0.2;
         auto rs = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT * FROM Attend WHERE BKID = %1;").arg(bookingId));
@@ -332,17 +408,19 @@ bool WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, const QSt
         phase = 1;
         grid->setGridCol(column);
         grid->setCellBackColor(grid->gridRow(), column, attended);
-        return true;
+        return AttendWrite::Written;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred when marking the attendance.\r\n"
-                                           "Phase#") +
-                                QString::number(phase) + QStringLiteral(" / Err#") +
-                                QString::number(e.number) + QStringLiteral(" - ") + e.description +
-                                QStringLiteral(".\r\nThe attendance may not have been recorded "
-                                               "successfully."),
-                            ui::vbExclamation, QStringLiteral("Marking Attendance"));
-        return false;
+        // A whole session is marked in one transaction: it is undone before the box.
+        Global::TellAfterTransaction(
+            QStringLiteral("An error occurred when marking the attendance.\r\n"
+                           "Phase#") +
+                QString::number(phase) + QStringLiteral(" / Err#") + QString::number(e.number) +
+                QStringLiteral(" - ") + e.description +
+                QStringLiteral(".\r\nThe attendance may not have been recorded "
+                               "successfully."),
+            ui::vbExclamation, QStringLiteral("Marking Attendance"));
+        return AttendWrite::Failed;
     }
 }
 

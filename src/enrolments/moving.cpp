@@ -10,6 +10,7 @@
 #include "core/globalsettings.h"
 #include "core/irecobjectcode.h"
 #include "core/listfillers.h"
+#include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "enrolling.h"
 #include "imodenrolments.h"
@@ -110,7 +111,7 @@ void moveShowZeroBookingId()
 // and tax code; a charge that could not be written undoes the move.
 void moveCharge(vb::Currency amount, qint32 programId, qint32 bookingId, qint32 studentId)
 {
-    const vb::Currency tax = amount * vb::Currency(imodPrograms::GetProgramGstRate(programId));
+    const vb::Currency tax = Global::TaxAtRate(amount, imodPrograms::GetProgramGstRate(programId));
     if (!imodMoney::AddCharge(QStringLiteral("C"), amount, tax,
                               imodPrograms::GetProgramRevenueAccount(programId), bookingId,
                               studentId, 0, imodPrograms::GetProgramTaxCode(programId), QString()))
@@ -135,6 +136,87 @@ void moveShowFailure(const QString &first)
 void moveCloseMoveWindows()
 {
     Global::UnloadFormsByName(QStringLiteral("frmMoveStudent"));
+}
+
+enum class MoveWrite { Done, ZeroBookingId, Changed };
+
+// The rows of a booking's move in one transaction. The booking is read again
+// inside it: one whose status changed since the move was decided on (another
+// workstation, or this one through another window, while the question or the
+// approval waited) is not moved, and one already moved out is never moved twice.
+MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classId, qint32 studentId,
+                          int waitingBookingId)
+{
+    Global::DbTransaction transaction;
+    const QString now = GetBookingStatus(bookingId);
+    if (now != status || now == BookingStatus::Moved)
+        return MoveWrite::Changed;
+    const qint32 newId = moveAddBooking(studentId, classId, status, nullptr, nullptr);
+    if (newId == 0)
+        return MoveWrite::ZeroBookingId;
+    const QString newKey = Global::SqlNumber(newId);
+    const QString oldKey = Global::SqlNumber(bookingId);
+    Global::DbConnection().execute(QStringLiteral("UPDATE Payments SET BookingID = ") + newKey +
+                                   QStringLiteral(" WHERE BookingID = ") + oldKey +
+                                   QLatin1Char(';'));
+    if (vb::CLng(vb::Nz(Global::CentreSettings().Settings(int(CentreSettingIds::AllowOverfill)),
+                        0)) == 1)
+        Global::DbConnection().execute(QStringLiteral("UPDATE Attend SET BKID = ") + newKey +
+                                       QStringLiteral(" WHERE BKID = ") + oldKey +
+                                       QLatin1Char(';'));
+    Global::DbConnection().execute(QStringLiteral("UPDATE Bookings SET [Status] = ") +
+                                   Global::SqlText(BookingStatus::Moved) +
+                                   QStringLiteral(", Owing = 0 WHERE "
+                                                  "BookingID = ") +
+                                   oldKey + QLatin1Char(';'));
+
+    const vb::Currency difference = imodClasses::GetClassPrice(classId) -
+                                    imodClasses::GetClassPrice(GetBookingClassID(bookingId));
+    if (difference != vb::Currency() && moveChargesOnEnrolment(classId))
+        moveCharge(difference, imodClasses::GetClassProgramId(classId), newId, studentId);
+
+    // The student now has a place in the class: the waiting booking goes.
+    if (waitingBookingId != 0 && waitingBookingId != bookingId &&
+        GetBookingStudentID(waitingBookingId) == studentId &&
+        GetBookingClassID(waitingBookingId) == classId &&
+        GetBookingStatus(waitingBookingId) == BookingStatus::Waiting) {
+        // The rows only: the windows are refreshed once the move is committed.
+        DeleteBookingRows(Global::CurrentUserId, waitingBookingId);
+    }
+    transaction.commit();
+    return MoveWrite::Done;
+}
+
+// The booking of a pre-enrolment and the removal of its entry, in one transaction
+// that finds the entry first: one moved into a class meanwhile is not booked twice.
+MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
+                           const QString &preferences, const QString &userCode)
+{
+    Global::DbTransaction transaction;
+    const QString entry = QStringLiteral(" FROM PreEnrol WHERE StudentID = ") +
+                          Global::SqlNumber(studentId) + QStringLiteral(" AND ProgramID = ") +
+                          Global::SqlNumber(programId) + QLatin1Char(';');
+    if (irecObjectCode::OpenRecordset(QStringLiteral("SELECT StudentID") + entry)->eof())
+        return MoveWrite::Changed;
+    const qint32 newId =
+        moveAddBooking(studentId, classId, BookingStatus::Tentative, &userCode, &preferences);
+    if (newId == 0)
+        return MoveWrite::ZeroBookingId;
+    // Charged with the class's own program, whichever entry is taken off.
+    if (moveChargesOnEnrolment(classId))
+        moveCharge(imodClasses::GetClassPrice(classId), imodClasses::GetClassProgramId(classId),
+                   newId, studentId);
+    Global::DbConnection().execute(QStringLiteral("DELETE *") + entry);
+    transaction.commit();
+    return MoveWrite::Done;
+}
+
+void moveShowChanged()
+{
+    ui::Dialogs::msgBox(QStringLiteral("The student's booking has changed since the move was "
+                                       "started (it may have been moved or cancelled on another "
+                                       "computer). The student was not moved."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
 } // namespace
@@ -182,51 +264,31 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
             }
         }
 
-        {
-            Global::DbTransaction transaction;
-            const qint32 newId = moveAddBooking(studentId, classId, status, nullptr, nullptr);
-            if (newId == 0) {
-                transaction.rollback();
-                moveShowZeroBookingId();
-                moveCloseMoveWindows();
-                return;
-            }
-            const QString newKey = Global::SqlNumber(newId);
-            const QString oldKey = Global::SqlNumber(bookingId);
-            Global::DbConnection().execute(QStringLiteral("UPDATE Payments SET BookingID = ") +
-                                           newKey + QStringLiteral(" WHERE BookingID = ") +
-                                           oldKey + QLatin1Char(';'));
-            if (vb::CLng(vb::Nz(Global::CentreSettings().Settings(
-                                    int(CentreSettingIds::AllowOverfill)),
-                                0)) == 1)
-                Global::DbConnection().execute(QStringLiteral("UPDATE Attend SET BKID = ") +
-                                               newKey + QStringLiteral(" WHERE BKID = ") +
-                                               oldKey + QLatin1Char(';'));
-            Global::DbConnection().execute(
-                QStringLiteral("UPDATE Bookings SET [Status] = ") +
-                Global::SqlText(BookingStatus::Moved) + QStringLiteral(", Owing = 0 WHERE "
-                                                                       "BookingID = ") +
-                oldKey + QLatin1Char(';'));
-
-            const vb::Currency difference = imodClasses::GetClassPrice(classId) -
-                                            imodClasses::GetClassPrice(GetBookingClassID(bookingId));
-            if (difference != vb::Currency() && moveChargesOnEnrolment(classId))
-                moveCharge(difference, imodClasses::GetClassProgramId(classId), newId, studentId);
-
-            // The student now has a place in the class: the waiting booking goes.
-            if (waitingBookingId != 0 && waitingBookingId != bookingId &&
-                GetBookingStudentID(waitingBookingId) == studentId &&
-                GetBookingClassID(waitingBookingId) == classId &&
-                GetBookingStatus(waitingBookingId) == BookingStatus::Waiting) {
-                QString description;
-                const qint32 failed =
-                    DeleteBookingRecord(Global::CurrentUserId, waitingBookingId, &description);
-                if (failed != 0)
-                    throw vb::Error(failed, description);
-            }
-            transaction.commit();
+        switch (moveBookingRows(bookingId, status, classId, studentId, waitingBookingId)) {
+        case MoveWrite::Done: break;
+        case MoveWrite::ZeroBookingId:
+            moveShowZeroBookingId();
+            moveCloseMoveWindows();
+            return;
+        case MoveWrite::Changed:
+            moveShowChanged();
+            moveCloseMoveWindows();
+            return;
         }
 
+        // A waiting booking deleted with the move takes its booking windows with it.
+        if (waitingBookingId != 0 && GetBookingStatus(waitingBookingId).isEmpty()) {
+            QList<QPointer<ui::Form>> windows;
+            for (ui::Form *f : ui::Forms::all()) {
+                if (f->name() == QLatin1String("frmBooking") &&
+                    f->recordId().trimmed() == QString::number(waitingBookingId))
+                    windows << f;
+            }
+            for (const QPointer<ui::Form> &w : windows) {
+                if (w)
+                    w->unload();
+            }
+        }
         if (opener == QLatin1String("View Class")) {
             RefreshClassWindow(oldClassId, 0, 0);
             RefreshClassWindow(classId, 0, 0);
@@ -269,25 +331,19 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
             }
         }
 
-        {
-            Global::DbTransaction transaction;
-            const qint32 newId = moveAddBooking(studentId, classId, BookingStatus::Tentative,
-                                                &userCode, &preferences);
-            if (newId == 0) {
-                transaction.rollback();
-                moveShowZeroBookingId();
-                moveCloseMoveWindows();
-                return;
-            }
-            // Charged with the class's own program, whichever entry is taken off.
-            if (moveChargesOnEnrolment(classId))
-                moveCharge(imodClasses::GetClassPrice(classId),
-                           imodClasses::GetClassProgramId(classId), newId, studentId);
-            Global::DbConnection().execute(
-                QStringLiteral("DELETE * FROM PreEnrol WHERE StudentID = ") +
-                Global::SqlNumber(studentId) + QStringLiteral(" AND ProgramID = ") +
-                Global::SqlNumber(programId) + QLatin1Char(';'));
-            transaction.commit();
+        switch (movePreEnrolRows(studentId, programId, classId, preferences, userCode)) {
+        case MoveWrite::Done: break;
+        case MoveWrite::ZeroBookingId:
+            moveShowZeroBookingId();
+            moveCloseMoveWindows();
+            return;
+        case MoveWrite::Changed:
+            ui::Dialogs::msgBox(QStringLiteral("This student is no longer on the pre-enrolment "
+                                               "list (the entry may have been moved into a class "
+                                               "on another computer). Nothing was changed."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            moveCloseMoveWindows();
+            return;
         }
 
         QList<QPointer<ui::Form>> lists;

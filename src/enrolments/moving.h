@@ -44,7 +44,9 @@ inline const QString PreEnrolIntoFullClassOperation = QStringLiteral("PreEnrol i
 // opener "View Class" reloads the class views of both classes, "View Students"
 // the student's records; the class search is refreshed and every move window
 // closed after a move, and after the not-found and zero-BookingID messages.
-// cost is only kept with a parked move.
+// cost is only kept with a parked move. The transaction reads the booking's status
+// again: one changed since it was read before the question and the approval, or
+// one already "Moved", is refused ("Oops!") and nothing is written.
 void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classId,
                         vb::Currency cost, const QString &opener, int waitingBookingId);
 // The parked booking move, approved.
@@ -56,7 +58,9 @@ void ResumeMoveBooking();
 // when the class charges on enrolment, and the student's entry for programId (the
 // entry being worked through) removed, in one transaction. Then every list window reloads, the class search is refreshed,
 // "Success!" is shown and every move window closed. A full class asks as the
-// booking move does; the authorisation request names the list window.
+// booking move does; the authorisation request names the list window. An entry
+// gone when the transaction looks for it (moved meanwhile) is refused ("Oops!")
+// and nothing is written.
 void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthorised,
                          qint32 classId, const QString &preferences, const QString &userCode);
 // The parked pre-enrolment move, approved, for the user code "I".

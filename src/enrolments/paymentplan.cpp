@@ -3,6 +3,7 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "imodenrolments.h"
 #include "money/imodmoney.h"
@@ -124,7 +125,7 @@ ChargeOutcome ChargeDuePlanRow(qint32 chargeDateId, qint32 programId, vb::Curren
         const double rate = imodPrograms::GetProgramGstRate(programId);
         const QString account = imodPrograms::GetProgramRevenueAccount(programId);
         const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
-        const vb::Currency tax = amount * vb::Currency(rate);
+        const vb::Currency tax = Global::TaxAtRate(amount, rate);
         for (const auto &[bookingId, studentId] : bookings)
             if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax, account,
                                       bookingId, studentId, 0, taxCode, QString()))

@@ -8,6 +8,7 @@
 #include "core/imodvista.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
+#include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
@@ -111,7 +112,7 @@ vb::Currency TaxOwing(vb::Currency chargeTax, vb::Currency taxCollected, vb::Cur
 
 ChargeAndTax ClearingCharge(vb::Currency net, double rate)
 {
-    return {-net, -net * vb::Currency(rate)};
+    return {-net, Global::TaxAtRate(-net, rate)};
 }
 
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
@@ -163,8 +164,9 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
             } catch (...) {
             }
         }
-        ui::Dialogs::msgBox(QStringLiteral("%1 (#%2)").arg(e.description).arg(e.number),
-                            ui::vbExclamation, QStringLiteral("Error in Adding Charge"));
+        // The caller's transaction is undone first: the box never holds the write lock.
+        Global::TellAfterTransaction(QStringLiteral("%1 (#%2)").arg(e.description).arg(e.number),
+                                     ui::vbExclamation, QStringLiteral("Error in Adding Charge"));
         return false;
     }
 }
@@ -209,7 +211,7 @@ bool CollectStudentCredit(qint32 studentId)
         const qint32 programId =
             imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(bookingId));
         const double rate = imodPrograms::GetProgramGstRate(programId);
-        if (!AddCharge(PaymentRowType::Charge, credit, credit * vb::Currency(rate),
+        if (!AddCharge(PaymentRowType::Charge, credit, Global::TaxAtRate(credit, rate),
                        imodPrograms::GetProgramRevenueAccount(programId), bookingId,
                        imodStudents::GetStudentIDFromBooking(bookingId), 0,
                        imodPrograms::GetProgramTaxCode(programId), QString()))

@@ -91,8 +91,8 @@ ChargeAndTax ClearingCharge(vb::Currency net, double rate);
 // empty tax code takes the centre's default tax code. A charge on booking 0 whose
 // notes are exactly "Passport Fee" carries PassportFee 1, every other 0; SessionNo
 // is 0. Gives true when the row was written; on a failure it shows "Error in
-// Adding Charge", writes nothing and gives false, so that a caller can undo what
-// belongs with it.
+// Adding Charge" (once the caller's transaction has ended, Global::TellAfterTransaction),
+// writes nothing and gives false, so that a caller can undo what belongs with it.
 bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency chargeTax,
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
                qint32 attendanceId, const QString &taxCode, const QString &notes);

@@ -1,5 +1,6 @@
 #include "latestart.h"
 
+#include "core/lookups.h"
 #include "imodmoney.h"
 #include "platform/vb/error.h"
 #include "timetable/programs.h"
@@ -10,7 +11,7 @@ bool WriteLateStartDiscount(qint32 bookingId, qint32 studentId, qint32 programId
                             vb::Currency amount)
 {
     const vb::Currency charge = -amount;
-    const vb::Currency tax = charge * vb::Currency(imodPrograms::GetProgramGstRate(programId));
+    const vb::Currency tax = Global::TaxAtRate(charge, imodPrograms::GetProgramGstRate(programId));
     return AddCharge(PaymentRowType::Charge, charge, tax,
                      imodPrograms::GetProgramRevenueAccount(programId), bookingId, studentId, 0,
                      imodPrograms::GetProgramTaxCode(programId), QString());

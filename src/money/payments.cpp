@@ -347,12 +347,12 @@ QString PayerText(const QList<PaymentLine> &lines)
 
 vb::Currency BookingRowTax(vb::Currency amount, double rate)
 {
-    return RoundToCents(amount * vb::Currency(rate));
+    return Global::TaxAtRate(amount, rate, 2);
 }
 
 vb::Currency JoiningFeeRowTax(vb::Currency amount, double rate)
 {
-    return amount - amount / (vb::Currency(1) + vb::Currency(rate));
+    return Global::TaxIncluded(amount, rate);
 }
 
 WrittenPayment WritePayment(const PaymentToWrite &payment)
@@ -447,8 +447,24 @@ void OfferToConfirmBooking(qint32 bookingId)
                                            "change it's status to Confirmed now that the customer "
                                            "has made a payment?"),
                             ui::vbYesNo | ui::vbQuestion,
-                            QStringLiteral("Change Status?")) == ui::vbYes)
-        imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::Confirmed);
+                            QStringLiteral("Change Status?")) != ui::vbYes)
+        return;
+    bool tentative = false;
+    {
+        // Read again inside the write: a booking cancelled or changed while the question
+        // waited (another workstation) keeps its status.
+        Global::DbTransaction transaction;
+        tentative =
+            imodEnrolments::GetBookingStatus(bookingId).toUpper() == QLatin1String("TENTATIVE");
+        if (tentative &&
+            imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::Confirmed))
+            transaction.commit();
+    }
+    if (!tentative)
+        ui::Dialogs::msgBox(QStringLiteral("This booking is no longer Tentative (it may have been "
+                                           "changed on another computer). Its status was not "
+                                           "changed."),
+                            ui::vbExclamation, QStringLiteral("Change Status?"));
 }
 
 void ReloadClassViews(qint32 bookingId)

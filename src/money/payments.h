@@ -130,11 +130,11 @@ struct PaymentLine
 QList<int> EmptyLinesToDrop(const QList<PaymentLine> &lines);
 // The payer text: each name once (whole names compared, case counts), joined by " and ".
 QString PayerText(const QList<PaymentLine> &lines);
-// The tax of a booking row: the amount times the rate (taken to four decimals),
-// rounded to cents.
+// The tax of a booking row: the amount times the rate, rounded once to cents (half
+// to even).
 vb::Currency BookingRowTax(vb::Currency amount, double rate);
 // The tax of a joining-fee row: the tax contained in the amount paid,
-// amount - amount / (1 + rate), to four decimals.
+// amount x rate / (1 + rate), rounded once to four decimals.
 vb::Currency JoiningFeeRowTax(vb::Currency amount, double rate);
 
 struct PaymentToWrite
@@ -161,7 +161,9 @@ WrittenPayment WritePayment(const PaymentToWrite &payment);
 
 // --- After the payment.
 
-// Asks "Change Status?" when the booking is Tentative; Yes confirms it.
+// Asks "Change Status?" when the booking is Tentative; Yes confirms it, in a
+// transaction that reads the status again (a booking no longer Tentative is left
+// as it is and the user told so).
 void OfferToConfirmBooking(qint32 bookingId);
 // Calls Load_Students of every open class view ("frmViewClass") of the booking's
 // class; nothing for a row without a class.

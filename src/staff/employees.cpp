@@ -222,14 +222,18 @@ qint32 CountBookings(qint32 studentId)
         0));
 }
 
-void DeleteEmployee(qint32 instructorId, qint32 studentId)
+bool DeleteEmployee(qint32 instructorId, qint32 studentId)
 {
     Global::DbTransaction transaction;
+    if (CountClassLinks(instructorId) != 0 || CountAssessments(instructorId) != 0 ||
+        CountBookings(studentId) != 0)
+        return false;
     execStaff(QStringLiteral("DELETE FROM Instructors WHERE InstructorID=") +
               staffId(instructorId) + QLatin1Char(';'));
     execStaff(QStringLiteral("DELETE FROM Students WHERE StudentID = ") + staffId(studentId) +
               QLatin1Char(';'));
     transaction.commit();
+    return true;
 }
 
 void TurnEmployeeIntoStudent(qint32 instructorId, qint32 studentId)

@@ -73,8 +73,10 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits);
 qint32 CountClassLinks(qint32 instructorId);
 qint32 CountAssessments(qint32 instructorId);
 qint32 CountBookings(qint32 studentId);
-// Deletes the Instructors row and the person's Students row, in one transaction.
-void DeleteEmployee(qint32 instructorId, qint32 studentId);
+// Deletes the Instructors row and the person's Students row, in one transaction
+// that counts the employee's classes, assessments and bookings first: when any has
+// been added since the deletion was decided on, nothing is deleted (false).
+bool DeleteEmployee(qint32 instructorId, qint32 studentId);
 // Deletes the Instructors row and makes the person a student again: Employee "N",
 // and Student "Y" when it was neither a student nor a family contact (Vendor "Y").
 // One transaction.

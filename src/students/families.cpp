@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
@@ -173,6 +174,25 @@ bool SetFamilyOfPerson(qint32 studentId, qint32 familyId)
     return true;
 }
 
+FamilyJoin AddPersonToFamily(qint32 studentId, qint32 familyId, qint32 decidedFamily)
+{
+    Global::DbTransaction transaction;
+    auto rs = open(QStringLiteral("SELECT StudentID, Family FROM Students WHERE StudentID = ") +
+                   id(studentId) + QLatin1Char(';'));
+    if (rs->eof())
+        return FamilyJoin::Missing;
+    const qint32 current = number(rs->value(1));
+    if (current == familyId)
+        return FamilyJoin::AlreadyMember;
+    if (current != decidedFamily)
+        return FamilyJoin::Changed;
+    rs->setValue(1, familyId);
+    rs->update();
+    rs->close();
+    transaction.commit();
+    return FamilyJoin::Added;
+}
+
 qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, const QDate &today)
 {
     const QDate day = today.isValid() ? today : vb::Date().date();
@@ -211,10 +231,13 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, c
     return saved;
 }
 
-void DeleteFamily(qint32 familyId, const QString &photoFile)
+bool DeleteFamily(qint32 familyId, const QString &photoFile, qint32 bookingsTold)
 {
     {
         Global::DbTransaction transaction;
+        // Bookings made since the user was told how many go would go unannounced.
+        if (imodEnrolments::CountStudentBookings(familyId) != bookingsTold)
+            return false;
         Global::DbConnection().execute(Global::AdaptSql(
             QStringLiteral("DELETE * FROM Bookings WHERE StudentID = ") + id(familyId) +
             QLatin1Char(';')));
@@ -227,6 +250,7 @@ void DeleteFamily(qint32 familyId, const QString &photoFile)
     }
     if (!photoFile.isEmpty() && QFile::exists(photoFile))
         QFile::remove(photoFile);
+    return true;
 }
 
 } // namespace imodStudents

@@ -71,6 +71,14 @@ QList<FamilyMember> ReadFamilyMembers(qint32 familyId);
 // is no such row.
 bool SetFamilyOfPerson(qint32 studentId, qint32 familyId);
 
+// Adds the person to the family, in one transaction that reads the person's family
+// first: AlreadyMember (nothing written) when the person is in this family already,
+// Changed when the family is no longer the one the decision was made on
+// (decidedFamily: the individual's 0, or the family the user agreed to move the
+// person from), Missing when there is no such row.
+enum class FamilyJoin { Added, AlreadyMember, Changed, Missing };
+FamilyJoin AddPersonToFamily(qint32 studentId, qint32 familyId, qint32 decidedFamily);
+
 // What the family window saves.
 struct FamilyEdits
 {
@@ -88,7 +96,9 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact,
 
 // Deletes the family row and its own bookings (their payments stay) and makes
 // every member an individual, in one transaction; then the photograph file goes.
-// The two statements on Students run on the connection directly, unlogged.
-void DeleteFamily(qint32 familyId, const QString &photoFile);
+// The two statements on Students run on the connection directly, unlogged. The
+// transaction counts the row's own bookings first: when they are no longer the
+// number the user was told (bookingsTold), nothing is written and it gives false.
+bool DeleteFamily(qint32 familyId, const QString &photoFile, qint32 bookingsTold);
 
 } // namespace imodStudents

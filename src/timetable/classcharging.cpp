@@ -6,6 +6,7 @@
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/irecobjectcode.h"
+#include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "money/imodmoney.h"
 #include "platform/jet/recordset.h"
@@ -36,13 +37,15 @@ QString enrolledBookings(qint32 classId)
 
 vb::Currency tax(vb::Currency amount, double rate)
 {
-    return amount * vb::Currency(rate);
+    return Global::TaxAtRate(amount, rate);
 }
 
 void showError(const QString &text, const QString &title)
 {
     const core::ErrorInfo e = core::currentError();
-    ui::Dialogs::msgBox(text.arg(e.number).arg(e.description), ui::vbExclamation, title);
+    // The re-pricing of a program charges its classes in its own transaction: the box
+    // waits until that has been undone.
+    Global::TellAfterTransaction(text.arg(e.number).arg(e.description), ui::vbExclamation, title);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
@@ -37,35 +38,54 @@ ui::Form *classWindow(qint32 classId)
     return nullptr;
 }
 
+enum class ClassDeletion { Deleted, Missing, Enrolled };
+
+// The class row, its log row and its instructor links in one transaction. The places
+// taken are counted again inside it: the deletion was decided on a class with none,
+// which another workstation may have filled since.
+ClassDeletion deleteClassRows(qint32 classId)
+{
+    Global::DbTransaction transaction;
+    if (GetClassEnrolledCount(classId) > 0)
+        return ClassDeletion::Enrolled;
+    ClassDeletion outcome = ClassDeletion::Missing;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Classes.* FROM Classes WHERE ClassID=%1;").arg(classId));
+    for (; !rs->eof(); rs->moveNext()) {
+        if (vb::CLng(rs->value(0)) != classId)
+            continue;
+        Global::WriteDeleteLog(QStringLiteral("Class #%1").arg(classId),
+                               QStringLiteral("Delete Class"));
+        rs->deleteRecord();
+        outcome = ClassDeletion::Deleted;
+        break;
+    }
+    rs->close();
+    Global::DbConnection().execute(Global::AdaptSql(
+        QStringLiteral("DELETE * FROM InstructorLink WHERE ClassID = %1;").arg(classId)));
+    transaction.commit();
+    return outcome;
+}
+
 } // namespace
 
-void DeleteClassRecord(qint32 classId)
+bool DeleteClassRecord(qint32 classId)
 {
     QPointer<ui::Form> window = classWindow(classId);
-    bool deleted = false;
-    {
-        Global::DbTransaction transaction;
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT Classes.* FROM Classes WHERE ClassID=%1;").arg(classId));
-        for (; !rs->eof(); rs->moveNext()) {
-            if (vb::CLng(rs->value(0)) != classId)
-                continue;
-            Global::WriteDeleteLog(QStringLiteral("Class #%1").arg(classId),
-                                   QStringLiteral("Delete Class"));
-            rs->deleteRecord();
-            deleted = true;
-            break;
-        }
-        rs->close();
-        Global::DbConnection().execute(Global::AdaptSql(
-            QStringLiteral("DELETE * FROM InstructorLink WHERE ClassID = %1;").arg(classId)));
-        transaction.commit();
+    const ClassDeletion outcome = deleteClassRows(classId);
+    if (outcome == ClassDeletion::Enrolled) {
+        ui::Dialogs::msgBox(
+            QStringLiteral("You cannot delete this class unless there are no "
+                           "confirmed or tentative students enrolled in the class."),
+            ui::vbExclamation, QStringLiteral("Sorry"));
+        return false;
     }
-    if (deleted && window)
+    if (outcome == ClassDeletion::Deleted && window)
         window->unload(ui::CloseReason::ControlMenu);
     // The class is gone whatever the class search makes of it: a refresh that fails is no
     // failure of the deletion.
     classsearch::RefreshAfterChange();
+    return outcome == ClassDeletion::Deleted;
 }
 
 void CopyClassInstructors(qint32 fromClassId, qint32 toClassId)
@@ -129,9 +149,19 @@ void RegisterDeletions()
     frmConfirmDelete::RegisterDeletion(
         QStringLiteral("Delete Class"),
         [](const QString &, qint32 id) { imodClasses::DeleteClassRecord(id); });
-    frmConfirmDelete::RegisterDeletion(
-        QStringLiteral("Delete Program"),
-        [](const QString &, qint32 id) { imodPrograms::DeleteProgramCascade(id); });
+    // The programs window hands over the bookings it told the user of; a program that
+    // has gained bookings since is kept.
+    frmConfirmDelete::RegisterCheckedDeletion(
+        QStringLiteral("Delete Program"), [](const QString &, qint32 id, const QVariant &told) {
+            const std::optional<int> enrolments =
+                told.isValid() ? std::optional<int>(told.toInt()) : std::nullopt;
+            if (imodPrograms::DeleteProgramCascade(id, enrolments) ==
+                imodPrograms::ProgramEnrolmentsChanged)
+                ui::Dialogs::msgBox(QStringLiteral("The bookings of this program have changed "
+                                                   "since you were asked. Nothing was deleted; "
+                                                   "please try again."),
+                                    ui::vbExclamation, QStringLiteral("Oops!"));
+        });
 }
 
 } // namespace timetable

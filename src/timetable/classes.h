@@ -104,8 +104,11 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
 // --- Whole classes.
 // Deletes the class and its instructor links and writes its DeleteLog row, in one
 // transaction; then closes the class's open window and runs the class search
-// again. The bookings of the class stay.
-void DeleteClassRecord(qint32 classId);
+// again. The bookings of the class stay. A class that holds a "Confirmed" or
+// "Tentative" booking when the transaction counts them (one taken since the
+// deletion was decided on) is refused with the "Sorry" box and nothing changes.
+// Gives whether the class was deleted.
+bool DeleteClassRecord(qint32 classId);
 // Links the new class to every instructor of the source class.
 void CopyClassInstructors(qint32 fromClassId, qint32 toClassId);
 // Copies the source class's enrolled bookings (and with withWaiting its waiting

@@ -192,7 +192,7 @@ QDateTime GetLastClassDateInProgram(qint32 programId, const QString &dayName)
     return classDate(programId, "EndDate", imodClasses::GetLastRunWeekday(dayName), -1);
 }
 
-int DeleteProgramCascade(qint32 programId)
+int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold)
 {
     const QString id = QString::number(programId);
     const QString statements[] = {
@@ -209,7 +209,11 @@ int DeleteProgramCascade(qint32 programId)
     try {
         // All four or none: a program is never left half deleted.
         Global::DbTransaction transaction;
+        if (enrolmentsTold && GetProgramNumEnrolments(programId) != *enrolmentsTold)
+            result = ProgramEnrolmentsChanged;
         for (const QString &sql : statements) {
+            if (result != 0)
+                break;
             result = imodData::ExecSQL(sql, false);
             if (result != 0)
                 break;

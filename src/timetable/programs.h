@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -53,12 +54,19 @@ QDateTime GetFirstClassDateInProgram(qint32 programId, const QString &dayName);
 // The mirror: the last date on or before the end date on the pattern's last run weekday.
 QDateTime GetLastClassDateInProgram(qint32 programId, const QString &dayName);
 
+// What DeleteProgramCascade gives when the program's bookings are no longer the
+// number the user was told.
+constexpr int ProgramEnrolmentsChanged = -2;
+
 // Deletes the program with its classes, their bookings and the bookings'
 // payments, all in one transaction: either everything goes or nothing does.
 // Every open programs window then reloads its list (Load_Program_List). Gives 0,
 // or the error number of the statement that failed (-1 when it carries none);
-// shows no message.
-int DeleteProgramCascade(qint32 programId);
+// shows no message. With enrolmentsTold, the transaction counts the program's
+// bookings first (GetProgramNumEnrolments): when they are no longer the number the
+// user was told (bookings made since), nothing is deleted and the result is
+// ProgramEnrolmentsChanged.
+int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold = std::nullopt);
 
 // Refills a list box or combo box with the program names (only the active ones
 // unless includeInactive), each carrying its ProgramID as item data, in the

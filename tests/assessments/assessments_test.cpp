@@ -169,8 +169,8 @@ TEST_F(AssessmentTest, CriteriaOfALevel)
     EXPECT_FALSE(DeleteCriterion(level, QStringLiteral("kick ")));
 
     // Deleting the level leaves its criteria.
-    EXPECT_TRUE(DeleteLevel(level));
-    EXPECT_FALSE(DeleteLevel(level));
+    EXPECT_EQ(DeleteLevel(level), LevelDeletion::Deleted);
+    EXPECT_EQ(DeleteLevel(level), LevelDeletion::Missing);
     EXPECT_EQ(LevelCriteria(level).size(), 2);
 }
 
@@ -267,7 +267,7 @@ TEST_F(AssessmentTest, StudentListsOfAClassAndTheirChanges)
     EXPECT_EQ(UnfinalisedAssessments(cls), QStringList{QStringLiteral("Fay Lee (AID%1)").arg(fayA)});
 
     // A reset puts the assessment back to state 0 and deletes its criteria.
-    EXPECT_TRUE(ResetAssessment(fayA));
+    EXPECT_EQ(ResetAssessment(fayA), ResetResult::Reset);
     EXPECT_EQ(value(QStringLiteral("SELECT Processed & '/' & LevelID & '/' & Notes & '/' & "
                                    "Format([Date], 'yyyy-mm-dd') FROM Assessments WHERE "
                                    "AssessmentID = %1")
@@ -275,7 +275,7 @@ TEST_F(AssessmentTest, StudentListsOfAClassAndTheirChanges)
               QStringLiteral("0/0//2026-03-01"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 0);
     EXPECT_TRUE(UnassessedStudents(cls).contains(QStringLiteral("Fay Lee (SID%1)").arg(fay)));
-    EXPECT_FALSE(ResetAssessment(fayA + 100));
+    EXPECT_EQ(ResetAssessment(fayA + 100), ResetResult::Missing);
 
     // Finalising raises only this class's state-1 rows.
     const qint32 again = addAssessment(fay, cls, level, 1);

@@ -220,14 +220,18 @@ TEST_F(DataCore, AChangeRefusedAtItsCommitWritesNothingAndTheNextOneIsWritten)
         sqlite3_open(QFile::encodeName(dataFile).constData(), &reader);
         sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM Pools;", nullptr, nullptr, nullptr);
         long number = 0;
+        ui::DialogScript dialogs;
+        dialogs.answer(ui::vbOK);
         try {
             Global::DbTransaction outer;
             db.execute("UPDATE Pools SET Name = 'Lost' WHERE ID = 1");
+            Global::TellAfterTransaction("Told meanwhile", ui::vbInformation, "Pools");
             if (nested) {
                 Global::DbTransaction inner;
                 db.execute("UPDATE Pools SET Name = 'Lost too' WHERE ID = 1");
                 inner.commit();
             }
+            EXPECT_TRUE(dialogs.shown().isEmpty());
             outer.commit();
         } catch (...) {
             number = core::currentError().number;
@@ -235,6 +239,11 @@ TEST_F(DataCore, AChangeRefusedAtItsCommitWritesNothingAndTheNextOneIsWritten)
         sqlite3_close(reader);
         EXPECT_EQ(number, jet::err::Unspecified);
         EXPECT_EQ(db.transactionLevel(), 0);
+        // What was told while the change was open shows once it has ended, failed or not,
+        // and no transaction is counted open any more.
+        ASSERT_EQ(dialogs.shown().size(), 1);
+        EXPECT_EQ(dialogs.shown().first().text, "Told meanwhile");
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
         EXPECT_EQ(nameOnDisk(), "Main");
 
         Global::DbTransaction next;

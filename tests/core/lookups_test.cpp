@@ -209,3 +209,34 @@ TEST_F(ConnectedUsers, AFailureIsReportedAndCountsNothing)
         "other computers connected to the data file."));
     Global::CentreSettings().setShortAppName({});
 }
+
+// Tax is the amount times the exact rate of its tax code (a percentage with up to
+// four decimals, handed on as a fraction), rounded once.
+TEST(TaxOfAnAmount, IsTheAmountTimesTheExactRateRoundedOnce)
+{
+    const auto c = [](const char *t) { return *vb::Currency::parse(QString::fromLatin1(t)); };
+    const struct
+    {
+        const char *amount;
+        double percent;
+        int decimals;
+        const char *tax;
+    } cases[] = {
+        {"100", 8.875, 4, "8.875"},   {"1000", 8.875, 4, "88.75"}, {"7", 8.875, 4, "0.6212"},
+        {"0.15", 8.875, 4, "0.0133"}, {"-55", 10, 4, "-5.5"},      {"100", 12.5, 4, "12.5"},
+        {"101", 8.875, 2, "8.96"},    {"100", 8.875, 2, "8.88"},   {"100", 0, 4, "0"},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(Global::TaxAtRate(c(k.amount), k.percent / 100.0, k.decimals), c(k.tax))
+            << k.amount << " at " << k.percent << " %";
+
+    const struct
+    {
+        const char *amount;
+        double percent;
+        const char *included;
+    } included[] = {{"110", 10, "10"}, {"100", 8.875, "8.1515"}, {"50", 12.5, "5.5556"}};
+    for (const auto &k : included)
+        EXPECT_EQ(Global::TaxIncluded(c(k.amount), k.percent / 100.0), c(k.included))
+            << k.amount << " at " << k.percent << " %";
+}

@@ -583,6 +583,79 @@ TEST_F(Enrolling, UpgradeWhoseChargeFailsLeavesTheBookingWaiting)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
 }
 
+// The class view (or two over-fill windows) listed the booking as waiting; another
+// workstation changes it before this one's upgrade writes.
+TEST_F(Enrolling, AnUpgradeOfABookingChangedMeanwhileIsRefusedAndChargesNothing)
+{
+    const struct
+    {
+        const char *name;
+        const char *statusElsewhere;
+        bool chargedElsewhere;
+    } cases[] = {
+        {"upgraded and charged by another over-fill window", "Confirmed", true},
+        {"cancelled meanwhile", "Cancelled", false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
+        const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
+        execElsewhere(QStringLiteral("UPDATE Bookings SET Status = '%1' WHERE BookingID = %2")
+                          .arg(QLatin1String(k.statusElsewhere))
+                          .arg(b));
+        if (k.chargedElsewhere)
+            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "
+                                         "ChargeGST, ReceiptNo, Type) VALUES (%1, %2, 100, 10, "
+                                         "'Charge', 'C')")
+                              .arg(b)
+                              .arg(student));
+        rescript();
+        script->answer(ui::vbOK);
+        view->calls.clear();
+        UpgradeFromWaitList(b, -1, vb::Currency(100), QStringLiteral("I"));
+        EXPECT_EQ(column(b, QStringLiteral("Status")), QLatin1String(k.statusElsewhere));
+        EXPECT_EQ(ledger(b).size(), k.chargedElsewhere ? 1 : 0) << "never charged twice";
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].text,
+                  QStringLiteral("This booking is no longer on the waiting list (it may have been "
+                                 "changed on another computer). Nothing was charged."));
+        EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_Waitlist")});
+    }
+
+    // Both over-fill windows of this workstation say Ignore: the second is refused.
+    student = addStudent(QStringLiteral("Kid"), QStringLiteral("Twice"));
+    const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
+    rescript();
+    UpgradeFromWaitList(b, -1, vb::Currency(100), QStringLiteral("I"));
+    script->answer(ui::vbOK);
+    UpgradeFromWaitList(b, -1, vb::Currency(100), QStringLiteral("I"));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Oops!")});
+    EXPECT_EQ(ledger(b), QStringList{QStringLiteral("100/10")});
+}
+
+// The credit the question offered is used on another workstation before Yes.
+TEST_F(Enrolling, ACreditChangedWhileTheQuestionWaitedIsNotApplied)
+{
+    const qint32 old = addBooking(klass, student, QStringLiteral("Cancelled"));
+    paid(old, vb::Currency(30));
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "
+                                     "ChargeGST, ReceiptNo, Type) VALUES (%1, %2, 30, 3, "
+                                     "'Charge', 'C')")
+                          .arg(old)
+                          .arg(student));
+    });
+    script->answer(ui::vbOK);
+    BookNow(request());
+    const qint32 b = newestBooking();
+    EXPECT_EQ(titles(), (QStringList{"Use credit this term?", "Use credit this term?"}));
+    EXPECT_EQ(script->shown()[1].text,
+              QStringLiteral("The student's credit balance has changed since you were asked (on "
+                             "another computer). No credit was applied to this booking."));
+    EXPECT_EQ(ledger(b), QStringList{QStringLiteral("100/10")});
+    EXPECT_EQ(GetBookingOwing(old), vb::Currency(0));
+}
+
 TEST_F(Enrolling, OverfillWritesItsAuditRowFirstAndChargesTheClassPrice)
 {
     const qint32 perSession = addClass(program, QStringLiteral("Level 3"), QStringLiteral("Monday"),

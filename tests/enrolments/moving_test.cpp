@@ -369,6 +369,57 @@ TEST_F(Moving, AMissingBookingIsReportedAndTheMoveWindowCloses)
 
 // --- Off the pre-enrolment list -------------------------------------------------
 
+// The move was decided on (and the full-class question asked, or the over-fill
+// approved) while another workstation changed the booking.
+TEST_F(Moving, ABookingChangedWhileTheMoveWaitedIsNotMoved)
+{
+    const qint32 from = priced(100), full = priced(100, QStringLiteral("Enrolment"), 0, 1);
+    addBooking(full, other);
+    const struct
+    {
+        const char *name;
+        const char *statusElsewhere;
+    } cases[] = {{"cancelled", "Cancelled"}, {"moved out", "Moved"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 old = addBooking(from, student);
+        ledgerRow(old, 100, 0, "Charge");
+        rescript();
+        script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+            execElsewhere(QStringLiteral("UPDATE Bookings SET Status = '%1' WHERE BookingID = %2")
+                              .arg(QLatin1String(c.statusElsewhere))
+                              .arg(old));
+        });
+        script->answer(ui::vbOK);
+        const qint32 newest = newestBooking();
+        move(old, full);
+        EXPECT_EQ(titles(), (QStringList{"Full Class", "Oops!"}));
+        EXPECT_EQ(script->shown()[1].text,
+                  QStringLiteral("The student's booking has changed since the move was started (it "
+                                 "may have been moved or cancelled on another computer). The "
+                                 "student was not moved."));
+        EXPECT_EQ(newestBooking(), newest);
+        EXPECT_EQ(column(old, "Status"), QLatin1String(c.statusElsewhere));
+        EXPECT_EQ(ledger(old), QStringList{QStringLiteral("100/0")}) << "its rows stay with it";
+    }
+
+    // A parked over-fill, approved after the booking was moved elsewhere.
+    signInWithoutRights();
+    const qint32 parked = addBooking(from, student);
+    rescript();
+    script->answer(ui::vbYes);
+    move(parked, full);
+    execElsewhere(
+        QStringLiteral("UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1").arg(parked));
+    rescript();
+    script->answer(ui::vbOK);
+    const qint32 newest = newestBooking();
+    ResumeMoveBooking();
+    flush();
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Oops!")});
+    EXPECT_EQ(newestBooking(), newest);
+}
+
 class PreEnrolMoving : public Moving
 {
 protected:
@@ -470,6 +521,27 @@ TEST_F(PreEnrolMoving, AFullClassWaitsForTheListWindowsAuthorisation)
     EXPECT_EQ(column(newestBooking(), "ClassID").toInt(), full);
     EXPECT_EQ(column(newestBooking(), "EnrolledByUserID"), QStringLiteral("I"));
     EXPECT_EQ(entries(program), 0);
+}
+
+// Another workstation takes the student off the list while the full-class question
+// waits: no second booking.
+TEST_F(PreEnrolMoving, AnEntryGoneWhileTheQuestionWaitedIsNotBooked)
+{
+    const qint32 full = priced(100, QStringLiteral("Enrolment"), 0, 1);
+    addBooking(full, other);
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("DELETE FROM PreEnrol WHERE StudentID = %1").arg(student));
+    });
+    script->answer(ui::vbOK);
+    const qint32 newest = newestBooking();
+    off(full);
+    EXPECT_EQ(titles(), (QStringList{"Full Class", "Oops!"}));
+    EXPECT_EQ(script->shown()[1].text,
+              QStringLiteral("This student is no longer on the pre-enrolment list (the entry may "
+                             "have been moved into a class on another computer). Nothing was "
+                             "changed."));
+    EXPECT_EQ(newestBooking(), newest);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
 }
 
 TEST_F(PreEnrolMoving, AFailedChargeKeepsTheEntryAndAddsNoBooking)

@@ -119,6 +119,34 @@ TEST_F(ClassDeletion, TheConfirmationWindowRunsTheRegisteredDeletions)
     frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Program"), {});
 }
 
+// The programs window told the user the program had no bookings; another workstation
+// books a student before "yes" is typed: the program and its rows stay.
+TEST_F(ClassDeletion, AProgramThatGainedBookingsSinceTheUserWasToldIsKept)
+{
+    timetable::RegisterDeletions();
+    const qint32 p = addProgram(QStringLiteral("Term 1"));
+    const qint32 c = addClass(p);
+    ASSERT_TRUE(frmConfirmDelete::Request(QStringLiteral("Delete Program"), QString::number(p),
+                                          QStringLiteral("i"), 0));
+    execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES (%1, "
+                                 "%2, 'Confirmed')")
+                      .arg(addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")))
+                      .arg(c));
+    auto *dialog = ui::Forms::shared<frmConfirmDelete>();
+    dialog->txtField->setText(QStringLiteral("yes"));
+    script->answer(ui::vbOK);
+    dialog->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("The bookings of this program have changed since you were asked. "
+                             "Nothing was deleted; please try again."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings")), 1);
+    frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Class"), {});
+    frmConfirmDelete::RegisterDeletion(QStringLiteral("Delete Program"), {});
+}
+
 class ClassCopy : public TimetableTest
 {
 protected:

@@ -380,10 +380,20 @@ void frmAssess2::cmdDel_Click()
                             QStringLiteral("Just making sure...")) != ui::vbYes)
         return;
     try {
-        if (!ResetAssessment(GetAssessmentIdFromListText(entry)))
+        switch (ResetAssessment(GetAssessmentIdFromListText(entry))) {
+        case ResetResult::Reset: break;
+        case ResetResult::Missing:
             ui::Dialogs::msgBox(QStringLiteral("The assessment record could not be located. Delete "
                                                "operation failed."),
                                 ui::vbCritical, QStringLiteral("Oops!"));
+            break;
+        case ResetResult::Finalised:
+            ui::Dialogs::msgBox(QStringLiteral("This assessment has been finalised since the list "
+                                               "was shown and can no longer be deleted. Nothing "
+                                               "was changed."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            break;
+        }
     } catch (...) {
         reportFailure(QStringLiteral("The assessment could not be deleted; nothing was changed."));
     }

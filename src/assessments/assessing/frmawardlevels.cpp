@@ -261,20 +261,28 @@ void frmAwardLevels::cmdDelete_Click()
     const qint32 id = shownLevel();
     if (id == 0)
         return;
-    const int used = CountLevelAssessments(id);
-    if (used > 0) {
+    const auto refuse = [id] {
+        const int used = CountLevelAssessments(id);
         ui::Dialogs::msgBox(QStringLiteral("This award level is linked to ") +
                                 QString::number(used) + QStringLiteral(" assessments in ") +
                                 Global::CentreSettings().ShortAppName() +
                                 QStringLiteral(". You cannot delete it or these assessment records "
                                                "will be lost."),
                             ui::vbExclamation, QStringLiteral("Sorry"));
+    };
+    if (CountLevelAssessments(id) > 0) {
+        refuse();
         return;
     }
+    // The deletion counts the assessments again: one made while the question waited
+    // keeps the level.
     if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you want to delete this level?"),
                             ui::vbYesNo | ui::vbQuestion,
-                            QStringLiteral("Just making sure...")) == ui::vbYes)
-        DeleteLevel(id);
+                            QStringLiteral("Just making sure...")) == ui::vbYes &&
+        DeleteLevel(id) == LevelDeletion::InUse) {
+        refuse();
+        return;
+    }
     for (int i : {0, 1, 2})
         txtField[i]->clear();
     LoadLevelList();

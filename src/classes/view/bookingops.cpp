@@ -1,24 +1,62 @@
 #include "bookingops.h"
 
 #include "core/dbtransaction.h"
+#include "core/globaldata.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "timetable/classes.h"
 
+#include <optional>
+
 namespace classview {
 
-void MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBalance)
+namespace {
+
+// The booking as the transaction finds it, when it is no longer one the list's
+// buttons may change.
+std::optional<ListedBooking> listedBookingGone(qint32 bookingId)
+{
+    const QString status = imodEnrolments::GetBookingStatus(bookingId);
+    if (status.isEmpty())
+        return ListedBooking::Changed;
+    if (status == imodEnrolments::BookingStatus::Cancelled)
+        return ListedBooking::Cancelled;
+    if (status == imodEnrolments::BookingStatus::Moved)
+        return ListedBooking::Moved;
+    return std::nullopt;
+}
+
+} // namespace
+
+ListedBooking SetListedBookingStatus(qint32 bookingId, const QString &status)
 {
     Global::DbTransaction transaction;
+    if (const auto gone = listedBookingGone(bookingId))
+        return *gone;
+    if (!imodEnrolments::SetBookingStatus(bookingId, status))
+        throw vb::Error(5, QStringLiteral("The booking's status could not be written."));
+    transaction.commit();
+    return ListedBooking::Done;
+}
+
+ListedBooking MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBalance,
+                                vb::Currency balanceShown)
+{
+    Global::DbTransaction transaction;
+    if (const auto gone = listedBookingGone(bookingId))
+        return *gone;
     if (clearBalance) {
         const vb::Currency balance = imodEnrolments::GetBookingOwing(bookingId);
+        if (balance != balanceShown)
+            return ListedBooking::Changed;
         if (balance != vb::Currency())
             imodEnrolments::AddClearingRow(bookingId,
                                            imodEnrolments::GetBookingStudentID(bookingId),
@@ -28,13 +66,19 @@ void MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBalance)
     if (!imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::NoShow))
         throw vb::Error(5, QStringLiteral("The booking's status could not be written."));
     transaction.commit();
+    return ListedBooking::Done;
 }
 
-int RemoveListedBooking(qint32 bookingId)
+ListedBooking RemoveListedBooking(qint32 bookingId, const QString &listedStatus)
 {
-    return imodData::ExecSQL(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = ") +
-                                 Global::SqlNumber(bookingId) + QLatin1Char(';'),
-                             false);
+    Global::DbTransaction transaction;
+    if (imodEnrolments::GetBookingStatus(bookingId) != listedStatus)
+        return ListedBooking::Changed;
+    Global::DbConnection().execute(
+        Global::AdaptSql(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = ") +
+                         Global::SqlNumber(bookingId) + QLatin1Char(';')));
+    transaction.commit();
+    return ListedBooking::Done;
 }
 
 int FreePlacesOf(const QString &classIdText, const QString &maxText)

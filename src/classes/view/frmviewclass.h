@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classes/view/bookingops.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 #include "platform/vb/currency.h"
@@ -225,6 +226,8 @@ private:
 
     // Booking operations (frmviewclassbookings.cpp).
     void UpdateBookingStatus(qint32 BookingID, const QString &Status);
+    // Tells why a change to a booking chosen from the list was not made.
+    void listedBookingRefused(classview::ListedBooking outcome);
     void setSelectedStatus(const QString &status, const QString &failure);
     // Whether the selected cell of grd carries the fill colour of the key square.
     bool selectedRowIs(const ui::ColorSquare *key) const;

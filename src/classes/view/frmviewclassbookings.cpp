@@ -182,8 +182,28 @@ void frmViewClass::cmdAddStudent_Click()
 void frmViewClass::UpdateBookingStatus(qint32 BookingID, const QString &Status)
 {
     // A status that cannot be written leaves the row as it was; the list shows it.
-    bookingStep([&] { imodEnrolments::SetBookingStatus(BookingID, Status); });
+    // A booking cancelled or moved since the list was read is left as it is.
+    classview::ListedBooking outcome = classview::ListedBooking::Done;
+    bookingStep([&] { outcome = classview::SetListedBookingStatus(BookingID, Status); });
+    listedBookingRefused(outcome);
     bookingStep([this] { Load_Students(); });
+}
+
+void frmViewClass::listedBookingRefused(classview::ListedBooking outcome)
+{
+    switch (outcome) {
+    case classview::ListedBooking::Done: break;
+    case classview::ListedBooking::Cancelled:
+        bookingWarning(NoRestore, QStringLiteral("Oops"));
+        break;
+    case classview::ListedBooking::Moved: bookingWarning(MovedOut, QStringLiteral("Oops!")); break;
+    case classview::ListedBooking::Changed:
+        bookingWarning(QStringLiteral("This booking has changed since the list was shown (on "
+                                      "another computer). Nothing was changed; please check it "
+                                      "and try again."),
+                       QStringLiteral("Oops!"));
+        break;
+    }
 }
 
 void frmViewClass::setSelectedStatus(const QString &status, const QString &failure)
@@ -359,8 +379,12 @@ void frmViewClass::MarkAsNoShow()
                         QStringLiteral(". Do you want to clear this?"),
                     ui::vbYesNo | ui::vbQuestion, QStringLiteral("What do you want to do?")) ==
                 ui::vbYes;
-    // The clearing row and the status are written together, or neither is.
-    bookingStep([&] { classview::MarkBookingNoShow(booking, m_classProgram, clear); });
+    // The clearing row and the status are written together, or neither is; a booking
+    // cancelled, moved or charged since is left as it is.
+    classview::ListedBooking outcome = classview::ListedBooking::Done;
+    bookingStep(
+        [&] { outcome = classview::MarkBookingNoShow(booking, m_classProgram, clear, balance); });
+    listedBookingRefused(outcome);
     bookingStep([this] { Load_Students(); });
     bookingStep([] { Global::RefreshClassSearch(); });
 }
@@ -499,7 +523,11 @@ void frmViewClass::CancelWaitList()
     if (booking == 0)
         return;
     // A removal that fails leaves the entry; the lists are reloaded all the same.
-    bookingStep([&] { classview::RemoveListedBooking(booking); });
+    classview::ListedBooking outcome = classview::ListedBooking::Done;
+    bookingStep([&] {
+        outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::Waiting);
+    });
+    listedBookingRefused(outcome);
     bookingStep([this] { Load_Students(); });
     bookingStep([this] { Load_Waitlist(); });
 }
@@ -540,7 +568,11 @@ void frmViewClass::CancelCatchUp()
     bookingStep([&] { booking = takeListedBooking(cgrd, m_catchUpBooking); });
     if (booking == 0)
         return;
-    bookingStep([&] { classview::RemoveListedBooking(booking); });
+    classview::ListedBooking outcome = classview::ListedBooking::Done;
+    bookingStep([&] {
+        outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::CatchUp);
+    });
+    listedBookingRefused(outcome);
     bookingStep([this] { Load_CatchUp_Students(); });
 }
 

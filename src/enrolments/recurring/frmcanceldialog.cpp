@@ -201,7 +201,14 @@ void frmCancelDialog::cmdNow_Click()
 
     ui::Hourglass::show();
     try {
-        imodEnrolments::SaveCancellation(cancellation);
+        // The opener reloads below either way, so that it shows the booking as it is.
+        if (!imodEnrolments::SaveCancellation(cancellation)) {
+            ui::Hourglass::reset();
+            ui::Dialogs::msgBox(QStringLiteral("This booking has already been cancelled or moved "
+                                               "(it may have been changed on another computer). "
+                                               "Nothing has been changed."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+        }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Hourglass::reset();

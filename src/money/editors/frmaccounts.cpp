@@ -1,6 +1,7 @@
 #include "frmaccounts.h"
 
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/imodvista.h"
@@ -306,21 +307,25 @@ void frmAccounts::cmdDelete_Click()
         return;
     }
     const QString app = Global::CentreSettings().ShortAppName();
+    // Why the account cannot go, or the empty text: asked before the questions and
+    // again inside the deletion's transaction, so that an account that came into use
+    // meanwhile (another workstation) is kept.
+    const auto refusal = [&code, &app]() -> QString {
+        if (const int programs = moneytables::CountProgramsWithAccount(code); programs > 0)
+            return QStringLiteral("This account is linked to ") + QString::number(programs) +
+                   QStringLiteral(" programs in ") + app +
+                   QStringLiteral(". You cannot delete it without first reassigning "
+                                  "different revenue accounts to these programs.");
+        if (const int rows = moneytables::CountPaymentsWithAccount(code); rows > 0)
+            return QStringLiteral("This account is linked to ") + QString::number(rows) +
+                   QStringLiteral(" payment/refund transactions in ") + app +
+                   QStringLiteral(". You cannot delete it as these transaction records "
+                                  "will be lost.");
+        return {};
+    };
     try {
-        if (const int programs = moneytables::CountProgramsWithAccount(code); programs > 0) {
-            accountsWarn(QStringLiteral("This account is linked to ") + QString::number(programs) +
-                             QStringLiteral(" programs in ") + app +
-                             QStringLiteral(". You cannot delete it without first reassigning "
-                                            "different revenue accounts to these programs."),
-                         ui::vbExclamation, QStringLiteral("Sorry"));
-            return;
-        }
-        if (const int rows = moneytables::CountPaymentsWithAccount(code); rows > 0) {
-            accountsWarn(QStringLiteral("This account is linked to ") + QString::number(rows) +
-                             QStringLiteral(" payment/refund transactions in ") + app +
-                             QStringLiteral(". You cannot delete it as these transaction records "
-                                            "will be lost."),
-                         ui::vbExclamation, QStringLiteral("Sorry"));
+        if (const QString refused = refusal(); !refused.isEmpty()) {
+            accountsWarn(refused, ui::vbExclamation, QStringLiteral("Sorry"));
             return;
         }
         for (int (*clearCount)(const QString &) :
@@ -344,7 +349,20 @@ void frmAccounts::cmdDelete_Click()
         if (ui::Dialogs::msgBox(
                 QStringLiteral("Are you sure you wish to delete this general ledger account?"),
                 ui::vbYesNo | ui::vbQuestion, QStringLiteral("Confirm Delete")) == ui::vbYes) {
-            rs->deleteRecord();
+            QString refused;
+            {
+                Global::DbTransaction transaction;
+                refused = refusal();
+                if (refused.isEmpty()) {
+                    rs->deleteRecord();
+                    transaction.commit();
+                }
+            }
+            if (!refused.isEmpty()) {
+                rs->close();
+                accountsWarn(refused, ui::vbExclamation, QStringLiteral("Sorry"));
+                return;
+            }
             cmdDelete->setEnabled(false);
             cmdEdit->setEnabled(false);
         }

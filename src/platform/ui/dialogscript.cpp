@@ -70,15 +70,22 @@ DialogScript *DialogScript::active()
     return activeScript();
 }
 
-DialogScript &DialogScript::queue(DialogKind kind, const QVariant &value)
+DialogScript &DialogScript::queue(DialogKind kind, const QVariant &value,
+                                  std::function<void(const ShownDialog &)> whileShown)
 {
-    m_queue.append({kind, value});
+    m_queue.append({kind, value, std::move(whileShown)});
     return *this;
 }
 
 DialogScript &DialogScript::answer(int msgBoxResult)
 {
     return queue(DialogKind::MessageBox, msgBoxResult);
+}
+
+DialogScript &DialogScript::answer(int msgBoxResult,
+                                   std::function<void(const ShownDialog &)> whileShown)
+{
+    return queue(DialogKind::MessageBox, msgBoxResult, std::move(whileShown));
 }
 
 DialogScript &DialogScript::input(const QString &text)
@@ -128,12 +135,15 @@ QVariant DialogScript::take(ShownDialog box)
     if (m_queue.first().kind != box.kind)
         return fail(
             box, QStringLiteral("the next answer is for a %1").arg(kindName(m_queue.first().kind)));
-    const QVariant value = m_queue.takeFirst().value;
+    const Answer next = m_queue.takeFirst();
+    const QVariant value = next.value;
     if (box.kind == DialogKind::MessageBox && !offered(box.buttons).contains(value.toInt()))
         return fail(box,
                     QStringLiteral("its buttons do not offer the answer %1").arg(value.toInt()));
     box.answer = value;
     m_shown.append(box);
+    if (next.whileShown)
+        next.whileShown(box);
     return value;
 }
 

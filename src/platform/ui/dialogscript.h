@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <stdexcept>
 
 namespace ui {
@@ -51,6 +52,9 @@ public:
 
     // Queues the answer of the next message box (vbOK, vbYes ...).
     DialogScript &answer(int msgBoxResult);
+    // The same, running `whileShown` when the box takes the answer, as if the user
+    // acted elsewhere while the box waited (another connection writing, say).
+    DialogScript &answer(int msgBoxResult, std::function<void(const ShownDialog &)> whileShown);
     // Queues the text of the next input box; a null text cancels it.
     DialogScript &input(const QString &text);
     // Queue the path (or printer name) the next dialog of that kind gives;
@@ -76,8 +80,10 @@ private:
     {
         DialogKind kind;
         QVariant value;
+        std::function<void(const ShownDialog &)> whileShown;
     };
-    DialogScript &queue(DialogKind kind, const QVariant &value);
+    DialogScript &queue(DialogKind kind, const QVariant &value,
+                        std::function<void(const ShownDialog &)> whileShown = {});
     QVariant fail(ShownDialog box, const QString &why);
 
     QList<Answer> m_queue;

@@ -151,6 +151,19 @@ Currency &Currency::operator/=(Currency other)
     return *this;
 }
 
+Currency Currency::scaled(qint64 numerator, qint64 denominator, int decimals) const
+{
+    if (denominator == 0)
+        detail::raise(err::DivisionByZero);
+    if (decimals < 0 || decimals > 4)
+        detail::raise(err::InvalidProcedureCall);
+    Wide unit = 1; // the raw count of the last decimal kept
+    for (int d = decimals; d < 4; ++d)
+        unit *= 10;
+    const Wide units = divideEven(Wide(m_raw) * numerator, Wide(denominator) * unit);
+    return fromRaw(narrow(units * unit));
+}
+
 namespace {
 // A Currency in a QVariant converts to a double and to text as the runtime does.
 const bool registered = [] {

@@ -46,6 +46,12 @@ public:
     static std::optional<Currency> parse(const QString &text);
 
     constexpr qint64 raw() const noexcept { return m_raw; }
+    // This amount times numerator / denominator, rounded once, half to even, to the
+    // given decimals (0 to 4): a share of an amount (a rate of tax, a part of a price)
+    // with nothing rounded between the steps. Overflow (6) beyond the range, Division
+    // by zero (11) for a zero denominator, Invalid procedure call (5) for decimals
+    // outside 0 to 4.
+    Currency scaled(qint64 numerator, qint64 denominator, int decimals = 4) const;
     double toDouble() const noexcept { return double(m_raw) / Scale; }
     // As CStr writes it: "4", "-4.5", "1234.5678" (no thousands separators, no symbol).
     QString toString() const;

@@ -854,7 +854,14 @@ void frmEmpDetails::DemoteInstructor()
                                     ui::vbExclamation | ui::vbYesNo,
                                     QStringLiteral("Are You Sure?")) != ui::vbYes)
                 return;
-            imodStaff::DeleteEmployee(instructor, person);
+            // Counted again inside the deletion: classes, assessments or bookings given
+            // to the employee while the question waited keep the employee.
+            if (!imodStaff::DeleteEmployee(instructor, person)) {
+                empWarn(QStringLiteral("This employee has been given classes, assessments or "
+                                       "bookings since you were asked. Nothing was deleted."),
+                        title);
+                return;
+            }
         } else {
             empWarn(QStringLiteral("This employee has ") + QString::number(bookings) +
                         QStringLiteral(" bookings linked to them and so cannot be deleted. "

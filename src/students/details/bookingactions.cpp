@@ -4,6 +4,7 @@
 #include "core/deletelog.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/lookups.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -47,16 +48,20 @@ void execute(const QString &sql)
 
 } // namespace
 
-bool DeleteStudentRecord(qint32 studentId, const QString &shownName, const QString &userId,
-                         const QString &photoFile)
+StudentDeletion DeleteStudentRecord(qint32 studentId, const QString &shownName,
+                                    const QString &userId, const QString &photoFile,
+                                    qint32 bookingsTold)
 {
     {
         Global::DbTransaction transaction;
         auto rs = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = %1;").arg(studentId));
         if (rs->eof())
-            return false;
+            return StudentDeletion::Missing;
         rs->close();
+        // Bookings made since the user was told how many go would go unannounced.
+        if (imodEnrolments::CountStudentBookings(studentId) != bookingsTold)
+            return StudentDeletion::BookingsChanged;
         Global::WriteDeleteLog(shownName, QStringLiteral("Delete Student"), userId);
         execute(QStringLiteral("DELETE * FROM Bookings WHERE StudentID = %1;").arg(studentId));
         execute(QStringLiteral("DELETE * FROM Students WHERE StudentID = %1;").arg(studentId));
@@ -64,7 +69,7 @@ bool DeleteStudentRecord(qint32 studentId, const QString &shownName, const QStri
     }
     if (!photoFile.isEmpty() && QFile::exists(photoFile))
         QFile::remove(photoFile); // a photograph that stays harms nothing
-    return true;
+    return StudentDeletion::Deleted;
 }
 
 bool DeleteBookingRecord(qint32 bookingId, const QString &userId)
@@ -89,6 +94,7 @@ bool DeleteBookingRecord(qint32 bookingId, const QString &userId)
 StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QString &to,
                                  QString *status)
 {
+    Global::DbTransaction transaction;
     auto rs = bookedRow(bookingId);
     if (rs->eof())
         return StatusChange::NotFound;
@@ -101,6 +107,7 @@ StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QS
     if (stored != from)
         return StatusChange::Refused;
     setStatus(bookingId, to);
+    transaction.commit();
     return StatusChange::Changed;
 }
 
@@ -111,12 +118,20 @@ std::optional<vb::Currency> NoShowBalance(qint32 bookingId)
     return imodEnrolments::GetBookingOwing(bookingId);
 }
 
-bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
-                  const QString &programName)
+NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
+                          const QString &programName)
 {
-    if (bookedRow(bookingId)->eof())
-        return false;
     Global::DbTransaction transaction;
+    {
+        auto booked = bookedRow(bookingId);
+        if (booked->eof())
+            return NoShowResult::Gone;
+        // The question showed the balance of a booking on no waiting list; another
+        // workstation may have changed either since.
+        if (vb::CStr(vb::Nz(booked->value(1))) == imodEnrolments::BookingStatus::Waiting ||
+            (clear != vb::Currency() && imodEnrolments::GetBookingOwing(bookingId) != clear))
+            return NoShowResult::Changed;
+    }
     if (clear != vb::Currency()) {
         const qint32 programId = imodPrograms::GetProgramIdForName(programName);
         const double rate = imodPrograms::GetProgramGstRate(programId);
@@ -147,7 +162,7 @@ bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
             studentId,
             0,
             QVariant::fromValue(-clear),
-            QVariant::fromValue(-clear * vb::Currency(rate)),
+            QVariant::fromValue(Global::TaxAtRate(-clear, rate)),
             0, // PassportFee
             0, // SessionNo
         };
@@ -158,23 +173,28 @@ bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
     }
     setStatus(bookingId, QStringLiteral("No Show"));
     transaction.commit();
-    return true;
+    return NoShowResult::Recorded;
 }
 
-bool RemoveWaitingBooking(qint32 bookingId)
+WaitingRemoval RemoveWaitingBooking(qint32 bookingId)
 {
     Global::DbTransaction transaction;
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Bookings.* FROM Bookings WHERE BookingID=%1;").arg(bookingId));
     if (rs->eof())
-        return false;
+        return WaitingRemoval::NotFound;
+    // The list showed it waiting: one upgraded into the class since is kept.
+    const bool waiting = vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))) ==
+                         imodEnrolments::BookingStatus::Waiting;
     rs->moveNext();
     if (!rs->eof())
-        return false;
+        return WaitingRemoval::Duplicate;
+    if (!waiting)
+        return WaitingRemoval::NotWaiting;
     rs->close();
     execute(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = %1;").arg(bookingId));
     transaction.commit();
-    return true;
+    return WaitingRemoval::Removed;
 }
 
 } // namespace imodStudents

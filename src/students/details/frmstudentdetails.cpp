@@ -1194,9 +1194,15 @@ void frmStudentDetails::DeleteStudent()
                                 QStringLiteral("Last chance")) == ui::vbYes;
         if (go) {
             // The row, its bookings and the log row go together or not at all.
-            imodStudents::DeleteStudentRecord(id, fieldText(1) + QLatin1Char(' ') + fieldText(2),
-                                              Global::CurrentUserId, PersonPhotoFile(id));
-            close = true;
+            const auto deleted = imodStudents::DeleteStudentRecord(
+                id, fieldText(1) + QLatin1Char(' ') + fieldText(2), Global::CurrentUserId,
+                PersonPhotoFile(id), bookings);
+            if (deleted == imodStudents::StudentDeletion::BookingsChanged)
+                warn(QStringLiteral("The student's bookings have changed since you were asked. "
+                                    "Nothing was deleted; please try again."),
+                     QStringLiteral("Delete Student"));
+            else
+                close = true;
         }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
@@ -1375,8 +1381,12 @@ void frmStudentDetails::cmdNoShow_Click()
                                     ui::vbQuestion | ui::vbYesNo,
                                     QStringLiteral("What do you want to do?")) == ui::vbYes)
                 clear = *balance;
-            imodStudents::RecordNoShow(booking, m_studentId, clear,
-                                       grd->textMatrix(grd->gridRow(), 2));
+            if (imodStudents::RecordNoShow(booking, m_studentId, clear,
+                                           grd->textMatrix(grd->gridRow(), 2)) ==
+                imodStudents::NoShowResult::Changed)
+                warn(QStringLiteral("This booking has changed since you were asked (on another "
+                                    "computer). Nothing was changed; please check it and try "
+                                    "again."));
         }
     } catch (...) {
     }
@@ -1389,11 +1399,20 @@ void frmStudentDetails::cmdWLDel_Click()
         return;
     const qint32 booking = grd->textMatrix(grd->gridRow(), 0).toInt();
     try {
-        if (!imodStudents::RemoveWaitingBooking(booking))
+        switch (imodStudents::RemoveWaitingBooking(booking)) {
+        case imodStudents::WaitingRemoval::Removed: break;
+        case imodStudents::WaitingRemoval::NotFound:
+        case imodStudents::WaitingRemoval::Duplicate:
             ui::Dialogs::msgBox(QStringLiteral("This booking (BKID#") + QString::number(booking) +
                                     QStringLiteral(") could not be deleted because multiple "
                                                    "records for this BKID exist."),
                                 ui::vbCritical, QStringLiteral("Problem"));
+            break;
+        case imodStudents::WaitingRemoval::NotWaiting:
+            warn(QStringLiteral("This booking is no longer on the waiting list (it may have been "
+                                "changed on another computer). It was not deleted."));
+            break;
+        }
     } catch (...) {
     }
     guarded([this] { Load_LTS_History(); });

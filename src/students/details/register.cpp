@@ -3,6 +3,7 @@
 #include "access/authorisation.h"
 #include "frmstudentdetails.h"
 #include "platform/ui/callbyname.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
 #include "students/imodstudents.h"
@@ -68,6 +69,19 @@ qint32 personOfPickText(const QString &text)
     return own.toUpper() == text.toUpper() ? id : 0;
 }
 
+// Opens the record of a person chosen before the approval: a person deleted
+// meanwhile (another workstation) is told, and no blank record opens in its place.
+frmStudentDetails *openExistingRecord(qint32 studentId, QObject *caller, const QString &userId)
+{
+    if (studentId == 0 || imodStudents::GetStudentName(studentId).isEmpty()) {
+        ui::Dialogs::msgBox(QStringLiteral("This student no longer exists. It may have been "
+                                           "deleted on another computer."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return nullptr;
+    }
+    return openRecord(studentId, caller, userId);
+}
+
 } // namespace
 
 void RegisterStudentDetailsWindow()
@@ -90,19 +104,22 @@ void RegisterStudentDetailsWindow()
     for (const QString &text :
          {QStringLiteral("Class Edit Student"), QStringLiteral("Edit Student from Bkg Window")})
         registerOpen(text, EditStudents, [recordNumber](const Request &r) {
-            openRecord(recordNumber(r), r.passwordWindow, r.userId);
+            openExistingRecord(recordNumber(r), r.passwordWindow, r.userId);
         });
     registerOpen(QStringLiteral("Edit Student from Bkg Window Load Notes"), EditStudents,
                  [recordNumber](const Request &r) {
-                     openRecord(recordNumber(r), r.passwordWindow, r.userId)
-                         ->SSTab1->setCurrentIndex(2);
+                     if (auto *record =
+                             openExistingRecord(recordNumber(r), r.passwordWindow, r.userId))
+                         record->SSTab1->setCurrentIndex(2);
                  });
     registerOpen(QStringLiteral("PreEnrol Edit Student"), EditStudents,
                  [recordNumber](const Request &r) {
-                     openRecord(recordNumber(r), r.passwordWindow, QString());
+                     openExistingRecord(recordNumber(r), r.passwordWindow, QString());
                  });
     registerOpen(QStringLiteral("Edit Student Bkg"), EditStudents, [](const Request &r) {
-        openRecord(personOfPickText(pickListText(r.xf.data())), r.passwordWindow, r.userId);
+        const QString chosen = pickListText(r.xf.data());
+        if (!chosen.isEmpty())
+            openExistingRecord(personOfPickText(chosen), r.passwordWindow, r.userId);
     });
 }
 

@@ -127,13 +127,33 @@ void frmAddToFamily::cmdNext_Click()
             oops(QStringLiteral("An error has occurred."));
             return;
         }
-        if (imodStudents::GetFamilyID(student) == 0 ||
+        const qint32 current = imodStudents::GetFamilyID(student);
+        const QString alreadyMember =
+            QStringLiteral("This student is already a member of this family.");
+        if (current == m_famId) {
+            oops(alreadyMember);
+            return;
+        }
+        if (current == 0 ||
             ui::Dialogs::msgBox(QStringLiteral("This student is already a member of another "
                                                "family. Do you want to move them into this "
                                                "family?"),
                                 ui::vbQuestion | ui::vbYesNo,
-                                QStringLiteral("Change Families")) == ui::vbYes)
-            imodStudents::SetFamilyOfPerson(student, m_famId);
+                                QStringLiteral("Change Families")) == ui::vbYes) {
+            // The family is read again inside the write: a move made elsewhere while the
+            // question waited is not overridden.
+            switch (imodStudents::AddPersonToFamily(student, m_famId, current)) {
+            case imodStudents::FamilyJoin::Added: break;
+            case imodStudents::FamilyJoin::AlreadyMember: oops(alreadyMember); return;
+            case imodStudents::FamilyJoin::Changed:
+                oops(QStringLiteral("This student's family has changed since you were asked (on "
+                                    "another computer). Nothing was changed; please try again."));
+                return;
+            case imodStudents::FamilyJoin::Missing:
+                oops(QStringLiteral("An error has occurred."));
+                return;
+            }
+        }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         oops(QStringLiteral("The student could not be added to the family. (Err#") +

@@ -517,8 +517,13 @@ void frmFamDetails::DeleteFamily()
                                    "person?"),
                 ui::vbQuestion | ui::vbYesNo, QStringLiteral("Last chance")) == ui::vbYes;
         if (go) {
-            imodStudents::DeleteFamily(id, frmStudentDetails::PersonPhotoFile(id));
-            deleted = true;
+            deleted =
+                imodStudents::DeleteFamily(id, frmStudentDetails::PersonPhotoFile(id), bookings);
+            if (!deleted)
+                warn(QStringLiteral("The bookings of this family contact person have changed "
+                                    "since you were asked. Nothing was deleted; please try "
+                                    "again."),
+                     QStringLiteral("Delete Family"));
         }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

@@ -97,6 +97,32 @@ void SaveDayPattern(bool adding, const QString &storedName, const QString &name,
     transaction.commit();
 }
 
+namespace {
+
+// The classes that run on the pattern (compared as the database compares text).
+int countClassesOnPattern(const QString &name)
+{
+    jet::Recordset rs(
+        Global::DbConnection(),
+        Global::AdaptSql(QStringLiteral("SELECT Count(*) FROM Classes WHERE [Day] = ") +
+                         Global::SqlText(name) + QStringLiteral(";")));
+    return rs.eof() ? 0 : int(rs.value(0).toLongLong());
+}
+
+} // namespace
+
+int DeleteDayPattern(const QString &name)
+{
+    Global::DbTransaction transaction;
+    if (const int classes = countClassesOnPattern(name); classes > 0)
+        return classes;
+    Global::DbConnection().execute(
+        Global::AdaptSql(QStringLiteral("DELETE FROM Days WHERE DayName = ") +
+                         Global::SqlText(name) + QStringLiteral(";")));
+    transaction.commit();
+    return 0;
+}
+
 void SaveDaySequence(const QStringList &names)
 {
     try {

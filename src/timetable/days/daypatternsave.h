@@ -34,6 +34,12 @@ bool DayNameTaken(const QString &name, const QString &except);
 void SaveDayPattern(bool adding, const QString &storedName, const QString &name,
                     const RunDays &runs, int sequence);
 
+// Deletes the pattern in one transaction that counts its classes first: 0 when it
+// was deleted (or was no longer there), else the number of classes that run on it
+// (one may have been added since the deletion was asked for) and nothing changes.
+// Raises the engine's error, having changed nothing, when a statement fails.
+int DeleteDayPattern(const QString &name);
+
 // Numbers the patterns 0, 1, 2 ... in the order given, in one transaction. A
 // pattern that cannot be written is passed over; never raises.
 void SaveDaySequence(const QStringList &names);

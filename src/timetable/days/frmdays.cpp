@@ -265,25 +265,34 @@ void frmDays::cmdDelete_Click()
     if (!item)
         return;
     const QString entry = item->text();
+    const auto refuse = [](int classes) {
+        warn(QStringLiteral("You cannot delete this day because there are ") +
+                 QString::number(classes) + QStringLiteral(" classes running on this day."),
+             QStringLiteral("Can't Delete"));
+    };
     const int classes =
         imodGlobalSubs::CountRecords(QStringLiteral("SELECT [Day] FROM Classes WHERE [Day] = ") +
                                      Global::SqlText(entry) + QStringLiteral(";"));
     if (classes >= 1) {
-        warn(QStringLiteral("You cannot delete this day because there are ") +
-                 QString::number(classes) + QStringLiteral(" classes running on this day."),
-             QStringLiteral("Can't Delete"));
+        refuse(classes);
         return;
     }
     if (ui::Dialogs::msgBox(
             QStringLiteral("Are you sure you wish to delete ") + entry + QStringLiteral("?"),
             ui::vbYesNo | ui::vbQuestion, QStringLiteral("Confirm Delete")) != ui::vbYes)
         return;
-    if (imodData::ExecSQL(QStringLiteral("DELETE FROM Days WHERE DayName = ") +
-                              Global::SqlText(entry) + QStringLiteral(";"),
-                          false) == 0)
-        LoadList();
-    else
+    // Counted again inside the deletion: a class may have been put on the day meanwhile.
+    int added = 0;
+    try {
+        added = daypatterns::DeleteDayPattern(entry);
+    } catch (...) {
         warn(QStringLiteral("An error occurred when deleting the day."));
+        return;
+    }
+    if (added >= 1)
+        refuse(added);
+    else
+        LoadList();
 }
 
 void frmDays::moveEntry(int by)

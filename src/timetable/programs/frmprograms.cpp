@@ -612,6 +612,9 @@ void frmPrograms::cmdDelete_Click()
     if (!id)
         return;
     const int classes = imodPrograms::GetProgramNumClasses(*id);
+    // The bookings the user is told of (none without classes): the deletion checks
+    // them again when it runs.
+    int enrolments = 0;
     if (classes > 0) {
         if (ui::Dialogs::msgBox(QStringLiteral("This program is linked to ") +
                                     QString::number(classes) + QStringLiteral(" classes in ") +
@@ -621,7 +624,7 @@ void frmPrograms::cmdDelete_Click()
                                 ui::vbYesNo | ui::vbQuestion,
                                 QStringLiteral("A very important question")) != ui::vbYes)
             return;
-        const int enrolments = imodPrograms::GetProgramNumEnrolments(*id);
+        enrolments = imodPrograms::GetProgramNumEnrolments(*id);
         if (enrolments < 1) {
             if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you wish to delete this program?"),
                                     ui::vbYesNo | ui::vbQuestion,
@@ -642,7 +645,7 @@ void frmPrograms::cmdDelete_Click()
         }
     }
     frmConfirmDelete::Request(QStringLiteral("Delete Program"), QString::number(*id),
-                              Global::CurrentUserId);
+                              Global::CurrentUserId, enrolments);
 }
 
 void frmPrograms::cmdFixAllDates_Click()

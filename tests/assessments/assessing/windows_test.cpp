@@ -447,6 +447,36 @@ TEST_F(Assessing, AssessingAClassFromPlacingToFinalising)
               2);
 }
 
+// The list offered the assessment as assessed; another workstation finalises it
+// before this one's Delete writes: the finalised assessment stays, criteria and all.
+TEST_F(Assessing, DeletingAnAssessmentFinalisedMeanwhileIsRefused)
+{
+    const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));
+    addBooking(monday, amy);
+    const qint32 aid = addAssessment(amy, monday, level, 1);
+    addCrit(aid, QStringLiteral("Float"), 1);
+    frmAssess2 *w = classWindow(true);
+    w->cboDay->setCurrentText(QStringLiteral("Monday"));
+    w->cboDay_Click();
+    choose(w->lstStudents2, QStringLiteral("Amy Lee (AID%1)").arg(aid));
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("UPDATE Assessments SET Processed = 2 WHERE AssessmentID = %1")
+                          .arg(aid));
+    });
+    script->answer(ui::vbOK);
+    w->cmdDel_Click();
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This assessment has been finalised since the list was shown and can "
+                             "no longer be deleted. Nothing was changed."));
+    EXPECT_EQ(value(QStringLiteral("SELECT Processed & '/' & LevelID & '/' & Notes FROM "
+                                   "Assessments WHERE AssessmentID = %1")
+                        .arg(aid)),
+              QStringLiteral("2/%1/note").arg(level));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit WHERE AssessmentID = %1").arg(aid)),
+              1);
+    EXPECT_EQ(items(w->lstStudents2), QStringList()) << "the list shows it finalised";
+}
+
 TEST_F(Assessing, WithoutLevelsOrCriteriaNoSheetOpens)
 {
     const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));

@@ -326,6 +326,37 @@ TEST_F(OneOffCentreTest, AuthorisedOperationsActOnTheCentre)
     EXPECT_TRUE(w->isVisible());
 }
 
+// The centre found the class empty and asked for approval; meanwhile another
+// workstation enrols a student. The approved deletion keeps the class.
+TEST_F(OneOffCentreTest, AnApprovedDeleteOfAClassThatGainedAStudentIsRefused)
+{
+    const qint32 c =
+        lesson(kim, QStringLiteral("Solo"), 7, 0, QStringLiteral("30"), tuesday, tuesday);
+    linkInstructor(c, ann);
+    frmOOE *w = centre(tuesday);
+    choose(w, 3, 2);
+    execElsewhere(
+        QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES (%1, %2, "
+                       "'Confirmed')")
+            .arg(addStudent(QStringLiteral("Sam"), QStringLiteral("Hill")))
+            .arg(c));
+    useraccess::AuthorisationRequest r;
+    r.xf = w;
+    r.strMode = QStringLiteral("Delete OO Class");
+    r.strExtraInfo = QString::number(c);
+    r.userId = QStringLiteral("i");
+    script->answer(ui::vbOK);
+    EXPECT_TRUE(useraccess::RunAuthorisedOperation(r));
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Sorry"));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("You cannot delete this class unless there are no confirmed or "
+                             "tentative students enrolled in the class."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1").arg(c)), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(c)), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), 0);
+}
+
 TEST_F(OneOffCentreTest, DoubleClickAndResize)
 {
     const qint32 c = lesson(kim, QStringLiteral("Solo"), 7, 0, QStringLiteral("30"), tuesday, tuesday);

@@ -412,13 +412,85 @@ TEST_F(ViewClassBookingsTest, NoShowClearsTheBalanceOfTheBookingsOwnStudentOnYes
     }
 }
 
+// The list was read; another workstation changes the booking before the button's
+// write. The write reads it again and leaves it as the other workstation left it.
+TEST_F(ViewClassBookingsTest, TheListsButtonsLeaveABookingChangedElsewhere)
+{
+    const qint32 cls = mondayClass();
+    const QString changed = QStringLiteral("This booking has changed since the list was shown (on "
+                                           "another computer). Nothing was changed; please check "
+                                           "it and try again.");
+    const struct
+    {
+        const char *name;
+        const char *listed;
+        const char *elsewhere; // the statement of the other workstation, %1 the booking
+        QPushButton *frmViewClass::*button;
+        const char *text;
+        const char *after;
+    } cases[] = {
+        {"confirm, cancelled meanwhile", "Tentative",
+         "UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1", &frmViewClass::cmdConfirm,
+         "You cannot restore this booking once it's been cancelled.", "Cancelled"},
+        {"tentative, moved meanwhile", "Confirmed",
+         "UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1", &frmViewClass::cmdTentative,
+         "This student has been moved out of this class.", "Moved"},
+        {"no show, cancelled meanwhile", "Confirmed",
+         "UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1", &frmViewClass::cmdNoShow,
+         "You cannot restore this booking once it's been cancelled.", "Cancelled"},
+        {"remove from the waiting list, upgraded meanwhile", "Waiting",
+         "UPDATE Bookings SET Status = 'Confirmed' WHERE BookingID = %1", &frmViewClass::cmdWLDel,
+         nullptr, "Confirmed"},
+    };
+    standIns();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint32 booking =
+            addBooking(cls, addStudent(QStringLiteral("Kid"), QString::fromLatin1(c.name)),
+                       QString::fromLatin1(c.listed));
+        frmViewClass *v = open(cls);
+        select(QLatin1String(c.listed) == QLatin1String("Waiting") ? v->wgrd : v->grd, booking);
+        execElsewhere(QString::fromLatin1(c.elsewhere).arg(booking));
+        ui::DialogScript answers;
+        answers.answer(ui::vbOK);
+        (v->*c.button)->click();
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown()[0].text, c.text ? QString::fromLatin1(c.text) : changed);
+        EXPECT_EQ(status(booking), QLatin1String(c.after));
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(booking)),
+                  0);
+        v->unload();
+    }
+
+    // The balance the no-show question showed is paid elsewhere before Yes: not cleared.
+    const qint32 owing =
+        addBooking(cls, addStudent(QStringLiteral("Kid"), QStringLiteral("Owing")));
+    addLedgerRow(owing, QStringLiteral("100"), QStringLiteral("45"));
+    frmViewClass *v = open(cls);
+    select(v->grd, owing);
+    ui::DialogScript answers;
+    answers.answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, "
+                                     "ChargeGST, DiscountAmount, DiscountGST, Type, ReceiptNo) "
+                                     "VALUES (%1, 0, 55, 0, 0, 0, 0, 'P', '77')")
+                          .arg(owing));
+    });
+    answers.answer(ui::vbOK);
+    v->cmdNoShow->click();
+    ASSERT_EQ(answers.shown().size(), 2);
+    EXPECT_EQ(answers.shown()[1].text, changed);
+    EXPECT_EQ(status(owing), QStringLiteral("Confirmed"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'No Show'")), 0);
+    EXPECT_EQ(imodEnrolments::GetBookingOwing(owing), vb::Currency());
+}
+
 TEST_F(ViewClassBookingsTest, ANoShowThatCannotBeMarkedWritesNoRow)
 {
     const qint32 cls = mondayClass();
     const qint32 booking = addBooking(cls, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
     addLedgerRow(booking, QStringLiteral("100"), QStringLiteral("0"));
     block(QStringLiteral("Bookings"), QStringLiteral("UPDATE"));
-    EXPECT_ANY_THROW(classview::MarkBookingNoShow(booking, program, true));
+    EXPECT_ANY_THROW(classview::MarkBookingNoShow(booking, program, true, vb::Currency(100)));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'No Show'")), 0);
     EXPECT_EQ(imodEnrolments::GetBookingOwing(booking), vb::Currency(100));
 }

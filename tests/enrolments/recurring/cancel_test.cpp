@@ -148,6 +148,48 @@ TEST_F(CancelDialog, ProcessCancelsNowWithTheCreditTheDiscountAsks)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// The dialog was opened on a booking another workstation cancels (or moves) before
+// this one's Process: no second credit, the booking left as it is.
+TEST_F(CancelDialog, ABookingCancelledElsewhereMeanwhileIsNotCreditedTwice)
+{
+    const struct
+    {
+        const char *statusElsewhere;
+        QStringList ledger;
+    } cases[] = {
+        {"Cancelled", {QStringLiteral("Charge 120/12"), QStringLiteral("Cancelled -120/-12")}},
+        {"Moved", {QStringLiteral("Charge 120/12")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.statusElsewhere);
+        const qint32 b = addBooking(classId, student);
+        charge(b, vb::Currency(120));
+        frmCancelDialog *w = open(b);
+        w->cmdClear->click();
+        if (QLatin1String(c.statusElsewhere) == QLatin1String("Cancelled"))
+            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "
+                                         "ChargeGST, ReceiptNo, Type) VALUES (%1, %2, -120, -12, "
+                                         "'Cancelled', 'C')")
+                              .arg(b)
+                              .arg(student));
+        execElsewhere(QStringLiteral("UPDATE Bookings SET Status = '%1' WHERE BookingID = %2")
+                          .arg(QLatin1String(c.statusElsewhere))
+                          .arg(b));
+        const int before = opener->finished;
+        script->answer(ui::vbOK);
+        w->cmdNow->click();
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("This booking has already been cancelled or moved (it may have "
+                                 "been changed on another computer). Nothing has been changed."));
+        EXPECT_EQ(status(b), QLatin1String(c.statusElsewhere));
+        EXPECT_EQ(ledger(b), c.ledger);
+        EXPECT_EQ(opener->finished, before + 1) << "the opener shows the booking as it is";
+        EXPECT_FALSE(dialogOpen());
+        flush();
+    }
+}
+
 TEST_F(CancelDialog, TheCreditRowCarriesEveryColumn)
 {
     const QDate day = QDate::currentDate();

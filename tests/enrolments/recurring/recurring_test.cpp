@@ -292,10 +292,18 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
                   .arg(b)
                   .toUtf8());
     frmRecurring *w = open();
-    script->answer(ui::vbOK); // AddCharge's own report
+    // AddCharge's own report, shown once the charge's transaction has been rolled back:
+    // while the box waits another workstation can write to the file.
+    bool wroteElsewhere = false;
+    script->answer(ui::vbOK, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("INSERT INTO ClassGroups (Description) VALUES ('Elsewhere')"));
+        wroteElsewhere = true;
+    });
     w->cmdNow->click();
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown().first().title, QStringLiteral("Error in Adding Charge"));
+    EXPECT_TRUE(wroteElsewhere);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM ClassGroups WHERE Description = 'Elsewhere'")), 1);
     EXPECT_TRUE(windowOpen());
     EXPECT_TRUE(ledger(a).isEmpty());
     EXPECT_EQ(runFlag(row), 0);
@@ -315,6 +323,30 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
     // The cancellations ran first and each stands on its own.
     EXPECT_EQ(status(due), QStringLiteral("Cancelled"));
     EXPECT_TRUE(windowOpen());
+}
+
+// A plan row's tax is the amount times the tax code's exact rate, rounded once.
+TEST_F(DueWork, APlanRowIsTaxedAtTheExactRateRoundedOnce)
+{
+    exec(QStringLiteral("UPDATE TaxCode SET TaxPercentage = 8.875 WHERE TaxCode = 'GST'"));
+    const struct
+    {
+        int amount;
+        const char *tax;
+    } cases[] = {{100, "8.875"}, {1000, "88.75"}, {7, "0.6212"}, {1, "0.0888"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.amount);
+        const qint32 b =
+            addBooking(classId, addStudent(QStringLiteral("Kid"), QString::number(c.amount)));
+        const qint32 row = addPlanRow(program, today(), vb::Currency(c.amount));
+        EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, program, vb::Currency(c.amount)),
+                  imodEnrolments::ChargeOutcome::Charged);
+        EXPECT_EQ(
+            ledger(b),
+            QStringList{QStringLiteral("Charge %1/%2").arg(c.amount).arg(QLatin1String(c.tax))});
+        exec(
+            QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1").arg(b));
+    }
 }
 
 TEST_F(DueWork, ACancellationThatFailsIsLeftPending)

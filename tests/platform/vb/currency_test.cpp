@@ -55,6 +55,35 @@ TEST(VbCurrency, ArithmeticRoundsHalfToEvenAtFourDecimals)
     EXPECT_EQ(raisedBy([] { Currency(qint64(1) << 62); }), vb::err::Overflow);
 }
 
+TEST(VbCurrency, AShareIsRoundedOnceAtTheDecimalsAsked)
+{
+    const auto c = [](const char *t) { return *Currency::parse(QString::fromLatin1(t)); };
+    const struct
+    {
+        const char *amount;
+        qint64 numerator, denominator;
+        int decimals;
+        const char *share;
+    } cases[] = {
+        {"100", 88750, 1000000, 4, "8.875"}, // 8.875 % of 100, never 100 x 0.0888
+        {"7", 88750, 1000000, 4, "0.6212"},  // 0.62125: the half goes to even once
+        {"0.0003", 1, 2, 4, "0.0002"},       // 0.00015 -> even
+        {"-0.0003", 1, 2, 4, "-0.0002"},
+        {"100", 88750, 1000000, 2, "8.88"}, // 8.875 -> even cents
+        {"101", 88750, 1000000, 2, "8.96"}, // 8.96375: rounded at cents, not first at 4
+        {"0.05", 1, 10, 2, "0"},            // 0.005 -> even
+        {"2.5", 1, 1, 0, "2"},
+        {"110", 100000, 1100000, 4, "10"}, // 10 % included in 110
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(c(k.amount).scaled(k.numerator, k.denominator, k.decimals), c(k.share))
+            << k.amount << " x " << k.numerator << "/" << k.denominator;
+
+    EXPECT_EQ(raisedBy([&] { (void)c("1").scaled(1, 0); }), vb::err::DivisionByZero);
+    EXPECT_EQ(raisedBy([&] { (void)c("1").scaled(1, 1, 5); }), vb::err::InvalidProcedureCall);
+    EXPECT_EQ(raisedBy([&] { (void)c("900000000000000").scaled(2, 1); }), vb::err::Overflow);
+}
+
 TEST(VbCurrency, TextAndVariant)
 {
     const struct

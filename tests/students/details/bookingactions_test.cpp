@@ -393,6 +393,56 @@ TEST_F(BookingActionsTest, NoShowClearsTheBalanceWhenAsked)
     }
 }
 
+// The record's list was read; another workstation changes the booking before the
+// button's write, which reads it again and leaves it as it was left.
+TEST_F(BookingActionsTest, ABookingChangedElsewhereIsLeftAsItIs)
+{
+    const QString changed = QStringLiteral("This booking has changed since you were asked (on "
+                                           "another computer). Nothing was changed; please check "
+                                           "it and try again.");
+    // The no-show's balance is paid elsewhere while the question waits.
+    const qint32 owing = addBooking(classId, student);
+    charge(owing, QStringLiteral("40"));
+    frmStudentDetails *w = open(student);
+    pick(w, owing);
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, Amount, ChargeAmount, "
+                                     "ChargeGST, DiscountAmount, DiscountGST, Type, SID) VALUES "
+                                     "(%1, 40, 0, 0, 0, 0, 'P', %2)")
+                          .arg(owing)
+                          .arg(student));
+    });
+    script->answer(ui::vbOK);
+    w->cmdNoShow_Click();
+    EXPECT_EQ(script->shown().last().text, changed);
+    EXPECT_EQ(status(owing), QStringLiteral("Confirmed"));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'Moved'")), 0);
+
+    // Confirm of a Tentative booking cancelled elsewhere: refused with its status.
+    const qint32 tentative = addBooking(classId, student, QStringLiteral("Tentative"));
+    w->Load_LTS_History();
+    pick(w, tentative);
+    execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1")
+                      .arg(tentative));
+    script->answer(ui::vbOK);
+    w->cmdConfirm_Click();
+    EXPECT_EQ(lastTitle(), QStringLiteral("Cannot Confirm"));
+    EXPECT_EQ(status(tentative), QStringLiteral("Cancelled"));
+
+    // A waiting booking upgraded elsewhere is not removed from the waiting list.
+    const qint32 waiting = addBooking(classId, student, QStringLiteral("Waiting"));
+    w->Load_LTS_History();
+    pick(w, waiting);
+    execElsewhere(QStringLiteral("UPDATE Bookings SET Status = 'Confirmed' WHERE BookingID = %1")
+                      .arg(waiting));
+    script->answer(ui::vbOK);
+    w->cmdWLDel_Click();
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This booking is no longer on the waiting list (it may have been "
+                             "changed on another computer). It was not deleted."));
+    EXPECT_EQ(status(waiting), QStringLiteral("Confirmed"));
+}
+
 TEST_F(BookingActionsTest, NoShowOfOddRows)
 {
     // A program whose name needs quoting, and a one-off class of no program.
@@ -631,6 +681,68 @@ TEST_F(StudentDeletionTest, BookingsGoAfterTheLastChanceAndPaymentsStay)
     EXPECT_FALSE(isOpen(w));
 }
 
+// The last chance told of one booking; another workstation books the student again
+// before Yes: nothing is deleted and the window stays.
+TEST_F(StudentDeletionTest, BookingsMadeWhileTheLastChanceWaitedKeepTheStudent)
+{
+    addBooking(classId, student);
+    QPointer<frmStudentDetails> w = open(student);
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES "
+                                     "(%1, %2, 'Confirmed')")
+                          .arg(student)
+                          .arg(classId));
+    });
+    script->answer(ui::vbOK);
+    confirm(w);
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The student's bookings have changed since you were asked. Nothing "
+                             "was deleted; please try again."));
+    EXPECT_EQ(students(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(student)), 2);
+    EXPECT_TRUE(logRows().isEmpty());
+    EXPECT_TRUE(isOpen(w));
+}
+
+// An approved opening of a record whose student another workstation deleted since
+// it was chosen: said so, and no blank new-student record opens.
+TEST_F(BookingActionsTest, AnApprovedEditOfAStudentDeletedMeanwhileOpensNoRecord)
+{
+    ActionStandIn *adder = standIn(QStringLiteral("frmAddBooking"));
+    adder->cbo->setText(QStringLiteral("Lee, Ann (SID#%1)").arg(student));
+    const qint32 gone = addStudent(QStringLiteral("Bo"), QStringLiteral("Kim"));
+    const struct
+    {
+        const char *operation;
+        QString extra;
+    } cases[] = {
+        {"Edit Student Bkg", QString()},
+        {"Class Edit Student", QString::number(gone)},
+        {"Edit Student from Bkg Window", QString::number(gone)},
+        {"Edit Student from Bkg Window Load Notes", QString::number(gone)},
+        {"PreEnrol Edit Student", QString::number(gone)},
+    };
+    execElsewhere(
+        QStringLiteral("DELETE FROM Students WHERE StudentID IN (%1, %2)").arg(student).arg(gone));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.operation);
+        useraccess::AuthorisationRequest r;
+        r.xf = adder;
+        r.strMode = QString::fromLatin1(c.operation);
+        r.strExtraInfo = c.extra;
+        r.userId = QStringLiteral("i");
+        const qsizetype before = script->shown().size();
+        script->answer(ui::vbOK);
+        useraccess::FindAuthorisedOperation(r.strMode)->action(r);
+        ASSERT_EQ(script->shown().size(), before + 1);
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("This student no longer exists. It may have been deleted on "
+                                 "another computer."));
+        for (ui::Form *f : ui::Forms::all())
+            EXPECT_EQ(qobject_cast<frmStudentDetails *>(f), nullptr);
+    }
+}
+
 TEST_F(StudentDeletionTest, AnsweringNoKeepsEverythingAndStillRefreshesTheSearch)
 {
     ActionStandIn *find = standIn(QStringLiteral("frmFindStudent"));
@@ -689,9 +801,11 @@ TEST_F(StudentDeletionTest, AuthorisedByAnotherUserTheSignedInUserIsLogged)
 TEST_F(StudentDeletionTest, NamesAreLoggedAsTyped)
 {
     const QString name = QStringLiteral("O'Brien \"Bo\" #1; <b>&amp;");
-    EXPECT_TRUE(imodStudents::DeleteStudentRecord(student, name, QStringLiteral("ann"), {}));
+    EXPECT_EQ(imodStudents::DeleteStudentRecord(student, name, QStringLiteral("ann"), {}, 0),
+              imodStudents::StudentDeletion::Deleted);
     EXPECT_EQ(logRows(), QStringList{name + QStringLiteral("|Delete Student|ANN")});
-    EXPECT_FALSE(imodStudents::DeleteStudentRecord(student, name, QStringLiteral("ann"), {}))
+    EXPECT_EQ(imodStudents::DeleteStudentRecord(student, name, QStringLiteral("ann"), {}, 0),
+              imodStudents::StudentDeletion::Missing)
         << "gone already: nothing is logged";
     EXPECT_EQ(logRows().size(), 1);
 }

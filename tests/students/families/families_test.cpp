@@ -630,7 +630,6 @@ TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
         {QStringLiteral("LEE, TOM (SID#%1)").arg(solo), false, 0, solo, fam},
         {QStringLiteral("Ann Adams (SID#%1)").arg(moved), true, ui::vbYes, moved, fam},
         {QStringLiteral("Adams, Ben (SID#%1)").arg(kept), false, ui::vbNo, kept, other},
-        {QStringLiteral("Brown, Cat (SID#%1)").arg(same), false, ui::vbYes, same, fam},
     };
     for (const auto &c : cases) {
         family->showForm();
@@ -661,6 +660,25 @@ TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
               (QStringList{QStringLiteral("Adams, Ann (SID#%1)").arg(moved),
                            QStringLiteral("Brown, Cat (SID#%1)").arg(same),
                            QStringLiteral("Lee, Tom (SID#%1)").arg(solo)}));
+
+    // The family's own pupil is refused, without the question of another family; the
+    // window stays for another choice.
+    {
+        family->cmdAdd->click();
+        auto *add =
+            static_cast<frmAddToFamily *>(ui::Forms::find(QStringLiteral("frmAddToFamily")));
+        ASSERT_NE(add, nullptr);
+        add->optLF->click();
+        add->cbo->setText(QStringLiteral("Brown, Cat (SID#%1)").arg(same));
+        script->answer(ui::vbOK);
+        add->cmdNext->click();
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("This student is already a member of this family."));
+        EXPECT_EQ(column(QStringLiteral("Family"), same), QString::number(fam));
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmAddToFamily")), add);
+        add->unload();
+    }
 
     // A text that names nobody (renamed meanwhile) stays with a message.
     family->cmdAdd->click();

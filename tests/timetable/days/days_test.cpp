@@ -252,6 +252,27 @@ TEST_F(DaysTest, DeleteIsRefusedWhileClassesUseThePattern)
     EXPECT_TRUE(w->unload());
 }
 
+// A class is put on the pattern on another workstation while the question waits:
+// the deletion counts again inside its write and keeps the pattern.
+TEST_F(DaysTest, APatternGivenAClassWhileTheQuestionWaitedIsKept)
+{
+    const qint32 term = addProgram(QStringLiteral("Term 1"));
+    frmDays *w = open();
+    select(w, QStringLiteral("Tue/Thu"));
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("INSERT INTO Classes (ProgramID, Description, [Day]) VALUES (%1, "
+                                     "'Level 1', 'Tue/Thu')")
+                          .arg(term));
+    });
+    script->answer(ui::vbOK);
+    w->cmdDelete_Click();
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown()[1].text,
+              "You cannot delete this day because there are 1 classes running on this day.");
+    EXPECT_EQ(script->shown()[1].title, "Can't Delete");
+    EXPECT_EQ(count(QStringLiteral("SELECT DayName FROM Days WHERE DayName = 'Tue/Thu'")), 1);
+}
+
 // The arrows move the entry; the order is numbered 0, 1, 2 ... when the window
 // closes, and the class search's day filter follows it.
 TEST_F(DaysTest, TheOrderIsWrittenWhenTheWindowCloses)

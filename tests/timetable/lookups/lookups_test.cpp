@@ -443,6 +443,52 @@ TEST_F(LookupsTest, DeleteRefusedWhileClassesUseTheRow)
     }
 }
 
+// The row was unused when asked about; another workstation gives it a class while
+// the question waits: the deletion asks again inside its write and keeps the row.
+TEST_F(LookupsTest, ARowThatCameIntoUseWhileTheQuestionWaitedIsKept)
+{
+    const qint32 program = addProgram(QStringLiteral("Term 1"));
+    exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Toddler Pool')"));
+    exec(QStringLiteral("INSERT INTO Activities (ActivityName) VALUES ('Diving')"));
+    const struct
+    {
+        const char *window;
+        const char *entry;
+        const char *use; // the other workstation's class, %1 the program
+        const char *message;
+        const char *countSql;
+    } cases[] = {
+        {"frmPoolAreas", "Toddler Pool",
+         "INSERT INTO Classes (ProgramID, Description, PoolArea) SELECT %1, 'Tots', AreaID FROM "
+         "PoolAreas WHERE AreaName = 'Toddler Pool'",
+         "There are 1 classes assigned to this location. You cannot delete it until these classes "
+         "are reassigned to a new location.",
+         "SELECT * FROM PoolAreas WHERE AreaName = 'Toddler Pool'"},
+        {"frmActivities", "Diving",
+         "INSERT INTO Classes (ProgramID, Description, ActivityName) VALUES (%1, 'Dive', 'Diving')",
+         "There are 1 classes assigned to this activity. You cannot delete it while these classes "
+         "exist.",
+         "SELECT * FROM Activities WHERE ActivityName = 'Diving'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        LookupEditor *w = QLatin1String(c.window) == QLatin1String("frmPoolAreas")
+                              ? openEditor<frmPoolAreas>()
+                              : openEditor<frmActivities>();
+        select(w, QString::fromLatin1(c.entry));
+        script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+            execElsewhere(QString::fromLatin1(c.use).arg(program));
+        });
+        script->answer(ui::vbOK);
+        w->cmdDelete_Click();
+        ASSERT_EQ(script->shown().size(), 2);
+        EXPECT_EQ(lastBox().text, QString::fromLatin1(c.message));
+        EXPECT_EQ(count(QString::fromLatin1(c.countSql)), 1);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
 TEST_F(LookupsTest, ClassGroupsHideInactive)
 {
     addGroup("Level 1", 0, "8");
