@@ -86,6 +86,7 @@ frmAssess2::frmAssess2()
     txtEmpID->hide();
     lblEmployee = new QLabel(this);
     lblEmployee->setObjectName(QStringLiteral("lblEmployee"));
+    lblEmployee->setTextFormat(Qt::PlainText); // the employee's name, never markup
     cboInstructor = new QComboBox(this);
     cboInstructor->setObjectName(QStringLiteral("cboInstructor"));
     core::setListSorted(cboInstructor, true);

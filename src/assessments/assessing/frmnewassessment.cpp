@@ -36,6 +36,7 @@ frmNewAssessment::frmNewAssessment()
     Image1 = core::NewLogoLabel(this);
     lblName = new QLabel(this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setTextFormat(Qt::PlainText); // the student's name, never markup
     txtField.add(2, new QLineEdit(this));
     txtField.add(6, new QLineEdit(this));
     auto *notes = txtMemo.add(5, new QPlainTextEdit(this));

@@ -70,6 +70,9 @@ frmDiscountPickList::frmDiscountPickList()
     lblStudentName = named(new QLabel(QStringLiteral("<<Student Name>>"), this), "lblStudentName");
     lblBookingDetails =
         named(new QLabel(QStringLiteral("<<Booking Details>>"), this), "lblBookingDetails");
+    // The student's name and the booking's program and class: never markup.
+    lblStudentName->setTextFormat(Qt::PlainText);
+    lblBookingDetails->setTextFormat(Qt::PlainText);
     lstDiscounts = named(new QListWidget(this), "lstDiscounts");
     txtDetails = named(new QLineEdit(this), "txtDetails");
     txtAmount = named(new QLineEdit(this), "txtAmount");

@@ -180,6 +180,8 @@ frmStudentDetails::frmStudentDetails()
     Image1 = core::NewLogoLabel(this);
     lblName = ui::headingLabel(QString(), this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    // Names, the family line and the barcode come from the data file: never markup.
+    lblName->setTextFormat(Qt::PlainText);
     cmdEdit = ui::namedButton(QStringLiteral("Edit"), QStringLiteral("cmdEdit"), this);
     cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
     cmdDelete = ui::namedButton(QStringLiteral("Delete"), QStringLiteral("cmdDelete"), this);
@@ -223,6 +225,7 @@ frmStudentDetails::frmStudentDetails()
     }
     lblFamily = new QLabel(individual);
     lblFamily->setObjectName(QStringLiteral("lblFamily"));
+    lblFamily->setTextFormat(Qt::PlainText);
     ui::setTag(lblFamily, QStringLiteral("0"));
     {
         const int row = detailsGrid->rowCount();
@@ -237,6 +240,7 @@ frmStudentDetails::frmStudentDetails()
     lblStudentID->setObjectName(QStringLiteral("lblStudentID"));
     lblBarcode = new QLabel(none);
     lblBarcode->setObjectName(QStringLiteral("lblBarcode"));
+    lblBarcode->setTextFormat(Qt::PlainText);
     cmdBarcodeChange =
         ui::namedButton(QStringLiteral("Change..."), QStringLiteral("cmdBarcodeChange"), this);
     cmdBarcodeChange->setFlat(true);

@@ -110,6 +110,8 @@ frmFamDetails::frmFamDetails()
     Label1->setObjectName(QStringLiteral("Label1"));
     lblName = ui::headingLabel(QString(), this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    // The contact's name and the barcode come from the data file: never markup.
+    lblName->setTextFormat(Qt::PlainText);
     cmdEdit = ui::namedButton(QStringLiteral("Edit"), QStringLiteral("cmdEdit"), this);
     cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
     cmdDelete = ui::namedButton(QStringLiteral("Delete"), QStringLiteral("cmdDelete"), this);
@@ -163,6 +165,7 @@ frmFamDetails::frmFamDetails()
     lblFamilyID->setObjectName(QStringLiteral("lblFamilyID"));
     lblBarcode = new QLabel(none);
     lblBarcode->setObjectName(QStringLiteral("lblBarcode"));
+    lblBarcode->setTextFormat(Qt::PlainText);
     cmdBarcodeChange =
         ui::namedButton(QStringLiteral("Change..."), QStringLiteral("cmdBarcodeChange"), this);
     cmdBarcodeChange->setFlat(true);

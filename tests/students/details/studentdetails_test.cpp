@@ -294,6 +294,22 @@ TEST_F(StudentDetailsTest, FamilyMembersShowTheirFamilyAndKeepTheContactLocked)
     EXPECT_FALSE(locked(single, 4));
 }
 
+TEST_F(StudentDetailsTest, NamesFromTheFileAreShownAsWritten)
+{
+    // Markup typed into a name is text: the heading and the family line show it as typed.
+    const qint32 family = addStudent(QStringLiteral("<b>&amp;"), QStringLiteral("Lee <i>"));
+    const qint32 child = addStudent(QStringLiteral("Tom"), QStringLiteral("<b>&amp;"));
+    exec(QStringLiteral("UPDATE Students SET Family = %1, Barcode = '<u>7' WHERE StudentID = %2")
+             .arg(family)
+             .arg(child));
+    frmStudentDetails *w = open(child);
+    EXPECT_EQ(w->lblFamily->text(), QStringLiteral("Lee <i>, <b>&amp; (ID#%1)").arg(family));
+    EXPECT_EQ(w->lblName->text(), QStringLiteral("Tom <b>&amp;"));
+    EXPECT_EQ(w->lblBarcode->text(), QStringLiteral("<u>7"));
+    for (QLabel *l : {w->lblFamily, w->lblName, w->lblBarcode})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
+}
+
 TEST_F(StudentDetailsTest, BarcodesAreRefusedWhenSomeoneElseHoldsThem)
 {
     const qint32 holder = addStudent(QStringLiteral("Kim"), QStringLiteral("O'Neil"));
