@@ -154,8 +154,8 @@ void frmAwardLevels::LoadLevelList()
     lstLevels->blockSignals(true);
     lstLevels->clear();
     lstLevels->blockSignals(false);
-    for (const QString &entry : LevelListTexts(Check1->isChecked()))
-        core::listAddItem(lstLevels, entry);
+    // Each entry keeps its LevelID: the level is found by it, never by the text.
+    core::listAddItems(lstLevels, LevelListEntries(Check1->isChecked()));
     lstLevels->blockSignals(true);
     lstLevels->setCurrentRow(-1);
     lstLevels->blockSignals(false);
@@ -170,10 +170,10 @@ void frmAwardLevels::LoadCriteria(qint32 levelId)
 
 void frmAwardLevels::lstLevels_Click()
 {
-    const QListWidgetItem *item = lstLevels->currentItem();
-    if (!item)
+    const int row = lstLevels->currentRow();
+    if (row < 0)
         return;
-    const auto level = FindLevelByListText(item->text());
+    const auto level = FindLevel(core::listItemData(lstLevels, row));
     if (!level)
         return;
     txtField[0]->setText(QString::number(level->id));
@@ -246,9 +246,8 @@ bool frmAwardLevels::cmdSave_Click()
     setEditing(false, false);
     LoadLevelList();
     // The saved level again; an emptied name kept the stored one.
-    const QString suffix = QStringLiteral(" (ID#") + QString::number(shownLevel()) + QLatin1Char(')');
     for (int i = 0; i < lstLevels->count(); ++i) {
-        if (lstLevels->item(i)->text().endsWith(suffix)) {
+        if (core::listItemData(lstLevels, i) == shownLevel()) {
             lstLevels->setCurrentRow(i);
             break;
         }

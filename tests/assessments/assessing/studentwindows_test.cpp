@@ -341,15 +341,19 @@ TEST_F(StudentAssessmentWindows, SavingAsTheDefaultUserAsksThePassword)
 
 TEST_F(StudentAssessmentWindows, ANamedUserAssessesAsHimself)
 {
+    // A second Bob Ray, listed after the first, signs in with his own account.
+    const qint32 twin = addInstructor(QStringLiteral("Bob"), QStringLiteral("Ray"));
+    setUser(twin, QStringLiteral("BOB2"), QStringLiteral("Bob Ray"), QStringLiteral("twin"));
     const struct
     {
         const char *user, *name;
-        bool fixed;
+        qint32 instructor; // 0: the list stays free
     } cases[] = {
-        {"BOB", "Bob Ray", true},
-        {"I", "Default", false},
-        {"", "Bob Ray", false},
-        {"ZED", "Zed Who", false}, // a named user the list does not hold
+        {"BOB", "Bob Ray", bob},
+        {"BOB2", "Bob Ray", twin},
+        {"I", "Default", 0},
+        {"", "Bob Ray", 0},
+        {"ZED", "Zed Who", 0}, // a named user the list does not hold
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
@@ -357,10 +361,17 @@ TEST_F(StudentAssessmentWindows, ANamedUserAssessesAsHimself)
         Global::CurrentUserName = QString::fromLatin1(c.name);
         auto *w = ui::Forms::shared<frmNewAssessment>();
         w->showForm();
-        EXPECT_EQ(w->cboField[3]->isEnabled(), !c.fixed);
-        EXPECT_EQ(w->txtPassword->isReadOnly(), c.fixed);
-        EXPECT_EQ(w->InstructorID(), c.fixed ? bob : 0);
-        if (c.fixed) {
+        // The employees in the order the query gives them.
+        QStringList employees;
+        for (int i = 0; i < w->cboField[3]->count(); ++i)
+            employees << w->cboField[3]->itemText(i);
+        EXPECT_EQ(employees, (QStringList{QStringLiteral("Bob Ray"), QStringLiteral("Cat Ng"),
+                                          QStringLiteral("Bob Ray")}));
+        const bool fixed = c.instructor != 0;
+        EXPECT_EQ(w->cboField[3]->isEnabled(), !fixed);
+        EXPECT_EQ(w->txtPassword->isReadOnly(), fixed);
+        EXPECT_EQ(w->InstructorID(), c.instructor);
+        if (fixed) {
             EXPECT_EQ(w->cboField[3]->currentText(), QStringLiteral("Bob Ray"));
             EXPECT_EQ(w->txtPassword->palette().color(QPalette::Base),
                       w->palette().color(QPalette::Window));
@@ -374,8 +385,9 @@ TEST_F(StudentAssessmentWindows, ANamedUserAssessesAsHimself)
             EXPECT_TRUE(script->shown().isEmpty());
             EXPECT_EQ(value(QStringLiteral("SELECT InstructorID & '/' & PassLevel & '/' & "
                                            "Format([Date], 'yyyy-mm-dd') FROM Assessments")),
-                      QStringLiteral("%1/1/2026-03-05").arg(bob));
+                      QStringLiteral("%1/1/2026-03-05").arg(c.instructor));
             EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 0);
+            exec(QStringLiteral("DELETE FROM Assessments"));
         } else {
             script->answer(ui::vbNo);
             EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu));

@@ -447,6 +447,64 @@ TEST_F(Assessing, AssessingAClassFromPlacingToFinalising)
               2);
 }
 
+TEST_F(Assessing, EntriesActOnTheirOwnKeysWhateverTheNamesHold)
+{
+    // Zed's placement is assessment p; Ann's first name claims that number.
+    const qint32 zed = addStudent(QStringLiteral("Zed"), QStringLiteral("Kay"));
+    const imodAssessments::PlacedStudent placed = imodAssessments::PlaceStudent(zed, bob, monday);
+    const QString annFirst = QStringLiteral("Ann (AID%1) <b>&amp;").arg(placed.assessmentId);
+    const qint32 ann = addStudent(annFirst, QStringLiteral("Lee"));
+    addBooking(monday, ann);
+    frmAssess2 *w = classWindow(true);
+    w->addPlacedStudent(placed.entry());
+    const QString annEntry = annFirst + QStringLiteral(" Lee (SID%1)").arg(ann);
+    EXPECT_EQ(items(w->lstStudents),
+              (QStringList{annEntry, QStringLiteral("Zed Kay (AID%1)").arg(placed.assessmentId)}));
+
+    // Remove Student on Ann's entry: she is enrolled; Zed's placement stays. The
+    // question quotes her name as it is written.
+    choose(w->lstStudents, annEntry);
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdRemoveStudent_Click();
+    const ui::ShownDialog &question = script->shown().at(script->shown().size() - 2);
+    EXPECT_EQ(question.text, QStringLiteral("Are you sure you want to remove ") + annEntry +
+                                 QStringLiteral(" from this class for assessment purposes?"));
+    EXPECT_EQ(question.textFormat, Qt::PlainText);
+    EXPECT_TRUE(script->shown().last().text.startsWith(
+        QStringLiteral("This student cannot be removed from the class")));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE AssessmentID = %1")
+                        .arg(placed.assessmentId)),
+              1);
+
+    // Assess Student on Ann's entry opens Ann's sheet.
+    choose(w->lstStudents, annEntry);
+    w->cmdAssess_Click();
+    auto *sheet = qobject_cast<frmAssess3 *>(ui::Forms::find(QStringLiteral("frmAssess3")));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->txtName->text(), annFirst + QStringLiteral(" Lee"));
+    sheet->unload(ui::CloseReason::Code);
+    flush();
+
+    // Remove Student on Zed's entry takes back his placement.
+    choose(w->lstStudents, QStringLiteral("Zed Kay (AID%1)").arg(placed.assessmentId));
+    script->answer(ui::vbYes);
+    w->cmdRemoveStudent_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 0);
+    EXPECT_EQ(items(w->lstStudents), QStringList{annEntry});
+
+    // Two instructors of one name: each filters his own classes.
+    const qint32 catTwin = addInstructor(QStringLiteral("Cat"), QStringLiteral("Ng"));
+    linkInstructor(monday, catTwin);
+    w->LoadUp(program, bob, QStringLiteral("Bob Ray"), true);
+    for (const auto &[instructor, cls] : {std::pair{cat, tuesday}, std::pair{catTwin, monday}}) {
+        w->cboInstructor->setCurrentIndex(w->cboInstructor->findData(instructor));
+        ASSERT_EQ(w->cboInstructor->currentText(), QStringLiteral("Cat Ng"));
+        w->cboInstructor_Click();
+        EXPECT_EQ(w->cboClass->count(), 1);
+        EXPECT_EQ(w->chosenClass(), cls);
+    }
+}
+
 TEST_F(Assessing, WithoutLevelsOrCriteriaNoSheetOpens)
 {
     const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));
