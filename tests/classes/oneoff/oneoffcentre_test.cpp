@@ -299,6 +299,34 @@ TEST_F(OneOffCentreTest, InstructorListSavesByIdAndRebuildsTheCentre)
     EXPECT_EQ(w->columnInstructors(), QList<qint32>{kim});
 }
 
+TEST_F(OneOffCentreTest, NewMakesTheClassForTheChosenInstructorAfterTheColumnsMove)
+{
+    const qint32 zoe = addInstructor(QStringLiteral("Zoe"), QStringLiteral("Wu"));
+    exec(QStringLiteral("UPDATE Instructors SET ShowInOOE = 1"));
+    frmOOE *w = centre(tuesday);
+    ASSERT_EQ(w->columnInstructors(), (QList<qint32>{ann, kim, zoe}));
+    choose(w, 26, 2); // 06:30 PM, Kim
+    // Ann hidden through the instructor list: Kim's column becomes the first, Zoe's the second.
+    w->cmdShowHide_Click();
+    auto *list = ui::Forms::shared<frmOInst>();
+    for (int r = 0; r < list->lstInstructors->count(); ++r) {
+        QListWidgetItem *item = list->lstInstructors->item(r);
+        if (item->data(Qt::UserRole).toInt() == ann)
+            item->setCheckState(Qt::Unchecked);
+    }
+    list->cmdSave_Click();
+    ASSERT_EQ(w->columnInstructors(), (QList<qint32>{kim, zoe}));
+    w->cmdNew_Click();
+    frmViewClass *v = nullptr;
+    for (ui::Form *f : ui::Forms::all())
+        if (auto *view = qobject_cast<frmViewClass *>(f))
+            v = view;
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->txtInstructor->text(), QStringLiteral("Kim Ray"));
+    EXPECT_EQ(v->classInstructors(), QList<qint32>{kim});
+    EXPECT_EQ(v->txtField[5]->text(), QStringLiteral("06:30 PM"));
+}
+
 TEST_F(OneOffCentreTest, AuthorisedOperationsActOnTheCentre)
 {
     const qint32 c = lesson(kim, QStringLiteral("Solo"), 7, 0, QStringLiteral("30"), tuesday, tuesday);
