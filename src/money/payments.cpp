@@ -7,6 +7,7 @@
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/listtext.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
@@ -121,14 +122,7 @@ QList<QPair<QString, qint32>> PayerPickList(PayerListForm form)
 
 qint32 StudentIdOfEntry(const QString &entry)
 {
-    const int at = entry.indexOf(QStringLiteral("(SID#"));
-    if (at < 0)
-        return 0;
-    const int start = at + 5;
-    const int end = entry.indexOf(QLatin1Char(')'), start);
-    if (end < 0)
-        return 0;
-    return entry.mid(start, end - start).trimmed().toInt();
+    return core::NumberAfterMarker(entry, QStringLiteral("(SID#"));
 }
 
 QList<qint32> FamilyReferenceStudents(qint32 familyId)

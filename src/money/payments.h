@@ -38,8 +38,9 @@ enum class PayerListForm { LastFirst, FirstLast, InvoiceRef };
 // The pick-list entries with their StudentIDs: "Last, First (SID#n)" or
 // "First Last (SID#n)" of every student, or "Fn" of every row whose Family is 0.
 QList<QPair<QString, qint32>> PayerPickList(PayerListForm form);
-// The StudentID of a name entry: the number between "(SID#" and the ")" after it;
-// 0 when the text holds none.
+// The StudentID of a payer text another window hands over: the number between the
+// last "(SID#" (the one the text ends with, which no name can move) and the ")"
+// after it; 0 when the text holds none. The window's own entries keep their key.
 qint32 StudentIdOfEntry(const QString &entry);
 // The students a family reference stands for: the row itself and every row whose
 // Family is that number, in the order read.

@@ -124,6 +124,8 @@ TEST_F(Payments, PickListHasTheThreeFormsAndFamilyReferences)
     EXPECT_EQ(imodMoney::FamilyReferenceStudents(ann), QList<qint32>({ann, tom}));
     EXPECT_EQ(imodMoney::StudentIdOfEntry(QStringLiteral("Lee, Ann (SID#42)")), 42);
     EXPECT_EQ(imodMoney::StudentIdOfEntry(QStringLiteral("Lee, Ann")), 0);
+    // A name holding a marker does not move the number the text ends with.
+    EXPECT_EQ(imodMoney::StudentIdOfEntry(QStringLiteral("Lee, Ann (SID#7) (SID#42)")), 42);
 }
 
 TEST_F(Payments, PayerRowsOfEachKind)

@@ -13,18 +13,6 @@
 
 namespace addbooking {
 
-qint32 StudentIdOfEntry(const QString &entry)
-{
-    const qsizetype b = entry.indexOf(QLatin1String("(SID#"));
-    if (b < 0)
-        return 0;
-    const qsizetype c = entry.indexOf(QLatin1Char(')'), b);
-    const QString digits = c < 0 ? entry.mid(b + 5) : entry.mid(b + 5, c - b - 5);
-    bool ok = false;
-    const qint32 id = digits.trimmed().toInt(&ok);
-    return ok && id > 0 ? id : 0;
-}
-
 std::optional<SessionRefusal> CheckCatchUpSession(const QString &text, qint32 programId,
                                                   qint32 *session)
 {

@@ -305,6 +305,25 @@ TEST_F(PaymentsWindow, PayersAreAddedOnceEachAndTheBalanceGrows)
     ovix::test::saveScreenshot(w, QStringLiteral("frmPayments"));
 }
 
+TEST_F(PaymentsWindow, TheChosenEntryAddsItsOwnStudent)
+{
+    // Di's first name holds Anna's number: Add puts Di's booking in the grid.
+    const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
+    const QString first = QStringLiteral("Di (SID#%1) <b>").arg(anna);
+    const qint32 di = addStudent(first, QStringLiteral("Fox"));
+    owing(anna, Currency(100));
+    owing(di, Currency(5));
+    frmPayments *w = openOn(anna);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->grid->rows(), 2);
+    w->cbo->setText(imodStudents::GetStudentListName(di));
+    ASSERT_GE(w->cbo->listIndex(), 0);
+    w->cmdAdd->click();
+    ASSERT_EQ(w->grid->rows(), 3);
+    EXPECT_EQ(cell(w, 2, 2), first + QStringLiteral(" Fox"));
+    EXPECT_EQ(w->txtOwing->text(), QStringLiteral("$105.00"));
+}
+
 TEST_F(PaymentsWindow, CellEditsWriteBackAndRecalculate)
 {
     const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
