@@ -263,12 +263,6 @@ QList<Employee> EmployeesToAssess()
     return out;
 }
 
-QString InstructorUserId(qint32 instructorId)
-{
-    Rs rs = open(QStringLiteral("SELECT UserID FROM Instructors WHERE InstructorID=") +
-                 Global::SqlNumber(instructorId) + QStringLiteral(";"));
-    return rs->eof() ? QString() : text(rs->value(0)).toUpper();
-}
 
 // --- The class assessment window's lists.
 

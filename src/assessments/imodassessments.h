@@ -106,8 +106,6 @@ struct Employee
 };
 // The instructors whose person is active and not special.
 QList<Employee> EmployeesToAssess();
-// The instructor's UserID in upper case; "" when none.
-QString InstructorUserId(qint32 instructorId);
 
 // --- The class assessment window's lists.
 // "(All)" comes first in the window; these are the active instructors linked to a

@@ -34,14 +34,6 @@ QList<Employee> SingleAssessmentEmployees()
     return out;
 }
 
-qint32 InstructorOfUser(const QString &userId)
-{
-    Rs rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT InstructorID FROM Instructors WHERE UserID = ") +
-        Global::SqlText(userId) + QStringLiteral(" ORDER BY InstructorID;"));
-    return rs->eof() ? 0 : number(rs->value(0));
-}
-
 std::optional<QDate> TypedDate(const QString &typed)
 {
     const QDate date = imodStudents::ReadDateText(typed);

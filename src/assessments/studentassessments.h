@@ -15,9 +15,6 @@ namespace imodAssessments {
 // The employees who may record a single assessment: every person marked as an
 // employee with an Instructors row, inactive ones too, in row order.
 QList<Employee> SingleAssessmentEmployees();
-// The instructor row of the employee who signs in with the user account (the first
-// when several carry it); 0 when none does.
-qint32 InstructorOfUser(const QString &userId);
 
 struct SingleAssessment
 {

@@ -10,7 +10,6 @@
 #include "core/listtext.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
-#include "core/timetablelookups.h"
 #include "enrolments/imodenrolments.h"
 #include "imodmoney.h"
 #include "platform/jet/recordset.h"
@@ -286,7 +285,7 @@ PaymentCheck CheckPaymentRequest(const PaymentRequest &request, vb::Currency &am
     return PaymentCheck::Passed;
 }
 
-bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisedBy)
+bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisingUserId)
 {
     try {
         for (const AllocationRow &row : rows) {
@@ -303,7 +302,7 @@ bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorise
             Global::WriteDeleteLog(QStringLiteral("Payment resulting in Credit balance for BKID ") +
                                        QString::number(row.bookingId),
                                    QStringLiteral("Credit Balance Payment"),
-                                   Global::GetInstructorUserId(authorisedBy));
+                                   authorisingUserId.toUpper());
         }
         return true;
     } catch (...) {

@@ -110,10 +110,10 @@ struct AllocationRow
 };
 // Asks "Overpay?" (No the default) for each row whose discount and payment exceed
 // what it owes, first to last; each confirmed row writes its own DeleteLog row
-// with the authorising employee's user ID. False at the first No, or after an
-// error, which it shows ("An error occurred in CheckAllocations."); rows already
-// logged stay.
-bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisedBy);
+// with the authorising employee's user ID (the one his entry keeps), in upper case.
+// False at the first No, or after an error, which it shows ("An error occurred in
+// CheckAllocations."); rows already logged stay.
+bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisingUserId);
 
 // --- Writing the payment.
 

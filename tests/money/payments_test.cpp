@@ -305,7 +305,7 @@ TEST_F(Payments, OverpaidRowsAskAndLeaveOneAuditRowEach)
         ui::DialogScript s;
         for (int a : c.answers)
             s.answer(a);
-        EXPECT_EQ(imodMoney::CheckAllocations(c.rows, QStringLiteral("Pat Kerr")), c.result)
+        EXPECT_EQ(imodMoney::CheckAllocations(c.rows, QStringLiteral("pat")), c.result)
             << c.why;
         EXPECT_EQ(s.shown().size(), c.answers.size()) << c.why;
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), c.auditRows) << c.why;

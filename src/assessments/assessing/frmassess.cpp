@@ -4,6 +4,7 @@
 #include "assessments/imodassessments.h"
 #include "core/listcontrol.h"
 #include "core/lookups.h"
+#include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "frmassess2.h"
 #include "platform/ui/buttons.h"
@@ -108,7 +109,7 @@ void frmAssess::cmdOK_Click()
         cboEmployee->currentText() == QStringLiteral("(none)"))
         return;
     const qint32 instructorId = core::listItemData(cboEmployee, employee);
-    const QString userId = imodAssessments::InstructorUserId(instructorId);
+    const QString userId = Global::GetInstructorUserId(instructorId);
     if (!Global::CheckUserPassword(userId, txtPassword->text(), false)) {
         ui::Dialogs::msgBox(QStringLiteral("The username and password combination do not match."),
                             ui::vbCritical, QStringLiteral("Oops!"));

@@ -112,7 +112,7 @@ void frmNewAssessment::LoadEmployeeList()
         return;
     int own = -1;
     try {
-        if (const qint32 instructor = InstructorOfUser(user))
+        if (const qint32 instructor = Global::GetInstructorIdOfUser(user))
             own = ui::findComboItemData(list, instructor);
     } catch (...) {
         // Not found: the list stays free.
@@ -192,7 +192,7 @@ bool frmNewAssessment::save()
     }
     try {
         if (!txtPassword->isReadOnly() &&
-            !Global::CheckUserPassword(InstructorUserId(m_instructorId), txtPassword->text(), true))
+            !Global::CheckUserPassword(Global::GetInstructorUserId(m_instructorId), txtPassword->text(), true))
             return false;
 
         SingleAssessment a;

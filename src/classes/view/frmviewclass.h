@@ -81,9 +81,10 @@ public:
     Q_INVOKABLE void cmdInstChange_Click();
     Q_INVOKABLE void cmdPoolArea_Click();
     Q_INVOKABLE void cmdActivity_Click();
-    // Prepares a new, unsaved one-off class of that instructor (0 for none), date and time.
+    // Prepares a new, unsaved one-off class of that instructor (by his key, 0 for
+    // none; the name is what the window shows), date and time.
     Q_INVOKABLE void LoadNewO(const QString &InstructorName, const QDate &TheDate,
-                              const QTime &TheTime, qint32 InstructorID = -1);
+                              const QTime &TheTime, qint32 InstructorID);
     Q_INVOKABLE void FixForOOE();
 
     // The frame: tabs, refresh, bookings, the three buttons, the time check.

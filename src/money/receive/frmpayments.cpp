@@ -306,9 +306,12 @@ void frmPayments::LoadEmployees()
             EmployeeUserIds.append(employees[i].userId);
         }
         list->setCurrentIndex(0);
+        // The signed-in employee's own entry: the one of his account, not a namesake's.
         if (!Global::CurrentUserId.isEmpty()) {
             for (int i = 0; i < list->count(); ++i) {
-                if (list->itemText(i) == Global::CurrentUserName) {
+                const QVariant entry = list->itemData(i);
+                if (entry.isValid() && EmployeeUserIds.value(entry.toInt()).compare(
+                                           Global::CurrentUserId, Qt::CaseInsensitive) == 0) {
                     list->setCurrentIndex(i);
                     list->setEnabled(false);
                     txtPassword->setReadOnly(true);
@@ -633,7 +636,7 @@ void frmPayments::ProcessPayment()
                          vb::CCur(grid->textMatrix(r, ColOwing)),
                          vb::CCur(grid->textMatrix(r, ColDiscount)),
                          vb::CCur(grid->textMatrix(r, ColPayNow))});
-        if (!imodMoney::CheckAllocations(rows, cboField[6]->currentText()))
+        if (!imodMoney::CheckAllocations(rows, request.employeeUserId))
             return;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

@@ -155,7 +155,6 @@ TEST_F(OneOffCentreTest, NewOneOffClassIsSavedAndShownGrey)
 {
     // A second instructor of Kim's name, not shown: the class still goes to Kim.
     const qint32 twin = addInstructor(QStringLiteral("Kim"), QStringLiteral("Ray"));
-    ASSERT_EQ(Global::GetInstructorIdForName(QStringLiteral("Kim Ray")), twin);
     exec(QStringLiteral("UPDATE Instructors SET ShowInOOE = 0 WHERE InstructorID = %1").arg(twin));
     frmOOE *w = centre(tuesday);
     ASSERT_EQ(w->columnInstructors(), (QList<qint32>{ann, kim}));

@@ -95,6 +95,8 @@ protected:
                             "'1-1200')"));
         addEmployee(QStringLiteral("Pat"), QStringLiteral("Kerr"), QStringLiteral("PAT"),
                     QStringLiteral("pw"));
+        // Signed in as Pat Kerr.
+        Global::CurrentUserId = QStringLiteral("PAT");
         Global::CurrentUserName = QStringLiteral("Pat Kerr");
         program = addProgram(QStringLiteral("Term 1"));
         money::RegisterPaymentsWindow();
@@ -107,6 +109,7 @@ protected:
             ui::RegisterWindow(QLatin1String(name), {});
         ui::RegisterProcedure(QStringLiteral("mReports::ShowReceiptPage"), {});
         Global::CurrentUserName.clear();
+        Global::CurrentUserId = QStringLiteral("i");
         Global::CalculatorOpen = false;
         TimetableTest::TearDown();
     }
@@ -237,6 +240,21 @@ TEST_F(PaymentsWindow, LoadsWithItsCaptionsColoursAndLists)
     EXPECT_EQ(w->cboField[6]->currentText(), QStringLiteral("Pat Kerr"));
     EXPECT_FALSE(w->cboField[6]->isEnabled());
     EXPECT_TRUE(w->txtPassword->isReadOnly());
+}
+
+TEST_F(PaymentsWindow, TheSignedInEmployeeIsFoundByHisAccount)
+{
+    // A second Pat Kerr, listed after the one signed in: the signed-in employee's own
+    // entry authorises, not his namesake's.
+    addEmployee(QStringLiteral("Pat"), QStringLiteral("Kerr"), QStringLiteral("PAT2"),
+                QStringLiteral("twin"));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    owing(s, Currency(50));
+    frmPayments *w = openOn(s);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->cboField[6]->isEnabled());
+    EXPECT_EQ(w->EmployeeUserIds.value(w->cboField[6]->currentData().toInt()),
+              QStringLiteral("PAT"));
 }
 
 TEST_F(PaymentsWindow, WithoutEmployeesItSaysSoAndLoads)
@@ -526,6 +544,8 @@ TEST_F(PaymentsWindow, RefusalsLeaveTheWindowAsItWas)
 {
     addEmployee(QStringLiteral("Sam"), QStringLiteral("Ode"), QStringLiteral("SAM"),
                 QStringLiteral("pw"));
+    // Signed in with an account no employee has.
+    Global::CurrentUserId = QStringLiteral("NOBODY");
     Global::CurrentUserName = QStringLiteral("Nobody Here");
     const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
     owing(s, Currency(50));
