@@ -238,15 +238,15 @@ bool AnyCriteria()
 
 // --- Entering the class assessment.
 
-QStringList ProgramsToAssess()
+QList<QPair<QString, qint32>> ProgramsToAssess()
 {
     Rs rs = open(QStringLiteral(
         "SELECT Programs.* FROM Programs WHERE (Inactive = 0) OR (Programs.ProgramID IN (SELECT "
         "Classes.ProgramID FROM Classes, Assessments AS aa WHERE (aa.ClassID = Classes.ClassID) "
         "AND (Classes.ProgramID = Programs.ProgramID) AND (aa.Processed < 2)));"));
-    QStringList out;
+    QList<QPair<QString, qint32>> out;
     for (; !rs->eof(); rs->moveNext())
-        out << text(rs->value(1));
+        out.append({text(rs->value(1)), number(rs->value(0))});
     return out;
 }
 

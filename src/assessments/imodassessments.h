@@ -96,9 +96,9 @@ bool AnyLevels();
 bool AnyCriteria();
 
 // --- Entering the class assessment.
-// The programs offered for assessment: the active ones and the inactive ones with
-// a class holding an assessment in state 0 or 1.
-QStringList ProgramsToAssess();
+// The programs offered for assessment, each name with its ProgramID: the active
+// ones and the inactive ones with a class holding an assessment in state 0 or 1.
+QList<QPair<QString, qint32>> ProgramsToAssess();
 struct Employee
 {
     qint32 instructorId = 0;

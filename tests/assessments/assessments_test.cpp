@@ -186,7 +186,7 @@ TEST_F(AssessmentTest, CriteriaOfALevel)
 
 TEST_F(AssessmentTest, ProgramsOfferedForAssessment)
 {
-    addProgram(QStringLiteral("Active"));
+    const qint32 active = addProgram(QStringLiteral("Active"));
     const qint32 open = addProgram(QStringLiteral("Old open"), QStringLiteral("Enrolment"),
                                    vb::Currency(100), 1);
     const qint32 done = addProgram(QStringLiteral("Old done"), QStringLiteral("Enrolment"),
@@ -195,9 +195,12 @@ TEST_F(AssessmentTest, ProgramsOfferedForAssessment)
     const qint32 s = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
     addAssessment(s, addClass(open), 0, 0);
     addAssessment(s, addClass(done), 0, 2);
-    QStringList offered = ProgramsToAssess();
+    QStringList offered;
+    for (const auto &[name, id] : ProgramsToAssess())
+        offered << name + QStringLiteral("=") + QString::number(id);
     offered.sort();
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("Active"), QStringLiteral("Old open")}));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Active=%1").arg(active),
+                                    QStringLiteral("Old open=%1").arg(open)}));
 }
 
 TEST_F(AssessmentTest, ClassListsByDayTimeAndInstructor)

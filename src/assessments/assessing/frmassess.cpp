@@ -11,7 +11,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
-#include "timetable/programs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -87,8 +86,8 @@ void frmAssess::onLoad()
 void frmAssess::LoadProgramList()
 {
     cboProgram->clear();
-    for (const QString &name : imodAssessments::ProgramsToAssess())
-        core::listAddItem(cboProgram, name);
+    // Each program keeps its ProgramID: two of one name stay two.
+    core::listAddItems(cboProgram, imodAssessments::ProgramsToAssess());
     if (cboProgram->count() > 0)
         cboProgram->setCurrentIndex(0);
 }
@@ -105,7 +104,8 @@ void frmAssess::LoadEmployeeList()
 void frmAssess::cmdOK_Click()
 {
     const int employee = cboEmployee->currentIndex();
-    if (cboProgram->currentText().isEmpty() || employee < 0 ||
+    const int program = cboProgram->currentIndex();
+    if (program < 0 || cboProgram->currentText().isEmpty() || employee < 0 ||
         cboEmployee->currentText() == QStringLiteral("(none)"))
         return;
     const qint32 instructorId = core::listItemData(cboEmployee, employee);
@@ -117,7 +117,7 @@ void frmAssess::cmdOK_Click()
     }
     auto *assess2 = ui::Forms::shared<frmAssess2>();
     assess2->load();
-    const qint32 programId = imodPrograms::GetProgramIdForName(cboProgram->currentText());
+    const qint32 programId = core::listItemData(cboProgram, program);
     assess2->txtProgramID->setText(QString::number(programId));
     const bool assessAll = Global::CheckPermission(userId, AssessAllRight, true) > 0;
     const QString name = cboEmployee->currentText();

@@ -179,6 +179,19 @@ TEST_F(FinaliseWindow, FinalisesTheChosenProgramAfterTheQuestion)
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmAssessF")), nullptr);
 }
 
+TEST_F(FinaliseWindow, TheChosenOfTwoProgramsOfOneNameIsFinalised)
+{
+    const qint32 twin = addProgram(QStringLiteral("Term 1"));
+    const qint32 twins = addAssessment(ann, addClass(twin), level, 1);
+    frmAssessF *w = open();
+    w->cboProgram->setCurrentIndex(w->cboProgram->findData(twin));
+    ASSERT_EQ(w->cboProgram->currentText(), QStringLiteral("Term 1"));
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdOK_Click();
+    EXPECT_EQ(state(twins), 2);
+    EXPECT_EQ(state(assessed), 1);
+}
+
 TEST_F(FinaliseWindow, TheWordOfTheLanguageFile)
 {
     languageFile(QStringLiteral("Finalise=Finalize\n"));

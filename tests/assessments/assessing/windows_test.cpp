@@ -296,6 +296,22 @@ TEST_F(Assessing, TheEntryWindowChecksTheChosenEmployee)
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmAssess")), nullptr);
 }
 
+TEST_F(Assessing, TheEntryWindowOpensTheChosenOfTwoProgramsOfOneName)
+{
+    const qint32 twin = addProgram(QStringLiteral("Term 1"));
+    auto *w = ui::Forms::shared<frmAssess>();
+    w->showForm();
+    w->cboProgram->setCurrentIndex(w->cboProgram->findData(twin));
+    ASSERT_EQ(w->cboProgram->currentText(), QStringLiteral("Term 1"));
+    w->cboEmployee->setCurrentIndex(w->cboEmployee->findData(bob));
+    w->txtPassword->setText(QStringLiteral("pw"));
+    w->cmdOK_Click();
+    auto *assess2 = qobject_cast<frmAssess2 *>(ui::Forms::find(QStringLiteral("frmAssess2")));
+    ASSERT_NE(assess2, nullptr);
+    EXPECT_EQ(assess2->txtProgramID->text(), QString::number(twin));
+    EXPECT_EQ(assess2->cboClass->count(), 0) << "the second Term 1 has no class";
+}
+
 TEST_F(Assessing, AnEmployeeWhoMayAssessEveryClass)
 {
     auto *w = ui::Forms::shared<frmAssess>();
