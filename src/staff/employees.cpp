@@ -104,7 +104,7 @@ void copyToFamily(const EmployeeEdits &edits)
     QStringList contact;
     for (int box = 4; box <= 11; ++box)
         contact << edits.fields.value(box);
-    imodStudents::CopyContactToFamily(family, contact, 5);
+    imodStudents::UpdateFamily(family, contact, 5);
 }
 
 } // namespace

@@ -122,7 +122,7 @@ std::optional<QStringList> ReadContactDetails(qint32 studentId)
     return contact;
 }
 
-void CopyContactToFamily(qint32 familyId, const QStringList &contact, int firstColumn)
+void UpdateFamily(qint32 familyId, const QStringList &contact, int firstColumn)
 {
     if (familyId == 0 || firstColumn < FirstContactColumn || firstColumn > LastContactColumn)
         return;

@@ -192,7 +192,7 @@ void frmStudentDetails::CopyContactToFamily()
     QStringList contact;
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
         contact << fieldText(i);
-    imodStudents::CopyContactToFamily(*family, contact);
+    imodStudents::UpdateFamily(*family, contact);
 }
 
 void frmStudentDetails::cmdPrintFamily_Click()
