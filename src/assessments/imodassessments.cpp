@@ -4,6 +4,7 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
 #include "platform/jet/recordset.h"
@@ -155,6 +156,11 @@ QStringList LevelCriteria(qint32 levelId)
 
 LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry)
 {
+    // The number boxes are checked before anything is written.
+    if (!entry.durationValue.isEmpty() && !core::ReadWholeNumber(entry.durationValue))
+        return LevelSaveResult::BadDuration;
+    if (!entry.sequence.isEmpty() && !core::ReadWholeNumber(entry.sequence))
+        return LevelSaveResult::BadSequence;
     const bool adding = levelId == 0;
     Rs rs = open(adding ? QStringLiteral("SELECT Levels.* FROM Levels WHERE LevelID=0;")
                         : QStringLiteral("SELECT Levels.* FROM Levels WHERE LevelID=") +

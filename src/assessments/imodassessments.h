@@ -77,10 +77,11 @@ struct LevelEntry
     QString sequence;
     bool inactive = false;
 };
-enum class LevelSaveResult { Saved, NotFound, Duplicate };
+enum class LevelSaveResult { Saved, NotFound, Duplicate, BadDuration, BadSequence };
 // Adds the level (levelId 0) or updates it; gives the LevelID written (the new
 // one for an added level) through levelId. Duplicate: another level has the
-// name; nothing was written. Other failures raise.
+// name; BadDuration, BadSequence: that box holds text its whole-number column
+// cannot take ("abc", "1e400"); nothing was written. Other failures raise.
 LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry);
 // The number of assessments of the level.
 int CountLevelAssessments(qint32 levelId);

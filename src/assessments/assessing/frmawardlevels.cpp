@@ -3,10 +3,12 @@
 #include "assessments/imodassessments.h"
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
+#include "core/imodvista.h"
 #include "core/globalsettings.h"
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/tag.h"
@@ -23,6 +25,19 @@
 #include <QVBoxLayout>
 
 using namespace imodAssessments;
+
+namespace {
+
+// A box's background: the system's window background while it can be typed into, the
+// window's own colour while it is locked, so that a locked box looks locked.
+void paint(QWidget *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+} // namespace
 
 frmAwardLevels::frmAwardLevels()
 {
@@ -131,9 +146,17 @@ void frmAwardLevels::onLoad()
 
 void frmAwardLevels::setEditing(bool editing, bool criteria)
 {
-    for (int i : {1, 2, 5})
+    const QColor unlocked = ui::fromVbColor(0x80000005);
+    const QColor locked = palette().color(QPalette::Window);
+    for (int i : {1, 2, 5}) {
         txtField[i]->setReadOnly(!editing);
+        paint(txtField[i], editing ? unlocked : locked);
+    }
+    paint(txtField[0], locked);
     cboField[3]->setEnabled(editing);
+    paint(cboField[3], editing ? unlocked : locked);
+    // The criteria list turns white while its criteria can be changed.
+    paint(lstCompetency, editing && criteria ? unlocked : locked);
     chkInactive->setEnabled(editing);
     cmdNew->setEnabled(!editing);
     cmdEdit->setEnabled(!editing);
@@ -231,6 +254,18 @@ bool frmAwardLevels::cmdSave_Click()
                                 QStringLiteral("). The Award Levels window will be closed."),
                             ui::vbCritical, QStringLiteral("Something went wrong"));
         QTimer::singleShot(0, this, [this] { unload(ui::CloseReason::Code); });
+        return false;
+    }
+    // A number box holding no number: the entries stay for the user to correct.
+    if (result == LevelSaveResult::BadDuration || result == LevelSaveResult::BadSequence) {
+        ui::Dialogs::msgBox(result == LevelSaveResult::BadDuration
+                                ? QStringLiteral("Please enter a proper number for the award "
+                                                 "duration.")
+                                : QStringLiteral("Please enter a proper number for the level's "
+                                                 "sequence."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        if (result == LevelSaveResult::BadDuration)
+            imodVista::SafeSetFocus(txtField[2]);
         return false;
     }
     if (result == LevelSaveResult::Duplicate) {

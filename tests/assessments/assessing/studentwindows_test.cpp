@@ -608,11 +608,14 @@ TEST_F(StudentAssessmentWindows, TheExportWindowOnlyAnswersItsButton)
     auto *w = ui::Forms::shared<frmExportAssessment>();
     w->showForm();
     EXPECT_EQ(w->caption(), QStringLiteral("Export for Assessment"));
-    EXPECT_FALSE(w->findChildren<QLabel *>().isEmpty());
-    bool heading = false;
+    // The heading and the prompt are shown, with the texts of the window.
+    QStringList shown;
     for (QLabel *l : w->findChildren<QLabel *>())
-        heading = heading || l->text() == QStringLiteral("Export for Assesssment");
-    EXPECT_TRUE(heading);
+        if (l->isVisible())
+            shown << l->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Export for Assesssment"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Choose the Location to Save To:")));
+    EXPECT_TRUE(w->txtSaveLocation->isVisible());
     ovix::test::saveScreenshot(w->frame(), QStringLiteral("export-for-assessment"));
 
     const QString file = dir.file(QStringLiteral("out.txt"));

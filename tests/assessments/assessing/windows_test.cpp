@@ -14,8 +14,11 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
+#include "shell/frmparent.h"
 #include "support/screenshot.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -62,11 +65,21 @@ protected:
 
 TEST_F(AwardLevels, AnEmptyFileAndTheMenuEntry)
 {
+    // The main window's entries are enabled, and "Award Levels" opens the window.
     assessments::RegisterAssessmentWindows();
-    EXPECT_TRUE(ui::IsWindowRegistered(QStringLiteral("frmAwardLevels")));
-    EXPECT_TRUE(ui::IsWindowRegistered(QStringLiteral("frmAssess")));
-
-    frmAwardLevels *w = open();
+    auto *main = ui::Forms::shared<frmParent>();
+    main->showForm();
+    for (const char *entry : {"mnuSettingsAwLevel", "mnuAssessClasses", "mnuAssessFinalise"}) {
+        QAction *item = main->menuAction(QString::fromLatin1(entry));
+        ASSERT_NE(item, nullptr) << entry;
+        EXPECT_TRUE(item->isEnabled()) << entry;
+    }
+    EXPECT_EQ(main->menuAction(QStringLiteral("mnuSettingsAwLevel"))->text(),
+              QStringLiteral("Award Levels"));
+    main->menuAction(QStringLiteral("mnuSettingsAwLevel"))->trigger();
+    auto *w = qobject_cast<frmAwardLevels *>(ui::Forms::find(QStringLiteral("frmAwardLevels")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->caption(), QStringLiteral("Award Levels"));
     EXPECT_EQ(w->lstLevels->count(), 0);
     EXPECT_EQ(w->lstCompetency->count(), 0);
@@ -177,6 +190,70 @@ TEST_F(AwardLevels, EditingKeepsEmptiedBoxesAndDeleting)
     w->cmdDelete_Click();
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Levels")), 0);
     EXPECT_EQ(w->lstLevels->count(), 0);
+}
+
+TEST_F(AwardLevels, NumberBoxesHoldingNoNumberAreRefusedAndNothingIsWritten)
+{
+    const qint32 id = addLevel(QStringLiteral("Starfish"));
+    exec(QStringLiteral("UPDATE Levels SET DurationUnit = 'Days', DurationValue = 30"));
+    for (const char *typed : {"abc", "1e400", "12;3"}) {
+        for (const bool adding : {true, false}) {
+            SCOPED_TRACE(std::string(typed) + (adding ? " new" : " edited"));
+            frmAwardLevels *w = open();
+            if (adding)
+                w->cmdNew_Click();
+            else
+                w->cmdEdit_Click();
+            w->txtField[1]->setText(QStringLiteral("Seal"));
+            w->cboField[3]->setCurrentText(QStringLiteral("Days"));
+            w->txtField[2]->setText(QString::fromLatin1(typed));
+            script->answer(ui::vbOK);
+            EXPECT_FALSE(w->cmdSave_Click());
+            EXPECT_EQ(lastBox().text,
+                      QStringLiteral("Please enter a proper number for the award duration."));
+            EXPECT_EQ(lastBox().title, QStringLiteral("Oops!"));
+            EXPECT_EQ(lastBox().icon, ui::vbExclamation);
+            flush();
+            // The window stays, editing what was typed; nothing was written.
+            ASSERT_EQ(ui::Forms::find(QStringLiteral("frmAwardLevels")), w);
+            EXPECT_TRUE(w->cmdSave->isEnabled());
+            EXPECT_EQ(w->txtField[2]->text(), QString::fromLatin1(typed));
+            EXPECT_EQ(value(QStringLiteral("SELECT Count(*) & '/' & Max(Description) & '/' & "
+                                           "Max(DurationValue) FROM Levels WHERE LevelID = %1")
+                                .arg(id)),
+                      QStringLiteral("1/Starfish/30"));
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Levels")), 1);
+            script->answer(ui::vbNo);
+            EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu));
+            flush();
+        }
+    }
+}
+
+TEST_F(AwardLevels, LockedBoxesLookLocked)
+{
+    addLevel(QStringLiteral("Starfish"));
+    frmAwardLevels *w = open();
+    const QColor locked = w->palette().color(QPalette::Window);
+    const QColor unlocked = QApplication::palette().color(QPalette::Base);
+    ASSERT_NE(locked, unlocked);
+    const auto colours = [&] {
+        QStringList out;
+        for (QWidget *box : std::initializer_list<QWidget *>{w->txtField[1], w->txtField[2],
+                                                             w->cboField[3], w->lstCompetency})
+            out << (box->palette().color(QPalette::Base) == locked     ? QStringLiteral("locked")
+                    : box->palette().color(QPalette::Base) == unlocked ? QStringLiteral("open")
+                                                                       : QStringLiteral("other"));
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(colours(), QStringLiteral("locked locked locked locked"));
+    w->cmdEdit_Click();
+    EXPECT_EQ(colours(), QStringLiteral("open open open open"));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(colours(), QStringLiteral("locked locked locked locked"));
+    w->cmdNew_Click(); // the criteria of a new level wait for its save
+    EXPECT_EQ(colours(), QStringLiteral("open open open locked"));
+    ovix::test::saveScreenshot(w->frame(), QStringLiteral("award-levels-new"));
 }
 
 TEST_F(AwardLevels, Competencies)
