@@ -27,4 +27,15 @@ std::optional<double> ReadRealNumber(const QString &text)
     }
 }
 
+std::optional<vb::Currency> ReadCurrency(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    try {
+        return vb::Currency::parse(text);
+    } catch (const vb::Error &) {
+        return std::nullopt; // too large to be an amount
+    }
+}
+
 } // namespace core

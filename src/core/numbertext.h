@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/vb/currency.h"
+
 #include <QString>
 #include <optional>
 
@@ -15,5 +17,8 @@ std::optional<qint32> ReadWholeNumber(const QString &text);
 // For a column of real numbers: nothing for an empty text, text that is no number or
 // a number too large for one ("1e400").
 std::optional<double> ReadRealNumber(const QString &text);
+// For a currency column: "4", "$4.00", "-$4.00", "(4.00)", "1,234.5"; nothing for an
+// empty text, text that is no amount or an amount too large for the column.
+std::optional<vb::Currency> ReadCurrency(const QString &text);
 
 } // namespace core

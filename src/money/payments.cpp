@@ -8,6 +8,7 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listtext.h"
+#include "core/numbertext.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
@@ -76,9 +77,7 @@ QString FormatAmount(vb::Currency amount)
 
 std::optional<vb::Currency> ReadAmount(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    return vb::Currency::parse(text);
+    return core::ReadCurrency(text); // an amount too large for one is none
 }
 
 vb::Currency AmountOrZero(const QString &text)

@@ -24,7 +24,7 @@ namespace imodMoney {
 QString FormatBalance(vb::Currency amount);
 QString FormatAmount(vb::Currency amount);
 // An amount as the payment window writes or a user types it ("12.5", "$1,234.50",
-// "-$5.00"); nothing when the text is no amount.
+// "-$5.00"); nothing when the text is no amount or one too large to be an amount.
 std::optional<vb::Currency> ReadAmount(const QString &text);
 // The same, 0 for a text that is no amount.
 vb::Currency AmountOrZero(const QString &text);

@@ -93,7 +93,8 @@ TEST_F(Payments, AmountsReadEveryFormThePaymentWindowWrites)
     } cases[] = {{"12.5", Currency(12.5)},      {"-5", Currency(-5)},
                  {"$1,234.50", Currency(1234.5)}, {"-$5.00", Currency(-5)},
                  {"$1234.50", Currency(1234.5)}, {"abc", std::nullopt},
-                 {"", std::nullopt}};
+                 {"", std::nullopt},                {"1e400", std::nullopt},
+                 {"12;3", std::nullopt}};
     for (const auto &c : cases)
         EXPECT_EQ(imodMoney::ReadAmount(QString::fromLatin1(c.text)), c.amount) << c.text;
     EXPECT_EQ(imodMoney::FormatBalance(Currency(1234.5)), QStringLiteral("$1,234.50"));

@@ -71,6 +71,17 @@ TEST_F(ClassSaveTest, ChecksRefuseInTheirOrder)
          "The cost must be numeric"},
         {"duration", [](ClassEntries &e) { e.duration = QStringLiteral("half"); }, "Oops!",
          "The duration must be a number"},
+        // Numbers the columns cannot take are refused before anything is written.
+        {"size 1e400", [](ClassEntries &e) { e.max = QStringLiteral("1e400"); }, "Oops!",
+         "The maximum number of students must be a number"},
+        {"size beyond 32 bits", [](ClassEntries &e) { e.max = QStringLiteral("1e10"); }, "Oops!",
+         "The maximum number of students must be a number"},
+        {"price 1e400", [](ClassEntries &e) { e.cost = QStringLiteral("1e400"); }, "Oops!",
+         "The cost must be numeric"},
+        {"price 12;3", [](ClassEntries &e) { e.cost = QStringLiteral("12;3"); }, "Oops!",
+         "The cost must be numeric"},
+        {"duration 1e400", [](ClassEntries &e) { e.duration = QStringLiteral("1e400"); }, "Oops!",
+         "The duration must be a number"},
     };
     for (const auto &c : cases) {
         ClassEntries e = validEntries(program);
