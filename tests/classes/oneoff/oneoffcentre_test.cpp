@@ -75,6 +75,15 @@ protected:
         w->MonthView1_DateClick(day);
         return w;
     }
+    // The class view opened last.
+    static frmViewClass *lastClassView()
+    {
+        frmViewClass *v = nullptr;
+        for (ui::Form *f : ui::Forms::all())
+            if (auto *view = qobject_cast<frmViewClass *>(f))
+                v = view;
+        return v;
+    }
     static void choose(frmOOE *w, int row, int col)
     {
         w->grd->setGridRow(row);
@@ -164,10 +173,7 @@ TEST_F(OneOffCentreTest, NewOneOffClassIsSavedAndShownGrey)
     EXPECT_EQ(w->lblDetails[1]->text(), QStringLiteral("Click New to Begin."));
     w->Load_Instructors(); // a reload leaves the chosen slot
     w->cmdNew_Click();
-    frmViewClass *v = nullptr;
-    for (ui::Form *f : ui::Forms::all())
-        if (auto *view = qobject_cast<frmViewClass *>(f))
-            v = view;
+    frmViewClass *v = lastClassView();
     ASSERT_TRUE(v);
     EXPECT_EQ(v->txtField[5]->text(), QStringLiteral("06:30 PM"));
     EXPECT_EQ(v->cboField[4]->currentText(), QStringLiteral("Tuesday"));
@@ -316,10 +322,7 @@ TEST_F(OneOffCentreTest, NewMakesTheClassForTheChosenInstructorAfterTheColumnsMo
     list->cmdSave_Click();
     ASSERT_EQ(w->columnInstructors(), (QList<qint32>{kim, zoe}));
     w->cmdNew_Click();
-    frmViewClass *v = nullptr;
-    for (ui::Form *f : ui::Forms::all())
-        if (auto *view = qobject_cast<frmViewClass *>(f))
-            v = view;
+    frmViewClass *v = lastClassView();
     ASSERT_TRUE(v);
     EXPECT_EQ(v->txtInstructor->text(), QStringLiteral("Kim Ray"));
     EXPECT_EQ(v->classInstructors(), QList<qint32>{kim});
