@@ -48,7 +48,6 @@ struct Fixture
     qint32 student = 0; // the student with the most bookings
     qint32 program = 0;
     qint32 booking = 0; // a booking of the busiest student
-    QString programName;
     QString name, listName, barcode;
 
     Fixture()
@@ -60,12 +59,6 @@ struct Fixture
         program = std::stoi(firstValue("SELECT Max(ProgramID) FROM Programs"));
         booking = std::stoi(firstValue(
             ("SELECT Max(BookingID) FROM Bookings WHERE StudentID = " + std::to_string(student))
-                .c_str()));
-        programName = QString::fromStdString(firstValue(
-            ("SELECT Programs.Program FROM (Bookings INNER JOIN Classes ON Bookings.ClassID = "
-             "Classes.ClassID) INNER JOIN Programs ON Classes.ProgramID = Programs.ProgramID "
-             "WHERE Bookings.BookingID = " +
-             std::to_string(booking))
                 .c_str()));
         name = imodStudents::GetStudentName(student);
         listName = imodStudents::GetStudentListName(student);
@@ -214,13 +207,11 @@ void registerAll()
         ChangeBookingStatus(f()->booking, QStringLiteral("Tentative"), QStringLiteral("Confirmed"));
     });
     registerPair("NoShowWithoutBalance", [f] {
-        benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student, vb::Currency(),
-                                              f()->programName));
+        benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student, vb::Currency()));
     });
     registerPair("NoShowClearingBalance", [f] {
         benchmark::DoNotOptimize(NoShowBalance(f()->booking));
-        benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student, vb::Currency(5),
-                                              f()->programName));
+        benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student, vb::Currency(5)));
     });
     registerDeletion();
     registerPair("SaveStudent", [f] {

@@ -216,8 +216,10 @@ private:
     void enableRegisteredButtons();
     void openCalendar(const QString &tag, int topTwips, QLineEdit *box);
     void requestAuthorisation(const QString &operation, const QString &extra);
-    // The class search window's filter of that name ("Main" loaded when needed).
+    // The class search window's filter of that name ("Main" loaded when needed): its
+    // text, or the key its chosen entry keeps (0 when none).
     QString searchFilter(const char *name) const;
+    qint32 searchFilterKey(const char *name) const;
     void fillNewClassDefaults();
     void openBooking(ui::FlexGrid *grid);
     void callOptional(QObject *target, const char *member);

@@ -10,6 +10,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "students/imodstudents.h"
+#include "timetable/classes.h"
 #include "timetable/programs.h"
 
 #include <QFile>
@@ -111,14 +112,14 @@ std::optional<vb::Currency> NoShowBalance(qint32 bookingId)
     return imodEnrolments::GetBookingOwing(bookingId);
 }
 
-bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
-                  const QString &programName)
+bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear)
 {
     if (bookedRow(bookingId)->eof())
         return false;
     Global::DbTransaction transaction;
     if (clear != vb::Currency()) {
-        const qint32 programId = imodPrograms::GetProgramIdForName(programName);
+        const qint32 programId =
+            imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(bookingId));
         const double rate = imodPrograms::GetProgramGstRate(programId);
         const QVariant zero = QVariant::fromValue(vb::Currency());
         auto rs = irecObjectCode::OpenRecordset(

@@ -32,10 +32,10 @@ StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QS
 // its student is gone.
 std::optional<vb::Currency> NoShowBalance(qint32 bookingId);
 // Marks the booking "No Show" and, when clear is not 0, writes the charge row
-// that takes it off the booking (ChargeAmount -clear with the tax of the program
-// named), both together. False when the booking or its student is gone.
-bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
-                  const QString &programName);
+// that takes it off the booking (ChargeAmount -clear with the tax of the booking's
+// own program, found by its key), both together. False when the booking or its
+// student is gone.
+bool RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear);
 
 // Deletes a waiting-list booking when exactly one row has that key; false (and
 // nothing deleted) otherwise.

@@ -1355,8 +1355,7 @@ void frmStudentDetails::cmdNoShow_Click()
                                     ui::vbQuestion | ui::vbYesNo,
                                     QStringLiteral("What do you want to do?")) == ui::vbYes)
                 clear = *balance;
-            imodStudents::RecordNoShow(booking, m_studentId, clear,
-                                       grd->textMatrix(grd->gridRow(), 2));
+            imodStudents::RecordNoShow(booking, m_studentId, clear);
         }
     } catch (...) {
     }
@@ -1432,7 +1431,10 @@ void frmStudentDetails::cmdInvoice_Click()
     if (grd->rows() <= 1 || grd->gridRow() < 1)
         return;
     try {
-        const qint32 programId = imodPrograms::GetProgramIdForName(grd->textMatrix(grd->gridRow(), 2));
+        // The program of the row's booking, found by its key (two programs may share a name).
+        const qint32 programId =
+            imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(
+                grd->textMatrix(grd->gridRow(), 0).toInt()));
         const QDateTime start = imodPrograms::GetProgramStartDate(programId);
         const QDateTime end = imodPrograms::GetProgramEndDate(programId);
         ui::CallProcedure(QStringLiteral("mReports::ShowInvoiceStatement"),

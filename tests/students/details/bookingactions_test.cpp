@@ -393,6 +393,33 @@ TEST_F(BookingActionsTest, NoShowClearsTheBalanceWhenAsked)
     }
 }
 
+TEST_F(BookingActionsTest, ABookingsProgramIsFoundByItsKeyNotItsName)
+{
+    // A second "Summer", untaxed: its booking's clearing row and statement are its own.
+    const qint32 twin = addProgram(QStringLiteral("Summer"));
+    exec(QStringLiteral("UPDATE Programs SET TaxCode = 'N-T' WHERE ProgramID = %1").arg(twin));
+    const qint32 booking = addBooking(addClass(twin), student);
+    charge(booking, QStringLiteral("40"));
+    QVariantList invoice;
+    ui::RegisterProcedure(QStringLiteral("mReports::ShowInvoiceStatement"),
+                          [&](const QVariantList &args) {
+                              invoice = args;
+                              return QVariant();
+                          });
+    loadClassSearch();
+    frmStudentDetails *w = open(student);
+    pick(w, booking);
+    w->cmdInvoice_Click();
+    ASSERT_EQ(invoice.size(), 5);
+    EXPECT_EQ(invoice[4].toInt(), twin);
+
+    script->answer(ui::vbYes);
+    w->cmdNoShow_Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT TaxCode & '/' & ChargeGST FROM Payments WHERE "
+                                   "ReceiptNo = 'Moved'")),
+              QStringLiteral("N-T/0"));
+}
+
 TEST_F(BookingActionsTest, NoShowOfOddRows)
 {
     // A program whose name needs quoting, and a one-off class of no program.
