@@ -28,10 +28,6 @@ std::optional<QString> FamilyNumberText(const QString &familyText);
 QString PersonListText(qint32 studentId, const QString &first, const QString &last,
                        bool firstNameFirst = false);
 
-// The person a pick-list text names: the row of the number after "SID#" whose own
-// list text, built in the order given, equals the text upper-cased; 0 when none.
-qint32 FindPersonByListText(const QString &text, bool firstNameFirst);
-
 // Adds a family row with the contact person's names and contact name; gives its
 // StudentID. Nothing stays behind when it fails.
 qint32 CreateFamily(const QString &first, const QString &last, const QString &contactName);

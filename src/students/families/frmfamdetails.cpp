@@ -554,10 +554,13 @@ qint32 frmFamDetails::chosenMember()
     const QListWidgetItem *item = lstFamily->currentItem();
     if (!item || !item->isSelected())
         return 0;
-    const qint32 id = imodStudents::FindPersonByListText(item->text(), false);
-    if (id == 0)
-        warn(QStringLiteral("This student could not be found. It may have been deleted or renamed "
-                            "since the list was filled."));
+    // The member of the key the entry keeps, whatever his name has become.
+    const qint32 id = core::listItemData(lstFamily, lstFamily->row(item));
+    if (imodStudents::GetStudentListName(id).isEmpty()) {
+        warn(QStringLiteral("This student could not be found. It may have been deleted since the "
+                            "list was filled."));
+        return 0;
+    }
     return id;
 }
 
