@@ -48,7 +48,7 @@ struct Fixture
     qint32 student = 0; // the student with the most bookings
     qint32 program = 0;
     qint32 booking = 0; // a booking of the busiest student
-    QString name, listName, barcode;
+    QString name, barcode;
 
     Fixture()
     {
@@ -61,7 +61,6 @@ struct Fixture
             ("SELECT Max(BookingID) FROM Bookings WHERE StudentID = " + std::to_string(student))
                 .c_str()));
         name = imodStudents::GetStudentName(student);
-        listName = imodStudents::GetStudentListName(student);
         barcode = QString::fromStdString(
             firstValue("SELECT Barcode FROM Students WHERE Barcode IS NOT NULL AND Barcode <> '' "
                        "ORDER BY StudentID DESC LIMIT 1"));
@@ -174,8 +173,6 @@ void registerAll()
     const std::pair<const char *, std::function<void()>> lookups[] = {
         {"GetStudentName", [f] { benchmark::DoNotOptimize(GetStudentName(f()->student)); }},
         {"GetStudentListName", [f] { benchmark::DoNotOptimize(GetStudentListName(f()->student)); }},
-        {"GetStudentIDFromListText",
-         [f] { benchmark::DoNotOptimize(GetStudentIDFromListText(f()->listName)); }},
         {"GetStudentIDByName", [f] { benchmark::DoNotOptimize(GetStudentIDByName(f()->name)); }},
         {"GetStudentIDByBarcode",
          [f] { benchmark::DoNotOptimize(GetStudentIDByBarcode(f()->barcode)); }},
