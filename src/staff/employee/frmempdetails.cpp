@@ -973,10 +973,11 @@ void frmEmpDetails::cmdEditFamily_Click()
     });
 }
 
-void frmEmpDetails::ChangeFamily(const QString &strFamily)
+void frmEmpDetails::ChangeFamily(const QString &strFamily, qint32 familyId)
 {
     const QString tag =
-        imodStudents::FamilyNumberText(strFamily).value_or(ui::tag(lblFamily));
+        familyId != 0 ? QString::number(familyId)
+                      : imodStudents::FamilyNumberText(strFamily).value_or(ui::tag(lblFamily));
     students::SetFamilyLine(this, strFamily, tag);
     // The family's pair of buttons stands whatever the text.
     cmdFamily->show();

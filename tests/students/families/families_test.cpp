@@ -533,6 +533,20 @@ TEST_F(FamiliesTest, ChangeFamilyWindowListsFamiliesAndPassesTheText)
     script->answer(ui::vbNo);
     emit change->cbo->listWidget()->itemDoubleClicked(change->cbo->listWidget()->item(1));
     EXPECT_EQ(ui::tag(w->lblFamily), QString::number(fam));
+
+    // A family whose contact's name holds a family marker: the family of the entry's key.
+    const qint32 marked = addFamily(QStringLiteral("Kim"), QStringLiteral("Ray (ID#%1)").arg(fam));
+    w->cmdEditFamily->click();
+    change = static_cast<frmChangeFamily *>(ui::Forms::find(QStringLiteral("frmChangeFamily")));
+    const QString entry = QStringLiteral("Ray (ID#%1), Kim (ID#%2)").arg(fam).arg(marked);
+    change->cbo->setText(entry);
+    ASSERT_GE(change->cbo->listIndex(), 0);
+    script->answer(ui::vbNo);
+    change->cmdNext->click();
+    EXPECT_EQ(w->lblFamily->text(), entry);
+    EXPECT_EQ(ui::tag(w->lblFamily), QString::number(marked));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("Family"), student), QString::number(marked));
 }
 
 TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
