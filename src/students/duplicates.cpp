@@ -60,7 +60,7 @@ QStringList DuplicateDocumentLines(const QStringList &items, const QString &date
                      QStringLiteral("<br><br><br>")};
     QString previous;
     for (const QString &item : items) {
-        const QString namePart = item.left(item.indexOf(QStringLiteral("(SID")));
+        const QString namePart = item.left(item.lastIndexOf(QStringLiteral(" (SID#")));
         if (namePart != previous)
             body << item.toHtmlEscaped() + QStringLiteral("<br>");
         previous = namePart;
