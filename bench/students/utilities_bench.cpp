@@ -48,8 +48,8 @@ struct UtilitiesFixture
         newest = std::stoi(utilitiesValue(
             "SELECT ProgramID FROM Programs ORDER BY StartDate DESC, ProgramID DESC LIMIT 1"));
         newer = newest;
-        older = std::stoi(utilitiesValue(
-            "SELECT ProgramID FROM Programs ORDER BY StartDate DESC, ProgramID DESC LIMIT 1 OFFSET 1"));
+        older = std::stoi(utilitiesValue("SELECT ProgramID FROM Programs ORDER BY StartDate DESC, "
+                                         "ProgramID DESC LIMIT 1 OFFSET 1"));
         // Half the students hold a passport, so that the change has work to do.
         sqlite3_exec(utilitiesHandle(), "UPDATE Students SET Issued = 1 WHERE StudentID % 2 = 0",
                      nullptr, nullptr, nullptr);

@@ -269,19 +269,18 @@ QList<Employee> EmployeesToAssess()
     return out;
 }
 
-
 // --- The class assessment window's lists.
 
 QList<Employee> ProgramInstructors(qint32 programId)
 {
-    Rs rs = open(QStringLiteral(
-                     "SELECT Instructors.InstructorID, Students.[First Name], "
-                     "Students.[Last Name] FROM Students INNER "
-                     "JOIN Instructors ON Students.StudentID = Instructors.StudentID WHERE "
-                     "Students.Inactive = 0 AND InstructorID IN (SELECT InstructorID FROM "
-                     "InstructorLink WHERE ClassID IN (SELECT ClassID FROM Classes WHERE "
-                     "ProgramID = ") +
-                 Global::SqlNumber(programId) + QStringLiteral("));"));
+    Rs rs =
+        open(QStringLiteral("SELECT Instructors.InstructorID, Students.[First Name], "
+                            "Students.[Last Name] FROM Students INNER "
+                            "JOIN Instructors ON Students.StudentID = Instructors.StudentID WHERE "
+                            "Students.Inactive = 0 AND InstructorID IN (SELECT InstructorID FROM "
+                            "InstructorLink WHERE ClassID IN (SELECT ClassID FROM Classes WHERE "
+                            "ProgramID = ") +
+             Global::SqlNumber(programId) + QStringLiteral("));"));
     QList<Employee> out;
     for (; !rs->eof(); rs->moveNext())
         out.append(

@@ -28,8 +28,7 @@ inline const QString AchievedText = QStringLiteral("Achieved");
 inline const QString NotYetCompetentText = QStringLiteral("Not Yet Competent");
 
 // "Ann Lee (AID57)".
-QString AssessmentListText(const QString &firstName, const QString &lastName,
-                           qint32 assessmentId);
+QString AssessmentListText(const QString &firstName, const QString &lastName, qint32 assessmentId);
 // PassLevel: 1 when every criterion is attained (also when there are none), else 0.
 int PassLevelFor(const QList<bool> &attained);
 

@@ -21,11 +21,10 @@ QString preEnrolEntryKey(qint32 studentId, qint32 programId)
 
 QList<PreEnrolEntry> ReadPreEnrolList(qint32 programId, const QString &searchText)
 {
-    QString sql = QStringLiteral(
-                      "SELECT p.StudentID, [First Name], [Last Name], Preferences "
-                      "FROM PreEnrol AS p LEFT JOIN Students AS s "
-                      "ON p.StudentID = s.StudentID "
-                      "WHERE ProgramID = ") +
+    QString sql = QStringLiteral("SELECT p.StudentID, [First Name], [Last Name], Preferences "
+                                 "FROM PreEnrol AS p LEFT JOIN Students AS s "
+                                 "ON p.StudentID = s.StudentID "
+                                 "WHERE ProgramID = ") +
                   Global::SqlNumber(programId) + QStringLiteral(" ");
     if (!searchText.isEmpty())
         sql += QStringLiteral("AND [Last Name] LIKE ") +

@@ -20,8 +20,8 @@ QList<QPair<QString, qint32>> PassportProgramItems()
     auto rs = detail::open(QStringLiteral("SELECT Programs.* FROM Programs;"));
     for (; !rs->eof(); rs->moveNext()) {
         const qint32 id = detail::number(rs->value(QStringLiteral("ProgramID")));
-        items.append({detail::text(rs->value(QStringLiteral("Program"))) +
-                          QStringLiteral(" (ID#") + QString::number(id) + QLatin1Char(')'),
+        items.append({detail::text(rs->value(QStringLiteral("Program"))) + QStringLiteral(" (ID#") +
+                          QString::number(id) + QLatin1Char(')'),
                       id});
     }
     return items;

@@ -289,7 +289,8 @@ TEST_F(AssessmentTest, StudentListsOfAClassAndTheirChanges)
                         .arg(fayA)),
               QStringLiteral("0/0//2026-03-01"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 0);
-    EXPECT_TRUE(entries(UnassessedStudents(cls)).contains(QStringLiteral("Fay Lee (SID%1) %1/0").arg(fay)));
+    EXPECT_TRUE(
+        entries(UnassessedStudents(cls)).contains(QStringLiteral("Fay Lee (SID%1) %1/0").arg(fay)));
     EXPECT_FALSE(ResetAssessment(fayA + 100));
 
     // Finalising raises only this class's state-1 rows.

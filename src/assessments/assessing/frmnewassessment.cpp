@@ -192,7 +192,8 @@ bool frmNewAssessment::save()
     }
     try {
         if (!txtPassword->isReadOnly() &&
-            !Global::CheckUserPassword(Global::GetInstructorUserId(m_instructorId), txtPassword->text(), true))
+            !Global::CheckUserPassword(Global::GetInstructorUserId(m_instructorId),
+                                       txtPassword->text(), true))
             return false;
 
         SingleAssessment a;

@@ -1,9 +1,9 @@
 #include "classsave.h"
 
 #include "core/daypatterns.h"
-#include "core/globaldata.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/numbertext.h"
 #include "core/sqlquote.h"

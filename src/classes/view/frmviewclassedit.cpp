@@ -114,9 +114,8 @@ QString frmViewClass::searchFilter(const char *name) const
 qint32 frmViewClass::searchFilterKey(const char *name) const
 {
     QComboBox *combo = searchCombo(name);
-    return combo && combo->currentIndex() >= 0
-               ? core::listItemData(combo, combo->currentIndex())
-               : 0;
+    return combo && combo->currentIndex() >= 0 ? core::listItemData(combo, combo->currentIndex())
+                                               : 0;
 }
 
 void frmViewClass::enableRegisteredButtons()

@@ -170,8 +170,7 @@ void frmAttendanceBook::ShowAttendanceBook()
 {
     const int program = cboProgram->currentIndex();
     FillAttendanceBook(agrd, program < 0 ? 0 : core::listItemData(cboProgram, program),
-                       cboInstructor->currentText(),
-                       cboDay->currentText(), All, 0);
+                       cboInstructor->currentText(), cboDay->currentText(), All, 0);
 }
 
 void frmAttendanceBook::FillAttendanceBook(ui::FlexGrid *grid, qint32 programId,

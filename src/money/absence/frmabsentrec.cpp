@@ -146,7 +146,8 @@ void frmAbsentRec::LoadAuthorisers()
         for (const auto &[name, instructor] : Global::GetInstructorsWithUserId())
             core::listAddItem(cboAuthorisedBy, name, instructor);
         core::setListIndex(cboAuthorisedBy, 0);
-        if (Global::CurrentUserId.isEmpty() || Global::CurrentUserId.toLower() == QLatin1String("i"))
+        if (Global::CurrentUserId.isEmpty() ||
+            Global::CurrentUserId.toLower() == QLatin1String("i"))
             return;
         // The signed-in staff member authorises (the employee of his account); one who
         // is not in the list does not.

@@ -310,8 +310,9 @@ void frmPayments::LoadEmployees()
         if (!Global::CurrentUserId.isEmpty()) {
             for (int i = 0; i < list->count(); ++i) {
                 const QVariant entry = list->itemData(i);
-                if (entry.isValid() && EmployeeUserIds.value(entry.toInt()).compare(
-                                           Global::CurrentUserId, Qt::CaseInsensitive) == 0) {
+                if (entry.isValid() &&
+                    EmployeeUserIds.value(entry.toInt())
+                            .compare(Global::CurrentUserId, Qt::CaseInsensitive) == 0) {
                     list->setCurrentIndex(i);
                     list->setEnabled(false);
                     txtPassword->setReadOnly(true);
@@ -382,8 +383,8 @@ void frmPayments::AddToList(const QString &StringText)
                 ui::Dialogs::msgBox(QStringLiteral("This family has no charges to display."),
                                     ui::vbInformation, QStringLiteral("Nothing to Display"));
         }
-    } else if (const qint32 id = chosen ? qint32(cbo->itemData(index))
-                                        : imodMoney::StudentIdOfEntry(StringText);
+    } else if (const qint32 id =
+                   chosen ? qint32(cbo->itemData(index)) : imodMoney::StudentIdOfEntry(StringText);
                id != 0) {
         AddToList2(id, false);
     }

@@ -1432,9 +1432,8 @@ void frmStudentDetails::cmdInvoice_Click()
         return;
     try {
         // The program of the row's booking, found by its key (two programs may share a name).
-        const qint32 programId =
-            imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(
-                grd->textMatrix(grd->gridRow(), 0).toInt()));
+        const qint32 programId = imodClasses::GetClassProgramId(
+            imodEnrolments::GetBookingClassID(grd->textMatrix(grd->gridRow(), 0).toInt()));
         const QDateTime start = imodPrograms::GetProgramStartDate(programId);
         const QDateTime end = imodPrograms::GetProgramEndDate(programId);
         ui::CallProcedure(QStringLiteral("mReports::ShowInvoiceStatement"),

@@ -88,11 +88,10 @@ void frmChangeFamily::cmdNext_Click()
     const QString chosen = cbo->text();
     // The family of the entry chosen comes with the key the entry keeps.
     const int index = cbo->listIndex();
-    const qint32 family = index >= 0 && cbo->list(index) == chosen ? qint32(cbo->itemData(index)) : 0;
+    const qint32 family =
+        index >= 0 && cbo->list(index) == chosen ? qint32(cbo->itemData(index)) : 0;
     if (m_xf)
-        quietStep([&] {
-            ui::callByName(m_xf, QStringLiteral("ChangeFamily"), {chosen, family});
-        });
+        quietStep([&] { ui::callByName(m_xf, QStringLiteral("ChangeFamily"), {chosen, family}); });
     unload();
 }
 

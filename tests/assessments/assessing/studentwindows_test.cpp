@@ -362,11 +362,8 @@ TEST_F(StudentAssessmentWindows, ANamedUserAssessesAsHimself)
         const char *user, *name;
         qint32 instructor; // 0: the list stays free
     } cases[] = {
-        {"BOB", "Bob Ray", bob},
-        {"BOB2", "Bob Ray", twin},
-        {"I", "Default", 0},
-        {"", "Bob Ray", 0},
-        {"ZED", "Zed Who", 0}, // a named user the list does not hold
+        {"BOB", "Bob Ray", bob}, {"BOB2", "Bob Ray", twin}, {"I", "Default", 0},
+        {"", "Bob Ray", 0},      {"ZED", "Zed Who", 0}, // a named user the list does not hold
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
@@ -613,7 +610,8 @@ TEST_F(StudentAssessmentWindows, TheExportWindowOnlyAnswersItsButton)
     for (QLabel *l : w->findChildren<QLabel *>())
         if (l->isVisible())
             shown << l->text();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Export for Assesssment"))) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Export for Assesssment")))
+        << shown.join('|').toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Choose the Location to Save To:")));
     EXPECT_TRUE(w->txtSaveLocation->isVisible());
     ovix::test::saveScreenshot(w->frame(), QStringLiteral("export-for-assessment"));

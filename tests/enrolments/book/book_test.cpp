@@ -200,8 +200,7 @@ TEST_F(AttendanceBook, TheChosenOfTwoProgramsOfOneNameIsShown)
     const qint32 a = addBooking(mine, addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")));
     const qint32 b = addBooking(theirs, addStudent(QStringLiteral("Bo"), QStringLiteral("Li")));
     frmAttendanceBook *book = openBook();
-    for (const auto &[program, shown, hidden] :
-         {std::tuple{first, a, b}, std::tuple{twin, b, a}}) {
+    for (const auto &[program, shown, hidden] : {std::tuple{first, a, b}, std::tuple{twin, b, a}}) {
         book->cboProgram->setCurrentIndex(book->cboProgram->findData(program));
         ASSERT_EQ(book->cboProgram->currentText(), QStringLiteral("Term 1"));
         book->cmdShow_Click();

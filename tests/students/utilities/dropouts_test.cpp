@@ -114,11 +114,11 @@ TEST_F(DropoutsTest, TheRuleCountsConfirmedAndTentativeOnly)
     auto with = [](const QString &text, qint32 id) {
         return text + QStringLiteral(" = ") + QString::number(id);
     };
-    EXPECT_EQ(sorted(imodStudents::ListDropouts(term1, term2)),
-              (QStringList{with(item(odd, "&amp;", "<b>"), odd),
-                           with(item(twice, "Tom", "Two"), twice),
-                           with(item(twice, "Tom", "Two"), twice),
-                           with(item(waiting, "Wes", "Wait"), waiting)}));
+    EXPECT_EQ(
+        sorted(imodStudents::ListDropouts(term1, term2)),
+        (QStringList{with(item(odd, "&amp;", "<b>"), odd), with(item(twice, "Tom", "Two"), twice),
+                     with(item(twice, "Tom", "Two"), twice),
+                     with(item(waiting, "Wes", "Wait"), waiting)}));
     EXPECT_TRUE(imodStudents::ListDropouts(term1, term1).isEmpty());
     EXPECT_TRUE(imodStudents::ListDropouts(0, term2).isEmpty());
     EXPECT_EQ(imodStudents::ListDropouts(term1, 0).size(), 5);
@@ -187,7 +187,8 @@ TEST_F(DropoutsTest, TheExportWritesTheDataFileAndMergesTheLetters)
     w->cmdCalculate_Click();
     // Renamed after the calculation: still the student of the entry's key. Gone: an
     // empty line.
-    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Tommy' WHERE StudentID = %1").arg(twice));
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Tommy' WHERE StudentID = %1")
+             .arg(twice));
     exec(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(waiting));
 
     // A small letter template with one merge field.

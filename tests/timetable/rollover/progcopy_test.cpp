@@ -323,8 +323,10 @@ TEST_F(ProgCopyTest, RefusesEntriesBeforeAnythingIsWritten)
         {8, "1e400",
          QStringLiteral("The number of sessions you have entered is not a number. Please correct "
                         "this!")},
-        {3, "lots", QStringLiteral("Please enter a proper number for the cost for the full program.")},
-        {3, "1e400", QStringLiteral("Please enter a proper number for the cost for the full program.")},
+        {3, "lots",
+         QStringLiteral("Please enter a proper number for the cost for the full program.")},
+        {3, "1e400",
+         QStringLiteral("Please enter a proper number for the cost for the full program.")},
         {15, "12;3", QStringLiteral("Please enter a proper number for the cost per session.")},
     };
     addClass(source);
