@@ -46,7 +46,6 @@ struct Fixture
     QTemporaryDir dir;
     qint32 family = 0; // the family with the most members
     qint32 pupil = 0;  // a current pupil of another family or none
-    QString pupilText;
 
     Fixture()
     {
@@ -58,7 +57,6 @@ struct Fixture
             ("SELECT Max(StudentID) FROM Students WHERE Student = 'Y' AND Family <> " +
              std::to_string(family))
                 .c_str()));
-        pupilText = imodStudents::GetStudentListName(pupil);
     }
 };
 
@@ -125,9 +123,10 @@ void registerAll()
         edits.employee = row->employee;
         benchmark::DoNotOptimize(imodStudents::SaveFamily(f()->family, edits, true));
     });
-    // What Finish does: the chosen pupil found by its text, its family read, the row set.
+    // What Finish does: the chosen pupil's key checked, its family read, the row set.
     registerPair("AddStudentToFamily", [f] {
-        const qint32 id = imodStudents::FindPersonByListText(f()->pupilText, false);
+        const qint32 id = f()->pupil;
+        benchmark::DoNotOptimize(imodStudents::GetStudentListName(id));
         benchmark::DoNotOptimize(imodStudents::GetFamilyID(id));
         imodStudents::SetFamilyOfPerson(id, f()->family);
     });

@@ -49,8 +49,7 @@ struct Fixture
     qint32 student = 0; // the student with the most bookings
     qint32 program = 0;
     qint32 booking = 0; // a booking of the busiest student
-    QString programName;
-    QString name, listName, barcode;
+    QString name, barcode;
 
     Fixture()
     {
@@ -62,14 +61,7 @@ struct Fixture
         booking = std::stoi(firstValue(
             ("SELECT Max(BookingID) FROM Bookings WHERE StudentID = " + std::to_string(student))
                 .c_str()));
-        programName = QString::fromStdString(firstValue(
-            ("SELECT Programs.Program FROM (Bookings INNER JOIN Classes ON Bookings.ClassID = "
-             "Classes.ClassID) INNER JOIN Programs ON Classes.ProgramID = Programs.ProgramID "
-             "WHERE Bookings.BookingID = " +
-             std::to_string(booking))
-                .c_str()));
         name = imodStudents::GetStudentName(student);
-        listName = imodStudents::GetStudentListName(student);
         barcode = QString::fromStdString(
             firstValue("SELECT Barcode FROM Students WHERE Barcode IS NOT NULL AND Barcode <> '' "
                        "ORDER BY StudentID DESC LIMIT 1"));
@@ -183,8 +175,6 @@ void registerAll()
     const std::pair<const char *, std::function<void()>> lookups[] = {
         {"GetStudentName", [f] { benchmark::DoNotOptimize(GetStudentName(f()->student)); }},
         {"GetStudentListName", [f] { benchmark::DoNotOptimize(GetStudentListName(f()->student)); }},
-        {"GetStudentIDFromListText",
-         [f] { benchmark::DoNotOptimize(GetStudentIDFromListText(f()->listName)); }},
         {"GetStudentIDByName", [f] { benchmark::DoNotOptimize(GetStudentIDByName(f()->name)); }},
         {"GetStudentIDByBarcode",
          [f] { benchmark::DoNotOptimize(GetStudentIDByBarcode(f()->barcode)); }},
@@ -216,8 +206,7 @@ void registerAll()
         ChangeBookingStatus(f()->booking, QStringLiteral("Tentative"), QStringLiteral("Confirmed"));
     });
     registerPair("NoShowWithoutBalance", [f] {
-        benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student, vb::Currency(),
-                                              f()->programName));
+        benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student, vb::Currency()));
     });
     registerPair("NoShowClearingBalance", [f] {
         // A charge of 5 first, so that every no-show clears the balance it was shown.
@@ -228,7 +217,7 @@ void registerAll()
                 .arg(f()->student));
         const auto balance = NoShowBalance(f()->booking);
         benchmark::DoNotOptimize(RecordNoShow(f()->booking, f()->student,
-                                              balance.value_or(vb::Currency()), f()->programName));
+                                              balance.value_or(vb::Currency())));
     });
     registerDeletion();
     registerPair("SaveStudent", [f] {

@@ -38,7 +38,7 @@ std::string utilitiesValue(const std::string &sql)
 struct UtilitiesFixture
 {
     QTemporaryDir dir;
-    QString older, newer; // the two newest programs by start date
+    qint32 older = 0, newer = 0; // the two newest programs by start date
     qint32 newest = 0;
     int status = 1;
 
@@ -47,10 +47,9 @@ struct UtilitiesFixture
         benchdata::OpenCopyAsProgram(dir.path());
         newest = std::stoi(utilitiesValue(
             "SELECT ProgramID FROM Programs ORDER BY StartDate DESC, ProgramID DESC LIMIT 1"));
-        newer = QString::fromStdString(utilitiesValue(
-            "SELECT Program FROM Programs WHERE ProgramID = " + std::to_string(newest)));
-        older = QString::fromStdString(utilitiesValue(
-            "SELECT Program FROM Programs ORDER BY StartDate DESC, ProgramID DESC LIMIT 1 OFFSET 1"));
+        newer = newest;
+        older = std::stoi(utilitiesValue("SELECT ProgramID FROM Programs ORDER BY StartDate DESC, "
+                                         "ProgramID DESC LIMIT 1 OFFSET 1"));
         // Half the students hold a passport, so that the change has work to do.
         sqlite3_exec(utilitiesHandle(), "UPDATE Students SET Issued = 1 WHERE StudentID % 2 = 0",
                      nullptr, nullptr, nullptr);

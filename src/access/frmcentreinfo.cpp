@@ -7,6 +7,7 @@
 #include "core/imageprocessor.h"
 #include "core/imodlanguage.h"
 #include "core/lookups.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
@@ -460,18 +461,23 @@ void frmCentreInfo::chkSmtpAuthentication_Click()
 
 void frmCentreInfo::cmdOK_Click()
 {
+    // Each number is read as its setting stores it (whole days, an amount), so that
+    // "1e400" or a day count beyond 32 bits is refused here and not when it is written.
     const struct
     {
         int index;
+        bool amount;
         const char *message;
     } numbers[] = {
-        {17, "Fee Overdue day should be a number. Please try again."},
-        {21, "Details Valid for X days should be a number. Please try again."},
-        {37, "The currency amount you entered for the joining fee amount is invalid. Please try "
-             "again."},
+        {17, false, "Fee Overdue day should be a number. Please try again."},
+        {21, false, "Details Valid for X days should be a number. Please try again."},
+        {37, true,
+         "The currency amount you entered for the joining fee amount is invalid. Please try "
+         "again."},
     };
     for (const auto &n : numbers) {
-        if (!vb::IsNumeric(txtField[n.index]->text())) {
+        const QString typed = txtField[n.index]->text();
+        if (n.amount ? !core::ReadCurrency(typed) : !core::ReadWholeNumber(typed)) {
             ui::Dialogs::msgBox(QString::fromLatin1(n.message), ui::vbExclamation,
                                 QStringLiteral("Oops!"));
             return;

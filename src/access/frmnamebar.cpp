@@ -24,6 +24,7 @@ frmNameBar::frmNameBar()
     Shape1->setFrameShape(QFrame::StyledPanel);
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText); // the user's name, never markup
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setCursor(Qt::PointingHandCursor);

@@ -4,7 +4,7 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
-#include "core/listtext.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
 #include "platform/jet/recordset.h"
@@ -58,11 +58,6 @@ QString AssessmentListText(const QString &firstName, const QString &lastName, qi
            QString::number(assessmentId) + QLatin1Char(')');
 }
 
-qint32 NumberAfterMarker(const QString &text, const QString &marker)
-{
-    return core::NumberAfterMarker(text, marker);
-}
-
 int PassLevelFor(const QList<bool> &attained)
 {
     return attained.contains(false) ? 0 : 1;
@@ -75,19 +70,6 @@ qint32 GetAssessmentStudentID(qint32 assessmentId)
     Rs rs = open(WithNames + QStringLiteral(" AND Assessments.AssessmentID=") +
                  Global::SqlNumber(assessmentId) + QStringLiteral(";"));
     return rs->eof() ? 0 : number(rs->value(1));
-}
-
-qint32 GetAssessmentIdFromListText(const QString &listText)
-{
-    const qint32 id = NumberAfterMarker(listText, QStringLiteral("(AID"));
-    if (id == 0)
-        return 0;
-    Rs rs = open(WithNames + QStringLiteral(" AND Assessments.AssessmentID=") +
-                 Global::SqlNumber(id) + QStringLiteral(";"));
-    if (rs->eof())
-        return 0;
-    const QString built = AssessmentListText(text(rs->value(11)), text(rs->value(12)), id);
-    return built == listText ? id : 0;
 }
 
 qint32 GetLastAssessmentID(qint32 /*classId*/, qint32 studentId)
@@ -134,27 +116,26 @@ QString LevelListText(const QString &description, qint32 levelId)
     return description + QStringLiteral(" (ID#") + QString::number(levelId) + QLatin1Char(')');
 }
 
-QStringList LevelListTexts(bool hideInactive)
+QList<QPair<QString, qint32>> LevelListEntries(bool hideInactive)
 {
     Rs rs = open(hideInactive ? QStringLiteral("SELECT Levels.* FROM Levels WHERE Inactive = 0;")
                               : QStringLiteral("SELECT Levels.* FROM Levels;"));
-    QStringList out;
-    for (; !rs->eof(); rs->moveNext())
-        out << LevelListText(text(rs->value(1)), number(rs->value(0)));
+    QList<QPair<QString, qint32>> out;
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 id = number(rs->value(0));
+        out.append({LevelListText(text(rs->value(1)), id), id});
+    }
     return out;
 }
 
-std::optional<Level> FindLevelByListText(const QString &entry)
+std::optional<Level> FindLevel(qint32 levelId)
 {
-    const qint32 id = NumberAfterMarker(entry, QStringLiteral("(ID#"));
-    if (id == 0)
-        return std::nullopt;
     Rs rs = open(QStringLiteral("SELECT Levels.* FROM Levels WHERE LevelID=") +
-                 Global::SqlNumber(id) + QStringLiteral(";"));
-    if (rs->eof() || LevelListText(text(rs->value(1)), id) != entry)
+                 Global::SqlNumber(levelId) + QStringLiteral(";"));
+    if (rs->eof())
         return std::nullopt;
     Level level;
-    level.id = id;
+    level.id = levelId;
     level.description = text(rs->value(1));
     level.durationUnit = text(rs->value(2));
     level.durationValue = text(rs->value(3));
@@ -175,6 +156,11 @@ QStringList LevelCriteria(qint32 levelId)
 
 LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry)
 {
+    // The number boxes are checked before anything is written.
+    if (!entry.durationValue.isEmpty() && !core::ReadWholeNumber(entry.durationValue))
+        return LevelSaveResult::BadDuration;
+    if (!entry.sequence.isEmpty() && !core::ReadWholeNumber(entry.sequence))
+        return LevelSaveResult::BadSequence;
     const bool adding = levelId == 0;
     Rs rs = open(adding ? QStringLiteral("SELECT Levels.* FROM Levels WHERE LevelID=0;")
                         : QStringLiteral("SELECT Levels.* FROM Levels WHERE LevelID=") +
@@ -262,15 +248,15 @@ bool AnyCriteria()
 
 // --- Entering the class assessment.
 
-QStringList ProgramsToAssess()
+QList<QPair<QString, qint32>> ProgramsToAssess()
 {
     Rs rs = open(QStringLiteral(
         "SELECT Programs.* FROM Programs WHERE (Inactive = 0) OR (Programs.ProgramID IN (SELECT "
         "Classes.ProgramID FROM Classes, Assessments AS aa WHERE (aa.ClassID = Classes.ClassID) "
         "AND (Classes.ProgramID = Programs.ProgramID) AND (aa.Processed < 2)));"));
-    QStringList out;
+    QList<QPair<QString, qint32>> out;
     for (; !rs->eof(); rs->moveNext())
-        out << text(rs->value(1));
+        out.append({text(rs->value(1)), number(rs->value(0))});
     return out;
 }
 
@@ -287,27 +273,22 @@ QList<Employee> EmployeesToAssess()
     return out;
 }
 
-QString InstructorUserId(qint32 instructorId)
-{
-    Rs rs = open(QStringLiteral("SELECT UserID FROM Instructors WHERE InstructorID=") +
-                 Global::SqlNumber(instructorId) + QStringLiteral(";"));
-    return rs->eof() ? QString() : text(rs->value(0)).toUpper();
-}
-
 // --- The class assessment window's lists.
 
-QStringList ProgramInstructorNames(qint32 programId)
+QList<Employee> ProgramInstructors(qint32 programId)
 {
-    Rs rs = open(QStringLiteral(
-                     "SELECT Students.[First Name], Students.[Last Name] FROM Students INNER "
-                     "JOIN Instructors ON Students.StudentID = Instructors.StudentID WHERE "
-                     "Students.Inactive = 0 AND InstructorID IN (SELECT InstructorID FROM "
-                     "InstructorLink WHERE ClassID IN (SELECT ClassID FROM Classes WHERE "
-                     "ProgramID = ") +
-                 Global::SqlNumber(programId) + QStringLiteral("));"));
-    QStringList out;
+    Rs rs =
+        open(QStringLiteral("SELECT Instructors.InstructorID, Students.[First Name], "
+                            "Students.[Last Name] FROM Students INNER "
+                            "JOIN Instructors ON Students.StudentID = Instructors.StudentID WHERE "
+                            "Students.Inactive = 0 AND InstructorID IN (SELECT InstructorID FROM "
+                            "InstructorLink WHERE ClassID IN (SELECT ClassID FROM Classes WHERE "
+                            "ProgramID = ") +
+             Global::SqlNumber(programId) + QStringLiteral("));"));
+    QList<Employee> out;
     for (; !rs->eof(); rs->moveNext())
-        out << text(rs->value(0)) + QLatin1Char(' ') + text(rs->value(1));
+        out.append(
+            {number(rs->value(0)), text(rs->value(1)) + QLatin1Char(' ') + text(rs->value(2))});
     return out;
 }
 
@@ -361,7 +342,7 @@ QList<ClassEntry> ClassList(qint32 programId, const QString &dayName, qint32 ins
     return out;
 }
 
-QStringList UnassessedStudents(qint32 classId)
+QList<StudentEntry> UnassessedStudents(qint32 classId)
 {
     const QString cls = Global::SqlNumber(classId);
     Rs rs = open(QStringLiteral("SELECT Students.StudentID, Students.[First Name], "
@@ -374,22 +355,26 @@ QStringList UnassessedStudents(qint32 classId)
                                 "(Assessments.ClassID = ") +
                  cls +
                  QStringLiteral("))) ORDER BY Students.[First Name], Students.[Last Name];"));
-    QStringList out;
-    for (; !rs->eof(); rs->moveNext())
-        out << text(rs->value(1)) + QLatin1Char(' ') + text(rs->value(2)) +
-                   QStringLiteral(" (SID") + QString::number(number(rs->value(0))) +
-                   QLatin1Char(')');
+    QList<StudentEntry> out;
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 student = number(rs->value(0));
+        out.append({text(rs->value(1)) + QLatin1Char(' ') + text(rs->value(2)) +
+                        QStringLiteral(" (SID") + QString::number(student) + QLatin1Char(')'),
+                    student});
+    }
     return out;
 }
 
-QStringList UnfinalisedAssessments(qint32 classId)
+QList<StudentEntry> UnfinalisedAssessments(qint32 classId)
 {
     Rs rs = open(WithNames + QStringLiteral(" AND Assessments.ClassID = ") +
                  Global::SqlNumber(classId) + QStringLiteral(" AND Assessments.Processed = 1;"));
-    QStringList out;
-    for (; !rs->eof(); rs->moveNext())
-        out << AssessmentListText(text(rs->value(11)), text(rs->value(12)),
-                                  number(rs->value(0)));
+    QList<StudentEntry> out;
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 assessment = number(rs->value(0));
+        out.append({AssessmentListText(text(rs->value(11)), text(rs->value(12)), assessment),
+                    number(rs->value(1)), assessment});
+    }
     return out;
 }
 
@@ -438,24 +423,15 @@ bool RemovePlacedStudent(qint32 assessmentId)
 
 // --- Placing a student for assessment.
 
-qint32 StudentIdForEntry(const QString &entry)
+StudentEntry PlacedStudent::entry() const
 {
-    const qint32 id = NumberAfterMarker(entry.toUpper(), QStringLiteral("(SID#"));
-    if (id == 0)
-        return 0;
-    Rs rs = open(QStringLiteral("SELECT StudentID, [First Name], [Last Name] FROM Students WHERE "
-                                "StudentID=") +
-                 Global::SqlNumber(id) + QStringLiteral(";"));
-    if (rs->eof())
-        return 0;
-    const QString built = text(rs->value(2)) + QStringLiteral(", ") + text(rs->value(1)) +
-                          QStringLiteral(" (SID#") + QString::number(id) + QLatin1Char(')');
-    return built.toUpper() == entry.toUpper() ? id : 0;
+    return {AssessmentListText(firstName, lastName, assessmentId), studentId, assessmentId};
 }
 
 PlacedStudent PlaceStudent(qint32 studentId, qint32 instructorId, qint32 classId)
 {
     PlacedStudent placed;
+    placed.studentId = studentId;
     {
         Rs who = open(QStringLiteral("SELECT [First Name], [Last Name] FROM Students WHERE "
                                      "StudentID=") +

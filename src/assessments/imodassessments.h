@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -27,19 +28,13 @@ inline const QString AchievedText = QStringLiteral("Achieved");
 inline const QString NotYetCompetentText = QStringLiteral("Not Yet Competent");
 
 // "Ann Lee (AID57)".
-QString AssessmentListText(const QString &firstName, const QString &lastName,
-                           qint32 assessmentId);
-// The number after the marker ("(AID", "(SID", "(SID#", "(ID#") up to the next ")";
-// 0 when the text has no marker or no number there.
-qint32 NumberAfterMarker(const QString &text, const QString &marker);
+QString AssessmentListText(const QString &firstName, const QString &lastName, qint32 assessmentId);
 // PassLevel: 1 when every criterion is attained (also when there are none), else 0.
 int PassLevelFor(const QList<bool> &attained);
 
 // --- Last-result questions. These read single rows by key.
 // The StudentID of the assessment (0 when there is none or its student is gone).
 qint32 GetAssessmentStudentID(qint32 assessmentId);
-// The assessment whose list text equals the text exactly (case counts); 0 when none.
-qint32 GetAssessmentIdFromListText(const QString &listText);
 // The student's latest assessment in state 1 or 2, in any class (classId is not
 // used); 0 when there is none.
 qint32 GetLastAssessmentID(qint32 classId, qint32 studentId);
@@ -62,10 +57,11 @@ struct Level
 };
 // "Starfish (ID#4)".
 QString LevelListText(const QString &description, qint32 levelId);
-// The list texts of the levels (only the active ones with hideInactive).
-QStringList LevelListTexts(bool hideInactive);
-// The level whose list text equals the entry exactly; nothing when none.
-std::optional<Level> FindLevelByListText(const QString &entry);
+// The list texts of the levels (only the active ones with hideInactive), each with
+// its LevelID.
+QList<QPair<QString, qint32>> LevelListEntries(bool hideInactive);
+// The level of that LevelID; nothing when there is none.
+std::optional<Level> FindLevel(qint32 levelId);
 // The criteria names of the level, in the order they were added.
 QStringList LevelCriteria(qint32 levelId);
 
@@ -80,10 +76,11 @@ struct LevelEntry
     QString sequence;
     bool inactive = false;
 };
-enum class LevelSaveResult { Saved, NotFound, Duplicate };
+enum class LevelSaveResult { Saved, NotFound, Duplicate, BadDuration, BadSequence };
 // Adds the level (levelId 0) or updates it; gives the LevelID written (the new
 // one for an added level) through levelId. Duplicate: another level has the
-// name; nothing was written. Other failures raise.
+// name; BadDuration, BadSequence: that box holds text its whole-number column
+// cannot take ("abc", "1e400"); nothing was written. Other failures raise.
 LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry);
 // The number of assessments of the level.
 int CountLevelAssessments(qint32 levelId);
@@ -102,9 +99,9 @@ bool AnyLevels();
 bool AnyCriteria();
 
 // --- Entering the class assessment.
-// The programs offered for assessment: the active ones and the inactive ones with
-// a class holding an assessment in state 0 or 1.
-QStringList ProgramsToAssess();
+// The programs offered for assessment, each name with its ProgramID: the active
+// ones and the inactive ones with a class holding an assessment in state 0 or 1.
+QList<QPair<QString, qint32>> ProgramsToAssess();
 struct Employee
 {
     qint32 instructorId = 0;
@@ -112,13 +109,11 @@ struct Employee
 };
 // The instructors whose person is active and not special.
 QList<Employee> EmployeesToAssess();
-// The instructor's UserID in upper case; "" when none.
-QString InstructorUserId(qint32 instructorId);
 
 // --- The class assessment window's lists.
 // "(All)" comes first in the window; these are the active instructors linked to a
 // class of the program, "First Last", once each.
-QStringList ProgramInstructorNames(qint32 programId);
+QList<Employee> ProgramInstructors(qint32 programId);
 struct ClassEntry
 {
     qint32 classId = 0;
@@ -128,11 +123,19 @@ struct ClassEntry
 // by time; only the day's classes when dayName is not empty, only those linked to
 // the instructor when instructorId is not 0.
 QList<ClassEntry> ClassList(qint32 programId, const QString &dayName, qint32 instructorId);
+// One entry of the class assessment window's student lists: its text and the keys
+// behind it, which the window keeps with the entry and acts on.
+struct StudentEntry
+{
+    QString text;
+    qint32 studentId = 0;
+    qint32 assessmentId = 0; // 0: an enrolled student with no row in the class
+};
 // "First Last (SIDn)" of the students booked Confirmed or Tentative into the class
 // with no assessment of state 1 or 2 in it; by first then last name.
-QStringList UnassessedStudents(qint32 classId);
+QList<StudentEntry> UnassessedStudents(qint32 classId);
 // "First Last (AIDn)" of the class's assessments in state 1.
-QStringList UnfinalisedAssessments(qint32 classId);
+QList<StudentEntry> UnfinalisedAssessments(qint32 classId);
 enum class ResetResult {
     Reset,
     Missing,   // no such assessment: nothing changes
@@ -147,14 +150,14 @@ int FinaliseClass(qint32 classId);
 bool RemovePlacedStudent(qint32 assessmentId);
 
 // --- Placing a student for assessment.
-// The student of a pick-list entry "Lee, Ann (SID#315)": the number in it, read by
-// key, whose built entry equals the text without regard to case; 0 when none.
-qint32 StudentIdForEntry(const QString &entry);
 struct PlacedStudent
 {
     qint32 assessmentId = 0;
+    qint32 studentId = 0;
     QString firstName;
     QString lastName;
+    // The entry of the placed student in the unassessed list: "First Last (AIDn)".
+    StudentEntry entry() const;
 };
 // Writes the state-0 row of the student in the class for the instructor.
 PlacedStudent PlaceStudent(qint32 studentId, qint32 instructorId, qint32 classId);

@@ -62,7 +62,8 @@ void fillPeopleList(QWidget *list, bool firstNameFirst, QLabel *countLabel, cons
                 const QString last = text(rs->value(2));
                 const QString name = firstNameFirst ? first + QLatin1Char(' ') + last
                                                     : last + QStringLiteral(", ") + first;
-                items.append({name + marker + id + QLatin1Char(')'), 0});
+                // The entry keeps its StudentID: the person is found by it.
+                items.append({name + marker + id + QLatin1Char(')'), id.toInt()});
             }
         } catch (...) {
             core::listAddItems(list, items);

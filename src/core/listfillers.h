@@ -17,7 +17,8 @@ class DatePicker;
 namespace imodGlobalSubs {
 
 // Refills the list with students as "Last, First (SID#n)" (firstNameFirst:
-// "First Last (SID#n)") and sets the label to "<count> students on file". The
+// "First Last (SID#n)"), each entry keeping its StudentID as its item data, and
+// sets the label to "<count> students on file". The
 // query is the current students unless sql is given (used as it is; its first
 // three columns are the StudentID, first and last name). The text shown before
 // is put back; when it matches no item and the index selected before was above
@@ -25,7 +26,8 @@ namespace imodGlobalSubs {
 // is skipped and the next step goes on.
 void FillStudentList(QWidget *list, bool firstNameFirst, QLabel *countLabel,
                      const QString &sql = {});
-// The same for families: "(ID#n)" and "<count> families on file".
+// The same for families: "(ID#n)", the family's StudentID, and "<count> families
+// on file".
 void FillFamilyList(QWidget *list, bool firstNameFirst, QLabel *countLabel);
 // Adds the names of the active levels after the items already there.
 void FillLevelList(QWidget *list);

@@ -64,42 +64,37 @@ QString GetInstructorName(qint32 instructorId)
     return rs->eof() ? QString() : fullName(*rs, 0, 1);
 }
 
-qint32 GetInstructorIdForName(const QString &name)
+QString GetInstructorUserId(qint32 instructorId)
 {
-    auto rs = irecObjectCode::OpenRecordset(instructorSql);
-    qint32 result = 0;
-    for (; !rs->eof(); rs->moveNext()) {
-        if (fullName(*rs, 1, 2) == name)
-            result = vb::CLng(rs->value(0));
-    }
-    return result;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT UserID FROM Instructors WHERE InstructorID = ") +
+        SqlNumber(instructorId) + QLatin1Char(';'));
+    return rs->eof() ? QString() : text(rs->value(0)).toUpper();
 }
 
-QString GetInstructorUserId(const QString &name)
+QList<QPair<QString, qint32>> GetInstructorsWithUserId()
 {
     auto rs = irecObjectCode::OpenRecordset(instructorSql);
-    for (; !rs->eof(); rs->moveNext()) {
-        if (fullName(*rs, 1, 2) == name)
-            return vb::CStr(rs->value(14)).toUpper();
-    }
-    return {};
-}
-
-QStringList GetInstructorNamesWithUserId()
-{
-    auto rs = irecObjectCode::OpenRecordset(instructorSql);
-    QStringList names;
+    QList<QPair<QString, qint32>> staff;
     for (; !rs->eof(); rs->moveNext()) {
         if (!text(rs->value(14)).isEmpty())
-            names << fullName(*rs, 1, 2);
+            staff.append({fullName(*rs, 1, 2), vb::CLng(rs->value(0))});
     }
-    return names;
+    return staff;
 }
 
 bool IsUserInstructor(const QString &userId)
 {
     return hasRow(QStringLiteral("SELECT Instructors.* FROM Instructors WHERE UserID=") +
                   SqlText(userId) + QLatin1Char(';'));
+}
+
+qint32 GetInstructorIdOfUser(const QString &userId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT InstructorID FROM Instructors WHERE UserID = ") + SqlText(userId) +
+        QStringLiteral(" ORDER BY InstructorID;"));
+    return rs->eof() ? 0 : vb::CLng(rs->value(0));
 }
 
 QString ShowPoolAreaName(qint32 areaId, QLineEdit *areaIdBox)

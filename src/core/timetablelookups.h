@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -16,16 +18,17 @@ namespace Global {
 
 // "First Last" of the instructor; "" when there is none.
 QString GetInstructorName(qint32 instructorId);
-// The instructor whose "First Last" equals the name; the last of several; 0 when none.
-qint32 GetInstructorIdForName(const QString &fullName);
-// The UserID, in upper case, of the first instructor of that name; "" when none.
-// Raises vb::Error 94 when that instructor's UserID is Null.
-QString GetInstructorUserId(const QString &fullName);
-// "First Last" of every instructor whose UserID is not empty (the staff who may
-// authorise), in the order the staff query gives them.
-QStringList GetInstructorNamesWithUserId();
+// The UserID, in upper case, of the instructor; "" when there is none or it is Null.
+QString GetInstructorUserId(qint32 instructorId);
+// "First Last" and the InstructorID of every instructor whose UserID is not empty
+// (the staff who may authorise), in the order the staff query gives them. Lists
+// keep the ID with the name, so that namesakes are told apart.
+QList<QPair<QString, qint32>> GetInstructorsWithUserId();
 // Whether an instructor has the user ID.
 bool IsUserInstructor(const QString &userId);
+// The instructor of the employee who signs in with the user account (the lowest
+// InstructorID when several carry it); 0 when none does.
+qint32 GetInstructorIdOfUser(const QString &userId);
 
 // The name of the area. When there is no such area: the name of the area with the
 // lowest AreaID, whose AreaID is written into the text box. Both fail when

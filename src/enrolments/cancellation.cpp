@@ -4,6 +4,7 @@
 #include "core/dbtransaction.h"
 #include "core/globalsettings.h"
 #include "core/irecobjectcode.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "imodenrolments.h"
 #include "money/imodmoney.h"
@@ -43,13 +44,7 @@ QString MoneyText(vb::Currency amount)
 
 std::optional<vb::Currency> ReadMoneyText(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    try {
-        return vb::Currency::parse(text);
-    } catch (const vb::Error &) {
-        return std::nullopt; // too large to be an amount
-    }
+    return core::ReadCurrency(text);
 }
 
 QDate ReadDateText(const QString &text)

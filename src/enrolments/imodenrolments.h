@@ -97,8 +97,8 @@ int GetProgramWeek(qint32 programId, const QDateTime &date);
 // Fills the list (list box or combo box) with the student's bookings, whatever
 // their status, in classes running on the date (its weekday is a run day of the
 // class's pattern, or the pattern is "Other", and the date lies within the
-// class's dates): "Term 1 - Monday 04:30 PM Level 2 (BKID#812)". Gives the
-// number of lines.
+// class's dates): "Term 1 - Monday 04:30 PM Level 2 (BKID#812)", each line keeping
+// its BookingID as its item data. Gives the number of lines.
 int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list);
 
 // Charges a new booking the class's up-front price, with the program's tax,

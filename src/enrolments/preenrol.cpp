@@ -19,14 +19,13 @@ QString preEnrolEntryKey(qint32 studentId, qint32 programId)
 
 } // namespace
 
-QList<PreEnrolEntry> ReadPreEnrolList(const QString &programName, const QString &searchText)
+QList<PreEnrolEntry> ReadPreEnrolList(qint32 programId, const QString &searchText)
 {
-    QString sql = QStringLiteral(
-                      "SELECT p.StudentID, [First Name], [Last Name], Preferences "
-                      "FROM PreEnrol AS p LEFT JOIN Students AS s "
-                      "ON p.StudentID = s.StudentID "
-                      "WHERE ProgramID IN (SELECT ProgramID FROM Programs WHERE Program = ") +
-                  Global::SqlText(programName) + QStringLiteral(") ");
+    QString sql = QStringLiteral("SELECT p.StudentID, [First Name], [Last Name], Preferences "
+                                 "FROM PreEnrol AS p LEFT JOIN Students AS s "
+                                 "ON p.StudentID = s.StudentID "
+                                 "WHERE ProgramID = ") +
+                  Global::SqlNumber(programId) + QStringLiteral(" ");
     if (!searchText.isEmpty())
         sql += QStringLiteral("AND [Last Name] LIKE ") +
                Global::SqlText(QLatin1Char('%') + searchText + QLatin1Char('%'));

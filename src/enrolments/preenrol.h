@@ -15,10 +15,9 @@ struct PreEnrolEntry
     QString preferences;
 };
 
-// The entries of the program of that name, in the order the database gives
-// them; with a search text only those whose student's last name contains it.
-// Errors reach the caller.
-QList<PreEnrolEntry> ReadPreEnrolList(const QString &programName, const QString &searchText);
+// The entries of the program, in the order the database gives them; with a search
+// text only those whose student's last name contains it. Errors reach the caller.
+QList<PreEnrolEntry> ReadPreEnrolList(qint32 programId, const QString &searchText);
 
 // The preferences as the list window stores an edit: without double quotes and
 // apostrophes.

@@ -117,12 +117,15 @@ int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list)
         QStringLiteral(") AND (Classes.EndDate >= ") + Global::SqlDate(day) +
         QStringLiteral(") ORDER BY Bookings.BookingID;"));
     for (; !rs->eof(); rs->moveNext()) {
+        const qint32 booking = vb::CLng(rs->value(0));
         core::listAddItem(
-            list, imodPrograms::GetProgramName(vb::CLng(rs->value(1))) + QStringLiteral(" - ") +
-                      vb::CStr(vb::Nz(rs->value(2))) + QLatin1Char(' ') +
-                      vb::Format(rs->value(3), QStringLiteral("hh:mm AMPM")) + QLatin1Char(' ') +
-                      vb::CStr(vb::Nz(rs->value(4))) + QStringLiteral(" (BKID#") +
-                      QString::number(vb::CLng(rs->value(0))) + QLatin1Char(')'));
+            list,
+            imodPrograms::GetProgramName(vb::CLng(rs->value(1))) + QStringLiteral(" - ") +
+                vb::CStr(vb::Nz(rs->value(2))) + QLatin1Char(' ') +
+                vb::Format(rs->value(3), QStringLiteral("hh:mm AMPM")) + QLatin1Char(' ') +
+                vb::CStr(vb::Nz(rs->value(4))) + QStringLiteral(" (BKID#") +
+                QString::number(booking) + QLatin1Char(')'),
+            booking);
     }
     return core::listCount(list);
 }

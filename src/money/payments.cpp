@@ -7,9 +7,10 @@
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/listtext.h"
 #include "core/lookups.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
-#include "core/timetablelookups.h"
 #include "enrolments/imodenrolments.h"
 #include "imodmoney.h"
 #include "platform/jet/recordset.h"
@@ -76,9 +77,7 @@ QString FormatAmount(vb::Currency amount)
 
 std::optional<vb::Currency> ReadAmount(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return std::nullopt;
-    return vb::Currency::parse(text);
+    return core::ReadCurrency(text); // an amount too large for one is none
 }
 
 vb::Currency AmountOrZero(const QString &text)
@@ -121,14 +120,7 @@ QList<QPair<QString, qint32>> PayerPickList(PayerListForm form)
 
 qint32 StudentIdOfEntry(const QString &entry)
 {
-    const int at = entry.indexOf(QStringLiteral("(SID#"));
-    if (at < 0)
-        return 0;
-    const int start = at + 5;
-    const int end = entry.indexOf(QLatin1Char(')'), start);
-    if (end < 0)
-        return 0;
-    return entry.mid(start, end - start).trimmed().toInt();
+    return core::NumberAfterMarker(entry, QStringLiteral("(SID#"));
 }
 
 QList<qint32> FamilyReferenceStudents(qint32 familyId)
@@ -292,7 +284,7 @@ PaymentCheck CheckPaymentRequest(const PaymentRequest &request, vb::Currency &am
     return PaymentCheck::Passed;
 }
 
-bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisedBy)
+bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisingUserId)
 {
     try {
         for (const AllocationRow &row : rows) {
@@ -309,7 +301,7 @@ bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorise
             Global::WriteDeleteLog(QStringLiteral("Payment resulting in Credit balance for BKID ") +
                                        QString::number(row.bookingId),
                                    QStringLiteral("Credit Balance Payment"),
-                                   Global::GetInstructorUserId(authorisedBy));
+                                   authorisingUserId.toUpper());
         }
         return true;
     } catch (...) {

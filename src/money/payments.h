@@ -24,7 +24,7 @@ namespace imodMoney {
 QString FormatBalance(vb::Currency amount);
 QString FormatAmount(vb::Currency amount);
 // An amount as the payment window writes or a user types it ("12.5", "$1,234.50",
-// "-$5.00"); nothing when the text is no amount.
+// "-$5.00"); nothing when the text is no amount or one too large to be an amount.
 std::optional<vb::Currency> ReadAmount(const QString &text);
 // The same, 0 for a text that is no amount.
 vb::Currency AmountOrZero(const QString &text);
@@ -38,8 +38,9 @@ enum class PayerListForm { LastFirst, FirstLast, InvoiceRef };
 // The pick-list entries with their StudentIDs: "Last, First (SID#n)" or
 // "First Last (SID#n)" of every student, or "Fn" of every row whose Family is 0.
 QList<QPair<QString, qint32>> PayerPickList(PayerListForm form);
-// The StudentID of a name entry: the number between "(SID#" and the ")" after it;
-// 0 when the text holds none.
+// The StudentID of a payer text another window hands over: the number between the
+// last "(SID#" (the one the text ends with, which no name can move) and the ")"
+// after it; 0 when the text holds none. The window's own entries keep their key.
 qint32 StudentIdOfEntry(const QString &entry);
 // The students a family reference stands for: the row itself and every row whose
 // Family is that number, in the order read.
@@ -109,10 +110,10 @@ struct AllocationRow
 };
 // Asks "Overpay?" (No the default) for each row whose discount and payment exceed
 // what it owes, first to last; each confirmed row writes its own DeleteLog row
-// with the authorising employee's user ID. False at the first No, or after an
-// error, which it shows ("An error occurred in CheckAllocations."); rows already
-// logged stay.
-bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisedBy);
+// with the authorising employee's user ID (the one his entry keeps), in upper case.
+// False at the first No, or after an error, which it shows ("An error occurred in
+// CheckAllocations."); rows already logged stay.
+bool CheckAllocations(const QList<AllocationRow> &rows, const QString &authorisingUserId);
 
 // --- Writing the payment.
 

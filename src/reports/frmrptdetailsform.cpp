@@ -90,6 +90,7 @@ frmRptDetailsForm::frmRptDetailsForm(QWidget *parent)
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setTextFormat(Qt::PlainText); // the centre's name, never markup
     QFont centreFont = Label1->font();
     centreFont.setBold(true);
     centreFont.setPointSizeF(14.25);
@@ -120,6 +121,7 @@ frmRptDetailsForm::frmRptDetailsForm(QWidget *parent)
     txtMedicalNotes = field<QPlainTextEdit>("txtMedicalNotes", this);
     Label2 = new QLabel(this);
     Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText); // the declaration as it was typed
     Label2->setWordWrap(true);
     Text4 = line("Text4", this);
     txtDate = line("txtDate", this);

@@ -71,6 +71,11 @@ frmRptReceipt::frmRptReceipt()
     lblGST2 = named(new QLabel(this), "lblGST2");
     lblOfficeAuthBy = named(new QLabel(this), "lblOfficeAuthBy");
     imgOfficeDuplicate = duplicateMark(this, "imgOfficeDuplicate");
+    // Payers, programs and payment methods come from the data file: never markup.
+    for (QLabel *l : {lblHeading, lblFor, lblDate, lblAmount, lblMethod, lblGST, lblBalance,
+                      lblOfficeReceivedFrom, lblOfficeFor, lblOfficeDate, lblOfficeReceiptNo,
+                      lblOfficeAmount, lblGST2, lblOfficeAuthBy})
+        l->setTextFormat(Qt::PlainText);
     cmdPrint = ui::namedButton(QStringLiteral("Print"), QStringLiteral("cmdPrint"), this);
     cmdClose = ui::namedButton(QStringLiteral("Close"), QStringLiteral("cmdClose"), this);
 

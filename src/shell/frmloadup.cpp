@@ -23,6 +23,7 @@ frmLoadUp::frmLoadUp(QWidget *parent)
     lblSubTitle->setWordWrap(true);
     lblCurrent = new QLabel(this);
     lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
+    lblCurrent->setTextFormat(Qt::PlainText); // steps name the user: never markup
     lblCurrent->setMinimumWidth(320);
     QFont current = lblCurrent->font();
     current.setItalic(true);

@@ -104,7 +104,7 @@ void copyToFamily(const EmployeeEdits &edits)
     QStringList contact;
     for (int box = 4; box <= 11; ++box)
         contact << edits.fields.value(box);
-    imodStudents::CopyContactToFamily(family, contact, 5);
+    imodStudents::UpdateFamily(family, contact, 5);
 }
 
 } // namespace
@@ -341,29 +341,14 @@ void ForEachProgramTaught(qint32 instructorId,
     rs->close();
 }
 
-std::optional<qint32> PromoteStudent(const QString &listText)
+std::optional<qint32> PromoteStudent(qint32 studentId)
 {
-    const qsizetype mark = listText.lastIndexOf(QStringLiteral(" (SID#"));
-    if (mark < 0 || !listText.endsWith(QLatin1Char(')')))
-        return std::nullopt;
-    bool isNumber = false;
-    const QString digits = listText.mid(mark + 6, listText.size() - mark - 7);
-    const qint32 studentId = digits.toInt(&isNumber);
-    if (!isNumber || digits != QString::number(studentId))
-        return std::nullopt;
     {
-        auto rs = staffOpen(
-            QStringLiteral("SELECT StudentID, [First Name], [Last Name] FROM Students WHERE "
-                           "StudentID = ") +
-            staffId(studentId) + QLatin1Char(';'));
+        auto rs = staffOpen(QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") +
+                            staffId(studentId) + QLatin1Char(';'));
         if (rs->eof())
             return std::nullopt;
-        const QString text = staffText(rs->value(2)) + QStringLiteral(", ") +
-                             staffText(rs->value(1)) + QStringLiteral(" (SID#") +
-                             QString::number(studentId) + QLatin1Char(')');
         rs->close();
-        if (text != listText)
-            return std::nullopt;
     }
     Global::DbTransaction transaction;
     execStaff(QStringLiteral("UPDATE Students SET Student = 'Y' WHERE StudentID = ") +

@@ -2,7 +2,6 @@
 
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
-#include "core/listtext.h"
 #include "core/sqlquote.h"
 #include "fieldvalues.h"
 #include "listdocument.h"
@@ -15,14 +14,15 @@ namespace imodStudents {
 using detail::number;
 using detail::text;
 
-QStringList ActiveProgramNames()
+QList<QPair<QString, qint32>> ActivePrograms()
 {
-    QStringList names;
+    QList<QPair<QString, qint32>> programs;
     auto rs = detail::open(QStringLiteral("SELECT Programs.* FROM Programs;"));
     for (; !rs->eof(); rs->moveNext())
         if (number(rs->value(QStringLiteral("Inactive"))) == 0)
-            names << text(rs->value(QStringLiteral("Program")));
-    return names;
+            programs.append({text(rs->value(QStringLiteral("Program"))),
+                             number(rs->value(QStringLiteral("ProgramID")))});
+    return programs;
 }
 
 QString DropoutItemText(const QString &lastName, const QString &firstName, qint32 studentId)
@@ -31,7 +31,7 @@ QString DropoutItemText(const QString &lastName, const QString &firstName, qint3
            QString::number(studentId) + QLatin1Char(')');
 }
 
-QStringList ListDropouts(const QString &program1, const QString &program2)
+QList<QPair<QString, qint32>> ListDropouts(qint32 program1, qint32 program2)
 {
     const QString booked = QStringLiteral("((Bookings.Status = 'Confirmed') OR "
                                           "(Bookings.Status = 'Tentative'))");
@@ -40,18 +40,20 @@ QStringList ListDropouts(const QString &program1, const QString &program2)
                        "Students.[Last Name] FROM Bookings, Classes, Programs, Students WHERE "
                        "Bookings.ClassID = Classes.ClassID AND Classes.ProgramID = "
                        "Programs.ProgramID AND Bookings.StudentID = Students.StudentID AND ") +
-        booked + QStringLiteral(" AND Programs.Program=") + Global::SqlText(program1) +
+        booked + QStringLiteral(" AND Programs.ProgramID=") + Global::SqlNumber(program1) +
         QStringLiteral(" AND Bookings.StudentID NOT IN (SELECT Later.StudentID FROM Bookings AS "
                        "Later, Classes AS LaterClasses, Programs AS LaterPrograms WHERE "
                        "Later.ClassID = LaterClasses.ClassID AND LaterClasses.ProgramID = "
                        "LaterPrograms.ProgramID AND Later.StudentID Is Not Null AND "
                        "((Later.Status = 'Confirmed') OR (Later.Status = 'Tentative')) AND "
-                       "LaterPrograms.Program=") +
-        Global::SqlText(program2) + QStringLiteral(");");
-    QStringList items;
+                       "LaterPrograms.ProgramID=") +
+        Global::SqlNumber(program2) + QStringLiteral(");");
+    QList<QPair<QString, qint32>> items;
     auto rs = detail::open(sql);
-    for (; !rs->eof(); rs->moveNext())
-        items << DropoutItemText(text(rs->value(3)), text(rs->value(2)), number(rs->value(1)));
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 student = number(rs->value(1));
+        items.append({DropoutItemText(text(rs->value(3)), text(rs->value(2)), student), student});
+    }
     return items;
 }
 
@@ -78,15 +80,11 @@ QString DropoutCsvHeader()
                           "Position2");
 }
 
-QString DropoutCsvLine(const QString &item, const QString &program1, const QString &program2)
+QString DropoutCsvLine(qint32 studentId, const QString &program1, const QString &program2)
 {
-    const qint32 id = core::NumberAfterMarker(item, QStringLiteral("(SID"));
     auto rs = detail::open(QStringLiteral("SELECT Students.* FROM Students WHERE StudentID=") +
-                           Global::SqlNumber(id) + QLatin1Char(';'));
+                           Global::SqlNumber(studentId) + QLatin1Char(';'));
     for (; !rs->eof(); rs->moveNext()) {
-        if (DropoutItemText(text(rs->value(2)), text(rs->value(1)), number(rs->value(0))).toUpper() !=
-            item.toUpper())
-            continue;
         QStringList values;
         for (int column : {1, 2, 4, 5, 6, 7, 8})
             values << text(rs->value(column));
@@ -103,8 +101,8 @@ QString DropoutCsvLine(const QString &item, const QString &program1, const QStri
     return {};
 }
 
-void WriteDropoutDataFile(const QString &path, const QStringList &items, const QString &program1,
-                          const QString &program2)
+void WriteDropoutDataFile(const QString &path, const QList<qint32> &students,
+                          const QString &program1, const QString &program2)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -115,8 +113,8 @@ void WriteDropoutDataFile(const QString &path, const QStringList &items, const Q
             throw vb::Error(75);
     };
     writeLine(DropoutCsvHeader());
-    for (const QString &item : items)
-        writeLine(DropoutCsvLine(item, program1, program2));
+    for (const qint32 student : students)
+        writeLine(DropoutCsvLine(student, program1, program2));
     if (!file.flush())
         throw vb::Error(75);
 }

@@ -10,7 +10,7 @@ namespace imodStudents {
 using detail::number;
 using detail::text;
 
-QStringList ListDuplicates()
+QList<QPair<QString, qint32>> ListDuplicates()
 {
     // A partner is another row of the same two names; "=" never holds for a Null.
     auto rs = detail::open(QStringLiteral(
@@ -19,18 +19,19 @@ QStringList ListDuplicates()
         "WHERE Tmp.[Last Name] = Students.[Last Name] AND Tmp.[First Name] = "
         "Students.[First Name] AND Tmp.StudentID <> Students.StudentID) "
         "ORDER BY Students.[Last Name], Students.[First Name];"));
-    QStringList items;
-    for (; !rs->eof(); rs->moveNext())
-        items << text(rs->value(1)) + QStringLiteral(", ") + text(rs->value(2)) +
-                     QStringLiteral(" (SID#") + QString::number(number(rs->value(0))) +
-                     QLatin1Char(')');
+    QList<QPair<QString, qint32>> items;
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 id = number(rs->value(0));
+        items.append({text(rs->value(1)) + QStringLiteral(", ") + text(rs->value(2)) +
+                          QStringLiteral(" (SID#") + QString::number(id) + QLatin1Char(')'),
+                      id});
+    }
     return items;
 }
 
-DuplicatePerson FindDuplicatePerson(const QString &listText)
+DuplicatePerson FindDuplicatePerson(qint32 id)
 {
     DuplicatePerson person;
-    const qint32 id = GetStudentIDFromListText(listText);
     if (id == 0)
         return person;
     auto rs = detail::open(QStringLiteral("SELECT Students.StudentID, Students.Employee, "
@@ -59,7 +60,7 @@ QStringList DuplicateDocumentLines(const QStringList &items, const QString &date
                      QStringLiteral("<br><br><br>")};
     QString previous;
     for (const QString &item : items) {
-        const QString namePart = item.left(item.indexOf(QStringLiteral("(SID")));
+        const QString namePart = item.left(item.lastIndexOf(QStringLiteral(" (SID#")));
         if (namePart != previous)
             body << item.toHtmlEscaped() + QStringLiteral("<br>");
         previous = namePart;

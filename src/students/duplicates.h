@@ -2,6 +2,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -10,11 +12,11 @@
 // without regard to case; a row missing either name never counts).
 namespace imodStudents {
 
-// The pick-list texts "Last, First (SID#n)" of those students, by last and first
-// name; one statement.
-QStringList ListDuplicates();
+// The pick-list texts "Last, First (SID#n)" of those students, each with its
+// StudentID, by last and first name; one statement.
+QList<QPair<QString, qint32>> ListDuplicates();
 
-// The person a pick-list text names (read afresh) and the window that suits it.
+// The person of the StudentID (read afresh) and the window that suits it.
 struct DuplicatePerson
 {
     enum Window { None, Employee, Family, Student };
@@ -22,10 +24,10 @@ struct DuplicatePerson
     qint32 studentId = 0;
     qint32 instructorId = 0; // the Instructors row of an employee; 0 when it has none
 };
-// None when the text matches nobody any more. An employee opens in the employee
+// None when there is no such person any more. An employee opens in the employee
 // window, one without an Instructors row as a student; else a family contact in
 // the family window, anyone else as a student.
-DuplicatePerson FindDuplicatePerson(const QString &listText);
+DuplicatePerson FindDuplicatePerson(qint32 studentId);
 
 // The document: "Duplicate Names", "As At " and the date, and the first item of
 // each name part (the text before "(SID", compared exactly); items escaped.

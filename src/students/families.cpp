@@ -13,7 +13,6 @@
 #include "students/fieldvalues.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 namespace imodStudents {
 
@@ -69,26 +68,6 @@ QString PersonListText(qint32 studentId, const QString &first, const QString &la
     return name + QStringLiteral(" (SID#") + QString::number(studentId) + QLatin1Char(')');
 }
 
-qint32 FindPersonByListText(const QString &listText, bool firstNameFirst)
-{
-    const qsizetype at = listText.lastIndexOf(QLatin1String(" (SID#"), -1, Qt::CaseInsensitive);
-    if (at < 0)
-        return 0;
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}"));
-    const auto match = digits.match(listText.mid(at + 6));
-    if (!match.hasMatch())
-        return 0;
-    const qint32 studentId = match.captured(0).toInt();
-    auto rs = open(QStringLiteral("SELECT StudentID, [First Name], [Last Name] FROM Students "
-                                  "WHERE StudentID = ") +
-                   id(studentId) + QLatin1Char(';'));
-    if (rs->eof())
-        return 0;
-    const QString own =
-        PersonListText(studentId, text(rs->value(1)), text(rs->value(2)), firstNameFirst);
-    return own.toUpper() == listText.toUpper() ? studentId : 0;
-}
-
 qint32 CreateFamily(const QString &first, const QString &last, const QString &contactName)
 {
     Global::DbTransaction transaction;
@@ -123,7 +102,7 @@ std::optional<QStringList> ReadContactDetails(qint32 studentId)
     return contact;
 }
 
-void CopyContactToFamily(qint32 familyId, const QStringList &contact, int firstColumn)
+void UpdateFamily(qint32 familyId, const QStringList &contact, int firstColumn)
 {
     if (familyId == 0 || firstColumn < FirstContactColumn || firstColumn > LastContactColumn)
         return;

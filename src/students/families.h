@@ -28,10 +28,6 @@ std::optional<QString> FamilyNumberText(const QString &familyText);
 QString PersonListText(qint32 studentId, const QString &first, const QString &last,
                        bool firstNameFirst = false);
 
-// The person a pick-list text names: the row of the number after "SID#" whose own
-// list text, built in the order given, equals the text upper-cased; 0 when none.
-qint32 FindPersonByListText(const QString &text, bool firstNameFirst);
-
 // Adds a family row with the contact person's names and contact name; gives its
 // StudentID. Nothing stays behind when it fails.
 qint32 CreateFamily(const QString &first, const QString &last, const QString &contactName);
@@ -40,11 +36,11 @@ qint32 CreateFamily(const QString &first, const QString &last, const QString &co
 // when there is no such row.
 std::optional<QStringList> ReadContactDetails(qint32 studentId);
 
-// Writes the contact details into the family row and every member: the values of
-// the positions from firstColumn to 12 (all nine by default; the employee window
-// copies from 5, Address, on and leaves [Parents Name] alone).
-void CopyContactToFamily(qint32 familyId, const QStringList &contact,
-                         int firstColumn = FirstContactColumn);
+// Writes the contact details into the family row and every member:
+// the values of the positions from firstColumn to 12 (all nine by default; the
+// employee window copies from 5, Address, on and leaves [Parents Name] alone).
+void UpdateFamily(qint32 familyId, const QStringList &contact,
+                  int firstColumn = FirstContactColumn);
 
 // The family row as the family window shows it.
 struct FamilyRow

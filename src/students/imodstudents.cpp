@@ -139,25 +139,6 @@ QString GetStudentNotes(qint32 studentId)
     return text(existing(QStringLiteral("Notes"), studentId)->value(1));
 }
 
-qint32 GetStudentIDFromListText(const QString &listText)
-{
-    const qsizetype at = listText.lastIndexOf(QLatin1String(" (SID#"), -1, Qt::CaseInsensitive);
-    if (at < 0)
-        return 0;
-    static const QRegularExpression digits(QStringLiteral("^\\d{1,9}"));
-    const auto match = digits.match(listText.mid(at + 6));
-    if (!match.hasMatch())
-        return 0;
-    const qint32 id = match.captured(0).toInt();
-    auto rs = open(QStringLiteral("SELECT StudentID, [First Name], [Last Name] FROM Students "
-                                  "WHERE StudentID = %1;")
-                       .arg(id));
-    if (rs->eof())
-        return 0;
-    const QString own = listName(rs->value(1), rs->value(2), number(rs->value(0)));
-    return own.toUpper() == listText.toUpper() ? id : 0;
-}
-
 vb::Currency GetStudentBalance(qint32 studentId)
 {
     auto rs = open(QStringLiteral("SELECT Sum(ChargeAmount) AS SumOfCharges, Sum(Amount) As "

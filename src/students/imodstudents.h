@@ -34,10 +34,6 @@ QString GetPassportCode(qint32 studentId);
 QString PassportCodeFor(const QVariant &issued);
 // The Notes of an existing person ("" when Null).
 QString GetStudentNotes(qint32 studentId);
-// The StudentID that a pick-list text "Last, First (SID#n)" names: the row n
-// whose own pick-list text equals the text upper-cased; 0 when the text holds no
-// number, no such row exists or its name differs (renamed since the list was filled).
-qint32 GetStudentIDFromListText(const QString &listText);
 // Charges less payments, discounts and discount tax of the person's ledger rows
 // (by SID); negative is a credit, 0 without rows.
 vb::Currency GetStudentBalance(qint32 studentId);

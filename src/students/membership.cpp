@@ -4,6 +4,7 @@
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
 #include "core/listfillers.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
@@ -201,10 +202,11 @@ std::optional<qint32> MembershipDuration(qint32 memType, const QString &typed)
 {
     if (memType == NeverExpires)
         return 0;
-    const QString text = typed.trimmed();
-    if (text.isEmpty() || !vb::IsNumeric(text))
+    // "1e400" is no number of days or visits.
+    const std::optional<double> read = core::ReadRealNumber(typed);
+    if (!read)
         return std::nullopt;
-    const double number = std::nearbyint(vb::CDbl(text));
+    const double number = std::nearbyint(*read);
     if (!(number >= -2147483648.0 && number <= 2147483647.0))
         return std::nullopt;
     return qint32(number);

@@ -14,14 +14,16 @@ QStringList PassportStatusTexts()
             QStringLiteral("Customer Has Passport (Out)")};
 }
 
-QStringList PassportProgramItems()
+QList<QPair<QString, qint32>> PassportProgramItems()
 {
-    QStringList items;
+    QList<QPair<QString, qint32>> items;
     auto rs = detail::open(QStringLiteral("SELECT Programs.* FROM Programs;"));
-    for (; !rs->eof(); rs->moveNext())
-        items << detail::text(rs->value(QStringLiteral("Program"))) + QStringLiteral(" (ID#") +
-                     QString::number(detail::number(rs->value(QStringLiteral("ProgramID")))) +
-                     QLatin1Char(')');
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 id = detail::number(rs->value(QStringLiteral("ProgramID")));
+        items.append({detail::text(rs->value(QStringLiteral("Program"))) + QStringLiteral(" (ID#") +
+                          QString::number(id) + QLatin1Char(')'),
+                      id});
+    }
     return items;
 }
 

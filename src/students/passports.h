@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +13,10 @@ namespace imodStudents {
 // list's position is the stored Students.Issued.
 QStringList PassportStatusTexts();
 
-// The Issue Passports window's lists: every program as "Name (ID#n)", active or
-// not, and every active instructor as "First Last (EID#n)", in the tables' order.
-QStringList PassportProgramItems();
+// The Issue Passports window's lists: every program as "Name (ID#n)" with its
+// ProgramID, active or not, and every active instructor as "First Last (EID#n)",
+// in the tables' order.
+QList<QPair<QString, qint32>> PassportProgramItems();
 QStringList PassportInstructorItems();
 
 // The classes whose students a bulk change reaches: a program, a day pattern and

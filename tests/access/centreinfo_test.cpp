@@ -88,6 +88,15 @@ TEST_F(CentreInfoTest, NumberChecksKeepTheWindowOpen)
         {37, "$12.x",
          "The currency amount you entered for the joining fee amount is invalid. "
          "Please try again."},
+        // Numbers the settings cannot hold are refused before anything is stored.
+        {17, "9e99", "Fee Overdue day should be a number. Please try again."},
+        {21, "1e10", "Details Valid for X days should be a number. Please try again."},
+        {37, "1e400",
+         "The currency amount you entered for the joining fee amount is invalid. "
+         "Please try again."},
+        {37, "12;3",
+         "The currency amount you entered for the joining fee amount is invalid. "
+         "Please try again."},
     };
     frmCentreInfo *w = open();
     w->txtField[0]->setText(QStringLiteral("Typed Name"));

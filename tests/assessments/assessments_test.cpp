@@ -8,6 +8,15 @@ using namespace imodAssessments;
 
 namespace {
 
+// Each entry of a student list as "text studentId/assessmentId".
+QStringList entries(const QList<StudentEntry> &list)
+{
+    QStringList out;
+    for (const StudentEntry &e : list)
+        out << e.text + QStringLiteral(" %1/%2").arg(e.studentId).arg(e.assessmentId);
+    return out;
+}
+
 class Results : public AssessmentTest
 {
 protected:
@@ -83,16 +92,11 @@ TEST_F(Results, ListTextAndStudentOfAnAssessment)
     const qint32 id = addAssessment(ann, cls, starfish, 1);
     const QString text = QStringLiteral("Ann Lee (AID%1)").arg(id);
     EXPECT_EQ(AssessmentListText(QStringLiteral("Ann"), QStringLiteral("Lee"), id), text);
-    EXPECT_EQ(GetAssessmentIdFromListText(text), id);
-    EXPECT_EQ(GetAssessmentIdFromListText(text.toLower()), 0);
-    EXPECT_EQ(GetAssessmentIdFromListText(QStringLiteral("Ann Leek (AID%1)").arg(id)), 0);
-    EXPECT_EQ(GetAssessmentIdFromListText(QStringLiteral("Ann Lee")), 0);
     EXPECT_EQ(GetAssessmentStudentID(id), ann);
     EXPECT_EQ(GetAssessmentStudentID(id + 1), 0);
 
     exec(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(ann));
     EXPECT_EQ(GetAssessmentStudentID(id), 0);
-    EXPECT_EQ(GetAssessmentIdFromListText(text), 0);
 }
 
 TEST_F(Results, IdsAbove32767AreCarried)
@@ -104,7 +108,9 @@ TEST_F(Results, IdsAbove32767AreCarried)
              .arg(starfish)
              .arg(cls));
     EXPECT_EQ(GetLastAssessmentID(0, ann), 40000);
-    EXPECT_EQ(GetAssessmentIdFromListText(QStringLiteral("Ann Lee (AID40000)")), 40000);
+    exec(QStringLiteral("UPDATE Assessments SET Processed = 1 WHERE AssessmentID = 40000"));
+    EXPECT_EQ(entries(UnfinalisedAssessments(cls)),
+              QStringList{QStringLiteral("Ann Lee (AID40000) %1/40000").arg(ann)});
 }
 
 // --- Award levels.
@@ -118,24 +124,26 @@ TEST_F(AssessmentTest, LevelsAreAddedUpdatedAndRefusedByName)
     ASSERT_GT(id, 0);
     EXPECT_TRUE(value(QStringLiteral("SELECT DurationValue FROM Levels WHERE LevelID=%1").arg(id))
                     .isNull());
-    const auto shown = FindLevelByListText(QStringLiteral("O'Brien's <b>& (ID#%1)").arg(id));
+    const auto shown = FindLevel(id);
     ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->description, QStringLiteral("O'Brien's <b>&"));
     EXPECT_EQ(shown->durationUnit, QStringLiteral("Forever"));
     EXPECT_EQ(shown->sequence, QStringLiteral("3"));
-    EXPECT_FALSE(FindLevelByListText(QStringLiteral("o'brien's <b>& (ID#%1)").arg(id)));
+    EXPECT_FALSE(FindLevel(id + 1));
 
     // Emptied boxes keep what is stored; the unit is always written.
     qint32 same = id;
     ASSERT_EQ(SaveLevel(same, {{}, QStringLiteral("Years"), QStringLiteral("2"), {}, true}),
               LevelSaveResult::Saved);
     EXPECT_EQ(same, id);
-    const auto edited = FindLevelByListText(QStringLiteral("O'Brien's <b>& (ID#%1)").arg(id));
+    const auto edited = FindLevel(id);
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->durationUnit, QStringLiteral("Years"));
     EXPECT_EQ(edited->durationValue, QStringLiteral("2"));
     EXPECT_TRUE(edited->inactive);
-    EXPECT_EQ(LevelListTexts(true), QStringList());
-    EXPECT_EQ(LevelListTexts(false), QStringList{QStringLiteral("O'Brien's <b>& (ID#%1)").arg(id)});
+    EXPECT_TRUE(LevelListEntries(true).isEmpty());
+    const QList<QPair<QString, qint32>> all{{QStringLiteral("O'Brien's <b>& (ID#%1)").arg(id), id}};
+    EXPECT_EQ(LevelListEntries(false), all);
 
     qint32 other = 0;
     EXPECT_EQ(SaveLevel(other, {QStringLiteral("o'brien's <b>&"), {}, {}, {}, false}),
@@ -178,7 +186,7 @@ TEST_F(AssessmentTest, CriteriaOfALevel)
 
 TEST_F(AssessmentTest, ProgramsOfferedForAssessment)
 {
-    addProgram(QStringLiteral("Active"));
+    const qint32 active = addProgram(QStringLiteral("Active"));
     const qint32 open = addProgram(QStringLiteral("Old open"), QStringLiteral("Enrolment"),
                                    vb::Currency(100), 1);
     const qint32 done = addProgram(QStringLiteral("Old done"), QStringLiteral("Enrolment"),
@@ -187,9 +195,12 @@ TEST_F(AssessmentTest, ProgramsOfferedForAssessment)
     const qint32 s = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
     addAssessment(s, addClass(open), 0, 0);
     addAssessment(s, addClass(done), 0, 2);
-    QStringList offered = ProgramsToAssess();
+    QStringList offered;
+    for (const auto &[name, id] : ProgramsToAssess())
+        offered << name + QStringLiteral("=") + QString::number(id);
     offered.sort();
-    EXPECT_EQ(offered, (QStringList{QStringLiteral("Active"), QStringLiteral("Old open")}));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Active=%1").arg(active),
+                                    QStringLiteral("Old open=%1").arg(open)}));
 }
 
 TEST_F(AssessmentTest, ClassListsByDayTimeAndInstructor)
@@ -230,9 +241,12 @@ TEST_F(AssessmentTest, ClassListsByDayTimeAndInstructor)
     EXPECT_EQ(ids(ClassList(program, QStringLiteral("Monday"), cat)), QList<qint32>{monLate});
     EXPECT_EQ(ids(ClassList(program, {}, bob)), QList<qint32>{monLate});
 
-    QStringList names = ProgramInstructorNames(program);
+    QStringList names;
+    for (const Employee &e : ProgramInstructors(program))
+        names << e.name + QStringLiteral("=") + QString::number(e.instructorId);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Bob O'Hara"), QStringLiteral("Cat Ng")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Bob O'Hara=%1").arg(bob),
+                                  QStringLiteral("Cat Ng=%1").arg(cat)}));
 }
 
 TEST_F(AssessmentTest, StudentListsOfAClassAndTheirChanges)
@@ -260,11 +274,12 @@ TEST_F(AssessmentTest, StudentListsOfAClassAndTheirChanges)
     addAssessment(hal, otherClass, level, 1);      // another class's assessment
     addCrit(fayA, QStringLiteral("Kick"), 1);
 
-    EXPECT_EQ(UnassessedStudents(cls),
-              (QStringList{QStringLiteral("Amy Lee (SID%1)").arg(amy),
-                           QStringLiteral("Ben Lee (SID%1)").arg(amy + 1),
-                           QStringLiteral("Hal Lee (SID%1)").arg(hal)}));
-    EXPECT_EQ(UnfinalisedAssessments(cls), QStringList{QStringLiteral("Fay Lee (AID%1)").arg(fayA)});
+    EXPECT_EQ(entries(UnassessedStudents(cls)),
+              (QStringList{QStringLiteral("Amy Lee (SID%1) %1/0").arg(amy),
+                           QStringLiteral("Ben Lee (SID%1) %1/0").arg(amy + 1),
+                           QStringLiteral("Hal Lee (SID%1) %1/0").arg(hal)}));
+    EXPECT_EQ(entries(UnfinalisedAssessments(cls)),
+              QStringList{QStringLiteral("Fay Lee (AID%1) %2/%1").arg(fayA).arg(fay)});
 
     // A reset puts the assessment back to state 0 and deletes its criteria.
     EXPECT_EQ(ResetAssessment(fayA), ResetResult::Reset);
@@ -274,7 +289,8 @@ TEST_F(AssessmentTest, StudentListsOfAClassAndTheirChanges)
                         .arg(fayA)),
               QStringLiteral("0/0//2026-03-01"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 0);
-    EXPECT_TRUE(UnassessedStudents(cls).contains(QStringLiteral("Fay Lee (SID%1)").arg(fay)));
+    EXPECT_TRUE(
+        entries(UnassessedStudents(cls)).contains(QStringLiteral("Fay Lee (SID%1) %1/0").arg(fay)));
     EXPECT_EQ(ResetAssessment(fayA + 100), ResetResult::Missing);
 
     // Finalising raises only this class's state-1 rows.
@@ -301,6 +317,8 @@ TEST_F(AssessmentTest, ResetAndRemoveChangeNothingWhenAWriteFails)
 
     const PlacedStudent placed = PlaceStudent(s, 7, cls);
     EXPECT_EQ(placed.firstName, QStringLiteral("Ann"));
+    EXPECT_EQ(entries({placed.entry()}),
+              QStringList{QStringLiteral("Ann Lee (AID%1) %2/%1").arg(placed.assessmentId).arg(s)});
     EXPECT_EQ(value(QStringLiteral("SELECT Processed & '/' & InstructorID & '/' & ClassID & '/' & "
                                    "StudentID FROM Assessments WHERE AssessmentID = %1")
                         .arg(placed.assessmentId)),
@@ -309,16 +327,6 @@ TEST_F(AssessmentTest, ResetAndRemoveChangeNothingWhenAWriteFails)
     EXPECT_FALSE(RemovePlacedStudent(assessed));
     EXPECT_TRUE(RemovePlacedStudent(placed.assessmentId));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 1);
-}
-
-TEST_F(AssessmentTest, StudentOfAPickListEntry)
-{
-    const qint32 s = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
-    EXPECT_EQ(StudentIdForEntry(QStringLiteral("Lee, Ann (SID#%1)").arg(s)), s);
-    EXPECT_EQ(StudentIdForEntry(QStringLiteral("LEE, ann (sid#%1)").arg(s)), s);
-    EXPECT_EQ(StudentIdForEntry(QStringLiteral("Lee, Anna (SID#%1)").arg(s)), 0);
-    EXPECT_EQ(StudentIdForEntry(QStringLiteral("Lee, Ann (SID#%1)").arg(s + 1)), 0);
-    EXPECT_EQ(StudentIdForEntry(QStringLiteral("Lee, Ann")), 0);
 }
 
 // --- The sheet.

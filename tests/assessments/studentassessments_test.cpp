@@ -46,6 +46,14 @@ protected:
         }
         return out.join(QLatin1Char(' '));
     }
+    // The names of the programs offered for assessment.
+    static QStringList offered()
+    {
+        QStringList names;
+        for (const auto &[name, id] : ProgramsToAssess())
+            names << name;
+        return names;
+    }
     qint32 ann = 0, level = 0, term = 0, other = 0, monday = 0, tuesday = 0, elsewhere = 0;
     qint32 placed = 0, assessed = 0, finalised = 0, odd = 0;
 };
@@ -107,13 +115,13 @@ TEST_F(Finalising, AProgramWithoutAssessmentsAndTheProgramsStillOffered)
     exec(QStringLiteral("UPDATE Programs SET Inactive = 1 WHERE ProgramID IN (%1, %2)")
              .arg(term)
              .arg(empty));
-    EXPECT_TRUE(ProgramsToAssess().contains(QStringLiteral("Term 1")));
-    EXPECT_FALSE(ProgramsToAssess().contains(QStringLiteral("Empty")));
+    EXPECT_TRUE(offered().contains(QStringLiteral("Term 1")));
+    EXPECT_FALSE(offered().contains(QStringLiteral("Empty")));
     FinaliseProgram(term, FinaliseOption::Leave);
-    EXPECT_TRUE(ProgramsToAssess().contains(QStringLiteral("Term 1")));
+    EXPECT_TRUE(offered().contains(QStringLiteral("Term 1")));
     FinaliseProgram(term, FinaliseOption::Finalise);
-    EXPECT_FALSE(ProgramsToAssess().contains(QStringLiteral("Term 1")));
-    EXPECT_TRUE(ProgramsToAssess().contains(QStringLiteral("Term 2")));
+    EXPECT_FALSE(offered().contains(QStringLiteral("Term 1")));
+    EXPECT_TRUE(offered().contains(QStringLiteral("Term 2")));
 }
 
 namespace {

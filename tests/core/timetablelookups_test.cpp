@@ -174,13 +174,16 @@ TEST_F(TimetableLookups, Instructors)
 {
     EXPECT_EQ(Global::GetInstructorName(40001), "Sam O'Neil");
     EXPECT_EQ(Global::GetInstructorName(1), "");
-    // Two of the same name: the id of the later, the user of the earlier.
-    EXPECT_EQ(Global::GetInstructorIdForName("Sam O'Neil"), 40001);
-    EXPECT_EQ(Global::GetInstructorUserId("Sam O'Neil"), "SAM1");
-    EXPECT_EQ(Global::GetInstructorIdForName("sam o'neil"), 0);  // exact case
-    EXPECT_EQ(Global::GetInstructorIdForName("Sam  O'Neil"), 0); // two blanks
-    EXPECT_EQ(Global::GetInstructorUserId("Nobody"), "");
-    EXPECT_THROW(Global::GetInstructorUserId("Kim Lee"), vb::Error); // Null UserID
+    // Two of the same name are told apart by their keys.
+    EXPECT_EQ(Global::GetInstructorUserId(40000), "SAM1");
+    EXPECT_EQ(Global::GetInstructorUserId(40001), "SAM2");
+    EXPECT_EQ(Global::GetInstructorUserId(7), ""); // Null UserID
+    EXPECT_EQ(Global::GetInstructorUserId(1), "");
+    const QList<QPair<QString, qint32>> staff{{"Sam O'Neil", 40000}, {"Sam O'Neil", 40001}};
+    EXPECT_EQ(Global::GetInstructorsWithUserId(), staff);
+    EXPECT_EQ(Global::GetInstructorIdOfUser("sam2"), 40001);
+    EXPECT_EQ(Global::GetInstructorIdOfUser("SAM1"), 40000);
+    EXPECT_EQ(Global::GetInstructorIdOfUser("nobody"), 0);
     EXPECT_TRUE(Global::IsUserInstructor("sam2"));
     EXPECT_FALSE(Global::IsUserInstructor("o'neil"));
 }

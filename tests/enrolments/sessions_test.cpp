@@ -1,3 +1,4 @@
+#include "core/listcontrol.h"
 #include "enrolments/imodenrolments.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -141,6 +142,10 @@ TEST_F(SessionCalendar, BookingsOnADateFollowTheRunDaysOfTheirPatterns)
               term + QStringLiteral("Mon/Wed 09:00 AM Level 3 (BKID#%1)").arg(monWed));
     EXPECT_EQ(list.item(2)->text(),
               term + QStringLiteral("Other 04:30 PM Squad (BKID#%1)").arg(other));
+    // Each line keeps its booking's key.
+    EXPECT_EQ(core::listItemData(&list, 0), monday);
+    EXPECT_EQ(core::listItemData(&list, 1), monWed);
+    EXPECT_EQ(core::listItemData(&list, 2), other);
 
     EXPECT_EQ(ListBookingsOnDate(student, day(2, 11, 2026), &list), 2) << "Wednesday";
     EXPECT_EQ(ListBookingsOnDate(student, day(4, 6, 2026), &list), 3) << "the classes' last day";

@@ -90,10 +90,10 @@ TEST_F(Payments, AmountsReadEveryFormThePaymentWindowWrites)
     {
         const char *text;
         std::optional<Currency> amount;
-    } cases[] = {{"12.5", Currency(12.5)},      {"-5", Currency(-5)},
-                 {"$1,234.50", Currency(1234.5)}, {"-$5.00", Currency(-5)},
-                 {"$1234.50", Currency(1234.5)}, {"abc", std::nullopt},
-                 {"", std::nullopt}};
+    } cases[] = {
+        {"12.5", Currency(12.5)}, {"-5", Currency(-5)},           {"$1,234.50", Currency(1234.5)},
+        {"-$5.00", Currency(-5)}, {"$1234.50", Currency(1234.5)}, {"abc", std::nullopt},
+        {"", std::nullopt},       {"1e400", std::nullopt},        {"12;3", std::nullopt}};
     for (const auto &c : cases)
         EXPECT_EQ(imodMoney::ReadAmount(QString::fromLatin1(c.text)), c.amount) << c.text;
     EXPECT_EQ(imodMoney::FormatBalance(Currency(1234.5)), QStringLiteral("$1,234.50"));
@@ -124,6 +124,8 @@ TEST_F(Payments, PickListHasTheThreeFormsAndFamilyReferences)
     EXPECT_EQ(imodMoney::FamilyReferenceStudents(ann), QList<qint32>({ann, tom}));
     EXPECT_EQ(imodMoney::StudentIdOfEntry(QStringLiteral("Lee, Ann (SID#42)")), 42);
     EXPECT_EQ(imodMoney::StudentIdOfEntry(QStringLiteral("Lee, Ann")), 0);
+    // A name holding a marker does not move the number the text ends with.
+    EXPECT_EQ(imodMoney::StudentIdOfEntry(QStringLiteral("Lee, Ann (SID#7) (SID#42)")), 42);
 }
 
 TEST_F(Payments, PayerRowsOfEachKind)
@@ -303,8 +305,7 @@ TEST_F(Payments, OverpaidRowsAskAndLeaveOneAuditRowEach)
         ui::DialogScript s;
         for (int a : c.answers)
             s.answer(a);
-        EXPECT_EQ(imodMoney::CheckAllocations(c.rows, QStringLiteral("Pat Kerr")), c.result)
-            << c.why;
+        EXPECT_EQ(imodMoney::CheckAllocations(c.rows, QStringLiteral("pat")), c.result) << c.why;
         EXPECT_EQ(s.shown().size(), c.answers.size()) << c.why;
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), c.auditRows) << c.why;
         for (const auto &box : s.shown()) {

@@ -213,6 +213,8 @@ TEST(MembershipRules, ExpiryLineAndDuration)
     EXPECT_EQ(MembershipDuration(0, QString()), std::nullopt);
     EXPECT_EQ(MembershipDuration(0, QStringLiteral("ten")), std::nullopt);
     EXPECT_EQ(MembershipDuration(0, QStringLiteral("99999999999")), std::nullopt);
+    EXPECT_EQ(MembershipDuration(0, QStringLiteral("1e400")), std::nullopt);
+    EXPECT_EQ(MembershipDuration(0, QStringLiteral("12;3")), std::nullopt);
 }
 
 } // namespace

@@ -4,13 +4,13 @@
 #include "assessments/imodassessments.h"
 #include "core/listcontrol.h"
 #include "core/lookups.h"
+#include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "frmassess2.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
-#include "timetable/programs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -86,8 +86,8 @@ void frmAssess::onLoad()
 void frmAssess::LoadProgramList()
 {
     cboProgram->clear();
-    for (const QString &name : imodAssessments::ProgramsToAssess())
-        core::listAddItem(cboProgram, name);
+    // Each program keeps its ProgramID: two of one name stay two.
+    core::listAddItems(cboProgram, imodAssessments::ProgramsToAssess());
     if (cboProgram->count() > 0)
         cboProgram->setCurrentIndex(0);
 }
@@ -104,11 +104,12 @@ void frmAssess::LoadEmployeeList()
 void frmAssess::cmdOK_Click()
 {
     const int employee = cboEmployee->currentIndex();
-    if (cboProgram->currentText().isEmpty() || employee < 0 ||
+    const int program = cboProgram->currentIndex();
+    if (program < 0 || cboProgram->currentText().isEmpty() || employee < 0 ||
         cboEmployee->currentText() == QStringLiteral("(none)"))
         return;
     const qint32 instructorId = core::listItemData(cboEmployee, employee);
-    const QString userId = imodAssessments::InstructorUserId(instructorId);
+    const QString userId = Global::GetInstructorUserId(instructorId);
     if (!Global::CheckUserPassword(userId, txtPassword->text(), false)) {
         ui::Dialogs::msgBox(QStringLiteral("The username and password combination do not match."),
                             ui::vbCritical, QStringLiteral("Oops!"));
@@ -116,7 +117,7 @@ void frmAssess::cmdOK_Click()
     }
     auto *assess2 = ui::Forms::shared<frmAssess2>();
     assess2->load();
-    const qint32 programId = imodPrograms::GetProgramIdForName(cboProgram->currentText());
+    const qint32 programId = core::listItemData(cboProgram, program);
     assess2->txtProgramID->setText(QString::number(programId));
     const bool assessAll = Global::CheckPermission(userId, AssessAllRight, true) > 0;
     const QString name = cboEmployee->currentText();

@@ -4,7 +4,6 @@
 #include "core/daypatterns.h"
 #include "core/errorinfo.h"
 #include "core/listcontrol.h"
-#include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "frmassess3.h"
 #include "frmassessfs.h"
@@ -41,6 +40,27 @@ void reportFailure(const QString &what)
 {
     ui::Dialogs::msgBox(what + errorText(core::currentError()), ui::vbExclamation,
                         QStringLiteral("Oops!"));
+}
+
+// An entry of the student lists keeps its keys: the StudentID as its item data and
+// the AssessmentID (a placement's or an unfinalised assessment's; 0 for an enrolled
+// student) beside it. The window acts on these, never on a number read from the text.
+constexpr int AssessmentRole = Qt::UserRole + 1;
+
+void addEntry(QListWidget *list, const StudentEntry &entry)
+{
+    const int row = core::listAddItem(list, entry.text, entry.studentId);
+    list->item(row)->setData(AssessmentRole, entry.assessmentId);
+}
+
+// The chosen entry of the list; nothing when none is chosen.
+std::optional<StudentEntry> chosenEntry(QListWidget *list)
+{
+    const QListWidgetItem *item = list->currentItem();
+    if (!item)
+        return std::nullopt;
+    return StudentEntry{item->text(), core::listItemData(list, list->row(item)),
+                        item->data(AssessmentRole).toInt()};
 }
 
 qint32 classOf(const QComboBox *box)
@@ -86,6 +106,7 @@ frmAssess2::frmAssess2()
     txtEmpID->hide();
     lblEmployee = new QLabel(this);
     lblEmployee->setObjectName(QStringLiteral("lblEmployee"));
+    lblEmployee->setTextFormat(Qt::PlainText); // the employee's name, never markup
     cboInstructor = new QComboBox(this);
     cboInstructor->setObjectName(QStringLiteral("cboInstructor"));
     core::setListSorted(cboInstructor, true);
@@ -204,11 +225,12 @@ void frmAssess2::LoadUp(qint32 intProgramID, qint32 intEmpID, const QString &str
 void frmAssess2::LoadInstructorList()
 {
     cboInstructor->clear();
+    // Each entry keeps its InstructorID ("(All)" 0): namesakes are told apart.
     if (m_assessAll) {
-        core::listAddItem(cboInstructor, All);
+        core::listAddItem(cboInstructor, All, 0);
         try {
-            for (const QString &name : ProgramInstructorNames(m_programId))
-                core::listAddItem(cboInstructor, name);
+            for (const Employee &e : ProgramInstructors(m_programId))
+                core::listAddItem(cboInstructor, e.name, e.instructorId);
         } catch (...) {
             const core::ErrorInfo error = core::currentError();
             ui::Dialogs::msgBox(
@@ -218,7 +240,7 @@ void frmAssess2::LoadInstructorList()
                 ui::vbExclamation, QStringLiteral("Error loading instructor list"));
         }
     } else {
-        core::listAddItem(cboInstructor, m_empName);
+        core::listAddItem(cboInstructor, m_empName, m_empId);
     }
     if (cboInstructor->count() > 0)
         cboInstructor->setCurrentIndex(0);
@@ -229,12 +251,11 @@ void frmAssess2::LoadClassLists()
     ui::Hourglass hourglass;
     cboClass->clear();
     cboClass2->clear();
-    const QString instructor = cboInstructor->currentText();
-    qint32 instructorId = 0;
-    if (!m_assessAll)
-        instructorId = m_empId;
-    else if (instructor != All)
-        instructorId = Global::GetInstructorIdForName(instructor);
+    qint32 instructorId = m_empId;
+    if (m_assessAll) {
+        const int index = cboInstructor->currentIndex();
+        instructorId = index < 0 ? 0 : core::listItemData(cboInstructor, index);
+    }
     const QString day = cboDay->currentText() == All ? QString() : cboDay->currentText();
     QList<ClassEntry> classes;
     try {
@@ -268,8 +289,8 @@ void frmAssess2::cboClass_Click()
     lstStudents->clear();
     if (const qint32 cls = classOf(cboClass)) {
         try {
-            for (const QString &entry : UnassessedStudents(cls))
-                core::listAddItem(lstStudents, entry);
+            for (const StudentEntry &entry : UnassessedStudents(cls))
+                addEntry(lstStudents, entry);
         } catch (...) {
             reportFailure(QStringLiteral("The unassessed students could not be listed."));
         }
@@ -285,8 +306,8 @@ void frmAssess2::cboClass2_Click()
     lstStudents2->clear();
     if (const qint32 cls = classOf(cboClass2)) {
         try {
-            for (const QString &entry : UnfinalisedAssessments(cls))
-                core::listAddItem(lstStudents2, entry);
+            for (const StudentEntry &entry : UnfinalisedAssessments(cls))
+                addEntry(lstStudents2, entry);
         } catch (...) {
             reportFailure(QStringLiteral("The unfinalised assessments could not be listed."));
         }
@@ -335,19 +356,23 @@ void frmAssess2::openSheet(qint32 assessmentId, qint32 studentId)
         sheet->showForm();
 }
 
+void frmAssess2::addPlacedStudent(const StudentEntry &entry)
+{
+    addEntry(lstStudents, entry);
+}
+
 void frmAssess2::cmdAssess_Click()
 {
-    const QListWidgetItem *item = lstStudents->currentItem();
-    if (!item || classOf(cboClass2) == 0)
+    const auto entry = chosenEntry(lstStudents);
+    if (!entry || classOf(cboClass2) == 0)
         return;
     try {
         if (!canAssess())
             return;
-        // A student placed for assessment carries his placement's number.
-        const qint32 student =
-            item->text().contains(QStringLiteral("(AID"))
-                ? GetAssessmentStudentID(NumberAfterMarker(item->text(), QStringLiteral("(AID")))
-                : NumberAfterMarker(item->text(), QStringLiteral("(SID"));
+        // A student placed for assessment is assessed while his placement is there.
+        const qint32 student = entry->assessmentId != 0
+                                   ? GetAssessmentStudentID(entry->assessmentId)
+                                   : entry->studentId;
         if (student > 0)
             openSheet(0, student);
     } catch (...) {
@@ -357,12 +382,12 @@ void frmAssess2::cmdAssess_Click()
 
 void frmAssess2::cmdAssess2_Click()
 {
-    const QListWidgetItem *item = lstStudents2->currentItem();
-    if (!item || classOf(cboClass2) == 0)
+    const auto entry = chosenEntry(lstStudents2);
+    if (!entry || classOf(cboClass2) == 0)
         return;
     try {
         if (canAssess())
-            openSheet(NumberAfterMarker(item->text(), QStringLiteral("(AID")), 0);
+            openSheet(entry->assessmentId, 0);
     } catch (...) {
         reportFailure(QStringLiteral("The assessment sheet could not be opened."));
     }
@@ -370,17 +395,16 @@ void frmAssess2::cmdAssess2_Click()
 
 void frmAssess2::cmdDel_Click()
 {
-    const QListWidgetItem *item = lstStudents2->currentItem();
-    if (!item)
+    const auto entry = chosenEntry(lstStudents2);
+    if (!entry)
         return;
-    const QString entry = item->text();
     if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you want to delete the assessment for ") +
-                                entry + QLatin1Char('?'),
+                                entry->text + QLatin1Char('?'),
                             ui::vbYesNo | ui::vbQuestion,
                             QStringLiteral("Just making sure...")) != ui::vbYes)
         return;
     try {
-        switch (ResetAssessment(GetAssessmentIdFromListText(entry))) {
+        switch (ResetAssessment(entry->assessmentId)) {
         case ResetResult::Reset: break;
         case ResetResult::Missing:
             ui::Dialogs::msgBox(QStringLiteral("The assessment record could not be located. Delete "
@@ -438,16 +462,16 @@ void frmAssess2::cmdAddStudent_Click()
 
 void frmAssess2::cmdRemoveStudent_Click()
 {
-    const QListWidgetItem *item = lstStudents->currentItem();
-    if (!item)
+    const auto entry = chosenEntry(lstStudents);
+    if (!entry)
         return;
-    const QString entry = item->text();
-    if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you want to remove ") + entry +
+    if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you want to remove ") + entry->text +
                                 QStringLiteral(" from this class for assessment purposes?"),
                             ui::vbYesNo | ui::vbQuestion,
                             QStringLiteral("Just making sure")) != ui::vbYes)
         return;
-    if (!entry.contains(QStringLiteral("(AID"))) {
+    // An enrolled student's entry has no placement behind it.
+    if (entry->assessmentId == 0) {
         ui::Dialogs::msgBox(QStringLiteral("This student cannot be removed from the class for "
                                            "assessment purposes because they are enrolled in the "
                                            "class."),
@@ -455,7 +479,7 @@ void frmAssess2::cmdRemoveStudent_Click()
         return;
     }
     try {
-        RemovePlacedStudent(NumberAfterMarker(entry, QStringLiteral("(AID")));
+        RemovePlacedStudent(entry->assessmentId);
     } catch (...) {
         reportFailure(QStringLiteral("The student could not be removed; nothing was changed."));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assessments/imodassessments.h"
 #include "platform/ui/form.h"
 
 class QComboBox;
@@ -38,6 +39,8 @@ public:
 
     // The class chosen in cboClass (0 when none).
     qint32 chosenClass() const;
+    // Adds the entry of a student just placed in the class to the unassessed list.
+    void addPlacedStudent(const imodAssessments::StudentEntry &entry);
 
     QLabel *Image1;
     QLineEdit *txtProgramID;

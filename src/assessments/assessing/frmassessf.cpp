@@ -10,7 +10,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
-#include "timetable/programs.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -125,8 +124,8 @@ void frmAssessF::LoadProgramList()
 {
     cboProgram->clear();
     try {
-        for (const QString &name : imodAssessments::ProgramsToAssess())
-            core::listAddItem(cboProgram, name);
+        // Each program keeps its ProgramID: two of one name stay two.
+        core::listAddItems(cboProgram, imodAssessments::ProgramsToAssess());
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("The programs could not be read. (Err#") +
@@ -141,7 +140,8 @@ void frmAssessF::LoadProgramList()
 void frmAssessF::cmdOK_Click()
 {
     const QString name = cboProgram->currentText();
-    if (name.isEmpty()) {
+    const int program = cboProgram->currentIndex();
+    if (name.isEmpty() || program < 0) {
         ui::Dialogs::msgBox(QStringLiteral("You must select a program from the list."),
                             ui::vbExclamation, QStringLiteral("Oops! Forgetting something?"));
         return;
@@ -168,7 +168,7 @@ void frmAssessF::cmdOK_Click()
                                  : imodAssessments::FinaliseOption::Leave;
     try {
         ui::Hourglass hourglass;
-        imodAssessments::FinaliseProgram(imodPrograms::GetProgramIdForName(name), option);
+        imodAssessments::FinaliseProgram(core::listItemData(cboProgram, program), option);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(name + QStringLiteral(" could not be ") + w +

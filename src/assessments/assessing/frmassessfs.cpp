@@ -80,12 +80,12 @@ void frmAssessFS::cmdNext_Click()
         return;
     }
     try {
-        const qint32 student = imodAssessments::StudentIdForEntry(cbo->text());
+        // The entry chosen keeps its StudentID: the student is found by it.
+        const qint32 student = qint32(cbo->itemData(cbo->listIndex()));
         if (student != 0) {
             const imodAssessments::PlacedStudent placed = imodAssessments::PlaceStudent(
                 student, assess2->txtEmpID->text().toInt(), classId);
-            core::listAddItem(assess2->lstStudents, imodAssessments::AssessmentListText(
-                placed.firstName, placed.lastName, placed.assessmentId));
+            assess2->addPlacedStudent(placed.entry());
             ui::Dialogs::msgBox(placed.firstName + QLatin1Char(' ') + placed.lastName +
                                     QStringLiteral(" has been successfully added to this "
                                                    "assessment class"),

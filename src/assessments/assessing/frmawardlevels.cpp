@@ -4,9 +4,11 @@
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
+#include "core/imodvista.h"
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/tag.h"
@@ -23,6 +25,19 @@
 #include <QVBoxLayout>
 
 using namespace imodAssessments;
+
+namespace {
+
+// A box's background: the system's window background while it can be typed into, the
+// window's own colour while it is locked, so that a locked box looks locked.
+void paint(QWidget *box, const QColor &colour)
+{
+    QPalette p = box->palette();
+    p.setColor(QPalette::Base, colour);
+    box->setPalette(p);
+}
+
+} // namespace
 
 frmAwardLevels::frmAwardLevels()
 {
@@ -131,9 +146,17 @@ void frmAwardLevels::onLoad()
 
 void frmAwardLevels::setEditing(bool editing, bool criteria)
 {
-    for (int i : {1, 2, 5})
+    const QColor unlocked = ui::fromVbColor(0x80000005);
+    const QColor locked = palette().color(QPalette::Window);
+    for (int i : {1, 2, 5}) {
         txtField[i]->setReadOnly(!editing);
+        paint(txtField[i], editing ? unlocked : locked);
+    }
+    paint(txtField[0], locked);
     cboField[3]->setEnabled(editing);
+    paint(cboField[3], editing ? unlocked : locked);
+    // The criteria list turns white while its criteria can be changed.
+    paint(lstCompetency, editing && criteria ? unlocked : locked);
     chkInactive->setEnabled(editing);
     cmdNew->setEnabled(!editing);
     cmdEdit->setEnabled(!editing);
@@ -154,8 +177,8 @@ void frmAwardLevels::LoadLevelList()
     lstLevels->blockSignals(true);
     lstLevels->clear();
     lstLevels->blockSignals(false);
-    for (const QString &entry : LevelListTexts(Check1->isChecked()))
-        core::listAddItem(lstLevels, entry);
+    // Each entry keeps its LevelID: the level is found by it, never by the text.
+    core::listAddItems(lstLevels, LevelListEntries(Check1->isChecked()));
     lstLevels->blockSignals(true);
     lstLevels->setCurrentRow(-1);
     lstLevels->blockSignals(false);
@@ -170,10 +193,10 @@ void frmAwardLevels::LoadCriteria(qint32 levelId)
 
 void frmAwardLevels::lstLevels_Click()
 {
-    const QListWidgetItem *item = lstLevels->currentItem();
-    if (!item)
+    const int row = lstLevels->currentRow();
+    if (row < 0)
         return;
-    const auto level = FindLevelByListText(item->text());
+    const auto level = FindLevel(core::listItemData(lstLevels, row));
     if (!level)
         return;
     txtField[0]->setText(QString::number(level->id));
@@ -233,6 +256,18 @@ bool frmAwardLevels::cmdSave_Click()
         QTimer::singleShot(0, this, [this] { unload(ui::CloseReason::Code); });
         return false;
     }
+    // A number box holding no number: the entries stay for the user to correct.
+    if (result == LevelSaveResult::BadDuration || result == LevelSaveResult::BadSequence) {
+        ui::Dialogs::msgBox(result == LevelSaveResult::BadDuration
+                                ? QStringLiteral("Please enter a proper number for the award "
+                                                 "duration.")
+                                : QStringLiteral("Please enter a proper number for the level's "
+                                                 "sequence."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        if (result == LevelSaveResult::BadDuration)
+            imodVista::SafeSetFocus(txtField[2]);
+        return false;
+    }
     if (result == LevelSaveResult::Duplicate) {
         ui::Dialogs::msgBox(QStringLiteral("An award level with the name you entered already "
                                            "exists. This award level cannot be created."),
@@ -246,9 +281,8 @@ bool frmAwardLevels::cmdSave_Click()
     setEditing(false, false);
     LoadLevelList();
     // The saved level again; an emptied name kept the stored one.
-    const QString suffix = QStringLiteral(" (ID#") + QString::number(shownLevel()) + QLatin1Char(')');
     for (int i = 0; i < lstLevels->count(); ++i) {
-        if (lstLevels->item(i)->text().endsWith(suffix)) {
+        if (core::listItemData(lstLevels, i) == shownLevel()) {
             lstLevels->setCurrentRow(i);
             break;
         }

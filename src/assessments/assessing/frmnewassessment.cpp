@@ -12,6 +12,7 @@
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
+#include "platform/ui/comboitemdata.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
@@ -36,12 +37,13 @@ frmNewAssessment::frmNewAssessment()
     Image1 = core::NewLogoLabel(this);
     lblName = new QLabel(this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setTextFormat(Qt::PlainText); // the student's name, never markup
     txtField.add(2, new QLineEdit(this));
     txtField.add(6, new QLineEdit(this));
     auto *notes = txtMemo.add(5, new QPlainTextEdit(this));
     notes->setTabChangesFocus(true);
+    // The employees stay in the order the query gives them.
     auto *employee = cboField.add(3, new QComboBox(this));
-    core::setListSorted(employee, true);
     auto *level = cboField.add(4, new QComboBox(this));
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
@@ -102,12 +104,19 @@ void frmNewAssessment::LoadEmployeeList()
     }
     list->setCurrentIndex(-1);
     // A named signed-in user assesses as himself and gives no password; the
-    // built-in default user "i", or a user whose name the list does not hold,
-    // chooses from the list and types the employee's password.
+    // built-in default user "i", or a user whose employee the list does not hold,
+    // chooses from the list and types the employee's password. His own entry is
+    // the employee of his user account, found by its key: a namesake is not him.
     const QString user = Global::CurrentUserId;
     if (user.isEmpty() || user.toLower() == QStringLiteral("i"))
         return;
-    const int own = list->findText(Global::CurrentUserName, Qt::MatchExactly);
+    int own = -1;
+    try {
+        if (const qint32 instructor = Global::GetInstructorIdOfUser(user))
+            own = ui::findComboItemData(list, instructor);
+    } catch (...) {
+        // Not found: the list stays free.
+    }
     if (own < 0)
         return;
     list->setCurrentIndex(own);
@@ -183,7 +192,8 @@ bool frmNewAssessment::save()
     }
     try {
         if (!txtPassword->isReadOnly() &&
-            !Global::CheckUserPassword(InstructorUserId(m_instructorId), txtPassword->text(), true))
+            !Global::CheckUserPassword(Global::GetInstructorUserId(m_instructorId),
+                                       txtPassword->text(), true))
             return false;
 
         SingleAssessment a;

@@ -201,7 +201,7 @@ void frmPastAssessment::cmdDelete_Click()
     // password; the employee is told by his InstructorID, not by his name.
     QString userId;
     try {
-        userId = InstructorUserId(m_instructorId);
+        userId = Global::GetInstructorUserId(m_instructorId);
     } catch (...) {
     }
     ui::callByName(password, QStringLiteral("PresetUser"), {userId});

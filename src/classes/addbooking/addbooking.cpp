@@ -2,6 +2,7 @@
 
 #include "assessments/imodassessments.h"
 #include "core/daypatterns.h"
+#include "core/numbertext.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
@@ -13,27 +14,17 @@
 
 namespace addbooking {
 
-qint32 StudentIdOfEntry(const QString &entry)
-{
-    const qsizetype b = entry.indexOf(QLatin1String("(SID#"));
-    if (b < 0)
-        return 0;
-    const qsizetype c = entry.indexOf(QLatin1Char(')'), b);
-    const QString digits = c < 0 ? entry.mid(b + 5) : entry.mid(b + 5, c - b - 5);
-    bool ok = false;
-    const qint32 id = digits.trimmed().toInt(&ok);
-    return ok && id > 0 ? id : 0;
-}
-
 std::optional<SessionRefusal> CheckCatchUpSession(const QString &text, qint32 programId,
                                                   qint32 *session)
 {
-    if (text.isEmpty() || !vb::IsNumeric(text))
+    // A number too large for a session count ("1e400") is no session number either.
+    const std::optional<qint32> typed = core::ReadWholeNumber(text);
+    if (!typed)
         return SessionRefusal{
             QStringLiteral("You have not entered a session number or the session you entered was "
                            "invalid. Please check the session and try again."),
             QStringLiteral("Oops!")};
-    const qint32 n = vb::CLng(text);
+    const qint32 n = *typed;
     if (imodPrograms::GetProgramNumSessions(programId) < n)
         return SessionRefusal{QStringLiteral("There are less than ") + QString::number(n) +
                                   QStringLiteral(" sessions in this program. Please check the "
@@ -50,13 +41,12 @@ std::optional<SessionRefusal> CheckCatchUpSession(const QString &text, qint32 pr
 
 QString SessionDatePreview(const QString &text, qint32 classId, qint32 programId)
 {
-    if (!vb::IsNumeric(text))
+    if (!core::ReadRealNumber(text))
         return {};
-    const double typed = vb::CDbl(text);
     const qint64 highest = qint64(imodPrograms::GetProgramNumSessions(programId)) *
                            imodGlobalSubs::CountRunDays(imodClasses::GetClassDay(classId));
     // A number beyond 32 bits is no session either.
-    const qint32 n = std::abs(typed) < 2147483647.0 ? vb::CLng(text) : 0;
+    const qint32 n = core::ReadWholeNumber(text).value_or(0);
     if (n < 1 || n > highest)
         return QStringLiteral("Invalid Session");
     const QDateTime date = imodEnrolments::GetSessionDate(classId, n);

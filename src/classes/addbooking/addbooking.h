@@ -4,14 +4,9 @@
 #include <QStringList>
 #include <optional>
 
-// The rules of the add-booking window, without a window: the StudentID of a pick
-// list entry, the check of a catch-up's session number, the session-date preview
-// and the cells of a pre-enrolment row.
+// The rules of the add-booking window, without a window: the check of a catch-up's
+// session number, the session-date preview and the cells of a pre-enrolment row.
 namespace addbooking {
-
-// The StudentID in an entry "Lee, Ann (SID#12)" or "Ann Lee (SID#12)": the number
-// that starts after "(SID#" and ends at the next ")"; 0 when there is none.
-qint32 StudentIdOfEntry(const QString &entry);
 
 // Why a catch-up's session text cannot be booked: the message and its title.
 struct SessionRefusal

@@ -221,7 +221,8 @@ void frmAddBooking::finish()
     if (index == -1)
         return;
     const QString entry = cbo->list(index);
-    const qint32 studentId = addbooking::StudentIdOfEntry(entry);
+    // The entry keeps its StudentID: the student is found by it, never by the text.
+    const qint32 studentId = qint32(cbo->itemData(index));
     if (studentId == 0) {
         ui::Dialogs::msgBox(QStringLiteral("An error has occurred."), ui::vbExclamation,
                             QStringLiteral("Oops!"));
@@ -317,12 +318,8 @@ void frmAddBooking::cmdEdit_Click()
         if (index == -1)
             return;
         if (Global::CurrentUserRights().Permissions(3) == 1) {
-            // The record is looked up by its last-name-first text, also when the list
-            // shows first names first.
-            QString entry = cbo->list(index);
-            if (optFL->isChecked())
-                entry = imodStudents::GetStudentListName(addbooking::StudentIdOfEntry(entry));
-            const qint32 studentId = imodStudents::GetStudentIDFromListText(entry);
+            // The record of the student the entry keeps, in either name order.
+            const qint32 studentId = qint32(cbo->itemData(index));
             if (ui::Form *record = ui::CreateWindowByName(QStringLiteral("frmStudentDetails"))) {
                 ui::callByName(record, QStringLiteral("LoadUp"),
                                {studentId, QVariant::fromValue(static_cast<QObject *>(this)),

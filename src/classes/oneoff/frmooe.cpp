@@ -265,7 +265,8 @@ void frmOOE::grd_Click()
     if (row < 1 || col < 1 || col > m_cells.size())
         return;
     m_chosenRow = row;
-    m_chosenCol = col;
+    m_chosenInstructor = m_columnInstructors.value(col - 1);
+    m_chosenInstructorName = grd->textMatrix(0, col);
     if (m_cells[col - 1][row - 1].isEmpty())
         ClearTimeslotDetails();
     else
@@ -295,7 +296,9 @@ void frmOOE::MonthView1_DateClick(const QDate &date)
     for (QLabel *l : lblDetails)
         l->clear();
     m_selectedClass = 0;
-    m_chosenRow = m_chosenCol = 0;
+    m_chosenRow = 0;
+    m_chosenInstructor = 0;
+    m_chosenInstructorName.clear();
     Load_Instructors();
 }
 
@@ -311,7 +314,7 @@ void frmOOE::requestAuthorisation(const QString &operation, const QString &extra
 
 void frmOOE::cmdNew_Click()
 {
-    if (m_chosenRow < 1 || m_chosenCol < 1)
+    if (m_chosenRow < 1 || m_chosenInstructor == 0)
         return;
     const QString name = Global::DayNameForNumber(m_shownDate.dayOfWeek() % 7 + 1);
     if (!oneoffcentre::DayIsSetUp(name)) {
@@ -329,13 +332,13 @@ void frmOOE::cmdNew_Click()
 
 void frmOOE::CreateOOClass()
 {
-    if (m_chosenRow < 1 || m_chosenCol < 1 || m_chosenCol > m_columnInstructors.size())
+    if (m_chosenRow < 1 || m_chosenInstructor == 0)
         return;
     auto *view = ui::Forms::create<frmViewClass>();
     view->setViewClassMode(QStringLiteral("Add"));
     view->showForm();
-    view->LoadNewO(grd->textMatrix(0, m_chosenCol), m_shownDate,
-                   oneoffcentre::SlotTime(m_chosenRow), m_columnInstructors[m_chosenCol - 1]);
+    view->LoadNewO(m_chosenInstructorName, m_shownDate, oneoffcentre::SlotTime(m_chosenRow),
+                   m_chosenInstructor);
 }
 
 void frmOOE::cmdOpen_Click()

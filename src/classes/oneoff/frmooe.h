@@ -68,6 +68,10 @@ private:
     QVector<QVector<oneoffcentre::SlotClass>> m_cells;
     qint32 m_selectedClass = 0;
     bool m_selectedOneOff = false;
-    int m_chosenRow = 0, m_chosenCol = 0;
+    // The free slot chosen: its row and the instructor of its column, kept by key and
+    // name, so that a reload that moves the columns leaves the choice as it was.
+    int m_chosenRow = 0;
+    qint32 m_chosenInstructor = 0;
+    QString m_chosenInstructorName;
     QString m_scheduleFile;
 };

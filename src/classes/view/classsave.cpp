@@ -1,10 +1,11 @@
 #include "classsave.h"
 
 #include "core/daypatterns.h"
-#include "core/globaldata.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
@@ -57,11 +58,12 @@ std::optional<Refusal> CheckEntries(const ClassEntries &e)
     if (e.programId != 0 && vb::CDate(e.startDate).date() == vb::CDate(e.endDate).date())
         return Refusal{SaveOops, QStringLiteral("The start date and end date must be different "
                                                 "unless this is a one-off enrolment.")};
-    if (!vb::IsNumeric(e.max))
+    // The number boxes are read as their columns take them ("1e400" is no number).
+    if (!core::ReadWholeNumber(e.max))
         return Refusal{SaveOops, QStringLiteral("The maximum number of students must be a number")};
-    if (!vb::IsNumeric(e.cost))
+    if (!core::ReadCurrency(e.cost))
         return Refusal{SaveOops, QStringLiteral("The cost must be numeric")};
-    if (!e.duration.isEmpty() && !vb::IsNumeric(e.duration))
+    if (!e.duration.trimmed().isEmpty() && !core::ReadWholeNumber(e.duration))
         return Refusal{SaveOops, QStringLiteral("The duration must be a number")};
     return std::nullopt;
 }
@@ -141,7 +143,7 @@ qint32 SaveClassRow(qint32 classId, const ClassEntries &e)
     rs->setValue(2, e.programId);
     rs->setValue(4, savedText(e.day));
     rs->setValue(5, savedTime(e.time));
-    rs->setValue(6, vb::CInt(e.max));
+    rs->setValue(6, vb::CLng(e.max));
     rs->setValue(7, QVariant::fromValue(vb::CCur(e.cost)));
     rs->setValue(8, vb::CDate(e.startDate));
     rs->setValue(9, vb::CDate(e.endDate));

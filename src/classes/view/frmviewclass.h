@@ -82,9 +82,10 @@ public:
     Q_INVOKABLE void cmdInstChange_Click();
     Q_INVOKABLE void cmdPoolArea_Click();
     Q_INVOKABLE void cmdActivity_Click();
-    // Prepares a new, unsaved one-off class of that instructor (0 for none), date and time.
+    // Prepares a new, unsaved one-off class of that instructor (by his key, 0 for
+    // none; the name is what the window shows), date and time.
     Q_INVOKABLE void LoadNewO(const QString &InstructorName, const QDate &TheDate,
-                              const QTime &TheTime, qint32 InstructorID = -1);
+                              const QTime &TheTime, qint32 InstructorID);
     Q_INVOKABLE void FixForOOE();
 
     // The frame: tabs, refresh, bookings, the three buttons, the time check.
@@ -216,8 +217,10 @@ private:
     void enableRegisteredButtons();
     void openCalendar(const QString &tag, int topTwips, QLineEdit *box);
     void requestAuthorisation(const QString &operation, const QString &extra);
-    // The class search window's filter of that name ("Main" loaded when needed).
+    // The class search window's filter of that name ("Main" loaded when needed): its
+    // text, or the key its chosen entry keeps (0 when none).
     QString searchFilter(const char *name) const;
+    qint32 searchFilterKey(const char *name) const;
     void fillNewClassDefaults();
     void openBooking(ui::FlexGrid *grid);
     void callOptional(QObject *target, const char *member);

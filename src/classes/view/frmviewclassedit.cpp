@@ -10,6 +10,7 @@
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/imodvista.h"
+#include "core/listcontrol.h"
 #include "core/timetablelookups.h"
 #include "enrolments/attendance.h"
 #include "platform/ui/callbyname.h"
@@ -92,15 +93,29 @@ void frmViewClass::requestAuthorisation(const QString &operation, const QString 
                    {QVariant::fromValue(static_cast<ui::Form *>(this)), operation, extra});
 }
 
-QString frmViewClass::searchFilter(const char *name) const
+namespace {
+
+QComboBox *searchCombo(const char *name)
 {
     ui::Form *search = ui::Forms::find(QStringLiteral("Main"));
     if (!search)
         search = ui::LoadWindowByName(QStringLiteral("Main"));
-    if (!search)
-        return {};
-    auto *combo = search->findChild<QComboBox *>(QString::fromLatin1(name));
+    return search ? search->findChild<QComboBox *>(QString::fromLatin1(name)) : nullptr;
+}
+
+} // namespace
+
+QString frmViewClass::searchFilter(const char *name) const
+{
+    const QComboBox *combo = searchCombo(name);
     return combo ? combo->currentText() : QString();
+}
+
+qint32 frmViewClass::searchFilterKey(const char *name) const
+{
+    QComboBox *combo = searchCombo(name);
+    return combo && combo->currentIndex() >= 0 ? core::listItemData(combo, combo->currentIndex())
+                                               : 0;
 }
 
 void frmViewClass::enableRegisteredButtons()
@@ -165,9 +180,9 @@ void frmViewClass::Edit_Me()
     // Only a new class takes the class search's program; an existing one keeps its own.
     if (isNew)
         editStep([this] {
-            const QString program = searchFilter("cboProgram");
-            setClassProgram(imodPrograms::GetProgramIdForName(program));
-            txtProgram->setText(program);
+            // The program chosen there, by the key its entry keeps.
+            setClassProgram(searchFilterKey("cboProgram"));
+            txtProgram->setText(searchFilter("cboProgram"));
         });
     editStep([this] {
         for (QWidget *w : std::initializer_list<QWidget *>{txtDuration, cboField[4], txtField[5],

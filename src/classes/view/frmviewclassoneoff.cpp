@@ -1,7 +1,6 @@
 // The class view's "Change..." links and its one-off form.
 #include "changedialogs.h"
 #include "classsave.h"
-#include "core/timetablelookups.h"
 #include "frmviewclass.h"
 #include "platform/ui/forms.h"
 #include "platform/vb/format.h"
@@ -90,11 +89,8 @@ void frmViewClass::LoadNewO(const QString &InstructorName, const QDate &TheDate,
     oneOffStep([&] { txtField[5]->setText(vb::Format(TheTime, QStringLiteral("hh:mm AMPM"))); });
     oneOffStep([&] { cboField[4]->setCurrentText(QLocale::c().dayName(TheDate.dayOfWeek())); });
     oneOffStep([&] { txtInstructor->setText(InstructorName); });
-    // The centre hands over the instructor's own ID; a name alone is looked up.
-    oneOffStep([&] {
-        SetClassInstructors(
-            {InstructorID >= 0 ? InstructorID : Global::GetInstructorIdForName(InstructorName)});
-    });
+    // The instructor is the one of the key the centre hands over, never a namesake.
+    oneOffStep([&] { SetClassInstructors({InstructorID}); });
     oneOffStep([&] {
         const QString date = classsave::ShortDate(TheDate.startOfDay());
         txtField[8]->setText(date);

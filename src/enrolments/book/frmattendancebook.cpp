@@ -126,11 +126,8 @@ void frmAttendanceBook::onLoad()
 void frmAttendanceBook::Load_Program_List()
 {
     skippingErrors([this] { core::listClear(cboProgram); });
-    skippingErrors([this] {
-        irecObjectCode::FillListFromSql(
-            cboProgram, QStringLiteral("SELECT Program From Programs WHERE (((Programs.Inactive)=0));"),
-            0);
-    });
+    // The active programs, each keeping its ProgramID: two of one name stay two.
+    skippingErrors([this] { imodPrograms::FillProgramCombo(cboProgram, false); });
     skippingErrors([this] {
         if (core::listCount(cboProgram) > 0)
             core::setListIndex(cboProgram, 0);
@@ -171,11 +168,12 @@ void frmAttendanceBook::cmdShow_Click()
 
 void frmAttendanceBook::ShowAttendanceBook()
 {
-    FillAttendanceBook(agrd, cboProgram->currentText(), cboInstructor->currentText(),
-                       cboDay->currentText(), All, 0);
+    const int program = cboProgram->currentIndex();
+    FillAttendanceBook(agrd, program < 0 ? 0 : core::listItemData(cboProgram, program),
+                       cboInstructor->currentText(), cboDay->currentText(), All, 0);
 }
 
-void frmAttendanceBook::FillAttendanceBook(ui::FlexGrid *grid, const QString &program,
+void frmAttendanceBook::FillAttendanceBook(ui::FlexGrid *grid, qint32 programId,
                                            const QString &instructor, const QString &day,
                                            const QString &level, qint32 poolArea)
 {
@@ -200,8 +198,6 @@ void frmAttendanceBook::FillAttendanceBook(ui::FlexGrid *grid, const QString &pr
         }
     };
 
-    qint32 programId = 0;
-    step([&] { programId = imodPrograms::GetProgramIdForName(program); });
     step([&] {
         grid->hide();
         grid->setCols(imodPrograms::GetProgramNumSessions(programId) + 4);

@@ -38,7 +38,7 @@ protected:
 
 private:
     void ShowAttendanceBook();
-    void FillAttendanceBook(ui::FlexGrid *grid, const QString &program, const QString &instructor,
+    void FillAttendanceBook(ui::FlexGrid *grid, qint32 programId, const QString &instructor,
                             const QString &day, const QString &level, qint32 poolArea);
     void Form_Resize();
 };

@@ -1,6 +1,7 @@
 #include "frmattendancemark.h"
 
 #include "core/errorinfo.h"
+#include "core/listcontrol.h"
 #include "core/workingwindow.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
@@ -199,15 +200,11 @@ void frmAttendanceMark::cmdEsc2_Click()
 
 void frmAttendanceMark::lstClasses_DblClick()
 {
-    QListWidgetItem *item = lstClasses->currentItem();
-    if (!item)
+    const int row = lstClasses->currentRow();
+    if (row < 0)
         return;
-    const QString text = item->text();
-    const int start = text.indexOf(QStringLiteral("(BKID#"));
-    if (start < 0)
-        return;
-    const int from = start + 6;
-    const qint32 bookingId = text.mid(from, text.size() - 1 - from).toInt();
+    // The booking is found by the key its line keeps, never by the text.
+    const qint32 bookingId = core::listItemData(lstClasses, row);
     try {
         imodEnrolments::MarkAttendanceOnDate(bookingId, m_studentId,
                                              QDateTime(DTPicker1->date(), {}), Combo1->currentText());

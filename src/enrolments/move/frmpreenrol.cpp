@@ -151,11 +151,9 @@ void frmPreEnrol::onLoad()
 
     m_loading = true;
     try {
-        core::listClear(cboProgram);
-        irecObjectCode::FillListFromSql(
-            cboProgram,
-            QStringLiteral("SELECT Programs.Program From Programs WHERE (((Programs.Inactive)=0));"),
-            0);
+        // The active programs, each keeping its ProgramID: two of one name stay two.
+        if (const int err = imodPrograms::FillProgramCombo(cboProgram, false))
+            throw vb::Error(err);
         if (core::listCount(cboProgram) > 0)
             core::setListIndex(cboProgram, 0);
         const int wanted = cboProgram->findText(
@@ -180,7 +178,8 @@ void frmPreEnrol::onLoad()
 
 qint32 frmPreEnrol::selectedProgramId() const
 {
-    return imodPrograms::GetProgramIdForName(cboProgram->currentText());
+    const int index = cboProgram->currentIndex();
+    return index < 0 ? 0 : core::listItemData(cboProgram, index);
 }
 
 int frmPreEnrol::entryRow() const
@@ -205,7 +204,7 @@ void frmPreEnrol::Load_PreEnrolments()
     QList<imodEnrolments::PreEnrolEntry> entries;
     QString failure;
     try {
-        entries = imodEnrolments::ReadPreEnrolList(cboProgram->currentText(), search);
+        entries = imodEnrolments::ReadPreEnrolList(selectedProgramId(), search);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         failure = QStringLiteral("Err#") + QString::number(e.number) + QStringLiteral(" - ") +

@@ -35,6 +35,7 @@ frmCancelDialog::frmCancelDialog()
         return widget;
     };
     lblMessage = named(ui::wrappedLabel(QString(), this), "lblMessage");
+    lblMessage->setTextFormat(Qt::PlainText); // names the student and the class: never markup
     optImmediate =
         named(new QRadioButton(QStringLiteral("Cancel the Student Immediately"), this), "optImmediate");
     optFuture = named(new QRadioButton(QStringLiteral("Notify of Cancellation on a Future Date"), this),

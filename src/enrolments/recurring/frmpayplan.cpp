@@ -44,6 +44,7 @@ frmPayPlan::frmPayPlan()
 
     lblProgram = ui::headingLabel(QString(), this);
     lblProgram->setObjectName(QStringLiteral("lblProgram"));
+    lblProgram->setTextFormat(Qt::PlainText); // the program's name, never markup
     lblIntro = ui::wrappedLabel(QString(), this);
     lblIntro->setObjectName(QStringLiteral("lblIntro"));
     grd = new ui::FlexGrid(this);

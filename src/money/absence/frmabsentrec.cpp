@@ -13,6 +13,7 @@
 #include "money/latestart.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
+#include "platform/ui/comboitemdata.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -140,14 +141,18 @@ void frmAbsentRec::LoadAuthorisers()
 {
     try {
         core::listClear(cboAuthorisedBy);
-        core::listAddItem(cboAuthorisedBy, absentNoneEntry);
-        for (const QString &name : Global::GetInstructorNamesWithUserId())
-            core::listAddItem(cboAuthorisedBy, name);
+        // Each staff member keeps his InstructorID: namesakes are told apart.
+        core::listAddItem(cboAuthorisedBy, absentNoneEntry, 0);
+        for (const auto &[name, instructor] : Global::GetInstructorsWithUserId())
+            core::listAddItem(cboAuthorisedBy, name, instructor);
         core::setListIndex(cboAuthorisedBy, 0);
-        if (Global::CurrentUserId.toLower() == QLatin1String("i"))
+        if (Global::CurrentUserId.isEmpty() ||
+            Global::CurrentUserId.toLower() == QLatin1String("i"))
             return;
-        // The signed-in staff member authorises; one who is not in the list does not.
-        const int own = cboAuthorisedBy->findText(Global::CurrentUserName, Qt::MatchExactly);
+        // The signed-in staff member authorises (the employee of his account); one who
+        // is not in the list does not.
+        const qint32 ownInstructor = Global::GetInstructorIdOfUser(Global::CurrentUserId);
+        const int own = ownInstructor ? ui::findComboItemData(cboAuthorisedBy, ownInstructor) : -1;
         if (own < 0)
             return;
         core::setListIndex(cboAuthorisedBy, own);
@@ -211,7 +216,8 @@ void frmAbsentRec::cmdOK_Click()
     }
     try {
         if (cboAuthorisedBy->isEnabled() && !txtPassword->isReadOnly()) {
-            const QString userId = Global::GetInstructorUserId(core::listText(cboAuthorisedBy));
+            const QString userId = Global::GetInstructorUserId(
+                core::listItemData(cboAuthorisedBy, core::listIndex(cboAuthorisedBy)));
             if (!Global::CheckUserPassword(userId, txtPassword->text(), true))
                 return;
         }

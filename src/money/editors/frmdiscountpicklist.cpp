@@ -7,7 +7,9 @@
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/lookups.h"
+#include "core/numbertext.h"
 #include "core/workingwindow.h"
+#include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
 #include "money/moneytables.h"
 #include "platform/ui/buttons.h"
@@ -70,6 +72,9 @@ frmDiscountPickList::frmDiscountPickList()
     lblStudentName = named(new QLabel(QStringLiteral("<<Student Name>>"), this), "lblStudentName");
     lblBookingDetails =
         named(new QLabel(QStringLiteral("<<Booking Details>>"), this), "lblBookingDetails");
+    // The student's name and the booking's program and class: never markup.
+    lblStudentName->setTextFormat(Qt::PlainText);
+    lblBookingDetails->setTextFormat(Qt::PlainText);
     lstDiscounts = named(new QListWidget(this), "lstDiscounts");
     txtDetails = named(new QLineEdit(this), "txtDetails");
     txtAmount = named(new QLineEdit(this), "txtAmount");
@@ -187,9 +192,11 @@ void frmDiscountPickList::LoadEmployeeList()
     core::setListIndex(cboAuthorisedBy, 0);
     if (Global::CurrentUserId.isEmpty())
         return;
-    // The signed-in user approves: the box is fixed on their name, no password.
-    for (int i = 0; i < core::listCount(cboAuthorisedBy); ++i) {
-        if (core::listItem(cboAuthorisedBy, i) == Global::CurrentUserName) {
+    // The signed-in user approves: the box is fixed on their own entry (the one of
+    // their account, not a namesake's), no password.
+    for (int i = 1; i < core::listCount(cboAuthorisedBy); ++i) {
+        if (m_userIds.value(core::listItemData(cboAuthorisedBy, i))
+                .compare(Global::CurrentUserId, Qt::CaseInsensitive) == 0) {
             core::setListIndex(cboAuthorisedBy, i);
             cboAuthorisedBy->setEnabled(false);
             lock(txtPassword, true);
@@ -226,20 +233,22 @@ void frmDiscountPickList::lstDiscounts_Click()
 
 void frmDiscountPickList::CalculateTotal()
 {
-    if (!vb::IsNumeric(txtAmount->text())) {
+    // Read as the ledger's columns take them ("1e400" is no amount, no session).
+    const std::optional<vb::Currency> typed = imodEnrolments::ReadMoneyText(txtAmount->text());
+    if (!typed) {
         warn(QStringLiteral("The amount must be numeric."), QStringLiteral("Invalid Amount"));
         return;
     }
-    guarded([this] {
-        const vb::Currency amount = vb::CCur(txtAmount->text());
+    guarded([this, typed] {
+        const vb::Currency amount = *typed;
         const bool pooling = chkPool->isChecked();
         const QString sessionText = txtSession->text();
         vb::Currency total;
         if (sessionText != QLatin1String("0") && !sessionText.isEmpty() &&
             !chkAllSessions->isChecked()) {
             int session = 0;
-            if (vb::IsNumeric(sessionText))
-                session = vb::CInt(sessionText);
+            if (const std::optional<qint32> read = core::ReadWholeNumber(sessionText))
+                session = *read;
             else
                 warn(QStringLiteral("The session must be numeric."),
                      QStringLiteral("Invalid Session Number"));
@@ -290,6 +299,17 @@ QString frmDiscountPickList::GetAuthorisingUser()
 
 void frmDiscountPickList::cmdOK_Click()
 {
+    // The amount and the session are numbers before anything is asked or written.
+    if (!imodEnrolments::ReadMoneyText(txtAmount->text())) {
+        warn(QStringLiteral("The amount must be numeric."), QStringLiteral("Invalid Amount"));
+        return;
+    }
+    const QString session = txtSession->text();
+    if (!session.isEmpty() && !core::ReadWholeNumber(session)) {
+        warn(QStringLiteral("The session must be numeric."),
+             QStringLiteral("Invalid Session Number"));
+        return;
+    }
     if (GetAuthorisingUser().isEmpty())
         return;
     try {

@@ -1,6 +1,7 @@
 #include "frmdiscounts.h"
 
 #include "core/listcontrol.h"
+#include "enrolments/cancellation.h"
 #include "money/moneytables.h"
 #include "platform/ui/labels.h"
 #include "platform/vb/format.h"
@@ -90,6 +91,10 @@ LookupEditor::Message frmDiscounts::saveRefusal()
         return QStringLiteral("You must enter a discount name.");
     if (name.contains(QLatin1Char('\'')))
         return QStringLiteral("You cannot have a ' character in the discount name.");
+    // The amount is read as its currency column takes it, before anything is written.
+    if (!imodEnrolments::ReadMoneyText(txtAmount->text()))
+        return {QStringLiteral("Please enter a proper number for the discount amount."),
+                QStringLiteral("Oops!"), ui::vbExclamation, txtAmount};
     if (isAdding() && moneytables::DiscountNameExists(name))
         return QStringLiteral("There is already a discount with this name.");
     return {};

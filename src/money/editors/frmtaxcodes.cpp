@@ -4,10 +4,10 @@
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/listcontrol.h"
+#include "core/numbertext.h"
 #include "money/moneytables.h"
 #include "platform/jet/sql/error.h"
 #include "platform/ui/labels.h"
-#include "platform/vb/convert.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -79,7 +79,8 @@ LookupEditor::Message frmTaxCodes::saveRefusal()
     if (txtField[0]->text().isEmpty())
         return {QStringLiteral("You must enter a Tax Code"),
                 QStringLiteral("Forgetting something?"), ui::vbExclamation, txtField[0]};
-    if (!vb::IsNumeric(txtField[2]->text()))
+    // The rate is read as its column of real numbers takes it ("1e400" is none).
+    if (!core::ReadRealNumber(txtField[2]->text()))
         return QStringLiteral("Please enter a proper number for the tax code percentage.");
     return {};
 }

@@ -322,9 +322,13 @@ void frmPayments::LoadEmployees()
             EmployeeUserIds.append(employees[i].userId);
         }
         list->setCurrentIndex(0);
+        // The signed-in employee's own entry: the one of his account, not a namesake's.
         if (!Global::CurrentUserId.isEmpty()) {
             for (int i = 0; i < list->count(); ++i) {
-                if (list->itemText(i) == Global::CurrentUserName) {
+                const QVariant entry = list->itemData(i);
+                if (entry.isValid() &&
+                    EmployeeUserIds.value(entry.toInt())
+                            .compare(Global::CurrentUserId, Qt::CaseInsensitive) == 0) {
                     list->setCurrentIndex(i);
                     list->setEnabled(false);
                     txtPassword->setReadOnly(true);
@@ -378,9 +382,15 @@ void frmPayments::cmdAdd_Click()
 void frmPayments::AddToList(const QString &StringText)
 {
     ui::Hourglass::show();
+    // The payer is found by the key its entry keeps: the chosen entry, when it shows
+    // the text (the window's own Add, and the windows that put their payer into the
+    // box first); else the number a handed-over text ends with.
+    const int index = cbo->listIndex();
+    const bool chosen = index >= 0 && cbo->list(index) == StringText;
     if (optInvRef->isChecked()) {
         const int before = grid->rows();
-        for (qint32 id : imodMoney::FamilyReferenceStudents(StringText.mid(1).toInt()))
+        const qint32 family = chosen ? qint32(cbo->itemData(index)) : StringText.mid(1).toInt();
+        for (qint32 id : imodMoney::FamilyReferenceStudents(family))
             AddToList2(id, true);
         if (grid->rows() == before) {
             if (chkHideB->isChecked())
@@ -391,7 +401,9 @@ void frmPayments::AddToList(const QString &StringText)
                 ui::Dialogs::msgBox(QStringLiteral("This family has no charges to display."),
                                     ui::vbInformation, QStringLiteral("Nothing to Display"));
         }
-    } else if (const qint32 id = imodMoney::StudentIdOfEntry(StringText); id != 0) {
+    } else if (const qint32 id =
+                   chosen ? qint32(cbo->itemData(index)) : imodMoney::StudentIdOfEntry(StringText);
+               id != 0) {
         AddToList2(id, false);
     }
     ui::Hourglass::reset();
@@ -643,7 +655,7 @@ void frmPayments::ProcessPayment()
                          vb::CCur(grid->textMatrix(r, ColOwing)),
                          vb::CCur(grid->textMatrix(r, ColDiscount)),
                          vb::CCur(grid->textMatrix(r, ColPayNow))});
-        if (!imodMoney::CheckAllocations(rows, cboField[6]->currentText()))
+        if (!imodMoney::CheckAllocations(rows, request.employeeUserId))
             return;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

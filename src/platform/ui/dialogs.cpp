@@ -127,10 +127,14 @@ int Dialogs::msgBox(const QString &prompt, int style, const QString &title)
     box.buttons = msgBoxButtons(style);
     box.icon = msgBoxIcon(style);
     box.defaultButton = msgBoxDefaultButton(style);
+    QMessageBox mb(messageIcon(box.icon), box.title, prompt, QMessageBox::NoButton, dialogParent());
+    // Prompts quote names and other text from the data file: shown as written, never
+    // as markup. The script records the box as it would be shown.
+    mb.setTextFormat(Qt::PlainText);
+    box.textFormat = mb.textFormat();
     if (auto answer = scripted(box))
         return answer->toInt();
 
-    QMessageBox mb(messageIcon(box.icon), box.title, prompt, QMessageBox::NoButton, dialogParent());
     const QList<int> results = buttonResults(box.buttons);
     for (int r : results)
         mb.addButton(standardButton(r));

@@ -20,6 +20,9 @@ struct ShownDialog
     int buttons = 0;       // message box: the button group (vbOKOnly ... vbRetryCancel)
     int icon = 0;          // message box: vbCritical, vbQuestion, vbExclamation, vbInformation or 0
     int defaultButton = 1; // message box: 1 to 4
+    // Message box: how the box shows its text (plain text: as written, so that a
+    // name from the data file holding "<b>" shows those characters).
+    Qt::TextFormat textFormat = Qt::AutoText;
     QString filter;        // file dialogs: the filter text as given
     QString initial;       // input box default, file dialogs' starting file or folder
     QVariant answer;       // what the box answered; invalid for an unexpected box

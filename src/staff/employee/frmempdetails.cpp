@@ -136,6 +136,8 @@ frmEmpDetails::frmEmpDetails()
     Image1 = core::NewLogoLabel(this);
     lblName = ui::headingLabel(QString(), this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    // Names, the family line and the barcode come from the data file: never markup.
+    lblName->setTextFormat(Qt::PlainText);
     cmdEdit = ui::namedButton(QStringLiteral("Edit"), QStringLiteral("cmdEdit"), this);
     cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
     cmdDelete = ui::namedButton(QStringLiteral("Delete"), QStringLiteral("cmdDelete"), this);
@@ -197,6 +199,7 @@ frmEmpDetails::frmEmpDetails()
 
         lblFamily = new QLabel(students::IndividualCaption);
         lblFamily->setObjectName(QStringLiteral("lblFamily"));
+        lblFamily->setTextFormat(Qt::PlainText);
         ui::setTag(lblFamily, QStringLiteral("0"));
         const auto button = [this](const char *name, QStyle::StandardPixmap picture,
                                   const char *tip) {
@@ -231,6 +234,7 @@ frmEmpDetails::frmEmpDetails()
         lblPersonID->setObjectName(QStringLiteral("lblPersonID"));
         lblBarcode = new QLabel(empNone);
         lblBarcode->setObjectName(QStringLiteral("lblBarcode"));
+        lblBarcode->setTextFormat(Qt::PlainText);
         cmdBarcodeChange = ui::namedButton(QStringLiteral("Change..."),
                                            QStringLiteral("cmdBarcodeChange"), this);
         cmdBarcodeChange->setFlat(true);
@@ -976,10 +980,11 @@ void frmEmpDetails::cmdEditFamily_Click()
     });
 }
 
-void frmEmpDetails::ChangeFamily(const QString &strFamily)
+void frmEmpDetails::ChangeFamily(const QString &strFamily, qint32 familyId)
 {
     const QString tag =
-        imodStudents::FamilyNumberText(strFamily).value_or(ui::tag(lblFamily));
+        familyId != 0 ? QString::number(familyId)
+                      : imodStudents::FamilyNumberText(strFamily).value_or(ui::tag(lblFamily));
     students::SetFamilyLine(this, strFamily, tag);
     // The family's pair of buttons stands whatever the text.
     cmdFamily->show();

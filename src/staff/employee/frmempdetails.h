@@ -36,7 +36,9 @@ public:
     Q_INVOKABLE void Load_Qualifications();
     Q_INVOKABLE void DemoteInstructor();
     Q_INVOKABLE void Edit_Me();
-    Q_INVOKABLE void ChangeFamily(const QString &strFamily);
+    // A family chosen from the family list comes with the key its entry keeps
+    // (familyId); a text alone gives its family number by its " (ID#" part.
+    Q_INVOKABLE void ChangeFamily(const QString &strFamily, qint32 familyId = 0);
     Q_INVOKABLE void LoadTheUser();
 
     // The buttons and events.

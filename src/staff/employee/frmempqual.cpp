@@ -56,6 +56,7 @@ frmEmpQual::frmEmpQual()
     lblField.add(6, new QLabel(QStringLiteral("Qualification ID:"), this))->hide();
     lblName = new QLabel(this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setTextFormat(Qt::PlainText); // the employee's name, never markup
     chkInactive = new QCheckBox(QStringLiteral("This Qualification is Renewed / Inactive"), this);
     chkInactive->setObjectName(QStringLiteral("chkInactive"));
     cmdOK = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdOK"), this);

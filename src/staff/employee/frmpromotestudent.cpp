@@ -86,9 +86,14 @@ void frmPromoteStudent::Load_Students()
 
 void frmPromoteStudent::cmdNext_Click()
 {
+    // The entry whose text stands in the line exactly (letter case counts) is the
+    // choice; the student is the one of the key it keeps.
+    const int index = cbo->listIndex();
+    if (index < 0 || cbo->list(index) != cbo->text())
+        return;
     std::optional<qint32> instructorId;
     try {
-        instructorId = imodStaff::PromoteStudent(cbo->text());
+        instructorId = imodStaff::PromoteStudent(qint32(cbo->itemData(index)));
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("The student could not be promoted, so nothing was "

@@ -11,6 +11,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "students/imodstudents.h"
+#include "timetable/classes.h"
 #include "timetable/programs.h"
 
 #include <QFile>
@@ -118,8 +119,7 @@ std::optional<vb::Currency> NoShowBalance(qint32 bookingId)
     return imodEnrolments::GetBookingOwing(bookingId);
 }
 
-NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
-                          const QString &programName)
+NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear)
 {
     Global::DbTransaction transaction;
     {
@@ -133,7 +133,8 @@ NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency
             return NoShowResult::Changed;
     }
     if (clear != vb::Currency()) {
-        const qint32 programId = imodPrograms::GetProgramIdForName(programName);
+        const qint32 programId =
+            imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(bookingId));
         const double rate = imodPrograms::GetProgramGstRate(programId);
         const QVariant zero = QVariant::fromValue(vb::Currency());
         auto rs = irecObjectCode::OpenRecordset(

@@ -36,13 +36,13 @@ StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QS
 // its student is gone.
 std::optional<vb::Currency> NoShowBalance(qint32 bookingId);
 // Marks the booking "No Show" and, when clear is not 0, writes the charge row
-// that takes it off the booking (ChargeAmount -clear with the tax of the program
-// named), both together. The transaction reads the booking first: Gone when it or
-// its student is gone, Changed when it has been put on a waiting list or (with
-// clear) no longer owes the amount the question showed; nothing is written then.
+// that takes it off the booking (ChargeAmount -clear with the tax of the booking's
+// own program, found by its key), both together. The transaction reads the booking
+// first: Gone when it or its student is gone, Changed when it has been put on a
+// waiting list or (with clear) no longer owes the amount the question showed;
+// nothing is written then.
 enum class NoShowResult { Recorded, Gone, Changed };
-NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear,
-                          const QString &programName);
+NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear);
 
 // Deletes a waiting-list booking when exactly one row has that key and it is still
 // "Waiting" when the transaction reads it; otherwise nothing is deleted.

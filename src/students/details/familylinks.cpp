@@ -126,11 +126,13 @@ void frmStudentDetails::cmdEditFamily_Click()
     });
 }
 
-void frmStudentDetails::ChangeFamily(const QString &strFamily)
+void frmStudentDetails::ChangeFamily(const QString &strFamily, qint32 familyId)
 {
     auto *contact = static_cast<QLineEdit *>(txtField[4]);
     setLockedLook(contact, true);
-    if (const auto number = imodStudents::FamilyNumberText(strFamily))
+    if (familyId != 0)
+        ui::setTag(lblFamily, QString::number(familyId));
+    else if (const auto number = imodStudents::FamilyNumberText(strFamily))
         ui::setTag(lblFamily, *number);
     const auto family = tagNumber(lblFamily);
     if (family)
@@ -192,7 +194,7 @@ void frmStudentDetails::CopyContactToFamily()
     QStringList contact;
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
         contact << fieldText(i);
-    imodStudents::CopyContactToFamily(*family, contact);
+    imodStudents::UpdateFamily(*family, contact);
 }
 
 void frmStudentDetails::cmdPrintFamily_Click()

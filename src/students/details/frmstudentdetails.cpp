@@ -180,6 +180,8 @@ frmStudentDetails::frmStudentDetails()
     Image1 = core::NewLogoLabel(this);
     lblName = ui::headingLabel(QString(), this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    // Names, the family line and the barcode come from the data file: never markup.
+    lblName->setTextFormat(Qt::PlainText);
     cmdEdit = ui::namedButton(QStringLiteral("Edit"), QStringLiteral("cmdEdit"), this);
     cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
     cmdDelete = ui::namedButton(QStringLiteral("Delete"), QStringLiteral("cmdDelete"), this);
@@ -225,6 +227,7 @@ frmStudentDetails::frmStudentDetails()
     }
     lblFamily = new QLabel(individual);
     lblFamily->setObjectName(QStringLiteral("lblFamily"));
+    lblFamily->setTextFormat(Qt::PlainText);
     ui::setTag(lblFamily, QStringLiteral("0"));
     {
         const int row = detailsGrid->rowCount();
@@ -239,6 +242,7 @@ frmStudentDetails::frmStudentDetails()
     lblStudentID->setObjectName(QStringLiteral("lblStudentID"));
     lblBarcode = new QLabel(none);
     lblBarcode->setObjectName(QStringLiteral("lblBarcode"));
+    lblBarcode->setTextFormat(Qt::PlainText);
     cmdBarcodeChange =
         ui::namedButton(QStringLiteral("Change..."), QStringLiteral("cmdBarcodeChange"), this);
     cmdBarcodeChange->setFlat(true);
@@ -1381,8 +1385,7 @@ void frmStudentDetails::cmdNoShow_Click()
                                     ui::vbQuestion | ui::vbYesNo,
                                     QStringLiteral("What do you want to do?")) == ui::vbYes)
                 clear = *balance;
-            if (imodStudents::RecordNoShow(booking, m_studentId, clear,
-                                           grd->textMatrix(grd->gridRow(), 2)) ==
+            if (imodStudents::RecordNoShow(booking, m_studentId, clear) ==
                 imodStudents::NoShowResult::Changed)
                 warn(QStringLiteral("This booking has changed since you were asked (on another "
                                     "computer). Nothing was changed; please check it and try "
@@ -1471,7 +1474,9 @@ void frmStudentDetails::cmdInvoice_Click()
     if (grd->rows() <= 1 || grd->gridRow() < 1)
         return;
     try {
-        const qint32 programId = imodPrograms::GetProgramIdForName(grd->textMatrix(grd->gridRow(), 2));
+        // The program of the row's booking, found by its key (two programs may share a name).
+        const qint32 programId = imodClasses::GetClassProgramId(
+            imodEnrolments::GetBookingClassID(grd->textMatrix(grd->gridRow(), 0).toInt()));
         const QDateTime start = imodPrograms::GetProgramStartDate(programId);
         const QDateTime end = imodPrograms::GetProgramEndDate(programId);
         ui::CallProcedure(QStringLiteral("mReports::ShowInvoiceStatement"),

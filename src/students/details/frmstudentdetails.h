@@ -75,7 +75,9 @@ public:
     Q_INVOKABLE void FinishCancellation();
     Q_INVOKABLE void PrepareToMove();
     // The family panel: the family line, its four buttons and the family schedule.
-    Q_INVOKABLE void ChangeFamily(const QString &strFamily);
+    // A family chosen from the family list comes with the key its entry keeps
+    // (familyId); a text alone gives its family number by its " (ID#" part.
+    Q_INVOKABLE void ChangeFamily(const QString &strFamily, qint32 familyId = 0);
     Q_INVOKABLE void cmdAttachFamily_Click();
     Q_INVOKABLE void cmdEditFamily_Click();
     Q_INVOKABLE void cmdFamily_Click();

@@ -1,6 +1,7 @@
 #include "register.h"
 
 #include "access/authorisation.h"
+#include "core/listcontrol.h"
 #include "frmstudentdetails.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -34,39 +35,18 @@ void registerOpen(const QString &text, int right,
         {text, useraccess::PermissionCheck::ByIndex, right, false, std::move(action)});
 }
 
-// The text of the requester's pick list "cbo" (a simple combo, combo box or line).
-QString pickListText(QObject *requester)
+// The person the requester's pick list "cbo" has chosen, by the key the chosen entry
+// keeps (the student pick lists keep each StudentID); 0 when none is chosen.
+qint32 chosenPerson(QObject *requester)
 {
-    if (!requester)
-        return {};
-    QObject *cbo = requester->findChild<QObject *>(QStringLiteral("cbo"));
-    if (auto *simple = qobject_cast<ui::SimpleCombo *>(cbo))
-        return simple->text();
+    QObject *cbo = requester ? requester->findChild<QObject *>(QStringLiteral("cbo")) : nullptr;
+    if (auto *simple = qobject_cast<ui::SimpleCombo *>(cbo)) {
+        const int index = simple->listIndex();
+        return index < 0 ? 0 : qint32(simple->itemData(index));
+    }
     if (auto *combo = qobject_cast<QComboBox *>(cbo))
-        return combo->currentText();
-    if (auto *line = qobject_cast<QLineEdit *>(cbo))
-        return line->text();
-    return {};
-}
-
-// "Last, First (SID#n)" or "First Last (SID#n)": the person the text names, or 0.
-qint32 personOfPickText(const QString &text)
-{
-    if (const qint32 id = imodStudents::GetStudentIDFromListText(text))
-        return id;
-    const qsizetype at = text.lastIndexOf(QLatin1String(" (SID#"), -1, Qt::CaseInsensitive);
-    if (at < 0)
-        return 0;
-    bool ok = false;
-    const qint32 id = text.mid(at + 6).section(QLatin1Char(')'), 0, 0).toInt(&ok);
-    if (!ok || id <= 0)
-        return 0;
-    // The same person written first name first.
-    const QString name = imodStudents::GetStudentName(id);
-    if (name.isEmpty())
-        return 0;
-    const QString own = name + QStringLiteral(" (SID#") + QString::number(id) + QLatin1Char(')');
-    return own.toUpper() == text.toUpper() ? id : 0;
+        return combo->currentIndex() < 0 ? 0 : core::listItemData(combo, combo->currentIndex());
+    return 0;
 }
 
 // Opens the record of a person chosen before the approval: a person deleted
@@ -117,9 +97,9 @@ void RegisterStudentDetailsWindow()
                      openExistingRecord(recordNumber(r), r.passwordWindow, QString());
                  });
     registerOpen(QStringLiteral("Edit Student Bkg"), EditStudents, [](const Request &r) {
-        const QString chosen = pickListText(r.xf.data());
-        if (!chosen.isEmpty())
-            openExistingRecord(personOfPickText(chosen), r.passwordWindow, r.userId);
+        const qint32 chosen = chosenPerson(r.xf.data());
+        if (chosen != 0)
+            openExistingRecord(chosen, r.passwordWindow, r.userId);
     });
 }
 

@@ -114,15 +114,22 @@ QString frmAddToFamily::chosenText() const
     return families::ChosenItemText(cbo);
 }
 
+qint32 frmAddToFamily::chosenStudent() const
+{
+    // The student of the key the chosen entry keeps; 0 when he was deleted meanwhile.
+    const int index = families::ChosenItem(cbo);
+    const qint32 student = index < 0 ? 0 : qint32(cbo->itemData(index));
+    return student != 0 && !imodStudents::GetStudentListName(student).isEmpty() ? student : 0;
+}
+
 void frmAddToFamily::cmdNext_Click()
 {
-    const QString chosen = chosenText();
-    if (chosen.isEmpty())
+    if (chosenText().isEmpty())
         return;
     ui::Form *familyWindow =
         ui::Forms::findByRecord(QStringLiteral("frmFamDetails"), QString::number(m_famId));
     try {
-        const qint32 student = imodStudents::FindPersonByListText(chosen, optFL->isChecked());
+        const qint32 student = chosenStudent();
         if (student == 0) {
             oops(QStringLiteral("An error has occurred."));
             return;
@@ -201,15 +208,14 @@ void frmAddToFamily::cmdAddStudent_Click()
 
 void frmAddToFamily::cmdEdit_Click()
 {
-    const QString chosen = chosenText();
-    if (chosen.isEmpty())
+    if (chosenText().isEmpty())
         return;
     try {
         if (Global::CurrentUserRights().Permissions(3) != 1) {
             requestAuthorisation(QStringLiteral("Edit Student Bkg"));
             return;
         }
-        const qint32 student = imodStudents::FindPersonByListText(chosen, optFL->isChecked());
+        const qint32 student = chosenStudent();
         if (student == 0) {
             oops(notFound);
             return;

@@ -48,6 +48,8 @@ protected:
 private:
     // The text of the list item chosen, empty when none.
     QString chosenText() const;
+    // The StudentID the chosen entry keeps; 0 when none is chosen or he is gone.
+    qint32 chosenStudent() const;
     void requestAuthorisation(const QString &text);
 
     qint32 m_famId = 0;

@@ -86,8 +86,12 @@ void frmChangeFamily::Load_Students()
 void frmChangeFamily::cmdNext_Click()
 {
     const QString chosen = cbo->text();
+    // The family of the entry chosen comes with the key the entry keeps.
+    const int index = cbo->listIndex();
+    const qint32 family =
+        index >= 0 && cbo->list(index) == chosen ? qint32(cbo->itemData(index)) : 0;
     if (m_xf)
-        quietStep([&] { ui::callByName(m_xf, QStringLiteral("ChangeFamily"), {chosen}); });
+        quietStep([&] { ui::callByName(m_xf, QStringLiteral("ChangeFamily"), {chosen, family}); });
     unload();
 }
 

@@ -110,6 +110,8 @@ frmFamDetails::frmFamDetails()
     Label1->setObjectName(QStringLiteral("Label1"));
     lblName = ui::headingLabel(QString(), this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    // The contact's name and the barcode come from the data file: never markup.
+    lblName->setTextFormat(Qt::PlainText);
     cmdEdit = ui::namedButton(QStringLiteral("Edit"), QStringLiteral("cmdEdit"), this);
     cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
     cmdDelete = ui::namedButton(QStringLiteral("Delete"), QStringLiteral("cmdDelete"), this);
@@ -163,6 +165,7 @@ frmFamDetails::frmFamDetails()
     lblFamilyID->setObjectName(QStringLiteral("lblFamilyID"));
     lblBarcode = new QLabel(none);
     lblBarcode->setObjectName(QStringLiteral("lblBarcode"));
+    lblBarcode->setTextFormat(Qt::PlainText);
     cmdBarcodeChange =
         ui::namedButton(QStringLiteral("Change..."), QStringLiteral("cmdBarcodeChange"), this);
     cmdBarcodeChange->setFlat(true);
@@ -556,10 +559,13 @@ qint32 frmFamDetails::chosenMember()
     const QListWidgetItem *item = lstFamily->currentItem();
     if (!item || !item->isSelected())
         return 0;
-    const qint32 id = imodStudents::FindPersonByListText(item->text(), false);
-    if (id == 0)
-        warn(QStringLiteral("This student could not be found. It may have been deleted or renamed "
-                            "since the list was filled."));
+    // The member of the key the entry keeps, whatever his name has become.
+    const qint32 id = core::listItemData(lstFamily, lstFamily->row(item));
+    if (imodStudents::GetStudentListName(id).isEmpty()) {
+        warn(QStringLiteral("This student could not be found. It may have been deleted since the "
+                            "list was filled."));
+        return 0;
+    }
     return id;
 }
 

@@ -46,12 +46,17 @@ PickParts MakePickParts(QWidget *window, const QString &heading, const QString &
     return p;
 }
 
-QString ChosenItemText(const ui::SimpleCombo *cbo)
+int ChosenItem(const ui::SimpleCombo *cbo)
 {
     const QListWidgetItem *marked = cbo->listWidget()->currentItem();
     if (marked && marked->text().compare(cbo->text(), Qt::CaseInsensitive) == 0)
-        return marked->text();
-    const int index = cbo->listIndex();
+        return cbo->listWidget()->row(marked);
+    return cbo->listIndex();
+}
+
+QString ChosenItemText(const ui::SimpleCombo *cbo)
+{
+    const int index = ChosenItem(cbo);
     return index < 0 ? QString() : cbo->list(index);
 }
 

@@ -28,7 +28,9 @@ struct PickParts
 };
 PickParts MakePickParts(QWidget *window, const QString &heading, const QString &prompt);
 
-// The text of the item whose text stands in the line, empty when none.
+// The chosen item: the one whose text stands in the line; -1 when none.
+int ChosenItem(const ui::SimpleCombo *cbo);
+// Its text, empty when none is chosen.
 QString ChosenItemText(const ui::SimpleCombo *cbo);
 
 } // namespace families

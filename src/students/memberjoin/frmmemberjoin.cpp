@@ -47,6 +47,7 @@ frmMemberJoin::frmMemberJoin()
     Label2->setObjectName(QStringLiteral("Label2"));
     lblName = new QLabel(this);
     lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setTextFormat(Qt::PlainText); // the student's name, never markup
     txtBarcode = new QLineEdit(this);
     txtBarcode->setObjectName(QStringLiteral("txtBarcode"));
     txtBarcode->setMaxLength(50);
@@ -59,6 +60,7 @@ frmMemberJoin::frmMemberJoin()
     lblField.add(3, new QLabel(QStringLiteral("Number of Visits:"), this));
     lblExpiry = new QLabel(this);
     lblExpiry->setObjectName(QStringLiteral("lblExpiry"));
+    lblExpiry->setTextFormat(Qt::PlainText); // "<Enter Duration>" and typed text as written
     cmdCancel = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), this);
     cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
 

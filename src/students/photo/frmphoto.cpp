@@ -60,6 +60,7 @@ frmPhoto::frmPhoto()
     cmdChange = ui::namedButton(QStringLiteral("Change"), QStringLiteral("cmdChange"), this);
     lblCurrent = new QLabel(this);
     lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
+    lblCurrent->setTextFormat(Qt::PlainText); // the person's name, never markup
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFixedSize(previewSize);

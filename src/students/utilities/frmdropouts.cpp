@@ -4,7 +4,6 @@
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/listcontrol.h"
-#include "core/listtext.h"
 #include "core/workingwindow.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxmerge.h"
@@ -148,9 +147,10 @@ void frmDropouts::Load_Program_List()
 {
     cboProgram1->clear();
     cboProgram2->clear();
-    const QStringList names = imodStudents::ActiveProgramNames();
-    cboProgram1->addItems(names);
-    cboProgram2->addItems(names);
+    // Each program keeps its ProgramID: two of one name stay two.
+    const QList<QPair<QString, qint32>> programs = imodStudents::ActivePrograms();
+    core::listAddItems(cboProgram1, programs);
+    core::listAddItems(cboProgram2, programs);
     cboProgram1->setCurrentIndex(-1);
     cboProgram2->setCurrentIndex(-1);
 }
@@ -163,16 +163,30 @@ QStringList frmDropouts::items() const
     return all;
 }
 
+QList<qint32> frmDropouts::students() const
+{
+    QList<qint32> all;
+    for (int i = 0; i < lstDropouts->count(); ++i)
+        all << qint32(lstDropouts->itemData(i));
+    return all;
+}
+
+qint32 frmDropouts::programOf(QComboBox *box)
+{
+    return box->currentIndex() < 0 ? 0 : core::listItemData(box, box->currentIndex());
+}
+
 void frmDropouts::cmdCalculate_Click()
 {
     {
         ui::Hourglass hourglass;
         lstDropouts->clear();
         try {
+            // Each entry keeps its StudentID: the student is found by it, never by the text.
             QList<QPair<QString, long>> found;
-            for (const QString &item :
-                 imodStudents::ListDropouts(cboProgram1->currentText(), cboProgram2->currentText()))
-                found.append({item, 0});
+            for (const auto &[item, student] :
+                 imodStudents::ListDropouts(programOf(cboProgram1), programOf(cboProgram2)))
+                found.append({item, long(student)});
             lstDropouts->addItems(found);
         } catch (...) {
             const core::ErrorInfo e = core::currentError();
@@ -190,11 +204,11 @@ void frmDropouts::cmdCalculate_Click()
 
 void frmDropouts::lstDropouts_DblClick()
 {
-    const QString item = lstDropouts->text();
-    if (item.isEmpty())
+    const int index = lstDropouts->listIndex();
+    if (lstDropouts->text().isEmpty() || index < 0)
         return;
     auto *record = ui::Forms::create<frmStudentDetails>();
-    record->LoadUp(core::NumberAfterMarker(item, QStringLiteral("(SID")), this, QString());
+    record->LoadUp(qint32(lstDropouts->itemData(index)), this, QString());
     record->showForm();
 }
 
@@ -215,9 +229,9 @@ void frmDropouts::cmdPrint_Click()
     }
 }
 
-QString frmDropouts::GetDropoutCsvLine(const QString &item) const
+QString frmDropouts::GetDropoutCsvLine(qint32 studentId) const
 {
-    return imodStudents::DropoutCsvLine(item, cboProgram1->currentText(),
+    return imodStudents::DropoutCsvLine(studentId, cboProgram1->currentText(),
                                         cboProgram2->currentText());
 }
 
@@ -234,7 +248,7 @@ void frmDropouts::Command1_Click()
             return;
         if (QFileInfo(dataFile).suffix().isEmpty())
             dataFile += QStringLiteral(".csv");
-        imodStudents::WriteDropoutDataFile(dataFile, items(), cboProgram1->currentText(),
+        imodStudents::WriteDropoutDataFile(dataFile, students(), cboProgram1->currentText(),
                                            cboProgram2->currentText());
 
         const QString letter = ui::Dialogs::openFile(

@@ -24,8 +24,8 @@ public:
     Q_INVOKABLE void cmdPrint_Click();
     // Export for Mail Merge: the data file, then the letters merged from a template.
     Q_INVOKABLE void Command1_Click();
-    // The data line of a list item ("" when the student no longer matches it).
-    Q_INVOKABLE QString GetDropoutCsvLine(const QString &item) const;
+    // The data line of a listed student ("" when the student is gone).
+    Q_INVOKABLE QString GetDropoutCsvLine(qint32 studentId) const;
 
     QLabel *Image1;
     QComboBox *cboProgram1;
@@ -43,5 +43,9 @@ protected:
 private:
     void Load_Program_List();
     QStringList items() const;
+    // The StudentIDs the entries keep, in list order.
+    QList<qint32> students() const;
+    // The program a program box has chosen, by the key its entry keeps (0 for none).
+    static qint32 programOf(QComboBox *box);
     void setExpanded(bool expanded);
 };

@@ -78,9 +78,10 @@ void frmDuplicates::Load_Duplicates()
 {
     cbo->clear();
     ui::Hourglass hourglass;
+    // Each entry keeps its StudentID: the person is found by it, never by the text.
     QList<QPair<QString, long>> found;
-    for (const QString &item : imodStudents::ListDuplicates())
-        found.append({item, 0});
+    for (const auto &[item, id] : imodStudents::ListDuplicates())
+        found.append({item, long(id)});
     cbo->addItems(found);
     lblStatus->setText(QString::number(cbo->count()) + QStringLiteral(" duplicate records"));
     // Once shown it stays, also when a later load finds nobody.
@@ -93,7 +94,10 @@ void frmDuplicates::cbo_DblClick()
     using imodStudents::DuplicatePerson;
     DuplicatePerson person;
     try {
-        person = imodStudents::FindDuplicatePerson(cbo->text());
+        const int index = cbo->listIndex();
+        if (index < 0)
+            return;
+        person = imodStudents::FindDuplicatePerson(qint32(cbo->itemData(index)));
     } catch (...) {
         return;
     }

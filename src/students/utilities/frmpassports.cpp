@@ -6,7 +6,6 @@
 #include "core/globalsettings.h"
 #include "core/listcontrol.h"
 #include "core/listfillers.h"
-#include "core/listtext.h"
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -136,7 +135,8 @@ void frmPassports::Load_Inst_List()
 void frmPassports::Load_Program_List()
 {
     cboProgram->clear();
-    cboProgram->addItems(imodStudents::PassportProgramItems());
+    // Each program keeps its ProgramID: the changes reach the program chosen.
+    core::listAddItems(cboProgram, imodStudents::PassportProgramItems());
     cboProgram->setCurrentIndex(-1);
     const QString wanted = vb::CStr(vb::Nz(
         Global::CentreSettings().Settings(CentreSettingIds::DefaultProgramName)));
@@ -165,8 +165,9 @@ void frmPassports::cmdOK_Click()
         return;
     }
     imodStudents::PassportSelection selection;
-    selection.programId =
-        core::NumberAfterMarker(cboProgram->currentText(), QStringLiteral(" (ID#"));
+    selection.programId = cboProgram->currentIndex() < 0
+                              ? 0
+                              : core::listItemData(cboProgram, cboProgram->currentIndex());
     if (cboProgram->currentIndex() < 0 || selection.programId == 0) {
         passportsRefuse(QStringLiteral("Please choose the program whose passports to change."));
         return;

@@ -1,6 +1,7 @@
 #include "lookuprules.h"
 
 #include "core/imodglobalsubs.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "platform/vb/convert.h"
 
@@ -51,7 +52,8 @@ QString NameRefusal(Table table, const QString &name)
 
 QString MaxInClassRefusal(const QString &text)
 {
-    if (vb::IsNumeric(text))
+    // Read as its whole-number column takes it ("1e20" is too large for one).
+    if (core::ReadWholeNumber(text))
         return {};
     return QStringLiteral(
         "You must enter a valid number for the maximum number of students in the class.");

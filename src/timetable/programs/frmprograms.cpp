@@ -12,6 +12,7 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
+#include "core/numbertext.h"
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/callbyname.h"
@@ -19,8 +20,8 @@
 #include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/tag.h"
-#include "platform/vb/convert.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/convert.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
@@ -438,7 +439,7 @@ void frmPrograms::setBoxText(int index, const QString &text)
 
 void frmPrograms::reformat(int index)
 {
-    if (const auto amount = vb::Currency::parse(txtField[index]->text()))
+    if (const auto amount = core::ReadCurrency(txtField[index]->text()))
         setBoxText(index, programrules::FormatProgramAmount(*amount));
 }
 
@@ -670,8 +671,8 @@ void frmPrograms::cmdFixPrice_Click()
     const auto id = shownProgramId();
     if (!id)
         return;
-    const auto fullCost = vb::Currency::parse(txtField[FullCost]->text());
-    const auto costPerSession = vb::Currency::parse(txtField[CostPerSession]->text());
+    const auto fullCost = core::ReadCurrency(txtField[FullCost]->text());
+    const auto costPerSession = core::ReadCurrency(txtField[CostPerSession]->text());
     if (!fullCost || !costPerSession) {
         ui::Dialogs::msgBox(QStringLiteral("Please check the values entered in class price."),
                             ui::vbExclamation, QStringLiteral("Invalid value"));

@@ -3,6 +3,7 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -18,7 +19,7 @@ namespace {
 
 vb::Currency amountOf(const QString &text)
 {
-    if (const auto amount = vb::Currency::parse(text))
+    if (const auto amount = core::ReadCurrency(text))
         return *amount;
     throw vb::Error(vb::err::TypeMismatch);
 }
@@ -57,9 +58,14 @@ QString CheckProgramEntries(const ProgramEntries &entries)
             "You cannot have a ' character in the Program name. Please correct this.");
     if (entries.sessions.isEmpty())
         return QStringLiteral("You must enter the number of sessions");
-    if (!vb::IsNumeric(entries.sessions))
+    // Every number box is read as its column takes it, before anything is written.
+    if (!SessionCount(entries.sessions))
         return QStringLiteral(
             "The number of sessions you have entered is not a number. Please correct this!");
+    if (!core::ReadCurrency(entries.fullCost))
+        return QStringLiteral("Please enter a proper number for the cost for the full program.");
+    if (!core::ReadCurrency(entries.costPerSession))
+        return QStringLiteral("Please enter a proper number for the cost per session.");
     return {};
 }
 
@@ -120,16 +126,12 @@ qint32 SaveProgram(const ProgramEntries &e, std::optional<qint32> programId)
 
 std::optional<int> SessionCount(const QString &text)
 {
-    try {
-        return vb::CLng(text);
-    } catch (const vb::Error &) {
-        return std::nullopt;
-    }
+    return core::ReadWholeNumber(text);
 }
 
 std::optional<vb::Currency> CostPerSessionFor(const QString &fullCost, const QString &sessions)
 {
-    const auto full = vb::Currency::parse(fullCost);
+    const auto full = core::ReadCurrency(fullCost);
     const auto count = SessionCount(sessions);
     if (!full || !count || *count == 0)
         return std::nullopt;
@@ -138,7 +140,7 @@ std::optional<vb::Currency> CostPerSessionFor(const QString &fullCost, const QSt
 
 std::optional<vb::Currency> FullCostFor(const QString &costPerSession, const QString &sessions)
 {
-    const auto each = vb::Currency::parse(costPerSession);
+    const auto each = core::ReadCurrency(costPerSession);
     const auto count = SessionCount(sessions);
     if (!each || !count)
         return std::nullopt;

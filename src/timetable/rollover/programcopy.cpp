@@ -3,6 +3,7 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/numbertext.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -78,9 +79,14 @@ QString CheckEntries(const Entries &e)
     if (!vb::IsDate(e.startDate) || !vb::IsDate(e.endDate))
         return QStringLiteral(
             "The program start date and program end date must be in the correct format.");
-    if (!vb::IsNumeric(e.sessions))
+    // Every number box is read as its column takes it, before anything is written.
+    if (!core::ReadWholeNumber(e.sessions))
         return QStringLiteral(
             "The number of sessions you have entered is not a number. Please correct this!");
+    if (!core::ReadCurrency(e.cost))
+        return QStringLiteral("Please enter a proper number for the cost for the full program.");
+    if (!core::ReadCurrency(e.perSession))
+        return QStringLiteral("Please enter a proper number for the cost per session.");
     return {};
 }
 

@@ -179,6 +179,19 @@ TEST_F(FinaliseWindow, FinalisesTheChosenProgramAfterTheQuestion)
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmAssessF")), nullptr);
 }
 
+TEST_F(FinaliseWindow, TheChosenOfTwoProgramsOfOneNameIsFinalised)
+{
+    const qint32 twin = addProgram(QStringLiteral("Term 1"));
+    const qint32 twins = addAssessment(ann, addClass(twin), level, 1);
+    frmAssessF *w = open();
+    w->cboProgram->setCurrentIndex(w->cboProgram->findData(twin));
+    ASSERT_EQ(w->cboProgram->currentText(), QStringLiteral("Term 1"));
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdOK_Click();
+    EXPECT_EQ(state(twins), 2);
+    EXPECT_EQ(state(assessed), 1);
+}
+
 TEST_F(FinaliseWindow, TheWordOfTheLanguageFile)
 {
     languageFile(QStringLiteral("Finalise=Finalize\n"));
@@ -341,15 +354,16 @@ TEST_F(StudentAssessmentWindows, SavingAsTheDefaultUserAsksThePassword)
 
 TEST_F(StudentAssessmentWindows, ANamedUserAssessesAsHimself)
 {
+    // A second Bob Ray, listed after the first, signs in with his own account.
+    const qint32 twin = addInstructor(QStringLiteral("Bob"), QStringLiteral("Ray"));
+    setUser(twin, QStringLiteral("BOB2"), QStringLiteral("Bob Ray"), QStringLiteral("twin"));
     const struct
     {
         const char *user, *name;
-        bool fixed;
+        qint32 instructor; // 0: the list stays free
     } cases[] = {
-        {"BOB", "Bob Ray", true},
-        {"I", "Default", false},
-        {"", "Bob Ray", false},
-        {"ZED", "Zed Who", false}, // a named user the list does not hold
+        {"BOB", "Bob Ray", bob}, {"BOB2", "Bob Ray", twin}, {"I", "Default", 0},
+        {"", "Bob Ray", 0},      {"ZED", "Zed Who", 0}, // a named user the list does not hold
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
@@ -357,10 +371,17 @@ TEST_F(StudentAssessmentWindows, ANamedUserAssessesAsHimself)
         Global::CurrentUserName = QString::fromLatin1(c.name);
         auto *w = ui::Forms::shared<frmNewAssessment>();
         w->showForm();
-        EXPECT_EQ(w->cboField[3]->isEnabled(), !c.fixed);
-        EXPECT_EQ(w->txtPassword->isReadOnly(), c.fixed);
-        EXPECT_EQ(w->InstructorID(), c.fixed ? bob : 0);
-        if (c.fixed) {
+        // The employees in the order the query gives them.
+        QStringList employees;
+        for (int i = 0; i < w->cboField[3]->count(); ++i)
+            employees << w->cboField[3]->itemText(i);
+        EXPECT_EQ(employees, (QStringList{QStringLiteral("Bob Ray"), QStringLiteral("Cat Ng"),
+                                          QStringLiteral("Bob Ray")}));
+        const bool fixed = c.instructor != 0;
+        EXPECT_EQ(w->cboField[3]->isEnabled(), !fixed);
+        EXPECT_EQ(w->txtPassword->isReadOnly(), fixed);
+        EXPECT_EQ(w->InstructorID(), c.instructor);
+        if (fixed) {
             EXPECT_EQ(w->cboField[3]->currentText(), QStringLiteral("Bob Ray"));
             EXPECT_EQ(w->txtPassword->palette().color(QPalette::Base),
                       w->palette().color(QPalette::Window));
@@ -374,8 +395,9 @@ TEST_F(StudentAssessmentWindows, ANamedUserAssessesAsHimself)
             EXPECT_TRUE(script->shown().isEmpty());
             EXPECT_EQ(value(QStringLiteral("SELECT InstructorID & '/' & PassLevel & '/' & "
                                            "Format([Date], 'yyyy-mm-dd') FROM Assessments")),
-                      QStringLiteral("%1/1/2026-03-05").arg(bob));
+                      QStringLiteral("%1/1/2026-03-05").arg(c.instructor));
             EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 0);
+            exec(QStringLiteral("DELETE FROM Assessments"));
         } else {
             script->answer(ui::vbNo);
             EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu));
@@ -583,11 +605,15 @@ TEST_F(StudentAssessmentWindows, TheExportWindowOnlyAnswersItsButton)
     auto *w = ui::Forms::shared<frmExportAssessment>();
     w->showForm();
     EXPECT_EQ(w->caption(), QStringLiteral("Export for Assessment"));
-    EXPECT_FALSE(w->findChildren<QLabel *>().isEmpty());
-    bool heading = false;
+    // The heading and the prompt are shown, with the texts of the window.
+    QStringList shown;
     for (QLabel *l : w->findChildren<QLabel *>())
-        heading = heading || l->text() == QStringLiteral("Export for Assesssment");
-    EXPECT_TRUE(heading);
+        if (l->isVisible())
+            shown << l->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Export for Assesssment")))
+        << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Choose the Location to Save To:")));
+    EXPECT_TRUE(w->txtSaveLocation->isVisible());
     ovix::test::saveScreenshot(w->frame(), QStringLiteral("export-for-assessment"));
 
     const QString file = dir.file(QStringLiteral("out.txt"));

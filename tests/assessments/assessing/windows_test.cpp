@@ -14,8 +14,11 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
+#include "shell/frmparent.h"
 #include "support/screenshot.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -62,11 +65,21 @@ protected:
 
 TEST_F(AwardLevels, AnEmptyFileAndTheMenuEntry)
 {
+    // The main window's entries are enabled, and "Award Levels" opens the window.
     assessments::RegisterAssessmentWindows();
-    EXPECT_TRUE(ui::IsWindowRegistered(QStringLiteral("frmAwardLevels")));
-    EXPECT_TRUE(ui::IsWindowRegistered(QStringLiteral("frmAssess")));
-
-    frmAwardLevels *w = open();
+    auto *main = ui::Forms::shared<frmParent>();
+    main->showForm();
+    for (const char *entry : {"mnuSettingsAwLevel", "mnuAssessClasses", "mnuAssessFinalise"}) {
+        QAction *item = main->menuAction(QString::fromLatin1(entry));
+        ASSERT_NE(item, nullptr) << entry;
+        EXPECT_TRUE(item->isEnabled()) << entry;
+    }
+    EXPECT_EQ(main->menuAction(QStringLiteral("mnuSettingsAwLevel"))->text(),
+              QStringLiteral("Award Levels"));
+    main->menuAction(QStringLiteral("mnuSettingsAwLevel"))->trigger();
+    auto *w = qobject_cast<frmAwardLevels *>(ui::Forms::find(QStringLiteral("frmAwardLevels")));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->caption(), QStringLiteral("Award Levels"));
     EXPECT_EQ(w->lstLevels->count(), 0);
     EXPECT_EQ(w->lstCompetency->count(), 0);
@@ -177,6 +190,70 @@ TEST_F(AwardLevels, EditingKeepsEmptiedBoxesAndDeleting)
     w->cmdDelete_Click();
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Levels")), 0);
     EXPECT_EQ(w->lstLevels->count(), 0);
+}
+
+TEST_F(AwardLevels, NumberBoxesHoldingNoNumberAreRefusedAndNothingIsWritten)
+{
+    const qint32 id = addLevel(QStringLiteral("Starfish"));
+    exec(QStringLiteral("UPDATE Levels SET DurationUnit = 'Days', DurationValue = 30"));
+    for (const char *typed : {"abc", "1e400", "12;3"}) {
+        for (const bool adding : {true, false}) {
+            SCOPED_TRACE(std::string(typed) + (adding ? " new" : " edited"));
+            frmAwardLevels *w = open();
+            if (adding)
+                w->cmdNew_Click();
+            else
+                w->cmdEdit_Click();
+            w->txtField[1]->setText(QStringLiteral("Seal"));
+            w->cboField[3]->setCurrentText(QStringLiteral("Days"));
+            w->txtField[2]->setText(QString::fromLatin1(typed));
+            script->answer(ui::vbOK);
+            EXPECT_FALSE(w->cmdSave_Click());
+            EXPECT_EQ(lastBox().text,
+                      QStringLiteral("Please enter a proper number for the award duration."));
+            EXPECT_EQ(lastBox().title, QStringLiteral("Oops!"));
+            EXPECT_EQ(lastBox().icon, ui::vbExclamation);
+            flush();
+            // The window stays, editing what was typed; nothing was written.
+            ASSERT_EQ(ui::Forms::find(QStringLiteral("frmAwardLevels")), w);
+            EXPECT_TRUE(w->cmdSave->isEnabled());
+            EXPECT_EQ(w->txtField[2]->text(), QString::fromLatin1(typed));
+            EXPECT_EQ(value(QStringLiteral("SELECT Count(*) & '/' & Max(Description) & '/' & "
+                                           "Max(DurationValue) FROM Levels WHERE LevelID = %1")
+                                .arg(id)),
+                      QStringLiteral("1/Starfish/30"));
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Levels")), 1);
+            script->answer(ui::vbNo);
+            EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu));
+            flush();
+        }
+    }
+}
+
+TEST_F(AwardLevels, LockedBoxesLookLocked)
+{
+    addLevel(QStringLiteral("Starfish"));
+    frmAwardLevels *w = open();
+    const QColor locked = w->palette().color(QPalette::Window);
+    const QColor unlocked = QApplication::palette().color(QPalette::Base);
+    ASSERT_NE(locked, unlocked);
+    const auto colours = [&] {
+        QStringList out;
+        for (QWidget *box : std::initializer_list<QWidget *>{w->txtField[1], w->txtField[2],
+                                                             w->cboField[3], w->lstCompetency})
+            out << (box->palette().color(QPalette::Base) == locked     ? QStringLiteral("locked")
+                    : box->palette().color(QPalette::Base) == unlocked ? QStringLiteral("open")
+                                                                       : QStringLiteral("other"));
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(colours(), QStringLiteral("locked locked locked locked"));
+    w->cmdEdit_Click();
+    EXPECT_EQ(colours(), QStringLiteral("open open open open"));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(colours(), QStringLiteral("locked locked locked locked"));
+    w->cmdNew_Click(); // the criteria of a new level wait for its save
+    EXPECT_EQ(colours(), QStringLiteral("open open open locked"));
+    ovix::test::saveScreenshot(w->frame(), QStringLiteral("award-levels-new"));
 }
 
 TEST_F(AwardLevels, Competencies)
@@ -294,6 +371,22 @@ TEST_F(Assessing, TheEntryWindowChecksTheChosenEmployee)
     EXPECT_EQ(assess2->cboClass->count(), 0); // the twin teaches no class
     flush();
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmAssess")), nullptr);
+}
+
+TEST_F(Assessing, TheEntryWindowOpensTheChosenOfTwoProgramsOfOneName)
+{
+    const qint32 twin = addProgram(QStringLiteral("Term 1"));
+    auto *w = ui::Forms::shared<frmAssess>();
+    w->showForm();
+    w->cboProgram->setCurrentIndex(w->cboProgram->findData(twin));
+    ASSERT_EQ(w->cboProgram->currentText(), QStringLiteral("Term 1"));
+    w->cboEmployee->setCurrentIndex(w->cboEmployee->findData(bob));
+    w->txtPassword->setText(QStringLiteral("pw"));
+    w->cmdOK_Click();
+    auto *assess2 = qobject_cast<frmAssess2 *>(ui::Forms::find(QStringLiteral("frmAssess2")));
+    ASSERT_NE(assess2, nullptr);
+    EXPECT_EQ(assess2->txtProgramID->text(), QString::number(twin));
+    EXPECT_EQ(assess2->cboClass->count(), 0) << "the second Term 1 has no class";
 }
 
 TEST_F(Assessing, AnEmployeeWhoMayAssessEveryClass)
@@ -475,6 +568,64 @@ TEST_F(Assessing, DeletingAnAssessmentFinalisedMeanwhileIsRefused)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit WHERE AssessmentID = %1").arg(aid)),
               1);
     EXPECT_EQ(items(w->lstStudents2), QStringList()) << "the list shows it finalised";
+}
+
+TEST_F(Assessing, EntriesActOnTheirOwnKeysWhateverTheNamesHold)
+{
+    // Zed's placement is assessment p; Ann's first name claims that number.
+    const qint32 zed = addStudent(QStringLiteral("Zed"), QStringLiteral("Kay"));
+    const imodAssessments::PlacedStudent placed = imodAssessments::PlaceStudent(zed, bob, monday);
+    const QString annFirst = QStringLiteral("Ann (AID%1) <b>&amp;").arg(placed.assessmentId);
+    const qint32 ann = addStudent(annFirst, QStringLiteral("Lee"));
+    addBooking(monday, ann);
+    frmAssess2 *w = classWindow(true);
+    w->addPlacedStudent(placed.entry());
+    const QString annEntry = annFirst + QStringLiteral(" Lee (SID%1)").arg(ann);
+    EXPECT_EQ(items(w->lstStudents),
+              (QStringList{annEntry, QStringLiteral("Zed Kay (AID%1)").arg(placed.assessmentId)}));
+
+    // Remove Student on Ann's entry: she is enrolled; Zed's placement stays. The
+    // question quotes her name as it is written.
+    choose(w->lstStudents, annEntry);
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdRemoveStudent_Click();
+    const ui::ShownDialog &question = script->shown().at(script->shown().size() - 2);
+    EXPECT_EQ(question.text, QStringLiteral("Are you sure you want to remove ") + annEntry +
+                                 QStringLiteral(" from this class for assessment purposes?"));
+    EXPECT_EQ(question.textFormat, Qt::PlainText);
+    EXPECT_TRUE(script->shown().last().text.startsWith(
+        QStringLiteral("This student cannot be removed from the class")));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE AssessmentID = %1")
+                        .arg(placed.assessmentId)),
+              1);
+
+    // Assess Student on Ann's entry opens Ann's sheet.
+    choose(w->lstStudents, annEntry);
+    w->cmdAssess_Click();
+    auto *sheet = qobject_cast<frmAssess3 *>(ui::Forms::find(QStringLiteral("frmAssess3")));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->txtName->text(), annFirst + QStringLiteral(" Lee"));
+    sheet->unload(ui::CloseReason::Code);
+    flush();
+
+    // Remove Student on Zed's entry takes back his placement.
+    choose(w->lstStudents, QStringLiteral("Zed Kay (AID%1)").arg(placed.assessmentId));
+    script->answer(ui::vbYes);
+    w->cmdRemoveStudent_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 0);
+    EXPECT_EQ(items(w->lstStudents), QStringList{annEntry});
+
+    // Two instructors of one name: each filters his own classes.
+    const qint32 catTwin = addInstructor(QStringLiteral("Cat"), QStringLiteral("Ng"));
+    linkInstructor(monday, catTwin);
+    w->LoadUp(program, bob, QStringLiteral("Bob Ray"), true);
+    for (const auto &[instructor, cls] : {std::pair{cat, tuesday}, std::pair{catTwin, monday}}) {
+        w->cboInstructor->setCurrentIndex(w->cboInstructor->findData(instructor));
+        ASSERT_EQ(w->cboInstructor->currentText(), QStringLiteral("Cat Ng"));
+        w->cboInstructor_Click();
+        EXPECT_EQ(w->cboClass->count(), 1);
+        EXPECT_EQ(w->chosenClass(), cls);
+    }
 }
 
 TEST_F(Assessing, WithoutLevelsOrCriteriaNoSheetOpens)

@@ -261,6 +261,26 @@ TEST_F(AddBookingTest, ATypedNameTheListMarksIsBookedByFinishOrEnter)
     }
 }
 
+TEST_F(AddBookingTest, TheStudentOfTheEntryIsBookedWhateverHisNameHolds)
+{
+    // Cy's first name holds Bob's number: Finish books Cy, Edit opens Cy's record.
+    const QString first = QStringLiteral("Cy (SID#%1) <b>&amp;").arg(bob);
+    const qint32 cy = addStudent(first, QStringLiteral("Lee"));
+    exec(QStringLiteral("UPDATE Students SET Special = 'N', Inactive = 0"));
+    AddBookingStandIn *record = standIn(QStringLiteral("frmStudentDetails"));
+    frmAddBooking *w = show(1, cls);
+    w->cbo->setText(entry(QStringLiteral("Lee, ") + first, cy));
+    ASSERT_GE(w->cbo->listIndex(), 0);
+    w->cmdEdit->click();
+    EXPECT_EQ(record->calls, QStringList{QStringLiteral("student %1 from caller").arg(cy)});
+    {
+        ui::DialogScript answers(ui::DialogScript::Mode::Record);
+        w->cmdNext->click();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(cy)), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(bob)), 0);
+}
+
 TEST_F(AddBookingTest, CatchUpSessionsAreCheckedBeforeBooking)
 {
     const QString notEntered = QStringLiteral("You have not entered a session number or the session "
@@ -414,14 +434,6 @@ TEST_F(AddBookingTest, ApprovedRequestsOpenTheWindowForTheApprovingUser)
         EXPECT_EQ(w->classId(), cls);
         EXPECT_EQ(w->bookingUser(), QStringLiteral("BOSS"));
     }
-}
-
-TEST(AddBookingRules, StudentIdComesFromTheSidMark)
-{
-    EXPECT_EQ(addbooking::StudentIdOfEntry(QStringLiteral("Lee, Ann (SID#12)")), 12);
-    EXPECT_EQ(addbooking::StudentIdOfEntry(QStringLiteral("Ann (Jo) Lee (SID#70000)")), 70000);
-    EXPECT_EQ(addbooking::StudentIdOfEntry(QStringLiteral("Lee, Ann")), 0);
-    EXPECT_EQ(addbooking::StudentIdOfEntry(QStringLiteral("Lee, Ann (SID#x)")), 0);
 }
 
 #include "frmaddbooking_test.moc"

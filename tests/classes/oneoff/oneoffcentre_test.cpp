@@ -75,6 +75,15 @@ protected:
         w->MonthView1_DateClick(day);
         return w;
     }
+    // The class view opened last.
+    static frmViewClass *lastClassView()
+    {
+        frmViewClass *v = nullptr;
+        for (ui::Form *f : ui::Forms::all())
+            if (auto *view = qobject_cast<frmViewClass *>(f))
+                v = view;
+        return v;
+    }
     static void choose(frmOOE *w, int row, int col)
     {
         w->grd->setGridRow(row);
@@ -155,7 +164,6 @@ TEST_F(OneOffCentreTest, NewOneOffClassIsSavedAndShownGrey)
 {
     // A second instructor of Kim's name, not shown: the class still goes to Kim.
     const qint32 twin = addInstructor(QStringLiteral("Kim"), QStringLiteral("Ray"));
-    ASSERT_EQ(Global::GetInstructorIdForName(QStringLiteral("Kim Ray")), twin);
     exec(QStringLiteral("UPDATE Instructors SET ShowInOOE = 0 WHERE InstructorID = %1").arg(twin));
     frmOOE *w = centre(tuesday);
     ASSERT_EQ(w->columnInstructors(), (QList<qint32>{ann, kim}));
@@ -165,10 +173,7 @@ TEST_F(OneOffCentreTest, NewOneOffClassIsSavedAndShownGrey)
     EXPECT_EQ(w->lblDetails[1]->text(), QStringLiteral("Click New to Begin."));
     w->Load_Instructors(); // a reload leaves the chosen slot
     w->cmdNew_Click();
-    frmViewClass *v = nullptr;
-    for (ui::Form *f : ui::Forms::all())
-        if (auto *view = qobject_cast<frmViewClass *>(f))
-            v = view;
+    frmViewClass *v = lastClassView();
     ASSERT_TRUE(v);
     EXPECT_EQ(v->txtField[5]->text(), QStringLiteral("06:30 PM"));
     EXPECT_EQ(v->cboField[4]->currentText(), QStringLiteral("Tuesday"));
@@ -297,6 +302,31 @@ TEST_F(OneOffCentreTest, InstructorListSavesByIdAndRebuildsTheCentre)
     EXPECT_EQ(value(QStringLiteral("SELECT ShowInOOE FROM Instructors WHERE InstructorID = %1").arg(twin)).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT ShowInOOE FROM Instructors WHERE InstructorID = %1").arg(ann)).toInt(), 0);
     EXPECT_EQ(w->columnInstructors(), QList<qint32>{kim});
+}
+
+TEST_F(OneOffCentreTest, NewMakesTheClassForTheChosenInstructorAfterTheColumnsMove)
+{
+    const qint32 zoe = addInstructor(QStringLiteral("Zoe"), QStringLiteral("Wu"));
+    exec(QStringLiteral("UPDATE Instructors SET ShowInOOE = 1"));
+    frmOOE *w = centre(tuesday);
+    ASSERT_EQ(w->columnInstructors(), (QList<qint32>{ann, kim, zoe}));
+    choose(w, 26, 2); // 06:30 PM, Kim
+    // Ann hidden through the instructor list: Kim's column becomes the first, Zoe's the second.
+    w->cmdShowHide_Click();
+    auto *list = ui::Forms::shared<frmOInst>();
+    for (int r = 0; r < list->lstInstructors->count(); ++r) {
+        QListWidgetItem *item = list->lstInstructors->item(r);
+        if (item->data(Qt::UserRole).toInt() == ann)
+            item->setCheckState(Qt::Unchecked);
+    }
+    list->cmdSave_Click();
+    ASSERT_EQ(w->columnInstructors(), (QList<qint32>{kim, zoe}));
+    w->cmdNew_Click();
+    frmViewClass *v = lastClassView();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->txtInstructor->text(), QStringLiteral("Kim Ray"));
+    EXPECT_EQ(v->classInstructors(), QList<qint32>{kim});
+    EXPECT_EQ(v->txtField[5]->text(), QStringLiteral("06:30 PM"));
 }
 
 TEST_F(OneOffCentreTest, AuthorisedOperationsActOnTheCentre)

@@ -52,24 +52,46 @@ TEST_F(ClassSaveTest, ChecksRefuseInTheirOrder)
         const char *title;
         const char *start;
     } cases[] = {
-        {"level", [](ClassEntries &e) { e.level.clear(); e.time.clear(); }, "Oops!",
-         "You must enter a level name"},
+        {"level",
+         [](ClassEntries &e) {
+             e.level.clear();
+             e.time.clear();
+         },
+         "Oops!", "You must enter a level name"},
         {"time", [](ClassEntries &e) { e.time.clear(); }, "Oops!", "You must enter a time"},
         {"instructor", [](ClassEntries &e) { e.instructorText.clear(); }, "No Instructor Selected",
          "You must choose an instructor for this class.\r\n\r\nIf there is no instructor"},
-        {"no instructor number", [](ClassEntries &e) { e.instructors = {0, 0}; },
+        {"no instructor number",
+         [](ClassEntries &e) {
+             e.instructors = {0, 0};
+         },
          "No Instructor Selected", "You must choose"},
         {"empty instructor list", [](ClassEntries &e) { e.instructors.clear(); },
          "No Instructor Selected", "You must choose"},
         {"31 February", [](ClassEntries &e) { e.startDate = QStringLiteral("31/02/2026"); },
          "Oops!", "The start date or end date you entered was invalid."},
-        {"equal dates", [](ClassEntries &e) { e.endDate = QStringLiteral("02/02/2026"); },
-         "Oops!", "The start date and end date must be different unless"},
-        {"size", [](ClassEntries &e) { e.max = QStringLiteral("ten"); e.cost = QStringLiteral("x"); },
+        {"equal dates", [](ClassEntries &e) { e.endDate = QStringLiteral("02/02/2026"); }, "Oops!",
+         "The start date and end date must be different unless"},
+        {"size",
+         [](ClassEntries &e) {
+             e.max = QStringLiteral("ten");
+             e.cost = QStringLiteral("x");
+         },
          "Oops!", "The maximum number of students must be a number"},
         {"price", [](ClassEntries &e) { e.cost = QStringLiteral("12a"); }, "Oops!",
          "The cost must be numeric"},
         {"duration", [](ClassEntries &e) { e.duration = QStringLiteral("half"); }, "Oops!",
+         "The duration must be a number"},
+        // Numbers the columns cannot take are refused before anything is written.
+        {"size 1e400", [](ClassEntries &e) { e.max = QStringLiteral("1e400"); }, "Oops!",
+         "The maximum number of students must be a number"},
+        {"size beyond 32 bits", [](ClassEntries &e) { e.max = QStringLiteral("1e10"); }, "Oops!",
+         "The maximum number of students must be a number"},
+        {"price 1e400", [](ClassEntries &e) { e.cost = QStringLiteral("1e400"); }, "Oops!",
+         "The cost must be numeric"},
+        {"price 12;3", [](ClassEntries &e) { e.cost = QStringLiteral("12;3"); }, "Oops!",
+         "The cost must be numeric"},
+        {"duration 1e400", [](ClassEntries &e) { e.duration = QStringLiteral("1e400"); }, "Oops!",
          "The duration must be a number"},
     };
     for (const auto &c : cases) {

@@ -7,15 +7,16 @@
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
-#include "platform/vb/convert.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/colorsquare.h"
+#include "platform/ui/comboitemdata.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/tag.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/convert.h"
 #include "reports/classreports.h"
 #include "reports/frmrptconfslip.h"
 #include "support/screenshot.h"
@@ -174,9 +175,10 @@ TEST_F(ClassEditTest, NewClassTakesItsDefaultsFromTheSearchAndTheProgram)
                  {"Payment Plan", "The cost for this program will be", "20", false}};
     for (const auto &c : cases) {
         const QString name = QStringLiteral("Term ") + QString::fromLatin1(c.chargeMode);
-        addProgram(name, QString::fromLatin1(c.chargeMode), vb::Currency(200));
+        const qint32 id = addProgram(name, QString::fromLatin1(c.chargeMode), vb::Currency(200));
         TimetableFakeWindow *search = loadClassSearch();
-        search->cboProgram->addItem(name);
+        // The class search's programs keep their keys.
+        ui::addComboItem(search->cboProgram, name, id);
         search->cboProgram->setCurrentText(name);
         search->cboDay->addItem(QStringLiteral("Tuesday"));
         search->cboDay->setCurrentText(QStringLiteral("Tuesday"));
@@ -304,8 +306,11 @@ TEST_F(ClassEditTest, SaveRefusesAndAsksAboutDates)
 TEST_F(ClassEditTest, NewClassIsSavedOnceAndKeepsItsId)
 {
     TimetableFakeWindow *search = loadClassSearch();
-    search->cboProgram->addItem(QStringLiteral("Summer"));
-    search->cboProgram->setCurrentText(QStringLiteral("Summer"));
+    // A second "Summer" is the one chosen: the class goes to it, by its key.
+    const qint32 twin = addProgram(QStringLiteral("Summer"));
+    ui::addComboItem(search->cboProgram, QStringLiteral("Summer"), program);
+    ui::addComboItem(search->cboProgram, QStringLiteral("Summer"), twin);
+    search->cboProgram->setCurrentIndex(search->cboProgram->count() - 1);
     frmViewClass *v = open(0, QStringLiteral("Add"));
     v->cboField[1]->setEditText(QStringLiteral("Tom's \"Sharks\"; #1 <b>"));
     v->cboField[4]->setCurrentText(QStringLiteral("Monday"));
@@ -330,7 +335,7 @@ TEST_F(ClassEditTest, NewClassIsSavedOnceAndKeepsItsId)
     EXPECT_EQ(classValue(c, QStringLiteral("Description")), QStringLiteral("Tom's \"Sharks\"; #1 <b>"));
     EXPECT_EQ(classValue(c, QStringLiteral("Notes")), QStringLiteral("Line 1\nIt's #2; <b>x</b>"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1 AND InstructorID = 1").arg(c)), 1);
-    EXPECT_EQ(classValue(c, QStringLiteral("ProgramID")).toInt(), program);
+    EXPECT_EQ(classValue(c, QStringLiteral("ProgramID")).toInt(), twin);
 
     // Edited again (with the right), saved again: the same row.
     v->cmdEdit_Click();

@@ -188,6 +188,27 @@ TEST_F(AttendanceBook, BlocksOfDifferentWidthsAreMarkedEachOnItsOwn)
     EXPECT_TRUE(g->mergeRow(5));
 }
 
+TEST_F(AttendanceBook, TheChosenOfTwoProgramsOfOneNameIsShown)
+{
+    const qint32 first = addProgram(QStringLiteral("Term 1"), QStringLiteral("Enrolment"));
+    const qint32 twin = addProgram(QStringLiteral("Term 1"), QStringLiteral("Enrolment"));
+    const qint32 ann = addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const qint32 mine = addClass(first, QStringLiteral("Level 1"), QStringLiteral("Monday"));
+    const qint32 theirs = addClass(twin, QStringLiteral("Level 2"), QStringLiteral("Monday"));
+    linkInstructor(mine, ann);
+    linkInstructor(theirs, ann);
+    const qint32 a = addBooking(mine, addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")));
+    const qint32 b = addBooking(theirs, addStudent(QStringLiteral("Bo"), QStringLiteral("Li")));
+    frmAttendanceBook *book = openBook();
+    for (const auto &[program, shown, hidden] : {std::tuple{first, a, b}, std::tuple{twin, b, a}}) {
+        book->cboProgram->setCurrentIndex(book->cboProgram->findData(program));
+        ASSERT_EQ(book->cboProgram->currentText(), QStringLiteral("Term 1"));
+        book->cmdShow_Click();
+        EXPECT_GT(bookRow(book, shown), 0);
+        EXPECT_LT(bookRow(book, hidden), 0);
+    }
+}
+
 TEST_F(AttendanceBook, QuotesAndWildcardsInTheFiltersAreTextAsTyped)
 {
     const QString program = QStringLiteral("Term \"A\"; O'Neil #1 <b>");

@@ -134,8 +134,12 @@ TEST_F(DateMarking, NoneOneOrSeveralBookingsOnTheDate)
     EXPECT_EQ(script->shown().last().text, "Attendance recorded successfully!");
     EXPECT_TRUE(ledger(b).isEmpty()); // not an "Attendance" class
 
-    // Two bookings that day: the second stage; only the one chosen is marked.
+    // Two bookings that day: the second stage; only the one chosen is marked, also
+    // when the class's description holds a booking number.
     const qint32 second = addBooking(paid, amy);
+    exec(QStringLiteral("UPDATE Classes SET Description = 'Swim (BKID#%1) <b>' WHERE ClassID = %2")
+             .arg(b)
+             .arg(paid));
     QPointer<frmAttendanceMark> two = openMark(secondMonday.addDays(7));
     two->cmdOK_Click();
     EXPECT_EQ(two->height(), ui::twipsToPixels(5595));

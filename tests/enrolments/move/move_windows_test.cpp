@@ -316,6 +316,20 @@ TEST_F(PreEnrolWindow, AnEmptyListShowsTheHeaderAndItsButtonsDoNothing)
     EXPECT_FALSE(w->Frame1->isVisible());
 }
 
+TEST_F(PreEnrolWindow, TwoProgramsOfOneNameKeepTheirOwnLists)
+{
+    const qint32 twin = addProgram(QStringLiteral("Term 1"));
+    AddToPreEnrolList(student, program, QStringLiteral("first"));
+    AddToPreEnrolList(other, twin, QStringLiteral("second"));
+    frmPreEnrol *w = list();
+    for (const auto &[chosen, who] : {std::pair{program, student}, std::pair{twin, other}}) {
+        w->cboProgram->setCurrentIndex(w->cboProgram->findData(chosen));
+        ASSERT_EQ(w->cboProgram->currentText(), QStringLiteral("Term 1"));
+        ASSERT_EQ(w->grd->rows(), 2);
+        EXPECT_EQ(w->grd->textMatrix(1, 1), QString::number(who));
+    }
+}
+
 TEST_F(PreEnrolWindow, SearchFindsQuotedNamesInItsColourAndKeepsPreferencesAsTyped)
 {
     const QString typed = QStringLiteral("Sat #1; <b>am</b> & \"early\"");

@@ -3,6 +3,7 @@
 
 #include "access/signin.h"
 #include "core/globaldata.h"
+#include "core/listcontrol.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
 #include "enrolments/enrolling.h"
@@ -54,8 +55,8 @@ protected:
         AttendanceTest::TearDown();
     }
 
-    void addEmployee(const QString &first, const QString &last, const QString &user,
-                     const QString &password)
+    qint32 addEmployee(const QString &first, const QString &last, const QString &user,
+                       const QString &password)
     {
         const qint32 instructor = addInstructor(first, last);
         exec(QStringLiteral("UPDATE Instructors SET UserID = %1 WHERE InstructorID = %2")
@@ -64,6 +65,7 @@ protected:
         exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES (%1, %2, %3)")
                  .arg(Global::SqlText(user), Global::SqlText(first + QLatin1Char(' ') + last),
                       Global::SqlText(Global::HashPassword(password, 10))));
+        return instructor;
     }
     // Signs in as the user and opens the window on the booking, as its callers do.
     frmAbsentRec *open(const QString &userId = QStringLiteral("i"),
@@ -244,6 +246,30 @@ TEST_F(LateStarter, TheChosenStaffMemberMustGiveTheirPassword)
                       QStringLiteral("The password that you entered was incorrect."));
         }
     }
+}
+
+TEST_F(LateStarter, ANamesakeIsToldApartByTheAccount)
+{
+    // A second Pat Kerr, listed after the first.
+    const qint32 twin = addEmployee(QStringLiteral("Pat"), QStringLiteral("Kerr"),
+                                    QStringLiteral("PAT2"), QStringLiteral("twin"));
+    // Signed in as the second: his own entry is chosen.
+    frmAbsentRec *w = open(QStringLiteral("PAT2"), QStringLiteral("Pat Kerr"));
+    const int own = core::listIndex(w->cboAuthorisedBy);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(core::listItemData(w->cboAuthorisedBy, own), twin);
+    EXPECT_FALSE(w->cboAuthorisedBy->isEnabled());
+    w->unload();
+    flush();
+
+    // Chosen by the default user, he gives his own password.
+    w = open();
+    w->cboAuthorisedBy->setCurrentIndex(w->cboAuthorisedBy->findData(twin));
+    w->txtAmount->setText(QStringLiteral("30"));
+    w->txtPassword->setText(QStringLiteral("twin"));
+    w->cmdOK->click();
+    flush();
+    EXPECT_EQ(rows().size(), 1);
 }
 
 TEST_F(LateStarter, MissingOrWrongInputWritesNothing)

@@ -123,6 +123,8 @@ TEST_F(MoneyEditorsTest, TaxCodesAddEditAndRefuse)
         {"", "10", "You must enter a Tax Code", "Forgetting something?"},
         {"SP", "ten", "Please enter a proper number for the tax code percentage.", "Oops!"},
         {"SP", "", "Please enter a proper number for the tax code percentage.", "Oops!"},
+        {"SP", "1e400", "Please enter a proper number for the tax code percentage.", "Oops!"},
+        {"SP", "12;3", "Please enter a proper number for the tax code percentage.", "Oops!"},
     };
     for (const auto &r : refusals) {
         SCOPED_TRACE(r.text);
@@ -398,8 +400,12 @@ TEST_F(MoneyEditorsTest, DiscountRefusals)
         {"", "-$1.00", "You must enter a discount name."},
         {"Mum's", "-$1.00", "You cannot have a ' character in the discount name."},
         {"STAFF DISCOUNT", "-$1.00", "There is already a discount with this name."},
-        {"Late", "four", "An unexpected error occurred (-2147217913) when saving the discount."},
-        {"Late", "", "An unexpected error occurred (-2147217913) when saving the discount."},
+        // An amount that is no amount: the message, nothing written, still editing.
+        {"Late", "four", "Please enter a proper number for the discount amount."},
+        {"Late", "", "Please enter a proper number for the discount amount."},
+        {"Late", "abc", "Please enter a proper number for the discount amount."},
+        {"Late", "1e400", "Please enter a proper number for the discount amount."},
+        {"Late", "12;3", "Please enter a proper number for the discount amount."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -408,8 +414,11 @@ TEST_F(MoneyEditorsTest, DiscountRefusals)
         script->answer(ui::vbOK);
         EXPECT_FALSE(w->cmdSave_Click());
         EXPECT_EQ(lastBox().text, c.text);
+        EXPECT_EQ(lastBox().title, QStringLiteral("Oops!"));
         EXPECT_TRUE(w->isAdding());
+        EXPECT_TRUE(w->isLoaded());
         EXPECT_EQ(w->txtName->text(), c.name);
+        EXPECT_EQ(w->txtAmount->text(), c.amount);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Discounts")), 7);
 }

@@ -204,16 +204,34 @@ TEST_F(PickListTest, TotalsPoolOverWhatWasGranted)
     EXPECT_EQ(lastBox().text, "The session must be numeric.");
     EXPECT_EQ(w->lblTotal->text(), "$5.50");
 
-    // Saving that session fails, says so, writes nothing and keeps the window.
+    // Saving refuses an amount or a session that is no number before anything is asked
+    // or written, and keeps the window.
     const int before = discountRows();
     approve(w, "Ann Lee", "pw");
-    script->answer(ui::vbOK);
-    w->cmdOK_Click();
-    EXPECT_EQ(lastBox().title, "Save Error");
-    EXPECT_TRUE(lastBox().text.startsWith(
-        QStringLiteral("An error occurred when saving the discount.\r\n\r\nErr #")));
-    EXPECT_EQ(discountRows(), before);
-    EXPECT_TRUE(w->isLoaded());
+    const struct
+    {
+        const char *amount, *session, *title, *text;
+    } refusals[] = {
+        {"$6.00", "five", "Invalid Session Number", "The session must be numeric."},
+        {"$6.00", "1e400", "Invalid Session Number", "The session must be numeric."},
+        {"$6.00", "12;3", "Invalid Session Number", "The session must be numeric."},
+        {"abc", "5", "Invalid Amount", "The amount must be numeric."},
+        {"1e400", "5", "Invalid Amount", "The amount must be numeric."},
+        {"12;3", "5", "Invalid Amount", "The amount must be numeric."},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(std::string(r.amount) + " " + r.session);
+        w->txtAmount->setText(QString::fromLatin1(r.amount));
+        w->txtSession->setText(QString::fromLatin1(r.session));
+        const qsizetype boxes = script->shown().size();
+        script->answer(ui::vbOK);
+        w->cmdOK_Click();
+        EXPECT_EQ(script->shown().size(), boxes + 1);
+        EXPECT_EQ(lastBox().title, r.title);
+        EXPECT_EQ(lastBox().text, r.text);
+        EXPECT_EQ(discountRows(), before);
+        EXPECT_TRUE(w->isLoaded());
+    }
 }
 
 TEST_F(PickListTest, WritesTheRowColumnByColumn)

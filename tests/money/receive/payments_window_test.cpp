@@ -98,6 +98,8 @@ protected:
                             "'1-1200')"));
         addEmployee(QStringLiteral("Pat"), QStringLiteral("Kerr"), QStringLiteral("PAT"),
                     QStringLiteral("pw"));
+        // Signed in as Pat Kerr.
+        Global::CurrentUserId = QStringLiteral("PAT");
         Global::CurrentUserName = QStringLiteral("Pat Kerr");
         program = addProgram(QStringLiteral("Term 1"));
         money::RegisterPaymentsWindow();
@@ -110,6 +112,7 @@ protected:
             ui::RegisterWindow(QLatin1String(name), {});
         ui::RegisterProcedure(QStringLiteral("mReports::ShowReceiptPage"), {});
         Global::CurrentUserName.clear();
+        Global::CurrentUserId = QStringLiteral("i");
         Global::CalculatorOpen = false;
         TimetableTest::TearDown();
     }
@@ -264,6 +267,21 @@ TEST_F(PaymentsWindow, AScreenReaderNamesEveryBox)
     EXPECT_EQ(ovix::test::UnnamedPictureButtons(w).join(", ").toStdString(), "");
 }
 
+TEST_F(PaymentsWindow, TheSignedInEmployeeIsFoundByHisAccount)
+{
+    // A second Pat Kerr, listed after the one signed in: the signed-in employee's own
+    // entry authorises, not his namesake's.
+    addEmployee(QStringLiteral("Pat"), QStringLiteral("Kerr"), QStringLiteral("PAT2"),
+                QStringLiteral("twin"));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    owing(s, Currency(50));
+    frmPayments *w = openOn(s);
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->cboField[6]->isEnabled());
+    EXPECT_EQ(w->EmployeeUserIds.value(w->cboField[6]->currentData().toInt()),
+              QStringLiteral("PAT"));
+}
+
 TEST_F(PaymentsWindow, WithoutEmployeesItSaysSoAndLoads)
 {
     exec(QStringLiteral("DELETE FROM Instructors"));
@@ -368,6 +386,25 @@ TEST_F(PaymentsWindow, ATypedNameTheListMarksIsAddedByAddNowOrEnter)
     }
     EXPECT_EQ(w->txtOwing->text(), QStringLiteral("$150.00"));
     EXPECT_TRUE(script->shown().isEmpty());
+}
+
+TEST_F(PaymentsWindow, TheChosenEntryAddsItsOwnStudent)
+{
+    // Di's first name holds Anna's number: Add puts Di's booking in the grid.
+    const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
+    const QString first = QStringLiteral("Di (SID#%1) <b>").arg(anna);
+    const qint32 di = addStudent(first, QStringLiteral("Fox"));
+    owing(anna, Currency(100));
+    owing(di, Currency(5));
+    frmPayments *w = openOn(anna);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->grid->rows(), 2);
+    w->cbo->setText(imodStudents::GetStudentListName(di));
+    ASSERT_GE(w->cbo->listIndex(), 0);
+    w->cmdAdd->click();
+    ASSERT_EQ(w->grid->rows(), 3);
+    EXPECT_EQ(cell(w, 2, 2), first + QStringLiteral(" Fox"));
+    EXPECT_EQ(w->txtOwing->text(), QStringLiteral("$105.00"));
 }
 
 TEST_F(PaymentsWindow, CellEditsWriteBackAndRecalculate)
@@ -572,6 +609,8 @@ TEST_F(PaymentsWindow, RefusalsLeaveTheWindowAsItWas)
 {
     addEmployee(QStringLiteral("Sam"), QStringLiteral("Ode"), QStringLiteral("SAM"),
                 QStringLiteral("pw"));
+    // Signed in with an account no employee has.
+    Global::CurrentUserId = QStringLiteral("NOBODY");
     Global::CurrentUserName = QStringLiteral("Nobody Here");
     const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
     owing(s, Currency(50));

@@ -135,3 +135,15 @@ TEST(FileFilter, ParsesPairsAndMatchesWithoutRegardToCase)
     EXPECT_EQ(filters[0].toQtFilter(), "Ovix Data Files (*.MDB) (*.[mM][dD][bB])");
     EXPECT_EQ(filters[2].toQtFilter(), "All (*)");
 }
+
+TEST(DialogScript, MessageBoxesShowTheirTextAsWritten)
+{
+    // A name from the data file quoted in a prompt is no markup.
+    DialogScript script;
+    script.answer(vbYes);
+    const QString prompt = QStringLiteral("Are you sure you want to remove Ann <b>&amp; Lee?");
+    Dialogs::msgBox(prompt, vbYesNo + vbQuestion);
+    const ShownDialog &box = script.shown().first();
+    EXPECT_EQ(box.text, prompt);
+    EXPECT_EQ(box.textFormat, Qt::PlainText);
+}

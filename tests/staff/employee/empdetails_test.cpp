@@ -984,6 +984,21 @@ TEST_F(EmpDetailsTest, PromotingAStudentOpensTheNewEmployeeForEditing)
     EXPECT_EQ(windows().last()->lngInstructorID(), made);
 }
 
+TEST_F(EmpDetailsTest, PromotingTheEntryOfAStudentRenamedSinceItWasListed)
+{
+    const qint32 al = addStudent(QStringLiteral("Al"), QStringLiteral("Bee"));
+    exec(QStringLiteral("UPDATE Students SET Student = 'Y', Employee = 'N' WHERE StudentID = %1")
+             .arg(al));
+    auto *w = ui::Forms::shared<frmPromoteStudent>();
+    w->showForm();
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Alan' WHERE StudentID = %1").arg(al));
+    w->cbo->setText(QStringLiteral("Bee, Al (SID#%1)").arg(al));
+    w->cmdNext_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Instructors WHERE StudentID = %1").arg(al)), 1);
+    ASSERT_EQ(windows().size(), 1);
+    windows().first()->cmdSave->setEnabled(false);
+}
+
 TEST_F(EmpDetailsTest, APromotionThatFailsWritesNothing)
 {
     // The promotion is lent through the authorisation window under right 7.
@@ -993,11 +1008,15 @@ TEST_F(EmpDetailsTest, APromotionThatFailsWritesNothing)
     EXPECT_EQ(lent->index, 7);
 
     const qint32 kim = addStudent(QStringLiteral("Kim"), QStringLiteral("Ray"));
-    exec(QStringLiteral("UPDATE Students SET Student = 'N' WHERE StudentID = %1").arg(kim));
+    exec(QStringLiteral("UPDATE Students SET Student = 'Y', Employee = 'N' WHERE StudentID = %1")
+             .arg(kim));
     block(QStringLiteral("Instructors"), QStringLiteral("INSERT"));
     auto *w = ui::Forms::shared<frmPromoteStudent>();
     w->showForm();
+    // Listed, then no longer a student: the promotion's first change shows in the rollback.
+    exec(QStringLiteral("UPDATE Students SET Student = 'N' WHERE StudentID = %1").arg(kim));
     w->cbo->setText(QStringLiteral("Ray, Kim (SID#%1)").arg(kim));
+    ASSERT_GE(w->cbo->listIndex(), 0);
     script->answer(ui::vbOK);
     w->cmdNext_Click();
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));

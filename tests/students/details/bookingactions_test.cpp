@@ -443,6 +443,33 @@ TEST_F(BookingActionsTest, ABookingChangedElsewhereIsLeftAsItIs)
     EXPECT_EQ(status(waiting), QStringLiteral("Confirmed"));
 }
 
+TEST_F(BookingActionsTest, ABookingsProgramIsFoundByItsKeyNotItsName)
+{
+    // A second "Summer", untaxed: its booking's clearing row and statement are its own.
+    const qint32 twin = addProgram(QStringLiteral("Summer"));
+    exec(QStringLiteral("UPDATE Programs SET TaxCode = 'N-T' WHERE ProgramID = %1").arg(twin));
+    const qint32 booking = addBooking(addClass(twin), student);
+    charge(booking, QStringLiteral("40"));
+    QVariantList invoice;
+    ui::RegisterProcedure(QStringLiteral("mReports::ShowInvoiceStatement"),
+                          [&](const QVariantList &args) {
+                              invoice = args;
+                              return QVariant();
+                          });
+    loadClassSearch();
+    frmStudentDetails *w = open(student);
+    pick(w, booking);
+    w->cmdInvoice_Click();
+    ASSERT_EQ(invoice.size(), 5);
+    EXPECT_EQ(invoice[4].toInt(), twin);
+
+    script->answer(ui::vbYes);
+    w->cmdNoShow_Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT TaxCode & '/' & ChargeGST FROM Payments WHERE "
+                                   "ReceiptNo = 'Moved'")),
+              QStringLiteral("N-T/0"));
+}
+
 TEST_F(BookingActionsTest, NoShowOfOddRows)
 {
     // A program whose name needs quoting, and a one-off class of no program.
@@ -709,7 +736,10 @@ TEST_F(StudentDeletionTest, BookingsMadeWhileTheLastChanceWaitedKeepTheStudent)
 TEST_F(BookingActionsTest, AnApprovedEditOfAStudentDeletedMeanwhileOpensNoRecord)
 {
     ActionStandIn *adder = standIn(QStringLiteral("frmAddBooking"));
+    // The pick list keeps each entry's StudentID, as the real one does.
+    adder->cbo->addItems({{QStringLiteral("Lee, Ann (SID#%1)").arg(student), long(student)}});
     adder->cbo->setText(QStringLiteral("Lee, Ann (SID#%1)").arg(student));
+    ASSERT_GE(adder->cbo->listIndex(), 0);
     const qint32 gone = addStudent(QStringLiteral("Bo"), QStringLiteral("Kim"));
     const struct
     {

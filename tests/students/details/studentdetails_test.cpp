@@ -343,6 +343,22 @@ TEST_F(StudentDetailsTest, FamilyMembersShowTheirFamilyAndKeepTheContactLocked)
     EXPECT_FALSE(locked(single, 4));
 }
 
+TEST_F(StudentDetailsTest, NamesFromTheFileAreShownAsWritten)
+{
+    // Markup typed into a name is text: the heading and the family line show it as typed.
+    const qint32 family = addStudent(QStringLiteral("<b>&amp;"), QStringLiteral("Lee <i>"));
+    const qint32 child = addStudent(QStringLiteral("Tom"), QStringLiteral("<b>&amp;"));
+    exec(QStringLiteral("UPDATE Students SET Family = %1, Barcode = '<u>7' WHERE StudentID = %2")
+             .arg(family)
+             .arg(child));
+    frmStudentDetails *w = open(child);
+    EXPECT_EQ(w->lblFamily->text(), QStringLiteral("Lee <i>, <b>&amp; (ID#%1)").arg(family));
+    EXPECT_EQ(w->lblName->text(), QStringLiteral("Tom <b>&amp;"));
+    EXPECT_EQ(w->lblBarcode->text(), QStringLiteral("<u>7"));
+    for (QLabel *l : {w->lblFamily, w->lblName, w->lblBarcode})
+        EXPECT_EQ(l->textFormat(), Qt::PlainText) << l->objectName().toStdString();
+}
+
 TEST_F(StudentDetailsTest, BarcodesAreRefusedWhenSomeoneElseHoldsThem)
 {
     const qint32 holder = addStudent(QStringLiteral("Kim"), QStringLiteral("O'Neil"));
@@ -466,15 +482,23 @@ TEST_F(StudentDetailsTest, ReloadingShowsAnEmptiedColumnAndAMissingRowOnce)
     EXPECT_EQ(w->fieldText(1), QString());
 }
 
-TEST_F(StudentDetailsTest, EditStudentBkgResolvesEitherNameOrder)
+TEST_F(StudentDetailsTest, EditStudentBkgOpensTheChosenEntrysStudent)
 {
+    // The entry chosen in either name order, its name holding another student's
+    // number and changed since the list was filled: the student of the entry's key.
     students::RegisterStudentDetailsWindow();
-    const qint32 id = addStudent(QStringLiteral("John"), QStringLiteral("Smith"));
+    const qint32 other = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const QString first = QStringLiteral("John (SID#%1)").arg(other);
+    const qint32 id = addStudent(first, QStringLiteral("Smith"));
     auto *booking = new StandIn(QStringLiteral("frmAddBooking"));
     booking->load();
-    for (const QString &text : {QStringLiteral("Smith, John (SID#%1)").arg(id),
-                                QStringLiteral("John Smith (SID#%1)").arg(id)}) {
+    const QStringList texts = {QStringLiteral("Smith, %1 (SID#%2)").arg(first).arg(id),
+                               QStringLiteral("%1 Smith (SID#%2)").arg(first).arg(id)};
+    booking->cbo->addItems({{texts[0], long(id)}, {texts[1], long(id)}});
+    exec(QStringLiteral("UPDATE Students SET [Last Name] = 'Smyth' WHERE StudentID = %1").arg(id));
+    for (const QString &text : texts) {
         booking->cbo->setText(text);
+        ASSERT_GE(booking->cbo->listIndex(), 0);
         useraccess::AuthorisationRequest request;
         request.xf = booking;
         request.strMode = QStringLiteral("Edit Student Bkg");

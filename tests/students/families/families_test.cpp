@@ -602,6 +602,20 @@ TEST_F(FamiliesTest, ChangeFamilyWindowListsFamiliesAndPassesTheText)
     script->answer(ui::vbNo);
     emit change->cbo->listWidget()->itemDoubleClicked(change->cbo->listWidget()->item(1));
     EXPECT_EQ(ui::tag(w->lblFamily), QString::number(fam));
+
+    // A family whose contact's name holds a family marker: the family of the entry's key.
+    const qint32 marked = addFamily(QStringLiteral("Kim"), QStringLiteral("Ray (ID#%1)").arg(fam));
+    w->cmdEditFamily->click();
+    change = static_cast<frmChangeFamily *>(ui::Forms::find(QStringLiteral("frmChangeFamily")));
+    const QString entry = QStringLiteral("Ray (ID#%1), Kim (ID#%2)").arg(fam).arg(marked);
+    change->cbo->setText(entry);
+    ASSERT_GE(change->cbo->listIndex(), 0);
+    script->answer(ui::vbNo);
+    change->cmdNext->click();
+    EXPECT_EQ(w->lblFamily->text(), entry);
+    EXPECT_EQ(ui::tag(w->lblFamily), QString::number(marked));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("Family"), student), QString::number(marked));
 }
 
 TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
@@ -612,6 +626,7 @@ TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
     const qint32 moved = addPupil(QStringLiteral("Ann"), QStringLiteral("Adams"));
     const qint32 kept = addPupil(QStringLiteral("Ben"), QStringLiteral("Adams"));
     const qint32 same = addPupil(QStringLiteral("Cat"), QStringLiteral("Brown"));
+    const qint32 renamed = addPupil(QStringLiteral("Dan"), QStringLiteral("Fox"));
     join(moved, other);
     join(kept, other);
     join(same, fam);
@@ -680,19 +695,29 @@ TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
         add->unload();
     }
 
-    // A text that names nobody (renamed meanwhile) stays with a message.
+    // An entry whose student was deleted meanwhile stays with a message; one renamed
+    // meanwhile is still the student chosen, found by the key his entry keeps.
     family->cmdAdd->click();
     auto *add = static_cast<frmAddToFamily *>(ui::Forms::find(QStringLiteral("frmAddToFamily")));
     EXPECT_EQ(add->Label1->text(),
               QStringLiteral("Simply locate the student you wish to add to this family from the "
                              "list below. If the student you wish to add doesn't appear in the "
                              "list, click New Student to create them."));
-    add->cbo->setText(QStringLiteral("Lee, Tom (SID#%1)").arg(solo));
-    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Thomas' WHERE StudentID = %1").arg(solo));
+    const qint32 gone = addPupil(QStringLiteral("Eve"), QStringLiteral("Gone"));
+    add->Load_Students();
+    add->cbo->setText(QStringLiteral("Gone, Eve (SID#%1)").arg(gone));
+    exec(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(gone));
     script->answer(ui::vbOK);
     add->cmdNext->click();
     EXPECT_EQ(script->shown().last().text, QStringLiteral("An error has occurred."));
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmAddToFamily")), add);
+    add->cbo->setText(QStringLiteral("Fox, Dan (SID#%1)").arg(renamed));
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Daniel' WHERE StudentID = %1")
+             .arg(renamed));
+    add->cmdNext->click();
+    EXPECT_EQ(column(QStringLiteral("Family"), renamed), QString::number(fam));
+    family->cmdAdd->click();
+    add = static_cast<frmAddToFamily *>(ui::Forms::find(QStringLiteral("frmAddToFamily")));
     add->cbo->setText(QString());
     const auto before = script->shown().size();
     add->cmdNext->click();
@@ -823,15 +848,20 @@ TEST_F(FamiliesTest, FamilyWindowShowsTheRowAndItsSortedMembers)
     w->cmdRemoveStudent->click();
     EXPECT_EQ(column(QStringLiteral("Family"), nameless), QStringLiteral("0"));
     EXPECT_EQ(w->lstFamily->count(), 2);
-    // A member deleted meanwhile: a message, no empty record window.
+    // A member renamed meanwhile is still the one chosen, by the key his entry keeps.
     choose(w->lstFamily, QStringLiteral("Smith, Zoe (SID#%1)").arg(zoe));
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Zoey' WHERE StudentID = %1").arg(zoe));
+    w->cmdEditStudent->click();
+    EXPECT_NE(ui::Forms::findByRecord(QStringLiteral("frmStudentDetails"), QString::number(zoe)),
+              nullptr);
+    // A member deleted meanwhile: a message, no empty record window.
     exec(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(zoe));
     const int windows = ui::Forms::count();
     script->answer(ui::vbOK);
     w->cmdEditStudent->click();
     EXPECT_EQ(script->shown().last().text,
-              QStringLiteral("This student could not be found. It may have been deleted or "
-                             "renamed since the list was filled."));
+              QStringLiteral("This student could not be found. It may have been deleted since "
+                             "the list was filled."));
     EXPECT_EQ(ui::Forms::count(), windows);
 }
 

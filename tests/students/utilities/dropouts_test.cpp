@@ -103,17 +103,28 @@ protected:
 
 TEST_F(DropoutsTest, TheRuleCountsConfirmedAndTentativeOnly)
 {
-    auto sorted = [](QStringList l) {
+    // Each entry with the StudentID it keeps.
+    auto sorted = [](const QList<QPair<QString, qint32>> &found) {
+        QStringList l;
+        for (const auto &[text, id] : found)
+            l << text + QStringLiteral(" = ") + QString::number(id);
         l.sort(Qt::CaseInsensitive);
         return l;
     };
-    const QString t1 = QStringLiteral("Term, 1"), t2 = QStringLiteral("Term 2");
-    EXPECT_EQ(sorted(imodStudents::ListDropouts(t1, t2)),
-              (QStringList{item(odd, "&amp;", "<b>"), item(twice, "Tom", "Two"),
-                           item(twice, "Tom", "Two"), item(waiting, "Wes", "Wait")}));
-    EXPECT_TRUE(imodStudents::ListDropouts(t1, t1).isEmpty());
-    EXPECT_TRUE(imodStudents::ListDropouts(QString(), t2).isEmpty());
-    EXPECT_EQ(imodStudents::ListDropouts(t1, QString()).size(), 5);
+    auto with = [](const QString &text, qint32 id) {
+        return text + QStringLiteral(" = ") + QString::number(id);
+    };
+    EXPECT_EQ(
+        sorted(imodStudents::ListDropouts(term1, term2)),
+        (QStringList{with(item(odd, "&amp;", "<b>"), odd), with(item(twice, "Tom", "Two"), twice),
+                     with(item(twice, "Tom", "Two"), twice),
+                     with(item(waiting, "Wes", "Wait"), waiting)}));
+    EXPECT_TRUE(imodStudents::ListDropouts(term1, term1).isEmpty());
+    EXPECT_TRUE(imodStudents::ListDropouts(0, term2).isEmpty());
+    EXPECT_EQ(imodStudents::ListDropouts(term1, 0).size(), 5);
+    // A program of the same name as the second is another program.
+    const qint32 twin = addProgram(QStringLiteral("Term 2"));
+    EXPECT_EQ(imodStudents::ListDropouts(term1, twin).size(), 5);
     EXPECT_EQ(item(123, "Ann", "Smith"), QStringLiteral("Smith, Ann (SID123)"));
 }
 
@@ -174,8 +185,11 @@ TEST_F(DropoutsTest, TheExportWritesTheDataFileAndMergesTheLetters)
     w->cboProgram1->setCurrentText(QStringLiteral("Term, 1"));
     w->cboProgram2->setCurrentText(QStringLiteral("Term 2"));
     w->cmdCalculate_Click();
-    // Renamed after the calculation: an empty line.
-    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Wesley' WHERE StudentID = %1").arg(waiting));
+    // Renamed after the calculation: still the student of the entry's key. Gone: an
+    // empty line.
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Tommy' WHERE StudentID = %1")
+             .arg(twice));
+    exec(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(waiting));
 
     // A small letter template with one merge field.
     const QString tmpl = dir.path() + "/letter.docx";
@@ -208,6 +222,7 @@ TEST_F(DropoutsTest, TheExportWritesTheDataFileAndMergesTheLetters)
     EXPECT_EQ(lines[0].split(',').size(), 19);
     EXPECT_EQ(lines[1], QStringLiteral("&amp;,<b>,Zoë,\"1 Bay Rd, Cove\",\"Say \"\"Hi\"\"\",,,Term 2,\"Term, 1\",,,,,Bay Swim,,,,,"));
     EXPECT_EQ(lines[2], lines[3]);
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Tommy,Two,"))) << lines[2].toStdString();
     EXPECT_TRUE(lines[4].isEmpty());
     const office::MergeData data = office::ParseCsv(csv.toUtf8());
     EXPECT_EQ(data.value(0, QStringLiteral("Address")), QStringLiteral("1 Bay Rd, Cove"));

@@ -85,7 +85,11 @@ TEST_F(DuplicatesTest, StudentsSharingANameWithAnyone)
     for (int i = 0; i < 2; ++i)
         exec(QStringLiteral("INSERT INTO Students ([Last Name], Student) VALUES ('Null', 'Y')"));
 
-    QStringList items = imodStudents::ListDuplicates();
+    QStringList items;
+    for (const auto &[item, id] : imodStudents::ListDuplicates()) {
+        EXPECT_TRUE(item.endsWith(QStringLiteral(" (SID#%1)").arg(id))) << item.toStdString();
+        items << item;
+    }
     EXPECT_EQ(items.size(), 6) << items.join(" | ").toStdString();
     for (const QString &t : {text(ann1, "Ann", "Smith"), text(ann2, "ann", "SMITH"),
                              text(cat, "Cat", "Ray"), text(dee1, "Dee", "Fox"),
@@ -179,9 +183,15 @@ TEST_F(DuplicatesTest, ADoubleClickOpensTheWindowThatSuitsThePerson)
     ui::RegisterWindow(QStringLiteral("frmEmpDetails"), {});
     openItem(text(emp, "Eve", "Hall"));
     EXPECT_EQ(lastRecord(), QString::number(emp));
-    // A person renamed since the list was filled opens nothing.
-    const int forms = int(ui::Forms::all().size());
+    // A person renamed since the list was filled is still the one of the entry's key;
+    // one deleted since opens nothing.
     exec(QStringLiteral("UPDATE Students SET [First Name]='Kym' WHERE StudentID=%1").arg(kid));
+    const int before = int(ui::Forms::all().size());
+    openItem(text(kid, "Kim", "Lo"));
+    EXPECT_EQ(int(ui::Forms::all().size()), before + 1);
+    EXPECT_EQ(lastRecord(), QString::number(kid));
+    const int forms = int(ui::Forms::all().size());
+    exec(QStringLiteral("DELETE FROM Students WHERE StudentID=%1").arg(kid));
     openItem(text(kid, "Kim", "Lo"));
     EXPECT_EQ(int(ui::Forms::all().size()), forms);
 }

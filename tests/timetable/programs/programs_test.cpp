@@ -227,9 +227,17 @@ TEST_F(ProgramsTest, RefusedOrFailedSaveKeepsEditing)
         {"Term", "", "$1.00", "Oops!", "You must enter the number of sessions"},
         {"Term", "abc", "$1.00", "Oops!",
          "The number of sessions you have entered is not a number. Please correct this!"},
-        {"Term", "10", "ten dollars", "Something went wrong",
-         "Error #13 (Type mismatch) occurred when saving the program. It may not have been "
-         "saved correctly."},
+        // Numbers the columns cannot take get their message before anything is written.
+        {"Term", "1e400", "$1.00", "Oops!",
+         "The number of sessions you have entered is not a number. Please correct this!"},
+        {"Term", "1e10", "$1.00", "Oops!",
+         "The number of sessions you have entered is not a number. Please correct this!"},
+        {"Term", "10", "ten dollars", "Oops!",
+         "Please enter a proper number for the cost for the full program."},
+        {"Term", "10", "1e400", "Oops!",
+         "Please enter a proper number for the cost for the full program."},
+        {"Term", "10", "12;3", "Oops!",
+         "Please enter a proper number for the cost for the full program."},
     };
     frmPrograms *w = open();
     w->cmdNew_Click();

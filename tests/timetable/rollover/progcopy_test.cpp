@@ -319,6 +319,15 @@ TEST_F(ProgCopyTest, RefusesEntriesBeforeAnythingIsWritten)
         {8, "ten",
          QStringLiteral("The number of sessions you have entered is not a number. Please correct "
                         "this!")},
+        // Numbers the columns cannot take are refused before the program is created.
+        {8, "1e400",
+         QStringLiteral("The number of sessions you have entered is not a number. Please correct "
+                        "this!")},
+        {3, "lots",
+         QStringLiteral("Please enter a proper number for the cost for the full program.")},
+        {3, "1e400",
+         QStringLiteral("Please enter a proper number for the cost for the full program.")},
+        {15, "12;3", QStringLiteral("Please enter a proper number for the cost per session.")},
     };
     addClass(source);
     const QList<int> before = tableCounts();
@@ -383,25 +392,6 @@ TEST_F(ProgCopyTest, FailureHalfWayLeavesNothing)
     EXPECT_EQ(script->shown().last().title, "Yay!");
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs")), before[0] + 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), before[4] + 2);
-}
-
-TEST_F(ProgCopyTest, EntryThatIsNoAmountStopsTheProgramBeingCreated)
-{
-    addClass(source);
-    const QList<int> before = tableCounts();
-    frmProgCopy *w = open();
-    choose(w, source);
-    fill(w, QStringLiteral("Winter 2026"));
-    w->txtField[3]->setText(QStringLiteral("lots"));
-    script->answer(ui::vbOK).answer(ui::vbOK);
-    w->cmdOK_Click();
-    ASSERT_EQ(script->shown().size(), 2);
-    EXPECT_EQ(script->shown()[0].text,
-              "An error occurred when creating the new program.\r\nErr#13 - Type mismatch.\r\nThe "
-              "copying process cannot continue.");
-    EXPECT_EQ(script->shown()[1].text, "The program was not created.");
-    EXPECT_EQ(tableCounts(), before);
-    EXPECT_TRUE(w->isLoaded());
 }
 
 TEST_F(ProgCopyTest, PricesAreRecomputedFromTheBoxLeft)
