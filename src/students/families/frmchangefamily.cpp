@@ -85,11 +85,11 @@ void frmChangeFamily::Load_Students()
 
 void frmChangeFamily::cmdNext_Click()
 {
-    const QString chosen = cbo->text();
-    // The family of the entry chosen comes with the key the entry keeps.
-    const int index = cbo->listIndex();
-    const qint32 family =
-        index >= 0 && cbo->list(index) == chosen ? qint32(cbo->itemData(index)) : 0;
+    // The entry chosen (typed exactly, or marked by what was typed) comes with the
+    // key it keeps.
+    const int index = families::ChosenItem(cbo);
+    const QString chosen = index >= 0 ? cbo->list(index) : cbo->text();
+    const qint32 family = index >= 0 ? qint32(cbo->itemData(index)) : 0;
     if (m_xf)
         quietStep([&] { ui::callByName(m_xf, QStringLiteral("ChangeFamily"), {chosen, family}); });
     unload();

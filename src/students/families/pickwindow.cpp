@@ -48,10 +48,7 @@ PickParts MakePickParts(QWidget *window, const QString &heading, const QString &
 
 int ChosenItem(const ui::SimpleCombo *cbo)
 {
-    const QListWidgetItem *marked = cbo->listWidget()->currentItem();
-    if (marked && marked->text().compare(cbo->text(), Qt::CaseInsensitive) == 0)
-        return cbo->listWidget()->row(marked);
-    return cbo->listIndex();
+    return cbo->chosenIndex();
 }
 
 QString ChosenItemText(const ui::SimpleCombo *cbo)

@@ -28,7 +28,8 @@ struct PickParts
 };
 PickParts MakePickParts(QWidget *window, const QString &heading, const QString &prompt);
 
-// The chosen item: the one whose text stands in the line; -1 when none.
+// The chosen item: the one the list marks while the typed text begins it, else the
+// one whose text stands in the line; -1 when none.
 int ChosenItem(const ui::SimpleCombo *cbo);
 // Its text, empty when none is chosen.
 QString ChosenItemText(const ui::SimpleCombo *cbo);

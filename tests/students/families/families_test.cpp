@@ -33,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 // Stands in for the windows and procedures the family windows reach by name.
 class FamilyStandIn : public ui::Form
@@ -616,6 +617,39 @@ TEST_F(FamiliesTest, ChangeFamilyWindowListsFamiliesAndPassesTheText)
     EXPECT_EQ(ui::tag(w->lblFamily), QString::number(marked));
     ASSERT_TRUE(w->cmdSave_Click());
     EXPECT_EQ(column(QStringLiteral("Family"), student), QString::number(marked));
+}
+
+// A name typed in part and marked by the list is the choice of Next, by click or Enter.
+TEST_F(FamiliesTest, ATypedNameTheListMarksIsChosenInBothFamilyPickWindows)
+{
+    const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+    const qint32 adams = addFamily(QStringLiteral("Zoe"), QStringLiteral("Adams"));
+    const qint32 student = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    frmStudentDetails *w = openStudent(student);
+    for (const bool enter : {false, true}) {
+        SCOPED_TRACE(enter ? "Enter" : "Next");
+        w->Edit_Me();
+        w->cmdEditFamily->click();
+        auto *change =
+            static_cast<frmChangeFamily *>(ui::Forms::find(QStringLiteral("frmChangeFamily")));
+        ASSERT_NE(change, nullptr);
+        QTest::keyClicks(change->cbo->lineEdit(), QStringLiteral("ad"));
+        script->answer(ui::vbNo);
+        if (enter)
+            QTest::keyClick(change->cbo->lineEdit(), Qt::Key_Return);
+        else
+            change->cmdNext->click();
+        EXPECT_EQ(ui::tag(w->lblFamily), QString::number(adams));
+        EXPECT_EQ(w->lblFamily->text(), QStringLiteral("Adams, Zoe (ID#%1)").arg(adams));
+        w->cmdCancel_Click();
+    }
+
+    const qint32 pupil = addPupil(QStringLiteral("Kay"), QStringLiteral("Moss"));
+    auto *add = ui::Forms::shared<frmAddToFamily>();
+    add->LoadUp(fam);
+    QTest::keyClicks(add->cbo->lineEdit(), QStringLiteral("mo"));
+    QTest::keyClick(add->cbo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(column(QStringLiteral("Family"), pupil), QString::number(fam));
 }
 
 TEST_F(FamiliesTest, AddToFamilyPutsTheChosenPupilIntoTheFamily)
