@@ -1,0 +1,204 @@
+#include "reportframe.h"
+
+#include "core/centresettings.h"
+#include "platform/vb/format.h"
+#include "reportrun.h"
+#include "reports/viewer/reportpage.h"
+
+namespace reports {
+
+namespace {
+
+QString tableBorders()
+{
+    return QStringLiteral(" cellpadding='0' cellspacing='0' bordercolor='#000000' style='border-left-"
+                          "width: 0px; border-right-width: 0px; border-bottom-width: 0px'>");
+}
+
+QString optionLine(const QString &name, bool chosen, const QString &text)
+{
+    if (!chosen)
+        return QStringLiteral("<b>") + name + QStringLiteral(":</b> (All)<br>");
+    return QStringLiteral("<b>") + name + QStringLiteral(": </b>") + Html(text) +
+           QStringLiteral("<br>");
+}
+
+} // namespace
+
+QString RowMoney(vb::Currency amount)
+{
+    return vb::Format(QVariant::fromValue(amount), QStringLiteral("$#####0.00;-$#####0.00"));
+}
+
+QString TotalMoney(vb::Currency amount)
+{
+    return vb::Format(QVariant::fromValue(amount),
+                      QStringLiteral("$##,###,##0.00;-$##,###,##0.00"));
+}
+
+QString ClassTime(const QVariant &time)
+{
+    return time.isNull() || !time.isValid() ? QString()
+                                            : vb::Format(time, QStringLiteral("hh:mm AMPM"));
+}
+
+QString ClassHeaderCaption(const QVariant &day, const QVariant &time,
+                           const QVariant &description, const QString &instructorNames,
+                           const QVariant &program)
+{
+    return Html(day) + QLatin1Char(' ') + ClassTime(time) + QLatin1Char(' ') + Html(description) +
+           QStringLiteral("</b><br>Instructor: ") + Html(instructorNames) +
+           QStringLiteral(" &nbsp;&nbsp;&nbsp;Program: ") + Html(program);
+}
+
+QString ClassCaptionLine(const QVariant &day, const QVariant &time, const QVariant &description,
+                         const QString &instructorNames, const QVariant &program)
+{
+    return QStringLiteral("<b>") + Html(day) + QLatin1Char(' ') + ClassTime(time) +
+           QLatin1Char(' ') + Html(description) + QStringLiteral("</b><br><b>Instructor: </b>") +
+           Html(instructorNames) + QStringLiteral(" &nbsp;&nbsp;&nbsp;<b>Program: </b>") +
+           Html(program) + QStringLiteral("<br>");
+}
+
+void ReportFrame::line(const QString &text)
+{
+    m_page.line(text);
+}
+
+void ReportFrame::head(const Head &head)
+{
+    line(QStringLiteral("<html>"));
+    line(QStringLiteral("<head>"));
+    line(QStringLiteral("<title>") + Html(head.title) + QStringLiteral("</title>"));
+    if (head.pageBreakStyle) {
+        for (const char *text : {"<style type='text/css'>", "<!--", "table {",
+                                 "page-break-inside: avoid;", "}", "-->", "</style>"})
+            line(QString::fromLatin1(text));
+    }
+    line(QStringLiteral("</head>"));
+    line(QStringLiteral("<body>"));
+    line(QStringLiteral("<font face='Arial'>"));
+    line(QStringLiteral("<font size='5'>") +
+         Html(head.heading.isEmpty() ? head.title : head.heading) + QStringLiteral("</font>"));
+    switch (head.sizeLine) {
+    case SizeLine::OneLine:
+        line(QStringLiteral("<font size='2'><br><br>"));
+        break;
+    case SizeLine::TwoLines:
+        line(QStringLiteral("<font size='2'>"));
+        line(QStringLiteral("<br><br>"));
+        break;
+    case SizeLine::None:
+        break;
+    }
+}
+
+void ReportFrame::filterSummary(const ReportRun &run, bool closingBreak)
+{
+    line(optionLine(QStringLiteral("Program"), run.optProgram, run.cboProgram));
+    line(optionLine(QStringLiteral("Instructor"), run.optInstructor, run.cboInstructor));
+    line(optionLine(QStringLiteral("Day"), run.optDay, run.cboDay));
+    if (closingBreak)
+        line(QStringLiteral("<br><br>"));
+}
+
+void ReportFrame::dateRange(const QString &fromText, const QString &toText, bool closingBreak)
+{
+    line(QStringLiteral("<b>From </b>") + Html(fromText) + QStringLiteral("<b> To </b>") +
+         Html(toText) + QStringLiteral("<br>"));
+    if (closingBreak)
+        line(QStringLiteral("<br><br>"));
+}
+
+void ReportFrame::table(Table kind)
+{
+    switch (kind) {
+    case Table::Standard:
+        line(QStringLiteral("<table border='1' width='710' align='center'") + tableBorders());
+        break;
+    case Table::Narrow:
+        line(QStringLiteral("<table border='1' width='500'") + tableBorders());
+        break;
+    case Table::FullWidth:
+        line(QStringLiteral("<table border='1' width='100%'") + tableBorders());
+        break;
+    case Table::Layout:
+        line(QStringLiteral("<table border='0' width='100%' cellpadding='0' cellspacing='0' "
+                            "bordercolor='#000000'>"));
+        break;
+    }
+}
+
+void ReportFrame::tableEnd()
+{
+    line(QStringLiteral("</table>"));
+}
+
+void ReportFrame::rowStart()
+{
+    line(QStringLiteral("<tr>"));
+}
+
+void ReportFrame::rowEnd()
+{
+    line(QStringLiteral("</tr>"));
+}
+
+void ReportFrame::headingCell(const QString &text, const QString &width)
+{
+    const QString widthAttribute =
+        width.isEmpty() ? QString() : QStringLiteral(" width='") + Html(width) + QLatin1Char('\'');
+    line(QStringLiteral("<td bgcolor='#C0C0C0' align='center'") + widthAttribute +
+         QStringLiteral("><font size='1'>") + Html(text) + QStringLiteral("</font></td>"));
+}
+
+void ReportFrame::centredCell(const QVariant &value)
+{
+    line(QStringLiteral("<td align='center'><font size='2'>") + Html(value) +
+         QStringLiteral("&nbsp;</font></td>"));
+}
+
+void ReportFrame::leftCell(const QVariant &value)
+{
+    line(QStringLiteral("<td><font size='2'>") + Html(value) + QStringLiteral("&nbsp;</font></td>"));
+}
+
+void ReportFrame::emptyCell()
+{
+    line(QStringLiteral("<td><font size='2'>&nbsp;</font></td>"));
+}
+
+void ReportFrame::groupHeaderRow(int columns, const QString &caption)
+{
+    rowStart();
+    line(QStringLiteral("<td colspan='") + QString::number(columns) +
+         QStringLiteral("' bgcolor='#C0C0C0' align='center'><font size='2'><b>") + caption +
+         QStringLiteral("</font></td>"));
+    rowEnd();
+}
+
+void ReportFrame::spacerRow(int columns)
+{
+    line(QStringLiteral("<tr><td colspan='") + QString::number(columns) +
+         QStringLiteral("'style='border-left-style: none; border-left-width: medium; "
+                        "border-right-style: none; border-right-width: medium; "
+                        "border-bottom-style: none; border-bottom-width: medium'>&nbsp;</td></tr>"));
+}
+
+void ReportFrame::programHeading(const QVariant &program)
+{
+    line(QStringLiteral("<font size='4'>") + Html(program) + QStringLiteral("</font><br>"));
+}
+
+void ReportFrame::footer()
+{
+    line(QStringLiteral("</font><font size='1'>Printed by ") +
+         Html(Global::CentreSettings().ApplicationName()) + QStringLiteral(" at ") +
+         vb::Format(ReportNow(), QStringLiteral("General Date")) +
+         QStringLiteral(".</font></font>"));
+    line(QStringLiteral("</body>"));
+    line(QStringLiteral("</html>"));
+    m_page.close();
+}
+
+} // namespace reports

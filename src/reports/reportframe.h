@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/vb/currency.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace reports {
+
+class ReportPage;
+class ReportRun;
+
+// An amount in a table row: "$#####0.00;-$#####0.00" ($12345.50, -$12.50).
+QString RowMoney(vb::Currency amount);
+// A total or summary amount, with the locale's thousands separator ($12,345.50); the
+// two total formats of the pages give the same text.
+QString TotalMoney(vb::Currency amount);
+// A class's time as "hh:mm AMPM" (09:30 AM); Null as nothing.
+QString ClassTime(const QVariant &time);
+
+// The caption of a class's group header row: day, time, description, then the
+// instructors and the program on a second line. It closes the row's bold itself.
+// Every value is escaped.
+QString ClassHeaderCaption(const QVariant &day, const QVariant &time,
+                           const QVariant &description, const QString &instructorNames,
+                           const QVariant &program);
+// The one-line caption of a class on the pages without tables (the class list).
+QString ClassCaptionLine(const QVariant &day, const QVariant &time, const QVariant &description,
+                         const QString &instructorNames, const QVariant &program);
+
+// The frame every generated report page shares, written line by line onto its page:
+// the head, the option summaries, the table blocks and the "Printed by" footer. Texts
+// from the data file or the options window are HTML-escaped; the frame's own mark-up
+// is written as it is.
+class ReportFrame
+{
+public:
+    // How the head opens the page's size-2 font: "<font size='2'><br><br>" on one
+    // line, as "<font size='2'>" and "<br><br>" on two, or not at all.
+    enum class SizeLine { OneLine, TwoLines, None };
+    enum class Table { Standard, Narrow, FullWidth, Layout };
+
+    struct Head
+    {
+        QString title;
+        // The page's heading; empty for the title itself.
+        QString heading;
+        // The style block that keeps a printed table from being split across pages.
+        bool pageBreakStyle = false;
+        SizeLine sizeLine = SizeLine::OneLine;
+    };
+
+    explicit ReportFrame(ReportPage &page) : m_page(page) {}
+
+    void head(const Head &head);
+    // Program, instructor and day as chosen in the run, then "<br><br>" unless left out.
+    void filterSummary(const ReportRun &run, bool closingBreak = true);
+    // The From and To boxes as typed, then "<br><br>" when asked.
+    void dateRange(const QString &fromText, const QString &toText, bool closingBreak);
+
+    void table(Table kind);
+    void tableEnd();
+    void rowStart();
+    void rowEnd();
+    // A grey column head; width (such as "25%") is added after the alignment when given.
+    void headingCell(const QString &text, const QString &width = QString());
+    void centredCell(const QVariant &value);
+    void leftCell(const QVariant &value);
+    void emptyCell();
+    // A grey row over the table's columns holding the caption (mark-up, built by the
+    // caption functions above).
+    void groupHeaderRow(int columns, const QString &caption);
+    // The borderless row that separates one group from the next.
+    void spacerRow(int columns);
+    void programHeading(const QVariant &program);
+
+    // "Printed by" the application's name at the report clock's time, the page's end,
+    // and the page closed.
+    void footer();
+
+    // A line of the generator's own mark-up.
+    void line(const QString &text);
+
+private:
+    ReportPage &m_page;
+};
+
+} // namespace reports
