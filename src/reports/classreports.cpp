@@ -1,6 +1,5 @@
 #include "classreports.h"
 
-#include "core/centresettings.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "frmrptconfslip.h"
@@ -8,147 +7,123 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
-#include "platform/vb/error.h"
-#include "platform/vb/format.h"
-#include "reports/viewer/frmreportviewer.h"
+#include "recordpage.h"
+#include "reports/viewer/reportpage.h"
 #include "timetable/classes.h"
-
-#include <QFile>
-#include <QStringList>
 
 namespace mReports {
 
 namespace {
 
-QString classDocText(const QVariant &v)
-{
-    return v.isNull() ? QString() : vb::CStr(v).toHtmlEscaped();
-}
+constexpr int Sessions = 15;
 
-QString classDocTime(const QVariant &v)
+// The class row of both pages: ClassID, Day, ClassDescription, Classes.ProgramID,
+// Time, Programs.ProgramID, Program, Notes. A class whose program has no row is
+// not found.
+std::unique_ptr<jet::Recordset> openClassRow(qint32 classId)
 {
-    return v.isNull() ? QString() : vb::Format(v, QStringLiteral("hh:mm AMPM"));
-}
-
-QString classDocPage(const QString &title, const QStringList &body, const QString &applicationName,
-                     const QDateTime &printedAt)
-{
-    QStringList lines = {
-        QStringLiteral("<html>"),
-        QStringLiteral("<head>"),
-        QStringLiteral("<meta charset='utf-8'>"),
-        QStringLiteral("<title>") + title + QStringLiteral("</title>"),
-        QStringLiteral("<style>table.grid { border-collapse: collapse; } table.grid td, "
-                       "table.grid th { border: 1px solid black; padding: 2px 4px; }</style>"),
-        QStringLiteral("</head>"),
-        QStringLiteral("<body><font face='Arial' size='2'>"),
-        QStringLiteral("<font size='4'><b>") + title + QStringLiteral("</b></font><br><br>"),
-    };
-    lines += body;
-    lines << QStringLiteral("<br><font size='1'>Printed by ") + applicationName.toHtmlEscaped() +
-                 QStringLiteral(" at ") + vb::Format(printedAt, QStringLiteral("General Date")) +
-                 QStringLiteral(".</font>")
-          << QStringLiteral("</font></body>") << QStringLiteral("</html>");
-    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
-}
-
-void showClassDoc(const QString &html)
-{
-    const QByteArray bytes = html.toUtf8();
-    const QString path = Global::TempReportFile();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vb::Error(75);
-    if (file.write(bytes) != bytes.size()) {
-        file.remove();
-        throw vb::Error(75);
-    }
-    file.close();
-    mReports::ShowReportFile(path);
-}
-
-} // namespace
-
-QString ClassNotesHtml(qint32 classId, const QString &applicationName, const QDateTime &printedAt)
-{
-    auto rs = irecObjectCode::OpenRecordset(
+    return irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
                        "ClassDescription, Classes.ProgramID, Classes.[Time], Programs.ProgramID, "
                        "Programs.Program, Classes.Notes FROM Classes, Programs WHERE "
                        "Classes.ProgramID = Programs.ProgramID AND Classes.ClassID=") +
         Global::SqlNumber(classId));
-    QStringList body;
-    if (!rs->eof()) {
-        body << QStringLiteral("<b>") + classDocText(rs->value(1)) + QLatin1Char(' ') +
-                    classDocTime(rs->value(4)) + QLatin1Char(' ') + classDocText(rs->value(2)) +
-                    QStringLiteral("</b><br>")
-             << QStringLiteral("Instructor: ") +
-                    imodClasses::GetClassInstructorNames(classId, false).toHtmlEscaped() +
-                    QStringLiteral("<br>")
-             << QStringLiteral("Program: ") + classDocText(rs->value(6)) +
-                    QStringLiteral("<br><br>");
-        QString notes = rs->value(7).isNull() ? QString() : vb::CStr(rs->value(7));
-        // Every line break, however the box or an older file wrote it, is kept.
-        notes.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        body << notes.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
-                    QStringLiteral("<br>");
-    }
-    return classDocPage(QStringLiteral("Class Notes"), body, applicationName, printedAt);
 }
 
-QString AttendanceGridHtml(qint32 classId, const QString &applicationName,
-                           const QDateTime &printedAt)
+QString instructorsOf(const QVariant &classId)
 {
-    constexpr int Sessions = 15;
-    QStringList body;
-    auto head = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Classes.Description, Classes.Day, Classes.[Time], Programs.Program "
-                       "FROM Classes LEFT JOIN Programs ON Classes.ProgramID = Programs.ProgramID "
-                       "WHERE Classes.ClassID=") +
-        Global::SqlNumber(classId));
-    if (!head->eof()) {
-        body << QStringLiteral("<b>") + classDocText(head->value(0)) + QStringLiteral("</b><br>")
-             << classDocText(head->value(1)) + QLatin1Char(' ') + classDocTime(head->value(2)) +
-                    QStringLiteral("<br>")
-             << QStringLiteral("Instructor: ") +
-                    imodClasses::GetClassInstructorNames(classId, false).toHtmlEscaped() +
-                    QStringLiteral("<br>")
-             << QStringLiteral("Program: ") + classDocText(head->value(3)) +
-                    QStringLiteral("<br><br>");
-    }
-    QString header = QStringLiteral("<tr><th>Name</th>");
-    for (int s = 1; s <= Sessions; ++s)
-        header += QStringLiteral("<th>") + QString::number(s) + QStringLiteral("</th>");
-    body << QStringLiteral("<table class='grid'>") << header + QStringLiteral("</tr>");
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Students.[First Name], Students.[Last Name] FROM Bookings INNER "
-                       "JOIN Students ON Bookings.StudentID = Students.StudentID WHERE "
-                       "Bookings.ClassID=") +
-        Global::SqlNumber(classId) +
-        QStringLiteral(" AND (Bookings.Status='Confirmed' OR Bookings.Status='Tentative') ORDER "
-                       "BY Students.[First Name], Students.[Last Name];"));
-    for (; !rs->eof(); rs->moveNext()) {
-        QString line = QStringLiteral("<tr><td>") + classDocText(rs->value(0)) + QLatin1Char(' ') +
-                       classDocText(rs->value(1)) + QStringLiteral("</td>");
-        for (int s = 1; s <= Sessions; ++s)
-            line += QStringLiteral("<td>&nbsp;&nbsp;&nbsp;</td>");
-        body << line + QStringLiteral("</tr>");
-    }
-    body << QStringLiteral("</table>");
-    return classDocPage(QStringLiteral("Class List with Attendance Grid"), body, applicationName,
-                        printedAt);
+    return imodClasses::GetClassInstructorNames(vb::CLng(classId), false);
 }
+
+// Notes escaped, each line break as the class view or an older file wrote it
+// (CR LF, CR alone, LF alone) one "<br>"; Null as nothing.
+QString notesLine(const QVariant &notes)
+{
+    QString text = reports::Html(notes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return text;
+}
+
+bool hasText(const QVariant &value)
+{
+    return !value.isNull() && value.isValid() && !vb::CStr(value).isEmpty();
+}
+
+void classNotesBody(reports::ReportFrame &frame, qint32 classId)
+{
+    auto rs = openClassRow(classId);
+    for (; !rs->eof(); rs->moveNext()) {
+        frame.line(reports::ClassCaptionLine(rs->value(1), rs->value(4), rs->value(2),
+                                             instructorsOf(rs->value(0)), rs->value(6)));
+        frame.line(notesLine(rs->value(7)));
+        frame.line(QStringLiteral("<br><br>"));
+    }
+    rs->close();
+}
+
+void attendanceGridBody(reports::ReportFrame &frame, qint32 classId)
+{
+    auto rs = openClassRow(classId);
+    if (!rs->eof()) {
+        frame.table(reports::ReportFrame::Table::FullWidth);
+        frame.groupHeaderRow(Sessions + 1,
+                             reports::ClassHeaderCaption(rs->value(1), rs->value(4), rs->value(2),
+                                                         instructorsOf(rs->value(0)),
+                                                         rs->value(6)));
+        frame.rowStart();
+        frame.headingCell(QStringLiteral("NAME"));
+        for (int n = 1; n <= Sessions; ++n)
+            frame.line(QStringLiteral("<td width='30' bgcolor='#C0C0C0' align='center'><font "
+                                      "size='1'>") +
+                       QString::number(n) + QStringLiteral("</font></td>"));
+        frame.rowEnd();
+
+        auto bookings = irecObjectCode::OpenRecordset(
+            QStringLiteral(
+                "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
+                "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, "
+                "Classes.Description AS ClassDescription, Classes.ProgramID, Classes.[Time], "
+                "Classes.ClassID, Students.[First Name] + ' ' + Students.[Last Name] AS Student, "
+                "Students.[Parents Name], Students.[Home Phone], Students.[Work Phone], "
+                "Students.[Mobile Phone], Programs.Program, Students.Notes, Students.InternalNotes "
+                "FROM Classes, Bookings, Students, Programs ") +
+            QStringLiteral("WHERE Classes.ClassID = Bookings.ClassID AND Bookings.StudentID = "
+                           "Students.StudentID AND Classes.ProgramID = Programs.ProgramID AND "
+                           "((Bookings.Status='Tentative') OR (Bookings.Status='Confirmed')) AND "
+                           "Bookings.ClassID=") +
+            Global::SqlNumber(vb::CLng(rs->value(0))) +
+            QStringLiteral(" ORDER BY Students.[First Name];"));
+        for (; !bookings->eof(); bookings->moveNext()) {
+            frame.rowStart();
+            frame.line(QStringLiteral("<td><font size='2'>") + reports::Html(bookings->value(12)) +
+                       (hasText(bookings->value(18))
+                            ? QStringLiteral(" </font><font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;"
+                                             "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>")
+                            : QStringLiteral("&nbsp;</font></td>")));
+            for (int n = 1; n <= Sessions; ++n)
+                frame.line(QStringLiteral("<td width='30' align='center'>&nbsp;</td>"));
+            frame.rowEnd();
+        }
+        bookings->close();
+        frame.line(QStringLiteral("</table><br><br>"));
+    }
+    rs->close();
+}
+
+} // namespace
 
 void ShowClassNotesReport(qint32 classId)
 {
-    showClassDoc(ClassNotesHtml(classId, Global::CentreSettings().ApplicationName(),
-                                QDateTime::currentDateTime()));
+    ShowRecordPage(QStringLiteral("Class Notes"),
+                   [classId](reports::ReportFrame &frame) { classNotesBody(frame, classId); });
 }
 
 void ShowAttendanceGridReport(qint32 classId)
 {
-    showClassDoc(AttendanceGridHtml(classId, Global::CentreSettings().ApplicationName(),
-                                    QDateTime::currentDateTime()));
+    ShowRecordPage(QStringLiteral("Class List with Attendance Grid"),
+                   [classId](reports::ReportFrame &frame) { attendanceGridBody(frame, classId); });
 }
 
 void RegisterClassReports()

@@ -1,26 +1,22 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
-// The class documents of the class view: its notes and its attendance sheet, each
-// a page of HTML in a temporary report file shown in the report viewer. Every text
-// from the data file is escaped.
+// The class documents of the class view: its notes and its attendance sheet, each a
+// one-record page (mReports::ShowRecordPage) in a temporary report file shown in the
+// report viewer. Every text from the data file is escaped.
 namespace mReports {
 
-// "Class Notes": the class's day, time and level, its instructors and program,
-// then the notes as stored, each line break kept. A class whose program does not
-// exist (a one-off class) gives the page without its class section.
-QString ClassNotesHtml(qint32 classId, const QString &applicationName, const QDateTime &printedAt);
-// "Class List with Attendance Grid": the class's level, day, time, instructors and
-// program, then one row per "Confirmed" or "Tentative" booking with 15 empty boxes.
-QString AttendanceGridHtml(qint32 classId, const QString &applicationName,
-                           const QDateTime &printedAt);
-
-// Write the page into a new temporary report file and show it in the report
-// viewer, which deletes the file when it closes. A file that cannot be written
-// raises vb::Error 75.
+// "Class Notes": for the class, when it and its program exist, its caption line
+// (day, time, description, instructors, program), then its notes, escaped, each line
+// break (CR LF, CR or LF) one "<br>", then a blank line. An unknown class, or one of
+// a program without a row (the one-off classes of program 0), gives the title and
+// the footer only.
 void ShowClassNotesReport(qint32 classId);
+// "Class List with Attendance Grid": for a class that exists with its program, one
+// table: the class's header row, the heads NAME and 1 to 15, then one row per
+// Tentative or Confirmed booking by first name: the student's name (with "ALERT!"
+// when the student has notes) and fifteen empty boxes.
 void ShowAttendanceGridReport(qint32 classId);
 
 // The procedure names the class view calls them by.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QString>
 
 namespace ui {
@@ -9,18 +8,15 @@ class FlexGrid;
 
 namespace Global {
 
-// The printable page of a grid: the title as the page's title and as a large bold
-// heading, the sub-heading as it stands (it may hold HTML: a caller escapes any
-// text from the data file in it), the grid as a table over the page's width (its
-// columns of width 0 left out, the heading row grey and bold, every cell centred
-// and its text escaped), then "Printed by " with the application's name and the
-// time. One line after another, each ended by CR LF.
-QString GridReportHtml(const ui::FlexGrid *grid, const QString &title, const QString &subHeading,
-                       const QString &applicationName, const QDateTime &printedAt);
-
-// Writes the page of the grid into a new temporary report file of the data folder
-// and shows it in the report viewer, which deletes the file when it closes. A file
-// that cannot be written raises vb::Error 75 and shows nothing.
+// Writes the printable page of a grid into a new temporary report file and shows it
+// in the report viewer, which deletes the file when it closes: the title as the
+// page's title and as a large bold heading, the sub-heading as it stands (it is
+// mark-up: a caller escapes any text from the data file in it), then the grid as a
+// table over the page's width, one line per cell, each cell centred and its text
+// escaped, the heading row grey and bold, columns of width 0 left out of every row;
+// then "Printed by" the application's name at the report clock's time. Reading moves
+// the grid's current cell, which is left on the last cell read. No hourglass.
+// A page that cannot be written raises the error and leaves no file.
 void ShowGridAsHtmlReport(const ui::FlexGrid *grid, const QString &title,
                           const QString &subHeading);
 

@@ -1,12 +1,14 @@
 #include "core/centresettings.h"
+#include "core/clock.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
-#include "platform/vb/error.h"
+#include "platform/ui/hourglass.h"
 #include "reports/gridreport.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -20,7 +22,8 @@ protected:
     {
         Global::CentreSettings().setDataFilesDirectory(dir.path());
         Global::CentreSettings().setApplicationName(QStringLiteral("Ovixian"));
-        // Level | Secret (hidden) | Mon | Total, one level row and a totals row.
+        core::SetClock([] { return QDateTime(QDate(2026, 3, 15), QTime(10, 0)); });
+        // Level | Secret (hidden) | Mon | Total.
         grid.setFixedCols(0);
         grid.setCols(4);
         grid.setRows(1);
@@ -28,13 +31,12 @@ protected:
         for (int c = 0; c < headings.size(); ++c)
             grid.setTextMatrix(0, c, headings[c]);
         grid.setColWidth(1, 0);
-        grid.addItem(QStringLiteral("<b>Tom</b> & Co\thidden value\t3\t3"));
-        grid.addItem(QStringLiteral("\t\t3\t3"));
     }
     void TearDown() override
     {
         ui::Forms::unloadAll(ui::CloseReason::Code);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::SetClock({});
         Global::CentreSettings().setDataFilesDirectory({});
         Global::CentreSettings().setApplicationName({});
     }
@@ -43,43 +45,95 @@ protected:
     {
         return qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
     }
+    static QStringList shownPage()
+    {
+        QFile file(viewer()->TempFile());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll().mid(3));
+        text.chop(2);
+        return text.split(QStringLiteral("\r\n"));
+    }
+    static QStringList page(const QString &title, const QString &subHeading,
+                            const QStringList &table)
+    {
+        return QStringList{"<html>",
+                           "<head>",
+                           "<title>" + title + "</title>",
+                           "</head>",
+                           "<body><font face='Arial' size='2'>",
+                           "<font size='4'><b>",
+                           title,
+                           "</b></font>",
+                           "<br>",
+                           "<br>",
+                           subHeading,
+                           "<br>",
+                           "<br>",
+                           "<table border='1' width='100%' cellpadding='0' cellspacing='0'>"} +
+               table +
+               QStringList{"</table>", "<br>",
+                           "</font><font size='1'>Printed by Ovixian at 15/03/2026 10:00:00 "
+                           "AM.</font></font>",
+                           "</body>", "</html>"};
+    }
 
     ovix::test::TempDir dir;
     ui::FlexGrid grid;
 };
 
-TEST_F(GridReport, WritesThePageAndTheViewerDeletesItWhenItCloses)
+const QStringList HeadingRow = {"<tr>",
+                                "<td align='center' bgcolor='#C0C0C0'><b>Level</b></td>",
+                                "<td align='center' bgcolor='#C0C0C0'><b>Mon</b></td>",
+                                "<td align='center' bgcolor='#C0C0C0'><b>Total</b></td>",
+                                "</tr>"};
+
+TEST_F(GridReport, GoldenPages)
 {
-    Global::ShowGridAsHtmlReport(&grid, QStringLiteral("Number Enrolled"),
-                                 QStringLiteral("<b>Program: </b>Term &amp; 1"));
+    const struct
+    {
+        const char *name;
+        QStringList rows; // tab-separated, added below the heading row
+        QString title, subHeading;
+        QStringList table;
+    } cases[] = {
+        {"the heading row only", {}, "Number Enrolled", "<b>Program: </b>Term &amp; 1", HeadingRow},
+        {"a hidden column, cells escaped, an empty cell",
+         {"<b>Tom</b> & Co\thidden value\t3\t3", "\t\t\t4"},
+         "Class <Search> & Results",
+         "",
+         HeadingRow + QStringList{"<tr>", "<td align='center'>&lt;b&gt;Tom&lt;/b&gt; &amp; Co</td>",
+                                  "<td align='center'>3</td>", "<td align='center'>3</td>",
+                                  "</tr>", "<tr>", "<td align='center'></td>",
+                                  "<td align='center'></td>", "<td align='center'>4</td>",
+                                  "</tr>"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.setRows(1);
+        for (const QString &row : c.rows)
+            grid.addItem(row);
+        grid.setGridRow(0);
+        grid.setGridCol(0);
+        Global::ShowGridAsHtmlReport(&grid, c.title, c.subHeading);
+        EXPECT_EQ(shownPage(), page(QString(c.title).toHtmlEscaped(), c.subHeading, c.table));
+        // Read through the current cell, which stays on the last cell read.
+        EXPECT_EQ(grid.gridRow(), grid.rows() - 1);
+        EXPECT_EQ(grid.gridCol(), 3);
+        EXPECT_FALSE(ui::Hourglass::isShown());
+    }
+}
+
+TEST_F(GridReport, TheViewerOwnsEachPageAndDeletesItWhenItCloses)
+{
+    Global::ShowGridAsHtmlReport(&grid, QStringLiteral("Number Enrolled"), QString());
+    const QString first = viewer()->TempFile();
+    Global::ShowGridAsHtmlReport(&grid, QStringLiteral("Number Enrolled"), QString());
     frmReportViewer *shown = viewer();
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->isVisible());
     const QString path = shown->TempFile();
+    EXPECT_NE(path, first);
     EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(file.readAll());
-    file.close();
-
-    EXPECT_TRUE(html.contains(QStringLiteral("<title>Number Enrolled</title>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<b>Number Enrolled</b>")));
-    // The sub-heading is HTML already and goes in as it stands.
-    EXPECT_TRUE(html.contains(QStringLiteral("\r\n<b>Program: </b>Term &amp; 1\r\n")));
-    // The visible columns in grid order, cell text escaped; the hidden column nowhere.
-    const qsizetype level = html.indexOf(QStringLiteral("Level"));
-    const qsizetype mon = html.indexOf(QStringLiteral("Mon"));
-    const qsizetype total = html.indexOf(QStringLiteral("Total"));
-    EXPECT_TRUE(level >= 0 && level < mon && mon < total);
-    EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;Tom&lt;/b&gt; &amp; Co")));
-    EXPECT_FALSE(html.contains(QStringLiteral("<b>Tom</b>")));
-    EXPECT_FALSE(html.contains(QStringLiteral("Secret")));
-    EXPECT_FALSE(html.contains(QStringLiteral("hidden value")));
-    EXPECT_EQ(html.count(QStringLiteral("<tr>")), 3);
-    EXPECT_TRUE(html.contains(QStringLiteral("width: 100%")));
-    EXPECT_TRUE(html.contains(QStringLiteral("#C0C0C0")));
-    EXPECT_TRUE(html.contains(QStringLiteral("Printed by Ovixian at ")));
-
     ASSERT_TRUE(shown->unload());
     EXPECT_FALSE(QFileInfo::exists(path));
 }
@@ -87,13 +141,9 @@ TEST_F(GridReport, WritesThePageAndTheViewerDeletesItWhenItCloses)
 TEST_F(GridReport, AFolderThatCannotBeWrittenRaisesAndShowsNothing)
 {
     Global::CentreSettings().setDataFilesDirectory(dir.file(QStringLiteral("missing")));
-    try {
-        Global::ShowGridAsHtmlReport(&grid, QStringLiteral("Number Enrolled"), QString());
-        FAIL() << "no error raised";
-    } catch (const vb::Error &e) {
-        EXPECT_EQ(e.number(), 75);
-    }
+    EXPECT_ANY_THROW(Global::ShowGridAsHtmlReport(&grid, QStringLiteral("Number Enrolled"), QString()));
     EXPECT_EQ(viewer(), nullptr);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }
 
 } // namespace

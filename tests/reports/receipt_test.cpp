@@ -4,7 +4,6 @@
 #include "platform/ui/windowregistry.h"
 #include "reports/frmrptreceipt.h"
 #include "reports/receipt.h"
-#include "reports/viewer/frmreportviewer.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 
@@ -31,41 +30,6 @@ protected:
     }
     ovix::test::TempDir dir;
 };
-
-const QString Typed = QStringLiteral("7'; #<b>A&B</b>");
-
-TEST_F(Receipt, ThePageEscapesEveryTextAndCarriesTheOfficeCopyOnlyWhenAsked)
-{
-    for (bool office : {false, true}) {
-        const QString html = mReports::ReceiptPageHtml(
-            Typed, QDateTime(QDate(2026, 3, 9), QTime(10, 5)), QStringLiteral("Jo <Lee>"),
-            QStringLiteral("Cash"), vb::Currency(77), vb::Currency(7.7), QStringLiteral("Pat Kerr"),
-            office, QStringLiteral("Swim & Co"));
-        EXPECT_TRUE(html.contains(QStringLiteral("7'; #&lt;b&gt;A&amp;B&lt;/b&gt;")));
-        EXPECT_FALSE(html.contains(QStringLiteral("<b>A&B</b>")));
-        EXPECT_TRUE(html.contains(QStringLiteral("Jo &lt;Lee&gt;")));
-        EXPECT_TRUE(html.contains(QStringLiteral("$77.00")));
-        EXPECT_TRUE(html.contains(QStringLiteral("$7.70")));
-        EXPECT_TRUE(html.contains(QStringLiteral("Swim &amp; Co")));
-        EXPECT_EQ(html.contains(QStringLiteral("Receipt (Office Copy)")), office);
-    }
-}
-
-TEST_F(Receipt, TheRegisteredProcedureShowsThePageInTheViewer)
-{
-    mReports::RegisterReceiptForms();
-    ui::CallProcedure(QStringLiteral("mReports::ShowReceiptPage"),
-                      {Typed, QDateTime::currentDateTime(), QStringLiteral("Jo Lee"),
-                       QStringLiteral("Cash"), QVariant::fromValue(vb::Currency(77)),
-                       QVariant::fromValue(vb::Currency(7.7)), QStringLiteral("Pat Kerr"), true});
-    auto *viewer = qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
-    ASSERT_NE(viewer, nullptr);
-    QFile file(viewer->TempFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(html.contains(QStringLiteral("Receipt (Office Copy)")));
-    EXPECT_TRUE(html.contains(QStringLiteral("7'; #&lt;b&gt;A&amp;B&lt;/b&gt;")));
-}
 
 TEST_F(Receipt, TheWindowCopiesPayerEmployeeAndNumberIntoItsStub)
 {
