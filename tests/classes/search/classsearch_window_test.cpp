@@ -492,7 +492,7 @@ TEST_F(ClassSearchWindowTest, FailedExportLeavesTheGridVisible)
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, "Grid Export Error");
     EXPECT_TRUE(script->shown()[0].text.startsWith(
-        "There was an error when exporting the grid to a report.\r\nErr#75 - "));
+        "There was an error when exporting the grid to a report.\r\nErr#76 - Path not found"));
     EXPECT_TRUE(main->grd->isVisibleTo(main));
 }
 

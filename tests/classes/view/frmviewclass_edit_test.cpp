@@ -19,11 +19,13 @@
 #include "platform/vb/convert.h"
 #include "reports/classreports.h"
 #include "reports/frmrptconfslip.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "support/screenshot.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +55,19 @@ QStringList editTitles(const ui::DialogScript &script)
     for (const ui::ShownDialog &d : script.shown())
         out << d.title;
     return out;
+}
+
+// The page the report viewer shows and owns.
+QString shownReport()
+{
+    auto *viewer =
+        qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    if (!viewer)
+        return QStringLiteral("(no viewer)");
+    QFile file(viewer->TempFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no file)");
+    return QString::fromUtf8(file.readAll());
 }
 
 } // namespace
@@ -351,14 +366,15 @@ TEST_F(ClassEditTest, NewClassIsSavedOnceAndKeepsItsId)
     v->cmdNotesSave_Click();
     EXPECT_TRUE(v->txtClassNotes->isReadOnly());
     EXPECT_EQ(classValue(c, QStringLiteral("Notes")), QStringLiteral("\"Quoted\"\n<b>not bold</b> & #3;"));
-    const QString html = mReports::ClassNotesHtml(c, QStringLiteral("Ovixian"), QDateTime::currentDateTime());
-    EXPECT_TRUE(html.contains(QStringLiteral("&quot;Quoted&quot;<br>&lt;b&gt;not bold&lt;/b&gt; &amp; #3;")))
+    mReports::ShowClassNotesReport(c);
+    const QString html = shownReport();
+    EXPECT_TRUE(html.contains(QStringLiteral("\r\n&quot;Quoted&quot;<br>&lt;b&gt;not bold&lt;/b&gt; &amp; #3;\r\n")))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("Tom&#x27;s &quot;Sharks&quot;; #1 &lt;b&gt;")) ||
                 html.contains(QStringLiteral("Tom's &quot;Sharks&quot;; #1 &lt;b&gt;")))
         << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("04:30 PM")));
-    EXPECT_TRUE(html.contains(QStringLiteral("Program: Summer")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<b>Program: </b>Summer<br>")));
 
     // A class gone from the file: Save Notes says so and stays editable.
     exec(QStringLiteral("DELETE FROM Classes WHERE ClassID = %1").arg(c));
@@ -580,11 +596,12 @@ TEST_F(ClassEditTest, DetailsSlipTakesTheWindowsValues)
     v->cmdPrintConfirmation_Click();
     EXPECT_EQ(slip->lblBKID->text(), QStringLiteral("BKID: %1").arg(gone));
 
-    const QString sheet =
-        mReports::AttendanceGridHtml(c, QStringLiteral("Ovixian"), QDateTime::currentDateTime());
-    EXPECT_TRUE(sheet.contains(QStringLiteral("<td>Ann Lee</td>")));
+    // The class view's attendance sheet button shows the sheet of its class.
+    v->Command3_Click();
+    const QString sheet = shownReport();
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<td><font size='2'>Ann Lee&nbsp;</font></td>")));
     EXPECT_FALSE(sheet.contains(QStringLiteral("Zed"))) << "only enrolled students";
-    EXPECT_EQ(sheet.count(QStringLiteral("<td>&nbsp;&nbsp;&nbsp;</td>")), 15);
+    EXPECT_EQ(sheet.count(QStringLiteral("<td width='30' align='center'>&nbsp;</td>")), 15);
 }
 
 #include "frmviewclass_edit_test.moc"

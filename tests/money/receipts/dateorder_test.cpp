@@ -15,8 +15,10 @@
 #include "reports/frmrptconfslip.h"
 #include "reports/frmrptdetailsform.h"
 #include "reports/receipt.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "students/details/frmstudentdetails.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +43,16 @@ protected:
         ReceiptsTest::TearDown();
         for (const char *name : {"frmRptConfSlip", "frmRptDetailsForm"})
             ui::RegisterWindow(QString::fromLatin1(name), {});
+    }
+    static QString shownReport()
+    {
+        auto *viewer =
+            qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+        if (!viewer)
+            return QStringLiteral("(no viewer)");
+        QFile file(viewer->TempFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                              : QStringLiteral("(no file)");
     }
     static QString text(ui::Form *form, const char *name)
     {
@@ -105,11 +117,11 @@ TEST_F(DateOrder, APaymentShowsOneDateOnEveryWindowAndFormInEveryLocale)
         ui::Form *receipt = ui::Forms::find(QStringLiteral("frmRptReceipt"));
         EXPECT_EQ(text(receipt, "lblDate"), paidAt);
         EXPECT_EQ(text(receipt, "lblOfficeDate"), paidAt);
-        // The receipt page the payment window prints.
-        EXPECT_TRUE(mReports::ReceiptPageHtml(row.receiptNo, row.time, row.payer, QStringLiteral("Cash"),
-                                              row.amount, row.tax, QStringLiteral("Office"), false,
-                                              QString())
-                        .contains(QStringLiteral("<td>") + paidAt + QStringLiteral("</td>")));
+        // The receipt page the payment window prints: day, month's name, year in every locale.
+        mReports::ShowReceiptPage(row.receiptNo, row.time, row.payer, QStringLiteral("Cash"),
+                                  row.amount, row.tax, QStringLiteral("Office"), false);
+        EXPECT_TRUE(shownReport().contains(
+            QStringLiteral("<td height='30' id='F11R_Centre'>12-Nov-2026</td>")));
 
         // The journal: the day typed as the window shows it finds the payment, dated so.
         auto *journal = ui::Forms::shared<frmJournalReceipts>();
