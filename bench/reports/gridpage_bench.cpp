@@ -1,0 +1,128 @@
+// The grid page of the class search on the big data file: the newest term's classes
+// (about 1,000 rows, every filter "(All)") filled into the results grid by the class
+// search, then written as a page and shown in the report viewer. The page asks nothing
+// of the database: the ratio reported is that of the search that filled the grid over
+// its statements run on SQLite directly; the page's own time stands beside it.
+#include "benchdata.h"
+
+#include "classes/classsearch.h"
+#include "core/centresettings.h"
+#include "core/globaldata.h"
+#include "core/globalsettings.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
+#include "platform/jet/sql/functions.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/forms.h"
+#include "reports/gridreport.h"
+#include "reports/viewer/frmreportviewer.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString path;
+    qint32 term = 0;
+    QWidget window;
+    ui::FlexGrid *grid = new ui::FlexGrid(&window);
+
+    Fixture()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                           dir.filePath(QStringLiteral("config")));
+        path = benchdata::OpenCopyAsProgram(dir.path(), QStringLiteral("i"));
+        Global::LoadGlobalSettings();
+        jet::Recordset last(Global::DbConnection(),
+                            QStringLiteral("SELECT Max(ProgramID) FROM Programs"));
+        term = last.value(0).toInt();
+        (new QLabel(&window))->setObjectName(QStringLiteral("Label4"));
+        window.resize(1200, 600);
+        grid->resize(1180, 500);
+        Global::SetupClassSearchGrid(grid, &window);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void search()
+{
+    Fixture &f = fixture();
+    const QString all = QStringLiteral("(All)");
+    Global::RunClassSearch(f.grid, &f.window, f.term, all, all, all, false, all, 0, all, all,
+                           all);
+}
+
+void GridSearch_engine(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        search();
+    state.counters["rows"] = double(fixture().grid->rows() - 1);
+}
+BENCHMARK(GridSearch_engine)->Name("GridPageSearch/engine")->Unit(benchmark::kMillisecond);
+
+void GridSearch_sqlite(benchmark::State &state)
+{
+    fixture();
+    benchdata::StatementCatcher::Start();
+    search();
+    const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(fixture().path).constData(), &db, SQLITE_OPEN_READONLY,
+                    nullptr);
+    jet::sql::registerFunctions(db);
+    for (auto _ : state) {
+        static std::string failure;
+        failure = benchdata::RunStatements(db, statements);
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+    }
+    sqlite3_close_v2(db);
+    state.counters["statements"] = double(statements.size());
+}
+BENCHMARK(GridSearch_sqlite)->Name("GridPageSearch/sqlite")->Unit(benchmark::kMillisecond);
+
+// The page written from the filled grid and shown; the viewer closed (deleting the
+// page) outside the timing.
+void GridPage(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    search();
+    for (auto _ : state) {
+        Global::ShowGridAsHtmlReport(f.grid, QStringLiteral("Class Search Results"),
+                                     QStringLiteral("Search Results"));
+        state.PauseTiming();
+        ui::Forms::unloadByName(QStringLiteral("frmReportViewer"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(f.grid->rows() - 1);
+}
+BENCHMARK(GridPage)->Name("GridPage/page")->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The viewer's page engine runs in this process, as in the tests.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return benchdata::RunBenchmarkProgram(argc, argv);
+}
