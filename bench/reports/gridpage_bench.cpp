@@ -11,14 +11,12 @@
 #include "core/globalsettings.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
-#include "platform/jet/sql/functions.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "reports/gridreport.h"
 #include "reports/viewer/frmreportviewer.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -32,7 +30,6 @@ namespace {
 struct Fixture
 {
     QTemporaryDir dir;
-    QString path;
     qint32 term = 0;
     QWidget window;
     ui::FlexGrid *grid = new ui::FlexGrid(&window);
@@ -41,7 +38,7 @@ struct Fixture
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                            dir.filePath(QStringLiteral("config")));
-        path = benchdata::OpenCopyAsProgram(dir.path(), QStringLiteral("i"));
+        benchdata::OpenCopyAsProgram(dir.path(), QStringLiteral("i"));
         Global::LoadGlobalSettings();
         jet::Recordset last(Global::DbConnection(),
                             QStringLiteral("SELECT Max(ProgramID) FROM Programs"));
@@ -82,19 +79,13 @@ void GridSearch_sqlite(benchmark::State &state)
     benchdata::StatementCatcher::Start();
     search();
     const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(fixture().path).constData(), &db, SQLITE_OPEN_READONLY,
-                    nullptr);
-    jet::sql::registerFunctions(db);
-    for (auto _ : state) {
-        static std::string failure;
+    // The program's connection: SQLite itself, with the engine's functions.
+    sqlite3 *db = Global::DbConnection().handle();
+    std::string failure;
+    for (auto _ : state)
         failure = benchdata::RunStatements(db, statements);
-        if (!failure.empty()) {
-            state.SkipWithError(failure.c_str());
-            break;
-        }
-    }
-    sqlite3_close_v2(db);
+    if (!failure.empty())
+        state.SkipWithError(failure.c_str());
     state.counters["statements"] = double(statements.size());
 }
 BENCHMARK(GridSearch_sqlite)->Name("GridPageSearch/sqlite")->Unit(benchmark::kMillisecond);
