@@ -60,8 +60,7 @@ void search()
 {
     Fixture &f = fixture();
     const QString all = QStringLiteral("(All)");
-    Global::RunClassSearch(f.grid, &f.window, f.term, all, all, all, false, all, 0, all, all,
-                           all);
+    Global::RunClassSearch(f.grid, &f.window, f.term, all, all, all, false, all, 0, all, all, all);
 }
 
 void GridSearch_engine(benchmark::State &state)

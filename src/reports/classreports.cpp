@@ -68,10 +68,9 @@ void attendanceGridBody(reports::ReportFrame &frame, qint32 classId)
     auto rs = openClassRow(classId);
     if (!rs->eof()) {
         frame.table(reports::ReportFrame::Table::FullWidth);
-        frame.groupHeaderRow(Sessions + 1,
-                             reports::ClassHeaderCaption(rs->value(1), rs->value(4), rs->value(2),
-                                                         instructorsOf(rs->value(0)),
-                                                         rs->value(6)));
+        frame.groupHeaderRow(
+            Sessions + 1, reports::ClassHeaderCaption(rs->value(1), rs->value(4), rs->value(2),
+                                                      instructorsOf(rs->value(0)), rs->value(6)));
         frame.rowStart();
         frame.headingCell(QStringLiteral("NAME"));
         for (int n = 1; n <= Sessions; ++n)

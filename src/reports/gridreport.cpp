@@ -24,8 +24,7 @@ void ShowGridAsHtmlReport(const ui::FlexGrid *grid, const QString &title, const 
               QStringLiteral("<font size='4'><b>"), heading, QStringLiteral("</b></font>"),
               QStringLiteral("<br>"), QStringLiteral("<br>"), subHeading, QStringLiteral("<br>"),
               QStringLiteral("<br>"),
-              QStringLiteral(
-                  "<table border='1' width='100%' cellpadding='0' cellspacing='0'>")})
+              QStringLiteral("<table border='1' width='100%' cellpadding='0' cellspacing='0'>")})
             frame.line(text);
         const int rows = grid->rows();
         const int cols = grid->cols();

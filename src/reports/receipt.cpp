@@ -31,8 +31,7 @@ QString receiptDate(const QDateTime &when)
 
 QString receiptMoney(vb::Currency amount)
 {
-    return vb::Format(QVariant::fromValue(amount),
-                      QStringLiteral("$#,###,##0.00;-$#,###,##0.00"));
+    return vb::Format(QVariant::fromValue(amount), QStringLiteral("$#,###,##0.00;-$#,###,##0.00"));
 }
 
 void writeReceipt(reports::ReportPage &page, const QString &receiptNo, const QDateTime &when,
@@ -80,13 +79,12 @@ void writeReceipt(reports::ReportPage &page, const QString &receiptNo, const QDa
         "<tr><td width='34'>&nbsp;</td>",
         "<td colspan='4' id='F8R'>" + setting(CentreSettingIds::Address) + " " +
             setting(CentreSettingIds::City) + " " + setting(CentreSettingIds::State) + " " +
-            setting(CentreSettingIds::Postcode) + s.repeated(10) + "ABN: " +
-            setting(CentreSettingIds::ABN) + "</td>",
+            setting(CentreSettingIds::Postcode) + s.repeated(10) +
+            "ABN: " + setting(CentreSettingIds::ABN) + "</td>",
         "<td width='16'>&nbsp;</td></tr>",
         "<tr><td width='34' id='F8R'>&nbsp;</td>",
-        "<td colspan='4' id='F8R'>" + s.repeated(5) + "Phone: " +
-            setting(CentreSettingIds::Phone) + s.repeated(16) +
-            setting(CentreSettingIds::Website) + "</td>",
+        "<td colspan='4' id='F8R'>" + s.repeated(5) + "Phone: " + setting(CentreSettingIds::Phone) +
+            s.repeated(16) + setting(CentreSettingIds::Website) + "</td>",
         "<td width='16' id='F8R'>&nbsp;</td></tr>",
         "<tr><td width='34'>&nbsp;</td><td width='129'>&nbsp;</td><td width='170'>&nbsp;</td>"
         "<td colspan='2'>&nbsp;</td><td width='16'>&nbsp;</td></tr>",

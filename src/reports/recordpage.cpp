@@ -9,8 +9,7 @@
 
 namespace mReports {
 
-void ShowRecordPage(const QString &title,
-                    const std::function<void(reports::ReportFrame &)> &body,
+void ShowRecordPage(const QString &title, const std::function<void(reports::ReportFrame &)> &body,
                     reports::ReportFrame::SizeLine sizeLine)
 {
     const QString path = GetTempReportFileName(true);

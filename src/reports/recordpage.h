@@ -14,9 +14,9 @@ namespace mReports {
 // viewer (mReports::ShowReportFile), and the pointer goes back to the default.
 // A body or write that fails leaves no file behind and the pointer back before
 // the error reaches the caller.
-void ShowRecordPage(const QString &title,
-                    const std::function<void(reports::ReportFrame &)> &body,
-                    reports::ReportFrame::SizeLine sizeLine = reports::ReportFrame::SizeLine::OneLine);
+void ShowRecordPage(
+    const QString &title, const std::function<void(reports::ReportFrame &)> &body,
+    reports::ReportFrame::SizeLine sizeLine = reports::ReportFrame::SizeLine::OneLine);
 
 // Hands a finished page to the viewer (mReports::ShowReportFile); when that fails
 // before the viewer took the file over, the file is deleted and the error passes on.

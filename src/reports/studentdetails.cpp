@@ -67,10 +67,9 @@ void studentDetailsBody(reports::ReportFrame &frame, qint32 studentId)
 
 void ShowStudentDetailsReport(qint32 studentId)
 {
-    ShowRecordPage(QStringLiteral("Student Full Details"),
-                   [studentId](reports::ReportFrame &frame) {
-                       studentDetailsBody(frame, studentId);
-                   });
+    ShowRecordPage(
+        QStringLiteral("Student Full Details"),
+        [studentId](reports::ReportFrame &frame) { studentDetailsBody(frame, studentId); });
 }
 
 void RegisterStudentDetailsReport()

@@ -81,11 +81,9 @@ protected:
     ui::FlexGrid grid;
 };
 
-const QStringList HeadingRow = {"<tr>",
-                                "<td align='center' bgcolor='#C0C0C0'><b>Level</b></td>",
+const QStringList HeadingRow = {"<tr>", "<td align='center' bgcolor='#C0C0C0'><b>Level</b></td>",
                                 "<td align='center' bgcolor='#C0C0C0'><b>Mon</b></td>",
-                                "<td align='center' bgcolor='#C0C0C0'><b>Total</b></td>",
-                                "</tr>"};
+                                "<td align='center' bgcolor='#C0C0C0'><b>Total</b></td>", "</tr>"};
 
 TEST_F(GridReport, GoldenPages)
 {
@@ -102,10 +100,9 @@ TEST_F(GridReport, GoldenPages)
          "Class <Search> & Results",
          "",
          HeadingRow + QStringList{"<tr>", "<td align='center'>&lt;b&gt;Tom&lt;/b&gt; &amp; Co</td>",
-                                  "<td align='center'>3</td>", "<td align='center'>3</td>",
-                                  "</tr>", "<tr>", "<td align='center'></td>",
-                                  "<td align='center'></td>", "<td align='center'>4</td>",
-                                  "</tr>"}},
+                                  "<td align='center'>3</td>", "<td align='center'>3</td>", "</tr>",
+                                  "<tr>", "<td align='center'></td>", "<td align='center'></td>",
+                                  "<td align='center'>4</td>", "</tr>"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +138,8 @@ TEST_F(GridReport, TheViewerOwnsEachPageAndDeletesItWhenItCloses)
 TEST_F(GridReport, AFolderThatCannotBeWrittenRaisesAndShowsNothing)
 {
     Global::CentreSettings().setDataFilesDirectory(dir.file(QStringLiteral("missing")));
-    EXPECT_ANY_THROW(Global::ShowGridAsHtmlReport(&grid, QStringLiteral("Number Enrolled"), QString()));
+    EXPECT_ANY_THROW(
+        Global::ShowGridAsHtmlReport(&grid, QStringLiteral("Number Enrolled"), QString()));
     EXPECT_EQ(viewer(), nullptr);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());
 }

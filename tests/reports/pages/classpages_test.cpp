@@ -72,8 +72,7 @@ TEST_F(ClassPages, ClassNotes)
     } cases[] = {
         {"three lines, CR LF and LF",
          noted,
-         {caption(),
-          "Line 1<br>Line 2<br>It's &lt;script&gt;alert(1)&lt;/script&gt; &amp; #3;",
+         {caption(), "Line 1<br>Line 2<br>It's &lt;script&gt;alert(1)&lt;/script&gt; &amp; #3;",
           "<br><br>"}},
         {"a CR alone", crOnly, {caption(), "Old<br>file", "<br><br>"}},
         {"Null notes", unnoted, {caption(), "", "<br><br>"}},
@@ -116,7 +115,8 @@ TEST_F(ClassPages, AttendanceGrid)
                             "%3 WHERE StudentID = %4")
                  .arg(p.first ? Global::SqlText(QString::fromLatin1(p.first))
                               : QStringLiteral("Null"),
-                      p.notes.isNull() ? QStringLiteral("Null") : Global::SqlText(p.notes.toString()),
+                      p.notes.isNull() ? QStringLiteral("Null")
+                                       : Global::SqlText(p.notes.toString()),
                       p.internal.isNull() ? QStringLiteral("Null")
                                           : Global::SqlText(p.internal.toString()))
                  .arg(s));
@@ -162,8 +162,7 @@ TEST_F(ClassPages, AttendanceGrid)
         QStringList body;
     } cases[] = {
         {"no bookings: the heads only", empty, heads + QStringList{end}},
-        {"Tentative and Confirmed only, by first name; a Null first name empty",
-         full,
+        {"Tentative and Confirmed only, by first name; a Null first name empty", full,
          heads + row("<td><font size='2'>" + alert) + row("<td><font size='2'>Amy Ash" + plain) +
              row("<td><font size='2'>Ian Ivy" + plain) +
              row("<td><font size='2'>Kim O'Brien &lt;i&gt;&amp;&lt;/i&gt;; #1" + plain) +

@@ -105,11 +105,10 @@ protected:
     }
     static void show(bool officeCopy)
     {
-        mReports::ShowReceiptPage(QStringLiteral("R<7>"),
-                                  QDateTime(QDate(2026, 3, 9), QTime(17, 45)),
-                                  QStringLiteral("Jo & Co; #1"), QStringLiteral("EFT & Card"),
-                                  vb::Currency(1234.5), vb::Currency(112.23),
-                                  QStringLiteral("Pat <Kerr>"), officeCopy);
+        mReports::ShowReceiptPage(
+            QStringLiteral("R<7>"), QDateTime(QDate(2026, 3, 9), QTime(17, 45)),
+            QStringLiteral("Jo & Co; #1"), QStringLiteral("EFT & Card"), vb::Currency(1234.5),
+            vb::Currency(112.23), QStringLiteral("Pat <Kerr>"), officeCopy);
     }
 };
 
@@ -152,8 +151,8 @@ const QStringList NoOfficeCopy = {
 TEST_F(ReceiptPage, GoldenPages)
 {
     const QString name = "Swim &amp; &lt;Co&gt;";
-    const QString address = "1 Main St Perth WA 6000" + QStringLiteral("&nbsp;").repeated(10) +
-                            "ABN: ";
+    const QString address =
+        "1 Main St Perth WA 6000" + QStringLiteral("&nbsp;").repeated(10) + "ABN: ";
     const QString phone = QStringLiteral("&nbsp;").repeated(5) + "Phone: 9111 2222" +
                           QStringLiteral("&nbsp;").repeated(16);
     const struct
