@@ -51,9 +51,9 @@ constexpr const char *WordNamespaces =
 
 // A .dotx (template) or .docx package whose main document's body is `body` (its
 // section properties included), with a settings part linked to a data source and,
-// when given, a first-page header.
+// when given, a header part and a footer part.
 inline bool WriteWordPackage(const QString &path, const std::string &body, bool asTemplate,
-                             const std::string &header = {})
+                             const std::string &header = {}, const std::string &footer = {})
 {
     const std::string type = asTemplate ? "template" : "document";
     std::map<std::string, std::string> parts = {
@@ -79,6 +79,9 @@ inline bool WriteWordPackage(const QString &path, const std::string &body, bool 
             R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
             R"(<Relationship Id="rIdH" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target="header1.xml"/></Relationships>)";
     }
+    if (!footer.empty())
+        parts["word/footer1.xml"] = std::string(R"(<?xml version="1.0"?><w:ftr )") + WordNamespaces +
+                                    ">" + footer + "</w:ftr>";
     return WriteZip(path, parts);
 }
 
