@@ -547,6 +547,30 @@ QString LettersPathFor(const QString &dataFile)
     return FreeDocumentPath(info.absolutePath(), info.completeBaseName() + QStringLiteral(" Letters"));
 }
 
+void WriteWordTemplate(const QString &path, const QByteArray &documentXml)
+{
+    pugi::xml_document check;
+    if (!check.load_buffer(documentXml.constData(), size_t(documentXml.size())) ||
+        !check.child("w:document").child("w:body"))
+        notADocument(QStringLiteral("its main document cannot be read."));
+    const std::vector<PackagePart> parts = {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"/>)"
+         R"(</Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+         R"(</Relationships>)"},
+        {"word/document.xml", documentXml.toStdString()},
+    };
+    writePackage(parts, path);
+}
+
 struct TemplateCopies::Data
 {
     Package package;

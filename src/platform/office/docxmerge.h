@@ -41,6 +41,11 @@ QString LettersPathFor(const QString &dataFile);
 // The first of "<base>.docx", "<base> (2).docx", ... that does not exist in the folder.
 QString FreeDocumentPath(const QString &folder, const QString &base);
 
+// Writes a word processing template (.dotx) whose main document is the given XML
+// (a w:document), replacing the file only once the new one is complete. Raises 75
+// when it cannot be written, 5 when the XML is no main document.
+void WriteWordTemplate(const QString &path, const QByteArray &documentXml);
+
 // Text placeholders replaced in place of the pair's first text by its second.
 using Placeholders = QList<QPair<QString, QString>>;
 

@@ -6,7 +6,11 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/office/docxmerge.h"
 #include "reports/mailmerge/frmmailm.h"
+#include "shell/appfiles.h"
+#include "platform/os/folders.h"
+#include "core/imodvista.h"
 
 #include <QFile>
 
@@ -178,6 +182,36 @@ TEST_F(StatementsTest, NothingToStateOrNoTransactionTableWritesNothing)
               QStringLiteral("Oops! Problem when Merging with the Word Processor"));
     EXPECT_TRUE(script->shown().last().text.endsWith(" (Error #5)"));
     EXPECT_EQ(script->pending(), 0);
+}
+
+TEST_F(StatementsTest, TheShippedSamplesMergeWhole)
+{
+    ASSERT_TRUE(shell::InstallApplicationFiles().isEmpty());
+    const QString samples = imodVista::GetAppDataFolder() + "Letters/";
+    // The statement: three tables, every placeholder replaced.
+    const QString statement = samples + "Sample statement.dotx";
+    EXPECT_EQ(office::TemplateCopies(statement).tableCount(), 3);
+    const QString document = run(statement, from, to);
+    ASSERT_FALSE(document.isEmpty());
+    const QString doc = QString::fromStdString(ovix::test::ReadZipPart(document, "word/document.xml"));
+    EXPECT_FALSE(doc.contains("&lt;&lt;"));
+    EXPECT_TRUE(doc.contains("Payment. Thank You."));
+    const QString xml = QString::fromStdString(ovix::test::ReadZipPart(statement, "word/document.xml"));
+    for (const char *p : {"CustomerName", "CustomerAddress", "CustomerCity", "CustomerState",
+                          "CustomerPostcode", "CustomerPhone", "TotalDue", "CentreName",
+                          "CentreAddress", "CentreCity", "CentreState", "CentrePostcode",
+                          "CentrePhone", "CentreEmail", "CentreWebsite", "StartDate", "EndDate"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("&lt;&lt;%1&gt;&gt;").arg(QString::fromLatin1(p)))) << p;
+
+    // The letter: every field of "All Students (Mailout)" filled.
+    OpenedUrls opened;
+    auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
+    w->CreateTheLetter(QStringLiteral("All Students (Mailout)"), samples + "Sample letter.dotx");
+    ASSERT_EQ(opened.files().size(), 1);
+    const QString letters = QString::fromStdString(ovix::test::ReadZipPart(opened.files().first(), "word/document.xml"));
+    EXPECT_FALSE(letters.contains("MERGEFIELD"));
+    EXPECT_TRUE(letters.contains("Ann Able"));
+    EXPECT_TRUE(letters.contains("ann@example.com"));
 }
 
 } // namespace
