@@ -117,6 +117,7 @@ frmMailM::frmMailM()
     lblDetails = ui::wrappedLabel(Welcome, this);
     lblDetails->setObjectName(QStringLiteral("lblDetails"));
     lblDetails->setTextFormat(Qt::PlainText);
+    lblDetails->setMinimumWidth(280);
     fraProgram = new QGroupBox(this);
     fraProgram->setObjectName(QStringLiteral("fraProgram"));
     cboProgram = new QComboBox(fraProgram);
@@ -136,7 +137,9 @@ frmMailM::frmMailM()
                                        "programs."));
     connect(cmdLetters, &QPushButton::clicked, this, &frmMailM::cmdLetters_Click);
     connect(cmdData, &QPushButton::clicked, this, &frmMailM::cmdData_Click);
+    // A node chosen with the mouse or the keys.
     connect(tree, &QTreeWidget::itemClicked, this, &frmMailM::tree_Click);
+    connect(tree, &QTreeWidget::currentItemChanged, this, &frmMailM::tree_Click);
     // Until a node is clicked the buttons stand as a folder leaves them.
     cmdLetters->hide();
     cmdData->hide();

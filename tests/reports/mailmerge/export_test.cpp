@@ -9,6 +9,7 @@
 #include "reports/mailmerge/frmletters.h"
 #include "reports/mailmerge/frmmailm.h"
 #include "reports/mailmerge/mailmerge.h"
+#include "support/screenshot.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -221,6 +222,9 @@ TEST_F(MailMergeExportTest, TheWindowListsSourcesAndPrograms)
         programs << w->cboProgram->itemText(i);
     EXPECT_EQ(programs, (QStringList{"(All)", "Term 1", "Term \"Q\""}));
     EXPECT_EQ(w->cboProgram->currentText(), QStringLiteral("(All)"));
+    EXPECT_TRUE(w->lblDetails->text().startsWith(QStringLiteral("Welcome to the Mail Merge Centre.")));
+    EXPECT_FALSE(w->fraProgram->isVisibleTo(w));
+    ovix::test::saveScreenshot(w, QStringLiteral("frmMailM"));
 
     // Clicking nodes: the details, the program frame, the buttons.
     const struct
@@ -248,6 +252,8 @@ TEST_F(MailMergeExportTest, TheWindowListsSourcesAndPrograms)
         EXPECT_EQ(w->cmdLetters->isVisibleTo(w), c.buttons) << c.starts;
     }
 
+    w->tree->setCurrentItem(w->tree->topLevelItem(4)->child(0));
+    ovix::test::saveScreenshot(w, QStringLiteral("frmMailM owing"));
     // Create Letters opens the chooser for the source, in the open forms' pattern.
     w->tree->setCurrentItem(w->tree->topLevelItem(2)->child(2));
     w->cmdLetters_Click();
@@ -259,6 +265,7 @@ TEST_F(MailMergeExportTest, TheWindowListsSourcesAndPrograms)
     w->cmdLetters_Click();
     EXPECT_EQ(chooser->letter(), QStringLiteral("Statements"));
     EXPECT_TRUE(chooser->fraDates->isVisibleTo(chooser));
+    ovix::test::saveScreenshot(chooser, QStringLiteral("frmLetters"));
 
     // Export Data: a bare name gets ".txt".
     w->tree->setCurrentItem(w->tree->topLevelItem(2)->child(3));
