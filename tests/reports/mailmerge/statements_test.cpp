@@ -8,6 +8,7 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/office/docxmerge.h"
 #include "reports/mailmerge/frmmailm.h"
+#include "reports/mailmerge/mailmerge.h"
 #include "shell/appfiles.h"
 #include "platform/os/folders.h"
 #include "core/imodvista.h"
@@ -162,6 +163,16 @@ TEST_F(StatementsTest, EachHolderWithABalanceGetsItsStatement)
         EXPECT_NE(ovix::test::ReadZipPart(document, "word/footer1.xml").find("&lt;&lt;CustomerName&gt;&gt;"),
                   std::string::npos);
     }
+}
+
+TEST_F(StatementsTest, ProgressCountsEveryHolder)
+{
+    // Ann, Bob and Cy hold accounts (Max is Ann's family); Cy's is skipped but counted.
+    QList<QPair<int, int>> told;
+    const int made = mailmerge::BuildStatements(from, to, makeTemplate(3), dir.path() + "/s.docx",
+                                                [&told](int done, int total) { told << qMakePair(done, total); });
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{-1, 3}, {1, 3}, {2, 3}, {3, 3}}));
 }
 
 TEST_F(StatementsTest, NothingToStateOrNoTransactionTableWritesNothing)
