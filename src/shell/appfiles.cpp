@@ -3,9 +3,12 @@
 #include "core/imodlanguage.h"
 #include "core/imodvista.h"
 #include "core/structure.h"
+#include "platform/office/docxmerge.h"
 #include "sampledata/sampledata.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -42,6 +45,31 @@ bool installPicture(const QString &path, const QImage &image)
     return QFile::exists(path) || image.save(path, "BMP");
 }
 
+// The sample letter templates: the name in the "Letters" folder and the resource
+// holding its main document.
+const struct
+{
+    const char *name, *resource;
+} SampleLetters[] = {
+    {"Letters/Sample letter.dotx", ":/shell/letters/sample-letter.xml"},
+    {"Letters/Sample statement.dotx", ":/shell/letters/sample-statement.xml"},
+};
+
+bool installLetter(const QString &path, const QString &resource)
+{
+    if (QFile::exists(path))
+        return true;
+    QFile xml(resource);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !xml.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        office::WriteWordTemplate(path, xml.readAll());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 const QStringList &SupportFileNames()
@@ -51,6 +79,8 @@ const QStringList &SupportFileNames()
         QStringLiteral("barlogo.bmp"),
         QStringLiteral("bwlogo.bmp"),
         QStringLiteral("confslip.bmp"),
+        QString::fromLatin1(SampleLetters[0].name),
+        QString::fromLatin1(SampleLetters[1].name),
     };
     return names;
 }
@@ -79,6 +109,10 @@ QStringList InstallApplicationFiles()
     if (!installPicture(folder + QStringLiteral("confslip.bmp"),
                         logo(QSize(600, 120), false, QStringLiteral("Enrolment Confirmation"))))
         failed << QStringLiteral("confslip.bmp");
+    for (const auto &letter : SampleLetters)
+        if (!installLetter(folder + QString::fromLatin1(letter.name),
+                           QString::fromLatin1(letter.resource)))
+            failed << QString::fromLatin1(letter.name);
     if (SampleData::InstallSampleFile(folder).isEmpty())
         failed << QStringLiteral("sample.mdb");
     return failed;

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -242,7 +243,7 @@ void frmOpen::CreateNewDataFile()
             const QString copy = os::Folders::file(target, copyName);
             if (QFile::exists(copy))
                 continue; // an existing file stays (error 58, passed over)
-            if (!QFile::copy(os::Folders::file(folder, name), copy))
+            if (!QDir().mkpath(QFileInfo(copy).absolutePath()) || !QFile::copy(os::Folders::file(folder, name), copy))
                 throw vb::Error(75, QStringLiteral("Path/File access error"));
         }
     } catch (const vb::Error &e) {

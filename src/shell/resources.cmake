@@ -15,3 +15,8 @@ add_custom_command(OUTPUT ${_shell_guide}
   VERBATIM)
 qt_add_resources(ovix_shell shell_guide PREFIX "/shell" BASE ${CMAKE_CURRENT_BINARY_DIR}
                  FILES ${_shell_guide})
+
+# The sample letter templates' main documents, written out as .dotx packages into the
+# "Letters" folder of the application data folder (shell/appfiles.cpp).
+qt_add_resources(ovix_shell shell_letters PREFIX "/shell" BASE ${CMAKE_CURRENT_SOURCE_DIR}
+                 FILES letters/sample-letter.xml letters/sample-statement.xml)

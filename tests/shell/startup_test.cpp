@@ -84,7 +84,8 @@ TEST_F(StartupTest, FirstStartShowsTheDataFileWindow)
 {
     EXPECT_TRUE(shell::InstallApplicationFiles().isEmpty());
     for (const char *name : {"new.md_", "Language.ini", "detailsdeclaration.txt", "barlogo.bmp",
-                             "bwlogo.bmp", "confslip.bmp"})
+                             "bwlogo.bmp", "confslip.bmp", "Letters/Sample letter.dotx",
+                             "Letters/Sample statement.dotx"})
         EXPECT_TRUE(QFile::exists(homeFile(name))) << name;
 
     frmSplash *splash = Forms::shared<frmSplash>();
@@ -223,6 +224,12 @@ TEST_F(StartupTest, NewDataFileRunsTheSetupWizard)
     EXPECT_TRUE(QFile::exists(folder + "/DetailsDeclaration.txt"));
     EXPECT_TRUE(QFile::exists(folder + "/bwlogo.bmp"));
     EXPECT_TRUE(QFile::exists(folder + "/confslip.bmp"));
+    // The sample letter templates in its "Letters" folder.
+    for (const char *name : {"Sample letter.dotx", "Sample statement.dotx"}) {
+        const QString copy = folder + "/Letters/" + name;
+        EXPECT_TRUE(QFile::exists(copy)) << name;
+        EXPECT_EQ(fingerprint(copy), fingerprint(homeFile(QStringLiteral("Letters/") + name)));
+    }
     EXPECT_EQ(fingerprint(folder + "/barlogo.bmp"),
               QCryptographicHash::hash("my logo", QCryptographicHash::Sha256));
     EXPECT_TRUE(computers(folder + "/new centre.mdb").isEmpty());

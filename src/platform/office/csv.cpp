@@ -7,9 +7,9 @@
 
 namespace office {
 
-QString CsvField(const QString &value)
+QString CsvField(const QString &value, QChar separator)
 {
-    if (!value.contains(QLatin1Char(',')) && !value.contains(QLatin1Char('"')) &&
+    if (!value.contains(separator) && !value.contains(QLatin1Char('"')) &&
         !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
         return value;
     QString quoted = value;
@@ -17,27 +17,46 @@ QString CsvField(const QString &value)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-QString CsvLine(const QStringList &values)
+QString CsvLine(const QStringList &values, QChar separator)
 {
     QStringList fields;
     fields.reserve(values.size());
     for (const QString &v : values)
-        fields << CsvField(v);
-    return fields.join(QLatin1Char(','));
+        fields << CsvField(v, separator);
+    return fields.join(separator);
 }
+
+namespace {
+
+// A field name as merge fields name it: letter case, blanks and underscores aside.
+QString fieldKey(const QString &name)
+{
+    return name.toLower().replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw vb::Error(QFileInfo::exists(path) ? 75 : 53);
+    return file.readAll();
+}
+
+} // namespace
 
 QString MergeData::value(int record, const QString &field) const
 {
     int column = -1;
+    const QString key = fieldKey(field);
     for (int i = 0; i < fields.size() && column < 0; ++i)
-        if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+        if (fieldKey(fields.at(i)) == key)
             column = i;
     if (column < 0 || record < 0 || record >= records.size())
         return {};
     return records.at(record).value(column);
 }
 
-MergeData ParseCsv(const QByteArray &utf8)
+MergeData ParseCsv(const QByteArray &utf8, QChar separator)
 {
     QString text = QString::fromUtf8(utf8);
     if (text.startsWith(QChar(0xFEFF)))
@@ -66,7 +85,7 @@ MergeData ParseCsv(const QByteArray &utf8)
         if (c == QLatin1Char('"')) {
             quoted = true;
             any = true;
-        } else if (c == QLatin1Char(',')) {
+        } else if (c == separator) {
             line << field;
             field.clear();
             any = true;
@@ -99,12 +118,29 @@ MergeData ParseCsv(const QByteArray &utf8)
     return data;
 }
 
-MergeData ReadCsvFile(const QString &path)
+MergeData ReadCsvFile(const QString &path, QChar separator)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw vb::Error(QFileInfo::exists(path) ? 75 : 53);
-    return ParseCsv(file.readAll());
+    return ParseCsv(readFile(path), separator);
+}
+
+QChar HeaderSeparator(const QByteArray &utf8)
+{
+    bool quoted = false;
+    for (const char c : utf8) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '\r' || c == '\n'))
+            break;
+        else if (!quoted && c == ';')
+            return QLatin1Char(';');
+    }
+    return QLatin1Char(',');
+}
+
+MergeData ReadDataFile(const QString &path)
+{
+    const QByteArray text = readFile(path);
+    return ParseCsv(text, HeaderSeparator(text));
 }
 
 } // namespace office

@@ -8,6 +8,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,7 +97,7 @@ QString mergeFieldName(const QString &instruction)
 void insertValueRun(pugi::xml_node parent, pugi::xml_node before, pugi::xml_node properties,
                     const QString &value)
 {
-    pugi::xml_node run = parent.insert_child_before("w:r", before);
+    pugi::xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
     if (properties)
         run.append_copy(properties);
     const QStringList lines =
@@ -186,48 +187,228 @@ void fillComplexFields(pugi::xml_node root, const FieldValue &value)
     }
 }
 
-std::string mergedDocument(const std::string &xml, const MergeData &data)
+// The main document's body taken apart: the template's main text kept aside, and
+// the body rebuilt from copies of it, each closed as a section of its own.
+struct Body
 {
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single))
+    pugi::xml_node body;
+    pugi::xml_node sectionProperties; // the body's own, last; may be missing
+    pugi::xml_document original;
+    pugi::xml_node letter; // the template's main text
+    long idStride = 1;
+    int copies = 0;
+};
+
+void collectIds(pugi::xml_node root, const char *element, const char *attribute, long &max)
+{
+    for (pugi::xpath_node x : root.select_nodes((std::string(".//") + element).c_str()))
+        max = std::max(max, long(x.node().attribute(attribute).as_llong()));
+}
+
+void shiftIds(pugi::xml_node root, const char *element, const char *attribute, long by)
+{
+    for (pugi::xpath_node x : root.select_nodes((std::string(".//") + element).c_str())) {
+        pugi::xml_attribute a = x.node().attribute(attribute);
+        if (a)
+            a.set_value(a.as_llong() + by);
+    }
+}
+
+void loadBody(Body &b, const std::string &xml)
+{
+    if (!b.doc.load_buffer(xml.data(), xml.size(),
+                           pugi::parse_default | pugi::parse_ws_pcdata_single))
         notADocument(QStringLiteral("its main document cannot be read."));
-    pugi::xml_node body = doc.child("w:document").child("w:body");
-    if (!body)
+    b.body = b.doc.child("w:document").child("w:body");
+    if (!b.body)
         notADocument(QStringLiteral("its main document has no body."));
     std::vector<pugi::xml_node> content;
-    pugi::xml_node sectionProperties;
-    for (pugi::xml_node child : body.children()) {
+    for (pugi::xml_node child : b.body.children()) {
         if (std::string(child.name()) == "w:sectPr")
-            sectionProperties = child;
+            b.sectionProperties = child;
         else
             content.push_back(child);
     }
-    // The letter once as it stands, kept aside while the body is rebuilt.
-    pugi::xml_document letter;
-    pugi::xml_node original = letter.append_child("letter");
+    b.letter = b.original.append_child("letter");
     for (pugi::xml_node child : content) {
-        original.append_copy(child);
-        body.remove_child(child);
+        b.letter.append_copy(child);
+        b.body.remove_child(child);
     }
-    for (int record = 0; record < data.records.size(); ++record) {
-        if (record > 0) {
-            pugi::xml_node p = sectionProperties ? body.insert_child_before("w:p", sectionProperties)
-                                                 : body.append_child("w:p");
-            p.append_child("w:r").append_child("w:br").append_attribute("w:type") = "page";
+    long max = 0;
+    collectIds(b.letter, "w:bookmarkStart", "w:id", max);
+    collectIds(b.letter, "w:bookmarkEnd", "w:id", max);
+    collectIds(b.letter, "wp:docPr", "id", max);
+    b.idStride = max + 1;
+}
+
+// Appends the filled copy: the copy before it ends its section with the body's
+// section properties; bookmark and drawing ids move past those of earlier copies.
+void appendCopy(Body &b, pugi::xml_node holder)
+{
+    const long shift = b.idStride * b.copies;
+    if (shift > 0) {
+        shiftIds(holder, "w:bookmarkStart", "w:id", shift);
+        shiftIds(holder, "w:bookmarkEnd", "w:id", shift);
+        shiftIds(holder, "wp:docPr", "id", shift);
+    }
+    auto insert = [&b](const char *name) {
+        return b.sectionProperties ? b.body.insert_child_before(name, b.sectionProperties)
+                                   : b.body.append_child(name);
+    };
+    if (b.copies > 0) {
+        pugi::xml_node properties = insert("w:p").append_child("w:pPr");
+        if (b.sectionProperties)
+            properties.append_copy(b.sectionProperties);
+        else
+            properties.append_child("w:sectPr");
+    }
+    for (pugi::xml_node child : holder.children()) {
+        if (b.sectionProperties)
+            b.body.insert_copy_before(child, b.sectionProperties);
+        else
+            b.body.append_copy(child);
+    }
+    ++b.copies;
+}
+
+void setText(pugi::xml_node t, const std::string &text)
+{
+    t.text().set(text.c_str());
+    if (!t.attribute("xml:space"))
+        t.append_attribute("xml:space") = "preserve";
+}
+
+// Replaces the placeholders in the paragraphs below root, across their runs; text
+// boxes are left alone. An occurrence's replacement goes into the text of the run
+// where it begins; the rest of it is taken out of the runs it spans.
+void replacePlaceholders(pugi::xml_node root, const Placeholders &placeholders)
+{
+    if (placeholders.isEmpty())
+        return;
+    for (pugi::xpath_node px : root.select_nodes(".//w:p[not(ancestor::w:txbxContent)]")) {
+        std::vector<pugi::xml_node> texts;
+        for (pugi::xpath_node tx : px.node().select_nodes(".//w:t[not(ancestor::w:txbxContent)]"))
+            texts.push_back(tx.node());
+        if (texts.empty())
+            continue;
+        std::vector<QString> parts;
+        parts.reserve(texts.size());
+        QString whole;
+        for (pugi::xml_node t : texts) {
+            parts.push_back(QString::fromUtf8(t.text().get()));
+            whole += parts.back();
         }
+        bool changed = false;
+        for (const auto &[find, replacement] : placeholders) {
+            if (find.isEmpty() || !whole.contains(find))
+                continue;
+            // From the last occurrence back, so that earlier positions hold.
+            for (qsizetype at = whole.lastIndexOf(find); at >= 0;
+                 at = at >= find.size() ? whole.lastIndexOf(find, at - find.size()) : -1) {
+                const qsizetype end = at + find.size();
+                qsizetype from = 0; // where the part starts in the text before this replacement
+                bool placed = false;
+                for (QString &part : parts) {
+                    const qsizetype to = from + part.size();
+                    if (to > at && from < end) {
+                        const qsizetype cutFrom = std::max(at, from) - from;
+                        const qsizetype cutTo = std::min(end, to) - from;
+                        part.replace(cutFrom, cutTo - cutFrom, placed ? QString() : replacement);
+                        placed = true;
+                    }
+                    from = to;
+                }
+                whole.replace(at, find.size(), replacement);
+                changed = true;
+            }
+        }
+        if (changed)
+            for (size_t i = 0; i < texts.size(); ++i)
+                setText(texts[i], parts[i].toStdString());
+    }
+}
+
+// The tables of a main text in document order, tables inside tables and text
+// boxes left out.
+std::vector<pugi::xml_node> tablesOf(pugi::xml_node root)
+{
+    std::vector<pugi::xml_node> tables;
+    for (pugi::xpath_node x :
+         root.select_nodes(".//w:tbl[not(ancestor::w:tbl) and not(ancestor::w:txbxContent)]"))
+        tables.push_back(x.node());
+    return tables;
+}
+
+// Writes the text into a cell: its first paragraph keeps its properties and the
+// first run's, and holds the text alone; further paragraphs go.
+void setCellText(pugi::xml_node cell, const QString &text)
+{
+    pugi::xml_node paragraph = cell.child("w:p");
+    if (!paragraph)
+        paragraph = cell.append_child("w:p");
+    for (pugi::xml_node extra = paragraph.next_sibling("w:p"); extra;) {
+        pugi::xml_node next = extra.next_sibling("w:p");
+        cell.remove_child(extra);
+        extra = next;
+    }
+    pugi::xml_node runProperties;
+    if (pugi::xpath_node r = paragraph.select_node(".//w:r/w:rPr"))
+        runProperties = r.node();
+    pugi::xml_document keep;
+    if (runProperties)
+        runProperties = keep.append_copy(runProperties);
+    std::vector<pugi::xml_node> drop;
+    for (pugi::xml_node child : paragraph.children())
+        if (std::string(child.name()) != "w:pPr")
+            drop.push_back(child);
+    for (pugi::xml_node child : drop)
+        paragraph.remove_child(child);
+    // An empty cell keeps its run's properties for the text a later row copy gets.
+    if (!text.isEmpty() || runProperties)
+        insertValueRun(paragraph, pugi::xml_node(), runProperties, text);
+}
+
+void fillTable(pugi::xml_node table, const QList<QStringList> &rows)
+{
+    std::vector<pugi::xml_node> tableRows;
+    for (pugi::xml_node r : table.children("w:tr"))
+        tableRows.push_back(r);
+    if (tableRows.empty())
+        notADocument(QStringLiteral("a table to fill has no rows."));
+    for (int i = 0; i < rows.size(); ++i) {
+        const size_t at = size_t(i) + 1;
+        if (at >= tableRows.size()) {
+            pugi::xml_node added = table.insert_copy_after(tableRows.back(), tableRows.back());
+            // A copy of the heading row is no heading row.
+            if (pugi::xml_node trPr = added.child("w:trPr"))
+                trPr.remove_child("w:tblHeader");
+            for (pugi::xml_node cell : added.children("w:tc"))
+                setCellText(cell, QString());
+            tableRows.push_back(added);
+        }
+        int column = 0;
+        for (pugi::xml_node cell : tableRows[at].children("w:tc")) {
+            if (column >= rows.at(i).size())
+                break;
+            setCellText(cell, rows.at(i).at(column++));
+        }
+    }
+}
+
+std::string mergedDocument(const std::string &xml, const MergeData &data)
+{
+    Body b;
+    loadBody(b, xml);
+    for (int record = 0; record < data.records.size(); ++record) {
         pugi::xml_document copy;
-        pugi::xml_node holder = copy.append_copy(original);
+        pugi::xml_node holder = copy.append_copy(b.letter);
         const FieldValue value = [&](const QString &name) { return data.value(record, name); };
         fillSimpleFields(holder, value);
         fillComplexFields(holder, value);
-        for (pugi::xml_node child : holder.children()) {
-            if (sectionProperties)
-                body.insert_copy_before(child, sectionProperties);
-            else
-                body.append_copy(child);
-        }
+        appendCopy(b, holder);
     }
-    return xmlText(doc);
+    return xmlText(b.doc);
 }
 
 // The settings part without its link to a data source of its own.
@@ -307,24 +488,137 @@ DocumentKind DocumentKindOf(const QString &path)
     return DocumentKind::Other;
 }
 
-void MergeFormLetters(const QString &templatePath, const MergeData &data,
-                      const QString &outputPath)
+QString BinaryTemplateMessage()
 {
-    std::vector<PackagePart> parts = readPackage(templatePath);
-    PackagePart *types = findPart(parts, "[Content_Types].xml");
-    PackagePart *main = findPart(parts, "word/document.xml");
-    if (!types || !main)
+    return QStringLiteral("This letter template is a binary .doc file, which cannot be merged. "
+                          "Please save it as a .docx or .dotx document and choose that file.");
+}
+
+namespace {
+
+// The template's parts, its main document found; a template's main part becomes
+// a document's, and the settings lose their link to a data source.
+struct Package
+{
+    std::vector<PackagePart> parts;
+    PackagePart *main = nullptr;
+};
+
+void openPackage(Package &p, const QString &templatePath)
+{
+    p.parts = readPackage(templatePath);
+    PackagePart *types = findPart(p.parts, "[Content_Types].xml");
+    p.main = findPart(p.parts, "word/document.xml");
+    if (!types || !p.main)
         notADocument(QStringLiteral("it has no main document."));
-    // A template's main part becomes a document's.
     const std::string templateType = "wordprocessingml.template.main+xml";
     for (size_t at = types->data.find(templateType); at != std::string::npos;
          at = types->data.find(templateType, at))
         types->data.replace(at, templateType.size(), "wordprocessingml.document.main+xml");
-    main->data = mergedDocument(main->data, data);
-    if (PackagePart *settings = findPart(parts, "word/settings.xml"))
+    if (PackagePart *settings = findPart(p.parts, "word/settings.xml"))
         settings->data = withoutMailMergeSettings(settings->data);
-    if (PackagePart *rels = findPart(parts, "word/_rels/settings.xml.rels"))
+    if (PackagePart *rels = findPart(p.parts, "word/_rels/settings.xml.rels"))
         rels->data = withoutMailMergeRelationships(rels->data);
+}
+
+} // namespace
+
+void MergeFormLetters(const QString &templatePath, const MergeData &data,
+                      const QString &outputPath)
+{
+    Package p;
+    openPackage(p, templatePath);
+    p.main->data = mergedDocument(p.main->data, data);
+    writePackage(p.parts, outputPath);
+}
+
+QString FreeDocumentPath(const QString &folder, const QString &base)
+{
+    const QString start = folder + QLatin1Char('/') + base;
+    QString path = start + QStringLiteral(".docx");
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = start + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").docx");
+    return path;
+}
+
+QString LettersPathFor(const QString &dataFile)
+{
+    const QFileInfo info(dataFile);
+    return FreeDocumentPath(info.absolutePath(), info.completeBaseName() + QStringLiteral(" Letters"));
+}
+
+void WriteWordTemplate(const QString &path, const QByteArray &documentXml)
+{
+    pugi::xml_document check;
+    if (!check.load_buffer(documentXml.constData(), size_t(documentXml.size())) ||
+        !check.child("w:document").child("w:body"))
+        notADocument(QStringLiteral("its main document cannot be read."));
+    const std::vector<PackagePart> parts = {
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"/>)"
+         R"(</Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/>)"
+         R"(</Relationships>)"},
+        {"word/document.xml", documentXml.toStdString()},
+    };
+    writePackage(parts, path);
+}
+
+struct TemplateCopies::Data
+{
+    Package package;
+    Body body;
+};
+
+TemplateCopies::TemplateCopies(const QString &templatePath)
+    : d(std::make_unique<Data>())
+{
+    openPackage(d->package, templatePath);
+    loadBody(d->body, d->package.main->data);
+}
+
+TemplateCopies::~TemplateCopies() = default;
+
+int TemplateCopies::tableCount() const
+{
+    return int(tablesOf(d->body.letter).size());
+}
+
+int TemplateCopies::copies() const
+{
+    return d->body.copies;
+}
+
+void TemplateCopies::addCopy(const Placeholders &placeholders, int table,
+                             const QList<QStringList> &rows)
+{
+    pugi::xml_document copy;
+    pugi::xml_node holder = copy.append_copy(d->body.letter);
+    replacePlaceholders(holder, placeholders);
+    const std::vector<pugi::xml_node> tables = tablesOf(holder);
+    if (table < 1 || size_t(table) > tables.size())
+        throw vb::Error(9, QStringLiteral("The document has no table number ") +
+                               QString::number(table) + QLatin1Char('.'));
+    fillTable(tables[size_t(table) - 1], rows);
+    appendCopy(d->body, holder);
+}
+
+void TemplateCopies::replaceInAll(const Placeholders &placeholders)
+{
+    replacePlaceholders(d->body.body, placeholders);
+}
+
+void TemplateCopies::save(const QString &outputPath) const
+{
+    std::vector<PackagePart> parts = d->package.parts;
+    findPart(parts, "word/document.xml")->data = xmlText(d->body.doc);
     writePackage(parts, outputPath);
 }
 

@@ -38,18 +38,6 @@ void dropoutsWarn(const QString &text)
     ui::Dialogs::msgBox(text, ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
-// The merged letters beside the data file, under a name not yet taken.
-QString dropoutLettersPath(const QString &dataFile)
-{
-    const QFileInfo info(dataFile);
-    const QString base = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
-                         QStringLiteral(" Letters");
-    QString path = base + QStringLiteral(".docx");
-    for (int n = 2; QFileInfo::exists(path); ++n)
-        path = base + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").docx");
-    return path;
-}
-
 } // namespace
 
 frmDropouts::frmDropouts()
@@ -253,21 +241,19 @@ void frmDropouts::Command1_Click()
 
         const QString letter = ui::Dialogs::openFile(
             QStringLiteral("Locate Letter Template"),
-            QStringLiteral("Microsoft Word Document (*.docx;*.dotx)|*.docx;*.dotx"));
+            QStringLiteral("Word Processor Documents (*.docx;*.dotx)|*.docx;*.dotx"));
         if (letter.isEmpty()) {
             selectFirst();
             return;
         }
         if (office::DocumentKindOf(letter) == office::DocumentKind::BinaryWord) {
-            dropoutsWarn(QStringLiteral("This letter template is a binary .doc file, which cannot "
-                                        "be merged. Please save it as a .docx or .dotx document "
-                                        "and choose that file."));
+            dropoutsWarn(office::BinaryTemplateMessage());
             selectFirst();
             return;
         }
         {
             ui::Hourglass hourglass;
-            const QString letters = dropoutLettersPath(dataFile);
+            const QString letters = office::LettersPathFor(dataFile);
             office::MergeFormLetters(letter, office::ReadCsvFile(dataFile), letters);
             os::shellOpen(letters);
             selectFirst();

@@ -1,6 +1,7 @@
 #include "platform/office/csv.h"
 #include "platform/office/docxmerge.h"
 #include "platform/vb/error.h"
+#include "platform/office/docxfixture.h"
 #include "support/tempdir.h"
 
 #include <QFile>
@@ -134,8 +135,10 @@ TEST_F(DocxMergeTest, WritesOneLetterPerRecord)
         EXPECT_FALSE(doc.contains("MERGEFIELD"));
         EXPECT_FALSE(doc.contains(QString::fromUtf8("«")));
         EXPECT_EQ(doc.count("Dear "), 3);
-        EXPECT_EQ(doc.count(R"(<w:br w:type="page"/>)"), 2);
-        EXPECT_EQ(doc.count("<w:sectPr>"), 1);
+        // Each letter a section of its own, with the template's page size.
+        EXPECT_EQ(doc.count(R"(<w:br w:type="page"/>)"), 0);
+        EXPECT_EQ(doc.count("<w:sectPr>"), 3);
+        EXPECT_EQ(doc.count(R"(<w:pgSz w:w="11906" w:h="16838"/>)"), 3);
         EXPECT_TRUE(doc.contains(R"(<w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve">Ann</w:t></w:r>)"))
             << doc.toStdString();
         EXPECT_TRUE(doc.contains(R"(<w:rPr><w:i/></w:rPr><w:t xml:space="preserve">1 Bay Rd, Cove</w:t>)"));
@@ -189,6 +192,159 @@ TEST_F(DocxMergeTest, RefusesWhatIsNoDocumentAndKeepsTheOldOutput)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.readAll(), "old");
     }
+}
+
+// A letter template with fields of every kind: simple, complex, a complex one whose
+// instruction is split over runs, a name with an underscore for a column with a
+// blank; a bookmark and a drawing whose ids must stay unique; a first-page header.
+constexpr const char *LetterBody =
+    R"(<w:p><w:bookmarkStart w:id="0" w:name="Top"/><w:r><w:t xml:space="preserve">Dear </w:t></w:r>)"
+    R"(<w:fldSimple w:instr=" MERGEFIELD First_Name "><w:r><w:t>«First_Name»</w:t></w:r></w:fldSimple>)"
+    R"(<w:bookmarkEnd w:id="0"/></w:p>)"
+    R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+    R"(<w:r><w:instrText xml:space="preserve"> MERGE</w:instrText></w:r>)"
+    R"(<w:r><w:instrText xml:space="preserve">FIELD "Parents_Name" </w:instrText></w:r>)"
+    R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>«Parents_Name»</w:t></w:r>)"
+    R"(<w:r><w:fldChar w:fldCharType="end"/></w:r>)"
+    R"(<w:r><w:drawing><wp:inline><wp:docPr id="1" name="Logo"/></wp:inline></w:drawing></w:r></w:p>)"
+    R"(<w:p><w:r><w:fldChar w:fldCharType="begin"/></w:r>)"
+    R"(<w:r><w:instrText> MERGEFIELD City </w:instrText></w:r>)"
+    R"(<w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>«City»</w:t></w:r>)"
+    R"(<w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)"
+    R"(<w:sectPr><w:headerReference w:type="first" r:id="rIdH"/><w:titlePg/></w:sectPr>)";
+
+TEST_F(DocxMergeTest, MergesEachLetterAsASectionWithUniqueIds)
+{
+    const QString tmpl = dir.path() + "/letter.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(tmpl, LetterBody, true,
+                                             "<w:p><w:r><w:t>Bay Swim</w:t></w:r></w:p>"));
+    // The same three letters from a ";" file (a value holding a quoted ";") and a
+    // "," file.
+    const struct
+    {
+        const char *name, *text;
+    } files[] = {
+        {"semi.txt", "First Name;Parents Name;City\r\nAnn;\"Lee; Jo\";Cove\r\nBo;Di;\"Bay, \"\"North\"\"\"\r\nCy;;Ayr\r\n"},
+        {"comma.csv", "First Name,Parents Name,City\r\nAnn,Lee; Jo,Cove\r\nBo,Di,\"Bay, \"\"North\"\"\"\r\nCy,,Ayr\r\n"},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString data = dir.path() + "/" + f.name;
+        QFile file(data);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(f.text);
+        file.close();
+        const office::MergeData merge = office::ReadDataFile(data);
+        ASSERT_EQ(merge.records.size(), 3);
+        const QString out = office::LettersPathFor(data);
+        office::MergeFormLetters(tmpl, merge, out);
+
+        const QString doc = QString::fromStdString(readPart(out, "word/document.xml"));
+        EXPECT_FALSE(doc.contains("MERGEFIELD")) << doc.toStdString();
+        for (const char *value : {"Ann", "Lee; Jo", "Cove", "Bo", "Bay, &quot;North&quot;", "Ayr"})
+            EXPECT_TRUE(doc.contains(QString::fromUtf8(value)) || doc.contains(QString::fromUtf8(value).replace("&quot;", "\""))) << value;
+        EXPECT_LT(doc.indexOf("Ann"), doc.indexOf(">Bo<"));
+        EXPECT_LT(doc.indexOf(">Bo<"), doc.indexOf("Ayr"));
+        // A section per letter, each with the first-page header.
+        EXPECT_EQ(doc.count("<w:sectPr>"), 3);
+        EXPECT_EQ(doc.count(R"(<w:headerReference w:type="first" r:id="rIdH"/><w:titlePg/>)"), 3);
+        // Ids unique over the letters.
+        for (const char *pattern : {"<w:bookmarkStart w:id=\"(\\d+)\"", "<w:bookmarkEnd w:id=\"(\\d+)\"",
+                                    "<wp:docPr id=\"(\\d+)\""}) {
+            QStringList ids;
+            for (const QRegularExpressionMatch &m : QRegularExpression(pattern).globalMatch(doc))
+                ids << m.captured(1);
+            EXPECT_EQ(ids.size(), 3) << pattern;
+            ids.removeDuplicates();
+            EXPECT_EQ(ids.size(), 3) << pattern;
+        }
+        // A document, not a template, without a data source of its own.
+        EXPECT_NE(readPart(out, "[Content_Types].xml").find("document.main+xml"), std::string::npos);
+        EXPECT_EQ(readPart(out, "word/settings.xml").find("mailMerge"), std::string::npos);
+        EXPECT_EQ(readPart(out, "word/header1.xml"), readPart(tmpl, "word/header1.xml"));
+    }
+    // The output names: beside each data file, the next free name after a first.
+    EXPECT_TRUE(QFile::exists(dir.path() + "/semi Letters.docx"));
+    EXPECT_EQ(office::LettersPathFor(dir.path() + "/semi.txt"), dir.path() + "/semi Letters (2).docx");
+    EXPECT_EQ(office::FreeDocumentPath(dir.path(), "comma Letters"), dir.path() + "/comma Letters (2).docx");
+}
+
+TEST(CsvTest, TheSeparatorIsGivenOrTakenFromTheHeader)
+{
+    EXPECT_EQ(CsvField("a;b", QLatin1Char(';')), "\"a;b\"");
+    EXPECT_EQ(CsvField("a,b", QLatin1Char(';')), "a,b");
+    EXPECT_EQ(office::CsvLine({"O'Brien; <b>", "x\"y", "1,5"}, QLatin1Char(';')),
+              "\"O'Brien; <b>\";\"x\"\"y\";1,5");
+    const struct
+    {
+        const char *text;
+        char separator;
+    } cases[] = {
+        {"A;B\r\n1,2;3\r\n", ';'},
+        {"A,B\r\n1;2,3\r\n", ','},
+        {"\"A;x\",B\r\n", ','},
+        {"", ','},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(office::HeaderSeparator(c.text), QLatin1Char(c.separator)) << c.text;
+    const office::MergeData data = ParseCsv("Parents Name;Home_Phone\r\nLee;\"1;2\"\r\n", QLatin1Char(';'));
+    EXPECT_EQ(data.value(0, "parents_name"), "Lee");
+    EXPECT_EQ(data.value(0, "Home Phone"), "1;2");
+}
+
+// A statement template: a heading table, the transaction table (heading row and one
+// empty row), a third table; placeholders split over runs, one in a text box, one
+// in the header.
+constexpr const char *CopiesBody =
+    R"(<w:p><w:r><w:t>To &lt;&lt;Cust</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>omerName&gt;</w:t></w:r><w:r><w:t>&gt;, &lt;&lt;Centre&gt;&gt;!</w:t></w:r></w:p>)"
+    R"(<w:p><w:r><w:drawing><wp:anchor><w:txbxContent><w:p><w:r><w:t>&lt;&lt;CustomerName&gt;&gt;</w:t></w:r></w:p></w:txbxContent></wp:anchor></w:drawing></w:r></w:p>)"
+    R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"
+    R"(<w:tbl><w:tr><w:trPr><w:tblHeader/></w:trPr><w:tc><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Date</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>What</w:t></w:r></w:p></w:tc></w:tr>)"
+    R"(<w:tr><w:tc><w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t>x</w:t></w:r></w:p><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr></w:tbl>)"
+    R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Foot</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"
+    R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/></w:sectPr>)";
+
+TEST_F(DocxMergeTest, CopiesFillTheirOwnTableAndPlaceholdersOfTheMainText)
+{
+    const QString tmpl = dir.path() + "/Sample statement.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(tmpl, CopiesBody, true,
+                                             "<w:p><w:r><w:t>&lt;&lt;CustomerName&gt;&gt;</w:t></w:r></w:p>"));
+    office::TemplateCopies copies(tmpl);
+    EXPECT_EQ(copies.tableCount(), 3);
+    copies.addCopy({{"<<CustomerName>>", "Ann & <Co>"}}, 2, {{"1/3", "Opening"}, {"2/3", "Charge"}, {"3/3"}});
+    copies.addCopy({{"<<CustomerName>>", "Bo"}}, 2, {{"1/3", "Opening"}});
+    copies.replaceInAll({{"<<Centre>>", "Bay"}});
+    EXPECT_EQ(copies.copies(), 2);
+    try {
+        copies.addCopy({}, 4, {});
+        ADD_FAILURE() << "filled a fourth table";
+    } catch (const vb::Error &e) {
+        EXPECT_EQ(e.number(), 9);
+    }
+    const QString out = dir.path() + "/statements.docx";
+    copies.save(out);
+
+    const QString doc = QString::fromStdString(readPart(out, "word/document.xml"));
+    // Left in the text boxes alone.
+    EXPECT_EQ(doc.count("Cust"), 2) << doc.toStdString();
+    EXPECT_EQ(doc.count("<w:txbxContent><w:p><w:r><w:t>&lt;&lt;CustomerName&gt;&gt;"), 2);
+    EXPECT_TRUE(doc.contains(R"(<w:t xml:space="preserve">To Ann &amp; &lt;Co&gt;</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t xml:space="preserve"></w:t></w:r><w:r><w:t xml:space="preserve">, Bay!</w:t>)"));
+    EXPECT_TRUE(doc.contains("To Bo"));
+    EXPECT_EQ(readPart(out, "word/header1.xml").find("CustomerName") != std::string::npos, true);
+    // The first copy's transaction table: its own row used first, then rows copied
+    // from the last one, not heading rows; the other tables untouched.
+    EXPECT_EQ(doc.count("<w:tr>"), 2 + 4 + 2 + 2);
+    EXPECT_EQ(doc.count("<w:tblHeader/>"), 2);
+    EXPECT_EQ(doc.count(R"(<w:tc><w:p><w:pPr><w:jc w:val="right"/></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t xml:space="preserve">)"), 4);
+    const qsizetype first = doc.indexOf("Ann"), second = doc.indexOf("To Bo");
+    for (const char *text : {">1/3<", ">2/3<", ">3/3<", ">Charge<"}) {
+        EXPECT_GT(doc.indexOf(text), first) << text;
+        EXPECT_LT(doc.indexOf(text), second) << text;
+    }
+    EXPECT_GT(doc.lastIndexOf(">1/3<"), second);
+    EXPECT_EQ(doc.count(">Head<"), 2);
+    EXPECT_EQ(doc.count(">Foot<"), 2);
+    EXPECT_EQ(doc.count(">x<"), 0);
 }
 
 } // namespace

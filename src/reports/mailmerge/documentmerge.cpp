@@ -1,0 +1,141 @@
+#include "documentmerge.h"
+
+#include "core/errorinfo.h"
+#include "mailmerge.h"
+#include "platform/office/docxmerge.h"
+#include "platform/os/shell.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/twips.h"
+#include "reports/run/frmloadingrpt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+#include <QProgressBar>
+
+namespace mReports {
+
+namespace {
+
+// A new loading window, its label at the top (120 twips down), shown while it lives.
+class LoadingWindow
+{
+public:
+    LoadingWindow()
+        : m_form(ui::Forms::create<frmLoadingRpt>())
+    {
+        if (QLayout *layout = m_form->layout()) {
+            layout->removeWidget(m_form->Label1);
+            if (auto *box = qobject_cast<QBoxLayout *>(layout))
+                box->insertWidget(0, m_form->Label1);
+            const QMargins m = layout->contentsMargins();
+            layout->setContentsMargins(m.left(), ui::twipsToPixels(120), m.right(), m.bottom());
+        }
+        m_form->showForm();
+    }
+    ~LoadingWindow()
+    {
+        if (m_form)
+            m_form->unload();
+    }
+    void say(const QString &text)
+    {
+        if (m_form)
+            m_form->Label1->setText(text);
+    }
+    frmLoadingRpt *form() const { return m_form; }
+
+private:
+    QPointer<frmLoadingRpt> m_form;
+};
+
+void tellFailure(const core::ErrorInfo &e)
+{
+    ui::Dialogs::msgBox(e.description + QStringLiteral(" (Error #") + QString::number(e.number) +
+                            QLatin1Char(')'),
+                        ui::vbExclamation, MergeProblemTitle);
+}
+
+// A binary .doc/.dot template is refused before anything is done.
+bool refusedBinary(const QString &templatePath)
+{
+    if (office::DocumentKindOf(templatePath) != office::DocumentKind::BinaryWord)
+        return false;
+    ui::Dialogs::msgBox(office::BinaryTemplateMessage(), ui::vbExclamation, MergeProblemTitle);
+    return true;
+}
+
+} // namespace
+
+void MergeWithWord(const QString &templatePath, const QString &dataFile)
+{
+    if (refusedBinary(templatePath))
+        return;
+    try {
+        ui::Hourglass hourglass;
+        QString letters;
+        {
+            LoadingWindow loading;
+            loading.say(QStringLiteral("Preparing the document..."));
+            loading.say(QStringLiteral("Loading Template Letter..."));
+            const office::MergeData data = office::ReadDataFile(dataFile);
+            loading.say(QStringLiteral("Creating Letters..."));
+            letters = office::LettersPathFor(dataFile);
+            office::MergeFormLetters(templatePath, data, letters);
+        }
+        os::shellOpen(letters);
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Hourglass::reset();
+        tellFailure(e);
+    }
+}
+
+void CreateStatements(const QDate &start, const QDate &end, const QString &templatePath)
+{
+    if (refusedBinary(templatePath))
+        return;
+    try {
+        ui::Hourglass hourglass;
+        const QString document = office::FreeDocumentPath(QDir::tempPath(), QStringLiteral("Statements"));
+        int made = 0;
+        {
+            LoadingWindow loading;
+            loading.say(QStringLiteral("Preparing the document..."));
+            loading.say(QStringLiteral("Loading Document Template..."));
+            frmLoadingRpt *form = loading.form();
+            auto progress = [&loading, form](int done, int total) {
+                if (done < 0) {
+                    loading.say(QStringLiteral("Creating Statements..."));
+                    form->prg->setRange(0, total + 1);
+                    form->prg->setValue(0);
+                    form->prg->show();
+                    return;
+                }
+                form->prg->setValue(done);
+                form->raise();
+                QCoreApplication::processEvents();
+            };
+            made = mailmerge::BuildStatements(start, end, templatePath, document, progress);
+        }
+        if (made == 0) {
+            ui::Hourglass::reset();
+            ui::Dialogs::msgBox(QStringLiteral("No account holder has a balance at the start or "
+                                               "at the end of this period, so there are no "
+                                               "statements to create."),
+                                ui::vbInformation, QStringLiteral("Statements"));
+            return;
+        }
+        os::shellOpen(document);
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Hourglass::reset();
+        tellFailure(e);
+    }
+}
+
+} // namespace mReports

@@ -1,0 +1,228 @@
+#include "core/centresettings.h"
+#include "core/globalsettings.h"
+#include "mailmergefixture.h"
+#include "platform/office/docxfixture.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/windowregistry.h"
+#include "platform/office/docxmerge.h"
+#include "reports/mailmerge/frmmailm.h"
+#include "reports/mailmerge/mailmerge.h"
+#include "shell/appfiles.h"
+#include "platform/os/folders.h"
+#include "core/imodvista.h"
+
+#include <QFile>
+
+namespace {
+
+// The statement template: a heading table, the transaction table with its heading row
+// alone, a closing table (and, when asked, a fourth); placeholders split over runs;
+// one in the footer.
+std::string statementBody(int tables)
+{
+    std::string body =
+        R"(<w:p><w:r><w:t>&lt;&lt;Centre</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>Name&gt;&gt; statement for &lt;&lt;Customer</w:t></w:r><w:r><w:t>Name&gt;&gt;</w:t></w:r></w:p>)"
+        R"(<w:p><w:r><w:t>&lt;&lt;CustomerAddress&gt;&gt;|&lt;&lt;CustomerCity&gt;&gt;|&lt;&lt;CustomerState&gt;&gt;|&lt;&lt;CustomerPostcode&gt;&gt;|&lt;&lt;CustomerPhone&gt;&gt;</w:t></w:r></w:p>)"
+        R"(<w:p><w:r><w:t>&lt;&lt;StartDate&gt;&gt; to &lt;&lt;EndDate&gt;&gt; due &lt;&lt;TotalDue&gt;&gt;</w:t></w:r></w:p>)"
+        R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>&lt;&lt;CentrePhone&gt;&gt; &lt;&lt;CentreEmail&gt;&gt;</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"
+        R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Date</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>Description</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>Amount</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>Tax</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)";
+    for (int t = 3; t <= tables; ++t)
+        body += R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>Table )" + std::to_string(t) +
+                R"(</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)";
+    return body + R"(<w:sectPr><w:footerReference w:type="default" r:id="rIdF"/></w:sectPr>)";
+}
+
+class StatementsTest : public MailMergeTest
+{
+protected:
+    void SetUp() override
+    {
+        MailMergeTest::SetUp();
+        max = addStudent(QStringLiteral("Max"), QStringLiteral("Able"));
+        exec(QStringLiteral("UPDATE Students SET Family = %1, Special = 'N' WHERE StudentID = %2")
+                 .arg(ann)
+                 .arg(max));
+        exec(QStringLiteral("UPDATE Students SET Address = '2 Reef St', State = 'NSW', Postcode "
+                            "= '2500', [Home Phone] = '4200 0000' WHERE StudentID = %1")
+                 .arg(bob));
+        // Max: a row both a charge and a payment, then a discount; Ann's own charge late
+        // in the period; a charge after it.
+        post({ann1, max, QDate(2026, 2, 6), 4000, 400, 4000, 400});
+        post({ann1, max, QDate(2026, 2, 10), 0, 0, 0, 0, 500, 50});
+        post({ann1, ann, QDate(2026, 2, 20), 700, 70});
+        post({ann1, ann, QDate(2026, 3, 1), 9900, 990});
+        GlobalSettings &s = Global::CentreSettings();
+        s.setSettings(int(CentreSettingIds::CentreName), QStringLiteral("Bay Swim"));
+        s.setSettings(int(CentreSettingIds::Phone), QStringLiteral("02 1111"));
+        s.setSettings(int(CentreSettingIds::Email), QStringLiteral("bay@example.com"));
+    }
+    QString makeTemplate(int tables)
+    {
+        const QString path = dir.path() + "/Sample statement " + QString::number(tables) + ".dotx";
+        EXPECT_TRUE(ovix::test::WriteWordPackage(
+            path, statementBody(tables), true, {},
+            "<w:p><w:r><w:t>&lt;&lt;CustomerName&gt;&gt;</w:t></w:r></w:p>"));
+        return path;
+    }
+    // Runs the statements; the document opened, or the empty text.
+    QString run(const QString &tmpl, QDate from, QDate to)
+    {
+        OpenedUrls opened;
+        auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
+        w->CreateStatements(from, to, tmpl);
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        EXPECT_LE(opened.files().size(), 1);
+        return opened.files().value(0);
+    }
+    // The balance and the tax owing of a holder with its members as at a date (the
+    // rows two days or more before it).
+    std::pair<qint64, qint64> balance(qint32 holder, QDate asAt)
+    {
+        qint64 net = 0, tax = 0;
+        for (const Entry &e : ledger) {
+            if ((e.sid != holder && !(holder == ann && e.sid == max)) || e.date > asAt.addDays(-2))
+                continue;
+            net += e.charge - e.paid - e.discount - e.discountGst;
+            tax += e.chargeGst - e.paidGst - e.discountGst;
+        }
+        return {net, tax};
+    }
+    static QString row(const QString &date, const QString &what, qint64 amount, qint64 tax)
+    {
+        return QStringLiteral("%1|%2|%3|%4").arg(date, what, money(amount), money(tax));
+    }
+    // The rows of a transaction table: the cells' texts joined by "|".
+    static QStringList rows(const QString &table)
+    {
+        QStringList out;
+        for (const QString &tr : table.split(QStringLiteral("<w:tr>")).mid(1)) {
+            QStringList cells;
+            for (const QString &tc : tr.split(QStringLiteral("<w:tc>")).mid(1)) {
+                QString text;
+                for (const QRegularExpressionMatch &m :
+                     QRegularExpression(QStringLiteral("<w:t[^>]*>([^<]*)</w:t>")).globalMatch(tc))
+                    text += m.captured(1);
+                cells << text;
+            }
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    qint32 max = 0;
+    const QDate from{2026, 2, 5}, to{2026, 2, 28};
+};
+
+TEST_F(StatementsTest, EachHolderWithABalanceGetsItsStatement)
+{
+    for (int tables : {3, 4}) {
+        SCOPED_TRACE(tables);
+        const QString document = run(makeTemplate(tables), from, to);
+        ASSERT_FALSE(document.isEmpty());
+        EXPECT_EQ(script->shown().size(), 0);
+        const QString doc = QString::fromStdString(ovix::test::ReadZipPart(document, "word/document.xml"));
+        // Ann and Bob; Cy, without a balance, is skipped; no unfilled copy.
+        EXPECT_EQ(doc.count("<w:sectPr>"), 2);
+        EXPECT_FALSE(doc.contains("&lt;&lt;")) << doc.toStdString();
+        const QStringList tablesXml = doc.split(QStringLiteral("<w:tbl>")).mid(1);
+        ASSERT_EQ(tablesXml.size(), 2 * tables);
+
+        const auto [annOpen, annTax] = balance(ann, from);
+        const auto [annClose, unused1] = balance(ann, to);
+        const QStringList annRows = {
+            QStringLiteral("Date|Description|Amount|Tax"),
+            row("05/02/2026", "Opening Balance", annOpen, annTax),
+            row("09/02/2026", "Payment. Thank You.", -3000, -300),
+            row("20/02/2026", "Charge", 700, 70),
+            row("06/02/2026", "Charge", 4000, 400),
+            row("06/02/2026", "Payment. Thank You.", -4000, -400),
+            row("10/02/2026", "Discount", -500, -50),
+        };
+        EXPECT_EQ(rows(tablesXml[1]), annRows);
+        const auto [bobOpen, bobTax] = balance(bob, from);
+        const auto [bobClose, unused2] = balance(bob, to);
+        EXPECT_EQ(rows(tablesXml[tables + 1]),
+                  (QStringList{"Date|Description|Amount|Tax",
+                               row("05/02/2026", "Opening Balance", bobOpen, bobTax)}));
+        for (int t = 0; t < 2 * tables; ++t)
+            if (t != 1 && t != tables + 1)
+                EXPECT_FALSE(tablesXml[t].contains("Opening")) << t;
+
+        const QString annPart = doc.left(doc.indexOf("Bob Brown"));
+        EXPECT_TRUE(annPart.contains("O'Brien; &lt;b&gt;&amp;amp; #1"));
+        EXPECT_TRUE(annPart.contains("1 Bay Rd|Cove|||"));
+        EXPECT_TRUE(annPart.contains("due " + money(annClose)));
+        const QString bobPart = doc.mid(doc.indexOf("Bob Brown"));
+        EXPECT_TRUE(bobPart.contains("2 Reef St||NSW|2500|4200 0000"));
+        EXPECT_TRUE(bobPart.contains("due " + money(bobClose)));
+        EXPECT_EQ(doc.count("05/02/2026 to 28/02/2026 due"), 2);
+        EXPECT_EQ(doc.count("02 1111 bay@example.com"), 2);
+        EXPECT_EQ(doc.count("Bay Swim"), 2);
+        // The footer keeps its placeholder.
+        EXPECT_NE(ovix::test::ReadZipPart(document, "word/footer1.xml").find("&lt;&lt;CustomerName&gt;&gt;"),
+                  std::string::npos);
+    }
+}
+
+TEST_F(StatementsTest, ProgressCountsEveryHolder)
+{
+    // Ann, Bob and Cy hold accounts (Max is Ann's family); Cy's is skipped but counted.
+    QList<QPair<int, int>> told;
+    const int made = mailmerge::BuildStatements(from, to, makeTemplate(3), dir.path() + "/s.docx",
+                                                [&told](int done, int total) { told << qMakePair(done, total); });
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(told, (QList<QPair<int, int>>{{-1, 3}, {1, 3}, {2, 3}, {3, 3}}));
+}
+
+TEST_F(StatementsTest, NothingToStateOrNoTransactionTableWritesNothing)
+{
+    // No holder with a balance in an early period.
+    script->answer(ui::vbOK);
+    EXPECT_TRUE(run(makeTemplate(3), QDate(2025, 1, 1), QDate(2025, 1, 31)).isEmpty());
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Statements"));
+    EXPECT_TRUE(script->shown().last().text.startsWith("No account holder has a balance"));
+
+    // One table only: refused before anything is built.
+    const QString one = dir.path() + "/one statement.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(
+        one, R"(<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:sectPr/>)", true));
+    script->answer(ui::vbOK);
+    EXPECT_TRUE(run(one, from, to).isEmpty());
+    EXPECT_EQ(script->shown().last().title,
+              QStringLiteral("Oops! Problem when Merging with the Word Processor"));
+    EXPECT_TRUE(script->shown().last().text.endsWith(" (Error #5)"));
+    EXPECT_EQ(script->pending(), 0);
+}
+
+TEST_F(StatementsTest, TheShippedSamplesMergeWhole)
+{
+    ASSERT_TRUE(shell::InstallApplicationFiles().isEmpty());
+    const QString samples = imodVista::GetAppDataFolder() + "Letters/";
+    // The statement: three tables, every placeholder replaced.
+    const QString statement = samples + "Sample statement.dotx";
+    EXPECT_EQ(office::TemplateCopies(statement).tableCount(), 3);
+    const QString document = run(statement, from, to);
+    ASSERT_FALSE(document.isEmpty());
+    const QString doc = QString::fromStdString(ovix::test::ReadZipPart(document, "word/document.xml"));
+    EXPECT_FALSE(doc.contains("&lt;&lt;"));
+    EXPECT_TRUE(doc.contains("Payment. Thank You."));
+    const QString xml = QString::fromStdString(ovix::test::ReadZipPart(statement, "word/document.xml"));
+    for (const char *p : {"CustomerName", "CustomerAddress", "CustomerCity", "CustomerState",
+                          "CustomerPostcode", "CustomerPhone", "TotalDue", "CentreName",
+                          "CentreAddress", "CentreCity", "CentreState", "CentrePostcode",
+                          "CentrePhone", "CentreEmail", "CentreWebsite", "StartDate", "EndDate"})
+        EXPECT_TRUE(xml.contains(QStringLiteral("&lt;&lt;%1&gt;&gt;").arg(QString::fromLatin1(p)))) << p;
+
+    // The letter: every field of "All Students (Mailout)" filled.
+    OpenedUrls opened;
+    auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
+    w->CreateTheLetter(QStringLiteral("All Students (Mailout)"), samples + "Sample letter.dotx");
+    ASSERT_EQ(opened.files().size(), 1);
+    const QString letters = QString::fromStdString(ovix::test::ReadZipPart(opened.files().first(), "word/document.xml"));
+    EXPECT_FALSE(letters.contains("MERGEFIELD"));
+    EXPECT_TRUE(letters.contains("Ann Able"));
+    EXPECT_TRUE(letters.contains("ann@example.com"));
+}
+
+} // namespace
