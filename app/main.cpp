@@ -21,6 +21,7 @@
 #include "reports/classreports.h"
 #include "reports/frmrptdetailsform.h"
 #include "reports/gridreport.h"
+#include "reports/money/business/register.h"
 #include "reports/receipt.h"
 #include "reports/run/register.h"
 #include "shell/appfiles.h"
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
     staff::RegisterEmployeeWindows();
     students::RegisterStudentUtilityWindows();
     staff::RegisterCompanyWindows();
+    businessoverview::RegisterBusinessOverview();
 
     shell::InstallApplicationFiles();
     // One date order from the start: the language file's pattern for the user's locale.

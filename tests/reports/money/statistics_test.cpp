@@ -200,6 +200,7 @@ TEST_F(ProgramStatisticsTest, PlacesEnrolmentsAndClassesWithoutLedgerRows)
     for (int size : sizes)
         classes << classOf(swim, size);
     exec(QStringLiteral("UPDATE Classes SET ClassActive = 0 WHERE ClassID = %1").arg(classes[2]));
+    EXPECT_EQ(summary(swim)[4], QStringLiteral("Class % Full=0%"));
     for (int i = 0; i < 66; ++i)
         enrol(classes[i % 3], i % 2 ? QStringLiteral("Tentative") : QStringLiteral("Confirmed"));
     exec(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, SessionNo) SELECT "
