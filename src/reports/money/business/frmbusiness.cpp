@@ -348,8 +348,10 @@ bool frmBusiness::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && !m_checking) {
         const auto reason = static_cast<QFocusEvent *>(event)->reason();
-        // Another window taking the focus leaves the box being edited as it is.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        // Only the user leaves the box: another window taking the focus, or the
+        // window closing, leaves the box being edited as it is.
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+            reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
             if (watched == txtFrom)
                 txtFrom_LostFocus();
             else if (watched == txtTo)
