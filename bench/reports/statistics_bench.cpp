@@ -81,10 +81,12 @@ void wholeTerm()
 void openWindow()
 {
     auto *w = ui::Forms::shared<frmBusiness>();
+    fixture().grid.setRows(w->grdStats->rows() + w->grdStats2->rows());
     w->unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The rows counted are those filled: of the grid, or of the window's two grids.
 void timeEngine(benchmark::State &state, const std::function<void()> &run)
 {
     fixture();
