@@ -22,6 +22,7 @@
 #include "reports/frmrptdetailsform.h"
 #include "reports/gridreport.h"
 #include "reports/mailmerge/register.h"
+#include "reports/money/business/register.h"
 #include "reports/receipt.h"
 #include "reports/run/register.h"
 #include "reports/studentdetails.h"
@@ -98,6 +99,7 @@ int main(int argc, char **argv)
     students::RegisterStudentUtilityWindows();
     staff::RegisterCompanyWindows();
     mailmerge::RegisterMailMergeWindows();
+    businessoverview::RegisterBusinessOverview();
 
     shell::InstallApplicationFiles();
     // One date order from the start: the language file's pattern for the user's locale.

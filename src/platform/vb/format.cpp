@@ -531,7 +531,9 @@ QString formatNumberSection(Decimal d, QStringView section)
     for (const NumberToken &t : tokens)
         percents += t.type == NumberToken::Percent;
 
-    d.point += 2 * percents - 3 * scaling;
+    // Zero stays zero: no digits come in front of it.
+    if (!d.isZero())
+        d.point += 2 * percents - 3 * scaling;
     int exponent = 0;
     if (expAt < count) {
         if (!d.isZero()) {

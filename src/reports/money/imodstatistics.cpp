@@ -4,6 +4,7 @@
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/flexgrid.h"
+#include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 
@@ -61,6 +62,72 @@ void statAddRow(ui::FlexGrid *grid, const QString &label, const QString &value)
     grid->setRows(row + 1);
     grid->setTextMatrix(row, 0, label);
     grid->setTextMatrix(row, 1, value);
+}
+
+// The number of rows a statement gives, counted by the database.
+qint32 statCount(QString sql)
+{
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    return statFirstNumber(QStringLiteral("SELECT Count(*) FROM (") + sql + QStringLiteral(");"));
+}
+
+const QString MoneyFormat = QStringLiteral("$#,###,##0.00;-$#,###,##0.00");
+const QString MoneyPercentFormat = QStringLiteral("##0.00;-##0.00");
+
+QString statMoney(const vb::Currency &amount)
+{
+    return vb::Format(QVariant::fromValue(amount), MoneyFormat);
+}
+
+// A part of a whole as a percentage with two decimals.
+QString statShare(double part, double whole)
+{
+    return vb::Format(part / whole * 100.0, MoneyPercentFormat);
+}
+
+vb::Currency statSum(jet::Recordset &rs, const QString &field)
+{
+    const QVariant v = rs.value(field);
+    return v.isNull() ? vb::Currency() : vb::CCur(v);
+}
+
+// The students enrolled in the program: a "Confirmed" or "Tentative" booking in
+// one of its classes; each once.
+QString enrolledStatement(const QString &program)
+{
+    return QStringLiteral("SELECT Students.StudentID, Students.[First Name], Students.[Last Name] "
+                          "FROM Students WHERE Students.StudentID In (SELECT [Bookings].[StudentID] "
+                          "FROM Bookings INNER JOIN Classes ON [Bookings].[ClassID]=[Classes].[ClassID] "
+                          "WHERE ((Classes.ProgramID=") +
+           program +
+           QStringLiteral(")) AND ((Bookings.Status='Confirmed') OR (Bookings.Status='Tentative')));");
+}
+
+// The sums of the program's ledger rows, with an optional condition on the rows.
+QString moneyStatement(const QString &program, const QString &where)
+{
+    return QStringLiteral("SELECT Sum(Payments.ChargeAmount) AS SumOfChargeAmount, "
+                          "Sum(Payments.ChargeGST) AS SumOfChargeGST, Sum(Payments.Amount) AS "
+                          "SumOfAmount, Sum(Payments.DiscountAmount) AS SumOfDiscountAmount, "
+                          "Sum(Payments.DiscountGST) AS SumOfDiscountGST FROM Classes INNER JOIN "
+                          "(Payments INNER JOIN Bookings ON Payments.BookingID = Bookings.BookingID) "
+                          "ON Classes.ClassID = Bookings.ClassID ") +
+           where + QStringLiteral("GROUP BY Classes.ProgramID HAVING (((Classes.ProgramID)=") +
+           program + QStringLiteral("));");
+}
+
+// Right-aligns the value column and selects the first row across both columns.
+void statFinish(ui::FlexGrid *grid)
+{
+    grid->setGridCol(1);
+    for (int row = 0; row < grid->rows(); ++row) {
+        grid->setGridRow(row);
+        grid->setCellAlignment(row, 1, ui::flexAlignRightCenter);
+    }
+    grid->setGridRow(0);
+    grid->setGridCol(0);
+    grid->setColSel(1);
 }
 
 } // namespace
@@ -184,6 +251,132 @@ void FillInstructorStats(qint32 programId, qint32 instructorId, ui::FlexGrid *gr
 void FillInstructorStats(qint32 programId, const QString &instructorId, ui::FlexGrid *grid)
 {
     FillInstructorStats(programId, vb::CLng(instructorId), grid);
+}
+
+void FillProgramStats(qint32 programId, ui::FlexGrid *grid)
+{
+    const QString program = statId(programId);
+    grid->setRows(0);
+    const qint32 places = [&] {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT Classes.ProgramID, Sum(Classes.Max) AS SumOfMax From Classes "
+                           "WHERE Classes.ProgramID=") +
+            program + QStringLiteral(" GROUP BY Classes.ProgramID;"));
+        qint32 sum = 0;
+        if (!rs->eof()) {
+            const QVariant v = rs->value(QStringLiteral("SumOfMax"));
+            if (!v.isNull())
+                sum = vb::CLng(v);
+        }
+        rs->close();
+        return sum;
+    }();
+    statAddRow(grid, QStringLiteral("Total places (max enrolments possible)"),
+               QString::number(places));
+    const qint32 enrolled = statCount(enrolledStatement(program));
+    statAddRow(grid, QStringLiteral("Total students enrolled"), QString::number(enrolled));
+    statAddRow(grid,
+               places < enrolled ? QStringLiteral("Number of spots over-capacity (over-full)")
+                                 : QStringLiteral("Vacant (Available) spaces"),
+               QString::number(std::abs(qint64(places) - enrolled)));
+    statAddRow(grid, QStringLiteral("Number of Classes"),
+               QString::number(statCount(QStringLiteral("SELECT ClassID From Classes WHERE "
+                                                        "Classes.ProgramID=") +
+                                         program + QLatin1Char(';'))));
+    statAddRow(grid, QStringLiteral("Class % Full"),
+               places != 0 ? vb::Format(double(enrolled) / double(places), QStringLiteral("##0%"))
+                           : QStringLiteral("-"));
+
+    {
+        auto rs = irecObjectCode::OpenRecordset(moneyStatement(program, QString()));
+        if (!rs->eof()) {
+            const vb::Currency charged = statSum(*rs, QStringLiteral("SumOfChargeAmount"));
+            const vb::Currency received = statSum(*rs, QStringLiteral("SumOfAmount"));
+            const vb::Currency discounts = statSum(*rs, QStringLiteral("SumOfDiscountAmount")) +
+                                           statSum(*rs, QStringLiteral("SumOfDiscountGST"));
+            const bool anyCharged = charged != vb::Currency();
+            const vb::Currency outstanding = charged - received;
+            statAddRow(grid, QStringLiteral("Total amount charged (incl GST)"), statMoney(charged));
+            statAddRow(grid, QStringLiteral("Total amount received (incl GST)"),
+                       anyCharged ? statMoney(received) + QStringLiteral(" (") +
+                                        statShare(received.toDouble(), charged.toDouble()) +
+                                        QStringLiteral("%)")
+                                  : statMoney(vb::Currency()));
+            statAddRow(grid, QStringLiteral("Total discounts given (incl GST)"),
+                       statMoney(discounts));
+            statAddRow(grid, QStringLiteral("Total amount outstanding (incl GST)"),
+                       anyCharged ? statMoney(outstanding) + QStringLiteral(" (") +
+                                        statShare(outstanding.toDouble(), charged.toDouble()) +
+                                        QStringLiteral("%)")
+                                  : statMoney(vb::Currency()));
+        }
+        rs->close();
+    }
+
+    const QString tail = QStringLiteral(" AND ClassID IN (SELECT ClassID FROM Classes WHERE "
+                                        "(ProgramID=") +
+                         program + QStringLiteral("));");
+    const qint32 fails = statCount(
+        QStringLiteral("SELECT AssessmentID FROM Assessments WHERE PassLevel = 0") + tail);
+    const qint32 passes = statCount(
+        QStringLiteral("SELECT AssessmentID FROM Assessments WHERE PassLevel = 1") + tail);
+    statAddRow(grid, QStringLiteral("Pass Rate"), PassRateText(passes, fails));
+    statFinish(grid);
+}
+
+void FillProgramPeriodStats(qint32 programId, qint32 firstSession, qint32 lastSession,
+                            const QDate &firstDay, const QDate &lastDay, ui::FlexGrid *grid)
+{
+    ui::Hourglass hourglass;
+    const QString program = statId(programId);
+    grid->setRows(0);
+    const qint64 enrolled = statCount(enrolledStatement(program));
+    const auto attendance = [&](const QString &status) {
+        return statCount(
+            QStringLiteral("SELECT Attend.AttendanceID, Attend.[Status] FROM Bookings, Classes, "
+                           "Attend WHERE Bookings.ClassID = Classes.ClassID AND "
+                           "Bookings.BookingID = Attend.BKID AND ((Attend.[Session] >= ") +
+            statId(firstSession) + QStringLiteral(") AND (Attend.[Session] <= ") +
+            statId(lastSession) + QStringLiteral(")) ") + status +
+            QStringLiteral("AND (Classes.ProgramID=") + program + QStringLiteral(");"));
+    };
+    const qint64 records = attendance(QString());
+    const qint64 attended = attendance(QStringLiteral("AND (Attend.[Status] = 'Attended') "));
+    const qint64 other = attendance(QStringLiteral("AND (Attend.[Status] <> 'Attended') "));
+
+    statAddRow(grid, QStringLiteral("Attendance Rate"),
+               attended + other != 0
+                   ? statShare(double(attended), double(attended + other)) +
+                         QStringLiteral("% (") + QString::number(attended) +
+                         QStringLiteral(" students)")
+                   : QStringLiteral("-"));
+    const qint64 expected = (qint64(lastSession) - firstSession + 1) * enrolled;
+    statAddRow(grid, QStringLiteral("Attendance Records Entered"),
+               expected != 0 ? QString::number(records) + QStringLiteral(" of ") +
+                                   QString::number(expected) + QStringLiteral(" enrolments (") +
+                                   statShare(double(records), double(expected)) +
+                                   QStringLiteral("%)")
+                             : QStringLiteral("-"));
+    const qint32 catchUps = statCount(
+        QStringLiteral("SELECT Students.StudentID, Students.[First Name], Students.[Last Name] "
+                       "FROM Students WHERE Students.StudentID IN (SELECT [Bookings].[StudentID] "
+                       "FROM Bookings INNER JOIN Classes ON [Bookings].[ClassID]=[Classes].[ClassID] "
+                       "WHERE (Classes.ProgramID=") +
+        program + QStringLiteral(") AND (Bookings.[SessionNo] >= ") + statId(firstSession) +
+        QStringLiteral(") AND (Bookings.[SessionNo] <= ") + statId(lastSession) +
+        QStringLiteral(") AND (Bookings.Status='Catch Up'));"));
+    statAddRow(grid, QStringLiteral("Catch-Ups This Week"), QString::number(catchUps));
+    {
+        auto rs = irecObjectCode::OpenRecordset(moneyStatement(
+            program, QStringLiteral("WHERE ((Payments.[Date] >= ") + Global::SqlDate(firstDay) +
+                         QStringLiteral(") AND (Payments.[Date] <= ") + Global::SqlDate(lastDay) +
+                         QStringLiteral(")) ")));
+        const vb::Currency received =
+            rs->eof() ? vb::Currency() : statSum(*rs, QStringLiteral("SumOfAmount"));
+        rs->close();
+        statAddRow(grid, QStringLiteral("Total amount received (incl GST)"), statMoney(received));
+    }
+    statFinish(grid);
 }
 
 } // namespace imodStatistics

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 namespace ui {
@@ -36,5 +37,20 @@ QString GetOverallPassRate(qint32 instructorId, bool shortForm);
 void FillInstructorStats(qint32 programId, qint32 instructorId, ui::FlexGrid *grid);
 // The instructor as a box holds it: decimal text (anything else is error 13).
 void FillInstructorStats(qint32 programId, const QString &instructorId, ui::FlexGrid *grid);
+
+// The figures of one program, ten label/value rows: places (Max of every class,
+// active or not), students enrolled (each once), vacant or over-capacity spaces,
+// classes, "Class % Full", the money charged, received, discounted and
+// outstanding over the ledger rows of the program's bookings (these four only
+// when the program has ledger rows), and the pass rate of all its classes. The
+// value column is then right-aligned and the first row selected.
+void FillProgramStats(qint32 programId, ui::FlexGrid *grid);
+// Four rows for the sessions firstSession to lastSession and the days firstDay to
+// lastDay, both included: the attendance rate, the attendance records entered of
+// those expected (the sessions times the students enrolled), the students with a
+// catch-up lesson in one of the sessions, and the money received in the days.
+// Finished like FillProgramStats; the hourglass shows meanwhile.
+void FillProgramPeriodStats(qint32 programId, qint32 firstSession, qint32 lastSession,
+                            const QDate &firstDay, const QDate &lastDay, ui::FlexGrid *grid);
 
 } // namespace imodStatistics
