@@ -23,6 +23,7 @@
 #include "reports/gridreport.h"
 #include "reports/receipt.h"
 #include "reports/run/register.h"
+#include "reports/statements.h"
 #include "shell/appfiles.h"
 #include "shell/application.h"
 #include "shell/frmparent.h"
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
     money::RegisterReceiptWindows();
     mReports::RegisterReceiptForms();
     mReports::RegisterClassReports();
+    mReports::RegisterStatementProcedures();
     reports::RegisterReportWindows();
     students::RegisterStudentDetailsWindow();
     assessments::RegisterAssessmentWindows();
