@@ -17,7 +17,7 @@ namespace {
 
 const QString PdfPrinter = QStringLiteral("Statements PDF");
 
-class Batch : public StatementTest
+class StatementBatch : public StatementTest
 {
 protected:
     void SetUp() override
@@ -69,7 +69,7 @@ QList<qint32> sorted(QList<qint32> ids)
 
 // Who gets a statement: individuals and family contacts with rows on the programs;
 // with owing-only, a zero net is left out and a credit kept.
-TEST_F(Batch, DebtorsOfThePrograms)
+TEST_F(StatementBatch, DebtorsOfThePrograms)
 {
     const qint32 even = individual("Hal", term2, 40, vb::Currency(40));
     const qint32 credit = individual("Gus", term2, 10, vb::Currency::fromRaw(225000));
@@ -95,7 +95,7 @@ TEST_F(Batch, DebtorsOfThePrograms)
 
 // A batch page of a member's family: the contact's "Bill To", both programs named, one
 // schedule each and one message; the opening row brings the other programs forward.
-TEST_F(Batch, PageOfTwoPrograms)
+TEST_F(StatementBatch, PageOfTwoPrograms)
 {
     Global::CentreSettings().setSettings(CentreSettingIds::InvoiceMessage, QVariant());
     Global::CentreSettings().setSettings(CentreSettingIds::ShowBalOtherPrograms, 0);
@@ -128,7 +128,7 @@ TEST_F(Batch, PageOfTwoPrograms)
               "<b>" + dollars(net(contact, outside) + tableSum(contact, listed)) + "</b>");
 }
 
-TEST_F(Batch, PrintsOneJobPerStatement)
+TEST_F(StatementBatch, PrintsOneJobPerStatement)
 {
     view.show();
     // No debtor: nothing printed, no file.
@@ -154,7 +154,7 @@ TEST_F(Batch, PrintsOneJobPerStatement)
 
 // A page that does not load stops the batch: the error names the holder, the page is
 // gone, the statements before it stay printed.
-TEST_F(Batch, APageThatFailsStopsTheBatch)
+TEST_F(StatementBatch, APageThatFailsStopsTheBatch)
 {
     view.show();
     int loads = 0;

@@ -14,11 +14,12 @@
 #include "reports/statements.h"
 #include "reports/viewer/frmreportviewer.h"
 
+#include <QDateTime>
 #include <QDir>
 
 namespace {
 
-class Schedule : public StatementTest
+class FamilySchedule : public StatementTest
 {
 protected:
     void SetUp() override
@@ -48,7 +49,7 @@ protected:
 
 } // namespace
 
-TEST_F(Schedule, ListsEveryFamilyOrOneFamily)
+TEST_F(FamilySchedule, ListsEveryFamilyOrOneFamily)
 {
     const QString ann = QStringLiteral("Lee, Ann (ID#%1)").arg(contact);
     const QString di = QStringLiteral("Fox, Di (ID#%1)").arg(otherContact);
@@ -100,7 +101,7 @@ TEST_F(Schedule, ListsEveryFamilyOrOneFamily)
     EXPECT_TRUE(tempPages().isEmpty());
 }
 
-TEST_F(Schedule, RefusesAFamilyTextWithoutItsNumber)
+TEST_F(FamilySchedule, RefusesAFamilyTextWithoutItsNumber)
 {
     for (const char *text : {"Lee, Ann", "Lee, Ann (ID#)", "Lee, Ann (ID#12", "Lee, Ann (ID#x1)"}) {
         SCOPED_TRACE(text);
@@ -117,7 +118,7 @@ TEST_F(Schedule, RefusesAFamilyTextWithoutItsNumber)
 
 // Names and a program holding a quote, "#", ";" and "<b>&": the queries run and the
 // page shows them as text.
-TEST_F(Schedule, EscapesNamesAndQuotesPrograms)
+TEST_F(FamilySchedule, EscapesNamesAndQuotesPrograms)
 {
     const QString odd = QStringLiteral("O'Neil #1; <b>&");
     const qint32 program = addProgram(odd);
@@ -147,7 +148,7 @@ TEST_F(Schedule, EscapesNamesAndQuotesPrograms)
 }
 
 // The report options window's run of "Family Schedule" reaches the procedure.
-TEST_F(Schedule, RunsFromTheReportCatalogue)
+TEST_F(FamilySchedule, RunsFromTheReportCatalogue)
 {
     EXPECT_TRUE(reports::IsReportAvailable(reports::FamilyScheduleTitle));
     reports::ReportRun run;
@@ -164,4 +165,24 @@ TEST_F(Schedule, RunsFromTheReportCatalogue)
 
     ui::RegisterProcedure(reports::FamilyScheduleProcedure, {});
     EXPECT_FALSE(reports::IsReportAvailable(reports::FamilyScheduleTitle));
+}
+
+// The statement and schedule buttons of the class view, the student record and the
+// booking window call the procedures with these values.
+TEST_F(FamilySchedule, ProceduresTakeTheCallersValues)
+{
+    ui::CallProcedure(QStringLiteral("mReports::ShowInvoiceStatement"),
+                      {zoe, QDateTime(periodStart, QTime()), QDateTime(periodEnd, QTime()), true,
+                       term1});
+    QString html = shownPage();
+    EXPECT_TRUE(html.contains("Statement Period <br>All of Term 1\r\n"));
+    EXPECT_TRUE(html.contains("reference: F" + QString::number(contact) + "\r\n"));
+
+    const QString family = QStringLiteral("Lee, Ann (ID#%1)").arg(contact);
+    ui::CallProcedure(reports::FamilyScheduleProcedure,
+                      {true, true, family, QStringLiteral("Term 2"), QStringLiteral("Term 2"),
+                       family});
+    html = shownPage();
+    EXPECT_TRUE(html.contains("<b>Family: </b>Lee, Ann (ID#"));
+    EXPECT_EQ(html.count("<td style='padding: 2px;"), 1);
 }

@@ -25,11 +25,11 @@ QList<QStringList> ledgerRowsOf(const QList<QStringList> &rows, bool opening)
 
 } // namespace
 
-using Statements = StatementTest;
+using StatementPages = StatementTest;
 
 // Both modes, for a family (asked by a member) and for an individual: the rows in
 // order, the opening row and "Amount Due" equal what the fixture adds up to.
-TEST_F(Statements, TransactionTablesAddUpToTheFixture)
+TEST_F(StatementPages, TransactionTablesAddUpToTheFixture)
 {
     const struct
     {
@@ -93,7 +93,7 @@ TEST_F(Statements, TransactionTablesAddUpToTheFixture)
 
 // The page of one student: the opening row by ShowBalOtherPrograms, the payment blocks
 // by their settings, the period line by the program.
-TEST_F(Statements, InvoicePageFollowsTheSettings)
+TEST_F(StatementPages, InvoicePageFollowsTheSettings)
 {
     const QString path = dir.file("statement.htm");
     const auto term1Rows = [&](const FixtureEntry &e) {
@@ -155,7 +155,7 @@ TEST_F(Statements, InvoicePageFollowsTheSettings)
 
 // A member's statement: the member's own "Bill To", the contact's reference, the
 // contact's schedule with its members only, the centre's texts escaped.
-TEST_F(Statements, MemberStatementBillsTheMemberForTheFamily)
+TEST_F(StatementPages, MemberStatementBillsTheMemberForTheFamily)
 {
     using namespace CentreSettingIds;
     Global::CentreSettings().setSettings(ShowPayEFT, 1);
@@ -202,7 +202,7 @@ TEST_F(Statements, MemberStatementBillsTheMemberForTheFamily)
 
 // A student without a row is no statement: the error reaches the caller, no page is
 // left and no viewer shows.
-TEST_F(Statements, AStudentWithoutARowLeavesNoPage)
+TEST_F(StatementPages, AStudentWithoutARowLeavesNoPage)
 {
     EXPECT_ANY_THROW(
         mReports::ShowInvoiceStatement(cy + 1000, periodStart, periodEnd, true, term1));
