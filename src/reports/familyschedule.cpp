@@ -2,6 +2,7 @@
 
 #include "core/centresettings.h"
 #include "core/irecobjectcode.h"
+#include "core/listtext.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/recordset.h"
@@ -142,15 +143,8 @@ void scheduleTable(reports::ReportPage &page, qint32 familyId, const QString &pr
 
 std::optional<qint32> FamilyIdInText(const QString &familyText)
 {
-    const qsizetype open = familyText.indexOf(QStringLiteral("(ID#"));
-    if (open < 0)
-        return std::nullopt;
-    const qsizetype close = familyText.indexOf(QLatin1Char(')'), open);
-    if (close < 0)
-        return std::nullopt;
-    bool ok = false;
-    const qint32 id = familyText.mid(open + 4, close - open - 4).trimmed().toInt(&ok);
-    if (!ok)
+    const qint32 id = core::NumberAfterMarker(familyText, QStringLiteral("(ID#"));
+    if (id <= 0)
         return std::nullopt;
     return id;
 }

@@ -12,8 +12,9 @@ class ReportPage;
 namespace mReports {
 
 // The family's StudentID in a family text as the pick lists show it
-// ("Lee, Ann (ID#12)"): the number between the first "(ID#" and the next ")".
-// Nothing when the text has no such part or no number in it.
+// ("Lee, Ann (ID#12)"): the number between the last "(ID#" and the next ")", so that
+// a name holding the marker does not mislead it. Nothing when the text has no such
+// part or no number above 0 in it.
 std::optional<qint32> FamilyIdInText(const QString &familyText);
 
 // The "Family Schedule" page: its head, the schedule in the report form, the footer,
