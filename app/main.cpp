@@ -26,6 +26,7 @@
 #include "reports/receipt.h"
 #include "reports/run/register.h"
 #include "reports/studentdetails.h"
+#include "reports/statements.h"
 #include "shell/appfiles.h"
 #include "shell/application.h"
 #include "shell/frmparent.h"
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
     mReports::RegisterReceiptForms();
     mReports::RegisterClassReports();
     mReports::RegisterStudentDetailsReport();
+    mReports::RegisterStatementProcedures();
     reports::RegisterReportWindows();
     students::RegisterStudentDetailsWindow();
     assessments::RegisterAssessmentWindows();

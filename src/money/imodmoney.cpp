@@ -505,4 +505,27 @@ void ShowReceiptSummary(qint32 paymentId)
     rs->close();
 }
 
+vb::Currency GetBalanceOutsidePrograms(qint32 accountId, const QList<qint32> &programIds)
+{
+    if (programIds.isEmpty())
+        throw vb::Error(vb::err::InvalidProcedureCall,
+                        QStringLiteral("Invalid procedure call or argument"));
+    QStringList ids;
+    for (const qint32 id : programIds)
+        ids << Global::SqlNumber(id);
+    const QString outside =
+        QStringLiteral("((Classes.ProgramID) NOT IN (") + ids.join(QStringLiteral(", ")) +
+        QStringLiteral(")) AND ((Classes.ProgramID) IS NOT NULL)");
+    const QString id = Global::SqlNumber(accountId);
+    return first(QStringLiteral(
+                     "SELECT Sum(Payments.ChargeAmount) - Sum(Payments.Amount) - "
+                     "Sum(Payments.DiscountAmount) - Sum(Payments.DiscountGST) AS Net "
+                     "FROM (Payments LEFT JOIN Bookings ON Payments.BookingID = "
+                     "Bookings.BookingID) LEFT JOIN Classes ON Bookings.ClassID = "
+                     "Classes.ClassID WHERE (Payments.SID = %1 OR Payments.SID IN (SELECT "
+                     "StudentID FROM Students WHERE Family = %1)) AND %2;")
+                     .arg(id, outside),
+                 0);
+}
+
 } // namespace imodMoney

@@ -3,6 +3,7 @@
 #include "platform/vb/currency.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace jet {
@@ -157,5 +158,10 @@ void ShowPaymentsForPayer(const QString &pick);
 // as an empty box (a discount column as $0.00), txtDiscNet the discount with its
 // tax. Failures reach the caller, the window filled as far as it got.
 void ShowReceiptSummary(qint32 paymentId);
+
+// The net owing of the holder's and the family's rows whose program (through the
+// booking's class) is none of the listed ones: what a statement of those programs
+// brings forward. Rows without a program count in none, as in GetProgramBalance.
+vb::Currency GetBalanceOutsidePrograms(qint32 accountId, const QList<qint32> &programIds);
 
 } // namespace imodMoney

@@ -112,6 +112,45 @@ TEST_F(Balances, ProgramBalanceSplitsTheRowsByTheirBookingsProgram)
               vb::Currency(100));
 }
 
+// What a statement of some programs brings forward: the holder's and the family's rows on
+// every other program; rows without a program in none.
+TEST_F(Balances, BalanceOutsideProgramsLeavesOutTheListAndRowsWithoutAProgram)
+{
+    const qint32 contact = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const qint32 member = addStudent(QStringLiteral("Ben"), QStringLiteral("Lee"));
+    const qint32 stranger = addStudent(QStringLiteral("Cy"), QStringLiteral("Ho"));
+    setFamily(member, contact);
+    const qint32 two = addProgram(QStringLiteral("Two"));
+    const qint32 three = addProgram(QStringLiteral("Three"));
+    const qint32 five = addProgram(QStringLiteral("Five"));
+    auto charge = [this](qint32 s, qint32 booking, int amount) {
+        addRow({.booking = booking, .student = s, .type = QStringLiteral("C"),
+                .charge = vb::Currency(amount)});
+    };
+    charge(contact, bookInProgram(contact, two), 10);
+    charge(contact, bookInProgram(contact, three), 20);
+    charge(contact, 0, 80); // no booking, no program
+    charge(member, bookInProgram(member, five), 100);
+    addRow({.booking = bookInProgram(member, 0), .student = member, .discount = vb::Currency(4),
+            .discountTax = cents(40)});
+    charge(stranger, bookInProgram(stranger, two), 1000);
+
+    const struct
+    {
+        QList<qint32> programs;
+        vb::Currency balance;
+    } cases[] = {
+        {{three}, vb::Currency(10 + 100) - cents(440)},
+        {{three, 0}, vb::Currency(10 + 100)},
+        {{two, three, five, 0}, vb::Currency()},
+        {{99}, vb::Currency(10 + 20 + 100) - cents(440)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(imodMoney::GetBalanceOutsidePrograms(contact, c.programs), c.balance)
+            << c.programs.size();
+    EXPECT_THROW(imodMoney::GetBalanceOutsidePrograms(contact, {}), vb::Error);
+}
+
 TEST_F(Balances, ProgramBalanceRefusesAnyOtherComparison)
 {
     const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));

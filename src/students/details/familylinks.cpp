@@ -4,6 +4,7 @@
 #include "frmstudentdetails.h"
 
 #include "access/permissions.h"
+#include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -201,6 +202,18 @@ void frmStudentDetails::cmdPrintFamily_Click()
 {
     if (grd->rows() <= 1)
         return;
+    try {
+        printFamilySchedule();
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("The family schedule could not be printed.\r\nErr#") +
+                                QString::number(e.number) + QStringLiteral(" - ") + e.description,
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+    }
+}
+
+void frmStudentDetails::printFamilySchedule()
+{
     const QString family =
         imodStudents::GetFamilyContactName(imodStudents::GetFamilyID(fieldText(0).toInt()));
     if (family == students::IndividualCaption) {

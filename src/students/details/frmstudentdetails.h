@@ -82,6 +82,7 @@ public:
     Q_INVOKABLE void cmdEditFamily_Click();
     Q_INVOKABLE void cmdFamily_Click();
     Q_INVOKABLE void cmdRemoveFamily_Click();
+    // A failure of the schedule is told in an "Oops!" box with its number.
     Q_INVOKABLE void cmdPrintFamily_Click();
     // The passport list's position changed (by the user or a load): a first issue
     // offers to charge the passport fee.
@@ -169,6 +170,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void printFamilySchedule();
     void Setup_Grids();
     void Load_Details();
     void txtField_Change(int index);

@@ -19,6 +19,7 @@
 #include "platform/vb/convert.h"
 #include "reports/classreports.h"
 #include "reports/frmrptconfslip.h"
+#include "reports/statements.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "support/screenshot.h"
 
@@ -94,7 +95,9 @@ protected:
         for (const char *name : {"frmViewClass", "frmPassword", "frmBooking", "frmStudentDetails",
                                  "frmRptConfSlip"})
             ui::RegisterWindow(QString::fromLatin1(name), {});
-        for (const QString &p : {mReports::ClassNotesReportName, mReports::AttendanceGridReportName})
+        for (const QString &p : {mReports::ClassNotesReportName, mReports::AttendanceGridReportName,
+                                 QStringLiteral("mReports::ShowInvoiceStatement"),
+                                 QStringLiteral("mReports::ShowFamilySchedule")})
             ui::RegisterProcedure(p, {});
         Global::CurrentUserId = QStringLiteral("i");
         Global::LoadCurrentUserRights();
@@ -602,6 +605,29 @@ TEST_F(ClassEditTest, DetailsSlipTakesTheWindowsValues)
     EXPECT_TRUE(sheet.contains(QStringLiteral("<td><font size='2'>Ann Lee&nbsp;</font></td>")));
     EXPECT_FALSE(sheet.contains(QStringLiteral("Zed"))) << "only enrolled students";
     EXPECT_EQ(sheet.count(QStringLiteral("<td width='30' align='center'>&nbsp;</td>")), 15);
+}
+
+// "Invoice" is switched on by the statement's registration and shows the statement of the
+// selected student for the class's program.
+TEST_F(ClassEditTest, InvoiceShowsTheSelectedStudentsStatement)
+{
+    const qint32 c = mondayClass();
+    addBooking(c, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    EXPECT_FALSE(open(c)->Command1->isEnabled());
+    ui::Forms::unloadAll(ui::CloseReason::Code);
+    mReports::RegisterStatementProcedures();
+    frmViewClass *v = open(c);
+    EXPECT_TRUE(v->Command1->isEnabled());
+    v->grd->setGridRow(1);
+    v->Command1_Click();
+    auto *viewer =
+        qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    ASSERT_NE(viewer, nullptr);
+    QFile page(viewer->TempFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains(QStringLiteral("<title>Invoice / Statement</title>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Statement Period <br>All of Summer\r\n")));
 }
 
 #include "frmviewclass_edit_test.moc"

@@ -10,6 +10,7 @@
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/error.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 #include "students/details/frmstudentdetails.h"
@@ -517,6 +518,16 @@ TEST_F(FamiliesTest, FamilyScheduleIsRefusedForIndividualsAndHiddenBookings)
     const QString family = QStringLiteral("Brown, Amy (ID#%1)").arg(fam);
     EXPECT_EQ(asked, (QVariantList{true, true, family, QStringLiteral("Term 1"),
                                    QStringLiteral("Term 1"), family}));
+
+    // A schedule that fails is told, with its number, and goes no further.
+    ui::RegisterProcedure(QStringLiteral("mReports::ShowFamilySchedule"),
+                          [](const QVariantList &) -> QVariant {
+                              throw vb::Error(53, QStringLiteral("File not found"));
+                          });
+    script->answer(ui::vbOK);
+    w->cmdPrintFamily_Click();
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral("Err#53 - File not found")));
 }
 
 TEST_F(FamiliesTest, NewFamilyWindowChecksSuggestsCancelsAndNeverDuplicatesARow)

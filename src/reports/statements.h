@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/vb/currency.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace ui {
+class HtmlView;
+}
+
+// The tax invoice and statement of an account holder: its transaction table, the page
+// of one holder shown in the report viewer, and the batch that prints a page for every
+// debtor of a set of programs.
+namespace mReports {
+
+// The transaction table of the person's account holder, one text: the heading row,
+// the opening row when asked for, a charge, discount and payment row for each non-zero
+// amount of each ledger row (the holder's own rows by date, then the family's by
+// student and date), the filler row and "Amount Due:" with the running balance. A
+// first program of 0 lists the rows dated from start to end; any other lists the rows
+// of bookings in classes of the listed programs, of any date. Texts from the data file
+// are escaped.
+QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &periodStart,
+                                   const QDate &periodEnd, qint32 personId,
+                                   const QList<qint32> &programIds, int width, bool showOpening);
+
+// The opening balance of a statement of the programs for the account holder: for a
+// period statement (first program 0) every row dated before the period start, else
+// the rows on programs outside the list (rows without a program in none).
+vb::Currency StatementOpeningBalance(qint32 holderId, const QDate &periodStart,
+                                     const QList<qint32> &programIds);
+
+// Writes the "Invoice / Statement" page of the student for the program (0: the whole
+// period) into the file. A failure leaves no file and reaches the caller.
+void WriteInvoiceStatement(qint32 studentId, const QDate &periodStart, const QDate &periodEnd,
+                           const QString &filePath, qint32 programId);
+// Writes the page into a new temporary report file and shows it in the report viewer.
+// The flag is not used. A failure leaves no file and reaches the caller.
+void ShowInvoiceStatement(qint32 studentId, const QDate &periodStart, const QDate &periodEnd,
+                          bool flag, qint32 programId);
+
+// Writes the page of a debtor of the programs: the account holder's "Bill To", the
+// period line "All of" the programs' names, the opening row when showOpening (the
+// balance of the holder's other programs), one schedule per program and the invoice
+// message. A failure leaves no file and reaches the caller.
+void WriteBatchStatement(qint32 personId, const QDate &periodStart, const QDate &periodEnd,
+                         const QString &filePath, const QList<qint32> &programIds,
+                         bool showOpening);
+
+// The account holders with ledger rows on bookings of the programs (only those whose
+// net there is not zero when owingOnly), in the order the file gives them.
+QList<qint32> StatementDebtors(const QList<qint32> &programIds, bool owingOnly);
+
+// Prints a statement for every debtor of the programs: each page is written, loaded
+// into the view, printed on the named printer without a dialog as one job and deleted.
+// Gives the number printed. A page that does not load or print within 30 seconds
+// stops the batch: its file is deleted and a vb::Error naming the holder reaches the
+// caller; the pages printed before stay printed.
+qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
+                           const QDate &periodStart, const QDate &periodEnd, bool showOpening,
+                           bool owingOnly, const QString &printerName);
+
+// Registers the procedures "mReports::ShowInvoiceStatement" (student, start, end, flag,
+// program) and "mReports::ShowFamilySchedule" (its six values), which switch on the
+// statement and schedule buttons of other windows and the "Family Schedule" report.
+void RegisterStatementProcedures();
+
+} // namespace mReports

@@ -1,0 +1,217 @@
+// The statement's transaction table and the invoice and statement page, against sums
+// computed from the fixture.
+#include "statementfixture.h"
+
+#include "core/centresettings.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/format.h"
+#include "platform/vb/error.h"
+#include "platform/ui/forms.h"
+#include "reports/statements.h"
+#include "reports/viewer/frmreportviewer.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+const QString TransactionTable = QStringLiteral("<table width='600' height='250'");
+
+// The rows of a transaction table without the heading, filler and total rows.
+QList<QStringList> ledgerRowsOf(const QList<QStringList> &rows, bool opening)
+{
+    return rows.mid(opening ? 2 : 1, rows.size() - (opening ? 4 : 3));
+}
+
+} // namespace
+
+using StatementPages = StatementTest;
+
+// Both modes, for a family (asked by a member) and for an individual: the rows in
+// order, the opening row and "Amount Due" equal what the fixture adds up to.
+TEST_F(StatementPages, TransactionTablesAddUpToTheFixture)
+{
+    const struct
+    {
+        const char *what;
+        QList<qint32> programs;
+    } modes[] = {{"period", {0}}, {"term 1 and program 0", {term1, 0}}, {"term 2", {term2}}};
+    for (const auto &mode : modes) {
+        const bool period = mode.programs.first() == 0;
+        // What the table lists, and what its opening row brings forward.
+        const auto listed = [&](const FixtureEntry &e) {
+            return period ? e.row.date >= periodStart && e.row.date <= periodEnd
+                          : mode.programs.contains(e.program);
+        };
+        const auto before = [&](const FixtureEntry &e) {
+            return period ? e.row.date < periodStart
+                          : e.program != NoProgram && !mode.programs.contains(e.program);
+        };
+        for (const qint32 asked : {zoe, cy}) {
+            SCOPED_TRACE(std::string(mode.what) + " " + nameOf[asked].toStdString());
+            const qint32 holder = asked == zoe ? contact : cy;
+            const vb::Currency opening =
+                mReports::StatementOpeningBalance(holder, periodStart, mode.programs);
+            EXPECT_EQ(opening, net(holder, before));
+            const QString html = mReports::BuildStatementTransactions(
+                opening, periodStart, periodEnd, asked, mode.programs, 600, true);
+            const QList<QStringList> rows = tableRows(html, TransactionTable);
+            ASSERT_GE(rows.size(), 4);
+            EXPECT_EQ(rows[0], (QStringList{"Date", "Description", "Student", "Tax Incl", "Amount"}));
+            // The opening row's tax covers every row up to two days before the start.
+            const auto taxCounted = [&](const FixtureEntry &e) {
+                return e.row.date <= periodStart.addDays(-2);
+            };
+            EXPECT_EQ(rows[1],
+                      (QStringList{period ? vb::CStr(QVariant(periodStart)) : "&nbsp;",
+                                   period ? "Opening Balance" : "Balance of other Programs",
+                                   "&nbsp;", dollars(taxOwing(holder, taxCounted)),
+                                   dollars(opening)}));
+            EXPECT_EQ(ledgerRowsOf(rows, true), expectedRows(holder, listed));
+            EXPECT_EQ(rows.last().value(3), "<b>Amount Due:&nbsp;&nbsp;</b>");
+            EXPECT_EQ(rows.last().value(4),
+                      "<b>" + dollars(opening + tableSum(holder, listed)) + "</b>");
+        }
+    }
+    // A row of each kind, in the order charge, discount, payment; the notes escaped.
+    const QString html = mReports::BuildStatementTransactions(
+        vb::Currency(), periodStart, periodEnd, contact, {0}, 600, false);
+    EXPECT_TRUE(html.contains("Charge Term &lt;b&gt;&amp; &quot;1&quot;</td>"));
+    EXPECT_TRUE(html.contains(">Discount </td>"));
+    EXPECT_TRUE(html.contains(">-$1.00</td>"));
+    EXPECT_TRUE(html.contains(">-$4.55</td>"));
+    EXPECT_LT(html.indexOf(">Charge </td><td align='center' style='border-right-style:solid;"
+                           "border-right-width:1px;'>Zoe Lee</td><td align='center' style='border"
+                           "-right-style:solid;border-right-width:1px;'>$0.00</td><td align='center"
+                           "' style='border-right-style:solid;border-right-width:1px;'>$15.00"),
+              html.indexOf(">Payment. Thank You. </td><td align='center' style='border-right-style:"
+                           "solid;border-right-width:1px;'>Zoe Lee</td><td align='center' style="
+                           "'border-right-style:solid;border-right-width:1px;'>$0.00</td><td "
+                           "align='center' style='border-right-style:solid;border-right-width:1px;"
+                           "'>-$15.00"));
+}
+
+// The page of one student: the opening row by ShowBalOtherPrograms, the payment blocks
+// by their settings, the period line by the program.
+TEST_F(StatementPages, InvoicePageFollowsTheSettings)
+{
+    const QString path = dir.file("statement.htm");
+    const auto term1Rows = [&](const FixtureEntry &e) {
+        return e.program == term1 || e.program == 0;
+    };
+    const auto otherPrograms = [&](const FixtureEntry &e) {
+        return e.program != NoProgram && e.program != term1 && e.program != 0;
+    };
+    const struct
+    {
+        QVariant showBalance;
+        bool opening;
+    } balanceCases[] = {{0, false}, {1, true}, {QVariant(), true}};
+    for (const auto &c : balanceCases) {
+        SCOPED_TRACE(c.showBalance.toString().toStdString());
+        Global::CentreSettings().setSettings(CentreSettingIds::ShowBalOtherPrograms, c.showBalance);
+        mReports::WriteInvoiceStatement(zoe, periodStart, periodEnd, path, term1);
+        const QString html = readPage(path);
+        const QList<QStringList> rows = tableRows(html, TransactionTable);
+        EXPECT_EQ(html.contains("Balance of other Programs"), c.opening);
+        EXPECT_EQ(ledgerRowsOf(rows, c.opening), expectedRows(contact, term1Rows));
+        const vb::Currency opening = c.opening ? net(contact, otherPrograms) : vb::Currency();
+        EXPECT_EQ(rows.last().value(4),
+                  "<b>" + dollars(opening + tableSum(contact, term1Rows)) + "</b>");
+        EXPECT_TRUE(html.contains("Statement Period <br>All of Term 1\r\n"));
+    }
+
+    using namespace CentreSettingIds;
+    const struct
+    {
+        int id;
+        const char *shown;
+    } blocks[] = {{ShowPayCheque, "<strong>Send a Cheque by Mail to: <br>"},
+                  {ShowPayEFT, "<p><strong>Pay Online by Electronic Funds Transfer:<br>"},
+                  {ShowPayCounter, "<strong>Pay Over the Counter:</strong>"},
+                  {ShowPayCreditCard, "<strong>Pay by Credit Card over the Phone:<br></strong>"}};
+    for (const QVariant &value : {QVariant(0), QVariant(1), QVariant()}) {
+        SCOPED_TRACE(value.toString().toStdString());
+        for (const auto &b : blocks)
+            Global::CentreSettings().setSettings(b.id, value);
+        mReports::WriteInvoiceStatement(zoe, periodStart, periodEnd, path, term1);
+        const QString html = readPage(path);
+        const bool shown = value == QVariant(1);
+        for (const auto &b : blocks)
+            EXPECT_EQ(html.contains(QString::fromUtf8(b.shown)), shown) << b.shown;
+        // The heading and table of the ways to pay stay.
+        EXPECT_TRUE(html.contains("<b>&nbsp;HOW TO PAY </b>"));
+        EXPECT_EQ(html.count("\r\n&nbsp;\r\n"), shown ? 0 : 4);
+    }
+
+    // Program 0: the dated period line and every row of the period.
+    Global::CentreSettings().setSettings(CentreSettingIds::ShowBalOtherPrograms, 1);
+    mReports::WriteInvoiceStatement(zoe, periodStart, periodEnd, path, 0);
+    const QString html = readPage(path);
+    EXPECT_TRUE(html.contains("Statement Period <br>" + vb::Format(periodStart, Global::DateFormat) +
+                              " to " + vb::Format(periodEnd, Global::DateFormat) + "\r\n"));
+    EXPECT_TRUE(html.contains("Opening Balance"));
+}
+
+// A member's statement: the member's own "Bill To", the contact's reference, the
+// contact's schedule with its members only, the centre's texts escaped.
+TEST_F(StatementPages, MemberStatementBillsTheMemberForTheFamily)
+{
+    using namespace CentreSettingIds;
+    Global::CentreSettings().setSettings(ShowPayEFT, 1);
+    Global::CentreSettings().setSettings(CentreName, "Splash & <Dash>");
+    Global::CentreSettings().setSettings(InvoiceMessage, "Pay by Friday <b>please</b>");
+    Global::CentreSettings().setSettings(Website, QVariant());
+    const QString path = dir.file("statement.htm");
+    mReports::WriteInvoiceStatement(zoe, periodStart, periodEnd, path, term1);
+    const QString html = readPage(path);
+
+    EXPECT_TRUE(html.contains("<strong>Bill To</strong><br><br><br><br><br><br>Zoe's "
+                              "Dad<br>2 Beach Rd<br>Perth&nbsp;WA&nbsp;6000<br>\r\n"));
+    EXPECT_TRUE(html.contains("Use the following text as a reference: F" +
+                              QString::number(contact) + "\r\n"));
+    EXPECT_TRUE(html.contains("<h1>Splash &amp; &lt;Dash&gt;</h1>"));
+    EXPECT_FALSE(html.contains("<Dash>"));
+    EXPECT_TRUE(html.contains("<strong>Pay by Friday &lt;b&gt;please&lt;/b&gt;</strong>"));
+    // No website: the line goes straight on.
+    EXPECT_TRUE(html.contains("<br><br>&nbsp;</p></div></td>\r\n"));
+
+    // The schedule: Ben's booking, then Zoe's two by their classes' start; the contact's
+    // own booking and the waiting one left out; the border under the last row only.
+    const QList<QStringList> schedule =
+        tableRows(html, "<table border='0' width='600' align='center'");
+    ASSERT_EQ(schedule.size(), 5); // heads, three bookings, message
+    EXPECT_EQ(schedule[0].first(), "<font size='1'>STUDENT</font>");
+    EXPECT_EQ(schedule[1][0], "<font size='2'>Ben Lee&nbsp;</font>");
+    EXPECT_EQ(schedule[1][6], "<font size='2'>Confirmed&nbsp;</font>");
+    EXPECT_EQ(schedule[1][7], "<font size='2'>-$12.50&nbsp;</font>");
+    EXPECT_EQ(schedule[2][0], "<font size='2'>Zoe Lee&nbsp;</font>");
+    EXPECT_EQ(schedule[2][6], "<font size='2'>Tentative&nbsp;</font>");
+    EXPECT_EQ(schedule[3][0], "<font size='2'>Zoe Lee&nbsp;</font>");
+    EXPECT_EQ(schedule[3][7], "<font size='2'>$139.00&nbsp;</font>");
+    EXPECT_TRUE(schedule[1][1].startsWith("<font size='2'>Tuesday 9:05 AM Level 2"));
+    EXPECT_TRUE(schedule[3][1].startsWith("<font size='2'>Monday 4:30 PM Level 1"));
+    const QString scheduleHtml =
+        html.mid(html.indexOf("ENROLMENT DETAILS"), html.indexOf("HOW TO PAY") -
+                                                        html.indexOf("ENROLMENT DETAILS"));
+    EXPECT_EQ(scheduleHtml.count("border-bottom-style: solid"), 8 + 1);
+    EXPECT_FALSE(scheduleHtml.contains("Ann Lee"));
+    // The eight heads, and the heading of the ways to pay after them.
+    EXPECT_EQ(scheduleHtml.count("#E4EAF4"), 8 + 1);
+}
+
+// A student without a row is no statement: the error reaches the caller, no page is
+// left and no viewer shows.
+TEST_F(StatementPages, AStudentWithoutARowLeavesNoPage)
+{
+    EXPECT_ANY_THROW(
+        mReports::ShowInvoiceStatement(cy + 1000, periodStart, periodEnd, true, term1));
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
+    EXPECT_TRUE(QDir(dir.path()).entryList({"temp*.htm"}).isEmpty());
+
+    mReports::ShowInvoiceStatement(cy, periodStart, periodEnd, true, 0);
+    auto *viewer =
+        qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(readPage(viewer->TempFile()).contains("<title>Invoice / Statement</title>"));
+}
