@@ -2,6 +2,7 @@
 
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
+#include "core/textdecode.h"
 #include "core/irecobjectcode.h"
 #include "frmopen.h"
 #include "maintenancewindows.h"
@@ -199,7 +200,7 @@ void frmSetupWiz::onLoad()
             shell::EndProgram();
             return;
         }
-        txtDeclaration->setPlainText(QString::fromUtf8(file.readAll()));
+        txtDeclaration->setPlainText(core::DecodeText(file.readAll()));
     }
     try {
         std::unique_ptr<jet::Recordset> rs = irecObjectCode::OpenRecordset(SettingsSql);

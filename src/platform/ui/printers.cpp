@@ -4,7 +4,6 @@
 #include "platform/vb/error.h"
 
 #include <QPainter>
-#include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QWidget>
@@ -127,18 +126,20 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
 {
     if (!window)
         throw vb::Error(vb::err::ObjectVariableNotSet);
-    const QPixmap picture = window->grab();
     QPainter painter;
     if (!painter.begin(&printer))
         throw vb::Error(vb::err::PrinterError);
     const QRect page = painter.viewport();
-    QSize size = picture.size();
-    // Printed at the screen's size where it fits, otherwise shrunk to the page.
-    const double dotsPerPixel = printer.resolution() / 96.0;
-    size *= dotsPerPixel;
-    if (size.width() > page.width() || size.height() > page.height())
-        size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.drawPixmap(QRect(page.topLeft(), size), picture);
+    const QSize size = window->size();
+    // Drawn onto the page (its texts stay texts): at the screen's size where it fits,
+    // otherwise shrunk to the page with its proportions kept.
+    double scale = printer.resolution() / 96.0;
+    if (size.width() * scale > page.width() || size.height() * scale > page.height())
+        scale = qMin(page.width() / double(size.width()), page.height() / double(size.height()));
+    painter.translate(page.topLeft());
+    painter.scale(scale, scale);
+    window->render(&painter, QPoint(), QRegion(),
+                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
     if (!painter.end())
         throw vb::Error(vb::err::PrinterError);
 }
