@@ -21,6 +21,10 @@ QFont font(double points, bool bold, bool underline)
                                       : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QFont f(family);
     f.setStyleHint(QFont::SansSerif);
+    // The substitute is wider than the page's own font: drawn narrower, its texts
+    // take about the room the page gives them.
+    if (family != QLatin1String("Tahoma"))
+        f.setStretch(86);
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setUnderline(underline);
