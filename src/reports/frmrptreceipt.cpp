@@ -46,6 +46,7 @@ QWidget *duplicateStamp(QWidget *parent, const char *name, int left, int top, in
     auto *s = new printedpage::DuplicateStamp(parent);
     s->setObjectName(QLatin1String(name));
     place(s, left, top, width, height);
+    s->lower(); // under the texts it crosses
     s->hide();
     return s;
 }
@@ -69,8 +70,9 @@ frmRptReceipt::frmRptReceipt()
     place(Picture1, 8520, 120, 2295, 1215);
     Picture2 = new QLabel(Picture1);
     Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setTextFormat(Qt::PlainText);
     Picture2->setScaledContents(true);
-    Picture2->resize(0, 0);
+    Picture2->hide(); // shown with a logo
     Label5 = label(this, "Label5", QStringLiteral("Receipt for Payment  -"), 960, 1440, 3210, 345,
                    14.25, true);
     lblHeading = label(this, "lblHeading", QStringLiteral("<Method>"), 4440, 1440, 3615, 375, 14.25,
@@ -98,13 +100,15 @@ frmRptReceipt::frmRptReceipt()
                        8.25, false, true);
     imgDuplicate = duplicateStamp(this, "imgDuplicate", 2160, 1920, 5385, 2415);
     Line1 = new printedpage::Shape(this, "Line1", Qt::DotLine, true);
-    place(Line1, 0, 5385, 11160, 30);
+    // The line and the stub reach past the page's edge in their design; they are
+    // cut to the page, which they would be anyway, and lose nothing shown.
+    place(Line1, 0, 5385, 11100, 30);
 
     // The office copy.
     fraStub = new QFrame(this);
     fraStub->setObjectName(QStringLiteral("fraStub"));
     fraStub->setFrameShape(QFrame::NoFrame);
-    place(fraStub, 120, 5520, 10815, 2295);
+    place(fraStub, 120, 5520, 10815, 7665 - 5520);
     Shape2 = new printedpage::Shape(fraStub, "Shape2", Qt::SolidLine);
     place(Shape2, 1680, 1080, 4815, 975);
     lblOfficeDate = label(fraStub, "lblOfficeDate", QStringLiteral("Date"), 0, 0, 2775, 255, 9.75);
@@ -185,6 +189,7 @@ void frmRptReceipt::LoadLogo()
         ui::LoadPicture(Picture2, path);
     } catch (...) {
         Picture2->clear();
+        Picture2->hide();
         ui::Dialogs::msgBox(QStringLiteral("Invalid file."));
         return;
     }
@@ -199,6 +204,7 @@ void frmRptReceipt::LoadLogo()
     }
     Picture2->resize(width, height);
     centreLogo();
+    Picture2->show();
 }
 
 void frmRptReceipt::centreLogo()

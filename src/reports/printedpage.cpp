@@ -24,7 +24,7 @@ QFont font(double points, bool bold, bool underline)
     // The substitute is wider than the page's own font: drawn narrower, its texts
     // take about the room the page gives them.
     if (family != QLatin1String("Tahoma"))
-        f.setStretch(86);
+        f.setStretch(82);
     f.setPointSizeF(points);
     f.setBold(bold);
     f.setUnderline(underline);
@@ -57,6 +57,8 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, int left, 
     l->setFont(font(points, bold));
     l->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     place(l, left, top, width, height);
+    // A box lower than a line of its font keeps the line whole (its descenders).
+    l->resize(l->width(), qMax(l->height(), l->fontMetrics().height()));
     return l;
 }
 
@@ -154,7 +156,6 @@ void DuplicateStamp::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), Qt::white);
     QFont f = font();
     f.setFamily(printedpage::font(10).family());
     f.setBold(true);

@@ -55,8 +55,9 @@ signals:
     void textChanged(const QString &text);
 };
 
-// The stamp "DUPLICATE": outlined red capitals tilted slightly upwards on white,
-// stretched to the box.
+// The stamp "DUPLICATE": outlined red capitals tilted slightly upwards, stretched
+// to the box. Only the outlines are drawn: laid under the page's texts on the white
+// page, it leaves them readable.
 class DuplicateStamp : public QWidget
 {
     Q_OBJECT
