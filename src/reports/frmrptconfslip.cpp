@@ -43,7 +43,8 @@ QLabel *slipPicture(QWidget *parent, const char *name, int left, int top)
     box->setObjectName(QLatin1String(name));
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     box->move(ui::twipsToPixels(left), ui::twipsToPixels(top));
-    box->resize(0, 0);
+    box->setTextFormat(Qt::PlainText);
+    box->hide(); // shown with its picture
     return box;
 }
 
@@ -90,6 +91,7 @@ void frmRptConfSlip::showPicture(QLabel *box, const char *file)
         return;
     ui::LoadPicture(box, path);
     box->resize(box->pixmap().size());
+    box->show();
     // A picture larger than the page widens or lengthens it, so it shows whole.
     const QRect r = box->geometry();
     setFixedSize(qMax(width(), r.right() + 1), qMax(height(), r.bottom() + 1));
