@@ -40,6 +40,8 @@ QLineEdit *fieldLine(QWidget *parent, const char *name, int left, int top, int w
     box->setObjectName(QLatin1String(name));
     box->setFrame(false);
     greyField(box, left, top, width, height);
+    // A box lower than its font's line keeps the line whole.
+    box->resize(box->width(), qMax(box->height(), box->minimumSizeHint().height()));
     return box;
 }
 

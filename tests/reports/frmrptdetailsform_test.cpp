@@ -9,6 +9,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
@@ -16,6 +17,7 @@
 #include "shell/appfiles.h"
 #include "printtarget.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPdfDocument>
 #include <QPlainTextEdit>
 #include <QPrinterInfo>
@@ -324,6 +327,34 @@ TEST_F(DetailsForm, PrintsOnePageOfTextWithoutButtons)
               "The default printer could not be contacted. This may be due to a network printer "
               "or other problem.");
     EXPECT_TRUE(form->fraButtons->isVisibleTo(form));
+}
+
+// Shown in the main window: centred there, shown whole, its buttons full size.
+TEST_F(DetailsForm, CentredOnTheMainWindowAndShownWhole)
+{
+    QMdiArea area;
+    area.resize(1100, 800);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    Global::DbConnection().execute("INSERT INTO Students (StudentID) VALUES (1)");
+    Global::FillDetailsForm(1, false, true);
+    frmRptDetailsForm *form = shownForm();
+    ASSERT_NE(form, nullptr);
+    QCoreApplication::processEvents();
+    QWidget *frame = form->frame();
+    ASSERT_NE(frame, form);
+    EXPECT_NEAR(frame->x(), (area.width() - frame->width()) / 2, 1);
+    EXPECT_NEAR(frame->y(), (area.height() - frame->height()) / 2, 1);
+    // The two boxes of several lines are scroll areas, which ask for more room than a
+    // few lines of text need: they are looked at on the screenshot.
+    QStringList cut = ovix::test::ChildrenOutsideFrame(form, frame);
+    cut.removeAll("txtAddress");
+    cut.removeAll("txtMedicalNotes");
+    EXPECT_EQ(cut.join(", ").toStdString(), "");
+    ovix::test::saveScreenshot(&area, "frmRptDetailsForm-centred");
+    form->LoadForPayment(); // no payments window open: closing does nothing more
+    form->unload();
+    ui::MdiHost::setArea(nullptr);
 }
 
 #include "frmrptdetailsform_test.moc"
