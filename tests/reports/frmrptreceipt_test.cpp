@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "printtarget.h"
 #include "reports/frmrptreceipt.h"
@@ -14,6 +15,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPainter>
 #include <QPushButton>
 
@@ -237,6 +239,23 @@ TEST_F(ReceiptWindow, TheDuplicateStampsAreDrawnRedAcrossTheirBoxes)
         EXPECT_GT(redRight, 0) << qPrintable(stamp->objectName());
     }
     ovix::test::saveScreenshot(r, QStringLiteral("frmRptReceipt-duplicate"));
+}
+
+// In the main window the receipt stands at Left 90, Top 20 twips, shown whole.
+TEST_F(ReceiptWindow, StandsNearTheMainWindowsCornerShownWhole)
+{
+    QMdiArea area;
+    area.resize(1000, 700);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    frmRptReceipt *r = receipt();
+    QCoreApplication::processEvents();
+    ASSERT_NE(r->frame(), r);
+    EXPECT_EQ(r->frame()->pos(), QPoint(6, 1));
+    EXPECT_EQ(ovix::test::ChildrenOutsideFrame(r, r->frame()).join(", ").toStdString(), "");
+    ovix::test::saveScreenshot(&area, QStringLiteral("frmRptReceipt-main-window"));
+    r->unload();
+    ui::MdiHost::setArea(nullptr);
 }
 
 } // namespace
