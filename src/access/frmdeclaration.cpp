@@ -1,65 +1,71 @@
 #include "frmdeclaration.h"
 
-#include "core/centresettings.h"
-#include "platform/os/folders.h"
+#include "core/declaration.h"
+#include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
-#include "platform/ui/dialogs.h"
+#include "platform/ui/labels.h"
 
-#include <QFile>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 frmDeclaration::frmDeclaration()
 {
     setObjectName(QStringLiteral("frmDeclaration"));
     setCaption(QStringLiteral("Declaration"));
+    Image1 = core::NewLogoLabel(this);
+    auto *heading = ui::headingLabel(QStringLiteral("Modify the Declaration"), this);
+    auto *explanation = ui::wrappedLabel(
+        QStringLiteral("The following declaration will appear on the bottom of all Details and "
+                       "Declaration forms printed using Ovix."),
+        this);
+    auto *caption = new QLabel(QStringLiteral("Declaration"), this);
     txtDeclaration = new QPlainTextEdit(this);
     txtDeclaration->setObjectName(QStringLiteral("txtDeclaration"));
-    cmdOK = ui::namedButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), this);
-    cmdCancel = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), this);
+    caption->setBuddy(txtDeclaration);
+    Command1 = ui::namedButton(QStringLiteral("OK"), QStringLiteral("Command1"), this);
+    Command3 = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("Command3"), this);
+
+    auto *top = new QHBoxLayout;
+    auto *words = new QVBoxLayout;
+    words->addWidget(heading);
+    words->addWidget(explanation);
+    words->addStretch(1);
+    top->addLayout(words, 1);
+    top->addWidget(Image1, 0, Qt::AlignTop);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command3);
     auto *all = new QVBoxLayout(this);
+    all->addLayout(top);
+    all->addWidget(caption);
     all->addWidget(txtDeclaration, 1);
     all->addLayout(buttons);
-    resize(480, 320);
-    connect(cmdOK, &QPushButton::clicked, this, &frmDeclaration::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmDeclaration::cmdCancel_Click);
-}
-
-QString frmDeclaration::DeclarationPath()
-{
-    return os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
-                             QStringLiteral("DetailsDeclaration.txt"));
+    resize(520, 380);
+    connect(Command1, &QPushButton::clicked, this, &frmDeclaration::Command1_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmDeclaration::Command3_Click);
 }
 
 void frmDeclaration::onLoad()
 {
-    QFile file(DeclarationPath());
-    txtDeclaration->setPlainText(file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
-                                                                : QString());
+    txtDeclaration->setPlainText(Module2::LoadDeclarationText());
+    try {
+        core::ShowClassSearchLogo(Image1);
+    } catch (...) {
+    }
 }
 
-void frmDeclaration::cmdOK_Click()
+void frmDeclaration::Command1_Click()
 {
-    // The old declaration is replaced only once the new one is completely written.
-    QSaveFile file(DeclarationPath());
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(txtDeclaration->toPlainText().toUtf8()) < 0 || !file.commit()) {
-        ui::Dialogs::msgBox(QStringLiteral("The declaration could not be saved: ") +
-                                file.errorString(),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
-        return;
-    }
+    if (!Module2::SaveDeclarationText(txtDeclaration->toPlainText()))
+        return; // the text stays to be saved again
     unload(ui::CloseReason::Code);
 }
 
-void frmDeclaration::cmdCancel_Click()
+void frmDeclaration::Command3_Click()
 {
     unload(ui::CloseReason::Code);
 }

@@ -2,27 +2,27 @@
 
 #include "platform/ui/form.h"
 
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
-// Edits the declaration printed on the student details form: the file
-// "DetailsDeclaration.txt" of the data folder.
+// Edits the declaration printed on the student details form (Module2's
+// declaration file of the data folder).
 class frmDeclaration : public ui::Form
 {
     Q_OBJECT
 public:
     frmDeclaration();
 
+    QLabel *Image1; // the centre's logo
     QPlainTextEdit *txtDeclaration;
-    QPushButton *cmdOK;
-    QPushButton *cmdCancel;
+    QPushButton *Command1; // OK
+    QPushButton *Command3; // Cancel
 
-    // Writes the text and closes; a file that cannot be written is reported and
-    // the window stays open with the text.
-    Q_INVOKABLE void cmdOK_Click();
-    Q_INVOKABLE void cmdCancel_Click();
-
-    static QString DeclarationPath();
+    // Saves the text and closes; when the save fails (its message shown) the
+    // window stays open with the text.
+    Q_INVOKABLE void Command1_Click();
+    Q_INVOKABLE void Command3_Click();
 
 protected:
     void onLoad() override;

@@ -521,6 +521,9 @@ ui::Form *MakeReceipt(bool htmlReceipt, const WrittenPayment &payment, const QSt
                            authorisedBy, officeCopy});
         return nullptr;
     }
+    // A receipt still open from an earlier payment goes first: the new one starts
+    // from the window's own set-up (stamps hidden, stub by the centre's setting).
+    ui::Forms::unloadByName(ReceiptWindowName);
     ui::Form *receipt = ui::LoadWindowByName(ReceiptWindowName);
     if (!receipt)
         return nullptr;

@@ -4,39 +4,48 @@
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
+#include "core/workingwindow.h"
 #include "platform/os/folders.h"
-#include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/labels.h"
 #include "platform/ui/picture.h"
-#include "platform/ui/printers.h"
 #include "platform/ui/twips.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
+#include "printedpage.h"
 
 #include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
-QLabel *slipLine(const char *name, QWidget *parent)
-{
-    auto *l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
+using printedpage::label;
 
-template <typename F>
-void slipStep(F &&f)
+constexpr int SlipWidth = 11415, SlipHeight = 7800;
+
+template <typename F> void slipStep(F &&f)
 {
     try {
         f();
     } catch (...) {
     }
+}
+
+QLabel *slipLine(QWidget *parent, const char *name, int top, int width)
+{
+    return label(parent, name, QString(), 360, top, width, 375, 12);
+}
+
+QLabel *slipPicture(QWidget *parent, const char *name, int left, int top)
+{
+    auto *box = new QLabel(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    box->move(ui::twipsToPixels(left), ui::twipsToPixels(top));
+    box->setTextFormat(Qt::PlainText);
+    box->hide(); // shown with its picture
+    return box;
 }
 
 } // namespace
@@ -45,60 +54,47 @@ frmRptConfSlip::frmRptConfSlip()
 {
     setObjectName(QStringLiteral("frmRptConfSlip"));
     setCaption(QStringLiteral("Confirmation Slip"));
-    imgLogo = slipLine("imgLogo", this);
-    lblCentre = slipLine("lblCentre", this);
-    QFont big = lblCentre->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.3);
-    lblCentre->setFont(big);
-    lblAddress = slipLine("lblAddress", this);
-    lblContact = slipLine("lblContact", this);
-    lblAmountOwing = slipLine("lblAmountOwing", this);
-    lblClass = slipLine("lblClass", this);
-    lblDates = slipLine("lblDates", this);
-    lblBKID = slipLine("lblBKID", this);
-    lblInstructor = slipLine("lblInstructor", this);
-    lblName = slipLine("lblName", this);
-    lblProgram = slipLine("lblProgram", this);
-    lblPrinted = slipLine("lblPrinted", this);
-    lblStatus = slipLine("lblStatus", this);
-    imgFooter = slipLine("imgFooter", this);
-    Command1 = ui::namedButton(QStringLiteral("Print"), QStringLiteral("Command1"), this);
+    printedpage::makePage(this, SlipWidth, SlipHeight);
 
-    auto *v = new QVBoxLayout(this);
-    for (QWidget *w : std::initializer_list<QWidget *>{
-             imgLogo, lblCentre, lblAddress, lblContact, lblName, lblBKID, lblClass, lblDates,
-             lblInstructor, lblProgram, lblStatus, lblAmountOwing, lblPrinted, imgFooter})
-        v->addWidget(w);
-    v->addStretch(1);
-    v->addWidget(Command1, 0, Qt::AlignRight);
+    Image1 = slipPicture(this, "Image1", 0, 0);
+    picBottom = slipPicture(this, "picBottom", 240, 4560);
+    Label1 = label(this, "Label1", QString(), 2040, 120, 8415, 495, 15.75, true);
+    Label2 = label(this, "Label2", QString(), 2040, 720, 5535, 255, 8.25);
+    Label3 = label(this, "Label3", QString(), 2160, 960, 5535, 255, 8.25, false, true);
+    Label5 = label(this, "Label5", QStringLiteral("CONFIRMATION SLIP"), 3840, 1440, 3615, 375, 14.25,
+                   true, true);
+    printedpage::setUnderline(Label5);
+    lblOfficeDate = label(this, "lblOfficeDate", QString(), 8520, 1440, 2775, 255, 9.75, false, true);
+    lblBKID = label(this, "lblBKID", QString(), 8520, 1680, 2775, 255, 9.75, false, true);
+    lblName = slipLine(this, "lblName", 1920, 11055);
+    lblClass = slipLine(this, "lblClass", 2280, 10935);
+    lblInstructor = slipLine(this, "lblInstructor", 2640, 10935);
+    lblProgram = slipLine(this, "lblProgram", 3000, 11055);
+    lblDates = slipLine(this, "lblDates", 3360, 11055);
+    lblAmtOwing = slipLine(this, "lblAmtOwing", 3720, 11055);
+    lblStatus = slipLine(this, "lblStatus", 4080, 11055);
+    Command1 = printedpage::button(this, "Command1", QStringLiteral("Print"), 10440, 0, 855, 375);
     connect(Command1, &QPushButton::clicked, this, &frmRptConfSlip::Command1_Click);
-    resize(ui::twipsToPixels(6600), ui::twipsToPixels(6000));
 }
 
 void frmRptConfSlip::onLoad()
 {
-    const GlobalSettings &s = Global::CentreSettings();
-    auto setting = [&s](int id) {
-        const QVariant v = s.Settings(id);
-        return v.isNull() ? QString() : v.toString();
-    };
-    slipStep([&] { lblCentre->setText(setting(CentreSettingIds::CentreName)); });
-    slipStep([&] {
-        QStringList parts;
-        for (int id : {int(CentreSettingIds::Address), int(CentreSettingIds::City),
-                       int(CentreSettingIds::State), int(CentreSettingIds::Postcode)})
-            if (!setting(id).isEmpty())
-                parts << setting(id);
-        QString line = parts.join(QStringLiteral(", "));
-        if (!setting(CentreSettingIds::ABN).isEmpty())
-            line += QStringLiteral("  ABN: ") + setting(CentreSettingIds::ABN);
-        lblAddress->setText(line);
-    });
-    slipStep([&] {
-        lblContact->setText(setting(CentreSettingIds::Phone) + QStringLiteral("  ") +
-                            setting(CentreSettingIds::Website));
-    });
+    core::PlaceOnMainWindow(this);
+    printedpage::fillLetterhead(Label1, Label2, Label3);
+}
+
+void frmRptConfSlip::showPicture(QLabel *box, const char *file)
+{
+    const QString path = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                                           QString::fromLatin1(file));
+    if (!QFile::exists(path))
+        return;
+    ui::LoadPicture(box, path);
+    box->resize(box->pixmap().size());
+    box->show();
+    // A picture larger than the page widens or lengthens it, so it shows whole.
+    const QRect r = box->geometry();
+    setFixedSize(qMax(width(), r.right() + 1), qMax(height(), r.bottom() + 1));
 }
 
 void frmRptConfSlip::FillPage(const QString &AmountOwing, const QString &Class, const QString &Dates,
@@ -106,12 +102,9 @@ void frmRptConfSlip::FillPage(const QString &AmountOwing, const QString &Class, 
                               const QString &Status, qint32 BKID, const QString &Program,
                               const QString &PoolArea)
 {
-    slipStep([&] { lblAmountOwing->setText(QStringLiteral("Amount Owing: ") + AmountOwing); });
+    slipStep([&] { lblAmtOwing->setText(QStringLiteral("Amount Owing: ") + AmountOwing); });
     slipStep([&] {
-        QString line = QStringLiteral("Class: ") + QString(Class).remove(QStringLiteral("Other"));
-        if (!PoolArea.isEmpty() && Global::CountPoolAreas() >= 2)
-            line += QStringLiteral(" [") + PoolArea + QLatin1Char(']');
-        lblClass->setText(line);
+        lblClass->setText(QStringLiteral("Class: ") + QString(Class).remove(QStringLiteral("Other")));
     });
     slipStep([&] { lblDates->setText(QStringLiteral("Dates: ") + Dates); });
     slipStep([&] { lblBKID->setText(QStringLiteral("BKID: ") + QString::number(BKID)); });
@@ -119,33 +112,33 @@ void frmRptConfSlip::FillPage(const QString &AmountOwing, const QString &Class, 
     slipStep([&] { lblName->setText(QStringLiteral("Name: ") + Name); });
     slipStep([&] { lblProgram->setText(QStringLiteral("Program: ") + Program); });
     slipStep([&] {
-        lblPrinted->setText(QStringLiteral("Printed: ") +
-                            vb::Format(QDate::currentDate(), Global::DateFormat));
+        lblOfficeDate->setText(QStringLiteral("Printed: ") +
+                               vb::Format(QDate::currentDate(), Global::DateFormat));
     });
     slipStep([&] { lblStatus->setText(QStringLiteral("Status: ") + Status); });
-    const QString folder = Global::CentreSettings().DataFilesDirectory();
-    for (auto [box, file] : {std::pair{imgFooter, "confslip.bmp"}, {imgLogo, "bwlogo.bmp"}})
-        slipStep([&] {
-            const QString path = os::Folders::file(folder, QString::fromLatin1(file));
-            if (QFile::exists(path))
-                ui::LoadPicture(box, path);
-        });
-    // The banners and lines are shown whole: the frame grows to them.
+    slipStep([&] { showPicture(picBottom, "confslip.bmp"); });
+    slipStep([&] { showPicture(Image1, "bwlogo.bmp"); });
+    slipStep([&] {
+        if (!PoolArea.isEmpty() && Global::CountPoolAreas() > 1)
+            lblClass->setText(lblClass->text() + QStringLiteral(" [") + PoolArea +
+                              QLatin1Char(']'));
+    });
+    // A page grown for its pictures shows whole: the frame grows to it.
     fitFrame();
 }
 
 void frmRptConfSlip::Command1_Click()
 {
-    Command1->hide();
     try {
-        ui::Printers::printWidget(this, ui::Printers::defaultName());
+        printedpage::print(this, {Command1});
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
-        Command1->show();
-        ui::Dialogs::msgBox(error.description + QStringLiteral(" (Err#") +
-                                QString::number(error.number) + QLatin1Char(')'),
-                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
-        return;
+        ui::Dialogs::msgBox(
+            error.number == vb::err::PrinterError
+                ? QStringLiteral("The default printer could not be contacted. This may be due "
+                                 "to a network printer or other problem.")
+                : error.description + QStringLiteral(" (Err#") + QString::number(error.number) +
+                      QLatin1Char(')'),
+            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
     }
-    Command1->show();
 }

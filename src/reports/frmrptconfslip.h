@@ -5,17 +5,19 @@
 class QLabel;
 class QPushButton;
 
-// The confirmation slip of a booking: the centre's name and contact details above
-// the booking's lines. One shared window: FillPage fills it, Print prints it.
+// The confirmation slip of a booking, a page laid out in twips: the centre's
+// letterhead above the booking's lines and the centre's footer picture. One
+// shared window: FillPage fills it, Print prints it.
 class frmRptConfSlip : public ui::Form
 {
     Q_OBJECT
 public:
     frmRptConfSlip();
 
-    // Writes the slip's lines; the location follows the class in brackets when the
-    // centre has two or more. The pictures show when their files are in the data
-    // folder. Every failing step is skipped.
+    // Writes the slip's lines, each step on its own (a failing step is skipped):
+    // "Other" leaves the class (case counts), the pictures show when their files are
+    // in the data folder, and the pool area follows the class in brackets when given
+    // and the centre has more than one.
     Q_INVOKABLE void FillPage(const QString &AmountOwing, const QString &Class,
                               const QString &Dates, const QString &Instructor, const QString &Name,
                               const QString &Status, qint32 BKID, const QString &Program,
@@ -24,12 +26,16 @@ public:
     // in an "Oops!" box.
     Q_INVOKABLE void Command1_Click();
 
-    QLabel *lblCentre, *lblAddress, *lblContact;
-    QLabel *lblAmountOwing, *lblClass, *lblDates, *lblBKID, *lblInstructor, *lblName, *lblProgram,
-        *lblPrinted, *lblStatus;
-    QLabel *imgLogo, *imgFooter;
+    QLabel *Image1; // the centre's logo, at its own size from the top left
+    QLabel *Label1, *Label2, *Label3, *Label5;
+    QLabel *lblOfficeDate, *lblBKID, *lblName, *lblClass, *lblInstructor, *lblProgram, *lblDates,
+        *lblAmtOwing, *lblStatus;
+    QLabel *picBottom; // the footer picture, at its own size from the top left
     QPushButton *Command1;
 
 protected:
     void onLoad() override;
+
+private:
+    void showPicture(QLabel *box, const char *file);
 };

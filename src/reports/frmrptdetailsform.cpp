@@ -1,80 +1,70 @@
 #include "frmrptdetailsform.h"
 
 #include "core/centresettings.h"
+#include "core/declaration.h"
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/lookups.h"
-#include "platform/os/folders.h"
-#include "platform/ui/buttons.h"
+#include "core/workingwindow.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
-#include "platform/ui/mdihost.h"
-#include "platform/ui/printers.h"
 #include "platform/vb/error.h"
+#include "printedpage.h"
 
-#include <QFile>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
+using printedpage::place;
+
 const QColor fieldGrey(0xC0, 0xC0, 0xC0);
 
-QLabel *captionLabel(const QString &text, QWidget *parent)
+void greyField(QWidget *box, int left, int top, int width, int height)
 {
-    return new QLabel(text, parent);
-}
-
-QLabel *heading(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSizeF(11.25);
-    label->setFont(font);
-    return label;
-}
-
-template <class Box> Box *field(const char *name, QWidget *parent)
-{
-    auto *box = new Box(parent);
-    box->setObjectName(QLatin1String(name));
-    box->setFrameShape(QFrame::NoFrame);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, fieldGrey);
+    palette.setColor(QPalette::Text, Qt::black);
     box->setPalette(palette);
-    return box;
+    box->setFont(printedpage::font(9.75));
+    place(box, left, top, width, height);
 }
 
-QLineEdit *line(const char *name, QWidget *parent)
+QLineEdit *fieldLine(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
     auto *box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
     box->setFrame(false);
-    QPalette palette = box->palette();
-    palette.setColor(QPalette::Base, fieldGrey);
-    box->setPalette(palette);
+    greyField(box, left, top, width, height);
+    // A box lower than its font's line keeps the line whole.
+    box->resize(box->width(), qMax(box->height(), box->minimumSizeHint().height()));
     return box;
 }
 
-// The centre's declaration: "DetailsDeclaration.txt" of the data folder, whatever
-// the case of its name; empty when there is none.
-QString declarationText()
+QPlainTextEdit *fieldLines(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
-    QFile file(os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
-                                 QStringLiteral("DetailsDeclaration.txt")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    auto *box = new QPlainTextEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setFrameShape(QFrame::NoFrame);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    greyField(box, left, top, width, height);
+    return box;
+}
+
+QLabel *fieldCaption(QWidget *parent, const char *name, const QString &text, int left, int top,
+                int width, int height)
+{
+    return printedpage::label(parent, name, text, left, top, width, height, 9.75);
+}
+
+QLabel *sectionHeading(QWidget *parent, const char *name, const QString &text, int top)
+{
+    return printedpage::label(parent, name, text, 360, top, 8655, 255, 11.25, true);
 }
 
 } // namespace
@@ -82,118 +72,79 @@ QString declarationText()
 frmRptDetailsForm::frmRptDetailsForm(QWidget *parent)
     : ui::Form(parent)
 {
+    setObjectName(QStringLiteral("frmRptDetailsForm"));
     setCaption(QStringLiteral("Student Details / Declaration Form"));
-    setAutoFillBackground(true);
-    QPalette page = palette();
-    page.setColor(QPalette::Window, Qt::white);
-    setPalette(page);
+    printedpage::makePage(this, 11460, 8085);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText); // the centre's name, never markup
-    QFont centreFont = Label1->font();
-    centreFont.setBold(true);
-    centreFont.setPointSizeF(14.25);
-    Label1->setFont(centreFont);
-    auto *title = new QLabel(QStringLiteral("STUDENT DETAILS FORM"), this);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setUnderline(true);
-    titleFont.setPointSizeF(12);
-    title->setFont(titleFont);
-    txtID = line("txtID", this);
+    // The declaration box lies under the labels it frames.
+    auto *shape4 = new printedpage::Shape(this, "Shape4", Qt::DashDotLine);
+    place(shape4, 120, 5880, 11175, 2055);
+
+    Label1 = printedpage::label(this, "Label1", QString(), 120, 0, 5535, 375, 14.25, true);
+    QLabel *label5 = printedpage::label(this, "Label5", QStringLiteral("STUDENT DETAILS FORM"),
+                                        5880, 0, 3015, 855, 12, true, true);
+    printedpage::setUnderline(label5);
+    label5->setWordWrap(true);
+    txtID = new printedpage::BarcodeBox(this);
+    txtID->setObjectName(QStringLiteral("txtID"));
+    txtID->setFrame(false);
     txtID->setAlignment(Qt::AlignCenter);
-    QPalette white = txtID->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    txtID->setPalette(white);
+    txtID->setFont(printedpage::font(12));
+    place(txtID, 9120, 30, 2175, 915);
 
-    txtGivenName = line("txtGivenName", this);
-    txtFamilyName = line("txtFamilyName", this);
-    txtDOB = line("txtDOB", this);
-    Text1 = line("Text1", this);
+    sectionHeading(this, "Label14", QStringLiteral("Section A - Student Personal Details"), 600);
+    fieldCaption(this, "lblReceivedFrom", QStringLiteral("Given Name:"), 360, 960, 1575, 255);
+    txtGivenName = fieldLine(this, "txtGivenName", 1920, 960, 3735, 315);
+    fieldCaption(this, "Label4", QStringLiteral("Family Name:"), 5880, 960, 1455, 375);
+    txtFamilyName = fieldLine(this, "txtFamilyName", 7320, 960, 3735, 315);
+    fieldCaption(this, "Label7", QStringLiteral("Date of Birth:"), 360, 1320, 1575, 255);
+    txtDOB = fieldLine(this, "txtDOB", 1920, 1320, 3735, 315);
+    fieldCaption(this, "Label8", QStringLiteral("Gender:"), 5880, 1320, 1455, 255);
+    Text1 = fieldLine(this, "Text1", 7320, 1320, 615, 315);
     Text1->setAlignment(Qt::AlignCenter);
-    txtParentName = line("txtParentName", this);
-    txtHomePh = line("txtHomePh", this);
-    txtAddress = field<QPlainTextEdit>("txtAddress", this);
-    txtWorkPh = line("txtWorkPh", this);
-    txtMobilePh = line("txtMobilePh", this);
-    txtEmail = line("txtEmail", this);
-    txtMedicalNotes = field<QPlainTextEdit>("txtMedicalNotes", this);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setTextFormat(Qt::PlainText); // the declaration as it was typed
+
+    sectionHeading(this, "Label15", QStringLiteral("Section B - Contact Information"), 1920);
+    fieldCaption(this, "Label6", QStringLiteral("Parent Name:"), 360, 2280, 1575, 255);
+    txtParentName = fieldLine(this, "txtParentName", 1920, 2280, 3735, 315);
+    fieldCaption(this, "Label11", QStringLiteral("Home Ph:"), 5880, 2280, 1455, 255);
+    txtHomePh = fieldLine(this, "txtHomePh", 7320, 2280, 3735, 315);
+    fieldCaption(this, "Label10", QStringLiteral("Address for Correspondence:"), 360, 2640, 5295, 255);
+    txtAddress = fieldLines(this, "txtAddress", 360, 2880, 5295, 885);
+    fieldCaption(this, "Label12", QStringLiteral("Work Ph:"), 5880, 2640, 1455, 255);
+    txtWorkPh = fieldLine(this, "txtWorkPh", 7320, 2640, 3735, 315);
+    fieldCaption(this, "Label13", QStringLiteral("Mobile Ph:"), 5880, 3000, 1455, 255);
+    txtMobilePh = fieldLine(this, "txtMobilePh", 7320, 3000, 3735, 285);
+    fieldCaption(this, "Label9", QStringLiteral("Email:"), 5880, 3360, 1455, 255);
+    txtEmail = fieldLine(this, "txtEmail", 7320, 3360, 3735, 315);
+
+    sectionHeading(this, "Label18", QStringLiteral("Section C - Medical Information / Other Notes"), 4080);
+    printedpage::label(this, "Label16",
+                       QStringLiteral("Please detail any medical conditions relevant to "
+                                      "participation in learn to swim classes, or any other "
+                                      "information we should know:"),
+                       360, 4440, 10695, 255, 9);
+    txtMedicalNotes = fieldLines(this, "txtMedicalNotes", 360, 4680, 10695, 1005);
+
+    sectionHeading(this, "Label3", QStringLiteral("Section D - Declaration"), 6000);
+    Label2 = printedpage::label(this, "Label2", QString(), 240, 6240, 10935, 1335, 8.25);
     Label2->setWordWrap(true);
-    Text4 = line("Text4", this);
-    txtDate = line("txtDate", this);
+    fieldCaption(this, "Label17", QStringLiteral("Signed:"), 1080, 7560, 855, 255);
+    Text4 = fieldLine(this, "Text4", 1800, 7440, 3735, 405);
+    fieldCaption(this, "Label19", QStringLiteral("Date:"), 5640, 7560, 855, 255);
+    txtDate = fieldLine(this, "txtDate", 6360, 7440, 3735, 405);
     txtDate->setAlignment(Qt::AlignCenter);
 
+    // The buttons' container lies over the title and the ID; it is not filled, so
+    // they show through, and the buttons stand below the title, left of the ID.
     fraButtons = new QFrame(this);
     fraButtons->setObjectName(QStringLiteral("fraButtons"));
-    cmdUpdate =
-        ui::namedButton(QStringLiteral("Update Details"), QStringLiteral("cmdUpdate"), fraButtons);
+    fraButtons->setFrameShape(QFrame::NoFrame);
+    place(fraButtons, 6195, 0, 5190, 975);
+    cmdUpdate = printedpage::button(fraButtons, "cmdUpdate", QStringLiteral("Update Details"), 0,
+                                    600, 1455, 375);
     cmdUpdate->hide();
-    Command1 =
-        ui::namedButton(QStringLiteral("Print Form"), QStringLiteral("Command1"), fraButtons);
-    auto *buttons = new QHBoxLayout(fraButtons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch();
-    buttons->addWidget(cmdUpdate);
-    buttons->addWidget(Command1);
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(Label1, 1);
-    top->addWidget(title);
-    top->addWidget(txtID);
-    top->addWidget(fraButtons);
-
-    auto *grid = new QGridLayout;
-    int row = 0;
-    grid->addWidget(heading(QStringLiteral("Section A - Student Personal Details"), this), row++, 0,
-                    1, 4);
-    grid->addWidget(captionLabel(QStringLiteral("Given Name:"), this), row, 0);
-    grid->addWidget(txtGivenName, row, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Family Name:"), this), row, 2);
-    grid->addWidget(txtFamilyName, row++, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Date of Birth:"), this), row, 0);
-    grid->addWidget(txtDOB, row, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Gender:"), this), row, 2);
-    grid->addWidget(Text1, row++, 3);
-    grid->addWidget(heading(QStringLiteral("Section B - Contact Information"), this), row++, 0, 1,
-                    4);
-    grid->addWidget(captionLabel(QStringLiteral("Parent Name:"), this), row, 0);
-    grid->addWidget(txtParentName, row, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Home Ph:"), this), row, 2);
-    grid->addWidget(txtHomePh, row++, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Address for Correspondence:"), this), row, 0, 1,
-                    2);
-    grid->addWidget(captionLabel(QStringLiteral("Work Ph:"), this), row, 2);
-    grid->addWidget(txtWorkPh, row++, 3);
-    grid->addWidget(txtAddress, row, 0, 3, 2);
-    grid->addWidget(captionLabel(QStringLiteral("Mobile Ph:"), this), row, 2);
-    grid->addWidget(txtMobilePh, row++, 3);
-    grid->addWidget(captionLabel(QStringLiteral("Email:"), this), row, 2);
-    grid->addWidget(txtEmail, row, 3);
-    row += 2;
-    grid->addWidget(heading(QStringLiteral("Section C - Medical Information / Other Notes"), this),
-                    row++, 0, 1, 4);
-    grid->addWidget(
-        captionLabel(QStringLiteral("Please detail any medical conditions relevant to "
-                                    "participation in learn to swim classes, or any other "
-                                    "information we should know:"),
-                     this),
-        row++, 0, 1, 4);
-    grid->addWidget(txtMedicalNotes, row++, 0, 1, 4);
-    grid->addWidget(heading(QStringLiteral("Section D - Declaration"), this), row++, 0, 1, 4);
-    grid->addWidget(Label2, row++, 0, 1, 4);
-    grid->addWidget(captionLabel(QStringLiteral("Signed:"), this), row, 0);
-    grid->addWidget(Text4, row, 1);
-    grid->addWidget(captionLabel(QStringLiteral("Date:"), this), row, 2);
-    grid->addWidget(txtDate, row, 3);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(grid);
-    resize(764, 539); // the page: 11460 by 8085 twips
+    Command1 = printedpage::button(fraButtons, "Command1", QStringLiteral("Print Form"), 1560, 600,
+                                   1215, 375);
 
     connect(Command1, &QPushButton::clicked, this, &frmRptDetailsForm::Command1_Click);
 }
@@ -205,24 +156,13 @@ void frmRptDetailsForm::Register()
 
 void frmRptDetailsForm::onLoad()
 {
+    core::PlaceOnMainWindow(this);
     try {
         Label1->setText(Global::CentreSettings().Settings(CentreSettingIds::CentreName).toString());
     } catch (...) {
         // Before the settings are read the form shows no centre name.
     }
-    Label2->setText(declarationText());
-}
-
-void frmRptDetailsForm::showEvent(QShowEvent *event)
-{
-    ui::Form::showEvent(event);
-    // Centred on the main window when it first shows there.
-    QMdiArea *area = ui::MdiHost::area();
-    if (m_placed || !area || frame() == this)
-        return;
-    m_placed = true;
-    QWidget *f = frame();
-    f->move(qMax(0, (area->width() - f->width()) / 2), qMax(0, (area->height() - f->height()) / 2));
+    Label2->setText(Module2::LoadDeclarationText());
 }
 
 void frmRptDetailsForm::LoadForPayment()
@@ -233,12 +173,10 @@ void frmRptDetailsForm::LoadForPayment()
 
 void frmRptDetailsForm::Command1_Click()
 {
-    fraButtons->hide();
     try {
-        ui::Printers::printWidget(this, ui::Printers::defaultName());
+        printedpage::print(this, {fraButtons});
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
-        fraButtons->show();
         ui::Dialogs::msgBox(
             error.number == vb::err::PrinterError
                 ? QStringLiteral("The default printer could not be contacted. This may be due "
@@ -246,9 +184,7 @@ void frmRptDetailsForm::Command1_Click()
                 : error.description + QStringLiteral(" (Err#") + QString::number(error.number) +
                       QLatin1Char(')'),
             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
-        return;
     }
-    fraButtons->show();
 }
 
 void frmRptDetailsForm::onUnload(ui::CloseReason, bool &)

@@ -8,9 +8,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
-// The printable student details and declaration form. Global::FillDetailsForm
-// makes a new one for every student, fills its boxes and shows it; Register()
-// tells it how (call it once when the program starts).
+// The printable student details and declaration form, a page laid out in twips.
+// Global::FillDetailsForm makes a new one for every student, fills its boxes and
+// shows it; Register() tells it how (call it once when the program starts). The
+// ID box keeps its text ("*", ID, "*") and draws it as Code 39 bars.
 class frmRptDetailsForm : public ui::Form
 {
     Q_OBJECT
@@ -52,9 +53,7 @@ public:
 protected:
     void onLoad() override;
     void onUnload(ui::CloseReason reason, bool &cancel) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     bool m_paymentMode = false;
-    bool m_placed = false;
 };

@@ -1,44 +1,54 @@
 #include "frmrptreceipt.h"
 
+#include "core/centresettings.h"
 #include "core/errorinfo.h"
-#include "core/workingwindow.h"
-#include "platform/ui/buttons.h"
+#include "core/globalsettings.h"
+#include "core/imageprocessor.h"
+#include "platform/os/folders.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/labels.h"
-#include "platform/ui/printers.h"
+#include "platform/ui/picture.h"
+#include "platform/ui/twips.h"
+#include "platform/vb/error.h"
+#include "printedpage.h"
 
+#include <QFile>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
-template <class W> W *named(W *w, const char *name)
+using printedpage::label;
+using printedpage::place;
+
+printedpage::CaptionLabel *copiedCaption(QWidget *parent, const char *name, int left, int top, int width,
+                                   int height, double points, bool centred)
 {
-    w->setObjectName(QLatin1String(name));
-    return w;
+    auto *l = new printedpage::CaptionLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(printedpage::font(points));
+    l->setAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    place(l, left, top, width, height);
+    return l;
 }
 
-QLineEdit *flatBox(QWidget *parent, const char *name)
+QLabel *redLabel(QLabel *l)
 {
-    auto *box = named(new QLineEdit(parent), name);
-    box->setFrame(false);
-    box->setReadOnly(true);
-    box->setStyleSheet(QStringLiteral("background: transparent;"));
-    return box;
+    printedpage::setRed(l);
+    l->setWordWrap(true);
+    return l;
 }
 
-QLabel *duplicateMark(QWidget *parent, const char *name)
+QWidget *duplicateStamp(QWidget *parent, const char *name, int left, int top, int width, int height)
 {
-    auto *mark = named(new QLabel(QStringLiteral("DUPLICATE"), parent), name);
-    mark->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold; border: 2px solid "
-                                       "#C00000; padding: 2px;"));
-    mark->hide();
-    return mark;
+    auto *s = new printedpage::DuplicateStamp(parent);
+    s->setObjectName(QLatin1String(name));
+    place(s, left, top, width, height);
+    s->lower(); // under the texts it crosses
+    s->hide();
+    return s;
 }
 
 } // namespace
@@ -46,108 +56,184 @@ QLabel *duplicateMark(QWidget *parent, const char *name)
 frmRptReceipt::frmRptReceipt()
 {
     setObjectName(QStringLiteral("frmRptReceipt"));
-    setCaption(QStringLiteral("Receipt"));
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
+    setCaption(QStringLiteral("Receipt of Payment"));
+    printedpage::makePage(this, 11100, 7665);
 
-    lblHeading = named(ui::headingLabel(QString(), this), "lblHeading");
-    txtReceivedFrom = flatBox(this, "txtReceivedFrom");
-    lblFor = named(ui::wrappedLabel(QString(), this), "lblFor");
-    lblDate = named(new QLabel(this), "lblDate");
-    lblReceiptNo = flatBox(this, "lblReceiptNo");
-    lblAmount = named(new QLabel(this), "lblAmount");
-    lblMethod = named(new QLabel(this), "lblMethod");
-    lblGST = named(new QLabel(this), "lblGST");
-    txtStaffName = flatBox(this, "txtStaffName");
-    lblBalance = named(new QLabel(this), "lblBalance");
-    imgDuplicate = duplicateMark(this, "imgDuplicate");
-    lblOfficeReceivedFrom = named(new QLabel(this), "lblOfficeReceivedFrom");
-    lblOfficeFor = named(ui::wrappedLabel(QString(), this), "lblOfficeFor");
-    lblOfficeDate = named(new QLabel(this), "lblOfficeDate");
-    lblOfficeReceiptNo = named(new QLabel(this), "lblOfficeReceiptNo");
-    lblOfficeAmount = named(new QLabel(this), "lblOfficeAmount");
-    lblGST2 = named(new QLabel(this), "lblGST2");
-    lblOfficeAuthBy = named(new QLabel(this), "lblOfficeAuthBy");
-    imgOfficeDuplicate = duplicateMark(this, "imgOfficeDuplicate");
-    // Payers, programs and payment methods come from the data file: never markup.
-    for (QLabel *l : {lblHeading, lblFor, lblDate, lblAmount, lblMethod, lblGST, lblBalance,
-                      lblOfficeReceivedFrom, lblOfficeFor, lblOfficeDate, lblOfficeReceiptNo,
-                      lblOfficeAmount, lblGST2, lblOfficeAuthBy})
-        l->setTextFormat(Qt::PlainText);
-    cmdPrint = ui::namedButton(QStringLiteral("Print"), QStringLiteral("cmdPrint"), this);
-    cmdClose = ui::namedButton(QStringLiteral("Close"), QStringLiteral("cmdClose"), this);
+    // Customer part. The signature box lies under the staff name it frames.
+    Shape1 = new printedpage::Shape(this, "Shape1", Qt::SolidLine);
+    place(Shape1, 2640, 3960, 4815, 1215);
+    Label1 = label(this, "Label1", QString(), 480, 120, 7935, 735, 18, true);
+    Label2 = label(this, "Label2", QString(), 840, 720, 5535, 255, 8.25);
+    Label3 = label(this, "Label3", QString(), 960, 960, 5535, 255, 8.25);
+    Picture1 = new QFrame(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    place(Picture1, 8520, 120, 2295, 1215);
+    Picture2 = new QLabel(Picture1);
+    Picture2->setObjectName(QStringLiteral("Picture2"));
+    Picture2->setTextFormat(Qt::PlainText);
+    Picture2->setScaledContents(true);
+    Picture2->hide(); // shown with a logo
+    Label5 = label(this, "Label5", QStringLiteral("Receipt for Payment  -"), 960, 1440, 3210, 345,
+                   14.25, true);
+    lblHeading = label(this, "lblHeading", QStringLiteral("<Method>"), 4440, 1440, 3615, 375, 14.25,
+                       true);
+    lblReceiptNo = copiedCaption(this, "lblReceiptNo", 8880, 1920, 1455, 615, 9.75, true);
+    lblReceiptNo->setText(QStringLiteral("Receipt #"));
+    lblReceiptNo->setFont(printedpage::font(9.75, true));
+    redLabel(lblReceiptNo);
+    lblDate = label(this, "lblDate", QStringLiteral("Date"), 8880, 2520, 1455, 255, 9.75, false, true);
+    lblReceivedFrom = label(this, "lblReceivedFrom", QStringLiteral("Received From"), 960, 2160,
+                            1695, 255, 12);
+    txtReceivedFrom = copiedCaption(this, "txtReceivedFrom", 2640, 2160, 5775, 615, 12, false);
+    lblFor = label(this, "lblFor", QStringLiteral("For"), 960, 3000, 7695, 375, 12);
+    lblAmount = label(this, "lblAmount", QStringLiteral("Amount Paid $"), 960, 3480, 7695, 375, 12);
+    Label7 = label(this, "Label7", QStringLiteral("Authorised by"), 960, 4080, 1695, 375, 12);
+    txtStaffName = copiedCaption(this, "txtStaffName", 2640, 4920, 4815, 255, 8.25, true);
+    Label6 = label(this, "Label6",
+                   QStringLiteral("By participating in our classes you agree to our terms and "
+                                  "conditions."),
+                   7920, 4080, 3015, 495, 8.25, false, true);
+    Label6->setWordWrap(true);
+    lblGST = label(this, "lblGST", QStringLiteral("Tax Notice"), 7920, 4680, 3015, 255, 8.25, false,
+                   true);
+    lblBalance = label(this, "lblBalance", QStringLiteral("Balance Owing"), 7920, 4920, 3015, 255,
+                       8.25, false, true);
+    imgDuplicate = duplicateStamp(this, "imgDuplicate", 2160, 1920, 5385, 2415);
+    Line1 = new printedpage::Shape(this, "Line1", Qt::DotLine, true);
+    // The line and the stub reach past the page's edge in their design; they are
+    // cut to the page, which they would be anyway, and lose nothing shown.
+    place(Line1, 0, 5385, 11100, 30);
 
-    auto *customer = new QGridLayout;
-    int r = 0;
-    const auto row = [&](const QString &caption, QWidget *value) {
-        customer->addWidget(new QLabel(caption, this), r, 0);
-        customer->addWidget(value, r++, 1);
-    };
-    customer->addWidget(lblHeading, r, 0, 1, 2);
-    customer->addWidget(imgDuplicate, r++, 2, Qt::AlignRight);
-    customer->addWidget(lblReceiptNo, r++, 0, 1, 3);
-    customer->addWidget(lblDate, r++, 0, 1, 3);
-    row(QStringLiteral("Received From:"), txtReceivedFrom);
-    customer->addWidget(lblFor, r++, 0, 1, 3);
-    customer->addWidget(lblAmount, r++, 0, 1, 3);
-    row(QStringLiteral("Payment Method:"), lblMethod);
-    customer->addWidget(lblGST, r++, 0, 1, 3);
-    row(QStringLiteral("Received By:"), txtStaffName);
-    customer->addWidget(lblBalance, r++, 0, 1, 3);
+    // The office copy.
+    fraStub = new QFrame(this);
+    fraStub->setObjectName(QStringLiteral("fraStub"));
+    fraStub->setFrameShape(QFrame::NoFrame);
+    place(fraStub, 120, 5520, 10815, 7665 - 5520);
+    Shape2 = new printedpage::Shape(fraStub, "Shape2", Qt::SolidLine);
+    place(Shape2, 1680, 1080, 4815, 975);
+    lblOfficeDate = label(fraStub, "lblOfficeDate", QStringLiteral("Date"), 0, 0, 2775, 255, 9.75);
+    Label9 = label(fraStub, "Label9", QStringLiteral("Receipt (Office Copy)"), 3240, 0, 3615, 375,
+                   11.25, true, true);
+    printedpage::setUnderline(Label9);
+    lblOfficeReceiptNo = redLabel(label(fraStub, "lblOfficeReceiptNo", QStringLiteral("Receipt #"), 8880,
+                                   0, 1455, 615, 9.75, true, true));
+    lblOfficeReceivedFrom = label(fraStub, "lblOfficeReceivedFrom", QStringLiteral("Received From"),
+                                  360, 360, 9735, 255, 9.75);
+    lblOfficeFor = label(fraStub, "lblOfficeFor", QStringLiteral("For"), 360, 600, 9735, 255, 9.75);
+    lblMethod = redLabel(label(fraStub, "lblMethod", QStringLiteral("Cash"), 8880, 600, 1455, 615, 9.75,
+                          true, true));
+    lblOfficeAmount =
+        label(fraStub, "lblOfficeAmount", QStringLiteral("Amount $"), 360, 840, 5175, 255, 9.75);
+    Label4 = label(fraStub, "Label4", QStringLiteral("Authorised By"), 360, 1080, 1455, 255, 9.75);
+    lblOfficeAuthBy = label(fraStub, "lblOfficeAuthBy", QStringLiteral("Authorised By"), 1680, 1800,
+                            4815, 255, 8.25, false, true);
+    lblGST2 = label(fraStub, "lblGST2", QStringLiteral("Tax Notice"), 7560, 1320, 3015, 255, 8.25,
+                    false, true);
+    imgOfficeDuplicate = duplicateStamp(fraStub, "imgOfficeDuplicate", 2760, 720, 4665, 1335);
 
-    auto *cut = new QFrame(this);
-    cut->setFrameShape(QFrame::HLine);
-    cut->setFrameShadow(QFrame::Plain);
-    cut->setLineWidth(1);
+    cmdClose = printedpage::button(this, "cmdClose", QStringLiteral("Close"), 8520, 7200, 1215, 375);
+    Command1 = printedpage::button(this, "Command1", QStringLiteral("Print"), 9840, 7200, 1215, 375);
 
-    auto *office = new QGridLayout;
-    int o = 0;
-    office->addWidget(ui::sectionLabel(QStringLiteral("Office Copy"), this), o, 0);
-    office->addWidget(imgOfficeDuplicate, o++, 1, Qt::AlignRight);
-    for (QLabel *l : {lblOfficeReceiptNo, lblOfficeDate, lblOfficeReceivedFrom, lblOfficeFor,
-                      lblOfficeAmount, lblGST2, lblOfficeAuthBy})
-        office->addWidget(l, o++, 0, 1, 2);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdPrint);
-    buttons->addWidget(cmdClose);
-    auto *all = new QVBoxLayout(this);
-    all->addLayout(customer);
-    all->addWidget(cut);
-    all->addLayout(office);
-    all->addStretch(1);
-    all->addLayout(buttons);
-    resize(440, 520);
-
-    connect(txtReceivedFrom, &QLineEdit::textChanged, lblOfficeReceivedFrom, &QLabel::setText);
-    connect(txtStaffName, &QLineEdit::textChanged, lblOfficeAuthBy, &QLabel::setText);
-    connect(lblReceiptNo, &QLineEdit::textChanged, lblOfficeReceiptNo, &QLabel::setText);
-    connect(cmdPrint, &QPushButton::clicked, this, &frmRptReceipt::cmdPrint_Click);
+    connect(txtReceivedFrom, &printedpage::CaptionLabel::textChanged, this,
+            [this](const QString &text) {
+                lblOfficeReceivedFrom->setText(QStringLiteral("Received From ") + text);
+            });
+    connect(txtStaffName, &printedpage::CaptionLabel::textChanged, lblOfficeAuthBy,
+            &QLabel::setText);
+    connect(lblReceiptNo, &printedpage::CaptionLabel::textChanged, lblOfficeReceiptNo,
+            &QLabel::setText);
+    connect(Command1, &QPushButton::clicked, this, &frmRptReceipt::Command1_Click);
     connect(cmdClose, &QPushButton::clicked, this, [this] { unload(); });
 }
 
 void frmRptReceipt::onLoad()
 {
+    printedpage::fillLetterhead(Label1, Label2, Label3);
     try {
-        core::PlaceOnMainWindow(this);
+        const QString name = printedpage::setting(CentreSettingIds::ReceiptName);
+        if (!name.isEmpty())
+            txtStaffName->setCaption(name);
     } catch (...) {
     }
+    try {
+        if (Global::CentreSettings().Settings(CentreSettingIds::AssessGenCount).toInt() == 0) {
+            fraStub->hide();
+            Line1->hide();
+        }
+    } catch (...) {
+    }
+    LoadLogo();
 }
 
-void frmRptReceipt::cmdPrint_Click()
+void frmRptReceipt::showEvent(QShowEvent *event)
 {
-    cmdPrint->hide();
-    cmdClose->hide();
+    ui::Form::showEvent(event);
+    if (m_placed)
+        return;
+    m_placed = true;
+    frame()->move(ui::twipsToPixels(90), ui::twipsToPixels(20));
+}
+
+void frmRptReceipt::LoadLogo()
+{
+    QString path;
     try {
-        ui::Printers::printWidget(this);
+        path = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                                 QStringLiteral("bwlogo.bmp"));
+    } catch (...) {
+        return;
+    }
+    if (!QFile::exists(path))
+        return;
+    try {
+        ui::LoadPicture(Picture2, path);
+    } catch (...) {
+        Picture2->clear();
+        Picture2->hide();
+        ui::Dialogs::msgBox(QStringLiteral("Invalid file."));
+        return;
+    }
+    const QPixmap picture = Picture2->pixmap();
+    Picture2->resize(picture.size());
+    int width = picture.width(), height = picture.height();
+    try {
+        ImageProcessor fit;
+        fit.ResizePicture(Picture1->contentsRect().width(), Picture1->contentsRect().height(),
+                          Picture2, width, height);
+    } catch (...) {
+    }
+    Picture2->resize(width, height);
+    centreLogo();
+    Picture2->show();
+}
+
+void frmRptReceipt::centreLogo()
+{
+    const QRect inner = Picture1->contentsRect();
+    Picture2->move(inner.left() + qRound((inner.width() - Picture2->width()) / 2.0),
+                   inner.top() + qRound((inner.height() - Picture2->height()) / 2.0));
+}
+
+void frmRptReceipt::Command1_Click()
+{
+    if (txtReceivedFrom->text().isEmpty() || txtStaffName->text().isEmpty()) {
+        ui::Dialogs::msgBox(QStringLiteral("You must enter your name and Customer's name"),
+                            ui::vbCritical, QStringLiteral("Oops!"));
+        return;
+    }
+    try {
+        printedpage::print(this, {cmdClose, Command1});
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("%1 (Err#%2)").arg(e.description).arg(e.number),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
+        if (e.number == vb::err::PrinterError)
+            ui::Dialogs::msgBox(
+                QStringLiteral("There was a problem printing the receipt. Either the printer is "
+                               "not connected, not turned on or paper jammed. Please check the "
+                               "printer and try again."),
+                ui::vbExclamation, QStringLiteral("Printer error"));
+        else
+            ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") +
+                                    QString::number(e.number) + QStringLiteral(")."),
+                                ui::vbExclamation, QStringLiteral("Error while printing receipt"));
     }
-    cmdPrint->show();
-    cmdClose->show();
 }

@@ -1,32 +1,37 @@
 #pragma once
 
 #include "platform/ui/form.h"
+#include "reports/printedpage.h"
 
-class QLabel;
-class QLineEdit;
+class QFrame;
 class QPushButton;
 
-// The printable receipt: the customer's receipt above a stub kept by the office.
-// The payment window fills its labels, tags it "Prerecorded" and shows it; the
-// payer, the employee and the receipt number are copied into the stub by the
-// window itself whenever they change.
+// The printed receipt, a page laid out in twips: the customer's receipt above a
+// dotted tear-off line and the office copy (the stub, shown when the centre keeps
+// receipt stubs). The money windows fill its captions by name and show it; the
+// payer, the staff member and the receipt number are copied into the stub by the
+// window itself whenever they change. The DUPLICATE stamps show on reprints only.
 class frmRptReceipt : public ui::Form
 {
     Q_OBJECT
 public:
     frmRptReceipt();
 
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label9;
     QLabel *lblHeading;
-    QLineEdit *txtReceivedFrom;
+    QLabel *lblReceivedFrom;
+    printedpage::CaptionLabel *txtReceivedFrom;
     QLabel *lblFor;
     QLabel *lblDate;
-    QLineEdit *lblReceiptNo; // shown as a label; a box, so that its change is seen
+    printedpage::CaptionLabel *lblReceiptNo;
     QLabel *lblAmount;
     QLabel *lblMethod;
     QLabel *lblGST;
-    QLineEdit *txtStaffName;
+    printedpage::CaptionLabel *txtStaffName;
     QLabel *lblBalance;
-    QLabel *imgDuplicate;
+    QWidget *imgDuplicate;
+    QWidget *Line1;
+    QFrame *fraStub;
     QLabel *lblOfficeReceivedFrom;
     QLabel *lblOfficeFor;
     QLabel *lblOfficeDate;
@@ -34,14 +39,25 @@ public:
     QLabel *lblOfficeAmount;
     QLabel *lblGST2;
     QLabel *lblOfficeAuthBy;
-    QLabel *imgOfficeDuplicate;
-    QPushButton *cmdPrint;
+    QWidget *imgOfficeDuplicate;
+    QFrame *Picture1; // the logo box
+    QLabel *Picture2; // the logo, centred in its box
+    QWidget *Shape1, *Shape2;
     QPushButton *cmdClose;
+    QPushButton *Command1; // Print
 
-    // Prints the receipt, without its buttons, on the current printer; a failure
-    // is shown and the window stays.
-    Q_INVOKABLE void cmdPrint_Click();
+    // Prints the page without its buttons on the default printer; refused while
+    // the payer or the staff name is empty. A failure is shown and the window stays.
+    Q_INVOKABLE void Command1_Click();
+    // Loads the centre's greyscale logo (bwlogo.bmp of the data folder) into the
+    // logo box, shrunk to fit with its proportions and centred.
+    void LoadLogo();
 
 protected:
     void onLoad() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void centreLogo();
+    bool m_placed = false;
 };

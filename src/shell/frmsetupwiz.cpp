@@ -1,7 +1,9 @@
 #include "frmsetupwiz.h"
 
 #include "core/centresettings.h"
+#include "core/declaration.h"
 #include "core/errorinfo.h"
+#include "core/textdecode.h"
 #include "core/irecobjectcode.h"
 #include "frmopen.h"
 #include "maintenancewindows.h"
@@ -199,7 +201,7 @@ void frmSetupWiz::onLoad()
             shell::EndProgram();
             return;
         }
-        txtDeclaration->setPlainText(QString::fromUtf8(file.readAll()));
+        txtDeclaration->setPlainText(core::DecodeText(file.readAll()));
     }
     try {
         std::unique_ptr<jet::Recordset> rs = irecObjectCode::OpenRecordset(SettingsSql);
@@ -236,12 +238,15 @@ void frmSetupWiz::savePage(bool back)
         QFile file(declarationFile());
         if (!file.exists())
             break;
+        // Forward the declaration is saved as the centre settings save it (one blank
+        // for an empty text, a failure reported); Back keeps the text as it is.
+        if (!back) {
+            Module2::SaveDeclarationText(txtDeclaration->toPlainText());
+            break;
+        }
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw vb::Error(vb::err::PermissionDenied, file.errorString());
-        QString text = txtDeclaration->toPlainText();
-        if (text.isEmpty() && !back)
-            text = QStringLiteral(" ");
-        file.write(text.toUtf8());
+        file.write(txtDeclaration->toPlainText().toUtf8());
         break;
     }
     default: break;

@@ -183,7 +183,7 @@ TEST_F(CentreInfoTest, DeclarationIsEditedInItsFile)
     ASSERT_NE(declaration, nullptr);
     EXPECT_TRUE(declaration->txtDeclaration->toPlainText().isEmpty());
     declaration->txtDeclaration->setPlainText(QStringLiteral("I agree – to swim."));
-    declaration->cmdOK_Click();
+    declaration->Command1_Click();
     flush();
     QFile file(dir.file(QStringLiteral("DetailsDeclaration.txt")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -193,7 +193,7 @@ TEST_F(CentreInfoTest, DeclarationIsEditedInItsFile)
     declaration = qobject_cast<frmDeclaration *>(loaded(QStringLiteral("frmDeclaration")));
     EXPECT_EQ(declaration->txtDeclaration->toPlainText(), QStringLiteral("I agree – to swim."));
     declaration->txtDeclaration->setPlainText(QStringLiteral("changed"));
-    declaration->cmdCancel_Click();
+    declaration->Command3_Click();
     file.seek(0);
     EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("I agree – to swim."));
 }

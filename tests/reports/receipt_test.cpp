@@ -39,14 +39,15 @@ TEST_F(Receipt, TheWindowCopiesPayerEmployeeAndNumberIntoItsStub)
     receipt->txtReceivedFrom->setProperty("text", QStringLiteral("Anna Lee and Tom Lee"));
     receipt->txtStaffName->setProperty("text", QStringLiteral("Pat Kerr"));
     receipt->lblReceiptNo->setProperty("text", QStringLiteral("Receipt #41"));
-    EXPECT_EQ(receipt->lblOfficeReceivedFrom->text(), QStringLiteral("Anna Lee and Tom Lee"));
+    EXPECT_EQ(receipt->lblOfficeReceivedFrom->text(),
+              QStringLiteral("Received From Anna Lee and Tom Lee"));
     EXPECT_EQ(receipt->lblOfficeAuthBy->text(), QStringLiteral("Pat Kerr"));
     EXPECT_EQ(receipt->lblOfficeReceiptNo->text(), QStringLiteral("Receipt #41"));
     EXPECT_FALSE(receipt->imgDuplicate->isVisibleTo(receipt));
     EXPECT_FALSE(receipt->imgOfficeDuplicate->isVisibleTo(receipt));
     for (const char *name : {"lblHeading", "lblFor", "lblDate", "lblAmount", "lblMethod", "lblGST",
                              "lblGST2", "lblBalance", "lblOfficeDate", "lblOfficeFor",
-                             "lblOfficeAmount", "cmdPrint", "cmdClose"})
+                             "lblOfficeAmount", "Command1", "cmdClose"})
         EXPECT_NE(receipt->findChild<QWidget *>(QLatin1String(name)), nullptr) << name;
     receipt->cmdClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -11,6 +11,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
@@ -241,6 +242,8 @@ void frmReceiptSummary::cmdPrintReceipt_Click()
         const imodMoney::ReceiptCopy copy = imodMoney::ReadReceiptCopy(fieldText(11));
         if (copy.rows == 0)
             return; // no row carries the number: nothing to print
+        // An open receipt goes first: the copy starts from the window's own set-up.
+        ui::Forms::unloadByName(imodMoney::ReceiptWindowName);
         ui::Form *receipt = ui::LoadWindowByName(imodMoney::ReceiptWindowName);
         if (!receipt)
             return;

@@ -4,7 +4,7 @@
 #include "platform/vb/error.h"
 
 #include <QPainter>
-#include <QPixmap>
+#include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QWidget>
@@ -127,18 +127,30 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
 {
     if (!window)
         throw vb::Error(vb::err::ObjectVariableNotSet);
-    const QPixmap picture = window->grab();
+    // Recorded first: drawn straight onto a printer a window is turned into a picture
+    // of pixels, while a recording replays its texts as texts. The page is addressed
+    // at the window's own resolution, the one its fonts were measured at, so texts
+    // keep their sizes against the window's places.
+    QPicture recording;
+    {
+        QPainter recorder(&recording);
+        window->render(&recorder, QPoint(), QRegion(),
+                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    }
+    printer.setResolution(window->logicalDpiY());
     QPainter painter;
     if (!painter.begin(&printer))
         throw vb::Error(vb::err::PrinterError);
     const QRect page = painter.viewport();
-    QSize size = picture.size();
-    // Printed at the screen's size where it fits, otherwise shrunk to the page.
-    const double dotsPerPixel = printer.resolution() / 96.0;
-    size *= dotsPerPixel;
+    const QSize size = window->size();
+    // At the window's size where it fits, otherwise shrunk to the page with its
+    // proportions kept.
+    double scale = 1;
     if (size.width() > page.width() || size.height() > page.height())
-        size.scale(page.size(), Qt::KeepAspectRatio);
-    painter.drawPixmap(QRect(page.topLeft(), size), picture);
+        scale = qMin(page.width() / double(size.width()), page.height() / double(size.height()));
+    painter.translate(page.topLeft());
+    painter.scale(scale, scale);
+    painter.drawPicture(0, 0, recording);
     if (!painter.end())
         throw vb::Error(vb::err::PrinterError);
 }

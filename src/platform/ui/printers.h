@@ -42,7 +42,7 @@ public:
     // ("Save as PDF"); nullptr when that is cancelled.
     static std::unique_ptr<QPrinter> open(const QString &name = {});
 
-    // Prints a picture of the window as it stands, scaled to fit one page; false when
+    // Prints the window as it stands, drawn onto one page (shrunk to fit); false when
     // the user cancelled the choice of a PDF file.
     static bool printWidget(QWidget *window, const QString &printerName = {});
     static void printWidget(QWidget *window, QPrinter &printer);

@@ -211,4 +211,15 @@ QString Chr(int charCode)
     return QString(QChar(char16_t(charCode)));
 }
 
+QString FromCp1252(const QByteArray &bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto code = static_cast<unsigned char>(b);
+        text += code >= 128 && code < 160 ? QChar(Cp1252High[code - 128]) : QChar(char16_t(code));
+    }
+    return text;
+}
+
 } // namespace vb

@@ -50,6 +50,8 @@ QString String(int count, int charCode);
 // The code of the first character; 5 when text is empty.
 int Asc(const QString &text);
 QString Chr(int charCode);
+// Bytes in the program's single-byte Western code page (cp1252) as text.
+QString FromCp1252(const QByteArray &bytes);
 
 // A line break as files and message boxes of the program write it.
 inline const QString vbCrLf = QStringLiteral("\r\n");

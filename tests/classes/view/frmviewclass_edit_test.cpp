@@ -577,7 +577,7 @@ TEST_F(ClassEditTest, DetailsSlipTakesTheWindowsValues)
     auto *slip = qobject_cast<frmRptConfSlip *>(ui::Forms::find(QStringLiteral("frmRptConfSlip")));
     ASSERT_NE(slip, nullptr);
     EXPECT_EQ(slip->caption(), QStringLiteral("Confirmation Slip"));
-    EXPECT_EQ(slip->lblAmountOwing->text(), QStringLiteral("Amount Owing:  ($100.00 for the program)"));
+    EXPECT_EQ(slip->lblAmtOwing->text(), QStringLiteral("Amount Owing:  ($100.00 for the program)"));
     EXPECT_EQ(slip->lblClass->text(), QStringLiteral("Class: Monday 4:30 PM Level 1"));
     EXPECT_EQ(slip->lblDates->text(), QStringLiteral("Dates: 02/02/2026 to 06/04/2026"));
     EXPECT_EQ(slip->lblBKID->text(), QStringLiteral("BKID: %1").arg(b));

@@ -140,7 +140,7 @@ TEST_F(DateOrder, APaymentShowsOneDateOnEveryWindowAndFormInEveryLocale)
         ASSERT_NE(slip, nullptr);
         EXPECT_EQ(slip->lblDates->text(), QStringLiteral("Dates: ") + paid + QStringLiteral(" to ") +
                                               QString::fromLatin1(c.classEnds));
-        EXPECT_EQ(slip->lblPrinted->text(), QStringLiteral("Printed: ") + today);
+        EXPECT_EQ(slip->lblOfficeDate->text(), QStringLiteral("Printed: ") + today);
 
         // The details form: the date of birth as the record shows it.
         Global::FillDetailsForm(student, false, false);

@@ -2,8 +2,11 @@
 
 #include "access/authorisation.h"
 #include "access/permissions.h"
+#include "core/centresettings.h"
 #include "core/globaldata.h"
+#include "core/globalsettings.h"
 #include "money/imodmoney.h"
+#include "money/payments.h"
 #include "money/receipts.h"
 #include "money/receipts/frmjournalreceipts.h"
 #include "money/receipts/frmreceiptsummary.h"
@@ -15,6 +18,7 @@
 #include "support/screenshot.h"
 #include "support/textfit.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -365,6 +369,49 @@ TEST_F(SummaryPrint, ACopyNamesEveryRowOfTheReceipt)
         EXPECT_EQ(label(receipt, l.label), l.text) << l.label;
     for (const char *mark : {"imgDuplicate", "imgOfficeDuplicate"})
         EXPECT_FALSE(receipt->findChild<QWidget *>(QString::fromLatin1(mark))->isHidden()) << mark;
+}
+
+// A receipt made while a copy is still open starts afresh from the window's set-up:
+// no stamps, the stub as the centre's setting now says, the new balance.
+TEST_F(SummaryPrint, AFreshReceiptAfterAnOpenCopyStartsAfresh)
+{
+    const qint32 student = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    PaymentRow row;
+    row.receiptNo = QStringLiteral("12");
+    row.booking = addBooking(addClass(addProgram(QStringLiteral("Term 1"))), student);
+    auto *w = show(addPayment(row));
+    Global::CentreSettings().setSettings(int(CentreSettingIds::AssessGenCount), 1);
+    w->cmdPrintReceipt_Click();
+    auto *copy = qobject_cast<frmRptReceipt *>(ui::Forms::find(QStringLiteral("frmRptReceipt")));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->imgDuplicate->isVisibleTo(copy));
+    EXPECT_TRUE(copy->fraStub->isVisibleTo(copy));
+
+    Global::CentreSettings().setSettings(int(CentreSettingIds::AssessGenCount), 0);
+    imodMoney::WrittenPayment payment;
+    payment.receiptNo = QStringLiteral("13");
+    payment.payer = QStringLiteral("Amy Ng");
+    payment.classes = QStringLiteral("Learn to Swim and ");
+    ui::Form *made = imodMoney::MakeReceipt(false, payment, QStringLiteral("Cash"),
+                                            QStringLiteral("Office"), vb::Currency(20),
+                                            QStringLiteral("5"));
+    ASSERT_NE(made, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *fresh = qobject_cast<frmRptReceipt *>(ui::Forms::find(QStringLiteral("frmRptReceipt")));
+    ASSERT_EQ(fresh, made);
+    EXPECT_EQ(ui::Forms::count(), 2); // the summary and the one receipt
+    EXPECT_FALSE(fresh->imgDuplicate->isVisibleTo(fresh));
+    EXPECT_FALSE(fresh->imgOfficeDuplicate->isVisibleTo(fresh));
+    EXPECT_FALSE(fresh->fraStub->isVisibleTo(fresh));
+    EXPECT_EQ(fresh->lblReceiptNo->text(), QStringLiteral("Receipt #13"));
+    EXPECT_EQ(fresh->lblBalance->text(), QStringLiteral("Balance Still Outstanding: $5.00"));
+
+    // And a copy after it shows the stamps and "Balance Owing" again.
+    w->cmdPrintReceipt_Click();
+    auto *again = qobject_cast<frmRptReceipt *>(ui::Forms::find(QStringLiteral("frmRptReceipt")));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->imgDuplicate->isVisibleTo(again));
+    EXPECT_EQ(again->lblBalance->text(), QStringLiteral("Balance Owing"));
 }
 
 TEST_F(SummaryPrint, DatabaseErrorsOfThePrintAndTheDoubleClickAreReported)

@@ -560,7 +560,8 @@ TEST_F(PaymentsWindow, ProcessWritesThePaymentShowsTheReceiptWindowAndReloads)
     EXPECT_EQ(receipt->lblGST->text(), QStringLiteral("This payment includes $7.70 in tax"));
     EXPECT_EQ(receipt->lblAmount->text(), QStringLiteral("Amount Paid $77.00"));
     EXPECT_EQ(receipt->txtReceivedFrom->text(), QStringLiteral("Anna Lee and Tom Lee"));
-    EXPECT_EQ(receipt->lblOfficeReceivedFrom->text(), QStringLiteral("Anna Lee and Tom Lee"));
+    EXPECT_EQ(receipt->lblOfficeReceivedFrom->text(),
+              QStringLiteral("Received From Anna Lee and Tom Lee"));
     EXPECT_EQ(receipt->lblOfficeAuthBy->text(), QStringLiteral("Pat Kerr"));
     EXPECT_EQ(receipt->lblReceiptNo->text(), QStringLiteral("Receipt #41"));
     EXPECT_EQ(receipt->lblFor->text(), QStringLiteral("For Learn to Swim and Learn to Swim Classes"));

@@ -161,4 +161,6 @@ TEST(Printers, PrintsAWindowAsItStands)
     QPdfDocument doc;
     ASSERT_EQ(doc.load(dir.file("window.pdf")), QPdfDocument::Error::None);
     EXPECT_EQ(doc.pageCount(), 1);
+    // Drawn onto the page, not pasted as a picture: its text stays text.
+    EXPECT_EQ(doc.getAllText(0).text(), "Print me");
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The centre's declaration printed at the foot of every student details form: the
+// file "DetailsDeclaration.txt" of the data folder, shared by every workstation.
+namespace Module2 {
+
+// The whole declaration, line breaks included; a missing file is created empty.
+// Any failure gives the empty text, unreported.
+QString LoadDeclarationText();
+// Replaces the declaration (one blank for an empty text; no line break added),
+// written in UTF-8. A failure is reported in a "Save Error" box; gives whether it
+// was saved.
+bool SaveDeclarationText(const QString &text);
+
+} // namespace Module2

@@ -1,0 +1,108 @@
+#include "access/frmdeclaration.h"
+#include "core/centresettings.h"
+#include "platform/ui/dialogscript.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
+#include "support/screenshot.h"
+#include "support/tempdir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+class DeclarationWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { Global::CentreSettings().setDataFilesDirectory(dir.path()); }
+    void TearDown() override
+    {
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Global::CentreSettings().setDataFilesDirectory({});
+    }
+    frmDeclaration *open()
+    {
+        auto *w = ui::Forms::shared<frmDeclaration>();
+        w->showForm();
+        return w;
+    }
+    static bool isOpen() { return ui::Forms::find(QStringLiteral("frmDeclaration")) != nullptr; }
+    QByteArray stored() const
+    {
+        QFile f(dir.file("DetailsDeclaration.txt"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+    ovix::test::TempDir dir;
+};
+
+TEST_F(DeclarationWindow, ShowsItsWordsAndEditsTheFile)
+{
+    frmDeclaration *w = open();
+    EXPECT_EQ(w->caption(), "Declaration");
+    QStringList words;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        words << l->text();
+    for (const char *text :
+         {"Modify the Declaration",
+          "The following declaration will appear on the bottom of all Details and Declaration "
+          "forms printed using Ovix.",
+          "Declaration"})
+        EXPECT_TRUE(words.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(w->Command1->text(), "OK");
+    EXPECT_EQ(w->Command3->text(), "Cancel");
+    EXPECT_EQ(w->txtDeclaration->toPlainText(), ""); // no file yet: one is made, empty
+    EXPECT_EQ(stored(), QByteArray());
+    ovix::test::saveScreenshot(w, QStringLiteral("frmDeclaration"));
+
+    // An empty box stores one blank, shown again next time.
+    w->Command1->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(stored(), QByteArray(" "));
+    w = open();
+    EXPECT_EQ(w->txtDeclaration->toPlainText(), " ");
+
+    // Several lines, markup and characters outside the old code page, as typed.
+    const QString text = QStringLiteral("I \"agree\"; #1 <b>&\nSecond line 日本");
+    w->txtDeclaration->setPlainText(text);
+    w->Command1->click();
+    EXPECT_EQ(QString::fromUtf8(stored()), text);
+
+    // Cancel leaves the file as it was.
+    w = open();
+    EXPECT_EQ(w->txtDeclaration->toPlainText(), text);
+    w->txtDeclaration->setPlainText(QStringLiteral("changed"));
+    w->Command3->click();
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(QString::fromUtf8(stored()), text);
+}
+
+TEST_F(DeclarationWindow, AFileInTheOldCodePageShowsItsCharacters)
+{
+    QFile f(dir.file("DetailsDeclaration.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Parent\x92s consent \x96 \x93yes\x94");
+    f.close();
+    EXPECT_EQ(open()->txtDeclaration->toPlainText(), QStringLiteral("Parent’s consent – “yes”"));
+}
+
+TEST_F(DeclarationWindow, AFailedSaveKeepsTheWindowWithTheText)
+{
+    frmDeclaration *w = open();
+    Global::CentreSettings().setDataFilesDirectory(dir.file("gone"));
+    w->txtDeclaration->setPlainText(QStringLiteral("keep me"));
+    ui::DialogScript script;
+    script.answer(ui::vbOK);
+    w->Command1->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].title, "Save Error");
+    EXPECT_TRUE(isOpen());
+    EXPECT_EQ(w->txtDeclaration->toPlainText(), "keep me");
+}
+
+} // namespace
