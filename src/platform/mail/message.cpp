@@ -117,9 +117,9 @@ QByteArray headerText(const QString &text)
 
 QByteArray headerAddress(const QString &address, const QString &name)
 {
-    const QByteArray angle = "<" + address.toUtf8() + ">";
     if (name.isEmpty())
-        return angle;
+        return address.toUtf8();
+    const QByteArray angle = "<" + address.toUtf8() + ">";
     if (!isPrintableAscii(name))
         return encodedWords(name).join(CrLf + " ") + " " + angle;
     static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");

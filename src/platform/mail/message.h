@@ -38,8 +38,9 @@ struct MailItems
 // The entries of a ";" list, each without its surrounding blanks, empty ones left out.
 QStringList splitList(const QString &list);
 
-// An address as a header shows it: "name <address>", the name quoted when it holds a
-// character that would end it (a "," or ";", say) and encoded when it is not ASCII.
+// An address as a header shows it: "name <address>" (the address alone without a name),
+// the name quoted when it holds a character that would end it (a "," or ";", say) and
+// encoded when it is not ASCII.
 QByteArray headerAddress(const QString &address, const QString &name);
 
 // A header value as it is written: unchanged when it is printable ASCII, otherwise as
