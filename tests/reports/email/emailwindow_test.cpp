@@ -7,6 +7,9 @@
 #include "platform/ui/msgbox.h"
 #include "reports/email/emailrules.h"
 #include "reports/email/frmemail.h"
+#include "platform/ui/htmlview.h"
+#include "reports/viewer/frmreportviewer.h"
+#include "shell/menus.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -17,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -375,6 +379,58 @@ TEST_F(EmailWindowTest, ThePasswordIsNeverShown)
     EXPECT_EQ(send(w), Sent);
     ASSERT_EQ(server.messages().size(), 1);
     EXPECT_EQ(server.messages().first().login, QStringLiteral("office"));
+}
+
+// A person's window is never the menu's or the viewer's: the menu gives the one shared
+// window, and the viewer fills that one with the page's path (its blank as a blank), its
+// title and the message; the page goes out as the attachment.
+TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    core::EmailPerson(QStringLiteral("ann@home.test"), QStringLiteral("Ann Able"),
+                      QStringLiteral("1"));
+    auto *person = qobject_cast<frmEmail *>(ui::Forms::find(core::EmailWindowName));
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->txtTo->text(), QStringLiteral("ann@home.test"));
+    EXPECT_EQ(person->strIDs(), QStringLiteral("1"));
+
+    const shell::MenuItem *item = shell::FindMenuItem(QStringLiteral("mnuUtilitiesSendEmail"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->caption, QStringLiteral("Send Email"));
+    EXPECT_EQ(item->rightKind, shell::RightKind::None);
+    EXPECT_FALSE(item->fresh);
+    ui::Form *menu = ui::LoadWindowByName(item->window);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu, person);
+    EXPECT_EQ(ui::LoadWindowByName(item->window), menu);
+    auto *shared = qobject_cast<frmEmail *>(menu);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->txtTo->text(), QString());
+
+    const QString page = dir.write(
+        QStringLiteral("class list page.htm"),
+        "<html><head><title>Class List</title></head><body>Rows</body></html>");
+    mReports::ShowReportFile(page);
+    auto *viewer = qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    ASSERT_NE(viewer, nullptr);
+    QSignalSpy loaded(viewer->brw, &ui::HtmlView::loadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(viewer->cmdEmail->isEnabled());
+    viewer->cmdEmail->click();
+    EXPECT_EQ(shared->txtAttach->text(), page);
+    EXPECT_EQ(shared->txtSubject->text(), QStringLiteral("Class List"));
+    EXPECT_EQ(shared->txtMsg->toPlainText(),
+              QStringLiteral("Please find attached report 'Class List'."));
+    EXPECT_EQ(person->txtAttach->text(), QString());
+
+    shared->txtCc->setText(QStringLiteral("coach@club.test"));
+    EXPECT_EQ(send(shared), Sent);
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.messages().first().attachments, QStringList{"class list page.htm"});
+    EXPECT_EQ(server.messages().first().attachment(QStringLiteral("class list page.htm")),
+              QByteArray("<html><head><title>Class List</title></head><body>Rows</body></html>"));
 }
 
 } // namespace
