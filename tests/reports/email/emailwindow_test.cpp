@@ -433,4 +433,32 @@ TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
               QByteArray("<html><head><title>Class List</title></head><body>Rows</body></html>"));
 }
 
+// While the message goes the window refuses to close and Send stays disabled; progress
+// shows as "n% complete" and is cleared at the end.
+TEST_F(EmailWindowTest, TheWindowStaysOpenWhileSending)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    frmEmail *w = open();
+    w->txtCc->setText(QStringLiteral("ann@home.test"));
+    auto *sender = w->findChild<mail::SmtpSender *>();
+    ASSERT_NE(sender, nullptr);
+    QList<bool> closed, sendEnabled;
+    QStringList progress;
+    QObject::connect(sender, &mail::SmtpSender::status, w, [&] {
+        closed << w->unload();
+        sendEnabled << w->cmdSend->isEnabled();
+    });
+    QObject::connect(sender, &mail::SmtpSender::progress, w,
+                     [&] { progress << w->lblProgress->text(); });
+    EXPECT_EQ(send(w), Sent);
+    ASSERT_FALSE(closed.isEmpty());
+    EXPECT_FALSE(closed.contains(true));
+    EXPECT_FALSE(sendEnabled.contains(true));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), QStringLiteral("100% complete"));
+    EXPECT_EQ(server.messages().size(), 1);
+}
+
 } // namespace
