@@ -19,6 +19,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/classreports.h"
+#include "reports/email/register.h"
 #include "reports/frmrptdetailsform.h"
 #include "reports/gridreport.h"
 #include "reports/mailmerge/register.h"
@@ -102,6 +103,7 @@ int main(int argc, char **argv)
     staff::RegisterCompanyWindows();
     mailmerge::RegisterMailMergeWindows();
     businessoverview::RegisterBusinessOverview();
+    reports::RegisterEmailWindows();
 
     shell::InstallApplicationFiles();
     // One date order from the start: the language file's pattern for the user's locale.

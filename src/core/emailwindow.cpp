@@ -34,7 +34,7 @@ void setEmailBox(QObject *window, const char *name, const QString &text)
 
 ui::Form *OpenEmailWindow()
 {
-    ui::Form *mail = ui::CreateWindowByName(QStringLiteral("frmEmail"));
+    ui::Form *mail = ui::CreateWindowByName(EmailWindowName);
     if (!mail) {
         ui::Dialogs::msgBox(QStringLiteral("Sending email is not available yet."),
                             ui::vbInformation, QStringLiteral("Email"));
@@ -57,7 +57,7 @@ void EmailPerson(const QString &address, const QString &name, const QString &ids
 
 void EmailReport(const QString &attachment, const QString &title)
 {
-    ui::Form *mail = ui::LoadWindowByName(QStringLiteral("frmEmail"));
+    ui::Form *mail = ui::LoadWindowByName(EmailWindowShared);
     if (!mail)
         return;
     mail->showForm();

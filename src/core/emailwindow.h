@@ -8,6 +8,12 @@ class Form;
 
 namespace core {
 
+// The window names of the e-mail window: a new window for each person or company
+// ("frmEmail"), and the one shared window of the menu and the report viewer
+// (EmailWindowShared), which is never a person's window that happens to be open.
+inline const QString EmailWindowName = QStringLiteral("frmEmail");
+inline const QString EmailWindowShared = QStringLiteral("frmEmail:shared");
+
 // A new e-mail window ("frmEmail"), shown. While no e-mail window is registered,
 // says that e-mail is not available yet and gives nullptr.
 ui::Form *OpenEmailWindow();

@@ -1,5 +1,7 @@
 #include "menus.h"
 
+#include "core/emailwindow.h"
+
 #include <QFile>
 #include <QHash>
 
@@ -238,7 +240,8 @@ QList<MenuItem> buildTree()
         menu(U, QStringLiteral("&Utilities")),
         byName(window(U, "mnuUtilitiesAttendance", "Attendance Book", "frmAttendanceBook"),
                "AttendanceBook", "Attendance Book"),
-        window(U, "mnuUtilitiesSendEmail", "Send Email", "frmEmail"),
+        // The one shared e-mail window, never a person's that happens to be open.
+        window(U, "mnuUtilitiesSendEmail", "Send Email", core::EmailWindowShared),
         byName(window(U, "mnuUtilitiesStudentQuickLaunch", "Student Quick Launch", "frmBarcode"),
                "QuickLaunch", "Quick Launch"),
         sep(U, "mnuSepSep4"),

@@ -174,6 +174,31 @@ QString Dialogs::openFile(const QString &title, const QString &filter, const QSt
     return fileDialog(DialogKind::OpenFile, title, filter, initial);
 }
 
+QStringList Dialogs::openFiles(const QString &title, const QString &filter,
+                              const QString &initial)
+{
+    ShownDialog box;
+    box.kind = DialogKind::OpenFiles;
+    box.title = title;
+    box.filter = filter;
+    box.initial = initial;
+    if (auto answer = scripted(box))
+        return answer->toStringList();
+
+    QFileDialog dialog(dialogParent(), title, initial);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    QStringList qtFilters;
+    for (const FileFilter &f : FileFilter::parse(filter))
+        qtFilters << f.toQtFilter();
+    if (!qtFilters.isEmpty())
+        dialog.setNameFilters(qtFilters);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 QString Dialogs::saveFile(const QString &title, const QString &filter, const QString &initial)
 {
     return fileDialog(DialogKind::SaveFile, title, filter, initial);

@@ -3,6 +3,7 @@
 #include "msgbox.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace ui {
 
@@ -23,6 +24,10 @@ public:
     // case; give the chosen path or the empty text when cancelled.
     static QString openFile(const QString &title, const QString &filter,
                             const QString &initial = {});
+    // Several existing files chosen at once, full paths in the order chosen; an empty
+    // list when cancelled.
+    static QStringList openFiles(const QString &title, const QString &filter,
+                                 const QString &initial = {});
     static QString saveFile(const QString &title, const QString &filter,
                             const QString &initial = {});
     static QString chooseFolder(const QString &title, const QString &initial = {});

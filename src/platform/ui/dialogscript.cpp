@@ -21,6 +21,7 @@ QString kindName(DialogKind kind)
     case DialogKind::SaveFile: return QStringLiteral("file save dialog");
     case DialogKind::Folder: return QStringLiteral("folder dialog");
     case DialogKind::Printer: return QStringLiteral("printer dialog");
+    case DialogKind::OpenFiles: return QStringLiteral("files open dialog");
     }
     return {};
 }
@@ -41,6 +42,8 @@ QList<int> offered(int buttons)
 // What a box answers when it is closed without a choice.
 QVariant cancelAnswer(const ShownDialog &box)
 {
+    if (box.kind == DialogKind::OpenFiles)
+        return QStringList();
     if (box.kind != DialogKind::MessageBox)
         return QString();
     const QList<int> answers = offered(box.buttons);
@@ -111,6 +114,11 @@ DialogScript &DialogScript::folder(const QString &path)
 DialogScript &DialogScript::printer(const QString &name)
 {
     return queue(DialogKind::Printer, name);
+}
+
+DialogScript &DialogScript::openFiles(const QStringList &paths)
+{
+    return queue(DialogKind::OpenFiles, paths);
 }
 
 QVariant DialogScript::fail(ShownDialog box, const QString &why)

@@ -9,7 +9,7 @@
 
 namespace ui {
 
-enum class DialogKind { MessageBox, InputBox, OpenFile, SaveFile, Folder, Printer };
+enum class DialogKind { MessageBox, InputBox, OpenFile, SaveFile, Folder, Printer, OpenFiles };
 
 // One box as the program showed it.
 struct ShownDialog
@@ -66,6 +66,8 @@ public:
     DialogScript &saveFile(const QString &path);
     DialogScript &folder(const QString &path);
     DialogScript &printer(const QString &name);
+    // The files the next several-files open dialog gives; an empty list cancels it.
+    DialogScript &openFiles(const QStringList &paths);
 
     const QList<ShownDialog> &shown() const { return m_shown; }
     const QStringList &failures() const { return m_failures; }

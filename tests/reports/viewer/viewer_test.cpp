@@ -1,6 +1,7 @@
 // The report viewer: its title, opening and saving reports, printing to a PDF printer,
 // e-mailing a report, and the file it owns.
 #include "core/centresettings.h"
+#include "core/emailwindow.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
@@ -64,6 +65,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         script.reset();
         ui::RegisterWindow(QStringLiteral("frmEmail"), {});
+        ui::RegisterWindow(core::EmailWindowShared, {});
         ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), {});
         Global::CentreSettings().setDataFilesDirectory({});
     }
@@ -243,6 +245,7 @@ TEST_F(Viewer, EmailsTheReportShown)
 {
     ui::RegisterWindow(QStringLiteral("frmEmail"),
                        [] { return ui::Forms::shared<EmailStandIn>(); });
+    ui::RegisterWindow(core::EmailWindowShared, [] { return ui::Forms::shared<EmailStandIn>(); });
     frmReportViewer *v = show(QStringLiteral("tempe5e5e5e5.htm"), Tentative);
     ASSERT_TRUE(v->cmdEmail->isEnabled());
     v->cmdEmail->click();

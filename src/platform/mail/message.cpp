@@ -1,0 +1,197 @@
+#include "message.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUuid>
+#include <stdexcept>
+
+namespace mail {
+
+namespace {
+
+const QByteArray CrLf("\r\n");
+
+bool isPrintableAscii(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+// The raw pieces of a ";" list, blanks trimmed, empty ones kept (so that names stay
+// beside their addresses).
+QStringList pieces(const QString &list)
+{
+    QStringList out = list.split(QLatin1Char(';'));
+    for (QString &p : out)
+        p = p.trimmed();
+    return out;
+}
+
+// Base64 in lines of 76 characters, each ending in CR LF.
+QByteArray base64Lines(const QByteArray &data)
+{
+    const QByteArray encoded = data.toBase64();
+    QByteArray out;
+    out.reserve(encoded.size() + encoded.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        out += encoded.mid(i, 76) + CrLf;
+    return out;
+}
+
+// Encoded words of at most 75 characters each, never splitting a character.
+QList<QByteArray> encodedWords(const QString &text)
+{
+    QList<QByteArray> words;
+    QByteArray chunk;
+    const auto flush = [&] {
+        if (!chunk.isEmpty())
+            words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
+        chunk.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QString one(text.at(i));
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+            one += text.at(++i);
+        const QByteArray utf8 = one.toUtf8();
+        // 45 bytes make 60 base64 characters, 72 with the word's frame.
+        if (chunk.size() + utf8.size() > 45)
+            flush();
+        chunk += utf8;
+    }
+    flush();
+    return words;
+}
+
+QByteArray header(const char *name, const QByteArray &value)
+{
+    return QByteArray(name) + ": " + value + CrLf;
+}
+
+QByteArray addressList(const QString &addresses, const QString &names)
+{
+    const QStringList a = pieces(addresses);
+    const QStringList n = pieces(names);
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!a.at(i).isEmpty())
+            out << headerAddress(a.at(i), n.value(i));
+    }
+    return out.join("," + CrLf + " ");
+}
+
+QByteArray boundary()
+{
+    return "=_" + QUuid::createUuid().toByteArray(QUuid::Id128);
+}
+
+QByteArray fileParameter(const char *name, const QString &fileName)
+{
+    if (isPrintableAscii(fileName)) {
+        QString quoted = fileName;
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('"'), QLatin1String("\\\""));
+        return QByteArray(name) + "=\"" + quoted.toLatin1() + '"';
+    }
+    return QByteArray(name) + "*=UTF-8''" + fileName.toUtf8().toPercentEncoding();
+}
+
+} // namespace
+
+QStringList splitList(const QString &list)
+{
+    QStringList out = pieces(list);
+    out.removeAll(QString());
+    return out;
+}
+
+QByteArray headerText(const QString &text)
+{
+    if (isPrintableAscii(text) && text.size() <= 900)
+        return text.toLatin1();
+    return encodedWords(text).join(CrLf + " ");
+}
+
+QByteArray headerAddress(const QString &address, const QString &name)
+{
+    if (name.isEmpty())
+        return address.toUtf8();
+    const QByteArray angle = "<" + address.toUtf8() + ">";
+    if (!isPrintableAscii(name))
+        return encodedWords(name).join(CrLf + " ") + " " + angle;
+    static const QString specials = QStringLiteral("()<>[]:;@\\,.\"");
+    bool plain = true;
+    for (QChar c : name) {
+        if (specials.contains(c))
+            plain = false;
+    }
+    if (plain)
+        return name.toLatin1() + " " + angle;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return "\"" + quoted.toLatin1() + "\" " + angle;
+}
+
+QStringList envelopeRecipients(const MailItems &items)
+{
+    return splitList(items.recipients) + splitList(items.copies) + splitList(items.blindCopies);
+}
+
+QByteArray buildMessage(const MailItems &items, const QDateTime &date)
+{
+    QByteArray out;
+    out += header("Date", date.toString(Qt::RFC2822Date).toLatin1());
+    out += header("From", headerAddress(items.fromAddress, items.fromName));
+    const QByteArray to = addressList(items.recipients, items.recipientNames);
+    if (!to.isEmpty())
+        out += header("To", to);
+    const QByteArray cc = addressList(items.copies, items.copyNames);
+    if (!cc.isEmpty())
+        out += header("Cc", cc);
+    out += header("Subject", headerText(items.subject));
+    const QByteArray domain = items.fromAddress.section(QLatin1Char('@'), -1).toUtf8();
+    out += header("Message-ID", "<" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) +
+                                    "@" + (domain.isEmpty() ? QByteArray("localhost") : domain) +
+                                    ">");
+    out += header("MIME-Version", "1.0");
+    out += header("X-Priority", QByteArray::number(items.priority));
+    if (items.receipt)
+        out += header("Disposition-Notification-To",
+                      headerAddress(items.fromAddress, items.fromName));
+
+    const QByteArray bodyPart =
+        header("Content-Type", items.html ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8") +
+        header("Content-Transfer-Encoding", "base64") + CrLf + base64Lines(items.body.toUtf8());
+
+    const QStringList files = splitList(items.attachments);
+    if (files.isEmpty())
+        return out + bodyPart;
+
+    const QByteArray mark = boundary();
+    out += header("Content-Type", "multipart/mixed; boundary=\"" + mark + "\"");
+    out += CrLf + "This is a message in MIME format." + CrLf;
+    out += "--" + mark + CrLf + bodyPart;
+    const QMimeDatabase types;
+    for (const QString &path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(
+                QStringLiteral("The attachment \"%1\" cannot be read.").arg(path).toStdString());
+        const QString name = QFileInfo(path).fileName();
+        const QByteArray type =
+            types.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
+        out += "--" + mark + CrLf;
+        out += header("Content-Type", type + "; " + fileParameter("name", name));
+        out += header("Content-Transfer-Encoding", "base64");
+        out += header("Content-Disposition", "attachment; " + fileParameter("filename", name));
+        out += CrLf + base64Lines(file.readAll());
+    }
+    out += "--" + mark + "--" + CrLf;
+    return out;
+}
+
+} // namespace mail

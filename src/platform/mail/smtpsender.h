@@ -1,0 +1,44 @@
+#pragma once
+
+#include "message.h"
+
+#include <QObject>
+#include <QString>
+
+namespace mail {
+
+// Sends one message at a time over SMTP. send() returns when the attempt is over; the
+// transfer runs on a worker thread while the caller's thread waits in a local event
+// loop (windows keep painting), and every signal is raised on the caller's thread
+// before send() returns: progress and status while the message goes, then failed or
+// succeeded. Port 465 speaks TLS from the start; on any other port the connection
+// turns to TLS whenever the server offers STARTTLS; the server's certificate is
+// verified. A log-in is made only when the items name a user. Only the server's reply
+// lines become status lines: nothing this side sends (log-in commands, credentials)
+// is ever reported.
+class SmtpSender : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SmtpSender(QObject *parent = nullptr);
+
+    void send(const MailItems &items);
+    bool isSending() const { return m_sending; }
+
+    // The time limits of every send: for connecting, and for the whole attempt.
+    static void setTimeLimits(int connectSeconds, int totalSeconds);
+    // The file of certificates a server's certificate is verified against, in place of
+    // the system's bundle; empty for the system's.
+    static void setTrustedCertificates(const QString &pemFile);
+
+signals:
+    void progress(int percent);
+    void status(const QString &line);
+    void failed(const QString &explanation);
+    void succeeded();
+
+private:
+    bool m_sending = false;
+};
+
+} // namespace mail

@@ -1,0 +1,328 @@
+#include "frmemail.h"
+
+#include "core/centresettings.h"
+#include "emailrules.h"
+#include "frmemailrecipients.h"
+#include "platform/mail/smtpsender.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/labels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString AttachmentFilter =
+    QStringLiteral("All Files (*.*)|*.*|HTML Files (*.htm;*.html;*.shtml)|*.htm;*.html;*.shtml|"
+                   "Images (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif");
+
+QString setting(int id)
+{
+    return Global::CentreSettings().Settings(id).toString();
+}
+
+QLineEdit *lineEdit(const char *name, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+} // namespace
+
+frmEmail::frmEmail()
+{
+    setObjectName(QStringLiteral("frmEmail"));
+    setCaption(QStringLiteral("Send Email"));
+
+    FromLabel = new QLabel(this);
+    FromLabel->setObjectName(QStringLiteral("FromLabel"));
+    FromLabel->setTextFormat(Qt::PlainText);
+    FromAddressLabel = new QLabel(this);
+    FromAddressLabel->setObjectName(QStringLiteral("FromAddressLabel"));
+    FromAddressLabel->setTextFormat(Qt::PlainText);
+    ToFriendly = new QPlainTextEdit(this);
+    ToFriendly->setObjectName(QStringLiteral("ToFriendly"));
+    ToFriendly->setReadOnly(true);
+    ToFriendly->setMaximumHeight(60);
+    lblSelectTo = new QLabel(
+        QStringLiteral("<a href=\"choose\" style=\"color: blue;\">Choose...</a>"), this);
+    lblSelectTo->setObjectName(QStringLiteral("lblSelectTo"));
+    lblSelectTo->setCursor(Qt::PointingHandCursor);
+    txtTo = lineEdit("txtTo", this);
+    txtToName = lineEdit("txtToName", this);
+    txtCc = lineEdit("txtCc", this);
+    txtCcName = lineEdit("txtCcName", this);
+    txtSubject = lineEdit("txtSubject", this);
+    txtMsg = new QPlainTextEdit(this);
+    txtMsg->setObjectName(QStringLiteral("txtMsg"));
+    txtMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtAttach = lineEdit("txtAttach", this);
+    cmdBrowse = ui::namedButton(QStringLiteral("Browse..."), QStringLiteral("cmdBrowse"), this);
+
+    fraOptions = new QGroupBox(QStringLiteral("Options"), this);
+    cboPriority = new QComboBox(fraOptions);
+    cboPriority->setObjectName(QStringLiteral("cboPriority"));
+    cboPriority->setToolTip(QStringLiteral("Sets the Prioirty of the Mail Message"));
+    cboPriority->installEventFilter(this);
+    ckHtml = new QCheckBox(QStringLiteral("HTML"), fraOptions);
+    ckHtml->setObjectName(QStringLiteral("ckHtml"));
+    ckHtml->setToolTip(QStringLiteral("Mail Body is HTML / Plain Text"));
+    ckReceipt = new QCheckBox(QStringLiteral("Receipt"), fraOptions);
+    ckReceipt->setObjectName(QStringLiteral("ckReceipt"));
+    ckReceipt->setToolTip(QStringLiteral("Request a Return Receipt"));
+    chkBcc = new QCheckBox(QStringLiteral("Hide Recipients ( BCC)"), fraOptions);
+    chkBcc->setObjectName(QStringLiteral("chkBcc"));
+    auto *options = new QVBoxLayout(fraOptions);
+    options->addWidget(cboPriority);
+    options->addWidget(ckHtml);
+    options->addWidget(ckReceipt);
+    options->addWidget(chkBcc);
+    options->addStretch(1);
+
+    cmdSend = ui::namedButton(QStringLiteral("Send"), QStringLiteral("cmdSend"), this);
+    lstStatus = new QListWidget(this);
+    lstStatus->setObjectName(QStringLiteral("lstStatus"));
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+
+    auto *from = new QHBoxLayout;
+    from->addWidget(FromLabel);
+    from->addWidget(FromAddressLabel, 1);
+    auto *grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("From"), this), 0, 0);
+    grid->addLayout(from, 0, 1);
+    grid->addWidget(ui::boxLabel(QStringLiteral("To"), ToFriendly, this), 1, 0, Qt::AlignTop);
+    grid->addWidget(ToFriendly, 1, 1);
+    grid->addWidget(lblSelectTo, 1, 2, Qt::AlignTop);
+    grid->addWidget(ui::boxLabel(QStringLiteral("Cc: Email"), txtCc, this), 2, 0);
+    grid->addWidget(txtCc, 2, 1);
+    grid->addWidget(ui::boxLabel(QStringLiteral("Subject"), txtSubject, this), 3, 0);
+    grid->addWidget(txtSubject, 3, 1);
+    grid->addWidget(ui::boxLabel(QStringLiteral("Message"), txtMsg, this), 4, 0, Qt::AlignTop);
+    grid->addWidget(txtMsg, 4, 1);
+    grid->addWidget(fraOptions, 4, 2);
+    grid->addWidget(ui::boxLabel(QStringLiteral("Attachment"), txtAttach, this), 5, 0);
+    grid->addWidget(txtAttach, 5, 1);
+    grid->addWidget(cmdBrowse, 5, 2);
+    grid->setRowStretch(4, 1);
+    grid->setColumnStretch(1, 1);
+    auto *bottom = new QGridLayout;
+    bottom->addWidget(ui::boxLabel(QStringLiteral("Status"), lstStatus, this), 0, 0);
+    bottom->addWidget(lstStatus, 1, 0, 2, 1);
+    bottom->addWidget(cmdSend, 1, 1, Qt::AlignTop);
+    bottom->addWidget(lblProgress, 2, 1, Qt::AlignBottom);
+    bottom->setColumnStretch(0, 1);
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(grid, 3);
+    all->addLayout(bottom, 1);
+    lstStatus->setMaximumHeight(90);
+    // The hidden boxes are never shown.
+    for (QLineEdit *hidden : {txtTo, txtToName, txtCcName})
+        hidden->hide();
+    resize(620, 520);
+
+    connect(cmdSend, &QPushButton::clicked, this, &frmEmail::cmdSend_Click);
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmEmail::cmdBrowse_Click);
+    connect(lblSelectTo, &QLabel::linkActivated, this, &frmEmail::lblSelectTo_Click);
+    connect(cboPriority, &QComboBox::currentIndexChanged, this, &frmEmail::cboPriority_Click);
+    connect(ckHtml, &QCheckBox::toggled, this, [this](bool on) { m_html = on; });
+    connect(ckReceipt, &QCheckBox::toggled, this, [this](bool on) { m_receipt = on; });
+}
+
+void frmEmail::onLoad()
+{
+    m_strIDs.clear();
+    m_html = false;
+    poSendMail = new mail::SmtpSender(this);
+    connect(poSendMail, &mail::SmtpSender::progress, this, &frmEmail::onProgress);
+    connect(poSendMail, &mail::SmtpSender::status, this, &frmEmail::onStatus);
+    connect(poSendMail, &mail::SmtpSender::failed, this, &frmEmail::onFailed);
+    connect(poSendMail, &mail::SmtpSender::succeeded, this, &frmEmail::onSucceeded);
+
+    // In the middle of the screen (of the main window's area when it shows there).
+    const QRect area = parentWidget() ? parentWidget()->rect()
+                       : screen()    ? screen()->availableGeometry()
+                                     : QRect();
+    if (area.isValid())
+        move(area.center() - rect().center());
+    lblProgress->clear();
+
+    FromLabel->setText(setting(CentreSettingIds::CentreName));
+    FromAddressLabel->setText(setting(CentreSettingIds::Email));
+    cboPriority->addItems({QStringLiteral("Normal"), QStringLiteral("High"), QStringLiteral("Low")});
+    cboPriority->setCurrentIndex(0);
+    cboPriority_Click();
+
+    if (setting(CentreSettingIds::EmailServer).isEmpty())
+        ui::Dialogs::msgBox(
+            QStringLiteral("Your outgoing email server settings have not been configured. You "
+                           "will not be able to send email.\r\nPlease enter these details in "
+                           "the Email tab of the Global Settings window."),
+            ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
+}
+
+void frmEmail::onQueryUnload(ui::CloseReason, bool &cancel)
+{
+    // A message on its way is not abandoned half sent.
+    if (poSendMail && poSendMail->isSending())
+        cancel = true;
+}
+
+void frmEmail::onUnload(ui::CloseReason, bool &)
+{
+    m_closed = true;
+}
+
+bool frmEmail::eventFilter(QObject *watched, QEvent *event)
+{
+    // The priority changes by mouse or by Up and Down only.
+    if (watched == cboPriority && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Up && key != Qt::Key_Down)
+            return true;
+    }
+    return ui::Form::eventFilter(watched, event);
+}
+
+void frmEmail::cboPriority_Click()
+{
+    static const int priorities[] = {3, 1, 5}; // Normal, High, Low
+    const int i = cboPriority->currentIndex();
+    if (i >= 0 && i < 3)
+        m_priority = priorities[i];
+}
+
+QString frmEmail::FormatMessageBody(const QString &text) const
+{
+    return reports::email::FormatMessageBody(text, m_html);
+}
+
+void frmEmail::cmdSend_Click()
+{
+    txtTo->setText(txtTo->text().replace(QLatin1Char(','), QLatin1Char(';')));
+    txtCc->setText(txtCc->text().replace(QLatin1Char(','), QLatin1Char(';')));
+    if (txtTo->text().isEmpty() && txtCc->text().isEmpty()) {
+        ui::Dialogs::msgBox(QStringLiteral("Please select a student to send the message to, or "
+                                           "enter an address in the Cc field."),
+                            ui::vbExclamation, QStringLiteral("No Recipient"));
+        return;
+    }
+    const QString portSetting = setting(CentreSettingIds::EmailOutgoingPort);
+    const std::optional<int> port = reports::email::PortOf(portSetting);
+    if (!port) {
+        ui::Dialogs::msgBox(QStringLiteral("The outgoing email port \"%1\" is not a whole number. "
+                                           "Please enter it in the Email tab of the Global "
+                                           "Settings window.")
+                                .arg(portSetting),
+                            ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
+        return;
+    }
+    const QString attachments = txtAttach->text().trimmed();
+    for (const QString &path : mail::splitList(attachments)) {
+        if (!QFileInfo(path).isFile()) {
+            ui::Dialogs::msgBox(QStringLiteral("The attachment \"%1\" cannot be found. The message "
+                                               "has not been sent.")
+                                    .arg(path),
+                                ui::vbExclamation, QStringLiteral("Attachment Not Found"));
+            return;
+        }
+    }
+
+    cmdSend->setEnabled(false);
+    lstStatus->clear();
+    ui::Hourglass::show();
+
+    // Every attempt starts from nothing: no list of an earlier attempt goes out again.
+    mail::MailItems items;
+    items.server = setting(CentreSettingIds::EmailServer);
+    items.port = *port;
+    items.fromAddress = FromAddressLabel->text();
+    items.fromName = FromLabel->text();
+    reports::email::SetRecipients(items, {txtTo->text(), txtToName->text(), txtCc->text(),
+                                          txtCcName->text(), chkBcc->isChecked(),
+                                          items.fromAddress, items.fromName});
+    items.subject = txtSubject->text();
+    // The box's line breaks are the message's CR LF.
+    items.body = FormatMessageBody(
+        txtMsg->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    items.attachments = attachments;
+    items.html = m_html;
+    items.priority = m_priority;
+    items.receipt = m_receipt;
+    items.userName = setting(CentreSettingIds::EmailUsername);
+    items.password = setting(CentreSettingIds::EmailPassword);
+
+    const QPointer<frmEmail> self(this);
+    poSendMail->send(items);
+    ui::Hourglass::reset();
+    if (self && !m_closed)
+        cmdSend->setEnabled(true);
+}
+
+void frmEmail::onProgress(int percent)
+{
+    lblProgress->setText(QString::number(percent) + QStringLiteral("% complete"));
+}
+
+void frmEmail::onStatus(const QString &line)
+{
+    lstStatus->addItem(line);
+    lstStatus->setCurrentRow(lstStatus->count() - 1);
+    lstStatus->clearSelection();
+}
+
+void frmEmail::onFailed(const QString &explanation)
+{
+    ui::Dialogs::msgBox(
+        QStringLiteral("Your attempt to send mail failed for the following reason(s): \r\n") +
+            explanation,
+        ui::vbOKOnly);
+    lblProgress->clear();
+    ui::Hourglass::reset();
+    cmdSend->setEnabled(true);
+}
+
+void frmEmail::onSucceeded()
+{
+    ui::Dialogs::msgBox(QStringLiteral("Your message was sent successfully."), ui::vbOKOnly);
+    lblProgress->clear();
+    unload(ui::CloseReason::Code);
+}
+
+void frmEmail::cmdBrowse_Click()
+{
+    const QStringList files = ui::Dialogs::openFiles(
+        QStringLiteral("Select File Attachment(s)"), AttachmentFilter);
+    QStringList paths;
+    for (const QString &f : files) {
+        if (!f.isEmpty())
+            paths << f;
+    }
+    if (paths.isEmpty())
+        return;
+    txtAttach->setText(reports::email::AddAttachments(txtAttach->text(), paths));
+}
+
+void frmEmail::lblSelectTo_Click()
+{
+    auto *chooser = ui::Forms::shared<frmEmailRecipients>();
+    chooser->showForm();
+    chooser->LoadUp(this, m_strIDs);
+}

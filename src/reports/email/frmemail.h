@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/ui/form.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace mail {
+class SmtpSender;
+}
+
+// "Send Email": composes one message from the centre to the people chosen (or handed
+// in by the window that opened it) and any typed addresses, and sends it over SMTP
+// with the server settings read at each send.
+class frmEmail : public ui::Form
+{
+    Q_OBJECT
+    // The StudentIDs of the people in the To list, "," between them; empty when none.
+    Q_PROPERTY(QString strIDs READ strIDs WRITE setStrIDs)
+public:
+    frmEmail();
+
+    QLabel *FromLabel;
+    QLabel *FromAddressLabel;
+    QPlainTextEdit *ToFriendly; // read-only; the send never reads it
+    QLabel *lblSelectTo;        // "Choose..."
+    QLineEdit *txtTo;           // hidden: the chosen addresses
+    QLineEdit *txtToName;       // hidden: their names
+    QLineEdit *txtCc;
+    QLineEdit *txtCcName; // hidden: a name for the Cc addresses
+    QLineEdit *txtSubject;
+    QPlainTextEdit *txtMsg;
+    QLineEdit *txtAttach;
+    QPushButton *cmdBrowse;
+    QGroupBox *fraOptions;
+    QComboBox *cboPriority;
+    QCheckBox *ckHtml;
+    QCheckBox *ckReceipt;
+    QCheckBox *chkBcc;
+    QPushButton *cmdSend;
+    QListWidget *lstStatus;
+    QLabel *lblProgress;
+
+    QString strIDs() const { return m_strIDs; }
+    void setStrIDs(const QString &ids) { m_strIDs = ids; }
+    bool boolHtml() const { return m_html; }
+    int lngPriority() const { return m_priority; }
+    bool boolReceipt() const { return m_receipt; }
+
+    // "Send".
+    void cmdSend_Click();
+    // "Browse...": adds the files chosen to the attachments.
+    void cmdBrowse_Click();
+    // "Choose...": the recipients chooser, on this window and its strIDs.
+    void lblSelectTo_Click();
+    // The message text as sent: with HTML every CR LF becomes "<br />".
+    QString FormatMessageBody(const QString &text) const;
+
+protected:
+    void onLoad() override;
+    void onQueryUnload(ui::CloseReason reason, bool &cancel) override;
+    void onUnload(ui::CloseReason reason, bool &cancel) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void cboPriority_Click();
+    void onProgress(int percent);
+    void onStatus(const QString &line);
+    void onFailed(const QString &explanation);
+    void onSucceeded();
+
+    mail::SmtpSender *poSendMail = nullptr;
+    QString m_strIDs;
+    bool m_html = false;
+    int m_priority = 3;
+    bool m_receipt = false;
+    bool m_closed = false;
+};

@@ -1,0 +1,279 @@
+// The SMTP sender against a real SMTP server on 127.0.0.1: what goes into the envelope
+// and the headers, the body and attachments as they arrive, TLS both ways, the log-in,
+// a refused recipient and a server that never answers.
+#include "platform/mail/smtpsender.h"
+#include "support/smtpserver.h"
+#include "support/tempdir.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+// Failures show texts as texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using ovix::test::SmtpServer;
+
+// What one send raised, in order.
+struct Outcome
+{
+    QStringList events; // "progress", "status", "failed", "succeeded" as raised
+    QList<int> percents;
+    QStringList statusLines;
+    QString failure;
+    bool succeeded = false;
+};
+
+Outcome send(const mail::MailItems &items)
+{
+    mail::SmtpSender sender;
+    Outcome o;
+    QObject::connect(&sender, &mail::SmtpSender::progress, [&o](int p) {
+        o.events << QStringLiteral("progress");
+        o.percents << p;
+    });
+    QObject::connect(&sender, &mail::SmtpSender::status, [&o](const QString &line) {
+        o.events << QStringLiteral("status");
+        o.statusLines << line;
+    });
+    QObject::connect(&sender, &mail::SmtpSender::failed, [&o](const QString &why) {
+        o.events << QStringLiteral("failed");
+        o.failure = why;
+    });
+    QObject::connect(&sender, &mail::SmtpSender::succeeded, [&o] {
+        o.events << QStringLiteral("succeeded");
+        o.succeeded = true;
+    });
+    sender.send(items);
+    return o;
+}
+
+class SmtpSenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mail::SmtpSender::setTrustedCertificates(SmtpServer::certificateFile());
+    }
+    void TearDown() override
+    {
+        mail::SmtpSender::setTrustedCertificates({});
+        mail::SmtpSender::setTimeLimits(30, 600);
+    }
+    static mail::MailItems items(const SmtpServer &server)
+    {
+        mail::MailItems m;
+        m.server = QStringLiteral("127.0.0.1");
+        m.port = server.port();
+        m.fromAddress = QStringLiteral("office@swim.test");
+        m.fromName = QStringLiteral("Swim School");
+        m.recipients = QStringLiteral("ann@home.test");
+        m.subject = QStringLiteral("Lessons");
+        m.body = QStringLiteral("See you.");
+        return m;
+    }
+    ovix::test::TempDir dir;
+};
+
+// To, Cc and blind copies all reach the envelope; no blind copy shows in any header;
+// names with "," and ";" and outside ASCII read back as given; the HTML body, the
+// priority and the return-receipt request arrive; three attachments decode back byte
+// for byte under their names. Progress runs up to 100 before the success.
+TEST_F(SmtpSenderTest, TheMessageArrivesAsGiven)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    mail::MailItems m = items(server);
+    m.recipients = QStringLiteral("ann@home.test; bob@home.test;");
+    m.recipientNames = QStringLiteral("Smith, Ann; Zoë Ünal");
+    m.copies = QStringLiteral("coach@club.test");
+    m.copyNames = QStringLiteral("Coach; Club");
+    m.blindCopies = QStringLiteral("hidden@secret.test; ");
+    m.fromName = QStringLiteral("Swim; School");
+    m.subject = QStringLiteral("Größe O'Brien; <b>&amp; #1");
+    m.body = QStringLiteral("<p>Line one</p><br />Zoë");
+    m.html = true;
+    m.priority = 1;
+    m.receipt = true;
+
+    QByteArray binary(70000, Qt::Uninitialized);
+    for (char &c : binary)
+        c = char(QRandomGenerator::global()->bounded(256));
+    const struct
+    {
+        QString name;
+        QByteArray content;
+    } files[] = {{QStringLiteral("report page.htm"), "<html>\r\nx\n</html>"},
+                 {QStringLiteral("photo.jpg"), binary},
+                 {QStringLiteral("Übersicht.txt"), QByteArray("no final line break")}};
+    QStringList paths;
+    for (const auto &f : files)
+        paths << dir.write(f.name, f.content);
+    m.attachments = QStringLiteral(" ") + paths.join(QLatin1Char(';')) + QStringLiteral(" ");
+
+    const Outcome o = send(m);
+    ASSERT_TRUE(o.succeeded) << qPrintable(o.failure);
+    EXPECT_EQ(o.events.last(), QStringLiteral("succeeded"));
+    ASSERT_FALSE(o.percents.isEmpty());
+    EXPECT_EQ(o.percents.last(), 100);
+    EXPECT_TRUE(std::is_sorted(o.percents.begin(), o.percents.end()));
+
+    const auto received = server.messages();
+    ASSERT_EQ(received.size(), 1);
+    const auto &r = received.first();
+    EXPECT_EQ(r.from, QStringLiteral("office@swim.test"));
+    EXPECT_EQ(r.to, (QStringList{"ann@home.test", "bob@home.test", "coach@club.test",
+                                 "hidden@secret.test"}));
+    EXPECT_FALSE(r.raw.contains("hidden@secret.test"));
+    EXPECT_FALSE(r.headers.contains(QStringLiteral("bcc")));
+    EXPECT_EQ(r.headers.value("to").toString(),
+              QStringLiteral("\"Smith, Ann\" <ann@home.test>, Zoë Ünal <bob@home.test>"));
+    EXPECT_EQ(r.headers.value("cc").toString(), QStringLiteral("Coach <coach@club.test>"));
+    EXPECT_EQ(r.headers.value("from").toString(),
+              QStringLiteral("\"Swim; School\" <office@swim.test>"));
+    EXPECT_EQ(r.headers.value("subject").toString(), m.subject);
+    EXPECT_EQ(r.headers.value("x-priority").toString(), QStringLiteral("1"));
+    EXPECT_EQ(r.headers.value("disposition-notification-to").toString(),
+              QStringLiteral("\"Swim; School\" <office@swim.test>"));
+    EXPECT_EQ(r.bodyType, QStringLiteral("text/html"));
+    EXPECT_EQ(r.body, m.body);
+    ASSERT_EQ(r.attachments.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(r.attachments.at(i), files[i].name);
+        EXPECT_EQ(r.attachment(files[i].name), files[i].content) << qPrintable(files[i].name);
+    }
+}
+
+// A plain message at normal priority without a receipt request carries neither header
+// value of the other case; the text keeps its line breaks.
+TEST_F(SmtpSenderTest, APlainMessageAtNormalPriority)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    mail::MailItems m = items(server);
+    m.body = QStringLiteral("Line one\r\nLine two");
+    m.priority = 3;
+    const Outcome o = send(m);
+    ASSERT_TRUE(o.succeeded) << qPrintable(o.failure);
+    const auto r = server.messages().value(0);
+    EXPECT_EQ(r.bodyType, QStringLiteral("text/plain"));
+    EXPECT_EQ(r.body, m.body);
+    EXPECT_EQ(r.headers.value("x-priority").toString(), QStringLiteral("3"));
+    EXPECT_FALSE(r.headers.contains(QStringLiteral("disposition-notification-to")));
+    EXPECT_TRUE(r.attachments.isEmpty());
+}
+
+// STARTTLS when the server offers it and TLS from the first byte, each with a log-in:
+// the message arrives, the server saw the user's name, and neither the password nor
+// anything that carries it reaches a status line. A certificate nobody trusts fails.
+TEST_F(SmtpSenderTest, TlsAndLogIn)
+{
+    const QString password = QStringLiteral("pa55-Secret!");
+    const struct
+    {
+        const char *name;
+        SmtpServer::Tls tls;
+        bool implicit;
+    } cases[] = {{"STARTTLS", SmtpServer::Tls::StartTls, false},
+                 {"implicit TLS", SmtpServer::Tls::Implicit, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server({c.tls, {}, QStringLiteral("office"), password});
+        ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+        mail::MailItems m = items(server);
+        m.implicitTls = c.implicit;
+        m.userName = QStringLiteral("office");
+        m.password = password;
+        const Outcome o = send(m);
+        ASSERT_TRUE(o.succeeded) << qPrintable(o.failure);
+        ASSERT_EQ(server.messages().size(), 1);
+        EXPECT_EQ(server.messages().first().login, QStringLiteral("office"));
+        const QByteArray plain = QByteArray("\0office\0", 8) + password.toUtf8();
+        for (const QString &line : o.statusLines) {
+            EXPECT_FALSE(line.contains(password)) << qPrintable(line);
+            EXPECT_FALSE(line.contains(QString::fromLatin1(plain.toBase64())));
+            EXPECT_FALSE(line.contains(QString::fromLatin1(password.toUtf8().toBase64())));
+        }
+        EXPECT_TRUE(o.statusLines.contains(QStringLiteral("220 Ready to start TLS")) ||
+                    c.implicit);
+        EXPECT_TRUE(std::any_of(o.statusLines.begin(), o.statusLines.end(),
+                                [](const QString &l) { return l.startsWith("235"); }));
+
+        // A wrong password: the server's refusal, still without the password typed.
+        m.password = QStringLiteral("wrong-") + password;
+        const Outcome refused = send(m);
+        EXPECT_FALSE(refused.succeeded);
+        EXPECT_TRUE(refused.failure.startsWith(QStringLiteral("535"))) << qPrintable(refused.failure);
+        EXPECT_FALSE(refused.failure.contains(password));
+        for (const QString &line : refused.statusLines)
+            EXPECT_FALSE(line.contains(password));
+
+        // The system's certificates do not vouch for the test server's own.
+        mail::SmtpSender::setTrustedCertificates({});
+        m.password = password;
+        const Outcome untrusted = send(m);
+        EXPECT_FALSE(untrusted.succeeded);
+        EXPECT_EQ(server.messages().size(), 1);
+        mail::SmtpSender::setTrustedCertificates(SmtpServer::certificateFile());
+    }
+}
+
+// A recipient the server refuses ends the attempt with the server's own words; nothing
+// is delivered, and failed is the last thing raised.
+TEST_F(SmtpSenderTest, ARefusedRecipientFails)
+{
+    SmtpServer server({SmtpServer::Tls::None, {QStringLiteral("gone@home.test")}, {}, {}});
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    mail::MailItems m = items(server);
+    m.copies = QStringLiteral("gone@home.test");
+    const Outcome o = send(m);
+    EXPECT_FALSE(o.succeeded);
+    EXPECT_EQ(o.events.last(), QStringLiteral("failed"));
+    EXPECT_EQ(o.failure,
+              QStringLiteral("550 5.1.1 <gone@home.test>: Recipient address rejected: no such user"));
+    EXPECT_TRUE(o.statusLines.contains(o.failure));
+    EXPECT_TRUE(server.messages().isEmpty());
+}
+
+// A server that takes the connection and never says a word: the attempt ends at the
+// limit on the whole send, with a failure.
+TEST_F(SmtpSenderTest, ASilentServerEndsAtTheLimit)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    mail::SmtpSender::setTimeLimits(5, 2);
+    mail::MailItems m;
+    m.server = QStringLiteral("127.0.0.1");
+    m.port = silent.serverPort();
+    m.fromAddress = QStringLiteral("office@swim.test");
+    m.recipients = QStringLiteral("ann@home.test");
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome o = send(m);
+    EXPECT_FALSE(o.succeeded);
+    EXPECT_FALSE(o.failure.isEmpty());
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 15000);
+}
+
+// An attachment that cannot be read fails before anything is sent, naming the file.
+TEST_F(SmtpSenderTest, AnUnreadableAttachmentFailsFirst)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    mail::MailItems m = items(server);
+    m.attachments = dir.file(QStringLiteral("gone.pdf"));
+    const Outcome o = send(m);
+    EXPECT_EQ(o.events, QStringList{QStringLiteral("failed")});
+    EXPECT_TRUE(o.failure.contains(m.attachments)) << qPrintable(o.failure);
+    EXPECT_TRUE(server.messages().isEmpty());
+}
+
+} // namespace

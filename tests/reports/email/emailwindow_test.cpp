@@ -1,0 +1,464 @@
+// The e-mail window sending to a real SMTP server on 127.0.0.1: who the message goes to,
+// what a success and a failure leave behind, a hidden attempt after a failed one, the
+// attachments chosen, the priority keys, the setup warning, the port setting and the
+// texts as typed.
+#include "core/emailwindow.h"
+#include "emailfixture.h"
+#include "platform/ui/msgbox.h"
+#include "reports/email/emailrules.h"
+#include "reports/email/frmemail.h"
+#include "platform/ui/htmlview.h"
+#include "reports/viewer/frmreportviewer.h"
+#include "shell/menus.h"
+#include "support/screenshot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ovix::test::SmtpServer;
+
+const QString Failed = QStringLiteral("Your attempt to send mail failed for the following "
+                                      "reason(s): \r\n");
+const QString Sent = QStringLiteral("Your message was sent successfully.");
+
+class EmailWindowTest : public EmailTest
+{
+protected:
+    // A new e-mail window, as a person's window opens one.
+    frmEmail *open()
+    {
+        auto *w = qobject_cast<frmEmail *>(ui::CreateWindowByName(core::EmailWindowName));
+        w->showForm();
+        return w;
+    }
+    // Presses Send, expecting one box; gives its text.
+    QString send(frmEmail *w)
+    {
+        const int before = int(script->shown().size());
+        script->answer(ui::vbOK);
+        w->cmdSend->click();
+        EXPECT_EQ(script->pending(), 0);
+        EXPECT_EQ(script->shown().size(), before + 1);
+        return script->shown().isEmpty() ? QString() : script->shown().last().text;
+    }
+};
+
+// Who the message goes to, by "Hide Recipients" and whether anyone is chosen: the
+// envelope, and the To and Cc headers as they arrive. Each success closes its window.
+TEST_F(EmailWindowTest, RecipientsByHidingAndChoosing)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    const struct
+    {
+        const char *name;
+        bool hide;
+        const char *to, *toName, *cc;
+        QStringList envelope;
+        const char *toHeader, *ccHeader; // nullptr: no such header
+    } cases[] = {
+        {"chosen and typed", false, "ann@home.test; di@home.test", "Ann Able; Di Dunn",
+         "coach@club.test", {"ann@home.test", "di@home.test", "coach@club.test"},
+         "Ann Able <ann@home.test>, Di Dunn <di@home.test>", "coach@club.test"},
+        {"typed only", false, "", "", "coach@club.test, mum@home.test",
+         {"coach@club.test", "mum@home.test"}, "coach@club.test, mum@home.test", nullptr},
+        {"hidden, chosen and typed", true, "ann@home.test; di@home.test", "Ann Able; Di Dunn",
+         "coach@club.test",
+         {"office@swim.test", "ann@home.test", "di@home.test", "coach@club.test"},
+         "Swim School <office@swim.test>", nullptr},
+        {"hidden, typed with a final ;", true, "", "", "coach@club.test;",
+         {"office@swim.test", "coach@club.test"}, "Swim School <office@swim.test>", nullptr},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        frmEmail *w = open();
+        const QPointer<frmEmail> alive(w);
+        w->txtTo->setText(QLatin1String(c.to));
+        w->txtToName->setText(QLatin1String(c.toName));
+        w->txtCc->setText(QLatin1String(c.cc));
+        w->chkBcc->setChecked(c.hide);
+        w->txtSubject->setText(QStringLiteral("Lessons"));
+        EXPECT_EQ(send(w), Sent);
+        EXPECT_EQ(script->shown().last().icon, 0);
+        EXPECT_EQ(script->shown().last().title, QCoreApplication::applicationName());
+        flush();
+        EXPECT_TRUE(alive.isNull()) << "a success closes the window";
+        const auto received = server.messages();
+        ASSERT_EQ(received.size(), ++n);
+        const auto &r = received.last();
+        EXPECT_EQ(r.from, QStringLiteral("office@swim.test"));
+        EXPECT_EQ(r.to, c.envelope);
+        EXPECT_EQ(r.headers.value("to").toString(), QLatin1String(c.toHeader));
+        EXPECT_EQ(r.headers.contains("cc"), c.ccHeader != nullptr);
+        if (c.ccHeader) {
+            EXPECT_EQ(r.headers.value("cc").toString(), QLatin1String(c.ccHeader));
+        }
+        EXPECT_FALSE(r.headers.contains("bcc"));
+    }
+}
+
+// The lists as the window hands them over: one final ";" goes, a final "; " stays.
+TEST(EmailRecipients, TheListsOfEachCase)
+{
+    const struct
+    {
+        bool hide;
+        const char *to, *cc;
+        const char *recipients, *copies, *blind;
+    } cases[] = {
+        {false, "a@x.test;", "c@x.test;", "a@x.test", "c@x.test", ""},
+        {false, "", "c@x.test;", "c@x.test", "", ""},
+        {true, "a@x.test; b@x.test", "c@x.test", "o@x.test", "", "a@x.test; b@x.test; c@x.test"},
+        {true, "a@x.test", "", "o@x.test", "", "a@x.test; "},
+        {true, "", "c@x.test;", "o@x.test", "", "c@x.test"},
+        {true, "", "c@x.test; ", "o@x.test", "", "c@x.test; "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.to) + " / " + c.cc);
+        mail::MailItems items;
+        reports::email::SetRecipients(items, {QLatin1String(c.to), {}, QLatin1String(c.cc), {},
+                                              c.hide, QStringLiteral("o@x.test"),
+                                              QStringLiteral("Office")});
+        EXPECT_EQ(items.recipients, QLatin1String(c.recipients));
+        EXPECT_EQ(items.copies, QLatin1String(c.copies));
+        EXPECT_EQ(items.blindCopies, QLatin1String(c.blind));
+    }
+}
+
+// A failure shows the server's explanation and keeps everything typed, the Cc addresses
+// rewritten with ";"; Send is enabled again and the status list holds the server's
+// lines, none selected. A hidden attempt afterwards does not send to the earlier copy
+// list: the refused address is gone from the Cc box and goes out nowhere.
+TEST_F(EmailWindowTest, AFailureKeepsEverythingAndAHiddenAttemptStartsAfresh)
+{
+    SmtpServer server({SmtpServer::Tls::None, {QStringLiteral("gone@home.test")}, {}, {}});
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    frmEmail *w = open();
+    w->txtTo->setText(QStringLiteral("ann@home.test"));
+    w->txtToName->setText(QStringLiteral("Ann Able"));
+    w->ToFriendly->setPlainText(QStringLiteral("Ann Able (ann@home.test)"));
+    w->txtCc->setText(QStringLiteral("coach@club.test, gone@home.test"));
+    w->txtSubject->setText(QStringLiteral("Lessons"));
+    w->txtMsg->setPlainText(QStringLiteral("See you."));
+    w->ckReceipt->setChecked(true);
+
+    EXPECT_EQ(send(w),
+              Failed + "550 5.1.1 <gone@home.test>: Recipient address rejected: no such user");
+    EXPECT_EQ(script->shown().last().icon, 0);
+    EXPECT_EQ(w->txtCc->text(), QStringLiteral("coach@club.test; gone@home.test"));
+    EXPECT_EQ(w->txtTo->text(), QStringLiteral("ann@home.test"));
+    EXPECT_EQ(w->txtToName->text(), QStringLiteral("Ann Able"));
+    EXPECT_EQ(w->ToFriendly->toPlainText(), QStringLiteral("Ann Able (ann@home.test)"));
+    EXPECT_EQ(w->txtSubject->text(), QStringLiteral("Lessons"));
+    EXPECT_EQ(w->txtMsg->toPlainText(), QStringLiteral("See you."));
+    EXPECT_TRUE(w->ckReceipt->isChecked());
+    EXPECT_TRUE(w->cmdSend->isEnabled());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->lblProgress->text(), QString());
+    ASSERT_GT(w->lstStatus->count(), 0);
+    EXPECT_TRUE(w->lstStatus->selectedItems().isEmpty());
+    bool refusalListed = false;
+    for (int i = 0; i < w->lstStatus->count(); ++i)
+        refusalListed |= w->lstStatus->item(i)->text().startsWith(QStringLiteral("550"));
+    EXPECT_TRUE(refusalListed);
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    w->txtCc->setText(QStringLiteral("carl@home.test"));
+    w->chkBcc->setChecked(true);
+    EXPECT_EQ(send(w), Sent);
+    ASSERT_EQ(server.messages().size(), 1);
+    const auto r = server.messages().first();
+    EXPECT_EQ(r.to, (QStringList{"office@swim.test", "ann@home.test", "carl@home.test"}));
+    EXPECT_FALSE(r.headers.contains("cc"));
+    EXPECT_FALSE(r.raw.contains("gone@home.test"));
+    EXPECT_FALSE(r.raw.contains("coach@club.test"));
+    EXPECT_TRUE(r.headers.contains("disposition-notification-to"));
+}
+
+// Subject and message arrive as typed, marks and all; with HTML ticked each line break
+// becomes "<br />", without it the lines stay lines.
+TEST_F(EmailWindowTest, TextsArriveAsTyped)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    const QString typed = QStringLiteral("O'Brien; <b>&amp; #1");
+    const struct
+    {
+        bool html;
+        QString message, body, type;
+    } cases[] = {
+        {false, typed, typed, QStringLiteral("text/plain")},
+        {false, QStringLiteral("one\ntwo"), QStringLiteral("one\r\ntwo"), QStringLiteral("text/plain")},
+        {true, QStringLiteral("one\ntwo"), QStringLiteral("one<br />two"), QStringLiteral("text/html")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        frmEmail *w = open();
+        w->txtCc->setText(QStringLiteral("ann@home.test"));
+        w->txtSubject->setText(typed);
+        w->txtMsg->setPlainText(c.message);
+        w->ckHtml->click();
+        if (!c.html)
+            w->ckHtml->click();
+        EXPECT_EQ(w->boolHtml(), c.html);
+        EXPECT_EQ(send(w), Sent);
+        const auto received = server.messages();
+        ASSERT_EQ(received.size(), ++n);
+        EXPECT_EQ(received.last().headers.value("subject").toString(), typed);
+        EXPECT_EQ(received.last().body, c.body);
+        EXPECT_EQ(received.last().bodyType, c.type);
+    }
+}
+
+// "Browse...": three files chosen at once follow what the box held, ";" between them; a
+// cancelled dialog changes nothing. The files go out as attachments; a file that is no
+// longer there is named before anything is sent.
+TEST_F(EmailWindowTest, BrowseAddsFilesAndMissingOnesAreNamed)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    frmEmail *w = open();
+    const QString first = dir.write(QStringLiteral("first.htm"), "<p>1</p>");
+    const QStringList three{dir.write(QStringLiteral("a b.txt"), "a"),
+                            dir.write(QStringLiteral("c.jpg"), QByteArray("\xff\xd8\x00", 3)),
+                            dir.write(QStringLiteral("d.pdf"), "%PDF")};
+    w->txtAttach->setText(first);
+    script->openFiles(three);
+    w->cmdBrowse->click();
+    EXPECT_EQ(w->txtAttach->text(), first + ";" + three.join(QLatin1Char(';')));
+    const ui::ShownDialog &dialog = script->shown().last();
+    EXPECT_EQ(dialog.kind, ui::DialogKind::OpenFiles);
+    EXPECT_EQ(dialog.title, QStringLiteral("Select File Attachment(s)"));
+    EXPECT_EQ(dialog.filter,
+              QStringLiteral("All Files (*.*)|*.*|HTML Files (*.htm;*.html;*.shtml)|*.htm;*.html;"
+                             "*.shtml|Images (*.bmp;*.jpg;*.gif)|*.bmp;*.jpg;*.gif"));
+    script->openFiles({});
+    w->cmdBrowse->click();
+    EXPECT_EQ(w->txtAttach->text(), first + ";" + three.join(QLatin1Char(';')));
+
+    // A file gone since: named, nothing sent, Send still there.
+    const QString gone = dir.file(QStringLiteral("gone report.htm"));
+    w->txtAttach->setText(w->txtAttach->text() + ";" + gone);
+    w->txtCc->setText(QStringLiteral("ann@home.test"));
+    const QString said = send(w);
+    EXPECT_TRUE(said.contains(gone)) << qPrintable(said);
+    EXPECT_TRUE(server.messages().isEmpty());
+    EXPECT_TRUE(w->cmdSend->isEnabled());
+    EXPECT_EQ(w->lstStatus->count(), 0);
+
+    w->txtAttach->setText(first + ";" + three.join(QLatin1Char(';')) + " ");
+    EXPECT_EQ(send(w), Sent);
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.messages().first().attachments,
+              (QStringList{"first.htm", "a b.txt", "c.jpg", "d.pdf"}));
+    EXPECT_EQ(server.messages().first().attachment("c.jpg"), QByteArray("\xff\xd8\x00", 3));
+}
+
+// The priority list takes no typing: Up and Down change it and the priority follows.
+TEST_F(EmailWindowTest, PriorityChangesByUpAndDownOnly)
+{
+    frmEmail *w = open();
+    EXPECT_EQ(w->cboPriority->currentText(), QStringLiteral("Normal"));
+    EXPECT_EQ(w->lngPriority(), 3);
+    EXPECT_EQ(w->cboPriority->toolTip(), QStringLiteral("Sets the Prioirty of the Mail Message"));
+    const struct
+    {
+        int key;
+        const char *text;
+        int priority;
+    } steps[] = {{Qt::Key_Down, "High", 1}, {Qt::Key_L, "High", 1},   {Qt::Key_Down, "Low", 5},
+                 {Qt::Key_N, "Low", 5},     {Qt::Key_Home, "Low", 5}, {Qt::Key_Up, "High", 1},
+                 {Qt::Key_Up, "Normal", 3}};
+    for (const auto &s : steps) {
+        QTest::keyClick(w->cboPriority, Qt::Key(s.key));
+        EXPECT_EQ(w->cboPriority->currentText(), QLatin1String(s.text));
+        EXPECT_EQ(w->lngPriority(), s.priority);
+    }
+    w->cboPriority->setCurrentIndex(2); // as a mouse choice
+    EXPECT_EQ(w->lngPriority(), 5);
+}
+
+// No server set: the warning once, at load; the shared window opened again from the menu
+// does not repeat it. Its fields are the Part's.
+TEST_F(EmailWindowTest, TheSetupWarningShowsOnceAtLoad)
+{
+    setSetting(CentreSettingIds::EmailServer, QString());
+    script->answer(ui::vbOK);
+    ui::Form *shared = ui::LoadWindowByName(core::EmailWindowShared);
+    shared->showForm();
+    ui::Form *again = ui::LoadWindowByName(core::EmailWindowShared);
+    EXPECT_EQ(again, shared);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Email Setup Incomplete"));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("Your outgoing email server settings have not been configured. You "
+                             "will not be able to send email.\r\nPlease enter these details in the "
+                             "Email tab of the Global Settings window."));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    auto *w = qobject_cast<frmEmail *>(shared);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->caption(), QStringLiteral("Send Email"));
+    EXPECT_EQ(w->FromLabel->text(), QStringLiteral("Swim School"));
+    EXPECT_EQ(w->FromAddressLabel->text(), QStringLiteral("office@swim.test"));
+    EXPECT_FALSE(w->txtTo->isVisible());
+    EXPECT_FALSE(w->txtToName->isVisible());
+    EXPECT_FALSE(w->txtCcName->isVisible());
+    EXPECT_TRUE(w->txtCc->isVisible());
+    EXPECT_TRUE(w->ToFriendly->isReadOnly());
+    EXPECT_EQ(w->chkBcc->text(), QStringLiteral("Hide Recipients ( BCC)"));
+    EXPECT_FALSE(w->ckHtml->isChecked());
+    EXPECT_FALSE(w->ckReceipt->isChecked());
+    EXPECT_EQ(w->property("strIDs").toString(), QString());
+    ovix::test::saveScreenshot(w, QStringLiteral("email-window"));
+
+    // No one to send to.
+    script->answer(ui::vbOK);
+    w->cmdSend->click();
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("No Recipient"));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("Please select a student to send the message to, or enter an "
+                             "address in the Cc field."));
+}
+
+// The port setting: empty means 25 (where nothing listens here, so the attempt fails
+// naming it); one that is not a whole number is said and nothing is sent.
+TEST_F(EmailWindowTest, ThePortSetting)
+{
+    frmEmail *w = open();
+    w->txtCc->setText(QStringLiteral("ann@home.test"));
+    setSetting(CentreSettingIds::EmailOutgoingPort, QStringLiteral("abc"));
+    const QString refused = send(w);
+    EXPECT_TRUE(refused.contains(QStringLiteral("\"abc\""))) << qPrintable(refused);
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Email Setup Incomplete"));
+    EXPECT_EQ(w->lstStatus->count(), 0);
+    EXPECT_TRUE(w->cmdSend->isEnabled());
+
+    setSetting(CentreSettingIds::EmailOutgoingPort, QString());
+    const QString failed = send(w);
+    EXPECT_TRUE(failed.startsWith(Failed)) << qPrintable(failed);
+    EXPECT_TRUE(failed.contains(QStringLiteral("port 25"))) << qPrintable(failed);
+}
+
+// The log-in of the settings: the message goes, and the password shows in no status line
+// nor in the message of a refused log-in.
+TEST_F(EmailWindowTest, ThePasswordIsNeverShown)
+{
+    const QString password = QStringLiteral("Secret-Pa55");
+    SmtpServer server({SmtpServer::Tls::StartTls, {}, QStringLiteral("office"), password});
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    mail::SmtpSender::setTrustedCertificates(SmtpServer::certificateFile());
+    setSetting(CentreSettingIds::EmailUsername, QStringLiteral("office"));
+    setSetting(CentreSettingIds::EmailPassword, QStringLiteral("wrong") + password);
+    frmEmail *w = open();
+    w->txtCc->setText(QStringLiteral("ann@home.test"));
+    const QString refused = send(w);
+    EXPECT_TRUE(refused.startsWith(Failed + "535")) << qPrintable(refused);
+    EXPECT_FALSE(refused.contains(password));
+    ASSERT_GT(w->lstStatus->count(), 0);
+    for (int i = 0; i < w->lstStatus->count(); ++i)
+        EXPECT_FALSE(w->lstStatus->item(i)->text().contains(password));
+
+    setSetting(CentreSettingIds::EmailPassword, password);
+    EXPECT_EQ(send(w), Sent);
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.messages().first().login, QStringLiteral("office"));
+}
+
+// A person's window is never the menu's or the viewer's: the menu gives the one shared
+// window, and the viewer fills that one with the page's path (its blank as a blank), its
+// title and the message; the page goes out as the attachment.
+TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    core::EmailPerson(QStringLiteral("ann@home.test"), QStringLiteral("Ann Able"),
+                      QStringLiteral("1"));
+    auto *person = qobject_cast<frmEmail *>(ui::Forms::find(core::EmailWindowName));
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->txtTo->text(), QStringLiteral("ann@home.test"));
+    EXPECT_EQ(person->strIDs(), QStringLiteral("1"));
+
+    const shell::MenuItem *item = shell::FindMenuItem(QStringLiteral("mnuUtilitiesSendEmail"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->caption, QStringLiteral("Send Email"));
+    EXPECT_EQ(item->rightKind, shell::RightKind::None);
+    EXPECT_FALSE(item->fresh);
+    ui::Form *menu = ui::LoadWindowByName(item->window);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu, person);
+    EXPECT_EQ(ui::LoadWindowByName(item->window), menu);
+    auto *shared = qobject_cast<frmEmail *>(menu);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->txtTo->text(), QString());
+
+    const QString page = dir.write(
+        QStringLiteral("class list page.htm"),
+        "<html><head><title>Class List</title></head><body>Rows</body></html>");
+    mReports::ShowReportFile(page);
+    auto *viewer = qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    ASSERT_NE(viewer, nullptr);
+    QSignalSpy loaded(viewer->brw, &ui::HtmlView::loadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(viewer->cmdEmail->isEnabled());
+    viewer->cmdEmail->click();
+    EXPECT_EQ(shared->txtAttach->text(), page);
+    EXPECT_EQ(shared->txtSubject->text(), QStringLiteral("Class List"));
+    EXPECT_EQ(shared->txtMsg->toPlainText(),
+              QStringLiteral("Please find attached report 'Class List'."));
+    EXPECT_EQ(person->txtAttach->text(), QString());
+
+    shared->txtCc->setText(QStringLiteral("coach@club.test"));
+    EXPECT_EQ(send(shared), Sent);
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.messages().first().attachments, QStringList{"class list page.htm"});
+    EXPECT_EQ(server.messages().first().attachment(QStringLiteral("class list page.htm")),
+              QByteArray("<html><head><title>Class List</title></head><body>Rows</body></html>"));
+}
+
+// While the message goes the window refuses to close and Send stays disabled; progress
+// shows as "n% complete" and is cleared at the end.
+TEST_F(EmailWindowTest, TheWindowStaysOpenWhileSending)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    frmEmail *w = open();
+    w->txtCc->setText(QStringLiteral("ann@home.test"));
+    auto *sender = w->findChild<mail::SmtpSender *>();
+    ASSERT_NE(sender, nullptr);
+    QList<bool> closed, sendEnabled;
+    QStringList progress;
+    QObject::connect(sender, &mail::SmtpSender::status, w, [&] {
+        closed << w->unload();
+        sendEnabled << w->cmdSend->isEnabled();
+    });
+    QObject::connect(sender, &mail::SmtpSender::progress, w,
+                     [&] { progress << w->lblProgress->text(); });
+    EXPECT_EQ(send(w), Sent);
+    ASSERT_FALSE(closed.isEmpty());
+    EXPECT_FALSE(closed.contains(true));
+    EXPECT_FALSE(sendEnabled.contains(true));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), QStringLiteral("100% complete"));
+    EXPECT_EQ(server.messages().size(), 1);
+}
+
+} // namespace
