@@ -81,6 +81,8 @@ QStringList InstallApplicationFiles()
         failed << QStringLiteral("confslip.bmp");
     if (SampleData::InstallSampleFile(folder).isEmpty())
         failed << QStringLiteral("sample.mdb");
+    if (SampleData::InstallSampleCertificateTemplate(folder).isEmpty())
+        failed << SampleData::SampleCertificateTemplateName;
     return failed;
 }
 

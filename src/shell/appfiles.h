@@ -9,8 +9,9 @@ namespace shell {
 const QStringList &SupportFileNames();
 
 // Installs what is missing in the application data folder: the template "new.md_",
-// the language file, the support files and the practice file "sample.mdb". Files
-// that exist are left as they are.
+// the language file, the support files, the practice file "sample.mdb" and the
+// sample certificate template in the "Letters" folder. Files that exist are left as
+// they are.
 // Gives the names that could not be installed.
 QStringList InstallApplicationFiles();
 

@@ -17,6 +17,7 @@
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
+#include "sampledata/sampledata.h"
 #include "startupstate.h"
 
 #include <QCoreApplication>
@@ -245,6 +246,8 @@ void frmOpen::CreateNewDataFile()
             if (!QFile::copy(os::Folders::file(folder, name), copy))
                 throw vb::Error(75, QStringLiteral("Path/File access error"));
         }
+        // The new file's certificates start from the sample template.
+        SampleData::InstallSampleCertificateTemplate(target);
     } catch (const vb::Error &e) {
         showError(e);
         return;
