@@ -233,7 +233,7 @@ QString CertificateSelectionSql(qint32 programId, qint32 instructorId, const QSt
            QStringLiteral("AND ([ClassID] In (SELECT ClassID FROM Classes WHERE (Classes.ProgramID "
                           "= ") +
            num(programId) + QStringLiteral(") AND (Classes.Day Like ") + day +
-           QStringLiteral("))) GROUP BY Assessments.AssessmentID, Assessments.StudentID, "
+           QStringLiteral(")))) GROUP BY Assessments.AssessmentID, Assessments.StudentID, "
                           "Assessments.CertificateComment, Cert.CertID, Cert.CertName, "
                           "Assessments.LevelID, Assessments.PassLevel, Assessments.ClassID, "
                           "Levels.Description;");
