@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 
 namespace imodAssessments {
@@ -54,6 +55,17 @@ const QString LinkedEntries =
                    "CertRowLink.LevelID) LEFT JOIN CertCrit ON CertRowLink.CertRowID = "
                    "CertCrit.CertRowID");
 
+// An assessment's criteria, the level criteria of the same names, their levels' links
+// and the row entries naming them. The conditions of the statements on these keep only
+// rows in which every table has its row, so the tables are joined inner: the same rows
+// as outer joins would give, read from the assessment's own criteria rather than from
+// every criterion of the data file.
+const QString MarkTables = QStringLiteral(
+    " FROM (((AssessCrit INNER JOIN Assessments ON AssessCrit.AssessmentID = "
+    "Assessments.AssessmentID) INNER JOIN LevelCriterion ON LevelCriterion.CriterionName = "
+    "AssessCrit.Text) INNER JOIN CertRowLink ON LevelCriterion.Level = CertRowLink.LevelID) "
+    "INNER JOIN CertCrit ON CertCrit.LevelCritID = LevelCriterion.LevelCritID ");
+
 } // namespace certificatecells
 
 using namespace certificatecells;
@@ -82,8 +94,12 @@ qint32 FindStreamIdForDescription(const QString &description)
     return rs->recordCount() >= 1 ? number(rs->value(0)) : 0;
 }
 
-QString GetCertRowCells(qint32 assessmentId, qint32 levelId, int rowSequence, int passLevel,
-                        qint32 streamId, int columnCount)
+namespace certificatecells {
+
+QString critCells(qint32 assessmentId, int rowSequence, int columnCount, bool batched);
+
+QString rowCells(qint32 assessmentId, qint32 levelId, int rowSequence, int passLevel,
+                 qint32 streamId, int columnCount, bool batched)
 {
     // The links of every certificate of the stream count, not only the chosen one.
     Rs rs = openLayout(QStringLiteral("SELECT CertRowLink.CertID, CertRowLink.UseCustomValue, "
@@ -97,8 +113,22 @@ QString GetCertRowCells(qint32 assessmentId, qint32 levelId, int rowSequence, in
     if (rs->eof())
         return emptyCells(columnCount);
     if (number(rs->value(1)) == 0)
-        return GetCertCritCells(assessmentId, rowSequence, columnCount);
+        return critCells(assessmentId, rowSequence, columnCount, batched);
     return GetCertRowCustomCells(number(rs->value(0)), rowSequence, passLevel, columnCount);
+}
+
+} // namespace certificatecells
+
+QString GetCertRowCells(qint32 assessmentId, qint32 levelId, int rowSequence, int passLevel,
+                        qint32 streamId, int columnCount)
+{
+    return rowCells(assessmentId, levelId, rowSequence, passLevel, streamId, columnCount, false);
+}
+
+QString CertificateBlockCells(qint32 assessmentId, qint32 levelId, int rowSequence,
+                              int passLevel, qint32 streamId, int columnCount)
+{
+    return rowCells(assessmentId, levelId, rowSequence, passLevel, streamId, columnCount, true);
 }
 
 QString GetCertRowCustomCells(qint32 certId, int rowSequence, int includeWhen, int columnCount)
@@ -129,7 +159,32 @@ QString GetCertRowCustomCells(qint32 certId, int rowSequence, int includeWhen, i
     return cells + emptyCells(columnCount - filled);
 }
 
-QString GetCertCritCells(qint32 assessmentId, int rowSequence, int columnCount)
+namespace certificatecells {
+
+// The marks of the block's entries, by entry position: the first row of each position
+// in the order of GetCertCritMark (row, then the assessment's criterion row).
+QHash<int, QString> marksByPosition(qint32 assessmentId, int rowSequence, int columnCount)
+{
+    Rs rs = openLayout(QStringLiteral("SELECT CertCrit.Sequence, AssessCrit.Attained") + MarkTables +
+                       QStringLiteral("WHERE (((CertRowLink.IncludeWhen)=[Assessments].[PassLevel]) "
+                                      "AND (CertCrit.CertRowID Is Not Null) AND (CertCrit.Sequence "
+                                      "< ") +
+                       num(columnCount) + QStringLiteral(") AND (CertRowLink.Sequence = ") +
+                       num(rowSequence) + QStringLiteral(") AND ((AssessCrit.AssessmentID)=") +
+                       num(assessmentId) +
+                       QStringLiteral(")) ORDER BY CertCrit.Sequence, CertCrit.CertRowID, "
+                                      "AssessCrit.AssessCritID;"));
+    QHash<int, QString> marks;
+    for (; !rs->eof(); rs->moveNext()) {
+        const int position = number(rs->value(0));
+        if (!marks.contains(position))
+            marks.insert(position, number(rs->value(1)) == 0 ? QStringLiteral("O,")
+                                                            : QStringLiteral("P,"));
+    }
+    return marks;
+}
+
+QString critCells(qint32 assessmentId, int rowSequence, int columnCount, bool batched)
 {
     Rs rs = openLayout(QStringLiteral("SELECT CertCrit.CertRowID, CertRowLink.Sequence, CertCrit.Sequence, "
                                 "CertCrit.UseCustomValue, CertCrit.CustomValue") +
@@ -141,16 +196,39 @@ QString GetCertCritCells(qint32 assessmentId, int rowSequence, int columnCount)
                  QStringLiteral(")) GROUP BY CertCrit.CertRowID, CertCrit.UseCustomValue, "
                                 "CertRowLink.Sequence, CertCrit.Sequence, CertCrit.CustomValue "
                                 "ORDER BY CertCrit.CertRowID, CertCrit.Sequence;"));
+    // Batched: the custom value of a position is that of the first custom entry at it
+    // among these rows, as GetCertCritCustomValue reads it; the marks come in one read.
+    QHash<int, QString> customs, marks;
+    if (batched) {
+        for (; !rs->eof(); rs->moveNext()) {
+            const int position = number(rs->value(2));
+            if (number(rs->value(3)) == 1 && !rs->value(0).isNull() && !customs.contains(position))
+                customs.insert(position, text(rs->value(4)));
+        }
+        if (rs->recordCount() > 0)
+            rs->moveFirst();
+        marks = marksByPosition(assessmentId, rowSequence, columnCount);
+    }
     QString cells;
     int counter = 0;
     for (; !rs->eof() && counter < columnCount; rs->moveNext(), ++counter) {
         // The k-th entry read is looked up by Sequence k.
         if (number(rs->value(3)) == 1)
-            cells += GetCertCritCustomValue(assessmentId, rowSequence, counter) + QLatin1Char(',');
+            cells += (batched ? customs.value(counter)
+                              : GetCertCritCustomValue(assessmentId, rowSequence, counter)) +
+                     QLatin1Char(',');
         else
-            cells += GetCertCritMark(assessmentId, rowSequence, counter);
+            cells += batched ? marks.value(counter, QStringLiteral(","))
+                             : GetCertCritMark(assessmentId, rowSequence, counter);
     }
     return cells + emptyCells(columnCount - counter);
+}
+
+} // namespace certificatecells
+
+QString GetCertCritCells(qint32 assessmentId, int rowSequence, int columnCount)
+{
+    return critCells(assessmentId, rowSequence, columnCount, false);
 }
 
 QString GetCertCritCustomValue(qint32 assessmentId, int rowSequence, int critSequence)
@@ -177,11 +255,10 @@ QString GetCertCritMark(qint32 assessmentId, int rowSequence, int critSequence)
         QStringLiteral(
             "SELECT AssessCrit.AssessCritID, AssessCrit.Text, AssessCrit.Attained, "
             "CertCrit.CertRowID, CertCrit.UseCustomValue, CertRowLink.Sequence, CertCrit.Sequence, "
-            "CertRowLink.CustomValue, CertRowLink.ColumnCountFrom FROM CertCrit RIGHT JOIN "
-            "(((LevelCriterion RIGHT JOIN AssessCrit ON LevelCriterion.CriterionName = "
-            "AssessCrit.Text) LEFT JOIN CertRowLink ON LevelCriterion.Level = CertRowLink.LevelID) "
-            "LEFT JOIN Assessments ON AssessCrit.AssessmentID = Assessments.AssessmentID) ON "
-            "CertCrit.LevelCritID = LevelCriterion.LevelCritID WHERE "
+            "CertRowLink.CustomValue, CertRowLink.ColumnCountFrom") +
+        MarkTables +
+        QStringLiteral(
+            "WHERE "
             "(((CertRowLink.IncludeWhen)=[Assessments].[PassLevel]) AND (CertCrit.CertRowID Is Not "
             "Null) AND (CertCrit.Sequence = ") +
         num(critSequence) + QStringLiteral(") AND (CertRowLink.Sequence = ") + num(rowSequence) +
@@ -217,16 +294,17 @@ QString CertificateSelectionSql(qint32 programId, qint32 instructorId, const QSt
                              "InstructorID = ") +
                   num(instructorId) + QStringLiteral(")) ")
             : QString();
-    // "%" is the wildcard of LIKE; a day name is quoted as text.
+    // The certificate's links are a condition, so they join inner; the level and the
+    // certificate may be missing. "%" is the wildcard of LIKE; a day name is quoted as text.
     const QString day = dayText == QLatin1String("(All)") ? QStringLiteral("'%'")
                                                            : Global::SqlText(dayText);
     return QStringLiteral(
                "SELECT Assessments.AssessmentID, Assessments.StudentID, "
                "Assessments.CertificateComment, Cert.CertID, Cert.CertName, Assessments.LevelID, "
-               "Assessments.PassLevel, Assessments.ClassID, Levels.Description FROM Levels RIGHT "
-               "JOIN ((Assessments LEFT JOIN CertRowLink ON Assessments.LevelID = "
-               "CertRowLink.LevelID) LEFT JOIN Cert ON CertRowLink.CertID = Cert.CertID) ON "
-               "Levels.LevelID = Assessments.LevelID WHERE "
+               "Assessments.PassLevel, Assessments.ClassID, Levels.Description FROM ((Assessments "
+               "INNER JOIN CertRowLink ON Assessments.LevelID = CertRowLink.LevelID) LEFT JOIN "
+               "Cert ON CertRowLink.CertID = Cert.CertID) LEFT JOIN Levels ON Levels.LevelID = "
+               "Assessments.LevelID WHERE "
                "((CertRowLink.IncludeWhen=[Assessments].[PassLevel] OR CertRowLink.IncludeWhen=2) "
                "AND (CertRowLink.CertID=") +
            num(certId) + QStringLiteral(") ") + instructor +

@@ -27,6 +27,12 @@ qint32 FindStreamIdForDescription(const QString &description);
 // there is none.
 QString GetCertRowCells(qint32 assessmentId, qint32 levelId, int rowSequence, int passLevel,
                         qint32 streamId, int columnCount);
+// The same cells as GetCertRowCells, from fewer statements: a block filled from a row's
+// entries reads the marks of all its entries at once and takes the custom values from
+// its list of entries. Where an assessment holds two criteria of one name, the earlier
+// criterion row gives the mark.
+QString CertificateBlockCells(qint32 assessmentId, qint32 levelId, int rowSequence,
+                              int passLevel, qint32 streamId, int columnCount);
 // A block filled with a link's custom value (1 "P", 0 "O", else empty): as many
 // filled cells as the row ColumnCountFrom has entries (all kept when more than the
 // column count), then empty cells up to the column count.

@@ -85,6 +85,9 @@ TEST_F(Layout, OneBlockOfAnAssessment)
         EXPECT_EQ(GetStreamMaxCompetencies(stream), c.columns);
         EXPECT_EQ(GetCertRowCells(assessment, starfish, 0, c.pass, stream, c.columns),
                   QString::fromLatin1(c.expected));
+        // The export's reading of the same block, from fewer statements.
+        EXPECT_EQ(CertificateBlockCells(assessment, starfish, 0, c.pass, stream, c.columns),
+                  QString::fromLatin1(c.expected));
         // Nothing links the other block.
         EXPECT_EQ(GetCertRowCells(assessment, starfish, 1, c.pass, stream, c.columns),
                   QString(c.columns, QLatin1Char(',')));
@@ -107,6 +110,23 @@ TEST_F(Layout, EachResultTakesTheLinksOfItsOwnResult)
     // Not yet competent: its marks in the NextA block only.
     const qint32 other = addCert(QStringLiteral("Starfish Report"), stream);
     addLink(other, starfish, 0, 1, marks);
+
+    // Two rows linked to one block: the entries of both, row after row, each looked up
+    // by its count in that order (2 and 3 here), which the second row's entries (0 and
+    // 1) never have: empty cells.
+    const qint32 second = addRow(starfish, {{nullptr, "Z"}, {"Glides"}});
+    const qint32 third = addCert(QStringLiteral("Starfish Extra"), stream);
+    addLink(third, starfish, 0, 1, second);
+    EXPECT_EQ(GetCertRowCells(failed, starfish, 1, 0, stream, 5), QStringLiteral("O,P,,,,"));
+    for (const qint32 id : {assessment, failed})
+        for (int block : {0, 1})
+            for (int columns : {1, 3, 5}) {
+                const int pass = id == failed ? 0 : 1;
+                EXPECT_EQ(CertificateBlockCells(id, starfish, block, pass, stream, columns),
+                          GetCertRowCells(id, starfish, block, pass, stream, columns))
+                    << id << " " << block << " " << columns;
+            }
+    exec(QStringLiteral("DELETE FROM CertRowLink WHERE CertID = %1").arg(third));
 
     EXPECT_EQ(GetCertRowCells(assessment, starfish, 0, 1, stream, 3), QStringLiteral("P,O,,"));
     EXPECT_EQ(GetCertRowCells(assessment, starfish, 1, 1, stream, 3), QStringLiteral("O,O,,"));

@@ -14,6 +14,7 @@
 #include "timetable/classes.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace imodAssessments {
 
@@ -79,6 +80,8 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
         return;
 
     int lines = 0;
+    // A class's instructors are read once for the file.
+    QHash<qint32, QString> classInstructors;
     while (rs && !rs->eof()) {
         const qint32 assessmentId = number(rs->value(0));
         const qint32 levelId = number(rs->value(5));
@@ -86,14 +89,20 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
         QString name, passBlock, nextABlock, comment, instructors;
         if (!exportStep([&] { name = imodStudents::GetStudentName(number(rs->value(1))); }) ||
             !exportStep([&] {
-                passBlock = GetCertRowCells(assessmentId, levelId, 0, passLevel, streamId, columns);
+                passBlock =
+                    CertificateBlockCells(assessmentId, levelId, 0, passLevel, streamId, columns);
             }) ||
             !exportStep([&] {
-                nextABlock = GetCertRowCells(assessmentId, levelId, 1, passLevel, streamId, columns);
+                nextABlock =
+                    CertificateBlockCells(assessmentId, levelId, 1, passLevel, streamId, columns);
             }) ||
             !exportStep([&] { comment = text(rs->value(2)); }) ||
             !exportStep([&] {
-                instructors = imodClasses::GetClassInstructorNames(number(rs->value(7)), false);
+                const qint32 classId = number(rs->value(7));
+                if (!classInstructors.contains(classId))
+                    classInstructors.insert(
+                        classId, imodClasses::GetClassInstructorNames(classId, false));
+                instructors = classInstructors.value(classId);
             }))
             return;
         ++lines;
