@@ -1,8 +1,11 @@
 // The certificate data file of one term's program on the big data file (…/engine), against
 // the same statements run straight on SQLite's C API (…/sqlite).
-//   CertificateData  the program with the most assessments, every instructor and day, a
-//                    certificate of the stream of ten columns that takes every level, so
-//                    that every assessment of the term gets its line
+//   CertificateData/newest   the newest term's program (about 4,100 assessments, most of
+//                    them placed ahead), every instructor and day, a certificate of the
+//                    stream of ten columns that takes every level, so that every
+//                    assessment of the term gets its line
+//   CertificateData/busiest  the same for the program with the most assessments (about
+//                    7,400, all assessed)
 #include "benchdata.h"
 
 #include "assessments/certificates.h"
@@ -16,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <functional>
 #include <sqlite3.h>
@@ -26,10 +30,10 @@ struct Fixture
 {
     QTemporaryDir dir;
     QString path;
-    qint32 program = 0;
+    qint32 newest = 0;
+    qint32 busiest = 0;
     qint32 stream = 0;
     qint32 cert = 0;
-    int assessments = 0;
     int lines = 0; // of the last run
 
     Fixture()
@@ -40,14 +44,11 @@ struct Fixture
             jet::Recordset rs(Global::DbConnection(), sql);
             return rs.eof() ? 0 : rs.value(0).toInt();
         };
-        program = first(QStringLiteral(
+        newest = first(QStringLiteral("SELECT Max(ProgramID) FROM Programs"));
+        busiest = first(QStringLiteral(
             "SELECT TOP 1 Classes.ProgramID FROM Assessments INNER JOIN Classes ON "
             "Assessments.ClassID = Classes.ClassID GROUP BY Classes.ProgramID ORDER BY Count(*) "
             "DESC"));
-        assessments = first(QStringLiteral("SELECT Count(*) FROM Assessments INNER JOIN Classes ON "
-                                           "Assessments.ClassID = Classes.ClassID WHERE "
-                                           "Classes.ProgramID = %1")
-                                .arg(program));
         stream = imodAssessments::FindStreamIdForDescription(QStringLiteral("Learn to Swim"));
         // One certificate of the stream for every level: the links of each level's own.
         Global::DbConnection().execute(
@@ -79,26 +80,37 @@ Fixture &fixture()
     return f;
 }
 
-void exportData(Fixture &f)
+void exportData(Fixture &f, qint32 program)
 {
-    imodAssessments::ExportCertificateData(f.program, f.stream, 0, QStringLiteral("(All)"),
+    static QHash<qint32, int> assessments;
+    if (!assessments.contains(program)) {
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT Count(*) FROM Assessments INNER JOIN Classes ON "
+                                         "Assessments.ClassID = Classes.ClassID WHERE "
+                                         "Classes.ProgramID = %1")
+                              .arg(program));
+        assessments.insert(program, rs.value(0).toInt());
+    }
+    imodAssessments::ExportCertificateData(program, f.stream, 0, QStringLiteral("(All)"),
                                            QStringLiteral("certificate.dotx"), f.cert);
-    if (f.lines != f.assessments)
-        qFatal("CertificateData: %d lines for %d assessments", f.lines, f.assessments);
+    if (f.lines != assessments.value(program))
+        qFatal("CertificateData: %d lines for %d assessments", f.lines, assessments.value(program));
 }
 
-void registerAll()
+void registerPair(const std::string &name, qint32 Fixture::*program)
 {
-    benchmark::RegisterBenchmark("CertificateData/engine", [](benchmark::State &state) {
+    benchmark::RegisterBenchmark(("CertificateData/" + name + "/engine").c_str(),
+                                 [program](benchmark::State &state) {
         Fixture &f = fixture();
         for (auto _ : state)
-            exportData(f);
+            exportData(f, f.*program);
         state.counters["lines"] = double(f.lines);
     })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("CertificateData/sqlite", [](benchmark::State &state) {
+    benchmark::RegisterBenchmark(("CertificateData/" + name + "/sqlite").c_str(),
+                                 [program](benchmark::State &state) {
         Fixture &f = fixture();
         benchdata::StatementCatcher::Start();
-        exportData(f);
+        exportData(f, f.*program);
         const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
         sqlite3 *db = nullptr;
         sqlite3_open_v2(QFile::encodeName(f.path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -107,6 +119,12 @@ void registerAll()
         sqlite3_close_v2(db);
         state.counters["statements"] = double(statements.size());
     })->Unit(benchmark::kMillisecond);
+}
+
+void registerAll()
+{
+    registerPair("newest", &Fixture::newest);
+    registerPair("busiest", &Fixture::busiest);
 }
 
 } // namespace
