@@ -84,7 +84,7 @@ TEST_F(StartupTest, FirstStartShowsTheDataFileWindow)
 {
     EXPECT_TRUE(shell::InstallApplicationFiles().isEmpty());
     for (const char *name : {"new.md_", "Language.ini", "detailsdeclaration.txt", "barlogo.bmp",
-                             "bwlogo.bmp", "confslip.bmp"})
+                             "bwlogo.bmp", "confslip.bmp", "Letters/Sample certificate.dotx"})
         EXPECT_TRUE(QFile::exists(homeFile(name))) << name;
 
     frmSplash *splash = Forms::shared<frmSplash>();
@@ -223,6 +223,7 @@ TEST_F(StartupTest, NewDataFileRunsTheSetupWizard)
     EXPECT_TRUE(QFile::exists(folder + "/DetailsDeclaration.txt"));
     EXPECT_TRUE(QFile::exists(folder + "/bwlogo.bmp"));
     EXPECT_TRUE(QFile::exists(folder + "/confslip.bmp"));
+    EXPECT_TRUE(QFile::exists(folder + "/Letters/Sample certificate.dotx"));
     EXPECT_EQ(fingerprint(folder + "/barlogo.bmp"),
               QCryptographicHash::hash("my logo", QCryptographicHash::Sha256));
     EXPECT_TRUE(computers(folder + "/new centre.mdb").isEmpty());

@@ -168,6 +168,20 @@ TEST_F(Export, AStreamAndACertificateNamedWithQuotesAreFound)
                            QStringLiteral("Cat Fox,%1,P,P,P,,,,,Al Cy").arg(gold)}));
 }
 
+TEST_F(Export, AFailedStreamLookUpSaysSoAndGivesNoStream)
+{
+    runSqlite("ALTER TABLE CertificateStream RENAME TO StreamsGone");
+    script->answer(ui::vbOK);
+    EXPECT_EQ(GetStreamIdForDescription(QStringLiteral("Learn to Swim")), 0);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    EXPECT_TRUE(script->shown()[0].text.startsWith(QStringLiteral(
+        "An error occurred when obtaining the ID of the certificate stream.\r\nErr#")));
+    EXPECT_TRUE(script->shown()[0].text.endsWith(
+        QStringLiteral(".\r\nThe certificates may not be export correctly.")));
+}
+
 TEST_F(Export, TheSampleFileExportsCertificatesForItsCurrentTerm)
 {
     const QString sample = dir.path() + QStringLiteral("/sample.mdb");

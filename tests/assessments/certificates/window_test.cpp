@@ -171,6 +171,25 @@ TEST_F(CertWindow, SaveChecksTheChoicesInOrder)
     EXPECT_TRUE(dataFiles().isEmpty());
 }
 
+TEST_F(CertWindow, AFailureBeforeTheExportSaysTheCertificatesCouldNotBePrinted)
+{
+    frmCertificates *w = open();
+    chooseAll(w);
+    runSqlite("ALTER TABLE Cert RENAME TO CertsGone");
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    EXPECT_TRUE(script->shown()[0].text.startsWith(
+        QStringLiteral("An error occurred when preparing to send certificate data to be "
+                       "printed.\r\nErr#")));
+    EXPECT_TRUE(script->shown()[0].text.endsWith(
+        QStringLiteral(".\r\nThe certificates could not be printed")));
+    EXPECT_TRUE(merges.isEmpty());
+    EXPECT_TRUE(dataFiles().isEmpty());
+}
+
 TEST_F(CertWindow, ChoosingAStreamRefillsTheCertificatesWithoutAChoice)
 {
     frmCertificates *w = open();
