@@ -1,5 +1,6 @@
 // Starts Ovixian: the splash, then the data-file window and the sign-in.
 #include "assessments/assessing/register.h"
+#include "assessments/certificates/register.h"
 #include "classes/addbooking/register.h"
 #include "classes/oneoff/register.h"
 #include "classes/search/register.h"
@@ -83,6 +84,7 @@ int main(int argc, char **argv)
     reports::RegisterReportWindows();
     students::RegisterStudentDetailsWindow();
     assessments::RegisterAssessmentWindows();
+    assessments::RegisterCertificatesWindow();
     classes::RegisterClassSearchWindow();
     classes::RegisterClassViewWindow();
     classes::RegisterAddBookingWindow();

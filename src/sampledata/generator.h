@@ -79,6 +79,7 @@ struct Level
     QString name;
     int maxInClass;
     QStringList criteria;
+    std::vector<int> criterionIds; // their LevelCritIDs, in the same order
 };
 
 struct ClassInfo
@@ -190,6 +191,7 @@ public:
     void centreAndUsers();
     void staff();
     void timetable();
+    void certificateLayout();
     void studentsAndFamilies();
     void enrolmentsAndLedger();
     void attendanceAndAssessments();

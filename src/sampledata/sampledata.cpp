@@ -118,6 +118,7 @@ void Generator::run()
     centreAndUsers();
     staff();
     timetable();
+    certificateLayout();
     studentsAndFamilies();
     enrolmentsAndLedger();
     attendanceAndAssessments();

@@ -64,6 +64,7 @@ void Generator::timetable()
                        number(qint64(1))});
         for (const char *c : def.criteria) {
             level.criteria << QString::fromLatin1(c);
+            level.criterionIds.push_back(criterionId + 1);
             criteria.add({number(qint64(++criterionId)), number(qint64(level.levelId)),
                           text(QString::fromLatin1(c))});
         }

@@ -81,6 +81,7 @@ const QStringList &SupportFileNames()
         QStringLiteral("confslip.bmp"),
         QString::fromLatin1(SampleLetters[0].name),
         QString::fromLatin1(SampleLetters[1].name),
+        QStringLiteral("Letters/") + SampleData::SampleCertificateTemplateName,
     };
     return names;
 }
@@ -115,6 +116,8 @@ QStringList InstallApplicationFiles()
             failed << QString::fromLatin1(letter.name);
     if (SampleData::InstallSampleFile(folder).isEmpty())
         failed << QStringLiteral("sample.mdb");
+    if (SampleData::InstallSampleCertificateTemplate(folder).isEmpty())
+        failed << QStringLiteral("Letters/") + SampleData::SampleCertificateTemplateName;
     return failed;
 }
 

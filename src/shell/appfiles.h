@@ -9,8 +9,8 @@ namespace shell {
 const QStringList &SupportFileNames();
 
 // Installs what is missing in the application data folder: the template "new.md_",
-// the language file, the support files (the sample letter templates in its "Letters"
-// folder among them) and the practice file "sample.mdb". Files
+// the language file, the support files (the sample letter and certificate templates in its
+// "Letters" folder among them) and the practice file "sample.mdb". Files
 // that exist are left as they are.
 // Gives the names that could not be installed.
 QStringList InstallApplicationFiles();

@@ -10,9 +10,12 @@
 #include <QDir>
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
+#include <zip.h>
 
 namespace {
 
@@ -204,6 +207,18 @@ TEST_F(SampleFile, RowsHoldTogether)
          "SELECT Count(*) FROM AssessCrit C LEFT JOIN Assessments A ON A.AssessmentID = "
          "C.AssessmentID WHERE A.AssessmentID IS NULL OR NOT EXISTS (SELECT 1 FROM "
          "LevelCriterion L WHERE L.Level = A.LevelID AND L.CriterionName = C.Text)"},
+        {"certificate of no stream, or link of no certificate, level or row",
+         "SELECT (SELECT Count(*) FROM Cert WHERE StreamID NOT IN (SELECT StreamID FROM "
+         "CertificateStream)) + (SELECT Count(*) FROM CertRowLink WHERE CertID NOT IN (SELECT "
+         "CertID FROM Cert) OR LevelID NOT IN (SELECT LevelID FROM Levels) OR CertRowID NOT IN "
+         "(SELECT CertRowID FROM CertRow) OR ColumnCountFrom NOT IN (0, CertRowID))"},
+        {"row entry naming no criterion, or entries not numbered from 0 without gaps",
+         "SELECT (SELECT Count(*) FROM CertCrit WHERE LevelCritID NOT IN (SELECT LevelCritID FROM "
+         "LevelCriterion)) + (SELECT Count(*) FROM (SELECT CertRowID FROM CertCrit GROUP BY "
+         "CertRowID HAVING Max(Sequence) <> Count(*) - 1 OR Min(Sequence) <> 0))"},
+        {"level without links for both results and both blocks",
+         "SELECT Count(*) FROM Levels L WHERE (SELECT Count(*) FROM CertRowLink K WHERE "
+         "K.LevelID = L.LevelID AND K.IncludeWhen IN (0, 1) AND K.Sequence IN (0, 1)) <> 4"},
         {"payment of an unknown method",
          "SELECT Count(*) FROM Payments WHERE Type = 'P' AND ReceiptNo NOT IN ('', 'Moved') AND "
          "Method NOT IN (SELECT PaymentType FROM BankLink)"},
@@ -246,6 +261,52 @@ TEST_F(SampleFile, IsASmallCentreOfThisTermAndTheLast)
     EXPECT_EQ(db.count("SELECT Count(*) FROM Payments WHERE Date > '" +
                        today.toString(Qt::ISODate).toUtf8() + "'"),
               0);
+}
+
+TEST_F(SampleFile, HoldsACertificateLayoutForItsLevels)
+{
+    const RawFile db(s_path);
+    EXPECT_EQ(db.column("SELECT Description || '/' || MaxCompetencies FROM CertificateStream"),
+              QStringList({"Learn to Swim/10"}));
+    EXPECT_EQ(db.count("SELECT Count(*) FROM Cert"), db.count("SELECT Count(*) FROM Levels"));
+    // An achieved level's NextA block shows the next level's skills as still to do.
+    EXPECT_EQ(db.count("SELECT Count(*) FROM CertRowLink WHERE UseCustomValue = 1"),
+              db.count("SELECT Count(*) FROM Levels"));
+    EXPECT_EQ(db.count("SELECT Count(*) FROM CertRowLink WHERE UseCustomValue = 1 AND "
+                       "(IncludeWhen <> 1 OR Sequence <> 1 OR CustomValue <> 0)"),
+              0);
+}
+
+TEST(SampleData, TheSampleCertificateTemplateNamesTheDataFileColumns)
+{
+    ovix::test::TempDir dir;
+    const QString path = SampleData::InstallSampleCertificateTemplate(dir.path());
+    ASSERT_EQ(path, dir.path() + "/Letters/Sample certificate.dotx");
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    ASSERT_TRUE(zip);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(zip, "word/document.xml", 0, &st), 0);
+    std::string doc(st.size, '\0');
+    zip_file_t *f = zip_fopen(zip, "word/document.xml", 0);
+    zip_fread(f, doc.data(), st.size);
+    zip_fclose(f);
+    EXPECT_EQ(zip_name_locate(zip, "[Content_Types].xml", 0), 0);
+    zip_close(zip);
+    QStringList fields;
+    const QRegularExpression merge(QStringLiteral("MERGEFIELD (\\w+) "));
+    for (auto m = merge.globalMatch(QString::fromStdString(doc)); m.hasNext();)
+        fields << m.next().captured(1);
+    QStringList expected = {"Name"};
+    for (int k = 1; k <= 10; ++k)
+        expected << QStringLiteral("Pass%1").arg(k) << QStringLiteral("NextA%1").arg(k);
+    expected << "Comment" << "Instructor" << "Cert";
+    EXPECT_EQ(fields, expected);
+    // An existing file is kept.
+    QFile::remove(path);
+    QFile(path).open(QIODevice::WriteOnly);
+    EXPECT_EQ(SampleData::InstallSampleCertificateTemplate(dir.path()), path);
+    EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
 TEST(SampleData, OneSeedGivesOneFile)

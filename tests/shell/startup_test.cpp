@@ -85,7 +85,7 @@ TEST_F(StartupTest, FirstStartShowsTheDataFileWindow)
     EXPECT_TRUE(shell::InstallApplicationFiles().isEmpty());
     for (const char *name : {"new.md_", "Language.ini", "detailsdeclaration.txt", "barlogo.bmp",
                              "bwlogo.bmp", "confslip.bmp", "Letters/Sample letter.dotx",
-                             "Letters/Sample statement.dotx"})
+                             "Letters/Sample statement.dotx", "Letters/Sample certificate.dotx"})
         EXPECT_TRUE(QFile::exists(homeFile(name))) << name;
 
     frmSplash *splash = Forms::shared<frmSplash>();
@@ -224,8 +224,9 @@ TEST_F(StartupTest, NewDataFileRunsTheSetupWizard)
     EXPECT_TRUE(QFile::exists(folder + "/DetailsDeclaration.txt"));
     EXPECT_TRUE(QFile::exists(folder + "/bwlogo.bmp"));
     EXPECT_TRUE(QFile::exists(folder + "/confslip.bmp"));
-    // The sample letter templates in its "Letters" folder.
-    for (const char *name : {"Sample letter.dotx", "Sample statement.dotx"}) {
+    // The sample letter and certificate templates in its "Letters" folder.
+    for (const char *name :
+         {"Sample letter.dotx", "Sample statement.dotx", "Sample certificate.dotx"}) {
         const QString copy = folder + "/Letters/" + name;
         EXPECT_TRUE(QFile::exists(copy)) << name;
         EXPECT_EQ(fingerprint(copy), fingerprint(homeFile(QStringLiteral("Letters/") + name)));

@@ -1,0 +1,144 @@
+#include "certificateexport.h"
+
+#include "assessments/certificates.h"
+#include "assessments/fieldvalues.h"
+#include "core/centresettings.h"
+#include "core/errorinfo.h"
+#include "core/globalsettings.h"
+#include "core/irecobjectcode.h"
+#include "platform/jet/recordset.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/windowregistry.h"
+#include "students/imodstudents.h"
+#include "timetable/classes.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace imodAssessments {
+
+namespace {
+
+QString shortAppName()
+{
+    try {
+        return Global::CentreSettings().ShortAppName();
+    } catch (...) {
+        return QString();
+    }
+}
+
+// Runs one step of the export. A failure asks whether to go on: true to go on
+// with the next step (also after Yes), false to end the export.
+template <typename F> bool exportStep(F &&step)
+{
+    try {
+        step();
+        return true;
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        return ui::Dialogs::msgBox(
+                   QStringLiteral("An error occurred when creating the Certificate data.\r\nErr#") +
+                       QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                       QStringLiteral(".\r\n\r\n") + shortAppName() +
+                       QStringLiteral(" can attempt to continue if you wish. Would you like to "
+                                      "continue?"),
+                   ui::vbYesNo + ui::vbExclamation, QStringLiteral("Unknown error")) == ui::vbYes;
+    }
+}
+
+} // namespace
+
+void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorId,
+                           const QString &dayText, const QString &templatePath, qint32 certId)
+{
+    using detail::number;
+    using detail::text;
+
+    ui::Hourglass::show();
+    // Every way out puts the pointer back.
+    struct PointerBack
+    {
+        ~PointerBack() { ui::Hourglass::reset(); }
+    } pointerBack;
+
+    int columns = 0;
+    if (!exportStep([&] { columns = GetStreamMaxCompetencies(streamId); }))
+        return;
+    QFile file;
+    QString path;
+    if (!exportStep([&] { path = GetLettersCsvPath(file); }))
+        return;
+    if (!exportStep([&] { WriteCsvLine(file, CertificateHeader(columns)); }))
+        return;
+    std::unique_ptr<jet::Recordset> rs;
+    if (!exportStep([&] {
+            rs = irecObjectCode::OpenRecordset(
+                CertificateSelectionSql(programId, instructorId, dayText, certId));
+        }))
+        return;
+
+    int lines = 0;
+    // A class's instructors are read once for the file.
+    QHash<qint32, QString> classInstructors;
+    while (rs && !rs->eof()) {
+        const qint32 assessmentId = number(rs->value(0));
+        const qint32 levelId = number(rs->value(5));
+        const int passLevel = number(rs->value(6));
+        QString name, passBlock, nextABlock, comment, instructors;
+        if (!exportStep([&] { name = imodStudents::GetStudentName(number(rs->value(1))); }) ||
+            !exportStep([&] {
+                passBlock =
+                    CertificateBlockCells(assessmentId, levelId, 0, passLevel, streamId, columns);
+            }) ||
+            !exportStep([&] {
+                nextABlock =
+                    CertificateBlockCells(assessmentId, levelId, 1, passLevel, streamId, columns);
+            }) ||
+            !exportStep([&] { comment = text(rs->value(2)); }) ||
+            !exportStep([&] {
+                const qint32 classId = number(rs->value(7));
+                if (!classInstructors.contains(classId))
+                    classInstructors.insert(
+                        classId, imodClasses::GetClassInstructorNames(classId, false));
+                instructors = classInstructors.value(classId);
+            }))
+            return;
+        ++lines;
+        if (!exportStep([&] {
+                WriteCsvLine(file, CertificateDataLine(name, certId, passBlock, nextABlock,
+                                                       comment, instructors));
+            }))
+            return;
+        rs->moveNext();
+    }
+    rs.reset();
+    file.close();
+
+    if (lines > 0) {
+        exportStep([&] { ui::CallProcedure(MergeProcedureName, {templatePath, path}); });
+    } else {
+        ui::Hourglass::reset();
+        ui::Dialogs::msgBox(QStringLiteral("There was nothing to export."), ui::vbInformation,
+                            QStringLiteral("No Data"));
+    }
+}
+
+qint32 GetStreamIdForDescription(const QString &description)
+{
+    try {
+        return FindStreamIdForDescription(description);
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(
+            QStringLiteral("An error occurred when obtaining the ID of the certificate "
+                           "stream.\r\nErr#") +
+                QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                QStringLiteral(".\r\nThe certificates may not be export correctly."),
+            ui::vbExclamation, QStringLiteral("Oops!"));
+        return 0;
+    }
+}
+
+} // namespace imodAssessments

@@ -1,0 +1,225 @@
+#include "assessments/certificates/certexportfixture.h"
+#include "assessments/certificates.h"
+#include "core/centresettings.h"
+#include "core/globaldata.h"
+#include "platform/jet/connection.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/hourglass.h"
+#include "sampledata/sampledata.h"
+
+#include <QRegularExpression>
+
+using namespace imodAssessments;
+
+namespace {
+
+const QString Header =
+    QStringLiteral("Name,Cert,Pass1,Pass2,Pass3,NextA1,NextA2,NextA3,Comment,Instructor");
+
+// The data lines the fixture's layout gives each assessment, by its student:
+// achieved: the marks of Floats, Kicks, Glides, then one "O" per entry of the row;
+// not yet competent: no Pass link (empty cells), its marks in the NextA block.
+QString expectedLine(const QString &who, qint32 cert)
+{
+    const QString c = QString::number(cert);
+    if (who == QLatin1String("ann")) // a name and a comment with commas, a quote, a line break
+        return "\"O'Brien, <b>&amp; #1\"," + c +
+               ",P,P,P,O,O,O,\"Great \"\"kicker\"\",Keep going\",Jo Bo";
+    if (who == QLatin1String("bob")) // 1, 0, 0
+        return "Bob Ray," + c + ",,,,P,O,O,,Jo Bo";
+    if (who == QLatin1String("cat"))
+        return "Cat Fox," + c + ",P,P,P,O,O,O,,Al Cy";
+    return "Dan Wu," + c + ",,,,,,,,Al Cy"; // placed: no criteria yet
+}
+
+class Export : public CertExportTest
+{
+};
+
+} // namespace
+
+TEST_F(Export, TheDataFileHoldsTheChosenAssessments)
+{
+    struct Case
+    {
+        const char *name;
+        bool byJo;
+        const char *day;
+        bool everyResult; // a link with IncludeWhen 2
+        QStringList who;
+    };
+    const Case cases[] = {
+        {"every instructor and day", false, "(All)", false, {"ann", "cat"}},
+        {"one instructor", true, "(All)", false, {"ann"}},
+        {"one day", false, "Tuesday", false, {"cat"}},
+        {"IncludeWhen 2: every result, placed too", false, "(All)", true,
+         {"ann", "bob", "cat", "dan"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        merges.clear();
+        exec(QStringLiteral("DELETE FROM CertRowLink WHERE IncludeWhen = 2"));
+        if (c.everyResult)
+            addLink(cert, starfish, 2, 0, row);
+        ExportCertificateData(term1, stream, c.byJo ? jo : 0, QString::fromLatin1(c.day),
+                              QStringLiteral("/t/cert.dotx"), cert);
+        EXPECT_TRUE(script->shown().isEmpty());
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        ASSERT_EQ(merges.size(), 1);
+        EXPECT_EQ(merges[0].templatePath, QStringLiteral("/t/cert.dotx"));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("/Letters/([a-z][0-9]){4}\\.csv$"))
+                        .match(merges[0].dataPath)
+                        .hasMatch());
+        EXPECT_TRUE(merges[0].dataPath.startsWith(letters()));
+        QStringList lines = linesOf(merges[0].data);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.takeFirst(), Header);
+        QStringList expected;
+        for (const QString &who : c.who)
+            expected << expectedLine(who, cert);
+        std::sort(lines.begin(), lines.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+        // Every line is one record of exactly the header's ten fields.
+        const office::MergeData data = office::ParseCsv(merges[0].data);
+        EXPECT_EQ(data.records.size(), c.who.size());
+        for (const QStringList &record : data.records)
+            EXPECT_EQ(record.size(), 10);
+    }
+}
+
+TEST_F(Export, NamesAndCommentsAreReadBackAsTyped)
+{
+    ExportCertificateData(term1, stream, jo, QStringLiteral("Monday"), QStringLiteral("t.dotx"),
+                          cert);
+    ASSERT_EQ(merges.size(), 1);
+    const office::MergeData data = office::ParseCsv(merges[0].data);
+    ASSERT_EQ(data.records.size(), 1);
+    EXPECT_EQ(data.value(0, QStringLiteral("Name")), QStringLiteral("O'Brien, <b>&amp; #1"));
+    EXPECT_EQ(data.value(0, QStringLiteral("Comment")), QStringLiteral("Great \"kicker\",Keep going"));
+    EXPECT_EQ(data.value(0, QStringLiteral("Cert")), QString::number(cert));
+    EXPECT_EQ(data.value(0, QStringLiteral("NextA3")), QStringLiteral("O"));
+}
+
+TEST_F(Export, NoDataSaysSoAndMergesNothing)
+{
+    script->answer(ui::vbOK);
+    ExportCertificateData(term1, stream, jo, QStringLiteral("Tuesday"), QStringLiteral("t.dotx"),
+                          cert);
+    EXPECT_TRUE(merges.isEmpty());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("No Data"));
+    EXPECT_EQ(script->shown()[0].text, QStringLiteral("There was nothing to export."));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbInformation);
+    // The file with its header stays.
+    const QStringList files = dataFiles();
+    ASSERT_EQ(files.size(), 1);
+    QFile file(letters() + QLatin1Char('/') + files[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), (Header + QStringLiteral("\r\n")).toUtf8());
+}
+
+TEST_F(Export, AFailingStepAsksWhetherToGoOn)
+{
+    const QString prefix = QStringLiteral("An error occurred when creating the Certificate data.\r\n");
+    const QString suffix = QStringLiteral(".\r\n\r\nOvix can attempt to continue if you wish. "
+                                          "Would you like to continue?");
+    // No: the export ends without a merge.
+    QDir(letters()).removeRecursively();
+    script->answer(ui::vbNo);
+    ExportCertificateData(term1, stream, 0, QStringLiteral("(All)"), QStringLiteral("t.dotx"), cert);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Unknown error"));
+    EXPECT_EQ(script->shown()[0].text, prefix + QStringLiteral("Err#76 - Path not found") + suffix);
+    EXPECT_EQ(script->shown()[0].buttons, ui::vbYesNo);
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    EXPECT_TRUE(merges.isEmpty());
+    EXPECT_FALSE(ui::Hourglass::isShown());
+
+    // Yes: the next step runs with what the failed one left (no columns).
+    QDir().mkpath(letters());
+    exec(QStringLiteral("UPDATE CertificateStream SET MaxCompetencies = Null"));
+    script->answer(ui::vbYes);
+    ExportCertificateData(term1, stream, 0, QStringLiteral("Tuesday"), QStringLiteral("t.dotx"),
+                          cert);
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown()[1].text, prefix + QStringLiteral("Err#94 - Invalid use of Null") + suffix);
+    ASSERT_EQ(merges.size(), 1);
+    // The custom block keeps its filled cells beyond the column count.
+    EXPECT_EQ(linesOf(merges[0].data),
+              QStringList({QStringLiteral("Name,Cert,Comment,Instructor"),
+                           QStringLiteral("Cat Fox,%1,O,O,O,,Al Cy").arg(cert)}));
+}
+
+TEST_F(Export, AStreamAndACertificateNamedWithQuotesAreFound)
+{
+    const qint32 kids = addStream(QStringLiteral("Kids' Stream"), 3);
+    const qint32 gold = addCert(QStringLiteral("Gold \"Star\""), kids);
+    addLink(gold, starfish, 1, 0, row);
+    ASSERT_EQ(GetStreamIdForDescription(QStringLiteral("Kids' Stream")), kids);
+    ASSERT_EQ(GetCertIdForName(QStringLiteral("Gold \"Star\"")), gold);
+    ExportCertificateData(term1, kids, 0, QStringLiteral("(All)"), QStringLiteral("t.dotx"), gold);
+    EXPECT_TRUE(script->shown().isEmpty());
+    ASSERT_EQ(merges.size(), 1);
+    QStringList lines = linesOf(merges[0].data).mid(1);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines,
+              QStringList({expectedLine(QStringLiteral("ann"), gold).replace(",O,O,O,", ",,,,"),
+                           QStringLiteral("Cat Fox,%1,P,P,P,,,,,Al Cy").arg(gold)}));
+}
+
+TEST_F(Export, AFailedStreamLookUpSaysSoAndGivesNoStream)
+{
+    runSqlite("ALTER TABLE CertificateStream RENAME TO StreamsGone");
+    script->answer(ui::vbOK);
+    EXPECT_EQ(GetStreamIdForDescription(QStringLiteral("Learn to Swim")), 0);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    EXPECT_TRUE(script->shown()[0].text.startsWith(QStringLiteral(
+        "An error occurred when obtaining the ID of the certificate stream.\r\nErr#")));
+    EXPECT_TRUE(script->shown()[0].text.endsWith(
+        QStringLiteral(".\r\nThe certificates may not be export correctly.")));
+}
+
+TEST_F(Export, TheSampleFileExportsCertificatesForItsCurrentTerm)
+{
+    const QString sample = dir.path() + QStringLiteral("/sample.mdb");
+    SampleData::Generate(sample, SampleData::Options{});
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + sample);
+    const qint32 starfishCert = GetCertIdForName(QStringLiteral("Starfish Certificate"));
+    ASSERT_NE(starfishCert, 0);
+    const qint32 learnToSwim = GetStreamIdForDescription(QStringLiteral("Learn to Swim"));
+    // The current term (its assessments placed ahead) and the last (assessed).
+    const qint32 current = value(QStringLiteral("SELECT Max(ProgramID) FROM Programs")).toInt();
+    for (const qint32 program : {current, current - 1}) {
+        SCOPED_TRACE(program);
+        merges.clear();
+        const int assessments =
+            count(QStringLiteral("SELECT AssessmentID FROM Assessments INNER JOIN Classes ON "
+                                 "Assessments.ClassID = Classes.ClassID WHERE Classes.ProgramID = "
+                                 "%1 AND Assessments.LevelID = 2")
+                      .arg(program));
+        ASSERT_GT(assessments, 0);
+        ExportCertificateData(program, learnToSwim, 0, QStringLiteral("(All)"),
+                              QStringLiteral("t.dotx"), starfishCert);
+        EXPECT_TRUE(script->shown().isEmpty());
+        ASSERT_EQ(merges.size(), 1);
+        const office::MergeData data = office::ParseCsv(merges[0].data);
+        EXPECT_EQ(data.fields.size(), 24);
+        EXPECT_EQ(data.records.size(), assessments);
+        int achieved = 0;
+        for (int r = 0; r < int(data.records.size()); ++r) {
+            const QStringList &record = data.records[r];
+            EXPECT_EQ(record.size(), 24);
+            EXPECT_FALSE(data.value(r, QStringLiteral("Name")).isEmpty());
+            EXPECT_FALSE(data.value(r, QStringLiteral("Instructor")).isEmpty());
+            // Starfish has four skills and Seahorse, the next level, four: an achieved
+            // line shows four marks and four skills to do.
+            achieved += record.mid(2, 10).join(',') == QStringLiteral("P,P,P,P,,,,,,") &&
+                        record.mid(12, 10).join(',') == QStringLiteral("O,O,O,O,,,,,,");
+        }
+        EXPECT_EQ(achieved > 0, program != current);
+    }
+}
