@@ -23,6 +23,7 @@
 #include "reports/gridreport.h"
 #include "reports/receipt.h"
 #include "reports/run/register.h"
+#include "reports/lists/register.h"
 #include "shell/appfiles.h"
 #include "shell/application.h"
 #include "shell/frmparent.h"
@@ -74,6 +75,7 @@ int main(int argc, char **argv)
     mReports::RegisterReceiptForms();
     mReports::RegisterClassReports();
     reports::RegisterReportWindows();
+    reports::RegisterListReports();
     students::RegisterStudentDetailsWindow();
     assessments::RegisterAssessmentWindows();
     classes::RegisterClassSearchWindow();
