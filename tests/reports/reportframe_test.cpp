@@ -172,6 +172,14 @@ TEST(ReportFrame, Blocks)
           "</tr>", "<tr><td colspan='11'" + spacerStyle}},
         {"program heading", [](ReportFrame &f) { f.programHeading(Nasty); },
          {"<font size='4'>" + NastyHtml + "</font><br>"}},
+        {"cell of the page's own opening",
+         [](ReportFrame &f) {
+             f.openedCell("<td style='border-bottom-style: none'><font size='2'>", Nasty);
+             f.openedCell("<td><font size='2'>", QVariant());
+         },
+         {"<td style='border-bottom-style: none'><font size='2'>" + NastyHtml +
+              "&nbsp;</font></td>",
+          "<td><font size='2'>&nbsp;</font></td>"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(written(c.steps), c.expected) << c.name;
