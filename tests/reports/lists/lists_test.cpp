@@ -504,3 +504,21 @@ TEST_F(ListsTest, FailingStatementThroughTheOptionsWindow)
         script = std::make_unique<ui::DialogScript>();
     }
 }
+
+// A program whose classes all lie on a day pattern the day walk never reaches is listed
+// with its heading and an empty table (the classes list: its head row only).
+TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
+{
+    const qint32 programId = program(QStringLiteral("Holiday Camp"), QDate(2026, 7, 1));
+    const qint32 classId = addClass(programId, QStringLiteral("Camp"), QStringLiteral("Someday"), 9, 0);
+    linkInstructor(classId, ann);
+    booking(QStringLiteral("amyH"), classId, amy, QStringLiteral("Confirmed"));
+    Options options;
+    options.program = QStringLiteral("Holiday Camp");
+    QStringList lines = page("Confirmed Bookings", options);
+    EXPECT_EQ(lines.mid(12, 4), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine,
+                                             "</table>", "<br><br>"}));
+    lines = page("Classes List", options);
+    EXPECT_EQ(lines.mid(12, 2), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
+    EXPECT_EQ(lines.mid(23, 2), (QStringList{"</table>", "<br><br>"}));
+}
