@@ -8,7 +8,9 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
+#include "reports/lists/classwalk.h"
 #include "reports/reportcatalogue.h"
+#include "reports/reportrun.h"
 #include "reports/run/frmreportopt.h"
 #include "shell/frmsplash.h"
 
@@ -521,4 +523,26 @@ TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
     lines = page("Classes List", options);
     EXPECT_EQ(lines.mid(12, 2), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
     EXPECT_EQ(lines.mid(23, 2), (QStringList{"</table>", "<br><br>"}));
+}
+
+// The common booking select of the class lists that follow the walk: the list's nineteen
+// columns, then SessionNo and Date of Birth, for the class's bookings that meet the
+// condition, by first and last name.
+TEST_F(ListsTest, CommonBookingSelect)
+{
+    exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2019-05-04# WHERE StudentID = %1")
+             .arg(amy));
+    reports::RunRecordset rs;
+    rs.open(reports::lists::CommonBookingQuery(
+        classIds.value("Level 1"),
+        QStringLiteral("Bookings.Status='Catch Up' OR Bookings.Status='Confirmed'")));
+    ASSERT_EQ(rs.fieldCount(), 21);
+    QStringList rows;
+    for (; !rs.eof(); rs.moveNext())
+        rows << rs.value(0).toString() + "|" + rs.value(11).toString() + "|" +
+                    rs.value(17).toString() + "|" + rs.value(19).toString() + "|" +
+                    rs.value(20).toDate().toString(Qt::ISODate);
+    const auto id = [this](const char *name) { return QString::number(bookingIds.value(name)); };
+    EXPECT_EQ(rows, (QStringList{id("nulC") + "|||0|", id("amyC") + "|Amy Able|Nut allergy|0|2019-05-04",
+                                 id("catU3") + "|Cat Cole||3|", id("danU0") + "|Dan Dee||0|"}));
 }
