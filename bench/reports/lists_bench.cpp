@@ -64,26 +64,40 @@ qint64 runList(const QString &title, bool newestTerm)
     return size;
 }
 
+// The engine writes the page (the big file opened beforehand); SQLite answers the
+// statements one run handed over.
+void timeEngine(benchmark::State &state, const QString &title, bool newestTerm)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = runList(title, newestTerm);
+    state.counters["page KB"] = double(bytes) / 1024.0;
+}
+
+void timeSqlite(benchmark::State &state, const QString &title, bool newestTerm)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    benchdata::StatementCatcher::Start();
+    runList(title, newestTerm);
+    const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    sqlite3 *db = Global::DbConnection().handle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
+    state.counters["statements"] = double(statements.size());
+}
+
 void registerList(const std::string &name, const QString &title, bool newestTerm)
 {
-    benchmark::RegisterBenchmark((name + "/engine").c_str(), [=](benchmark::State &state) {
-        ui::DialogScript quiet(ui::DialogScript::Mode::Record);
-        qint64 bytes = 0;
-        for (auto _ : state)
-            bytes = runList(title, newestTerm);
-        state.counters["page KB"] = double(bytes) / 1024.0;
-    })->Unit(benchmark::kMillisecond)->Iterations(newestTerm ? 3 : 1);
-    benchmark::RegisterBenchmark((name + "/sqlite").c_str(), [=](benchmark::State &state) {
-        ui::DialogScript quiet(ui::DialogScript::Mode::Record);
-        fixture();
-        benchdata::StatementCatcher::Start();
-        runList(title, newestTerm);
-        const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
-        sqlite3 *db = Global::DbConnection().handle();
-        for (auto _ : state)
-            benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
-        state.counters["statements"] = double(statements.size());
-    })->Unit(benchmark::kMillisecond)->Iterations(newestTerm ? 3 : 1);
+    const int iterations = newestTerm ? 3 : 1;
+    benchmark::RegisterBenchmark((name + "/engine").c_str(), timeEngine, title, newestTerm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+    benchmark::RegisterBenchmark((name + "/sqlite").c_str(), timeSqlite, title, newestTerm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
 }
 
 void registerAll()

@@ -131,13 +131,12 @@ void Generator::enrolmentsAndLedger()
                 const bool noted = (b.status == QLatin1String("Confirmed") ||
                                     b.status == QLatin1String("Tentative")) &&
                                    chance(0.03);
-                bookingRows.add({number(qint64(b.bookingId)), number(qint64(b.studentId)),
-                                 number(qint64(b.classId)), money(owing), text(b.status),
-                                 noted ? text(QStringLiteral("Collected by a grandparent"))
-                                       : null(),
-                                 null(), number(qint64(b.sessionNo)),
-                                 cancelDate.isValid() ? date(cancelDate) : null(),
-                                 reason.isEmpty() ? null() : text(reason), text(enrolledBy)});
+                bookingRows.add(
+                    {number(qint64(b.bookingId)), number(qint64(b.studentId)),
+                     number(qint64(b.classId)), money(owing), text(b.status),
+                     noted ? text(QStringLiteral("Collected by a grandparent")) : null(), null(),
+                     number(qint64(b.sessionNo)), cancelDate.isValid() ? date(cancelDate) : null(),
+                     reason.isEmpty() ? null() : text(reason), text(enrolledBy)});
                 bookings.push_back(b);
             };
 
@@ -345,8 +344,7 @@ void Generator::enrolmentsAndLedger()
             if (t.current && chance(0.03)) {
                 // Waiting for a place in another class of the level, at a time that suits
                 // better.
-                const std::vector<int> &list =
-                    byTermLevel[size_t(term * levelCount + cls.level)];
+                const std::vector<int> &list = byTermLevel[size_t(term * levelCount + cls.level)];
                 const int other = list[size_t(between(0, int(list.size()) - 1))];
                 if (classes[size_t(other)].classId != cls.classId)
                     addBooking({++bookingId, child.studentId, classes[size_t(other)].classId,

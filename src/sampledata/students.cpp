@@ -49,12 +49,12 @@ void Generator::addStudentRow(const StudentRow &r)
     if (!studentRows)
         studentRows = std::make_unique<TableWriter>(
             db, QStringLiteral("Students"),
-            QStringList{"StudentID",     "First Name", "Last Name",  "Date of Birth",
-                        "Parents Name",  "Address",    "City",       "State",
-                        "Postcode",      "Home Phone", "Work Phone", "Mobile Phone",
-                        "Email Address", "Notes",      "Gender",     "DetailsFormCompleted",
-                        "Student",       "Employee",   "Vendor",     "Special",
-                        "NewStudent",    "Issued",     "Family",     "Barcode",
+            QStringList{"StudentID",     "First Name", "Last Name",    "Date of Birth",
+                        "Parents Name",  "Address",    "City",         "State",
+                        "Postcode",      "Home Phone", "Work Phone",   "Mobile Phone",
+                        "Email Address", "Notes",      "Gender",       "DetailsFormCompleted",
+                        "Student",       "Employee",   "Vendor",       "Special",
+                        "NewStudent",    "Issued",     "Family",       "Barcode",
                         "Inactive",      "SchoolName", "InternalNotes"});
     auto opt = [](const QString &v) { return v.isEmpty() ? null() : text(v); };
     studentRows->add({number(qint64(r.id)),
@@ -155,9 +155,9 @@ void Generator::studentsAndFamilies()
         row.detailsForm = joined.addDays(-between(1, 20));
         row.barcode = QStringLiteral("S%1").arg(p.studentId, 6, 10, QLatin1Char('0'));
         row.notes = chance(0.05) ? QStringLiteral("Asthma: puffer in bag") : QString();
-        row.internalNotes =
-            chance(0.03) ? QStringLiteral("Pays late: check the account before enrolling")
-                         : QString();
+        row.internalNotes = chance(0.03)
+                                ? QStringLiteral("Pays late: check the account before enrolling")
+                                : QString();
         // Most passports are kept at the centre; some went home, some were never issued.
         const int passport = between(0, 9);
         row.issued = passport < 6 ? 1 : passport < 8 ? 2 : 0;

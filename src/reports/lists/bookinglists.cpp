@@ -56,9 +56,9 @@ const QString OpenStudentId = QStringLiteral(
 const QString OpenName = QStringLiteral(
     "<td style='border-bottom-style: none; border-botton-width: none; border-left-style: none; "
     "border-right-style: none;'><font size='2'>");
-const QString OpenContact = QStringLiteral(
-    "<td align='center' style='border-bottom-style: none; border-left-style: none; "
-    "border-right-style: none;'><font size='2'>");
+const QString OpenContact =
+    QStringLiteral("<td align='center' style='border-bottom-style: none; border-left-style: none; "
+                   "border-right-style: none;'><font size='2'>");
 const QString OpenOwing = QStringLiteral(
     "<td align='center' style='border-bottom-style: none; border-left-style: none;'><font "
     "size='2'>");
@@ -97,8 +97,7 @@ void writeBooking(ReportFrame &frame, const BookingList &list, RunRecordset &boo
     }
     frame.rowEnd();
     switch (list.note) {
-    case Note::None:
-        break;
+    case Note::None: break;
     case Note::Parent:
         frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
                    Html(booking.value(StudentNotes)) + QStringLiteral("</font></td></tr>"));
@@ -109,11 +108,9 @@ void writeBooking(ReportFrame &frame, const BookingList &list, RunRecordset &boo
         break;
     case Note::All:
         frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
-                   Html(booking.value(StudentNotes)) +
-                   QStringLiteral("&nbsp;<br>Internal Note: ") +
-                   Html(booking.value(InternalNotes)) +
-                   QStringLiteral("&nbsp;<br>Booking Note: ") + Html(booking.value(BookingNotes)) +
-                   QStringLiteral("</font></td></tr>"));
+                   Html(booking.value(StudentNotes)) + QStringLiteral("&nbsp;<br>Internal Note: ") +
+                   Html(booking.value(InternalNotes)) + QStringLiteral("&nbsp;<br>Booking Note: ") +
+                   Html(booking.value(BookingNotes)) + QStringLiteral("</font></td></tr>"));
         break;
     }
 }
@@ -138,8 +135,7 @@ void writeList(ReportRun &run, const BookingList &list)
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         ListClassBlock(run, frame, cls, list.bookings(cls.classId),
-                       passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING"),
-                       !passport,
+                       passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING"), !passport,
                        [&](RunRecordset &booking, const QHash<qint32, vb::Currency> &owing) {
                            writeBooking(frame, list, booking, owing);
                        });
@@ -200,9 +196,9 @@ BookingList studentList(const QString &pageTitle, const QString &studentConditio
     const QString tmp =
         QStringLiteral("Tmp.StudentID In (SELECT Stud.StudentID FROM Students AS Stud WHERE ") +
         studentCondition + QStringLiteral(") AND ") + CurrentTmp;
-    BookingList list =
-        conditionList(pageTitle, tmp, tmp, CurrentBooking + QStringLiteral(" AND (") +
-                                               bookingCondition + QLatin1Char(')'));
+    BookingList list = conditionList(pageTitle, tmp, tmp,
+                                     CurrentBooking + QStringLiteral(" AND (") + bookingCondition +
+                                         QLatin1Char(')'));
     list.row = row;
     list.note = note;
     if (row == Row::Passport)
@@ -260,13 +256,14 @@ void RegisterBookingLists()
                              QStringLiteral("(NOT Stud.InternalNotes = '')"),
                              QStringLiteral("NOT (Students.InternalNotes = '')"), Row::OpenBottom,
                              Note::Internal));
-    registerList(QStringLiteral("All Alerts"),
-                 studentList(QStringLiteral("Students with Alerts"),
-                             QStringLiteral("(NOT Stud.Notes = '') OR (NOT Stud.InternalNotes = '')"),
-                             QStringLiteral("(NOT (Students.Notes = '')) OR (NOT "
-                                            "(Students.InternalNotes = '')) OR (NOT "
-                                            "(Bookings.Notes = ''))"),
-                             Row::OpenBottom, Note::All));
+    registerList(
+        QStringLiteral("All Alerts"),
+        studentList(QStringLiteral("Students with Alerts"),
+                    QStringLiteral("(NOT Stud.Notes = '') OR (NOT Stud.InternalNotes = '')"),
+                    QStringLiteral("(NOT (Students.Notes = '')) OR (NOT "
+                                   "(Students.InternalNotes = '')) OR (NOT "
+                                   "(Bookings.Notes = ''))"),
+                    Row::OpenBottom, Note::All));
 
     registerList(QStringLiteral("Students with Passport Held In the Centre"),
                  studentList(QStringLiteral("Students With Passport Held In the Centre"),

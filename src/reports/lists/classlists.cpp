@@ -35,11 +35,12 @@ WalkStatements variantA(const ReportRun &run)
 // SessionNo.
 QString classListBookings(qint32 classId)
 {
-    return QStringLiteral("SELECT Students.[First Name] + ' ' + Students.[Last Name] AS Student, "
-                          "Bookings.Status, Bookings.SessionNo FROM Bookings, Students WHERE "
-                          "Bookings.StudentID = Students.StudentID AND ((Bookings.Status = "
-                          "'Confirmed') OR (Bookings.Status='Tentative') OR (Bookings.Status='Catch "
-                          "Up')) AND Bookings.ClassID=") +
+    return QStringLiteral(
+               "SELECT Students.[First Name] + ' ' + Students.[Last Name] AS Student, "
+               "Bookings.Status, Bookings.SessionNo FROM Bookings, Students WHERE "
+               "Bookings.StudentID = Students.StudentID AND ((Bookings.Status = "
+               "'Confirmed') OR (Bookings.Status='Tentative') OR (Bookings.Status='Catch "
+               "Up')) AND Bookings.ClassID=") +
            Global::SqlNumber(classId) +
            QStringLiteral(" ORDER BY Students.[First Name], Bookings.BookingID;");
 }

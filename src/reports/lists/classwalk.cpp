@@ -73,10 +73,14 @@ QString hasStatus(const QString &status)
                           "Classes.ClassID)");
 }
 
+// The class has a booking "Tmp" that meets the condition: a correlated EXISTS on the class's
+// own bookings, so that a statement reads only the bookings of the classes it tests, not
+// every booking of the file.
 QString hasBookingWhere(const QString &bookingCondition)
 {
-    return QStringLiteral("Classes.ClassID In (SELECT Tmp.ClassID FROM Bookings As TMP WHERE ") +
-           bookingCondition + QStringLiteral(" GROUP BY Tmp.ClassID)");
+    return QStringLiteral("EXISTS (SELECT Tmp.ClassID FROM Bookings AS Tmp WHERE Tmp.ClassID = "
+                          "Classes.ClassID AND (") +
+           bookingCondition + QStringLiteral("))");
 }
 
 QString bookingsOfClass(const QString &columns, qint32 classId, const QString &condition)
@@ -136,8 +140,8 @@ QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondit
            hasBookingWhere(bookingCondition) + QLatin1Char(')') + ProgramOrder;
 }
 
-QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition,
-                            qint32 programId, const QString &dayName)
+QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition, qint32 programId,
+                            const QString &dayName)
 {
     return ClassColumns + QStringLiteral("Programs.Program Like ") + run.pattern(0) +
            QStringLiteral(" AND Programs.ProgramID=") + Global::SqlNumber(programId) +
@@ -159,8 +163,8 @@ QString VariantAProgramQuery(const ReportRun &run)
                           "Programs.ProgramID AND ") +
            InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND ((Classes.[Day]) Like ") + run.pattern(1) +
-           QStringLiteral(") AND (Programs.Program Like ") + run.pattern(0) +
-           QStringLiteral("))") + ProgramOrder;
+           QStringLiteral(") AND (Programs.Program Like ") + run.pattern(0) + QStringLiteral("))") +
+           ProgramOrder;
 }
 
 QString VariantAClassQuery(const ReportRun &run, qint32 programId, const QString &dayName)
@@ -212,9 +216,9 @@ void ListClassBlock(ReportRun &run, ReportFrame &frame, const WalkClass &cls,
                     const BookingRowWriter &writeRow)
 {
     frame.groupHeaderRow(
-        8, ClassHeaderCaption(cls.day, cls.time, cls.description,
-                              imodClasses::GetClassInstructorNames(cls.classId, false),
-                              cls.program));
+        8,
+        ClassHeaderCaption(cls.day, cls.time, cls.description,
+                           imodClasses::GetClassInstructorNames(cls.classId, false), cls.program));
     frame.rowStart();
     ListHeads(frame, lastHead);
     frame.rowEnd();

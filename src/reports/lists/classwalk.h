@@ -68,8 +68,8 @@ QString StatusClassQuery(const ReportRun &run, const QString &status, qint32 pro
 // Condition form: the programs / classes that have a booking meeting the condition on
 // the bookings "Tmp" (such as "Tmp.Status = 'Waiting'"); the classes in time order.
 QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondition);
-QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition,
-                            qint32 programId, const QString &dayName);
+QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition, qint32 programId,
+                            const QString &dayName);
 // The nineteen columns of a list's booking row, and extra columns after them, of the
 // class's bookings that meet the condition on Bookings and Students, by student name.
 QString ListBookingQuery(qint32 classId, const QString &condition,

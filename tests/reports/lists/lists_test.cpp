@@ -8,15 +8,19 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/tree.h"
+#include "platform/ui/windowregistry.h"
 #include "reports/lists/classwalk.h"
 #include "reports/reportcatalogue.h"
 #include "reports/reportrun.h"
 #include "reports/run/frmreportopt.h"
+#include "reports/run/frmreports.h"
 #include "shell/frmsplash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -59,10 +63,10 @@ QStringList allOptions()
             "<br><br>"};
 }
 
-const QString TableLine = QStringLiteral(
-    "<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
-    "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
-    "border-bottom-width: 0px'>");
+const QString TableLine =
+    QStringLiteral("<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
+                   "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
+                   "border-bottom-width: 0px'>");
 const QString Spacer = QStringLiteral(
     "<tr><td colspan='8'style='border-left-style: none; border-left-width: medium; "
     "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
@@ -121,39 +125,51 @@ TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
         QStringList outline;
     };
     const Case cases[] = {
-        {"Tentative Bookings", "Tentative Bookings",
+        {"Tentative Bookings",
+         "Tentative Bookings",
          {"P:Term 1", "C:Level 2", "B:danT", "C:Level 1", "B:benT"}},
         {"Cancelled Bookings", "Cancelled Bookings", {"P:Term 1", "C:Level 1", "B:danX"}},
-        {"Confirmed Bookings", "Confirmed Bookings",
-         {"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC", "C:Level 3",
-          "B:zoeC", "C:Level 8", "B:amyO", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
-        {"Waiting List Bookings", "Waiting Bookings",
+        {"Confirmed Bookings",
+         "Confirmed Bookings",
+         {"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC", "C:Level 3", "B:zoeC",
+          "C:Level 8", "B:amyO", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
+        {"Waiting List Bookings",
+         "Waiting Bookings",
          {"P:Term 1", "C:Level 1", "B:catW", "C:Level 7", "B:benW", "B:danW"}},
         {"No Show Bookings", "No Show Bookings", {"P:Term 1", "C:Level 1", "B:eveN"}},
         // Current bookings without any attendance mark (nulC has a DNA, catC an attendance).
-        {"Students Who Haven't Attended", "Students Who Haven't Attended",
-         {"P:Term 1", "C:Level 2", "B:danT", "B:eveC", "C:Level 1", "B:amyC", "B:benT",
-          "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO", "B:benO"}},
-        {"Parent Alerts", "Students with Parent Alerts",
+        {"Students Who Haven't Attended",
+         "Students Who Haven't Attended",
+         {"P:Term 1", "C:Level 2", "B:danT", "B:eveC", "C:Level 1", "B:amyC", "B:benT", "C:Level 3",
+          "B:zoeC", "C:Level 8", "B:amyO", "B:benO"}},
+        {"Parent Alerts",
+         "Students with Parent Alerts",
          {"P:Term 1", "C:Level 1", "B:amyC", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO"}},
-        {"Internal Alerts", "Students with Internal Alerts",
+        {"Internal Alerts",
+         "Students with Internal Alerts",
          {"P:Term 1", "C:Level 1", "B:benT", "C:Level 8", "B:benO"}},
         // A booking note lists its booking (nulC) but brings no class in (Level 2, danT).
-        {"All Alerts", "Students with Alerts",
-         {"P:Term 1", "C:Level 1", "B:nulC", "B:amyC", "B:benT", "C:Level 3", "B:zoeC",
-          "C:Level 8", "B:amyO", "B:benO"}},
-        {"Students with Passport Held In the Centre", "Students With Passport Held In the Centre",
+        {"All Alerts",
+         "Students with Alerts",
+         {"P:Term 1", "C:Level 1", "B:nulC", "B:amyC", "B:benT", "C:Level 3", "B:zoeC", "C:Level 8",
+          "B:amyO", "B:benO"}},
+        {"Students with Passport Held In the Centre",
+         "Students With Passport Held In the Centre",
          {"P:Term 1", "C:Level 1", "B:nulC", "B:amyC", "C:Level 8", "B:amyO"}},
-        {"Students with Passport Out of the Centre", "Students With Passport Out of the Centre",
+        {"Students with Passport Out of the Centre",
+         "Students With Passport Out of the Centre",
          {"P:Term 1", "C:Level 1", "B:benT", "C:Level 3", "B:zoeC", "C:Level 8", "B:benO"}},
-        {"Students with No Passport", "Students With No Passport",
+        {"Students with No Passport",
+         "Students With No Passport",
          {"P:Term 1", "C:Level 2", "B:danT", "P:Term 2", "C:Level 1", "B:catC"}},
-        {"Students With Passport Out or No Passport", "Students With Passport Out or No Passport",
+        {"Students With Passport Out or No Passport",
+         "Students With Passport Out or No Passport",
          {"P:Term 1", "C:Level 2", "B:danT", "C:Level 1", "B:benT", "C:Level 3", "B:zoeC",
           "C:Level 8", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
         // Every class of the patterns, with its confirmed, tentative and catch-up bookings
         // by first name; a catch-up with its session.
-        {"Class List", "Class List",
+        {"Class List",
+         "Class List",
          {"P:Term 1", "C:Level 2", "L:Dan Dee<br>", "L:Eve Ezra<br>", "C:Level 1", "L:<br>",
           "L:Amy Able<br>", "L:Ben Brown<br>", "L:Cat Cole (Session 3)<br>",
           "L:Dan Dee (Session 0)<br>", "C:Level 3", "L:&lt;i&gt;Zoë&lt;/i&gt; &amp; Co<br>",
@@ -206,13 +222,16 @@ TEST_F(ListsTest, ConfirmedBookingsPage)
              << plainRow(id("amyO"), amy, "Amy Able",
                          {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, centred("$0.00"))
              << plainRow(id("benO"), ben, "Ben Brown", NoContact, centred("$0.00")) << Spacer;
-    expected << "</table>" << "<br><br>";
+    expected << "</table>"
+             << "<br><br>";
     expected << "<font size='4'>Term 2</font><br>" << TableLine;
     expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 2")
              << plainRow(id("catC"), cat, "Cat Cole", NoContact, centred("$0.00")) << Spacer;
-    expected << "</table>" << "<br><br>";
-    expected << Footer.arg("Dolphin &amp; &lt;Swim&gt;") << "</body>" << "</html>";
+    expected << "</table>"
+             << "<br><br>";
+    expected << Footer.arg("Dolphin &amp; &lt;Swim&gt;") << "</body>"
+             << "</html>";
     const QStringList lines = page("Confirmed Bookings");
     EXPECT_EQ(lines, expected);
     Global::CentreSettings().setApplicationName({});
@@ -263,17 +282,22 @@ TEST_F(ListsTest, AlertAndPassportRows)
         QStringList lines = {
             "<tr>",
             "<td align='center' style='border-bottom-style: none; border-right-style: none'><font "
-            "size='2'>" + bkid + "&nbsp;</font></td>",
+            "size='2'>" +
+                bkid + "&nbsp;</font></td>",
             "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
             "border-botton-width: none; border-left-style: none; border-right-style: none;'><font "
-            "size='2'>" + QString::number(sid) + "&nbsp;</font></td>",
+            "size='2'>" +
+                QString::number(sid) + "&nbsp;</font></td>",
             "<td style='border-bottom-style: none; border-botton-width: none; border-left-style: "
-            "none; border-right-style: none;'><font size='2'>" + name + "&nbsp;</font></td>"};
+            "none; border-right-style: none;'><font size='2'>" +
+                name + "&nbsp;</font></td>"};
         for (const QString &value : contact)
             lines << "<td align='center' style='border-bottom-style: none; border-left-style: "
-                     "none; border-right-style: none;'><font size='2'>" + value + "&nbsp;</font></td>";
+                     "none; border-right-style: none;'><font size='2'>" +
+                         value + "&nbsp;</font></td>";
         return lines << "<td align='center' style='border-bottom-style: none; "
-                        "border-left-style: none;'><font size='2'>" + owing + "&nbsp;</font></td>"
+                        "border-left-style: none;'><font size='2'>" +
+                            owing + "&nbsp;</font></td>"
                      << "</tr>";
     };
     const QString note =
@@ -368,12 +392,15 @@ TEST_F(ListsTest, ClassesListPage)
                          "10", "0"})
                  << row({"Wednesday", "10:00 AM", "Level 7", "Ann Coach", "0", "10", "2"})
                  << row({"Thursday", "10:00 AM", "Level 8", "Ann Coach", "2", "1", "0"})
-                 << "</table>" << "<br><br>";
+                 << "</table>"
+                 << "<br><br>";
         expected << "<font size='4'>Term 2</font><br>" << TableLine << heads
                  << row({"Monday", "09:30 AM", "Level 1", "Ann Coach", "1", "10", "0"})
-                 << "</table>" << "<br><br>";
+                 << "</table>"
+                 << "<br><br>";
         expected << Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped())
-                 << "</body>" << "</html>";
+                 << "</body>"
+                 << "</html>";
         EXPECT_EQ(lines, expected);
     }
 }
@@ -385,14 +412,17 @@ TEST_F(ListsTest, ClassListPage)
     options.day = "Tuesday";
     const QStringList lines = page("Class List", options);
     QStringList expected = headLines("Class List");
-    expected << "<b>Program:</b> (All)<br>" << "<b>Instructor:</b> (All)<br>"
-             << "<b>Day: </b>Tuesday<br>" << "<br><br>"
+    expected << "<b>Program:</b> (All)<br>"
+             << "<b>Instructor:</b> (All)<br>"
+             << "<b>Day: </b>Tuesday<br>"
+             << "<br><br>"
              << "<font size='4'>Term 1</font><br>"
              << "<b>Tuesday 04:00 PM Level 3</b><br><b>Instructor: </b>Instructor TBA "
                 "&nbsp;&nbsp;&nbsp;<b>Program: </b>Term 1<br>"
-             << "&lt;i&gt;Zoë&lt;/i&gt; &amp; Co<br>" << "<br><br>"
-             << Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped())
-             << "</body>" << "</html>";
+             << "&lt;i&gt;Zoë&lt;/i&gt; &amp; Co<br>"
+             << "<br><br>" << Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped())
+             << "</body>"
+             << "</html>";
     EXPECT_EQ(lines, expected);
 }
 
@@ -409,7 +439,8 @@ TEST_F(ListsTest, EmptyPages)
         EXPECT_EQ(lines.mid(8, 4),
                   (QStringList{"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>",
                                "<b>Day: </b>Sunday<br>", "<br><br>"}));
-        EXPECT_EQ(lines[12], Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped()));
+        EXPECT_EQ(lines[12],
+                  Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped()));
     }
 }
 
@@ -425,8 +456,8 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
     };
     const Case cases[] = {
         {{"Term _", "", ""},
-         {"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC", "C:Level 3",
-          "B:zoeC", "C:Level 8", "B:amyO", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
+         {"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC", "C:Level 3", "B:zoeC",
+          "C:Level 8", "B:amyO", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
         {{"Term 2", "", ""}, {"P:Term 2", "C:Level 1", "B:catC"}},
         {{"", "T%", ""}, {"P:Term 1", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO", "B:benO"}},
         {{"", "", "Bob O\"Neil"}, {"P:Term 1", "C:Level 2", "B:eveC"}},
@@ -435,11 +466,13 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
          {"P:Term 1", "C:Level 1", "B:nulC", "B:amyC", "P:Term 2", "C:Level 1", "B:catC"}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(qPrintable(c.options.program + "|" + c.options.day + "|" + c.options.instructor));
+        SCOPED_TRACE(
+            qPrintable(c.options.program + "|" + c.options.day + "|" + c.options.instructor));
         const QStringList lines = page("Confirmed Bookings", c.options);
         EXPECT_EQ(outline(lines), c.outline);
         if (!c.options.instructor.isEmpty())
-            EXPECT_EQ(lines[9], "<b>Instructor: </b>" + c.options.instructor.toHtmlEscaped() + "<br>");
+            EXPECT_EQ(lines[9],
+                      "<b>Instructor: </b>" + c.options.instructor.toHtmlEscaped() + "<br>");
     }
     const QStringList lines = page("Confirmed Bookings", {"", "", "Bob O\"Neil"});
     EXPECT_TRUE(lines.contains("<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>"
@@ -453,7 +486,8 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
 {
     const QString name = QStringLiteral("Term 'A' #1; <b>&");
     const qint32 programId = program(name, QDate(2026, 6, 1));
-    const qint32 classId = addClass(programId, QStringLiteral("Level <9>"), QStringLiteral("Friday"), 10, 0);
+    const qint32 classId =
+        addClass(programId, QStringLiteral("Level <9>"), QStringLiteral("Friday"), 10, 0);
     linkInstructor(classId, bob);
     booking(QStringLiteral("zoeQ"), classId, zoe, QStringLiteral("Confirmed"));
     for (const QString &title : ListTitles) {
@@ -474,11 +508,20 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
     }
 }
 
-// The fifteen lists are registered: their titles can be run.
+// The fifteen lists are registered: their titles can be run and their nodes of the report
+// tree are enabled.
 TEST_F(ListsTest, ListsAreRegistered)
 {
-    for (const QString &title : ListTitles)
+    auto *w = static_cast<frmReports *>(ui::LoadWindowByName(QStringLiteral("frmReports")));
+    QStringList enabled;
+    for (QTreeWidgetItemIterator it(w->tree); *it; ++it)
+        if ((*it)->flags() & Qt::ItemIsEnabled)
+            enabled << (*it)->text(0);
+    for (const QString &title : ListTitles) {
         EXPECT_TRUE(reports::IsReportAvailable(title)) << qPrintable(title);
+        EXPECT_TRUE(enabled.contains(title)) << qPrintable(title);
+    }
+    w->unload();
 }
 
 // A statement that fails, run from the options window: "Oops!" with the error, no page
@@ -512,7 +555,8 @@ TEST_F(ListsTest, FailingStatementThroughTheOptionsWindow)
 TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
 {
     const qint32 programId = program(QStringLiteral("Holiday Camp"), QDate(2026, 7, 1));
-    const qint32 classId = addClass(programId, QStringLiteral("Camp"), QStringLiteral("Someday"), 9, 0);
+    const qint32 classId =
+        addClass(programId, QStringLiteral("Camp"), QStringLiteral("Someday"), 9, 0);
     linkInstructor(classId, ann);
     booking(QStringLiteral("amyH"), classId, amy, QStringLiteral("Confirmed"));
     Options options;
@@ -543,6 +587,7 @@ TEST_F(ListsTest, CommonBookingSelect)
                     rs.value(17).toString() + "|" + rs.value(19).toString() + "|" +
                     rs.value(20).toDate().toString(Qt::ISODate);
     const auto id = [this](const char *name) { return QString::number(bookingIds.value(name)); };
-    EXPECT_EQ(rows, (QStringList{id("nulC") + "|||0|", id("amyC") + "|Amy Able|Nut allergy|0|2019-05-04",
-                                 id("catU3") + "|Cat Cole||3|", id("danU0") + "|Dan Dee||0|"}));
+    EXPECT_EQ(rows,
+              (QStringList{id("nulC") + "|||0|", id("amyC") + "|Amy Able|Nut allergy|0|2019-05-04",
+                           id("catU3") + "|Cat Cole||3|", id("danU0") + "|Dan Dee||0|"}));
 }

@@ -38,7 +38,8 @@ void ListsTest::SetUp()
                         "RunSat, RunSun, Sequence) SELECT 'Fortnight', 0, 1, 0, 0, 0, 0, 0, "
                         "Sequence FROM Days WHERE DayName = 'Tuesday'"));
     const qint32 shared = cls(QStringLiteral("Level 6"), QStringLiteral("Fortnight"), 12, 0, {ann});
-    const qint32 waitOnly = cls(QStringLiteral("Level 7"), QStringLiteral("Wednesday"), 10, 0, {ann});
+    const qint32 waitOnly =
+        cls(QStringLiteral("Level 7"), QStringLiteral("Wednesday"), 10, 0, {ann});
     const qint32 over =
         cls(QStringLiteral("Level 8"), QStringLiteral("Thursday"), 10, 0, {ann}, term1, 1);
     const qint32 t2mon =
@@ -175,7 +176,8 @@ QStringList ListsTest::outline(const QStringList &lines) const
         const QString &line = lines[i];
         if (line.startsWith(QLatin1String("<font size='4'>"))) {
             out << QStringLiteral("P:") + line.mid(15).chopped(11);
-        } else if (line.contains(QLatin1String("bgcolor='#C0C0C0' align='center'><font size='2'><b>")) ||
+        } else if (line.contains(
+                       QLatin1String("bgcolor='#C0C0C0' align='center'><font size='2'><b>")) ||
                    (line.startsWith(QLatin1String("<b>")) &&
                     line.contains(QLatin1String("</b><br><b>Instructor: </b>")))) {
             const QRegularExpressionMatch m = caption.match(line);
