@@ -53,7 +53,12 @@ void ListsTest::SetUp()
     dan = student(QStringLiteral("Dan"), QStringLiteral("Dee"), 0);
     eve = student(QStringLiteral("Eve"), QStringLiteral("Ezra"), 3);
     nul = student(QStringLiteral("Nil"), QStringLiteral("Nobody"), 1);
-    exec(QStringLiteral("UPDATE Students SET [First Name] = Null WHERE StudentID = %1").arg(nul));
+    // Missing values: a first name, and notes that are Null rather than empty.
+    exec(QStringLiteral("UPDATE Students SET [First Name] = Null, Notes = Null, InternalNotes = "
+                        "Null WHERE StudentID IN (%1, %2)")
+             .arg(nul)
+             .arg(eve));
+    exec(QStringLiteral("UPDATE Students SET [First Name] = 'Eve' WHERE StudentID = %1").arg(eve));
     zoe = student(QStringLiteral("<i>Zoë</i>"), QStringLiteral("& Co"), 2,
                   QStringLiteral("<b>Epi-pen</b>\r\nin bag"));
     exec(QStringLiteral("UPDATE Students SET [Parents Name] = 'Pat Able', [Home Phone] = '5550 "
