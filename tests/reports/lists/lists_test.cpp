@@ -204,7 +204,7 @@ TEST_F(ListsTest, ConfirmedBookingsPage)
     QStringList expected = headLines("Confirmed Bookings") + allOptions();
     expected << "<font size='4'>Term 1</font><br>" << TableLine;
     expected << classBlockStart("Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and "
-                                "Bob O&quot;Neil &nbsp;&nbsp;&nbsp;Program: Term 1")
+                                "Bob O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1")
              << plainRow(id("eveC"), eve, "Eve Ezra", NoContact, centred("$0.00")) << Spacer;
     expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 1")
@@ -385,8 +385,8 @@ TEST_F(ListsTest, ClassesListPage)
         heads << "</tr>";
         QStringList expected = headLines("Classes List") + allOptions();
         expected << "<font size='4'>Term 1</font><br>" << TableLine << heads
-                 << row({"Monday", "08:00 AM", "Level 2", "Instructor TBA and Bob O&quot;Neil", "2",
-                         "10", "0"})
+                 << row({"Monday", "08:00 AM", "Level 2",
+                         "Instructor TBA and Bob O'Neil &quot;Jr&quot;", "2", "10", "0"})
                  << row({"Monday", "09:30 AM", "Level 1", "Ann Coach", "3", "10", "1"})
                  << row({"Tuesday", "04:00 PM", "Level 3", showTba ? "" : "Instructor TBA", "1",
                          "10", "0"})
@@ -460,7 +460,7 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
           "C:Level 8", "B:amyO", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
         {{"Term 2", "", ""}, {"P:Term 2", "C:Level 1", "B:catC"}},
         {{"", "T%", ""}, {"P:Term 1", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO", "B:benO"}},
-        {{"", "", "Bob O\"Neil"}, {"P:Term 1", "C:Level 2", "B:eveC"}},
+        {{"", "", "Bob O'Neil \"Jr\""}, {"P:Term 1", "C:Level 2", "B:eveC"}},
         {{"", "", "% TBA"}, {"P:Term 1", "C:Level 2", "B:eveC", "C:Level 3", "B:zoeC"}},
         {{"Term%", "Monday", "Ann%"},
          {"P:Term 1", "C:Level 1", "B:nulC", "B:amyC", "P:Term 2", "C:Level 1", "B:catC"}},
@@ -474,10 +474,11 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
             EXPECT_EQ(lines[9],
                       "<b>Instructor: </b>" + c.options.instructor.toHtmlEscaped() + "<br>");
     }
-    const QStringList lines = page("Confirmed Bookings", {"", "", "Bob O\"Neil"});
-    EXPECT_TRUE(lines.contains("<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>"
-                               "Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and Bob "
-                               "O&quot;Neil &nbsp;&nbsp;&nbsp;Program: Term 1</font></td>"));
+    const QStringList lines = page("Confirmed Bookings", {"", "", "Bob O'Neil \"Jr\""});
+    EXPECT_TRUE(
+        lines.contains("<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>"
+                       "Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and Bob "
+                       "O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1</font></td>"));
 }
 
 // Quotes, "#", ";" and mark-up in a chosen program and instructor reach the statements
@@ -492,10 +493,10 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
     booking(QStringLiteral("zoeQ"), classId, zoe, QStringLiteral("Confirmed"));
     for (const QString &title : ListTitles) {
         SCOPED_TRACE(qPrintable(title));
-        const QStringList lines = page(title, {name, "", "Bob O\"Neil"});
+        const QStringList lines = page(title, {name, "", "Bob O'Neil \"Jr\""});
         const QString text = lines.join('\n');
         EXPECT_EQ(lines[8], QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
-        EXPECT_EQ(lines[9], QStringLiteral("<b>Instructor: </b>Bob O&quot;Neil<br>"));
+        EXPECT_EQ(lines[9], QStringLiteral("<b>Instructor: </b>Bob O'Neil &quot;Jr&quot;<br>"));
         EXPECT_FALSE(text.contains("<i>")) << qPrintable(text);
         EXPECT_FALSE(text.contains("<b>&")) << qPrintable(text);
         const bool listsZoe = title != "Cancelled Bookings" && title != "Tentative Bookings" &&

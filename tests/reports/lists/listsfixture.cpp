@@ -17,7 +17,7 @@ void ListsTest::SetUp()
     term1 = program(QStringLiteral("Term 1"), QDate(2026, 2, 2));
     ann = addInstructor(QStringLiteral("Ann"), QStringLiteral("Coach"));
     tba = addInstructor(QStringLiteral("Instructor"), QStringLiteral("TBA"));
-    bob = addInstructor(QStringLiteral("Bob"), QStringLiteral("O\"Neil"));
+    bob = addInstructor(QStringLiteral("Bob"), QStringLiteral("O'Neil \"Jr\""));
 
     const auto cls = [this](const QString &level, const QString &day, int hour, int minute,
                             QList<qint32> instructors, qint32 programId = 0, int max = 10) {

@@ -8,7 +8,7 @@
 // The timetable data file with the class-grouped lists registered and a small timetable:
 // "Term 2" (added first, starting 20 April) and "Term 1" (starting 2 February); in Term 1
 // classes on Monday at 09:30 ("Level 1", Ann Coach) and 08:00 ("Level 2", Instructor TBA
-// and Bob O"Neil), Tuesday ("Level 3", Instructor TBA alone), Wednesday ("Level 7", only
+// and Bob O'Neil "Jr"), Tuesday ("Level 3", Instructor TBA alone), Wednesday ("Level 7", only
 // waiting bookings), Thursday ("Level 8", one place, two students), and three classes no
 // list shows: "Level 4" without instructor, "Level 5" on a day pattern without a Days row,
 // "Level 6" on a pattern that shares Tuesday's Sequence; in Term 2 one Monday class.
