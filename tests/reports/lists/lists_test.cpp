@@ -592,3 +592,26 @@ TEST_F(ListsTest, CommonBookingSelect)
               (QStringList{id("nulC") + "|||0|", id("amyC") + "|Amy Able|Nut allergy|0|2019-05-04",
                            id("catU3") + "|Cat Cole||3|", id("danU0") + "|Dan Dee||0|"}));
 }
+
+// Days run in Sequence order whatever the time: a "Mon/Wed" class at 07:00 comes after the
+// Monday classes and before Tuesday's. A class whose only instructor lacks a last name is
+// never listed, as the name does not match even "%".
+TEST_F(ListsTest, DayPatternsInSequenceAndNamelessInstructors)
+{
+    const qint32 early =
+        addClass(term1, QStringLiteral("Level 9"), QStringLiteral("Mon/Wed"), 7, 0);
+    linkInstructor(early, ann);
+    booking(QStringLiteral("danE"), early, dan, QStringLiteral("Confirmed"));
+    const qint32 nameless = addInstructor(QStringLiteral("Cher"), QStringLiteral("X"));
+    exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID = (SELECT "
+                        "StudentID FROM Instructors WHERE InstructorID = %1)")
+             .arg(nameless));
+    const qint32 hidden =
+        addClass(term1, QStringLiteral("Level 10"), QStringLiteral("Monday"), 6, 0);
+    linkInstructor(hidden, nameless);
+    booking(QStringLiteral("amyH"), hidden, amy, QStringLiteral("Confirmed"));
+    EXPECT_EQ(outline(page("Confirmed Bookings")),
+              (QStringList{"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC",
+                           "C:Level 9", "B:danE", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO",
+                           "B:benO", "P:Term 2", "C:Level 1", "B:catC"}));
+}
