@@ -25,6 +25,7 @@
 #include "reports/gridreport.h"
 #include "reports/mailmerge/register.h"
 #include "reports/money/business/register.h"
+#include "reports/lists/register.h"
 #include "reports/receipt.h"
 #include "reports/run/register.h"
 #include "reports/statements.h"
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
     mReports::RegisterStudentDetailsReport();
     mReports::RegisterStatementProcedures();
     reports::RegisterReportWindows();
+    reports::RegisterListReports();
     students::RegisterStudentDetailsWindow();
     assessments::RegisterAssessmentWindows();
     assessments::RegisterCertificatesWindow();

@@ -85,8 +85,9 @@ QHash<QPair<qint32, int>, QString> classMarks(qint32 classId)
     return marks;
 }
 
-// What each booking of the class owes.
-QHash<qint32, vb::Currency> classOwing(qint32 classId)
+} // namespace
+
+QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId)
 {
     QHash<qint32, vb::Currency> owing;
     auto rs = irecObjectCode::OpenRecordset(
@@ -101,8 +102,6 @@ QHash<qint32, vb::Currency> classOwing(qint32 classId)
         owing.insert(vb::CLng(rs->value(0)), imodMoney::NetOwing(sum(1), sum(2), sum(3), sum(4)));
     return owing;
 }
-
-} // namespace
 
 int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions)
 {
@@ -183,7 +182,7 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
                    QStringLiteral(")) ORDER BY Students.[First Name], Students.[Last Name];");
 
         const QHash<QPair<qint32, int>, QString> marks = classMarks(classId);
-        const QHash<qint32, vb::Currency> owing = classOwing(classId);
+        const QHash<qint32, vb::Currency> owing = GetClassBookingOwing(classId);
         QHash<QString, QColor> colours;
         const auto colourOf = [&](const QString &status) {
             auto it = colours.find(status);

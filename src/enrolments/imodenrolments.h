@@ -4,6 +4,7 @@
 #include "platform/vb/error.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 class QWidget;
@@ -58,6 +59,10 @@ QString GetBookingStudentName(qint32 bookingId);
 // discounts and discount tax (charge and payment rows alike); negative is a
 // credit, 0 without rows.
 vb::Currency GetBookingOwing(qint32 bookingId);
+// What each booking of the class owes, as GetBookingOwing gives it, read in one grouped
+// statement; a booking without ledger rows has no entry (it owes 0). Failures reach
+// the caller.
+QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId);
 // Every booking of the student, whatever its status. Failures reach the caller.
 qint32 CountStudentBookings(qint32 studentId);
 

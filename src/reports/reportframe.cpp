@@ -163,6 +163,11 @@ void ReportFrame::leftCell(const QVariant &value)
     line(QStringLiteral("<td><font size='2'>") + Html(value) + QStringLiteral("&nbsp;</font></td>"));
 }
 
+void ReportFrame::openedCell(const QString &opening, const QVariant &value)
+{
+    line(opening + Html(value) + QStringLiteral("&nbsp;</font></td>"));
+}
+
 void ReportFrame::emptyCell()
 {
     line(QStringLiteral("<td><font size='2'>&nbsp;</font></td>"));

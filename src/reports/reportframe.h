@@ -67,6 +67,9 @@ public:
     void centredCell(const QVariant &value);
     void leftCell(const QVariant &value);
     void emptyCell();
+    // A cell of the page's own opening mark-up (up to and including its "<font ...>"),
+    // then the value and "&nbsp;</font></td>".
+    void openedCell(const QString &opening, const QVariant &value);
     // A grey row over the table's columns holding the caption (mark-up, built by the
     // caption functions above).
     void groupHeaderRow(int columns, const QString &caption);

@@ -127,11 +127,16 @@ void Generator::enrolmentsAndLedger()
 
             auto addBooking = [&](const Booking &b, vb::Currency owing, const QDate &cancelDate,
                                   const QString &reason) {
-                bookingRows.add({number(qint64(b.bookingId)), number(qint64(b.studentId)),
-                                 number(qint64(b.classId)), money(owing), text(b.status), null(),
-                                 null(), number(qint64(b.sessionNo)),
-                                 cancelDate.isValid() ? date(cancelDate) : null(),
-                                 reason.isEmpty() ? null() : text(reason), text(enrolledBy)});
+                // A few bookings carry a note for the instructor.
+                const bool noted = (b.status == QLatin1String("Confirmed") ||
+                                    b.status == QLatin1String("Tentative")) &&
+                                   chance(0.03);
+                bookingRows.add(
+                    {number(qint64(b.bookingId)), number(qint64(b.studentId)),
+                     number(qint64(b.classId)), money(owing), text(b.status),
+                     noted ? text(QStringLiteral("Collected by a grandparent")) : null(), null(),
+                     number(qint64(b.sessionNo)), cancelDate.isValid() ? date(cancelDate) : null(),
+                     reason.isEmpty() ? null() : text(reason), text(enrolledBy)});
                 bookings.push_back(b);
             };
 
@@ -261,6 +266,14 @@ void Generator::enrolmentsAndLedger()
                 }
             } else if (held >= 1 && chance(0.06)) {
                 b.missedSession = between(1, held);
+            } else if (t.current && chance(0.05)) {
+                // Not confirmed yet: no lesson is marked for it.
+                b.status = QStringLiteral("Tentative");
+                b.lastSession = 0;
+            } else if (held >= 1 && chance(0.02)) {
+                // Booked but never came.
+                b.status = QStringLiteral("No Show");
+                b.lastSession = 0;
             }
 
             if (movedTo >= 0) {
@@ -326,6 +339,17 @@ void Generator::enrolmentsAndLedger()
                                vb::Currency(), {}, {});
                 else
                     bookings.back().missedSession = 0;
+            }
+
+            if (t.current && chance(0.03)) {
+                // Waiting for a place in another class of the level, at a time that suits
+                // better.
+                const std::vector<int> &list = byTermLevel[size_t(term * levelCount + cls.level)];
+                const int other = list[size_t(between(0, int(list.size()) - 1))];
+                if (classes[size_t(other)].classId != cls.classId)
+                    addBooking({++bookingId, child.studentId, classes[size_t(other)].classId,
+                                QStringLiteral("Waiting"), term, 0, 0, 0},
+                               vb::Currency(), {}, {});
             }
 
             if (firstEnrolment) {

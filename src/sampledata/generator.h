@@ -142,6 +142,9 @@ struct StudentRow
     int family = 0;
     int inactive = 0;
     QString barcode, school;
+    // The office's own alert, and the passport: 0 not issued, 1 held, 2 out.
+    QString internalNotes;
+    int issued = 0;
 };
 
 class Generator

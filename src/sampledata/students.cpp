@@ -49,13 +49,13 @@ void Generator::addStudentRow(const StudentRow &r)
     if (!studentRows)
         studentRows = std::make_unique<TableWriter>(
             db, QStringLiteral("Students"),
-            QStringList{"StudentID",     "First Name", "Last Name",  "Date of Birth",
-                        "Parents Name",  "Address",    "City",       "State",
-                        "Postcode",      "Home Phone", "Work Phone", "Mobile Phone",
-                        "Email Address", "Notes",      "Gender",     "DetailsFormCompleted",
-                        "Student",       "Employee",   "Vendor",     "Special",
-                        "NewStudent",    "Issued",     "Family",     "Barcode",
-                        "Inactive",      "SchoolName"});
+            QStringList{"StudentID",     "First Name", "Last Name",    "Date of Birth",
+                        "Parents Name",  "Address",    "City",         "State",
+                        "Postcode",      "Home Phone", "Work Phone",   "Mobile Phone",
+                        "Email Address", "Notes",      "Gender",       "DetailsFormCompleted",
+                        "Student",       "Employee",   "Vendor",       "Special",
+                        "NewStudent",    "Issued",     "Family",       "Barcode",
+                        "Inactive",      "SchoolName", "InternalNotes"});
     auto opt = [](const QString &v) { return v.isEmpty() ? null() : text(v); };
     studentRows->add({number(qint64(r.id)),
                       text(r.first),
@@ -78,11 +78,12 @@ void Generator::addStudentRow(const StudentRow &r)
                       text(r.vendor),
                       text(r.special),
                       number(qint64(0)),
-                      number(qint64(0)),
+                      number(qint64(r.issued)),
                       number(qint64(r.family)),
                       opt(r.barcode),
                       number(qint64(r.inactive)),
-                      opt(r.school)});
+                      opt(r.school),
+                      opt(r.internalNotes)});
 }
 
 void Generator::studentsAndFamilies()
@@ -154,6 +155,12 @@ void Generator::studentsAndFamilies()
         row.detailsForm = joined.addDays(-between(1, 20));
         row.barcode = QStringLiteral("S%1").arg(p.studentId, 6, 10, QLatin1Char('0'));
         row.notes = chance(0.05) ? QStringLiteral("Asthma: puffer in bag") : QString();
+        row.internalNotes = chance(0.03)
+                                ? QStringLiteral("Pays late: check the account before enrolling")
+                                : QString();
+        // Most passports are kept at the centre; some went home, some were never issued.
+        const int passport = between(0, 9);
+        row.issued = passport < 6 ? 1 : passport < 8 ? 2 : 0;
         // A child not seen for two years is marked inactive.
         row.inactive = terms[size_t(p.lastTerm)].start < today.addYears(-2) ? 1 : 0;
         addStudentRow(row);

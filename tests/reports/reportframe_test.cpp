@@ -117,13 +117,17 @@ TEST(ReportFrame, Blocks)
         QStringList expected;
     };
     const Case cases[] = {
-        {"standard", [](ReportFrame &f) { f.table(ReportFrame::Table::Standard); },
+        {"standard",
+         [](ReportFrame &f) { f.table(ReportFrame::Table::Standard); },
          {"<table border='1' width='710' align='center' " + borders}},
-        {"narrow", [](ReportFrame &f) { f.table(ReportFrame::Table::Narrow); },
+        {"narrow",
+         [](ReportFrame &f) { f.table(ReportFrame::Table::Narrow); },
          {"<table border='1' width='500' " + borders}},
-        {"full width", [](ReportFrame &f) { f.table(ReportFrame::Table::FullWidth); },
+        {"full width",
+         [](ReportFrame &f) { f.table(ReportFrame::Table::FullWidth); },
          {"<table border='1' width='100%' " + borders}},
-        {"layout", [](ReportFrame &f) { f.table(ReportFrame::Table::Layout); },
+        {"layout",
+         [](ReportFrame &f) { f.table(ReportFrame::Table::Layout); },
          {"<table border='0' width='100%' cellpadding='0' cellspacing='0' "
           "bordercolor='#000000'>"}},
         {"rows and end",
@@ -170,8 +174,17 @@ TEST(ReportFrame, Blocks)
           "<td colspan='11' bgcolor='#C0C0C0' align='center'><font size='2'><b>x</b>"
           "</font></td>",
           "</tr>", "<tr><td colspan='11'" + spacerStyle}},
-        {"program heading", [](ReportFrame &f) { f.programHeading(Nasty); },
+        {"program heading",
+         [](ReportFrame &f) { f.programHeading(Nasty); },
          {"<font size='4'>" + NastyHtml + "</font><br>"}},
+        {"cell of the page's own opening",
+         [](ReportFrame &f) {
+             f.openedCell("<td style='border-bottom-style: none'><font size='2'>", Nasty);
+             f.openedCell("<td><font size='2'>", QVariant());
+         },
+         {"<td style='border-bottom-style: none'><font size='2'>" + NastyHtml +
+              "&nbsp;</font></td>",
+          "<td><font size='2'>&nbsp;</font></td>"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(written(c.steps), c.expected) << c.name;

@@ -228,13 +228,38 @@ TEST_F(SampleFile, RowsHoldTogether)
 
     // Every status a booking can be in is there, and the ledger as a whole adds up.
     EXPECT_EQ(db.column("SELECT DISTINCT Status FROM Bookings ORDER BY Status"),
-              QStringList({"Cancelled", "Catch Up", "Confirmed", "Moved", "Waiting"}));
+              QStringList({"Cancelled", "Catch Up", "Confirmed", "Moved", "No Show", "Tentative",
+                           "Waiting"}));
     EXPECT_EQ(db.count("SELECT round((SELECT Sum(ChargeAmount - Amount - DiscountAmount - "
                        "DiscountGST) FROM Payments WHERE BookingID <> 0) - (SELECT Sum(Owing) "
                        "FROM Bookings), 4) <> 0"),
               0);
     EXPECT_GT(db.count("SELECT Count(*) FROM Payments WHERE DiscountAmount > 0"), 0);
     EXPECT_GT(db.count("SELECT Count(*) FROM Bookings WHERE Owing < 0"), 0); // credits held
+}
+
+// What the class-grouped lists show is there: alerts of both kinds and booking notes,
+// passports held and out, and current bookings of this term without any attendance
+// (tentative ones), besides no-shows without attendance.
+TEST_F(SampleFile, HoldsWhatTheListsShow)
+{
+    const RawFile db(s_path);
+    const char *const present[] = {
+        "SELECT Count(*) FROM Students WHERE Student = 'Y' AND Notes <> ''",
+        "SELECT Count(*) FROM Students WHERE Student = 'Y' AND InternalNotes <> ''",
+        "SELECT Count(*) FROM Bookings WHERE Notes <> '' AND Status IN ('Confirmed', 'Tentative')",
+        "SELECT Count(*) FROM Students WHERE Student = 'Y' AND Issued = 1",
+        "SELECT Count(*) FROM Students WHERE Student = 'Y' AND Issued = 2",
+        "SELECT Count(*) FROM Students WHERE Student = 'Y' AND Issued = 0",
+        "SELECT Count(*) FROM Bookings B JOIN Classes C ON C.ClassID = B.ClassID WHERE "
+        "C.ProgramID = 2 AND B.Status IN ('Confirmed', 'Tentative') AND NOT EXISTS (SELECT 1 "
+        "FROM Attend WHERE BKID = B.BookingID)",
+    };
+    for (const char *sql : present)
+        EXPECT_GT(db.count(sql), 0) << sql;
+    EXPECT_EQ(db.count("SELECT Count(*) FROM Attend A JOIN Bookings B ON B.BookingID = A.BKID "
+                       "WHERE B.Status IN ('Tentative', 'No Show')"),
+              0);
 }
 
 TEST_F(SampleFile, IsASmallCentreOfThisTermAndTheLast)

@@ -4,6 +4,7 @@
 #include "core/globalsettings.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/timer.h"
+#include "platform/ui/windowregistry.h"
 #include "reports/reportcatalogue.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/register.h"

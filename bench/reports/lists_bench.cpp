@@ -1,0 +1,119 @@
+// The class-grouped lists on the big data file, each written to its closed page file,
+// against the statements the engine ran, asked of SQLite directly: for the newest term
+// the confirmed bookings, all alerts, the students who haven't attended, the class list
+// and the classes list; for all programs the confirmed bookings and the class list.
+#include "benchdata.h"
+
+#include "core/centresettings.h"
+#include "core/globaldata.h"
+#include "core/irecobjectcode.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
+#include "platform/ui/dialogscript.h"
+#include "reports/lists/register.h"
+#include "reports/reportrun.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString newestTerm;
+    int pages = 0;
+
+    Fixture()
+    {
+        benchdata::OpenCopyAsProgram(dir.path());
+        Global::LoadGlobalSettings();
+        reports::RegisterListReports();
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT Program FROM Programs ORDER BY StartDate DESC, ProgramID DESC"));
+        newestTerm = rs->value(0).toString();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Runs the title as the options window's timer does, for one program or all; the page is
+// written and closed when it returns. Gives the page's size.
+qint64 runList(const QString &title, bool newestTerm)
+{
+    Fixture &f = fixture();
+    reports::ReportRun run;
+    run.title = title;
+    run.tempFile = f.dir.filePath(QStringLiteral("temp%1.htm").arg(++f.pages));
+    run.optProgram = newestTerm;
+    run.cboProgram = newestTerm ? f.newestTerm : QString();
+    run.filter = {newestTerm ? f.newestTerm : QStringLiteral("%"), QStringLiteral("%"),
+                  QStringLiteral("%"), QStringLiteral("%")};
+    reports::RunReport(run);
+    const qint64 size = QFile(run.tempFile).size();
+    if (!run.handedOff() || size == 0)
+        throw std::runtime_error("the report failed: " + title.toStdString());
+    return size;
+}
+
+// The engine writes the page (the big file opened beforehand); SQLite answers the
+// statements one run handed over.
+void timeEngine(benchmark::State &state, const QString &title, bool newestTerm)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = runList(title, newestTerm);
+    state.counters["page KB"] = double(bytes) / 1024.0;
+}
+
+void timeSqlite(benchmark::State &state, const QString &title, bool newestTerm)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    benchdata::StatementCatcher::Start();
+    runList(title, newestTerm);
+    const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    sqlite3 *db = Global::DbConnection().handle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
+    state.counters["statements"] = double(statements.size());
+}
+
+void registerList(const std::string &name, const QString &title, bool newestTerm)
+{
+    const int iterations = newestTerm ? 3 : 1;
+    benchmark::RegisterBenchmark((name + "/engine").c_str(), timeEngine, title, newestTerm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+    benchmark::RegisterBenchmark((name + "/sqlite").c_str(), timeSqlite, title, newestTerm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+}
+
+void registerAll()
+{
+    registerList("ConfirmedBookings/newestTerm", QStringLiteral("Confirmed Bookings"), true);
+    registerList("AllAlerts/newestTerm", QStringLiteral("All Alerts"), true);
+    registerList("NotAttended/newestTerm", QStringLiteral("Students Who Haven't Attended"), true);
+    registerList("ClassList/newestTerm", QStringLiteral("Class List"), true);
+    registerList("ClassesList/newestTerm", QStringLiteral("Classes List"), true);
+    registerList("ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false);
+    registerList("ClassList/allPrograms", QStringLiteral("Class List"), false);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchdata::RunBenchmarkProgram(argc, argv, registerAll);
+}

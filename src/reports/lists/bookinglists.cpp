@@ -1,0 +1,290 @@
+// The class-grouped booking lists: the bookings of one status, the current students
+// without attendance, the students with alerts and the students by passport.
+#include "classwalk.h"
+#include "register.h"
+
+#include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
+#include "platform/ui/hourglass.h"
+#include "platform/vb/convert.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+#include "reports/viewer/reportpage.h"
+
+namespace reports::lists {
+
+namespace {
+
+// The booking row's columns, by position.
+enum Column {
+    BookingID = 0,
+    StudentID = 1,
+    BookingNotes = 5,
+    Student = 11,
+    ParentsName = 12,
+    HomePhone = 13,
+    WorkPhone = 14,
+    MobilePhone = 15,
+    StudentNotes = 17,
+    InternalNotes = 18,
+    Issued = 19,
+};
+
+enum class Row { Plain, OpenBottom, Passport };
+enum class Note { None, Parent, Internal, All };
+
+struct BookingList
+{
+    QString pageTitle;
+    std::function<QString(const ReportRun &)> programs;
+    std::function<QString(const ReportRun &, qint32 programId, const QString &dayName)> classes;
+    std::function<QString(qint32 classId)> bookings;
+    Row row = Row::Plain;
+    Note note = Note::None;
+};
+
+// The cells of the alert and passport lists: no bottom border and no borders between
+// neighbours, so that a booking row and the note row under it read as one block.
+const QString OpenBookingId = QStringLiteral(
+    "<td align='center' style='border-bottom-style: none; border-right-style: none'><font "
+    "size='2'>");
+const QString OpenStudentId = QStringLiteral(
+    "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
+    "border-botton-width: none; border-left-style: none; border-right-style: none;'><font "
+    "size='2'>");
+const QString OpenName = QStringLiteral(
+    "<td style='border-bottom-style: none; border-botton-width: none; border-left-style: none; "
+    "border-right-style: none;'><font size='2'>");
+const QString OpenContact =
+    QStringLiteral("<td align='center' style='border-bottom-style: none; border-left-style: none; "
+                   "border-right-style: none;'><font size='2'>");
+const QString OpenOwing = QStringLiteral(
+    "<td align='center' style='border-bottom-style: none; border-left-style: none;'><font "
+    "size='2'>");
+const QString NoteRowStart = QStringLiteral(
+    "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
+    "size='2'>");
+
+void writeBooking(ReportFrame &frame, const BookingList &list, RunRecordset &booking,
+                  const QHash<qint32, vb::Currency> &owing)
+{
+    const auto owed = [&] {
+        return RowMoney(owing.value(vb::CLng(booking.value(BookingID)), vb::Currency(0)));
+    };
+    frame.rowStart();
+    if (list.row == Row::OpenBottom) {
+        frame.openedCell(OpenBookingId, booking.value(BookingID));
+        frame.openedCell(OpenStudentId, booking.value(StudentID));
+        frame.openedCell(OpenName, booking.value(Student));
+        for (int column : {ParentsName, HomePhone, WorkPhone, MobilePhone})
+            frame.openedCell(OpenContact, booking.value(column));
+        frame.openedCell(OpenOwing, owed());
+    } else {
+        frame.centredCell(booking.value(BookingID));
+        frame.centredCell(booking.value(StudentID));
+        frame.leftCell(booking.value(Student));
+        for (int column : {ParentsName, HomePhone, WorkPhone, MobilePhone})
+            frame.centredCell(booking.value(column));
+        if (list.row == Row::Passport)
+            frame.line(vb::CLng(vb::Nz(booking.value(Issued), 0)) == 2
+                           ? QStringLiteral("<td align='center'><font size='2'>Out "
+                                            "&nbsp;</font></td>")
+                           : QStringLiteral("<td align='center'><font size='2'>None "
+                                            "&nbsp;</font></td>"));
+        else
+            frame.centredCell(owed());
+    }
+    frame.rowEnd();
+    switch (list.note) {
+    case Note::None: break;
+    case Note::Parent:
+        frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
+                   Html(booking.value(StudentNotes)) + QStringLiteral("</font></td></tr>"));
+        break;
+    case Note::Internal:
+        frame.line(NoteRowStart + QStringLiteral("Internal Note: ") +
+                   Html(booking.value(InternalNotes)) + QStringLiteral("</font></td></tr>"));
+        break;
+    case Note::All:
+        frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
+                   Html(booking.value(StudentNotes)) + QStringLiteral("&nbsp;<br>Internal Note: ") +
+                   Html(booking.value(InternalNotes)) + QStringLiteral("&nbsp;<br>Booking Note: ") +
+                   Html(booking.value(BookingNotes)) + QStringLiteral("</font></td></tr>"));
+        break;
+    }
+}
+
+void writeList(ReportRun &run, const BookingList &list)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({list.pageTitle, QString()});
+    frame.filterSummary(run);
+    const bool passport = list.row == Row::Passport;
+    WalkStatements statements;
+    statements.programs = list.programs(run);
+    statements.classes = [&](qint32 programId, const QString &dayName) {
+        return list.classes(run, programId, dayName);
+    };
+    WalkHooks hooks;
+    hooks.programStart = [&](const WalkProgram &program) {
+        frame.programHeading(program.program);
+        frame.table(ReportFrame::Table::Standard);
+    };
+    hooks.eachClass = [&](const WalkClass &cls) {
+        ListClassBlock(run, frame, cls, list.bookings(cls.classId),
+                       passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING"), !passport,
+                       [&](RunRecordset &booking, const QHash<qint32, vb::Currency> &owing) {
+                           writeBooking(frame, list, booking, owing);
+                       });
+    };
+    hooks.programEnd = [&](const WalkProgram &) {
+        frame.tableEnd();
+        frame.line(QStringLiteral("<br><br>"));
+    };
+    WalkClasses(run, statements, hooks);
+    frame.footer();
+    run.handOff();
+}
+
+BookingList statusList(const QString &pageTitle, const QString &status)
+{
+    BookingList list;
+    list.pageTitle = pageTitle;
+    list.programs = [status](const ReportRun &run) { return StatusProgramQuery(run, status); };
+    list.classes = [status](const ReportRun &run, qint32 programId, const QString &dayName) {
+        return StatusClassQuery(run, status, programId, dayName);
+    };
+    list.bookings = [status](qint32 classId) {
+        return ListBookingQuery(classId,
+                                QStringLiteral("Bookings.Status=") + Global::SqlText(status));
+    };
+    return list;
+}
+
+const QString CurrentTmp =
+    QStringLiteral("((Tmp.Status = 'Confirmed') OR (Tmp.Status='Tentative'))");
+const QString CurrentBooking =
+    QStringLiteral("(Bookings.Status='Tentative' OR Bookings.Status='Confirmed')");
+
+BookingList conditionList(const QString &pageTitle, const QString &programCondition,
+                          const QString &classCondition, const QString &bookingCondition)
+{
+    BookingList list;
+    list.pageTitle = pageTitle;
+    list.programs = [programCondition](const ReportRun &run) {
+        return ConditionProgramQuery(run, programCondition);
+    };
+    list.classes = [classCondition](const ReportRun &run, qint32 programId,
+                                    const QString &dayName) {
+        return ConditionClassQuery(run, classCondition, programId, dayName);
+    };
+    list.bookings = [bookingCondition](qint32 classId) {
+        return ListBookingQuery(classId, bookingCondition);
+    };
+    return list;
+}
+
+// The alert and passport lists: current bookings of the students that meet the student
+// condition (on "Stud") bring their classes in; the rows are the current bookings that
+// meet the booking condition.
+BookingList studentList(const QString &pageTitle, const QString &studentCondition,
+                        const QString &bookingCondition, Row row, Note note)
+{
+    const QString tmp =
+        QStringLiteral("Tmp.StudentID In (SELECT Stud.StudentID FROM Students AS Stud WHERE ") +
+        studentCondition + QStringLiteral(") AND ") + CurrentTmp;
+    BookingList list = conditionList(pageTitle, tmp, tmp,
+                                     CurrentBooking + QStringLiteral(" AND (") + bookingCondition +
+                                         QLatin1Char(')'));
+    list.row = row;
+    list.note = note;
+    if (row == Row::Passport)
+        list.bookings = [bookingCondition](qint32 classId) {
+            return ListBookingQuery(classId,
+                                    CurrentBooking + QStringLiteral(" AND (") + bookingCondition +
+                                        QLatin1Char(')'),
+                                    QStringLiteral(", Students.Issued"));
+        };
+    return list;
+}
+
+void registerList(const QString &title, const BookingList &list)
+{
+    RegisterReportGenerator(title, [list](ReportRun &run) { writeList(run, list); });
+}
+
+} // namespace
+
+void RegisterBookingLists()
+{
+    namespace S = imodEnrolments::BookingStatus;
+    registerList(QStringLiteral("Tentative Bookings"),
+                 statusList(QStringLiteral("Tentative Bookings"), S::Tentative));
+    registerList(QStringLiteral("Cancelled Bookings"),
+                 statusList(QStringLiteral("Cancelled Bookings"), S::Cancelled));
+    registerList(QStringLiteral("Confirmed Bookings"),
+                 statusList(QStringLiteral("Confirmed Bookings"), S::Confirmed));
+    registerList(QStringLiteral("Waiting List Bookings"),
+                 statusList(QStringLiteral("Waiting Bookings"), S::Waiting));
+    registerList(QStringLiteral("No Show Bookings"),
+                 statusList(QStringLiteral("No Show Bookings"), S::NoShow));
+
+    registerList(
+        QStringLiteral("Students Who Haven't Attended"),
+        conditionList(
+            QStringLiteral("Students Who Haven't Attended"),
+            QStringLiteral("Tmp.StudentID NOT IN (SELECT StudentID FROM Attend WHERE Attend.BKID "
+                           "= Tmp.BookingID) AND ") +
+                CurrentTmp,
+            QStringLiteral("Tmp.StudentID NOT IN (SELECT StudentID FROM Attend WHERE "
+                           "Tmp.BookingID = Attend.BKID) AND ") +
+                CurrentTmp,
+            CurrentBooking + QStringLiteral(" AND Bookings.BookingID NOT IN (SELECT Attend.BKID "
+                                            "FROM Attend WHERE Attend.BKID = "
+                                            "Bookings.BookingID)")));
+
+    registerList(QStringLiteral("Parent Alerts"),
+                 studentList(QStringLiteral("Students with Parent Alerts"),
+                             QStringLiteral("(NOT Stud.Notes = '')"),
+                             QStringLiteral("NOT (Students.Notes = '')"), Row::OpenBottom,
+                             Note::Parent));
+    registerList(QStringLiteral("Internal Alerts"),
+                 studentList(QStringLiteral("Students with Internal Alerts"),
+                             QStringLiteral("(NOT Stud.InternalNotes = '')"),
+                             QStringLiteral("NOT (Students.InternalNotes = '')"), Row::OpenBottom,
+                             Note::Internal));
+    registerList(
+        QStringLiteral("All Alerts"),
+        studentList(QStringLiteral("Students with Alerts"),
+                    QStringLiteral("(NOT Stud.Notes = '') OR (NOT Stud.InternalNotes = '')"),
+                    QStringLiteral("(NOT (Students.Notes = '')) OR (NOT "
+                                   "(Students.InternalNotes = '')) OR (NOT "
+                                   "(Bookings.Notes = ''))"),
+                    Row::OpenBottom, Note::All));
+
+    registerList(QStringLiteral("Students with Passport Held In the Centre"),
+                 studentList(QStringLiteral("Students With Passport Held In the Centre"),
+                             QStringLiteral("(Stud.Issued = 1)"),
+                             QStringLiteral("Students.Issued = 1"), Row::OpenBottom, Note::None));
+    registerList(QStringLiteral("Students with Passport Out of the Centre"),
+                 studentList(QStringLiteral("Students With Passport Out of the Centre"),
+                             QStringLiteral("(Stud.Issued = 2)"),
+                             QStringLiteral("Students.Issued = 2"), Row::OpenBottom, Note::None));
+    registerList(QStringLiteral("Students with No Passport"),
+                 studentList(QStringLiteral("Students With No Passport"),
+                             QStringLiteral("(Stud.Issued Is Null) OR (Stud.Issued = 0)"),
+                             QStringLiteral("(Students.Issued Is Null) OR (Students.Issued = 0)"),
+                             Row::OpenBottom, Note::None));
+    registerList(QStringLiteral("Students With Passport Out or No Passport"),
+                 studentList(QStringLiteral("Students With Passport Out or No Passport"),
+                             QStringLiteral("(Stud.Issued = 2) OR (Stud.Issued = 0) OR "
+                                            "(Stud.Issued Is Null)"),
+                             QStringLiteral("(Students.Issued = 2) OR (Students.Issued = 0) OR "
+                                            "(Students.Issued Is Null)"),
+                             Row::Passport, Note::None));
+}
+
+} // namespace reports::lists

@@ -1,0 +1,11 @@
+#include "register.h"
+
+namespace reports {
+
+void RegisterListReports()
+{
+    lists::RegisterBookingLists();
+    lists::RegisterClassLists();
+}
+
+} // namespace reports

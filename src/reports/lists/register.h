@@ -1,0 +1,15 @@
+#pragma once
+
+namespace reports {
+
+// Registers the generators of the class-grouped lists: the five booking status lists,
+// "Students Who Haven't Attended", the three alert lists, the four passport lists,
+// "Class List" and "Classes List".
+void RegisterListReports();
+
+namespace lists {
+void RegisterBookingLists();
+void RegisterClassLists();
+} // namespace lists
+
+} // namespace reports

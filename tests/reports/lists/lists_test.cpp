@@ -1,0 +1,617 @@
+// The class-grouped lists: which programs, classes and bookings each shows in what
+// order, the cells of each kind of row, the class list and the classes list, empty
+// pages, chosen patterns, escaping and a failing statement.
+#include "listsfixture.h"
+
+#include "core/centresettings.h"
+#include "core/daypatterns.h"
+#include "platform/ui/dialogscript.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/tree.h"
+#include "platform/ui/windowregistry.h"
+#include "reports/lists/classwalk.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportrun.h"
+#include "reports/run/frmreportopt.h"
+#include "reports/run/frmreports.h"
+#include "shell/frmsplash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+const QStringList ListTitles = {
+    "Tentative Bookings",
+    "Cancelled Bookings",
+    "Confirmed Bookings",
+    "Waiting List Bookings",
+    "No Show Bookings",
+    "Students Who Haven't Attended",
+    "Parent Alerts",
+    "Internal Alerts",
+    "All Alerts",
+    "Students with Passport Held In the Centre",
+    "Students with Passport Out of the Centre",
+    "Students with No Passport",
+    "Students With Passport Out or No Passport",
+    "Class List",
+    "Classes List",
+};
+
+const QString Footer =
+    QStringLiteral("</font><font size='1'>Printed by %1 at 15/03/2026 10:00:00 AM.</font></font>");
+
+QStringList headLines(const QString &title)
+{
+    return {"<html>",
+            "<head>",
+            "<title>" + title + "</title>",
+            "</head>",
+            "<body>",
+            "<font face='Arial'>",
+            "<font size='5'>" + title + "</font>",
+            "<font size='2'><br><br>"};
+}
+
+QStringList allOptions()
+{
+    return {"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>", "<b>Day:</b> (All)<br>",
+            "<br><br>"};
+}
+
+const QString TableLine =
+    QStringLiteral("<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
+                   "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
+                   "border-bottom-width: 0px'>");
+const QString Spacer = QStringLiteral(
+    "<tr><td colspan='8'style='border-left-style: none; border-left-width: medium; "
+    "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
+    "border-bottom-width: medium'>&nbsp;</td></tr>");
+
+QString head(const QString &text)
+{
+    return "<td bgcolor='#C0C0C0' align='center'><font size='1'>" + text + "</font></td>";
+}
+
+QStringList classBlockStart(const QString &caption, const QString &lastHead = "OWING")
+{
+    QStringList lines = {"<tr>",
+                         "<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>" +
+                             caption + "</font></td>",
+                         "</tr>", "<tr>"};
+    for (const char *h : {"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH", "MOBILE"})
+        lines << head(h);
+    return lines << head(lastHead) << "</tr>";
+}
+
+QString centred(const QString &value)
+{
+    return "<td align='center'><font size='2'>" + value + "&nbsp;</font></td>";
+}
+
+// A row of the plain cells: BKID, SID, NAME (left), the four contact cells, the last.
+QStringList plainRow(qint32 bkid, qint32 sid, const QString &name, const QStringList &contact,
+                     const QString &last)
+{
+    QStringList lines = {"<tr>", centred(QString::number(bkid)), centred(QString::number(sid)),
+                         "<td><font size='2'>" + name + "&nbsp;</font></td>"};
+    for (const QString &c : contact)
+        lines << centred(c);
+    return lines << last << "</tr>";
+}
+
+const QStringList NoContact = {"", "", "", ""};
+
+} // namespace
+
+// Each list's page title, and which programs, classes and bookings it shows in what
+// order: programs by start date (Term 2 was added first), days in Sequence order, a day's
+// classes by time, bookings by first then last name (a Null first name first). Classes
+// without instructor, on a pattern without a Days row or on the second pattern of one
+// Sequence never show.
+TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
+{
+    ASSERT_EQ(imodGlobalSubs::GetDayNameForSequence(
+                  imodGlobalSubs::GetDaySequence(QStringLiteral("Fortnight"))),
+              QStringLiteral("Tuesday"));
+    struct Case
+    {
+        const char *title;
+        const char *pageTitle;
+        QStringList outline;
+    };
+    const Case cases[] = {
+        {"Tentative Bookings",
+         "Tentative Bookings",
+         {"P:Term 1", "C:Level 2", "B:danT", "C:Level 1", "B:benT"}},
+        {"Cancelled Bookings", "Cancelled Bookings", {"P:Term 1", "C:Level 1", "B:danX"}},
+        {"Confirmed Bookings",
+         "Confirmed Bookings",
+         {"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC", "C:Level 3", "B:zoeC",
+          "C:Level 8", "B:amyO", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
+        {"Waiting List Bookings",
+         "Waiting Bookings",
+         {"P:Term 1", "C:Level 1", "B:catW", "C:Level 7", "B:benW", "B:danW"}},
+        {"No Show Bookings", "No Show Bookings", {"P:Term 1", "C:Level 1", "B:eveN"}},
+        // Current bookings without any attendance mark (nulC has a DNA, catC an attendance).
+        {"Students Who Haven't Attended",
+         "Students Who Haven't Attended",
+         {"P:Term 1", "C:Level 2", "B:danT", "B:eveC", "C:Level 1", "B:amyC", "B:benT", "C:Level 3",
+          "B:zoeC", "C:Level 8", "B:amyO", "B:benO"}},
+        {"Parent Alerts",
+         "Students with Parent Alerts",
+         {"P:Term 1", "C:Level 1", "B:amyC", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO"}},
+        {"Internal Alerts",
+         "Students with Internal Alerts",
+         {"P:Term 1", "C:Level 1", "B:benT", "C:Level 8", "B:benO"}},
+        // A booking note lists its booking (nulC) but brings no class in (Level 2, danT).
+        {"All Alerts",
+         "Students with Alerts",
+         {"P:Term 1", "C:Level 1", "B:nulC", "B:amyC", "B:benT", "C:Level 3", "B:zoeC", "C:Level 8",
+          "B:amyO", "B:benO"}},
+        {"Students with Passport Held In the Centre",
+         "Students With Passport Held In the Centre",
+         {"P:Term 1", "C:Level 1", "B:nulC", "B:amyC", "C:Level 8", "B:amyO"}},
+        {"Students with Passport Out of the Centre",
+         "Students With Passport Out of the Centre",
+         {"P:Term 1", "C:Level 1", "B:benT", "C:Level 3", "B:zoeC", "C:Level 8", "B:benO"}},
+        {"Students with No Passport",
+         "Students With No Passport",
+         {"P:Term 1", "C:Level 2", "B:danT", "P:Term 2", "C:Level 1", "B:catC"}},
+        {"Students With Passport Out or No Passport",
+         "Students With Passport Out or No Passport",
+         {"P:Term 1", "C:Level 2", "B:danT", "C:Level 1", "B:benT", "C:Level 3", "B:zoeC",
+          "C:Level 8", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
+        // Every class of the patterns, with its confirmed, tentative and catch-up bookings
+        // by first name; a catch-up with its session.
+        {"Class List",
+         "Class List",
+         {"P:Term 1", "C:Level 2", "L:Dan Dee<br>", "L:Eve Ezra<br>", "C:Level 1", "L:<br>",
+          "L:Amy Able<br>", "L:Ben Brown<br>", "L:Cat Cole (Session 3)<br>",
+          "L:Dan Dee (Session 0)<br>", "C:Level 3", "L:&lt;i&gt;Zoë&lt;/i&gt; &amp; Co<br>",
+          "C:Level 7", "C:Level 8", "L:Amy Able<br>", "L:Ben Brown<br>", "P:Term 2", "C:Level 1",
+          "L:Cat Cole<br>"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QStringList lines = page(c.title);
+        ASSERT_GT(lines.size(), 12);
+        EXPECT_EQ(lines.mid(0, 8), headLines(c.pageTitle));
+        EXPECT_EQ(lines.mid(8, 4), allOptions());
+        EXPECT_EQ(outline(lines), c.outline);
+    }
+}
+
+// The whole page of a status list: frame, class header with the instructors in link
+// order, heads, the plain cells, the owing worked out from each booking's ledger rows,
+// the spacer, one table per program, and the footer naming the product of
+// "ProductInfo.txt" at the report clock's time.
+TEST_F(ListsTest, ConfirmedBookingsPage)
+{
+    dir.write("home/ProductInfo.txt", "Dolphin & <Swim>\r\nDolphin\r\n");
+    script->answer(ui::vbOK); // no printer on the test machine
+    ui::Forms::shared<frmSplash>()->unload();
+    script.reset();
+    script = std::make_unique<ui::DialogScript>();
+    ASSERT_EQ(Global::CentreSettings().ApplicationName(), QStringLiteral("Dolphin & <Swim>"));
+
+    const auto id = [this](const char *name) { return bookingIds.value(QLatin1String(name)); };
+    const QString amyOwing = "$40.00"; // charged 100, paid 60
+    QStringList expected = headLines("Confirmed Bookings") + allOptions();
+    expected << "<font size='4'>Term 1</font><br>" << TableLine;
+    expected << classBlockStart("Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and "
+                                "Bob O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1")
+             << plainRow(id("eveC"), eve, "Eve Ezra", NoContact, centred("$0.00")) << Spacer;
+    expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
+                                "&nbsp;&nbsp;&nbsp;Program: Term 1")
+             << plainRow(id("nulC"), nul, "", NoContact, centred("$0.00"))
+             << plainRow(id("amyC"), amy, "Amy Able",
+                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, centred(amyOwing))
+             << Spacer;
+    expected << classBlockStart("Tuesday 04:00 PM Level 3</b><br>Instructor: Instructor TBA "
+                                "&nbsp;&nbsp;&nbsp;Program: Term 1")
+             << plainRow(id("zoeC"), zoe, "&lt;i&gt;Zoë&lt;/i&gt; &amp; Co", NoContact,
+                         centred("$0.00"))
+             << Spacer;
+    expected << classBlockStart("Thursday 10:00 AM Level 8</b><br>Instructor: Ann Coach "
+                                "&nbsp;&nbsp;&nbsp;Program: Term 1")
+             << plainRow(id("amyO"), amy, "Amy Able",
+                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, centred("$0.00"))
+             << plainRow(id("benO"), ben, "Ben Brown", NoContact, centred("$0.00")) << Spacer;
+    expected << "</table>"
+             << "<br><br>";
+    expected << "<font size='4'>Term 2</font><br>" << TableLine;
+    expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
+                                "&nbsp;&nbsp;&nbsp;Program: Term 2")
+             << plainRow(id("catC"), cat, "Cat Cole", NoContact, centred("$0.00")) << Spacer;
+    expected << "</table>"
+             << "<br><br>";
+    expected << Footer.arg("Dolphin &amp; &lt;Swim&gt;") << "</body>"
+             << "</html>";
+    const QStringList lines = page("Confirmed Bookings");
+    EXPECT_EQ(lines, expected);
+    Global::CentreSettings().setApplicationName({});
+}
+
+// The OWING cell of the other statuses: a credit, a sum above 9999 without separator,
+// and keys above 16 bits.
+TEST_F(ListsTest, OwingOfOtherStatusesAndLargeKeys)
+{
+    exec(QStringLiteral("INSERT INTO Students (StudentID, [First Name], [Last Name], Student) "
+                        "VALUES (90000, 'Big', 'Key', 'Y')"));
+    exec(QStringLiteral("INSERT INTO Bookings (BookingID, StudentID, ClassID, Owing, Status, "
+                        "SessionNo) VALUES (70000, 90000, %1, 0, 'Cancelled', 0)")
+             .arg(classIds.value("Level 1")));
+    ledger(70000, "12.5", "25");
+    struct Case
+    {
+        const char *title;
+        qint32 bkid, sid;
+        const char *name, *owing;
+    };
+    const Case cases[] = {
+        {"Waiting List Bookings", bookingIds.value("catW"), cat, "Cat Cole", "-$40.00"},
+        {"No Show Bookings", bookingIds.value("eveN"), eve, "Eve Ezra", "$12345.50"},
+        {"Cancelled Bookings", 70000, 90000, "Big Key", "-$12.50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QStringList lines = page(c.title);
+        const QStringList row = plainRow(c.bkid, c.sid, c.name, NoContact, centred(c.owing));
+        const int at = lines.indexOf(row[1]);
+        ASSERT_GT(at, 0);
+        EXPECT_EQ(lines.mid(at - 1, row.size()), row);
+    }
+}
+
+// The alert and passport lists' open-bottomed cells (the "border-botton-width" as it is),
+// the note rows of the alert lists with every note escaped, All Alerts with its three
+// labels also where a note is missing, no note row in the passport lists, and the
+// PASSPORT column of Out or No Passport in the plain cells.
+TEST_F(ListsTest, AlertAndPassportRows)
+{
+    const auto id = [this](const char *name) {
+        return QString::number(bookingIds.value(QLatin1String(name)));
+    };
+    const auto openRow = [](const QString &bkid, qint32 sid, const QString &name,
+                            const QString &owing, const QStringList &contact = NoContact) {
+        QStringList lines = {
+            "<tr>",
+            "<td align='center' style='border-bottom-style: none; border-right-style: none'><font "
+            "size='2'>" +
+                bkid + "&nbsp;</font></td>",
+            "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
+            "border-botton-width: none; border-left-style: none; border-right-style: none;'><font "
+            "size='2'>" +
+                QString::number(sid) + "&nbsp;</font></td>",
+            "<td style='border-bottom-style: none; border-botton-width: none; border-left-style: "
+            "none; border-right-style: none;'><font size='2'>" +
+                name + "&nbsp;</font></td>"};
+        for (const QString &value : contact)
+            lines << "<td align='center' style='border-bottom-style: none; border-left-style: "
+                     "none; border-right-style: none;'><font size='2'>" +
+                         value + "&nbsp;</font></td>";
+        return lines << "<td align='center' style='border-bottom-style: none; "
+                        "border-left-style: none;'><font size='2'>" +
+                            owing + "&nbsp;</font></td>"
+                     << "</tr>";
+    };
+    const QString note =
+        "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
+        "size='2'>";
+    const QString zoeName = "&lt;i&gt;Zoë&lt;/i&gt; &amp; Co";
+    const QString zoeNote = "&lt;b&gt;Epi-pen&lt;/b&gt;\r\nin bag";
+    struct Case
+    {
+        const char *title;
+        QStringList rows; // the rows from the first booking of the class on
+        const char *className;
+    };
+    const Case cases[] = {
+        {"Parent Alerts",
+         openRow(id("zoeC"), zoe, zoeName, "$0.00")
+             << note + "Parent Note: " + zoeNote + "</font></td></tr>" << Spacer,
+         "Level 3"},
+        {"Internal Alerts",
+         openRow(id("benT"), ben, "Ben Brown", "$0.00")
+             << note + "Internal Note: Pays late</font></td></tr>" << Spacer,
+         "Level 1"},
+        {"All Alerts",
+         openRow(id("nulC"), nul, "", "$0.00")
+             << note + "Parent Note: &nbsp;<br>Internal Note: &nbsp;<br>Booking Note: Needs a "
+                       "noodle</font></td></tr>"
+             << openRow(id("amyC"), amy, "Amy Able", "$40.00",
+                        {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"})
+             << note + "Parent Note: Nut allergy&nbsp;<br>Internal Note: &nbsp;<br>Booking "
+                       "Note: </font></td></tr>"
+             << openRow(id("benT"), ben, "Ben Brown", "$0.00")
+             << note + "Parent Note: &nbsp;<br>Internal Note: Pays late&nbsp;<br>Booking Note: "
+                       "Bring &lt;cap&gt;</font></td></tr>"
+             << Spacer,
+         "Level 1"},
+        {"Students with Passport Out of the Centre",
+         openRow(id("zoeC"), zoe, zoeName, "$0.00") << Spacer, "Level 3"},
+        {"Students With Passport Out or No Passport",
+         plainRow(bookingIds.value("benT"), ben, "Ben Brown", NoContact,
+                  "<td align='center'><font size='2'>Out &nbsp;</font></td>")
+             << Spacer,
+         "Level 1"},
+        {"Students With Passport Out or No Passport",
+         plainRow(bookingIds.value("danT"), dan, "Dan Dee", NoContact,
+                  "<td align='center'><font size='2'>None &nbsp;</font></td>")
+             << Spacer,
+         "Level 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const QStringList lines = page(c.title);
+        int at = -1;
+        for (int i = 0; i < lines.size() && at < 0; ++i)
+            if (lines[i].contains(QString(c.className) + "</b><br>Instructor:"))
+                at = i;
+        ASSERT_GE(at, 0);
+        const bool passport = QString(c.title).contains("Out or No");
+        EXPECT_EQ(lines[at + 10], head(passport ? "PASSPORT" : "OWING"));
+        // A note's line break stays in the page.
+        const QStringList rows = c.rows.join("\r\n").split("\r\n");
+        EXPECT_EQ(lines.mid(at + 12, rows.size()), rows);
+    }
+}
+
+// The classes list: the heads once per program, seven centred cells per class, the
+// counts worked out from the bookings written (confirmed and tentative; catch-ups are
+// no students), the class size, the waiting bookings, and "Instructor TBA" blank only
+// where it is the only instructor and the box is ticked.
+TEST_F(ListsTest, ClassesListPage)
+{
+    for (bool showTba : {false, true}) {
+        SCOPED_TRACE(showTba);
+        Options options;
+        options.showTba = showTba;
+        const QStringList lines = page("Classes List", options);
+        const auto row = [](const QStringList &cells) {
+            QStringList out = {"<tr>"};
+            for (const QString &cell : cells)
+                out << centred(cell);
+            return out << "</tr>";
+        };
+        QStringList heads = {"<tr>"};
+        for (const char *h : {"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"})
+            heads << head(h);
+        heads << "</tr>";
+        QStringList expected = headLines("Classes List") + allOptions();
+        expected << "<font size='4'>Term 1</font><br>" << TableLine << heads
+                 << row({"Monday", "08:00 AM", "Level 2",
+                         "Instructor TBA and Bob O'Neil &quot;Jr&quot;", "2", "10", "0"})
+                 << row({"Monday", "09:30 AM", "Level 1", "Ann Coach", "3", "10", "1"})
+                 << row({"Tuesday", "04:00 PM", "Level 3", showTba ? "" : "Instructor TBA", "1",
+                         "10", "0"})
+                 << row({"Wednesday", "10:00 AM", "Level 7", "Ann Coach", "0", "10", "2"})
+                 << row({"Thursday", "10:00 AM", "Level 8", "Ann Coach", "2", "1", "0"})
+                 << "</table>"
+                 << "<br><br>";
+        expected << "<font size='4'>Term 2</font><br>" << TableLine << heads
+                 << row({"Monday", "09:30 AM", "Level 1", "Ann Coach", "1", "10", "0"})
+                 << "</table>"
+                 << "<br><br>";
+        expected << Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped())
+                 << "</body>"
+                 << "</html>";
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+// The class list's page: no tables, a caption line per class, "<br><br>" after each.
+TEST_F(ListsTest, ClassListPage)
+{
+    Options options;
+    options.day = "Tuesday";
+    const QStringList lines = page("Class List", options);
+    QStringList expected = headLines("Class List");
+    expected << "<b>Program:</b> (All)<br>"
+             << "<b>Instructor:</b> (All)<br>"
+             << "<b>Day: </b>Tuesday<br>"
+             << "<br><br>"
+             << "<font size='4'>Term 1</font><br>"
+             << "<b>Tuesday 04:00 PM Level 3</b><br><b>Instructor: </b>Instructor TBA "
+                "&nbsp;&nbsp;&nbsp;<b>Program: </b>Term 1<br>"
+             << "&lt;i&gt;Zoë&lt;/i&gt; &amp; Co<br>"
+             << "<br><br>" << Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped())
+             << "</body>"
+             << "</html>";
+    EXPECT_EQ(lines, expected);
+}
+
+// Nothing to show: the title lines, the options chosen and the footer, no table and no
+// message, in every list.
+TEST_F(ListsTest, EmptyPages)
+{
+    Options options;
+    options.day = "Sunday";
+    for (const QString &title : ListTitles) {
+        SCOPED_TRACE(qPrintable(title));
+        const QStringList lines = page(title, options);
+        ASSERT_EQ(lines.size(), 15);
+        EXPECT_EQ(lines.mid(8, 4),
+                  (QStringList{"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>",
+                               "<b>Day: </b>Sunday<br>", "<br><br>"}));
+        EXPECT_EQ(lines[12],
+                  Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped()));
+    }
+}
+
+// A chosen program, day or instructor is a pattern: "%" and "_" typed are wildcards (a
+// program chosen as "Term _" lists both terms); a chosen instructor keeps the classes
+// they teach, whose header names every instructor of the class.
+TEST_F(ListsTest, ChosenOptionsArePatterns)
+{
+    struct Case
+    {
+        Options options;
+        QStringList outline;
+    };
+    const Case cases[] = {
+        {{"Term _", "", ""},
+         {"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC", "C:Level 3", "B:zoeC",
+          "C:Level 8", "B:amyO", "B:benO", "P:Term 2", "C:Level 1", "B:catC"}},
+        {{"Term 2", "", ""}, {"P:Term 2", "C:Level 1", "B:catC"}},
+        {{"", "T%", ""}, {"P:Term 1", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO", "B:benO"}},
+        {{"", "", "Bob O'Neil \"Jr\""}, {"P:Term 1", "C:Level 2", "B:eveC"}},
+        {{"", "", "% TBA"}, {"P:Term 1", "C:Level 2", "B:eveC", "C:Level 3", "B:zoeC"}},
+        {{"Term%", "Monday", "Ann%"},
+         {"P:Term 1", "C:Level 1", "B:nulC", "B:amyC", "P:Term 2", "C:Level 1", "B:catC"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            qPrintable(c.options.program + "|" + c.options.day + "|" + c.options.instructor));
+        const QStringList lines = page("Confirmed Bookings", c.options);
+        EXPECT_EQ(outline(lines), c.outline);
+        if (!c.options.instructor.isEmpty())
+            EXPECT_EQ(lines[9],
+                      "<b>Instructor: </b>" + c.options.instructor.toHtmlEscaped() + "<br>");
+    }
+    const QStringList lines = page("Confirmed Bookings", {"", "", "Bob O'Neil \"Jr\""});
+    EXPECT_TRUE(
+        lines.contains("<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>"
+                       "Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and Bob "
+                       "O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1</font></td>"));
+}
+
+// Quotes, "#", ";" and mark-up in a chosen program and instructor reach the statements
+// as text and the page escaped, in every list.
+TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
+{
+    const QString name = QStringLiteral("Term 'A' #1; <b>&");
+    const qint32 programId = program(name, QDate(2026, 6, 1));
+    const qint32 classId =
+        addClass(programId, QStringLiteral("Level <9>"), QStringLiteral("Friday"), 10, 0);
+    linkInstructor(classId, bob);
+    booking(QStringLiteral("zoeQ"), classId, zoe, QStringLiteral("Confirmed"));
+    for (const QString &title : ListTitles) {
+        SCOPED_TRACE(qPrintable(title));
+        const QStringList lines = page(title, {name, "", "Bob O'Neil \"Jr\""});
+        const QString text = lines.join('\n');
+        EXPECT_EQ(lines[8], QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
+        EXPECT_EQ(lines[9], QStringLiteral("<b>Instructor: </b>Bob O'Neil &quot;Jr&quot;<br>"));
+        EXPECT_FALSE(text.contains("<i>")) << qPrintable(text);
+        EXPECT_FALSE(text.contains("<b>&")) << qPrintable(text);
+        const bool listsZoe = title != "Cancelled Bookings" && title != "Tentative Bookings" &&
+                              title != "Waiting List Bookings" && title != "No Show Bookings" &&
+                              title != "Internal Alerts" && title != "Students with No Passport" &&
+                              title != "Students with Passport Held In the Centre";
+        EXPECT_EQ(text.contains("<font size='4'>Term 'A' #1; &lt;b&gt;&amp;</font><br>"), listsZoe);
+        if (title != "Classes List")
+            EXPECT_EQ(text.contains("&lt;i&gt;Zoë&lt;/i&gt; &amp; Co"), listsZoe);
+    }
+}
+
+// The fifteen lists are registered: their titles can be run and their nodes of the report
+// tree are enabled.
+TEST_F(ListsTest, ListsAreRegistered)
+{
+    auto *w = static_cast<frmReports *>(ui::LoadWindowByName(QStringLiteral("frmReports")));
+    QStringList enabled;
+    for (QTreeWidgetItemIterator it(w->tree); *it; ++it)
+        if ((*it)->flags() & Qt::ItemIsEnabled)
+            enabled << (*it)->text(0);
+    for (const QString &title : ListTitles) {
+        EXPECT_TRUE(reports::IsReportAvailable(title)) << qPrintable(title);
+        EXPECT_TRUE(enabled.contains(title)) << qPrintable(title);
+    }
+    w->unload();
+}
+
+// A statement that fails, run from the options window: "Oops!" with the error, no page
+// left behind, no viewer.
+TEST_F(ListsTest, FailingStatementThroughTheOptionsWindow)
+{
+    QList<frmReportOpt *> windows;
+    for (const char *title : {"Confirmed Bookings", "All Alerts", "Class List", "Classes List"}) {
+        windows << options(title);
+        windows.last()->showForm();
+    }
+    // The windows have filled their lists; the walk's statements need the links.
+    runSqlite("DROP TABLE InstructorLink;");
+    for (frmReportOpt *w : windows) {
+        script->answer(ui::vbOK);
+        w->Command1->click();
+        fireTimer(w);
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+        EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"));
+        EXPECT_TRUE(QDir(dir.path()).entryList({"temp*.htm"}, QDir::Files).isEmpty());
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
+        w->unload();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// A program whose classes all lie on a day pattern the day walk never reaches is listed
+// with its heading and an empty table (the classes list: its head row only).
+TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
+{
+    const qint32 programId = program(QStringLiteral("Holiday Camp"), QDate(2026, 7, 1));
+    const qint32 classId =
+        addClass(programId, QStringLiteral("Camp"), QStringLiteral("Someday"), 9, 0);
+    linkInstructor(classId, ann);
+    booking(QStringLiteral("amyH"), classId, amy, QStringLiteral("Confirmed"));
+    Options options;
+    options.program = QStringLiteral("Holiday Camp");
+    QStringList lines = page("Confirmed Bookings", options);
+    EXPECT_EQ(lines.mid(12, 4), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine,
+                                             "</table>", "<br><br>"}));
+    lines = page("Classes List", options);
+    EXPECT_EQ(lines.mid(12, 2), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
+    EXPECT_EQ(lines.mid(23, 2), (QStringList{"</table>", "<br><br>"}));
+}
+
+// The common booking select of the class lists that follow the walk: the list's nineteen
+// columns, then SessionNo and Date of Birth, for the class's bookings that meet the
+// condition, by first and last name.
+TEST_F(ListsTest, CommonBookingSelect)
+{
+    exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2019-05-04# WHERE StudentID = %1")
+             .arg(amy));
+    reports::RunRecordset rs;
+    rs.open(reports::lists::CommonBookingQuery(
+        classIds.value("Level 1"),
+        QStringLiteral("Bookings.Status='Catch Up' OR Bookings.Status='Confirmed'")));
+    ASSERT_EQ(rs.fieldCount(), 21);
+    QStringList rows;
+    for (; !rs.eof(); rs.moveNext())
+        rows << rs.value(0).toString() + "|" + rs.value(11).toString() + "|" +
+                    rs.value(17).toString() + "|" + rs.value(19).toString() + "|" +
+                    rs.value(20).toDate().toString(Qt::ISODate);
+    const auto id = [this](const char *name) { return QString::number(bookingIds.value(name)); };
+    EXPECT_EQ(rows,
+              (QStringList{id("nulC") + "|||0|", id("amyC") + "|Amy Able|Nut allergy|0|2019-05-04",
+                           id("catU3") + "|Cat Cole||3|", id("danU0") + "|Dan Dee||0|"}));
+}
+
+// Days run in Sequence order whatever the time: a "Mon/Wed" class at 07:00 comes after the
+// Monday classes and before Tuesday's. A class whose only instructor lacks a last name is
+// never listed, as the name does not match even "%".
+TEST_F(ListsTest, DayPatternsInSequenceAndNamelessInstructors)
+{
+    const qint32 early =
+        addClass(term1, QStringLiteral("Level 9"), QStringLiteral("Mon/Wed"), 7, 0);
+    linkInstructor(early, ann);
+    booking(QStringLiteral("danE"), early, dan, QStringLiteral("Confirmed"));
+    const qint32 nameless = addInstructor(QStringLiteral("Cher"), QStringLiteral("X"));
+    exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID = (SELECT "
+                        "StudentID FROM Instructors WHERE InstructorID = %1)")
+             .arg(nameless));
+    const qint32 hidden =
+        addClass(term1, QStringLiteral("Level 10"), QStringLiteral("Monday"), 6, 0);
+    linkInstructor(hidden, nameless);
+    booking(QStringLiteral("amyH"), hidden, amy, QStringLiteral("Confirmed"));
+    EXPECT_EQ(outline(page("Confirmed Bookings")),
+              (QStringList{"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC",
+                           "C:Level 9", "B:danE", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO",
+                           "B:benO", "P:Term 2", "C:Level 1", "B:catC"}));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "runfixture.h"
+
+#include <QHash>
+#include <QStringList>
+
+// The timetable data file with the class-grouped lists registered and a small timetable:
+// "Term 2" (added first, starting 20 April) and "Term 1" (starting 2 February); in Term 1
+// classes on Monday at 09:30 ("Level 1", Ann Coach) and 08:00 ("Level 2", Instructor TBA
+// and Bob O'Neil "Jr"), Tuesday ("Level 3", Instructor TBA alone), Wednesday ("Level 7", only
+// waiting bookings), Thursday ("Level 8", one place, two students), and three classes no
+// list shows: "Level 4" without instructor, "Level 5" on a day pattern without a Days row,
+// "Level 6" on a pattern that shares Tuesday's Sequence; in Term 2 one Monday class.
+// Bookings are named by student and status (amyC, benT ...); see the source for each.
+class ListsTest : public ReportRunTest
+{
+protected:
+    void SetUp() override;
+
+    struct Options
+    {
+        QString program, day, instructor; // empty: "All"
+        bool showTba = false;
+    };
+    // Runs the title as the report run does and gives the page's lines (no byte-order
+    // mark, no line ends); fails the test when the run shows a message.
+    QStringList page(const QString &title, const Options &options);
+    QStringList page(const QString &title) { return page(title, Options()); }
+
+    // The page reduced to its structure: "P:" and the program of each program heading,
+    // "C:" and the description of each class caption, "B:" and the name of each booking
+    // row (by its BKID cell), "L:" and each student line of the class list.
+    QStringList outline(const QStringList &lines) const;
+
+    qint32 program(const QString &name, const QDate &start);
+    qint32 student(const QString &first, const QString &last, const QVariant &issued,
+                   const QString &notes = QString(), const QString &internal = QString());
+    qint32 booking(const QString &name, qint32 classId, qint32 studentId, const QString &status,
+                   int session = 0);
+    // A ledger row of the booking.
+    void ledger(qint32 bookingId, const char *charge, const char *amount);
+
+    QHash<QString, qint32> bookingIds;
+    QHash<QString, qint32> classIds;
+    qint32 term1 = 0, term2 = 0;
+    qint32 ann = 0, tba = 0, bob = 0;
+    qint32 amy = 0, ben = 0, cat = 0, dan = 0, eve = 0, nul = 0, zoe = 0;
+};
