@@ -26,6 +26,7 @@
 #include "reports/lists/register.h"
 #include "reports/mailmerge/register.h"
 #include "reports/money/business/register.h"
+#include "reports/money/pages/register.h"
 #include "reports/receipt.h"
 #include "reports/run/register.h"
 #include "reports/statements.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
     mReports::RegisterStatementProcedures();
     reports::RegisterReportWindows();
     reports::RegisterListReports();
+    reports::RegisterMoneyPages();
     students::RegisterStudentDetailsWindow();
     assessments::RegisterAssessmentWindows();
     assessments::RegisterCertificatesWindow();

@@ -1,0 +1,9 @@
+#include "register.h"
+
+namespace reports {
+
+void RegisterMoneyPages()
+{
+}
+
+} // namespace reports

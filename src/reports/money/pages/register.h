@@ -1,0 +1,8 @@
+#pragma once
+
+namespace reports {
+
+// Registers the generators of the money report pages with the report run.
+void RegisterMoneyPages();
+
+} // namespace reports
