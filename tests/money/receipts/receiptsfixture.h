@@ -23,6 +23,12 @@ struct PaymentRow
     vb::Currency discountTax;
     QString type = QStringLiteral("P");
     int banked = 0;
+    // The ledger's other columns, for the money reports' rows.
+    QString method = QStringLiteral("Cash");
+    QString taxCode = QStringLiteral("GST");
+    QString notes = QStringLiteral("paid");
+    vb::Currency charge;
+    vb::Currency chargeTax;
 };
 
 // The shared data file fixture with the receipt windows registered by name.
@@ -49,15 +55,18 @@ protected:
                  "AuthorisedBy, [Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, "
                  "RevenueAccount, GSTCollected, RevenueAmount, DepositAccount, DiscountGST, "
                  "TaxCode, [SID], AttendanceID, ChargeAmount, ChargeGST, PassportFee, SessionNo) "
-                 "VALUES (%1, %2, %3, 'Cash', %4, 'Office', %5, %6, %7, 'paid', %8, %9, "
-                 "'4-1000', %10, %11, '1-1100', %12, 'GST', %13, 3, 0, 0, 0, 0)")
+                 "VALUES (%1, %2, %3, %14, %4, 'Office', %5, %6, %7, %15, %8, %9, "
+                 "'4-1000', %10, %11, '1-1100', %12, %16, %13, 3, %17, %18, 0, 0)")
                  .arg(Global::SqlNumber(row.booking), Global::SqlDate(row.time),
                       Global::SqlNumber(row.amount), Global::SqlText(row.payer),
                       Global::SqlDate(row.time.date()), Global::SqlNumber(row.banked),
                       Global::SqlText(row.type), Global::SqlText(row.receiptNo),
                       Global::SqlNumber(row.discount))
                  .arg(Global::SqlNumber(row.tax), Global::SqlNumber(row.revenue),
-                      Global::SqlNumber(row.discountTax), Global::SqlNumber(row.student)));
+                      Global::SqlNumber(row.discountTax), Global::SqlNumber(row.student))
+                 .arg(Global::SqlText(row.method), Global::SqlText(row.notes),
+                      Global::SqlText(row.taxCode), Global::SqlNumber(row.charge),
+                      Global::SqlNumber(row.chargeTax)));
         return value(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
     }
     int reversalRows() { return count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'Reversal'")); }
