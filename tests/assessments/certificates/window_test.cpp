@@ -6,6 +6,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "reports/mailmerge/register.h"
 #include "sampledata/sampledata.h"
 #include "support/screenshot.h"
 
@@ -246,6 +247,29 @@ TEST_F(CertWindow, SaveMergesTheCertificatesIntoTheTemplate)
     // The window stays with its choices.
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmCertificates")), w);
     EXPECT_EQ(w->cboAwardLevel->currentText(), QStringLiteral("Starfish Certificate"));
+}
+
+// With the mail merge's own merge procedure registered, Save merges one certificate per
+// line into the sample template.
+TEST_F(CertWindow, TheMailMergesOwnProcedureMergesTheCertificates)
+{
+    mailmerge::RegisterMailMergeWindows();
+    const QString sample = SampleData::InstallSampleCertificateTemplate(dir.path());
+    ASSERT_FALSE(sample.isEmpty());
+    frmCertificates *w = open();
+    chooseAll(w, sample);
+    CertificateUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    w->cmdOK_Click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_TRUE(merges.isEmpty()) << "the stand-in was replaced";
+    ASSERT_EQ(opened.urls.size(), 1);
+    const QString doc = QString::fromUtf8(documentOf(opened.urls[0].toLocalFile()));
+    EXPECT_EQ(doc.count(QStringLiteral("Certificate of Achievement")), 2);
+    EXPECT_FALSE(doc.contains(QStringLiteral("MERGEFIELD")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("O'Brien, &lt;b&gt;&amp;amp; #1")));
+    EXPECT_TRUE(doc.contains(QStringLiteral(">Cat Fox<")));
 }
 
 TEST_F(CertWindow, TheInstructorChosenIsTheOneOfItsEntry)
