@@ -23,6 +23,7 @@
 #include "reports/gridreport.h"
 #include "reports/receipt.h"
 #include "reports/run/register.h"
+#include "reports/exports/register.h"
 #include "reports/studentdetails.h"
 #include "shell/appfiles.h"
 #include "shell/application.h"
@@ -96,6 +97,7 @@ int main(int argc, char **argv)
     staff::RegisterEmployeeWindows();
     students::RegisterStudentUtilityWindows();
     staff::RegisterCompanyWindows();
+    reports::RegisterExportWindows();
 
     shell::InstallApplicationFiles();
     // One date order from the start: the language file's pattern for the user's locale.
