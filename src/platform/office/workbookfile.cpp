@@ -402,6 +402,9 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
     const int from = sheetIndex(source);
     if (from < 0)
         itemNotFound();
+    if (sheetIndex(newName) >= 0 || newName.isEmpty() || newName.size() > 31)
+        throw vb::Error(vb::err::ApplicationDefined,
+                        QStringLiteral("That name is already taken or is no sheet name: ") + newName);
     const QString sourceName = sheetNames().at(from);
     const std::string part = d->clonePart(d->sheetPart(from));
     // A copy is never selected with its template.

@@ -30,7 +30,8 @@ public:
 
     // Copies the sheet after the last one, named newName, with its drawings,
     // pictures, printer settings and other parts, and its own defined names (print
-    // area, titles). Raises vb::Error 3265 when there is no sheet of that name.
+    // area, titles). Raises vb::Error 3265 when there is no sheet of that name, 1004
+    // when newName is taken by a sheet (any case), empty or longer than 31.
     void copySheet(const QString &source, const QString &newName);
     // Writes text into the cell (row and column from 1), keeping the cell's style
     // (or the row's or column's when the cell was empty); a formula there goes.
