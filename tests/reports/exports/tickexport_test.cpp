@@ -179,7 +179,8 @@ TEST_F(TickExportTest, ProgramWithAnApostropheListsAndExportsItsGroups)
     const qint32 sams = addProgram(QStringLiteral("Sam's 100% Term"));
     const qint32 c = addClass(sams, QStringLiteral("It's Deep"), QStringLiteral("Saturday"), 8, 0);
     linkInstructor(c, addInstructor(QStringLiteral("Jo"), QStringLiteral("Lee")));
-    addProgram(QStringLiteral("Sams 100 Term"));
+    // Matched as a pattern without its quote, the name would take in this program.
+    addClass(addProgram(QStringLiteral("Sams 100 Term")), QStringLiteral("Other Group"));
     EXPECT_EQ(tickexport::ClassGroups(QStringLiteral("Sam's 100% Term")),
               QStringList{QStringLiteral("It's Deep")});
     frmTickExport *w = ready(QStringLiteral("Sam's 100% Term"), {{QStringLiteral("It's Deep"), QStringLiteral("Tick B")}});
