@@ -64,6 +64,7 @@ struct Fixture
         for (const QString &group : tickexport::ClassGroups(tick.program))
             tick.groups.append({group, QStringLiteral("Tick A")});
     }
+    ~Fixture() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 };
 
 Fixture &fixture()
@@ -109,7 +110,7 @@ void PaymentTable_engine(benchmark::State &state)
                                    qint32(table.size()));
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(PaymentTable_engine)->Name("PaymentWorkbook/engine")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(PaymentTable_engine)->Name("PaymentWorkbook/engine")->Unit(benchmark::kMillisecond);
 
 void PaymentTable_sqlite(benchmark::State &state)
 {
@@ -149,7 +150,7 @@ void TickSheets_engine(benchmark::State &state)
     }
     state.counters["sheets"] = double(sheets);
 }
-BENCHMARK(TickSheets_engine)->Name("TickSheets/engine")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(TickSheets_engine)->Name("TickSheets/engine")->Unit(benchmark::kMillisecond);
 
 void TickSheets_sqlite(benchmark::State &state)
 {

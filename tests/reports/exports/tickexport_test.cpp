@@ -6,6 +6,7 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/exports/frmtickexport.h"
@@ -269,6 +270,7 @@ TEST_F(TickExportTest, RunsThatStopSayWhyAndOpenNothing)
     EXPECT_TRUE(seen[5].startsWith(QStringLiteral("An unknown error occurred: ")) && seen[5].endsWith(QStringLiteral(" (Err#13)"))) << seen[5].toStdString();
     EXPECT_TRUE(seen[6].startsWith(QStringLiteral("An unknown error occurred: ")) && seen[6].endsWith(QStringLiteral(" (Err#1004)"))) << seen[6].toStdString();
     EXPECT_TRUE(opened->paths.isEmpty());
+    EXPECT_FALSE(ui::Hourglass::isShown());
 }
 
 TEST_F(TickExportTest, AMissingSheetIsToldOnceAndTheRunGoesOn)
