@@ -8,6 +8,7 @@
 #include "reports/exports/csvexports.h"
 #include "reports/exports/frmexportcsv.h"
 #include "reports/exports/register.h"
+#include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QDir>
@@ -154,6 +155,8 @@ TEST_F(CsvExportsTest, RenewalsWindowStartsInTheDataFolderAndACancelEmptiesIt)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->txtSaveLocation->text(), QDir(dir.path()).filePath(QStringLiteral("Renewal_Data.csv")));
     EXPECT_TRUE(w->opt7->isChecked());
+    w->showForm();
+    ovix::test::saveScreenshot(w, QStringLiteral("mail_merge_renewals"));
     script->saveFile(QString());
     w->Command2->click();
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Save File To"));

@@ -12,6 +12,7 @@
 #include "reports/exports/frmtickexport.h"
 #include "reports/exports/register.h"
 #include "reports/exports/tickexport.h"
+#include "support/screenshot.h"
 #include "tickfixture.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -224,6 +225,7 @@ TEST_F(TickExportTest, SetUpListsAndTheSheetChooser)
     w->cboSheet_LostFocus();
     EXPECT_FALSE(w->cboSheet->isVisible());
     EXPECT_EQ(w->grid->textMatrix(2, 1), QStringLiteral("Tick B"));
+    ovix::test::saveScreenshot(w, QStringLiteral("tick_sheet_wizard"));
 }
 
 TEST_F(TickExportTest, RunsThatStopSayWhyAndOpenNothing)
