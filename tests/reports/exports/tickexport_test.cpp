@@ -275,6 +275,28 @@ TEST_F(TickExportTest, RunsThatStopSayWhyAndOpenNothing)
     EXPECT_FALSE(ui::Hourglass::isShown());
 }
 
+// Rows are 32-bit: a start past 32,767 works; students past the sheet's last row stop
+// the run.
+TEST_F(TickExportTest, StartRowsPastTheOldLimitUpToTheSheetsLastRow)
+{
+    frmTickExport *w = ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}});
+    w->txtRow->setText(QStringLiteral("40000"));
+    w->cmdOK->click();
+    ASSERT_EQ(opened->paths.size(), 1);
+    office::WorkbookFile book(opened->paths.first());
+    EXPECT_TRUE(book.cellText(0, 40000, 2).startsWith(QStringLiteral("Monday 9:30AM")));
+    EXPECT_EQ(book.cellText(0, 40004, 2), QStringLiteral("ZED LAST"));
+    QFile::remove(opened->paths.first());
+
+    w->txtRow->setText(QStringLiteral("1048574")); // the second student would be past the end
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("An unknown error occurred"));
+    EXPECT_TRUE(script->shown()[0].text.endsWith(QStringLiteral(" (Err#1004)")));
+    EXPECT_EQ(opened->paths.size(), 1);
+}
+
 TEST_F(TickExportTest, AMissingSheetIsToldOnceAndTheRunGoesOn)
 {
     Global::CentreSettings().setShortAppName(QStringLiteral("Ovix"));
