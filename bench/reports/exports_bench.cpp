@@ -84,8 +84,7 @@ QList<QVariantList> payments()
     return table;
 }
 
-template <typename Run>
-void againstSqlite(benchmark::State &state, Run run)
+template <typename Run> void againstSqlite(benchmark::State &state, Run run)
 {
     fixture();
     benchdata::StatementCatcher::Start();

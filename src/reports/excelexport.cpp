@@ -11,8 +11,7 @@ namespace {
 
 // Writes the workbook through fill, then opens it; the pointer is the hourglass
 // meanwhile and is put back on every path.
-template <typename Fill>
-void exportWorkbook(const QString &title, Fill fill)
+template <typename Fill> void exportWorkbook(const QString &title, Fill fill)
 {
     ui::Hourglass wait;
     const QString path = office::FreeTemporaryPath(title, QStringLiteral(".xlsx"));

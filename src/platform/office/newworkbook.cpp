@@ -54,7 +54,8 @@ struct NewWorkbook::Data
     }
 };
 
-NewWorkbook::NewWorkbook(const QString &path) : d(std::make_unique<Data>())
+NewWorkbook::NewWorkbook(const QString &path)
+    : d(std::make_unique<Data>())
 {
     d->path = path;
     d->encodedPath = QFile::encodeName(path);
@@ -120,8 +121,8 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
         e = worksheet_write_number(d->sheet, r, c, money.toDouble(), d->money);
         shown = QString::number(money.toDouble(), 'f', 2).size();
     } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
-        const QDateTime when = type == QMetaType::QDate ? value.toDate().startOfDay()
-                                                        : value.toDateTime();
+        const QDateTime when =
+            type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
         const bool timed = when.time() != QTime(0, 0);
         e = worksheet_write_number(d->sheet, r, c, vb::toSerial(when),
                                    timed ? d->dateTime : d->date);
@@ -129,8 +130,8 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
     } else if (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
                type == QMetaType::UInt || type == QMetaType::LongLong ||
                type == QMetaType::ULongLong || type == QMetaType::Short ||
-               type == QMetaType::UShort || type == QMetaType::Long ||
-               type == QMetaType::ULong || type == QMetaType::Bool) {
+               type == QMetaType::UShort || type == QMetaType::Long || type == QMetaType::ULong ||
+               type == QMetaType::Bool) {
         const double number = value.toDouble();
         e = worksheet_write_number(d->sheet, r, c, number, nullptr);
         shown = QString::number(number, 'g', 15).size();
@@ -149,8 +150,8 @@ void NewWorkbook::fitColumns(int first, int last)
     for (int column = first; column <= last; ++column) {
         const double characters = d->widths.value(column - 1, 0.0);
         // The characters, and one more for the cell's margins.
-        const double width = std::min(MaxWidth, characters > 0 ? std::ceil(characters) + 1.0
-                                                                : LXW_DEF_COL_WIDTH);
+        const double width =
+            std::min(MaxWidth, characters > 0 ? std::ceil(characters) + 1.0 : LXW_DEF_COL_WIDTH);
         worksheet_set_column(d->sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), width,
                              nullptr);
     }

@@ -41,7 +41,8 @@ const char *const MacroWorkbookContentType = "application/vnd.ms-excel.sheet.mac
 
 bool endsWith(const std::string &text, const std::string &end)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::string folderOf(const std::string &part)
@@ -66,8 +67,9 @@ std::string relsOf(const std::string &part)
 std::string resolve(const std::string &fromFolder, const std::string &target)
 {
     std::vector<std::string> pieces;
-    std::string path = target.starts_with('/') ? target.substr(1)
-                                                : (fromFolder.empty() ? target : fromFolder + "/" + target);
+    std::string path = target.starts_with('/')
+                           ? target.substr(1)
+                           : (fromFolder.empty() ? target : fromFolder + "/" + target);
     std::stringstream in(path);
     std::string piece;
     while (std::getline(in, piece, '/')) {
@@ -178,7 +180,8 @@ struct WorkbookFile::Data
         if (text != bytes.end()) {
             if (!doc->load_buffer(text->second.data(), text->second.size(),
                                   pugi::parse_default | pugi::parse_ws_pcdata_single))
-                notAWorkbook(QStringLiteral("the part %1 cannot be read.").arg(QString::fromStdString(name)));
+                notAWorkbook(QStringLiteral("the part %1 cannot be read.")
+                                 .arg(QString::fromStdString(name)));
             bytes.erase(text);
         } else {
             order.push_back(name);
@@ -234,7 +237,8 @@ struct WorkbookFile::Data
         if (index < 0 || index >= int(list.size()))
             itemNotFound();
         const std::string id = relId(list[std::size_t(index)]).value();
-        pugi::xml_node rel = workbookRels().find_child_by_attribute("Relationship", "Id", id.c_str());
+        pugi::xml_node rel =
+            workbookRels().find_child_by_attribute("Relationship", "Id", id.c_str());
         if (!rel)
             notAWorkbook(QStringLiteral("a sheet has no part."));
         return resolve(folderOf(workbook), rel.attribute("Target").value());
@@ -250,7 +254,8 @@ struct WorkbookFile::Data
         while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back())))
             stem.pop_back();
         for (int n = 1;; ++n) {
-            const std::string name = (folder.empty() ? "" : folder + "/") + stem + std::to_string(n) + ext;
+            const std::string name =
+                (folder.empty() ? "" : folder + "/") + stem + std::to_string(n) + ext;
             if (!has(name))
                 return name;
         }
@@ -283,8 +288,9 @@ struct WorkbookFile::Data
                 const std::string cloned = clonePart(reached);
                 std::string newTarget = target;
                 const auto slash = newTarget.rfind('/');
-                newTarget = (slash == std::string::npos ? std::string() : newTarget.substr(0, slash + 1)) +
-                            fileOf(cloned);
+                newTarget =
+                    (slash == std::string::npos ? std::string() : newTarget.substr(0, slash + 1)) +
+                    fileOf(cloned);
                 rel.attribute("Target").set_value(newTarget.c_str());
             }
         }
@@ -322,7 +328,8 @@ struct WorkbookFile::Data
     }
 };
 
-WorkbookFile::WorkbookFile(const QString &path) : d(std::make_unique<Data>())
+WorkbookFile::WorkbookFile(const QString &path)
+    : d(std::make_unique<Data>())
 {
     QFile file(path);
     if (!file.exists())
@@ -337,8 +344,8 @@ WorkbookFile::WorkbookFile(const QString &path) : d(std::make_unique<Data>())
                                     ".xltx or .xlsx workbook and load that."));
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(content.constData(), zip_uint64_t(content.size()),
-                                                    0, &error);
+    zip_source_t *source =
+        zip_source_buffer_create(content.constData(), zip_uint64_t(content.size()), 0, &error);
     zip_t *zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!zip) {
         if (source)
@@ -404,7 +411,8 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
         itemNotFound();
     if (sheetIndex(newName) >= 0 || newName.isEmpty() || newName.size() > 31)
         throw vb::Error(vb::err::ApplicationDefined,
-                        QStringLiteral("That name is already taken or is no sheet name: ") + newName);
+                        QStringLiteral("That name is already taken or is no sheet name: ") +
+                            newName);
     const QString sourceName = sheetNames().at(from);
     const std::string part = d->clonePart(d->sheetPart(from));
     // A copy is never selected with its template.
@@ -461,7 +469,8 @@ void WorkbookFile::setCellText(int sheet, qint32 row, int column, const QString 
     pugi::xml_node ws = d->xml(d->sheetPart(sheet)).child("worksheet");
     pugi::xml_node data = ws.child("sheetData");
     if (!data)
-        data = ws.insert_child_after("sheetData", ws.child("cols") ? ws.child("cols") : ws.child("sheetFormatPr"));
+        data = ws.insert_child_after("sheetData", ws.child("cols") ? ws.child("cols")
+                                                                   : ws.child("sheetFormatPr"));
     pugi::xml_node rowNode;
     pugi::xml_node before;
     for (pugi::xml_node r : data.children("row")) {
@@ -502,7 +511,8 @@ void WorkbookFile::setCellText(int sheet, qint32 row, int column, const QString 
             style = rowNode.attribute("s").value();
         else
             for (pugi::xml_node col : ws.child("cols").children("col"))
-                if (col.attribute("min").as_int() <= column && column <= col.attribute("max").as_int())
+                if (col.attribute("min").as_int() <= column &&
+                    column <= col.attribute("max").as_int())
                     style = col.attribute("style").value();
         if (!style.empty() && style != "0")
             cell.append_attribute("s") = style.c_str();
@@ -543,7 +553,8 @@ QString WorkbookFile::cellText(int sheet, qint32 row, int column) const
         for (pugi::xml_node rel : d->workbookRels().children("Relationship")) {
             if (!endsWith(rel.attribute("Type").value(), "/sharedStrings"))
                 continue;
-            const std::string part = resolve(folderOf(d->workbook), rel.attribute("Target").value());
+            const std::string part =
+                resolve(folderOf(d->workbook), rel.attribute("Target").value());
             int i = 0;
             const int wanted = std::stoi(value);
             for (pugi::xml_node si : d->xml(part).child("sst").children("si"))

@@ -22,8 +22,8 @@ const QString StudentHeader = QStringLiteral(
     "Home Phone,Work Phone,Mobile Phone,Email Address,Notes,Gender,Internal Notes");
 const QString CompanyHeader =
     QStringLiteral("Company ID,Company Name,Address,City,State,Postcode,Phone,Web,Email,Notes");
-const QString RenewalHeader = QStringLiteral(
-    "Date,ExpiryDate,Name,Address,CSP,HomePhone,WorkPhone,MobilePhone,AwardName");
+const QString RenewalHeader =
+    QStringLiteral("Date,ExpiryDate,Name,Address,CSP,HomePhone,WorkPhone,MobilePhone,AwardName");
 
 // A value as the export writes it: empty for Null, else its default text form.
 QString fieldText(const QVariant &value)
@@ -67,12 +67,9 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
 QDate RenewalRangeEnd(RenewalRange range, const QDate &today)
 {
     switch (range) {
-    case RenewalRange::ThisWeek:
-        return today.addDays(7);
-    case RenewalRange::TwoWeeks:
-        return today.addDays(14);
-    case RenewalRange::ThisMonth:
-        break;
+    case RenewalRange::ThisWeek: return today.addDays(7);
+    case RenewalRange::TwoWeeks: return today.addDays(14);
+    case RenewalRange::ThisMonth: break;
     }
     return QDate(today.year(), today.month(), today.daysInMonth());
 }

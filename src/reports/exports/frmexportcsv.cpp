@@ -19,8 +19,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-frmExportCsv::frmExportCsv(const QString &name, const QString &caption,
-                           const QString &instruction, bool locationLabel)
+frmExportCsv::frmExportCsv(const QString &name, const QString &caption, const QString &instruction,
+                           bool locationLabel)
 {
     setObjectName(name);
     setCaption(caption);
@@ -109,8 +109,7 @@ void frmExportCsv::Command3_Click()
 frmExportStudents::frmExportStudents()
     : frmExportCsv(QStringLiteral("frmExportStudents"), QStringLiteral("Export Student Details"),
                    QStringLiteral("Use this window to export student data from Ovixian."), true)
-{
-}
+{}
 
 void frmExportStudents::writeFile(const QString &path)
 {
@@ -119,10 +118,8 @@ void frmExportStudents::writeFile(const QString &path)
 
 frmExportCompanies::frmExportCompanies()
     : frmExportCsv(QStringLiteral("frmExportCompanies"), QStringLiteral("Export Company Details"),
-                   QStringLiteral("Use this window to export company details from Ovixian."),
-                   false)
-{
-}
+                   QStringLiteral("Use this window to export company details from Ovixian."), false)
+{}
 
 void frmExportCompanies::writeFile(const QString &path)
 {

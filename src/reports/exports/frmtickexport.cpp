@@ -297,12 +297,12 @@ void frmTickExport::cmdOK_Click()
             return;
         told = true;
         ui::Hourglass::reset();
-        ui::Dialogs::msgBox(QStringLiteral("The error #3265 has occurred on line ") +
-                                QString::number(at.step) + QStringLiteral(" (Part ") +
-                                QString::number(at.part) + QStringLiteral("). ") +
-                                shortAppName() +
-                                QStringLiteral(" will continue but you may find unexpected results"),
-                            ui::vbExclamation, QStringLiteral("An error occurred"));
+        ui::Dialogs::msgBox(
+            QStringLiteral("The error #3265 has occurred on line ") + QString::number(at.step) +
+                QStringLiteral(" (Part ") + QString::number(at.part) + QStringLiteral("). ") +
+                shortAppName() +
+                QStringLiteral(" will continue but you may find unexpected results"),
+            ui::vbExclamation, QStringLiteral("An error occurred"));
         ui::Hourglass::show();
     };
 

@@ -134,8 +134,8 @@ QString SheetName(const QString &day, const QVariant &time, const QString &descr
     const QString name = day.left(3) + QLatin1Char(' ') +
                          vb::Format(time, QStringLiteral("hhmm AMPM")) + QLatin1Char(' ') +
                          description;
-    const QString cut = name.left(std::max(0, NameLength - 2 * int(id.size()))) +
-                        QLatin1Char(' ') + id;
+    const QString cut =
+        name.left(std::max(0, NameLength - 2 * int(id.size()))) + QLatin1Char(' ') + id;
     return office::WorkbookFile::SheetNameFit(cut).left(NameLength);
 }
 
@@ -183,12 +183,11 @@ QString Run(const Request &request, Progress &progress)
             const QString dayName = text(row->value(QStringLiteral("Day")));
             const QVariant time = row->value(QStringLiteral("Time"));
             const QString description = text(row->value(1));
-            QString heading = dayName + QLatin1Char(' ') +
-                              vb::Format(time, QStringLiteral("h:mmAMPM")) + QLatin1Char(' ') +
-                              description + QStringLiteral("    ") +
-                              imodClasses::GetClassInstructorNames(classId, false) +
-                              QStringLiteral("    ") +
-                              imodPrograms::GetProgramName(vb::CLng(row->value(2)));
+            QString heading =
+                dayName + QLatin1Char(' ') + vb::Format(time, QStringLiteral("h:mmAMPM")) +
+                QLatin1Char(' ') + description + QStringLiteral("    ") +
+                imodClasses::GetClassInstructorNames(classId, false) + QStringLiteral("    ") +
+                imodPrograms::GetProgramName(vb::CLng(row->value(2)));
             if (severalAreas)
                 heading += QStringLiteral("     ") +
                            Global::GetPoolAreaName(
@@ -219,11 +218,11 @@ QString Run(const Request &request, Progress &progress)
             qint32 k = 0;
             for (; !students->eof(); students->moveNext()) {
                 ++k;
-                const bool noted = !text(students->value(13)).isEmpty() ||
-                                   !text(students->value(14)).isEmpty();
-                const QString student = (text(students->value(2)) + QLatin1Char(' ') +
-                                         text(students->value(3)))
-                                            .toUpper();
+                const bool noted =
+                    !text(students->value(13)).isEmpty() || !text(students->value(14)).isEmpty();
+                const QString student =
+                    (text(students->value(2)) + QLatin1Char(' ') + text(students->value(3)))
+                        .toUpper();
                 const qint64 at = qint64(startRow) + 2 * qint64(k);
                 if (at > 1048576)
                     throw vb::Error(vb::err::ApplicationDefined,

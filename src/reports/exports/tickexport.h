@@ -50,10 +50,10 @@ struct Request
     QString templatePath;
     // Class group and template sheet, in the grid's order; "(Don't Export)" rows left out.
     QList<QPair<QString, QString>> groups;
-    QString program;    // the program's name
-    QString instructor; // "(All)" for any
-    QString day;        // "(All)" for any
-    QString startRow;   // a whole number, as typed
+    QString program;     // the program's name
+    QString instructor;  // "(All)" for any
+    QString day;         // "(All)" for any
+    QString startRow;    // a whole number, as typed
     QString startColumn; // a letter A to Z
     // Told of each "item not found" (3265) after which the run goes on.
     std::function<void(const Progress &)> itemNotFound;

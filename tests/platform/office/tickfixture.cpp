@@ -72,7 +72,9 @@ QStringList PackageFaults(const QString &path)
         QString owner = part;
         owner.remove(QStringLiteral("_rels/"));
         owner.chop(5);
-        const QString folder = owner.contains(QLatin1Char('/')) ? owner.left(owner.lastIndexOf(QLatin1Char('/'))) : QString();
+        const QString folder = owner.contains(QLatin1Char('/'))
+                                   ? owner.left(owner.lastIndexOf(QLatin1Char('/')))
+                                   : QString();
         pugi::xml_document rels;
         const QByteArray xml = book.part(part);
         rels.load_buffer(xml.constData(), std::size_t(xml.size()));
@@ -80,7 +82,9 @@ QStringList PackageFaults(const QString &path)
             if (std::string(rel.attribute("TargetMode").value()) == "External")
                 continue;
             QString target = QString::fromUtf8(rel.attribute("Target").value());
-            QString full = target.startsWith(QLatin1Char('/')) ? target.mid(1) : (folder.isEmpty() ? target : folder + QLatin1Char('/') + target);
+            QString full = target.startsWith(QLatin1Char('/'))
+                               ? target.mid(1)
+                               : (folder.isEmpty() ? target : folder + QLatin1Char('/') + target);
             QStringList pieces;
             for (const QString &p : full.split(QLatin1Char('/'), Qt::SkipEmptyParts))
                 p == QLatin1String("..") ? (void)pieces.removeLast() : pieces.append(p);
@@ -98,14 +102,18 @@ QStringList PackageFaults(const QString &path)
     const QByteArray wb = book.part(QStringLiteral("xl/workbook.xml"));
     workbook.load_buffer(wb.constData(), std::size_t(wb.size()));
     const int sheets = int(book.sheetNames().size());
-    for (pugi::xml_node name : workbook.child("workbook").child("definedNames").children("definedName")) {
+    for (pugi::xml_node name :
+         workbook.child("workbook").child("definedNames").children("definedName")) {
         if (name.attribute("localSheetId") && name.attribute("localSheetId").as_int() >= sheets)
             faults << QStringLiteral("name of no sheet: ") + QString::fromUtf8(name.text().get());
         const QString formula = QString::fromUtf8(name.text().get());
         if (formula.contains(QLatin1Char('!'))) {
             QString referred = formula.left(formula.indexOf(QLatin1Char('!')));
-            if (referred.startsWith(QLatin1Char('='))) referred = referred.mid(1);
-            if (referred.startsWith(QLatin1Char('\''))) referred = referred.mid(1, referred.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
+            if (referred.startsWith(QLatin1Char('=')))
+                referred = referred.mid(1);
+            if (referred.startsWith(QLatin1Char('\'')))
+                referred = referred.mid(1, referred.size() - 2)
+                               .replace(QStringLiteral("''"), QStringLiteral("'"));
             if (book.sheetIndex(referred) < 0)
                 faults << QStringLiteral("name refers to missing sheet: ") + formula;
         }

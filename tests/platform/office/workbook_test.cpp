@@ -77,7 +77,12 @@ TEST(NewWorkbookTest, EachValueKeepsItsTypeAndColumnsFitTheirText)
         if (i++ == dateStyle)
             xf = x;
     const std::string numFmtId = xf.attribute("numFmtId").value();
-    EXPECT_TRUE(std::string(styles.child("styleSheet").child("numFmts").find_child_by_attribute("numFmt", "numFmtId", numFmtId.c_str()).attribute("formatCode").value()).find("yyyy") != std::string::npos);
+    EXPECT_TRUE(std::string(styles.child("styleSheet")
+                                .child("numFmts")
+                                .find_child_by_attribute("numFmt", "numFmtId", numFmtId.c_str())
+                                .attribute("formatCode")
+                                .value())
+                    .find("yyyy") != std::string::npos);
     // The title is Arial bold 12.
     const int titleStyle = cellOf(sheet, "A1").attribute("s").as_int();
     i = 0;
@@ -94,8 +99,10 @@ TEST(NewWorkbookTest, EachValueKeepsItsTypeAndColumnsFitTheirText)
     EXPECT_STREQ(font.child("sz").attribute("val").value(), "12");
     // Column A holds the longest text (20 characters), column B a date.
     const pugi::xml_node cols = sheet.child("worksheet").child("cols");
-    const double widthA = cols.find_child_by_attribute("col", "min", "1").attribute("width").as_double();
-    const double widthB = cols.find_child_by_attribute("col", "min", "2").attribute("width").as_double();
+    const double widthA =
+        cols.find_child_by_attribute("col", "min", "1").attribute("width").as_double();
+    const double widthB =
+        cols.find_child_by_attribute("col", "min", "2").attribute("width").as_double();
     EXPECT_GE(widthA, odd.size());
     EXPECT_LT(widthA, odd.size() + 4);
     EXPECT_GE(widthB, 10);
@@ -117,12 +124,14 @@ TEST(NewWorkbookTest, UnwritableFolderRaisesAndLeavesNothing)
 
 TEST(NewWorkbookTest, FreeTemporaryPathSkipsTakenNames)
 {
-    const QString first = office::FreeTemporaryPath(QStringLiteral("Pay/ments: 2026"), QStringLiteral(".xlsx"));
+    const QString first =
+        office::FreeTemporaryPath(QStringLiteral("Pay/ments: 2026"), QStringLiteral(".xlsx"));
     EXPECT_TRUE(first.endsWith(QStringLiteral("Pay_ments_ 2026.xlsx"))) << first.toStdString();
     QFile f(first);
     f.open(QIODevice::WriteOnly);
     f.close();
-    const QString second = office::FreeTemporaryPath(QStringLiteral("Pay/ments: 2026"), QStringLiteral(".xlsx"));
+    const QString second =
+        office::FreeTemporaryPath(QStringLiteral("Pay/ments: 2026"), QStringLiteral(".xlsx"));
     EXPECT_TRUE(second.endsWith(QStringLiteral("Pay_ments_ 2026 (2).xlsx")));
     QFile::remove(first);
 }
@@ -151,8 +160,9 @@ TEST(WorkbookFileTest, CopiesRenamesWritesAndDeletesSheetsIntoANewWorkbook)
 
     EXPECT_EQ(fileHash(templ), before);
     WorkbookFile saved(out);
-    EXPECT_EQ(saved.sheetNames(), (QStringList{QStringLiteral("Mon 0930 AM Squad 12345"),
-                                               QStringLiteral("Tue 1000 AM It's 7"), QStringLiteral("Wed")}));
+    EXPECT_EQ(saved.sheetNames(),
+              (QStringList{QStringLiteral("Mon 0930 AM Squad 12345"),
+                           QStringLiteral("Tue 1000 AM It's 7"), QStringLiteral("Wed")}));
     EXPECT_EQ(saved.cellText(0, 5, 2), QStringLiteral("Heading"));
     EXPECT_EQ(saved.cellText(0, 7, 2), QStringLiteral("ANN LEE"));
     EXPECT_EQ(saved.cellText(0, 3, 2), QStringLiteral("before the rest"));
@@ -175,7 +185,10 @@ TEST(WorkbookFileTest, CopiesRenamesWritesAndDeletesSheetsIntoANewWorkbook)
     // The heading cell keeps the template cell's style.
     bool styled = false;
     for (const QString &part : parts.filter(QStringLiteral("xl/worksheets/sheet")))
-        if (QString::fromUtf8(saved.part(part)).contains(QRegularExpression(QStringLiteral("<c r=\"B5\" s=\"[1-9][0-9]*\" t=\"inlineStr\"><is><t xml:space=\"preserve\">Heading</t>"))))
+        if (QString::fromUtf8(saved.part(part))
+                .contains(QRegularExpression(
+                    QStringLiteral("<c r=\"B5\" s=\"[1-9][0-9]*\" t=\"inlineStr\"><is><t "
+                                   "xml:space=\"preserve\">Heading</t>"))))
             styled = true;
     EXPECT_TRUE(styled);
 }
@@ -183,7 +196,8 @@ TEST(WorkbookFileTest, CopiesRenamesWritesAndDeletesSheetsIntoANewWorkbook)
 TEST(WorkbookFileTest, RefusesWhatIsNoWorkbook)
 {
     ovix::test::TempDir dir;
-    const QString binary = dir.write(QStringLiteral("old.xlt"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12));
+    const QString binary = dir.write(QStringLiteral("old.xlt"),
+                                     QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12));
     const QString text = dir.write(QStringLiteral("note.xltx"), "not a package");
     for (const QString &path : {binary, text, dir.file(QStringLiteral("none.xltx"))}) {
         try {

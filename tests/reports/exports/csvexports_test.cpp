@@ -51,8 +51,7 @@ protected:
         exec(QStringLiteral("INSERT INTO Companies (CompanyName) VALUES ('Bare')"));
     }
 
-    template <typename W>
-    W *open(const char *name)
+    template <typename W> W *open(const char *name)
     {
         return qobject_cast<W *>(ui::LoadWindowByName(QLatin1String(name)));
     }
@@ -105,8 +104,10 @@ TEST_F(CsvExportsTest, RenewalRangesEndWhereTheyShould)
 
 TEST_F(CsvExportsTest, RenewalsListTheDueUnsentAssessments)
 {
-    const qint32 ann = value(QStringLiteral("SELECT StudentID FROM Students WHERE [First Name] = 'Ann'")).toInt();
-    const qint32 bo = value(QStringLiteral("SELECT StudentID FROM Students WHERE [First Name] = 'Bo'")).toInt();
+    const qint32 ann =
+        value(QStringLiteral("SELECT StudentID FROM Students WHERE [First Name] = 'Ann'")).toInt();
+    const qint32 bo =
+        value(QStringLiteral("SELECT StudentID FROM Students WHERE [First Name] = 'Bo'")).toInt();
     exec(QStringLiteral("INSERT INTO Levels (Description) VALUES ('Bronze, Star')"));
     const int level = value(QStringLiteral("SELECT LevelID FROM Levels")).toInt();
     // Renewal date, notice sent, student.
@@ -133,18 +134,20 @@ TEST_F(CsvExportsTest, RenewalsListTheDueUnsentAssessments)
     EXPECT_EQ(csvexports::WriteRenewals(path, QDate(2026, 3, 10), QDate(2026, 3, 17)), 2);
     QList<QByteArray> lines = readFile(path).split('\n');
     ASSERT_EQ(lines.size(), 4); // header, two rows, the empty rest after the last CR LF
-    EXPECT_EQ(lines[0], "Date,ExpiryDate,Name,Address,CSP,HomePhone,WorkPhone,MobilePhone,AwardName\r");
+    EXPECT_EQ(lines[0],
+              "Date,ExpiryDate,Name,Address,CSP,HomePhone,WorkPhone,MobilePhone,AwardName\r");
     lines.removeFirst();
     lines.removeLast();
     std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines[0], "01/03/2025,10/03/2026,Ann O'Brien,\"1 Bay Rd, Cove\",Cove NSW 2000,02 1234,,0400,\"Bronze, Star\"\r");
+    EXPECT_EQ(lines[0], "01/03/2025,10/03/2026,Ann O'Brien,\"1 Bay Rd, Cove\",Cove NSW 2000,02 "
+                        "1234,,0400,\"Bronze, Star\"\r");
     EXPECT_EQ(lines[1], "01/03/2025,17/03/2026,Bo Bare,,,,,,\"Bronze, Star\"\r");
     // Exporting sends nothing.
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE RenewalNoticeSent = 1")), 1);
     // The rest of the month takes in the eighth day too.
-    EXPECT_EQ(csvexports::WriteRenewals(path, QDate(2026, 3, 10),
-                                        csvexports::RenewalRangeEnd(RenewalRange::ThisMonth,
-                                                                    QDate(2026, 3, 10))),
+    EXPECT_EQ(csvexports::WriteRenewals(
+                  path, QDate(2026, 3, 10),
+                  csvexports::RenewalRangeEnd(RenewalRange::ThisMonth, QDate(2026, 3, 10))),
               3);
 }
 
@@ -153,14 +156,16 @@ TEST_F(CsvExportsTest, RenewalsWindowStartsInTheDataFolderAndACancelEmptiesIt)
     Global::CentreSettings().setDataFilesDirectory(dir.path());
     auto *w = open<frmExportRenewals>("frmExportRenewals");
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->txtSaveLocation->text(), QDir(dir.path()).filePath(QStringLiteral("Renewal_Data.csv")));
+    EXPECT_EQ(w->txtSaveLocation->text(),
+              QDir(dir.path()).filePath(QStringLiteral("Renewal_Data.csv")));
     EXPECT_TRUE(w->opt7->isChecked());
     w->showForm();
     ovix::test::saveScreenshot(w, QStringLiteral("mail_merge_renewals"));
     script->saveFile(QString());
     w->Command2->click();
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Save File To"));
-    EXPECT_EQ(script->shown().last().filter, QStringLiteral("Comma-separated Text File (*.TXT)|*.txt"));
+    EXPECT_EQ(script->shown().last().filter,
+              QStringLiteral("Comma-separated Text File (*.TXT)|*.txt"));
     EXPECT_EQ(w->txtSaveLocation->text(), QString());
     // An empty path: OK does nothing, the window stays.
     w->Command1->click();
@@ -197,7 +202,8 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
         w->Command1->click();
         ASSERT_EQ(script->shown().size(), 1) << c.window;
         EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
-        EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral(" (Err#"))) << script->shown().last().text.toStdString();
+        EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral(" (Err#")))
+            << script->shown().last().text.toStdString();
         EXPECT_NE(ui::Forms::find(QLatin1String(c.window)), nullptr);
         w->unload();
         script.reset();

@@ -19,7 +19,8 @@ QMap<int, double> widths(const office::WorkbookFile &book)
 {
     QMap<int, double> out;
     const QString xml = QString::fromUtf8(book.part(QStringLiteral("xl/worksheets/sheet1.xml")));
-    const QRegularExpression col(QStringLiteral("<col min=\"(\\d+)\" max=\"\\d+\" width=\"([0-9.]+)\""));
+    const QRegularExpression col(
+        QStringLiteral("<col min=\"(\\d+)\" max=\"\\d+\" width=\"([0-9.]+)\""));
     for (auto m = col.globalMatch(xml); m.hasNext();) {
         const auto hit = m.next();
         out[hit.captured(1).toInt()] = hit.captured(2).toDouble();
@@ -31,9 +32,11 @@ TEST(ExcelExportTest, ColumnsListWritesLabelsAndNumbersUnderTheTitle)
 {
     for (const int count : {0, 3}) {
         OpenedFiles opened;
-        const QStringList labels{QStringLiteral("Term 1"), QStringLiteral("A much longer program name"),
+        const QStringList labels{QStringLiteral("Term 1"),
+                                 QStringLiteral("A much longer program name"),
                                  QStringLiteral("O'Brien; <b>&amp; #1")};
-        Global::ExportColumnsToExcel(labels, {12, 3.5, 0}, count, QStringLiteral("Total Enrolments"));
+        Global::ExportColumnsToExcel(labels, {12, 3.5, 0}, count,
+                                     QStringLiteral("Total Enrolments"));
         ASSERT_EQ(opened.paths.size(), 1);
         const QString path = opened.paths.first();
         EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("Total Enrolments")));
@@ -73,8 +76,10 @@ TEST(ExcelExportTest, TableKeepsEachValuesTypeAndFitsEveryColumn)
     EXPECT_EQ(book.cellText(0, 4, 3), QStringLiteral("O'Brien; <b>&amp; #1"));
     const QString sheet = QString::fromUtf8(book.part(QStringLiteral("xl/worksheets/sheet1.xml")));
     // Numbers and dates are numbers; the text is text.
-    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"A4\" s=\"\\d+\"><v>46091</v>"))));
-    EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B4\" s=\"\\d+\"><v>123.45</v>"))));
+    EXPECT_TRUE(
+        sheet.contains(QRegularExpression(QStringLiteral("<c r=\"A4\" s=\"\\d+\"><v>46091</v>"))));
+    EXPECT_TRUE(
+        sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B4\" s=\"\\d+\"><v>123.45</v>"))));
     const QMap<int, double> w = widths(book);
     EXPECT_EQ(w.keys(), (QList<int>{1, 2, 3}));
     EXPECT_GE(w.value(1), 10);

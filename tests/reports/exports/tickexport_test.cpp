@@ -49,7 +49,8 @@ protected:
         TimetableTest::SetUp();
         reports::RegisterExportWindows();
         FakeLetters::requests.clear();
-        ui::RegisterWindow(QStringLiteral("frmLetters"), [] { return ui::Forms::shared<FakeLetters>(); });
+        ui::RegisterWindow(QStringLiteral("frmLetters"),
+                           [] { return ui::Forms::shared<FakeLetters>(); });
         templ = dir.file(QStringLiteral("Tick Sheets.xltx"));
         ovix::test::WriteTickTemplate(templ, dir.path());
         FakeLetters::chosen = templ;
@@ -62,11 +63,14 @@ protected:
         linkInstructor(12345, ian);
         const qint32 zed = addStudent(QStringLiteral("Zed"), QStringLiteral("Last"));
         const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("First"));
-        exec(QStringLiteral("UPDATE Students SET InternalNotes = 'asthma' WHERE StudentID = %1").arg(amy));
+        exec(QStringLiteral("UPDATE Students SET InternalNotes = 'asthma' WHERE StudentID = %1")
+                 .arg(amy));
         addBooking(12345, zed);
         addBooking(12345, amy, QStringLiteral("Tentative"));
-        addBooking(12345, addStudent(QStringLiteral("Cy"), QStringLiteral("Gone")), QStringLiteral("Cancelled"));
-        addBooking(12345, addStudent(QStringLiteral("Wes"), QStringLiteral("Wait")), QStringLiteral("Waiting"));
+        addBooking(12345, addStudent(QStringLiteral("Cy"), QStringLiteral("Gone")),
+                   QStringLiteral("Cancelled"));
+        addBooking(12345, addStudent(QStringLiteral("Wes"), QStringLiteral("Wait")),
+                   QStringLiteral("Waiting"));
         // Tuesday before Monday by key; Monday's class comes first.
         tuesday = addClass(term, learn, QStringLiteral("Tuesday"), 16, 30);
         linkInstructor(tuesday, ian);
@@ -87,7 +91,8 @@ protected:
 
     frmTickExport *wizard()
     {
-        auto *w = qobject_cast<frmTickExport *>(ui::LoadWindowByName(QStringLiteral("frmTickExport")));
+        auto *w =
+            qobject_cast<frmTickExport *>(ui::LoadWindowByName(QStringLiteral("frmTickExport")));
         w->showForm();
         return w;
     }
@@ -120,10 +125,10 @@ protected:
 TEST_F(TickExportTest, SheetsPerClassWithHeadingAndStudentsInANewWorkbook)
 {
     const QByteArray before = hash(templ);
-    frmTickExport *w = ready(QStringLiteral("Term 1"),
-                             {{squad, QStringLiteral("Tick A")},
-                              {learn, QStringLiteral("Tick B")},
-                              {QStringLiteral("Adults"), QStringLiteral("Tick A")}});
+    frmTickExport *w =
+        ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")},
+                                         {learn, QStringLiteral("Tick B")},
+                                         {QStringLiteral("Adults"), QStringLiteral("Tick A")}});
     EXPECT_EQ(FakeLetters::requests, QStringList{QStringLiteral("Tick Sheets|0|*.xlt")});
     EXPECT_EQ(w->txtFileLoc->text(), templ);
     EXPECT_EQ(w->grid->textMatrix(0, 0), QStringLiteral("Class Group"));
@@ -148,7 +153,7 @@ TEST_F(TickExportTest, SheetsPerClassWithHeadingAndStudentsInANewWorkbook)
     EXPECT_EQ(book.cellText(3, 9, 2), QStringLiteral("ZED LAST"));
     EXPECT_EQ(book.cellText(3, 11, 2), QString());
     EXPECT_EQ(book.cellText(3, 1, 1), QStringLiteral("Lesson")); // the template's own layout
-    EXPECT_EQ(book.cellText(0, 1, 1), QStringLiteral("Lesson"));  // two groups on "Tick A"
+    EXPECT_EQ(book.cellText(0, 1, 1), QStringLiteral("Lesson")); // two groups on "Tick A"
     EXPECT_EQ(book.cellText(0, 7, 2), QString());
     EXPECT_EQ(book.cellText(2, 7, 2), QStringLiteral("BO BARE"));
     EXPECT_EQ(book.cellText(2, 1, 1), QStringLiteral("Plain"));
@@ -165,14 +170,17 @@ TEST_F(TickExportTest, HeadingNamesThePoolAreaWhenThereAreSeveral)
 {
     exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Toddler Pool')"));
     exec(QStringLiteral("UPDATE Classes SET PoolArea = %1 WHERE ClassID = 12345")
-             .arg(value(QStringLiteral("SELECT AreaID FROM PoolAreas WHERE AreaName = 'Toddler Pool'")).toInt()));
+             .arg(value(QStringLiteral(
+                            "SELECT AreaID FROM PoolAreas WHERE AreaName = 'Toddler Pool'"))
+                      .toInt()));
     frmTickExport *w = ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}});
     w->cmdOK->click();
     ASSERT_EQ(opened->paths.size(), 1);
     office::WorkbookFile book(opened->paths.first());
     EXPECT_EQ(book.sheetNames().size(), 1);
-    EXPECT_EQ(book.cellText(0, 5, 2), QStringLiteral("Monday 9:30AM ") + squad +
-                                          QStringLiteral("    Ian Coach    Term 1     Toddler Pool"));
+    EXPECT_EQ(book.cellText(0, 5, 2),
+              QStringLiteral("Monday 9:30AM ") + squad +
+                  QStringLiteral("    Ian Coach    Term 1     Toddler Pool"));
     QFile::remove(opened->paths.first());
 }
 
@@ -185,7 +193,8 @@ TEST_F(TickExportTest, ProgramWithAnApostropheListsAndExportsItsGroups)
     addClass(addProgram(QStringLiteral("Sams 100 Term")), QStringLiteral("Other Group"));
     EXPECT_EQ(tickexport::ClassGroups(QStringLiteral("Sam's 100% Term")),
               QStringList{QStringLiteral("It's Deep")});
-    frmTickExport *w = ready(QStringLiteral("Sam's 100% Term"), {{QStringLiteral("It's Deep"), QStringLiteral("Tick B")}});
+    frmTickExport *w = ready(QStringLiteral("Sam's 100% Term"),
+                             {{QStringLiteral("It's Deep"), QStringLiteral("Tick B")}});
     EXPECT_EQ(w->grid->rows(), 2);
     w->cboInstructor->setCurrentIndex(w->cboInstructor->findText(QStringLiteral("Jo Lee")));
     w->cboDay->setCurrentIndex(w->cboDay->findText(QStringLiteral("Saturday")));
@@ -219,7 +228,8 @@ TEST_F(TickExportTest, SetUpListsAndTheSheetChooser)
     EXPECT_EQ(w->grid->textMatrix(1, 0), QStringLiteral("Adults"));
     EXPECT_EQ(w->grid->textMatrix(1, 1), QStringLiteral("(Don't Export)"));
     // The chooser over a clicked sheet cell writes its choice back when left.
-    QTest::mouseClick(w->grid->viewport(), Qt::LeftButton, {}, w->grid->visualItemRect(w->grid->item(1, 1)).center());
+    QTest::mouseClick(w->grid->viewport(), Qt::LeftButton, {},
+                      w->grid->visualItemRect(w->grid->item(1, 1)).center());
     ASSERT_TRUE(w->cboSheet->isVisible());
     w->cboSheet->setCurrentIndex(2);
     w->cboSheet_LostFocus();
@@ -230,7 +240,8 @@ TEST_F(TickExportTest, SetUpListsAndTheSheetChooser)
 
 TEST_F(TickExportTest, RunsThatStopSayWhyAndOpenNothing)
 {
-    const QString binary = dir.write(QStringLiteral("old.xlt"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12));
+    const QString binary = dir.write(QStringLiteral("old.xlt"),
+                                     QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12));
     frmTickExport *w = wizard();
     script->answer(ui::vbOK);
     w->cmdOK->click();
@@ -267,10 +278,19 @@ TEST_F(TickExportTest, RunsThatStopSayWhyAndOpenNothing)
         << seen[1].toStdString();
     EXPECT_EQ(script->shown()[1].icon, ui::vbCritical);
     EXPECT_EQ(seen[2], QStringLiteral("Oops!: Please enter a default row"));
-    EXPECT_EQ(seen[3], QStringLiteral("Oops!: The tick sheet wizard could not be initialised with the criteria specified."));
-    EXPECT_EQ(seen[4], QStringLiteral("Oops!: There are no classes matching the criteria you have entered available for export. Please check the criteria and try again."));
-    EXPECT_TRUE(seen[5].startsWith(QStringLiteral("An unknown error occurred: ")) && seen[5].endsWith(QStringLiteral(" (Err#13)"))) << seen[5].toStdString();
-    EXPECT_TRUE(seen[6].startsWith(QStringLiteral("An unknown error occurred: ")) && seen[6].endsWith(QStringLiteral(" (Err#1004)"))) << seen[6].toStdString();
+    EXPECT_EQ(
+        seen[3],
+        QStringLiteral(
+            "Oops!: The tick sheet wizard could not be initialised with the criteria specified."));
+    EXPECT_EQ(seen[4],
+              QStringLiteral("Oops!: There are no classes matching the criteria you have entered "
+                             "available for export. Please check the criteria and try again."));
+    EXPECT_TRUE(seen[5].startsWith(QStringLiteral("An unknown error occurred: ")) &&
+                seen[5].endsWith(QStringLiteral(" (Err#13)")))
+        << seen[5].toStdString();
+    EXPECT_TRUE(seen[6].startsWith(QStringLiteral("An unknown error occurred: ")) &&
+                seen[6].endsWith(QStringLiteral(" (Err#1004)")))
+        << seen[6].toStdString();
     EXPECT_TRUE(opened->paths.isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
 }
@@ -300,8 +320,9 @@ TEST_F(TickExportTest, StartRowsPastTheOldLimitUpToTheSheetsLastRow)
 TEST_F(TickExportTest, AMissingSheetIsToldOnceAndTheRunGoesOn)
 {
     Global::CentreSettings().setShortAppName(QStringLiteral("Ovix"));
-    frmTickExport *w = ready(QStringLiteral("Term 1"),
-                             {{squad, QStringLiteral("Gone")}, {QStringLiteral("Adults"), QStringLiteral("Tick B")}});
+    frmTickExport *w =
+        ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Gone")},
+                                         {QStringLiteral("Adults"), QStringLiteral("Tick B")}});
     script->answer(ui::vbOK);
     w->cmdOK->click();
     ASSERT_EQ(script->shown().size(), 1);
