@@ -7,11 +7,10 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-
-#include <initializer_list>
 
 namespace csvexports {
 
@@ -32,10 +31,9 @@ QString fieldText(const QVariant &value)
 }
 
 // Writes the header and a line per row of the statement, the values at the given
-// column positions (or names); the file replaces the old one only once complete.
-template <typename Column>
+// column positions; the file replaces the old one only once complete.
 qint32 writeFile(const QString &path, const QString &header, const QString &sql,
-                 const QList<Column> &columns)
+                 const QList<int> &columns)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -50,7 +48,7 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
     QStringList values;
     while (!rows->eof()) {
         values.clear();
-        for (const Column &column : columns)
+        for (const int column : columns)
             values << fieldText(rows->value(column));
         file.write(office::CsvLine(values).toUtf8() + eol);
         ++written;
