@@ -21,6 +21,7 @@
 #include "platform/ui/windowregistry.h"
 #include "reports/classreports.h"
 #include "reports/email/register.h"
+#include "reports/exports/register.h"
 #include "reports/frmrptdetailsform.h"
 #include "reports/gridreport.h"
 #include "reports/lists/register.h"
@@ -110,6 +111,7 @@ int main(int argc, char **argv)
     mailmerge::RegisterMailMergeWindows();
     businessoverview::RegisterBusinessOverview();
     reports::RegisterEmailWindows();
+    reports::RegisterExportWindows();
 
     shell::InstallApplicationFiles();
     // One date order from the start: the language file's pattern for the user's locale.

@@ -96,12 +96,6 @@ MenuItem hidden(MenuItem m)
     return m;
 }
 
-MenuItem disabled(MenuItem m)
-{
-    m.enabled = false;
-    return m;
-}
-
 MenuItem whenRegistered(MenuItem m)
 {
     m.shownWhenRegistered = true;
@@ -276,8 +270,9 @@ QList<MenuItem> buildTree()
         whenRegistered(byIndex(
             window(I, "mnuImportExportCompanies", "Export Companies", "frmExportCompanies"), 43,
             "Export Companies")),
-        disabled(
-            action(I, "mnuImportExportRenewals", "Export Renewals", MenuAction::DoNothing, false)),
+        whenRegistered(byIndex(
+            window(I, "mnuImportExportRenewals", "Export Renewals", "frmExportRenewals"), 40,
+            "Export Renewals")),
         whenRegistered(
             window(I, "mnuImportExportAssess", "Export to Rozarazu", "frmExportAssessment")),
 

@@ -25,14 +25,20 @@ TEST(MainWindowMenus, BarShowsTheMenusInOrderAndImportExportOnlyWithItsWindows)
                                   "&Assessments", "Setu&p", "&Utilities", "&Window", "&Help"}));
     EXPECT_TRUE(FindMenuItem("mnuUtilitiesImportExport")->shownWhenRegistered);
     for (const char *hidden : {"mnuSendFile", "mnuMoneyClearAc", "mnuMoneyClearAccountsHistory",
-                               "mnuAssessGen", "mnuSettingsAdjustments", "mnuImportExportRenewals",
+                               "mnuAssessGen", "mnuSettingsAdjustments",
                                "mnuImportTaxCodes", "mnuImportAccounts",
                                "mnuImportCashflowManager", "mnuImportCompanies"}) {
         const shell::MenuItem *m = FindMenuItem(hidden);
         ASSERT_NE(m, nullptr) << hidden;
         EXPECT_FALSE(m->visible) << hidden;
     }
-    EXPECT_FALSE(FindMenuItem("mnuImportExportRenewals")->enabled);
+    // The renewals export opens its window, under the right of the students export.
+    const shell::MenuItem *renewals = FindMenuItem("mnuImportExportRenewals");
+    EXPECT_TRUE(renewals->shownWhenRegistered);
+    EXPECT_EQ(renewals->window, QStringLiteral("frmExportRenewals"));
+    EXPECT_EQ(renewals->rightKind, RightKind::Index);
+    EXPECT_EQ(renewals->rightIndex, 40);
+    EXPECT_EQ(renewals->refusal, QStringLiteral("Export Renewals"));
     const shell::MenuItem *assess = FindMenuItem("mnuImportExportAssess");
     EXPECT_TRUE(assess->shownWhenRegistered);
     EXPECT_TRUE(assess->enabled);

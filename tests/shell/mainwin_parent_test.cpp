@@ -247,6 +247,45 @@ TEST_F(MainWindowTest, ImportExportOffersOnlyRegisteredWindows)
     EXPECT_FALSE(shown("mnuImportCashflowManager"));
 }
 
+// The exports and the tick sheets open their windows with rights 40, 43 and 45 and
+// ask for authorisation without them.
+TEST_F(MainWindowTest, ExportItemsOpenWithTheirRightsOrAskForThem)
+{
+    const struct
+    {
+        const char *control, *window, *operation;
+    } items[] = {
+        {"mnuImportExportStudents", "frmExportStudents", "Export Students"},
+        {"mnuImportExportCompanies", "frmExportCompanies", "Export Companies"},
+        {"mnuImportExportRenewals", "frmExportRenewals", "Export Renewals"},
+        {"mnuUtilitiesTickSheets", "frmTickExport", "Tick Sheets"},
+    };
+    registerFake(QStringLiteral("frmPassword"));
+    for (const auto &item : items)
+        registerFake(QLatin1String(item.window));
+    frmParent *main = showMain();
+    for (const auto &item : items) {
+        QAction *action = main->menuAction(QLatin1String(item.control));
+        EXPECT_TRUE(action->isVisible() && action->isEnabled()) << item.control;
+        action->trigger();
+        ASSERT_NE(Forms::find(QLatin1String(item.window)), nullptr) << item.control;
+        Forms::find(QLatin1String(item.window))->unload();
+    }
+    flush();
+    EXPECT_TRUE(MainWinFakePassword::requests.isEmpty());
+
+    exec(QStringLiteral("UPDATE Users SET ExportStudents = 0, ExportCompanies = 0, TickSheets = 0 "
+                        "WHERE UserID = 'i'"));
+    Global::LoadCurrentUserRights();
+    QStringList asked;
+    for (const auto &item : items) {
+        main->menuAction(QLatin1String(item.control))->trigger();
+        EXPECT_EQ(Forms::find(QLatin1String(item.window)), nullptr) << item.control;
+        asked << QLatin1String(item.operation);
+    }
+    EXPECT_EQ(MainWinFakePassword::requests, asked);
+}
+
 // The search items share one window, loaded with their mode and the user's ID.
 TEST_F(MainWindowTest, SearchItemsReuseTheSearchWindowWithTheirMode)
 {

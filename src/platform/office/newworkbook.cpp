@@ -1,0 +1,187 @@
+#include "newworkbook.h"
+
+#include "platform/vb/currency.h"
+#include "platform/vb/datetime.h"
+#include "platform/vb/error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMetaType>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace office {
+
+namespace {
+
+// The widest column a sheet allows, in characters.
+constexpr double MaxWidth = 255.0;
+
+[[noreturn]] void fail(lxw_error error)
+{
+    throw vb::Error(vb::err::ApplicationDefined,
+                    QStringLiteral("The workbook could not be written: ") +
+                        QString::fromUtf8(lxw_strerror(error)));
+}
+
+} // namespace
+
+struct NewWorkbook::Data
+{
+    QString path;
+    QByteArray encodedPath;
+    QByteArray tempFolder;
+    lxw_workbook *book = nullptr;
+    lxw_worksheet *sheet = nullptr;
+    lxw_format *title = nullptr;
+    lxw_format *date = nullptr;
+    lxw_format *dateTime = nullptr;
+    lxw_format *money = nullptr;
+    // The widest text of each column (0-based), in characters of the sheet's font.
+    QHash<int, double> widths;
+
+    void measure(int column, double characters)
+    {
+        double &w = widths[column];
+        w = std::max(w, characters);
+    }
+};
+
+NewWorkbook::NewWorkbook(const QString &path)
+    : d(std::make_unique<Data>())
+{
+    d->path = path;
+    d->encodedPath = QFile::encodeName(path);
+    d->tempFolder = QFile::encodeName(QDir::tempPath());
+    lxw_workbook_options options{};
+    // Rows go to a temporary file as they are written: a table of hundreds of
+    // thousands of rows keeps only the current row in memory.
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = d->tempFolder.data();
+    d->book = workbook_new_opt(d->encodedPath.constData(), &options);
+    if (!d->book)
+        throw vb::Error(vb::err::ApplicationDefined,
+                        QStringLiteral("The workbook could not be made."));
+    d->sheet = workbook_add_worksheet(d->book, nullptr);
+    d->title = workbook_add_format(d->book);
+    format_set_font_name(d->title, "Arial");
+    format_set_bold(d->title);
+    format_set_font_size(d->title, 12);
+    d->date = workbook_add_format(d->book);
+    format_set_num_format(d->date, "dd/mm/yyyy");
+    d->dateTime = workbook_add_format(d->book);
+    format_set_num_format(d->dateTime, "dd/mm/yyyy h:mm AM/PM");
+    d->money = workbook_add_format(d->book);
+    format_set_num_format(d->money, "0.00");
+}
+
+NewWorkbook::~NewWorkbook()
+{
+    if (d->book) {
+        // Not saved: the file is not left behind half written.
+        workbook_close(d->book);
+        QFile::remove(d->path);
+    }
+}
+
+void NewWorkbook::writeTitle(qint32 row, int column, const QString &text)
+{
+    const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
+                                               text.toUtf8().constData(), d->title);
+    if (e != LXW_NO_ERROR)
+        fail(e);
+    // Bold 12 point against the sheet's 11 point.
+    d->measure(column - 1, text.size() * 1.25);
+}
+
+void NewWorkbook::write(qint32 row, int column, const QVariant &value)
+{
+    if (row < 1 || column < 1)
+        throw vb::Error(vb::err::ApplicationDefined,
+                        QStringLiteral("Application-defined or object-defined error"));
+    const lxw_row_t r = lxw_row_t(row - 1);
+    const lxw_col_t c = lxw_col_t(column - 1);
+    lxw_error e = LXW_NO_ERROR;
+    double shown = 0;
+    if (!value.isValid() || value.isNull()) {
+        if (row > LXW_ROW_MAX || column > LXW_COL_MAX)
+            fail(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+        return;
+    }
+    const int type = value.typeId();
+    if (type == qMetaTypeId<vb::Currency>()) {
+        const vb::Currency money = value.value<vb::Currency>();
+        e = worksheet_write_number(d->sheet, r, c, money.toDouble(), d->money);
+        shown = QString::number(money.toDouble(), 'f', 2).size();
+    } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
+        const QDateTime when =
+            type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        const bool timed = when.time() != QTime(0, 0);
+        e = worksheet_write_number(d->sheet, r, c, vb::toSerial(when),
+                                   timed ? d->dateTime : d->date);
+        shown = timed ? 19 : 10;
+    } else if (type == QMetaType::Double || type == QMetaType::Float || type == QMetaType::Int ||
+               type == QMetaType::UInt || type == QMetaType::LongLong ||
+               type == QMetaType::ULongLong || type == QMetaType::Short ||
+               type == QMetaType::UShort || type == QMetaType::Long || type == QMetaType::ULong ||
+               type == QMetaType::Bool) {
+        const double number = value.toDouble();
+        e = worksheet_write_number(d->sheet, r, c, number, nullptr);
+        shown = QString::number(number, 'g', 15).size();
+    } else {
+        const QString text = value.toString();
+        e = worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), nullptr);
+        shown = text.size();
+    }
+    if (e != LXW_NO_ERROR)
+        fail(e);
+    d->measure(c, shown);
+}
+
+void NewWorkbook::fitColumns(int first, int last)
+{
+    for (int column = first; column <= last; ++column) {
+        const double characters = d->widths.value(column - 1, 0.0);
+        // The characters, and one more for the cell's margins.
+        const double width =
+            std::min(MaxWidth, characters > 0 ? std::ceil(characters) + 1.0 : LXW_DEF_COL_WIDTH);
+        worksheet_set_column(d->sheet, lxw_col_t(column - 1), lxw_col_t(column - 1), width,
+                             nullptr);
+    }
+}
+
+void NewWorkbook::save()
+{
+    lxw_workbook *book = d->book;
+    d->book = nullptr;
+    const lxw_error e = workbook_close(book);
+    if (e != LXW_NO_ERROR) {
+        QFile::remove(d->path);
+        fail(e);
+    }
+}
+
+QString FreeTemporaryPath(const QString &title, const QString &suffix)
+{
+    QString stem;
+    for (const QChar ch : title.trimmed()) {
+        static const QString refused = QStringLiteral("/\\:*?\"<>|");
+        stem += (refused.contains(ch) || ch.unicode() < 32) ? QChar(u'_') : ch;
+    }
+    if (stem.isEmpty())
+        stem = QStringLiteral("Workbook");
+    const QDir folder(QDir::tempPath());
+    QString path = folder.filePath(stem + suffix);
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = folder.filePath(QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix));
+    return path;
+}
+
+} // namespace office

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+// New spreadsheet workbooks of one sheet, written cell by cell (libxlsxwriter).
+namespace office {
+
+class NewWorkbook
+{
+public:
+    // A workbook to be written to path when saved. Raises vb::Error when the file
+    // cannot be made.
+    explicit NewWorkbook(const QString &path);
+    ~NewWorkbook();
+    NewWorkbook(const NewWorkbook &) = delete;
+    NewWorkbook &operator=(const NewWorkbook &) = delete;
+
+    // Cells are counted from 1 and written row by row (rows in rising order, the
+    // cells of a row in any order).
+    // A title cell: Arial, bold, 12 point.
+    void writeTitle(qint32 row, int column, const QString &text);
+    // A cell by the value's own type: text, a number (the integer types, double,
+    // vb::Currency), a date or a date and time (QDateTime, QDate) shown as such, a
+    // truth value as a number; Null leaves the cell empty.
+    void write(qint32 row, int column, const QVariant &value);
+    // The columns first to last (from 1) are made as wide as their widest text.
+    void fitColumns(int first, int last);
+    // Writes the file. Raises vb::Error when it cannot be written.
+    void save();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
+
+// A path in the temporary folder that no file has yet: the title made fit for a
+// file name (characters a file name cannot hold become "_"), then " (2)", " (3)"...
+// when it is taken, with the suffix (".xlsx").
+QString FreeTemporaryPath(const QString &title, const QString &suffix);
+
+} // namespace office

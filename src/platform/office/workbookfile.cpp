@@ -1,0 +1,707 @@
+#include "workbookfile.h"
+
+#include "platform/vb/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace office {
+
+namespace {
+
+const char *const RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char *const WorksheetType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const char *const WorkbookContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+const char *const MacroWorkbookContentType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+
+[[noreturn]] void notAWorkbook(const QString &why)
+{
+    throw vb::Error(5, QStringLiteral("The file is not a workbook that can be read: ") + why);
+}
+
+[[noreturn]] void itemNotFound()
+{
+    throw vb::Error(3265, QStringLiteral("Item not found in this collection."));
+}
+
+bool endsWith(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string folderOf(const std::string &part)
+{
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash);
+}
+
+std::string fileOf(const std::string &part)
+{
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? part : part.substr(slash + 1);
+}
+
+std::string relsOf(const std::string &part)
+{
+    const std::string folder = folderOf(part);
+    return (folder.empty() ? std::string() : folder + "/") + "_rels/" + fileOf(part) + ".rels";
+}
+
+// The part a relationship's target names, from the folder of the part it belongs to.
+std::string resolve(const std::string &fromFolder, const std::string &target)
+{
+    std::vector<std::string> pieces;
+    std::string path = target.starts_with('/')
+                           ? target.substr(1)
+                           : (fromFolder.empty() ? target : fromFolder + "/" + target);
+    std::stringstream in(path);
+    std::string piece;
+    while (std::getline(in, piece, '/')) {
+        if (piece.empty() || piece == ".")
+            continue;
+        if (piece == "..") {
+            if (!pieces.empty())
+                pieces.pop_back();
+            continue;
+        }
+        pieces.push_back(piece);
+    }
+    std::string out;
+    for (const std::string &p : pieces)
+        out += (out.empty() ? "" : "/") + p;
+    return out;
+}
+
+std::string serializedXml(const pugi::xml_document &doc)
+{
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    return out.str();
+}
+
+// The r:id attribute of an element, whatever the prefix of the relationships namespace.
+pugi::xml_attribute relId(pugi::xml_node node)
+{
+    for (pugi::xml_attribute a : node.attributes()) {
+        const std::string name = a.name();
+        if (name == "r:id" || (endsWith(name, ":id") && name != "xml:id"))
+            return a;
+    }
+    return {};
+}
+
+std::string columnLetters(int column)
+{
+    std::string letters;
+    while (column > 0) {
+        const int r = (column - 1) % 26;
+        letters.insert(letters.begin(), char('A' + r));
+        column = (column - 1) / 26;
+    }
+    return letters;
+}
+
+// The column (from 1) of a cell reference ("AB12" gives 28).
+int columnOfRef(const char *ref)
+{
+    int column = 0;
+    for (; *ref && std::isalpha(static_cast<unsigned char>(*ref)); ++ref)
+        column = column * 26 + (std::toupper(static_cast<unsigned char>(*ref)) - 'A' + 1);
+    return column;
+}
+
+std::string quotedSheet(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return (QLatin1Char('\'') + q + QStringLiteral("'!")).toStdString();
+}
+
+// Whether a formula's text refers to the sheet, quoted or not.
+bool refersTo(const std::string &formula, const QString &sheet)
+{
+    return formula.find(quotedSheet(sheet)) != std::string::npos ||
+           formula.find((sheet + QLatin1Char('!')).toStdString()) != std::string::npos;
+}
+
+std::string replaceSheet(std::string formula, const QString &from, const QString &to)
+{
+    const std::string target = quotedSheet(to);
+    for (const std::string &old : {quotedSheet(from), (from + QLatin1Char('!')).toStdString()}) {
+        for (std::size_t at = formula.find(old); at != std::string::npos;
+             at = formula.find(old, at + target.size())) {
+            // An unquoted name must not be the end of a longer name.
+            if (old.front() != '\'' && at > 0 &&
+                (std::isalnum(static_cast<unsigned char>(formula[at - 1])) ||
+                 formula[at - 1] == '_' || formula[at - 1] == '\'')) {
+                at += 1;
+                continue;
+            }
+            formula.replace(at, old.size(), target);
+        }
+    }
+    return formula;
+}
+
+} // namespace
+
+struct WorkbookFile::Data
+{
+    std::vector<std::string> order; // part names as read, new ones appended
+    std::map<std::string, std::string> bytes;
+    std::map<std::string, std::unique_ptr<pugi::xml_document>> parsed;
+    std::string workbook; // the workbook part's name
+
+    bool has(const std::string &name) const { return bytes.count(name) || parsed.count(name); }
+
+    pugi::xml_document &xml(const std::string &name)
+    {
+        auto found = parsed.find(name);
+        if (found != parsed.end())
+            return *found->second;
+        auto doc = std::make_unique<pugi::xml_document>();
+        auto text = bytes.find(name);
+        if (text != bytes.end()) {
+            if (!doc->load_buffer(text->second.data(), text->second.size(),
+                                  pugi::parse_default | pugi::parse_ws_pcdata_single))
+                notAWorkbook(QStringLiteral("the part %1 cannot be read.")
+                                 .arg(QString::fromStdString(name)));
+            bytes.erase(text);
+        } else {
+            order.push_back(name);
+        }
+        return *parsed.emplace(name, std::move(doc)).first->second;
+    }
+
+    std::string text(const std::string &name) const
+    {
+        auto found = parsed.find(name);
+        if (found != parsed.end())
+            return serializedXml(*found->second);
+        auto text = bytes.find(name);
+        return text == bytes.end() ? std::string() : text->second;
+    }
+
+    void put(const std::string &name, std::string data)
+    {
+        parsed.erase(name);
+        if (!bytes.count(name))
+            order.push_back(name);
+        bytes[name] = std::move(data);
+    }
+
+    void remove(const std::string &name)
+    {
+        parsed.erase(name);
+        bytes.erase(name);
+        order.erase(std::remove(order.begin(), order.end(), name), order.end());
+    }
+
+    pugi::xml_node types() { return xml("[Content_Types].xml").child("Types"); }
+
+    pugi::xml_node overrideOf(const std::string &part)
+    {
+        return types().find_child_by_attribute("Override", "PartName", ("/" + part).c_str());
+    }
+
+    pugi::xml_node workbookRoot() { return xml(workbook).child("workbook"); }
+    pugi::xml_node workbookRels() { return xml(relsOf(workbook)).child("Relationships"); }
+
+    std::vector<pugi::xml_node> sheets()
+    {
+        std::vector<pugi::xml_node> list;
+        for (pugi::xml_node s : workbookRoot().child("sheets").children("sheet"))
+            list.push_back(s);
+        return list;
+    }
+
+    std::string sheetPart(int index)
+    {
+        const std::vector<pugi::xml_node> list = sheets();
+        if (index < 0 || index >= int(list.size()))
+            itemNotFound();
+        const std::string id = relId(list[std::size_t(index)]).value();
+        pugi::xml_node rel =
+            workbookRels().find_child_by_attribute("Relationship", "Id", id.c_str());
+        if (!rel)
+            notAWorkbook(QStringLiteral("a sheet has no part."));
+        return resolve(folderOf(workbook), rel.attribute("Target").value());
+    }
+
+    std::string freeName(const std::string &like)
+    {
+        const std::string folder = folderOf(like);
+        std::string file = fileOf(like);
+        const auto dot = file.rfind('.');
+        const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+        std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+        while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back())))
+            stem.pop_back();
+        for (int n = 1;; ++n) {
+            const std::string name =
+                (folder.empty() ? "" : folder + "/") + stem + std::to_string(n) + ext;
+            if (!has(name))
+                return name;
+        }
+    }
+
+    // Copies a part under a free name of its folder, with its content type and its
+    // relationships; the parts it reaches are copied too, pictures excepted (shared).
+    std::string clonePart(const std::string &name)
+    {
+        const std::string copy = freeName(name);
+        put(copy, text(name));
+        if (pugi::xml_node over = overrideOf(name)) {
+            pugi::xml_node added = types().append_copy(over);
+            added.attribute("PartName").set_value(("/" + copy).c_str());
+        }
+        const std::string rels = relsOf(name);
+        if (has(rels)) {
+            put(relsOf(copy), text(rels));
+            pugi::xml_node root = xml(relsOf(copy)).child("Relationships");
+            for (pugi::xml_node rel : root.children("Relationship")) {
+                if (std::string(rel.attribute("TargetMode").value()) == "External")
+                    continue;
+                const std::string type = rel.attribute("Type").value();
+                if (endsWith(type, "/image"))
+                    continue;
+                const std::string target = rel.attribute("Target").value();
+                const std::string reached = resolve(folderOf(name), target);
+                if (!has(reached))
+                    continue;
+                const std::string cloned = clonePart(reached);
+                std::string newTarget = target;
+                const auto slash = newTarget.rfind('/');
+                newTarget =
+                    (slash == std::string::npos ? std::string() : newTarget.substr(0, slash + 1)) +
+                    fileOf(cloned);
+                rel.attribute("Target").set_value(newTarget.c_str());
+            }
+        }
+        return copy;
+    }
+
+    // Removes every part that no relationship reaches from the package's root.
+    void dropUnreached()
+    {
+        std::set<std::string> reached{"[Content_Types].xml", "_rels/.rels"};
+        std::deque<std::string> todo{""};
+        while (!todo.empty()) {
+            const std::string from = todo.front();
+            todo.pop_front();
+            const std::string rels = from.empty() ? std::string("_rels/.rels") : relsOf(from);
+            if (!has(rels))
+                continue;
+            reached.insert(rels);
+            for (pugi::xml_node rel : xml(rels).child("Relationships").children("Relationship")) {
+                if (std::string(rel.attribute("TargetMode").value()) == "External")
+                    continue;
+                const std::string target = resolve(folderOf(from), rel.attribute("Target").value());
+                if (reached.insert(target).second)
+                    todo.push_back(target);
+            }
+        }
+        const std::vector<std::string> all = order;
+        for (const std::string &name : all) {
+            if (reached.count(name))
+                continue;
+            if (pugi::xml_node over = overrideOf(name))
+                types().remove_child(over);
+            remove(name);
+        }
+    }
+};
+
+WorkbookFile::WorkbookFile(const QString &path)
+    : d(std::make_unique<Data>())
+{
+    QFile file(path);
+    if (!file.exists())
+        throw vb::Error(vb::err::FileNotFound, QStringLiteral("File not found"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
+    const QByteArray content = file.readAll();
+    file.close();
+    static const QByteArray binary("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (content.startsWith(binary))
+        notAWorkbook(QStringLiteral("it is a binary workbook (.xls or .xlt); save it as an "
+                                    ".xltx or .xlsx workbook and load that."));
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source =
+        zip_source_buffer_create(content.constData(), zip_uint64_t(content.size()), 0, &error);
+    zip_t *zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!zip) {
+        if (source)
+            zip_source_free(source);
+        zip_error_fini(&error);
+        notAWorkbook(QStringLiteral("it cannot be opened as a package."));
+    }
+    const zip_int64_t n = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !st.name)
+            continue;
+        const std::string name = st.name;
+        if (name.empty() || name.back() == '/')
+            continue;
+        std::string data(st.size, '\0');
+        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        const zip_int64_t got = f ? zip_fread(f, data.data(), st.size) : -1;
+        if (f)
+            zip_fclose(f);
+        if (got < 0 || zip_uint64_t(got) != st.size) {
+            zip_discard(zip);
+            notAWorkbook(QStringLiteral("a part cannot be read."));
+        }
+        d->order.push_back(name);
+        d->bytes[name] = std::move(data);
+    }
+    zip_discard(zip);
+    zip_error_fini(&error);
+
+    if (!d->has("[Content_Types].xml") || !d->has("_rels/.rels"))
+        notAWorkbook(QStringLiteral("it is no spreadsheet package."));
+    for (pugi::xml_node rel : d->xml("_rels/.rels").child("Relationships").children("Relationship"))
+        if (endsWith(rel.attribute("Type").value(), "/officeDocument"))
+            d->workbook = resolve("", rel.attribute("Target").value());
+    if (d->workbook.empty() || !d->has(d->workbook) || !d->workbookRoot())
+        notAWorkbook(QStringLiteral("it holds no workbook."));
+}
+
+WorkbookFile::~WorkbookFile() = default;
+
+QStringList WorkbookFile::sheetNames() const
+{
+    QStringList names;
+    for (pugi::xml_node s : d->sheets())
+        names << QString::fromUtf8(s.attribute("name").value());
+    return names;
+}
+
+int WorkbookFile::sheetIndex(const QString &name) const
+{
+    const QStringList names = sheetNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void WorkbookFile::copySheet(const QString &source, const QString &newName)
+{
+    const int from = sheetIndex(source);
+    if (from < 0)
+        itemNotFound();
+    if (sheetIndex(newName) >= 0 || newName.isEmpty() || newName.size() > 31)
+        throw vb::Error(vb::err::ApplicationDefined,
+                        QStringLiteral("That name is already taken or is no sheet name: ") +
+                            newName);
+    const QString sourceName = sheetNames().at(from);
+    const std::string part = d->clonePart(d->sheetPart(from));
+    // A copy is never selected with its template.
+    pugi::xml_document &sheet = d->xml(part);
+    for (pugi::xml_node view : sheet.child("worksheet").child("sheetViews").children("sheetView"))
+        view.remove_attribute("tabSelected");
+
+    pugi::xml_node rels = d->workbookRels();
+    int n = 1;
+    while (rels.find_child_by_attribute("Relationship", "Id", ("rId" + std::to_string(n)).c_str()))
+        ++n;
+    const std::string id = "rId" + std::to_string(n);
+    pugi::xml_node rel = rels.append_child("Relationship");
+    rel.append_attribute("Id") = id.c_str();
+    rel.append_attribute("Type") = WorksheetType;
+    std::string target = part;
+    const std::string folder = folderOf(d->workbook);
+    if (!folder.empty() && target.starts_with(folder + "/"))
+        target = target.substr(folder.size() + 1);
+    else
+        target = "/" + target;
+    rel.append_attribute("Target") = target.c_str();
+
+    pugi::xml_node sheets = d->workbookRoot().child("sheets");
+    unsigned maxId = 0;
+    std::string idName = "r:id";
+    for (pugi::xml_node s : sheets.children("sheet")) {
+        maxId = std::max(maxId, s.attribute("sheetId").as_uint());
+        idName = relId(s).name();
+    }
+    pugi::xml_node added = sheets.append_child("sheet");
+    added.append_attribute("name") = newName.toUtf8().constData();
+    added.append_attribute("sheetId") = maxId + 1;
+    added.append_attribute(idName.c_str()) = id.c_str();
+    const int to = int(d->sheets().size()) - 1;
+
+    pugi::xml_node names = d->workbookRoot().child("definedNames");
+    std::vector<pugi::xml_node> own;
+    for (pugi::xml_node name : names.children("definedName"))
+        if (name.attribute("localSheetId") && name.attribute("localSheetId").as_int() == from)
+            own.push_back(name);
+    for (pugi::xml_node name : own) {
+        pugi::xml_node copy = names.append_copy(name);
+        copy.attribute("localSheetId").set_value(to);
+        copy.text().set(replaceSheet(name.text().get(), sourceName, newName).c_str());
+    }
+}
+
+void WorkbookFile::setCellText(int sheet, qint32 row, int column, const QString &text)
+{
+    if (row < 1 || row > 1048576 || column < 1 || column > 16384)
+        throw vb::Error(vb::err::ApplicationDefined,
+                        QStringLiteral("Application-defined or object-defined error"));
+    pugi::xml_node ws = d->xml(d->sheetPart(sheet)).child("worksheet");
+    pugi::xml_node data = ws.child("sheetData");
+    if (!data)
+        data = ws.insert_child_after("sheetData", ws.child("cols") ? ws.child("cols")
+                                                                   : ws.child("sheetFormatPr"));
+    pugi::xml_node rowNode;
+    pugi::xml_node before;
+    for (pugi::xml_node r : data.children("row")) {
+        const long long at = r.attribute("r").as_llong();
+        if (at == row) {
+            rowNode = r;
+            break;
+        }
+        if (at > row) {
+            before = r;
+            break;
+        }
+    }
+    if (!rowNode) {
+        rowNode = before ? data.insert_child_before("row", before) : data.append_child("row");
+        rowNode.append_attribute("r") = row;
+    }
+    const std::string ref = columnLetters(column) + std::to_string(row);
+    pugi::xml_node cell;
+    pugi::xml_node next;
+    for (pugi::xml_node c : rowNode.children("c")) {
+        const int at = columnOfRef(c.attribute("r").value());
+        if (at == column) {
+            cell = c;
+            break;
+        }
+        if (at > column) {
+            next = c;
+            break;
+        }
+    }
+    if (!cell) {
+        cell = next ? rowNode.insert_child_before("c", next) : rowNode.append_child("c");
+        cell.append_attribute("r") = ref.c_str();
+        // An empty cell takes the row's style, else its column's.
+        std::string style;
+        if (rowNode.attribute("customFormat").as_bool())
+            style = rowNode.attribute("s").value();
+        else
+            for (pugi::xml_node col : ws.child("cols").children("col"))
+                if (col.attribute("min").as_int() <= column &&
+                    column <= col.attribute("max").as_int())
+                    style = col.attribute("style").value();
+        if (!style.empty() && style != "0")
+            cell.append_attribute("s") = style.c_str();
+    }
+    while (cell.first_child())
+        cell.remove_child(cell.first_child());
+    cell.remove_attribute("t");
+    cell.append_attribute("t") = "inlineStr";
+    pugi::xml_node t = cell.append_child("is").append_child("t");
+    t.append_attribute("xml:space") = "preserve";
+    t.text().set(text.toUtf8().constData());
+}
+
+QString WorkbookFile::cellText(int sheet, qint32 row, int column) const
+{
+    pugi::xml_node ws = d->xml(d->sheetPart(sheet)).child("worksheet");
+    const std::string ref = columnLetters(column) + std::to_string(row);
+    pugi::xml_node cell;
+    for (pugi::xml_node r : ws.child("sheetData").children("row")) {
+        if (r.attribute("r").as_llong() != row)
+            continue;
+        cell = r.find_child_by_attribute("c", "r", ref.c_str());
+        break;
+    }
+    if (!cell)
+        return {};
+    auto joined = [](pugi::xml_node holder) {
+        std::string all;
+        for (pugi::xpath_node t : holder.select_nodes(".//t"))
+            all += t.node().text().get();
+        return QString::fromUtf8(all.c_str());
+    };
+    const std::string type = cell.attribute("t").value();
+    if (type == "inlineStr")
+        return joined(cell.child("is"));
+    const std::string value = cell.child("v").text().get();
+    if (type == "s") {
+        for (pugi::xml_node rel : d->workbookRels().children("Relationship")) {
+            if (!endsWith(rel.attribute("Type").value(), "/sharedStrings"))
+                continue;
+            const std::string part =
+                resolve(folderOf(d->workbook), rel.attribute("Target").value());
+            int i = 0;
+            const int wanted = std::stoi(value);
+            for (pugi::xml_node si : d->xml(part).child("sst").children("si"))
+                if (i++ == wanted)
+                    return joined(si);
+        }
+        return {};
+    }
+    return QString::fromUtf8(value.c_str());
+}
+
+void WorkbookFile::deleteSheet(int sheet)
+{
+    const std::vector<pugi::xml_node> list = d->sheets();
+    if (sheet < 0 || sheet >= int(list.size()))
+        itemNotFound();
+    const QString name = QString::fromUtf8(list[std::size_t(sheet)].attribute("name").value());
+    const std::string id = relId(list[std::size_t(sheet)]).value();
+    pugi::xml_node root = d->workbookRoot();
+    root.child("sheets").remove_child(list[std::size_t(sheet)]);
+    pugi::xml_node rels = d->workbookRels();
+    rels.remove_child(rels.find_child_by_attribute("Relationship", "Id", id.c_str()));
+
+    pugi::xml_node names = root.child("definedNames");
+    std::vector<pugi::xml_node> gone;
+    for (pugi::xml_node n : names.children("definedName")) {
+        pugi::xml_attribute local = n.attribute("localSheetId");
+        if (local && local.as_int() == sheet)
+            gone.push_back(n);
+        else if (local && local.as_int() > sheet)
+            local.set_value(local.as_int() - 1);
+        else if (!local && refersTo(n.text().get(), name))
+            gone.push_back(n);
+    }
+    for (pugi::xml_node n : gone)
+        names.remove_child(n);
+    if (names && !names.first_child())
+        root.remove_child(names);
+
+    // The calculation chain names cells by sheet: the spreadsheet program rebuilds it.
+    std::vector<pugi::xml_node> chains;
+    for (pugi::xml_node rel : rels.children("Relationship"))
+        if (endsWith(rel.attribute("Type").value(), "/calcChain"))
+            chains.push_back(rel);
+    for (pugi::xml_node rel : chains)
+        rels.remove_child(rel);
+
+    for (pugi::xml_node view : root.child("bookViews").children("workbookView")) {
+        view.remove_attribute("activeTab");
+        view.remove_attribute("firstSheet");
+    }
+    d->dropUnreached();
+}
+
+void WorkbookFile::activateSheet(int sheet)
+{
+    const int count = int(d->sheets().size());
+    if (sheet < 0 || sheet >= count)
+        itemNotFound();
+    for (int i = 0; i < count; ++i) {
+        pugi::xml_node views = d->xml(d->sheetPart(i)).child("worksheet").child("sheetViews");
+        bool first = true;
+        for (pugi::xml_node view : views.children("sheetView")) {
+            view.remove_attribute("tabSelected");
+            if (i == sheet && first)
+                view.prepend_attribute("tabSelected") = "1";
+            first = false;
+        }
+    }
+    for (pugi::xml_node view : d->workbookRoot().child("bookViews").children("workbookView")) {
+        view.remove_attribute("firstSheet");
+        view.remove_attribute("activeTab");
+        if (sheet > 0)
+            view.append_attribute("activeTab") = sheet;
+    }
+}
+
+void WorkbookFile::saveAs(const QString &path) const
+{
+    // A workbook, not a template.
+    if (pugi::xml_node over = d->overrideOf(d->workbook)) {
+        const std::string type = over.attribute("ContentType").value();
+        over.attribute("ContentType")
+            .set_value(type.find("macroEnabled") != std::string::npos ? MacroWorkbookContentType
+                                                                      : WorkbookContentType);
+    }
+    // The document's list of sheet titles would tell of sheets no longer there.
+    if (d->has("docProps/app.xml")) {
+        pugi::xml_node props = d->xml("docProps/app.xml").first_child();
+        props.remove_child("HeadingPairs");
+        props.remove_child("TitlesOfParts");
+    }
+
+    std::vector<std::pair<std::string, std::string>> out;
+    out.emplace_back("[Content_Types].xml", d->text("[Content_Types].xml"));
+    for (const std::string &name : d->order)
+        if (name != "[Content_Types].xml")
+            out.emplace_back(name, d->text(name));
+
+    const QString temp = path + QStringLiteral(".part");
+    QFile::remove(temp);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        throw vb::Error(vb::err::PathNotFound, QStringLiteral("Path not found"));
+    for (const auto &[name, data] : out) {
+        zip_source_t *src = zip_source_buffer(zip, data.data(), data.size(), 0);
+        if (!src || zip_file_add(zip, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+            if (src)
+                zip_source_free(src);
+            zip_discard(zip);
+            QFile::remove(temp);
+            throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
+        }
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        QFile::remove(temp);
+        throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
+    }
+    QFile::remove(path);
+    if (!QFile::rename(temp, path)) {
+        QFile::remove(temp);
+        throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
+    }
+}
+
+QStringList WorkbookFile::partNames() const
+{
+    QStringList names;
+    for (const std::string &name : d->order)
+        names << QString::fromStdString(name);
+    return names;
+}
+
+QByteArray WorkbookFile::part(const QString &name) const
+{
+    return QByteArray::fromStdString(d->text(name.toStdString()));
+}
+
+QString WorkbookFile::SheetNameFit(const QString &name)
+{
+    QString fit = name;
+    for (QChar &ch : fit)
+        if (QStringLiteral("\\/?*[]:").contains(ch))
+            ch = QLatin1Char('-');
+    return fit;
+}
+
+} // namespace office

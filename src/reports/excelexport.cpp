@@ -1,0 +1,58 @@
+#include "excelexport.h"
+
+#include "platform/office/newworkbook.h"
+#include "platform/os/shell.h"
+#include "platform/ui/hourglass.h"
+#include "platform/vb/error.h"
+
+namespace Global {
+
+namespace {
+
+// Writes the workbook through fill, then opens it; the pointer is the hourglass
+// meanwhile and is put back on every path.
+template <typename Fill> void exportWorkbook(const QString &title, Fill fill)
+{
+    ui::Hourglass wait;
+    const QString path = office::FreeTemporaryPath(title, QStringLiteral(".xlsx"));
+    office::NewWorkbook book(path);
+    book.writeTitle(1, 1, title);
+    fill(book);
+    book.save();
+    os::shellOpen(path);
+}
+
+} // namespace
+
+void ExportColumnsToExcel(const QStringList &labels, const QList<double> &values, qint32 count,
+                          const QString &title)
+{
+    if (count < 0 || count > labels.size() || count > values.size())
+        throw vb::Error(vb::err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+    exportWorkbook(title, [&](office::NewWorkbook &book) {
+        for (qint32 i = 0; i < count; ++i) {
+            book.write(i + 3, 1, labels.at(i));
+            book.write(i + 3, 2, values.at(i));
+        }
+        book.fitColumns(1, 1);
+    });
+}
+
+void ExportTableToExcel(const QList<QVariantList> &table, const QString &title, qint32 rows,
+                        qint32 columns)
+{
+    if (rows < 0 || columns < 0 || columns > table.size())
+        throw vb::Error(vb::err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+    for (qint32 c = 0; c < columns; ++c)
+        if (table.at(c).size() < rows)
+            throw vb::Error(vb::err::SubscriptOutOfRange, QStringLiteral("Subscript out of range"));
+    exportWorkbook(title, [&](office::NewWorkbook &book) {
+        for (qint32 r = 1; r <= rows; ++r)
+            for (qint32 c = 1; c <= columns; ++c)
+                book.write(r + 2, c, table.at(c - 1).at(r - 1));
+        if (columns > 0)
+            book.fitColumns(1, columns);
+    });
+}
+
+} // namespace Global

@@ -1,0 +1,170 @@
+#include "frmexportcsv.h"
+
+#include "core/centresettings.h"
+#include "core/errorinfo.h"
+#include "core/globalsettings.h"
+#include "core/workingwindow.h"
+#include "csvexports.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/labels.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+frmExportCsv::frmExportCsv(const QString &name, const QString &caption, const QString &instruction,
+                           bool locationLabel)
+{
+    setObjectName(name);
+    setCaption(caption);
+
+    Image1 = core::NewLogoLabel(this);
+    txtSaveLocation = new QLineEdit(this);
+    txtSaveLocation->setObjectName(QStringLiteral("txtSaveLocation"));
+    Command1 = ui::namedButton(QStringLiteral("OK"), QStringLiteral("Command1"), this);
+    Command2 = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("Command2"), this);
+    Command3 = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("Command3"), this);
+    Command1->setDefault(true);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(Image1);
+    header->addWidget(ui::headingLabel(caption, this), 1);
+    auto *location = new QHBoxLayout;
+    location->addWidget(txtSaveLocation, 1);
+    location->addWidget(Command2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Command1);
+    buttons->addWidget(Command3);
+
+    auto *all = new QVBoxLayout(this);
+    all->addLayout(header);
+    all->addWidget(ui::wrappedLabel(instruction, this));
+    if (locationLabel)
+        all->addWidget(new QLabel(QStringLiteral("Choose the location to export to:"), this));
+    all->addLayout(location);
+    all->addStretch(1);
+    all->addLayout(buttons);
+    resize(460, 260);
+
+    connect(Command1, &QPushButton::clicked, this, &frmExportCsv::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmExportCsv::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmExportCsv::Command3_Click);
+}
+
+void frmExportCsv::onLoad()
+{
+    core::PlaceOnMainWindow(this);
+    try {
+        core::ShowClassSearchLogo(Image1);
+    } catch (...) {
+    }
+}
+
+void frmExportCsv::Command2_Click()
+{
+    QString chosen = ui::Dialogs::saveFile(
+        QStringLiteral("Save File To"), QStringLiteral("Comma-separated Text File (*.TXT)|*.txt"),
+        m_dialogName);
+    if (!chosen.isEmpty()) {
+        if (QFileInfo(chosen).suffix().isEmpty())
+            chosen += QStringLiteral(".txt");
+        m_dialogName = chosen;
+    }
+    // A cancelled dialog leaves its last file name (none at first) in the path.
+    txtSaveLocation->setText(m_dialogName);
+}
+
+void frmExportCsv::Command1_Click()
+{
+    const QString path = txtSaveLocation->text();
+    if (path.isEmpty())
+        return;
+    try {
+        writeFile(path);
+    } catch (...) {
+        const core::ErrorInfo error = core::currentError();
+        ui::Dialogs::msgBox(error.description + QStringLiteral(" (Err#") +
+                                QString::number(error.number) + QStringLiteral(")"),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    ui::Dialogs::msgBox(QStringLiteral("Export Complete."), ui::vbInformation,
+                        QStringLiteral("Yay!"));
+    unload(ui::CloseReason::Code);
+}
+
+void frmExportCsv::Command3_Click()
+{
+    unload(ui::CloseReason::Code);
+}
+
+frmExportStudents::frmExportStudents()
+    : frmExportCsv(QStringLiteral("frmExportStudents"), QStringLiteral("Export Student Details"),
+                   QStringLiteral("Use this window to export student data from Ovixian."), true)
+{}
+
+void frmExportStudents::writeFile(const QString &path)
+{
+    csvexports::WriteStudents(path);
+}
+
+frmExportCompanies::frmExportCompanies()
+    : frmExportCsv(QStringLiteral("frmExportCompanies"), QStringLiteral("Export Company Details"),
+                   QStringLiteral("Use this window to export company details from Ovixian."), false)
+{}
+
+void frmExportCompanies::writeFile(const QString &path)
+{
+    csvexports::WriteCompanies(path);
+}
+
+frmExportRenewals::frmExportRenewals()
+    : frmExportCsv(QStringLiteral("frmExportRenewals"), QStringLiteral("Mail Merge Renewals"),
+                   QStringLiteral("Use this window to export Renewal Notice data from Ovixian "
+                                  "for use in a Mail Merge with a Word Processing Application."),
+                   true)
+{
+    opt7 = new QRadioButton(QStringLiteral("This Week"), this);
+    opt7->setObjectName(QStringLiteral("opt7"));
+    opt14 = new QRadioButton(QStringLiteral("Two Weeks"), this);
+    opt14->setObjectName(QStringLiteral("opt14"));
+    optMonth = new QRadioButton(QStringLiteral("This Month"), this);
+    optMonth->setObjectName(QStringLiteral("optMonth"));
+    opt7->setChecked(true);
+    auto *ranges = new QHBoxLayout;
+    ranges->addWidget(opt7);
+    ranges->addWidget(opt14);
+    ranges->addWidget(optMonth);
+    ranges->addStretch(1);
+    if (auto *all = qobject_cast<QVBoxLayout *>(layout()))
+        all->insertLayout(all->count() - 2, ranges);
+}
+
+void frmExportRenewals::onLoad()
+{
+    frmExportCsv::onLoad();
+    QString folder;
+    try {
+        folder = Global::CentreSettings().DataFilesDirectory();
+    } catch (...) {
+    }
+    txtSaveLocation->setText(QDir(folder).filePath(QStringLiteral("Renewal_Data.csv")));
+}
+
+void frmExportRenewals::writeFile(const QString &path)
+{
+    using csvexports::RenewalRange;
+    const RenewalRange range = opt14->isChecked()      ? RenewalRange::TwoWeeks
+                               : optMonth->isChecked() ? RenewalRange::ThisMonth
+                                                       : RenewalRange::ThisWeek;
+    const QDate today = QDate::currentDate();
+    csvexports::WriteRenewals(path, today, csvexports::RenewalRangeEnd(range, today));
+}

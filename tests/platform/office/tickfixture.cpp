@@ -1,0 +1,127 @@
+#include "tickfixture.h"
+
+#include "platform/office/workbookfile.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <pugixml.hpp>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace ovix::test {
+
+void WriteTickTemplate(const QString &path, const QString &pictureFolder)
+{
+    const QString picture = pictureFolder + QStringLiteral("/logo.png");
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.save(picture, "PNG");
+
+    const QString built = path + QStringLiteral(".built.xlsx");
+    lxw_workbook *book = workbook_new(QFile::encodeName(built).constData());
+    lxw_format *heading = workbook_add_format(book);
+    format_set_bold(heading);
+    format_set_font_size(heading, 14);
+    lxw_worksheet *a = workbook_add_worksheet(book, "Tick A");
+    worksheet_write_string(a, 0, 0, "Lesson", nullptr);
+    worksheet_write_blank(a, 4, 1, heading); // B5, where the class heading goes
+    worksheet_insert_image(a, 0, 5, QFile::encodeName(picture).constData());
+    worksheet_print_area(a, 0, 0, 40, 10);
+    worksheet_set_landscape(a);
+    lxw_worksheet *b = workbook_add_worksheet(book, "Tick B");
+    worksheet_write_string(b, 0, 0, "Plain", nullptr);
+    workbook_define_name(book, "Everything", "='Tick A'!$A$1:$K$41");
+    if (workbook_close(book) != LXW_NO_ERROR)
+        throw std::runtime_error("fixture template not written");
+
+    // The same package as a template.
+    QFile::remove(path);
+    QFile::copy(built, path);
+    QFile::remove(built);
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    zip_file_t *f = zip_fopen(zip, "[Content_Types].xml", 0);
+    std::string types(100000, '\0');
+    types.resize(std::size_t(zip_fread(f, types.data(), types.size())));
+    zip_fclose(f);
+    const std::string sheet = "spreadsheetml.sheet.main+xml";
+    types.replace(types.find(sheet), sheet.size(), "spreadsheetml.template.main+xml");
+    char *copy = static_cast<char *>(malloc(types.size()));
+    memcpy(copy, types.data(), types.size());
+    zip_source_t *src = zip_source_buffer(zip, copy, types.size(), 1);
+    zip_file_add(zip, "[Content_Types].xml", src, ZIP_FL_OVERWRITE);
+    zip_close(zip);
+}
+
+QStringList PackageFaults(const QString &path)
+{
+    QStringList faults;
+    office::WorkbookFile book(path);
+    const QStringList parts = book.partNames();
+    pugi::xml_document types;
+    const QByteArray typesXml = book.part(QStringLiteral("[Content_Types].xml"));
+    types.load_buffer(typesXml.constData(), std::size_t(typesXml.size()));
+    for (const QString &part : parts) {
+        if (!part.endsWith(QLatin1String(".rels")))
+            continue;
+        // "a/_rels/b.xml.rels" belongs to "a/b.xml".
+        QString owner = part;
+        owner.remove(QStringLiteral("_rels/"));
+        owner.chop(5);
+        const QString folder = owner.contains(QLatin1Char('/'))
+                                   ? owner.left(owner.lastIndexOf(QLatin1Char('/')))
+                                   : QString();
+        pugi::xml_document rels;
+        const QByteArray xml = book.part(part);
+        rels.load_buffer(xml.constData(), std::size_t(xml.size()));
+        for (pugi::xml_node rel : rels.child("Relationships").children("Relationship")) {
+            if (std::string(rel.attribute("TargetMode").value()) == "External")
+                continue;
+            QString target = QString::fromUtf8(rel.attribute("Target").value());
+            QString full = target.startsWith(QLatin1Char('/'))
+                               ? target.mid(1)
+                               : (folder.isEmpty() ? target : folder + QLatin1Char('/') + target);
+            QStringList pieces;
+            for (const QString &p : full.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+                p == QLatin1String("..") ? (void)pieces.removeLast() : pieces.append(p);
+            full = pieces.join(QLatin1Char('/'));
+            if (!parts.contains(full))
+                faults << part + QStringLiteral(" -> ") + full;
+        }
+    }
+    for (pugi::xml_node over : types.child("Types").children("Override")) {
+        const QString name = QString::fromUtf8(over.attribute("PartName").value()).mid(1);
+        if (!parts.contains(name))
+            faults << QStringLiteral("content type of missing ") + name;
+    }
+    pugi::xml_document workbook;
+    const QByteArray wb = book.part(QStringLiteral("xl/workbook.xml"));
+    workbook.load_buffer(wb.constData(), std::size_t(wb.size()));
+    const int sheets = int(book.sheetNames().size());
+    for (pugi::xml_node name :
+         workbook.child("workbook").child("definedNames").children("definedName")) {
+        if (name.attribute("localSheetId") && name.attribute("localSheetId").as_int() >= sheets)
+            faults << QStringLiteral("name of no sheet: ") + QString::fromUtf8(name.text().get());
+        const QString formula = QString::fromUtf8(name.text().get());
+        if (formula.contains(QLatin1Char('!'))) {
+            QString referred = formula.left(formula.indexOf(QLatin1Char('!')));
+            if (referred.startsWith(QLatin1Char('=')))
+                referred = referred.mid(1);
+            if (referred.startsWith(QLatin1Char('\'')))
+                referred = referred.mid(1, referred.size() - 2)
+                               .replace(QStringLiteral("''"), QStringLiteral("'"));
+            if (book.sheetIndex(referred) < 0)
+                faults << QStringLiteral("name refers to missing sheet: ") + formula;
+        }
+    }
+    const pugi::xml_node view = workbook.child("workbook").child("bookViews").child("workbookView");
+    if (view.attribute("activeTab").as_int() >= sheets)
+        faults << QStringLiteral("active tab past the sheets");
+    return faults;
+}
+
+} // namespace ovix::test

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// A two-sheet workbook template built for the tests: "Tick A" with a picture, a
+// print area, a styled heading cell (B5) and printer settings; "Tick B" plain.
+// Written as a template (.xltx content type) at path.
+namespace ovix::test {
+
+void WriteTickTemplate(const QString &path, const QString &pictureFolder);
+
+// Checks a saved workbook's package: every internal relationship of every part
+// reaches a part that is there, every defined name's sheet place is a sheet, and
+// the content types name every part. Gives the faults found.
+QStringList PackageFaults(const QString &path);
+
+} // namespace ovix::test

@@ -1,0 +1,217 @@
+#include "platform/office/newworkbook.h"
+#include "platform/office/workbookfile.h"
+#include "platform/vb/currency.h"
+#include "platform/vb/error.h"
+#include "support/tempdir.h"
+#include "tickfixture.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+namespace {
+
+using office::NewWorkbook;
+using office::WorkbookFile;
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// The cell element of a saved sheet, by reference.
+pugi::xml_node cellOf(pugi::xml_document &sheet, const char *ref)
+{
+    return sheet.child("worksheet").child("sheetData").find_node([ref](pugi::xml_node n) {
+        return std::string(n.name()) == "c" && std::string(n.attribute("r").value()) == ref;
+    });
+}
+
+TEST(NewWorkbookTest, EachValueKeepsItsTypeAndColumnsFitTheirText)
+{
+    ovix::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("out.xlsx"));
+    const QString odd = QStringLiteral("O'Brien; <b>&amp; #1");
+    {
+        NewWorkbook book(path);
+        book.writeTitle(1, 1, QStringLiteral("Title"));
+        book.write(3, 1, odd);
+        book.write(3, 2, 12.5);
+        book.write(4, 1, QVariant::fromValue(vb::Currency::fromRaw(1234567))); // 123.4567
+        book.write(4, 2, QDateTime(QDate(2026, 3, 10), QTime(0, 0)));
+        book.write(5, 1, QVariant());
+        book.write(5, 2, 42);
+        book.fitColumns(1, 2);
+        book.save();
+    }
+    WorkbookFile read(path);
+    EXPECT_EQ(read.cellText(0, 1, 1), QStringLiteral("Title"));
+    EXPECT_EQ(read.cellText(0, 2, 1), QString());
+    EXPECT_EQ(read.cellText(0, 3, 1), odd);
+    EXPECT_EQ(read.cellText(0, 3, 2), QStringLiteral("12.5"));
+    EXPECT_EQ(read.cellText(0, 4, 1), QStringLiteral("123.4567"));
+    EXPECT_EQ(read.cellText(0, 4, 2), QStringLiteral("46091")); // 10 March 2026 as a serial
+    EXPECT_EQ(read.cellText(0, 5, 1), QString());
+    EXPECT_EQ(read.cellText(0, 5, 2), QStringLiteral("42"));
+
+    pugi::xml_document sheet;
+    const QByteArray xml = read.part(QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(sheet.load_buffer(xml.constData(), std::size_t(xml.size())));
+    // Numbers, amounts and dates are numbers (no text type); the date has a date format.
+    for (const char *ref : {"B3", "A4", "B4", "B5"})
+        EXPECT_STREQ(cellOf(sheet, ref).attribute("t").value(), "") << ref;
+    EXPECT_FALSE(cellOf(sheet, "A5"));
+    pugi::xml_document styles;
+    const QByteArray st = read.part(QStringLiteral("xl/styles.xml"));
+    styles.load_buffer(st.constData(), std::size_t(st.size()));
+    const int dateStyle = cellOf(sheet, "B4").attribute("s").as_int();
+    int i = 0;
+    pugi::xml_node xf;
+    for (pugi::xml_node x : styles.child("styleSheet").child("cellXfs").children("xf"))
+        if (i++ == dateStyle)
+            xf = x;
+    const std::string numFmtId = xf.attribute("numFmtId").value();
+    EXPECT_TRUE(std::string(styles.child("styleSheet")
+                                .child("numFmts")
+                                .find_child_by_attribute("numFmt", "numFmtId", numFmtId.c_str())
+                                .attribute("formatCode")
+                                .value())
+                    .find("yyyy") != std::string::npos);
+    // The title is Arial bold 12.
+    const int titleStyle = cellOf(sheet, "A1").attribute("s").as_int();
+    i = 0;
+    for (pugi::xml_node x : styles.child("styleSheet").child("cellXfs").children("xf"))
+        if (i++ == titleStyle)
+            xf = x;
+    i = 0;
+    pugi::xml_node font;
+    for (pugi::xml_node f : styles.child("styleSheet").child("fonts").children("font"))
+        if (i++ == xf.attribute("fontId").as_int())
+            font = f;
+    EXPECT_STREQ(font.child("name").attribute("val").value(), "Arial");
+    EXPECT_TRUE(font.child("b"));
+    EXPECT_STREQ(font.child("sz").attribute("val").value(), "12");
+    // Column A holds the longest text (20 characters), column B a date.
+    const pugi::xml_node cols = sheet.child("worksheet").child("cols");
+    const double widthA =
+        cols.find_child_by_attribute("col", "min", "1").attribute("width").as_double();
+    const double widthB =
+        cols.find_child_by_attribute("col", "min", "2").attribute("width").as_double();
+    EXPECT_GE(widthA, odd.size());
+    EXPECT_LT(widthA, odd.size() + 4);
+    EXPECT_GE(widthB, 10);
+}
+
+TEST(NewWorkbookTest, UnwritableFolderRaisesAndLeavesNothing)
+{
+    ovix::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("missing/out.xlsx"));
+    EXPECT_THROW(
+        {
+            NewWorkbook book(path);
+            book.write(1, 1, QStringLiteral("x"));
+            book.save();
+        },
+        vb::Error);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(NewWorkbookTest, FreeTemporaryPathSkipsTakenNames)
+{
+    const QString first =
+        office::FreeTemporaryPath(QStringLiteral("Pay/ments: 2026"), QStringLiteral(".xlsx"));
+    EXPECT_TRUE(first.endsWith(QStringLiteral("Pay_ments_ 2026.xlsx"))) << first.toStdString();
+    QFile f(first);
+    f.open(QIODevice::WriteOnly);
+    f.close();
+    const QString second =
+        office::FreeTemporaryPath(QStringLiteral("Pay/ments: 2026"), QStringLiteral(".xlsx"));
+    EXPECT_TRUE(second.endsWith(QStringLiteral("Pay_ments_ 2026 (2).xlsx")));
+    QFile::remove(first);
+}
+
+TEST(WorkbookFileTest, CopiesRenamesWritesAndDeletesSheetsIntoANewWorkbook)
+{
+    ovix::test::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("tick.xltx"));
+    ovix::test::WriteTickTemplate(templ, dir.path());
+    const QByteArray before = fileHash(templ);
+
+    WorkbookFile book(templ);
+    EXPECT_EQ(book.sheetNames(), (QStringList{QStringLiteral("Tick A"), QStringLiteral("Tick B")}));
+    book.copySheet(QStringLiteral("tick a"), QStringLiteral("Mon 0930 AM Squad 12345"));
+    book.copySheet(QStringLiteral("Tick A"), QStringLiteral("Tue 1000 AM It's 7"));
+    book.copySheet(QStringLiteral("Tick B"), QStringLiteral("Wed"));
+    EXPECT_THROW(book.copySheet(QStringLiteral("Tick C"), QStringLiteral("x")), vb::Error);
+    book.setCellText(2, 5, 2, QStringLiteral("Heading"));
+    book.setCellText(2, 7, 2, QStringLiteral("ANN LEE"));
+    book.setCellText(2, 3, 2, QStringLiteral("before the rest"));
+    book.deleteSheet(book.sheetIndex(QStringLiteral("Tick A")));
+    book.deleteSheet(book.sheetIndex(QStringLiteral("Tick B")));
+    book.activateSheet(0);
+    const QString out = dir.file(QStringLiteral("out.xlsx"));
+    book.saveAs(out);
+
+    EXPECT_EQ(fileHash(templ), before);
+    WorkbookFile saved(out);
+    EXPECT_EQ(saved.sheetNames(),
+              (QStringList{QStringLiteral("Mon 0930 AM Squad 12345"),
+                           QStringLiteral("Tue 1000 AM It's 7"), QStringLiteral("Wed")}));
+    EXPECT_EQ(saved.cellText(0, 5, 2), QStringLiteral("Heading"));
+    EXPECT_EQ(saved.cellText(0, 7, 2), QStringLiteral("ANN LEE"));
+    EXPECT_EQ(saved.cellText(0, 3, 2), QStringLiteral("before the rest"));
+    EXPECT_EQ(saved.cellText(1, 1, 1), QStringLiteral("Lesson"));
+    EXPECT_EQ(saved.cellText(2, 1, 1), QStringLiteral("Plain"));
+    EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+
+    const QString workbookXml = QString::fromUtf8(saved.part(QStringLiteral("xl/workbook.xml")));
+    // Each copy of "Tick A" has its own print area; the name of the deleted sheet went.
+    EXPECT_EQ(workbookXml.count(QStringLiteral("_xlnm.Print_Area")), 2);
+    EXPECT_TRUE(workbookXml.contains(QStringLiteral("localSheetId=\"1\">'Tue 1000 AM It''s 7'!")));
+    EXPECT_FALSE(workbookXml.contains(QStringLiteral("Everything")));
+    const QString types = QString::fromUtf8(saved.part(QStringLiteral("[Content_Types].xml")));
+    EXPECT_TRUE(types.contains(QStringLiteral("spreadsheetml.sheet.main+xml")));
+    EXPECT_FALSE(types.contains(QStringLiteral("template.main")));
+    // Both copies have their own drawing, which shows the one picture.
+    const QStringList parts = saved.partNames();
+    EXPECT_EQ(parts.filter(QStringLiteral("xl/drawings/drawing")).size(), 2);
+    EXPECT_EQ(parts.filter(QStringLiteral("xl/media/")).size(), 1);
+    // The heading cell keeps the template cell's style.
+    bool styled = false;
+    for (const QString &part : parts.filter(QStringLiteral("xl/worksheets/sheet")))
+        if (QString::fromUtf8(saved.part(part))
+                .contains(QRegularExpression(
+                    QStringLiteral("<c r=\"B5\" s=\"[1-9][0-9]*\" t=\"inlineStr\"><is><t "
+                                   "xml:space=\"preserve\">Heading</t>"))))
+            styled = true;
+    EXPECT_TRUE(styled);
+}
+
+TEST(WorkbookFileTest, RefusesWhatIsNoWorkbook)
+{
+    ovix::test::TempDir dir;
+    const QString binary = dir.write(QStringLiteral("old.xlt"),
+                                     QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", 12));
+    const QString text = dir.write(QStringLiteral("note.xltx"), "not a package");
+    for (const QString &path : {binary, text, dir.file(QStringLiteral("none.xltx"))}) {
+        try {
+            WorkbookFile book(path);
+            ADD_FAILURE() << path.toStdString();
+        } catch (const vb::Error &e) {
+            EXPECT_TRUE(e.number() == 5 || e.number() == 53) << e.number();
+        }
+    }
+    try {
+        WorkbookFile book(binary);
+    } catch (const vb::Error &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("binary workbook")));
+    }
+}
+
+} // namespace

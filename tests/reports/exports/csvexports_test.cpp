@@ -1,0 +1,215 @@
+#include "core/centresettings.h"
+#include "core/globalsettings.h"
+#include "exportsfixture.h"
+#include "platform/ui/dialogscript.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/windowregistry.h"
+#include "reports/exports/csvexports.h"
+#include "reports/exports/frmexportcsv.h"
+#include "reports/exports/register.h"
+#include "support/screenshot.h"
+#include "timetable/fixture/timetablefixture.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using csvexports::RenewalRange;
+
+QByteArray golden(const char *name)
+{
+    const QString source = qEnvironmentVariable("OVIXIAN_TEST_SOURCE");
+    return readFile((source.isEmpty() ? QStringLiteral(OVIX_EXPORTS_TEST_SOURCE) : source) +
+                    QStringLiteral("/golden/") + QLatin1String(name));
+}
+
+class CsvExportsTest : public TimetableTest
+{
+protected:
+    void SetUp() override
+    {
+        TimetableTest::SetUp();
+        reports::RegisterExportWindows();
+        exec(QStringLiteral("DELETE FROM Students"));
+        const qint32 ann = addStudent(QStringLiteral("Ann"), QStringLiteral("O'Brien"));
+        exec(QStringLiteral(
+                 "UPDATE Students SET [Date of Birth] = #2015-03-04#, [Parents Name] = 'Jo', "
+                 "Address = '1 Bay Rd, Cove', City = 'Cove', State = 'NSW', Postcode = '2000', "
+                 "[Home Phone] = '02 1234', [Mobile Phone] = '0400', [Email Address] = 'a@b.au', "
+                 "Notes = 'Likes \"deep\" end' & Chr(13) & Chr(10) & 'second line', Gender = 'F', "
+                 "InternalNotes = 'Pays late, often', Employee = 'Y' WHERE StudentID = %1")
+                 .arg(ann));
+        addStudent(QStringLiteral("Bo"), QStringLiteral("Bare"));
+        exec(QStringLiteral("DELETE FROM Companies"));
+        exec(QStringLiteral("INSERT INTO Companies (CompanyName, Address, City, State, Postcode, "
+                            "Phone, Web, Email, Notes) VALUES ('Swim, Co', '2 Rd', 'Cove', "
+                            "'NSW', '2000', '02 9', 'swim.au', 'x@swim.au', 'a\"b')"));
+        exec(QStringLiteral("INSERT INTO Companies (CompanyName) VALUES ('Bare')"));
+    }
+
+    template <typename W> W *open(const char *name)
+    {
+        return qobject_cast<W *>(ui::LoadWindowByName(QLatin1String(name)));
+    }
+};
+
+TEST_F(CsvExportsTest, StudentsAndCompaniesMatchTheirGoldenFiles)
+{
+    const struct
+    {
+        const char *window, *file;
+    } cases[] = {{"frmExportStudents", "students.csv"}, {"frmExportCompanies", "companies.csv"}};
+    for (const auto &c : cases) {
+        auto *w = open<frmExportCsv>(c.window);
+        ASSERT_NE(w, nullptr);
+        const QString path = dir.file(QLatin1String(c.file));
+        w->txtSaveLocation->setText(path);
+        script->answer(ui::vbOK);
+        w->Command1->click();
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown().last().text, QStringLiteral("Export Complete."));
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Yay!"));
+        EXPECT_EQ(script->shown().last().icon, ui::vbInformation);
+        flush();
+        EXPECT_EQ(ui::Forms::find(QLatin1String(c.window)), nullptr);
+        EXPECT_EQ(readFile(path), golden(c.file)) << c.file;
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+TEST_F(CsvExportsTest, RenewalRangesEndWhereTheyShould)
+{
+    const struct
+    {
+        QDate today;
+        RenewalRange range;
+        QDate end;
+    } cases[] = {
+        {QDate(2026, 3, 10), RenewalRange::ThisWeek, QDate(2026, 3, 17)},
+        {QDate(2026, 3, 10), RenewalRange::TwoWeeks, QDate(2026, 3, 24)},
+        {QDate(2026, 3, 10), RenewalRange::ThisMonth, QDate(2026, 3, 31)},
+        {QDate(2026, 1, 31), RenewalRange::ThisMonth, QDate(2026, 1, 31)},
+        {QDate(2026, 2, 28), RenewalRange::ThisMonth, QDate(2026, 2, 28)},
+        {QDate(2026, 12, 28), RenewalRange::ThisWeek, QDate(2027, 1, 4)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(csvexports::RenewalRangeEnd(c.range, c.today), c.end)
+            << c.today.toString(Qt::ISODate).toStdString();
+}
+
+TEST_F(CsvExportsTest, RenewalsListTheDueUnsentAssessments)
+{
+    const qint32 ann =
+        value(QStringLiteral("SELECT StudentID FROM Students WHERE [First Name] = 'Ann'")).toInt();
+    const qint32 bo =
+        value(QStringLiteral("SELECT StudentID FROM Students WHERE [First Name] = 'Bo'")).toInt();
+    exec(QStringLiteral("INSERT INTO Levels (Description) VALUES ('Bronze, Star')"));
+    const int level = value(QStringLiteral("SELECT LevelID FROM Levels")).toInt();
+    // Renewal date, notice sent, student.
+    const struct
+    {
+        const char *renewal;
+        int sent;
+        qint32 student;
+    } rows[] = {
+        {"2026-03-10", 0, ann}, // today: in
+        {"2026-03-17", 0, bo},  // seven days on: in, Null city
+        {"2026-03-18", 0, ann}, // eight days on: out
+        {"2026-03-12", 1, ann}, // notice sent: out
+        {"2026-03-09", 0, ann}, // yesterday: out
+    };
+    for (const auto &r : rows)
+        exec(QStringLiteral("INSERT INTO Assessments (StudentID, [Date], LevelID, RenewalDate, "
+                            "RenewalNoticeSent) VALUES (%1, #2025-03-01#, %2, #%3#, %4)")
+                 .arg(r.student)
+                 .arg(level)
+                 .arg(QLatin1String(r.renewal))
+                 .arg(r.sent));
+    const QString path = dir.file(QStringLiteral("renewals.csv"));
+    EXPECT_EQ(csvexports::WriteRenewals(path, QDate(2026, 3, 10), QDate(2026, 3, 17)), 2);
+    QList<QByteArray> lines = readFile(path).split('\n');
+    ASSERT_EQ(lines.size(), 4); // header, two rows, the empty rest after the last CR LF
+    EXPECT_EQ(lines[0],
+              "Date,ExpiryDate,Name,Address,CSP,HomePhone,WorkPhone,MobilePhone,AwardName\r");
+    lines.removeFirst();
+    lines.removeLast();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines[0], "01/03/2025,10/03/2026,Ann O'Brien,\"1 Bay Rd, Cove\",Cove NSW 2000,02 "
+                        "1234,,0400,\"Bronze, Star\"\r");
+    EXPECT_EQ(lines[1], "01/03/2025,17/03/2026,Bo Bare,,,,,,\"Bronze, Star\"\r");
+    // Exporting sends nothing.
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE RenewalNoticeSent = 1")), 1);
+    // The rest of the month takes in the eighth day too.
+    EXPECT_EQ(csvexports::WriteRenewals(
+                  path, QDate(2026, 3, 10),
+                  csvexports::RenewalRangeEnd(RenewalRange::ThisMonth, QDate(2026, 3, 10))),
+              3);
+}
+
+TEST_F(CsvExportsTest, RenewalsWindowStartsInTheDataFolderAndACancelEmptiesIt)
+{
+    Global::CentreSettings().setDataFilesDirectory(dir.path());
+    auto *w = open<frmExportRenewals>("frmExportRenewals");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->txtSaveLocation->text(),
+              QDir(dir.path()).filePath(QStringLiteral("Renewal_Data.csv")));
+    EXPECT_TRUE(w->opt7->isChecked());
+    w->showForm();
+    ovix::test::saveScreenshot(w, QStringLiteral("mail_merge_renewals"));
+    script->saveFile(QString());
+    w->Command2->click();
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Save File To"));
+    EXPECT_EQ(script->shown().last().filter,
+              QStringLiteral("Comma-separated Text File (*.TXT)|*.txt"));
+    EXPECT_EQ(w->txtSaveLocation->text(), QString());
+    // An empty path: OK does nothing, the window stays.
+    w->Command1->click();
+    EXPECT_EQ(script->shown().size(), 1);
+    EXPECT_TRUE(w->isVisible() || ui::Forms::find(QStringLiteral("frmExportRenewals")));
+    // A chosen name gets the extension; a later cancel keeps it.
+    script->saveFile(dir.file(QStringLiteral("mine")));
+    w->Command2->click();
+    EXPECT_EQ(w->txtSaveLocation->text(), dir.file(QStringLiteral("mine.txt")));
+    script->saveFile(QString());
+    w->Command2->click();
+    EXPECT_EQ(w->txtSaveLocation->text(), dir.file(QStringLiteral("mine.txt")));
+}
+
+TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
+{
+    const QString existing = dir.write(QStringLiteral("keep.csv"), "old");
+    // An unwritable path, and a failing statement that leaves the old file alone.
+    struct Case
+    {
+        const char *window;
+        QString path;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"frmExportStudents", dir.file(QStringLiteral("no/such/folder/out.csv")), [] {}},
+        {"frmExportCompanies", existing, [this] { exec(QStringLiteral("DROP TABLE Companies")); }},
+    };
+    for (const Case &c : cases) {
+        c.before();
+        auto *w = open<frmExportCsv>(c.window);
+        w->txtSaveLocation->setText(c.path);
+        script->answer(ui::vbOK);
+        w->Command1->click();
+        ASSERT_EQ(script->shown().size(), 1) << c.window;
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral(" (Err#")))
+            << script->shown().last().text.toStdString();
+        EXPECT_NE(ui::Forms::find(QLatin1String(c.window)), nullptr);
+        w->unload();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+    EXPECT_EQ(readFile(existing), QByteArray("old"));
+}
+
+} // namespace
