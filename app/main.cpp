@@ -14,6 +14,7 @@
 #include "money/absence/register.h"
 #include "money/editors/register.h"
 #include "money/receipts/register.h"
+#include "money/statements/register.h"
 #include "money/receive/register.h"
 #include "money/register.h"
 #include "platform/ui/forms.h"
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
     money::RegisterMoneyWindows();
     money::RegisterPaymentsWindow();
     money::RegisterReceiptWindows();
+    money::RegisterStatementPrinting();
     mReports::RegisterReceiptForms();
     mReports::RegisterClassReports();
     mReports::RegisterStudentDetailsReport();
