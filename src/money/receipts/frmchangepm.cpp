@@ -2,13 +2,13 @@
 
 #include "frmreceiptsummary.h"
 
-#include "access/signin.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
 #include "core/lookups.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
+#include "money/approverlist.h"
 #include "money/payments.h"
 #include "money/receipts.h"
 #include "platform/ui/buttons.h"
@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString noneEntry = QStringLiteral("(none)");
 
 void reportFailure()
 {
@@ -120,33 +118,9 @@ void frmChangePM::LoadMethodList()
 
 void frmChangePM::LoadEmployeeList()
 {
-    QComboBox *approver = cboField[6];
-    core::listClear(approver);
-    // Each employee keeps his InstructorID: namesakes are told apart.
-    core::listAddItem(approver, noneEntry, 0);
-    for (const auto &[name, instructor] : Global::GetInstructorsWithUserId())
-        core::listAddItem(approver, name, instructor);
-    core::setListIndex(approver, 0);
-    if (Global::CurrentUserId.isEmpty() || Global::CurrentUserId.toLower() == QLatin1String("i") ||
-        Global::CurrentUserName.isEmpty())
-        return;
-    // The signed-in user approves, as the employee of his account; one who is not
-    // listed chooses an employee and gives a password like the default user.
-    const qint32 own = Global::GetInstructorIdOfUser(Global::CurrentUserId);
-    const int index = own ? approver->findData(own) : -1;
-    if (index < 0)
-        return;
-    core::setListIndex(approver, index);
-    approver->setEnabled(false);
-    lockPassword();
-}
-
-void frmChangePM::lockPassword()
-{
-    txtPassword->setReadOnly(true);
-    QPalette p = txtPassword->palette();
-    p.setColor(QPalette::Base, palette().color(QPalette::Window));
-    txtPassword->setPalette(p);
+    // A named user who is listed approves; one who is not chooses an employee and
+    // gives a password like the default user.
+    imodMoney::FillApproverList(cboField[6], txtPassword);
 }
 
 void frmChangePM::cboField_Click()
@@ -169,7 +143,7 @@ void frmChangePM::cmdOK_Click()
         return;
     }
     QComboBox *approver = cboField[6];
-    if (approver->currentText() == noneEntry)
+    if (approver->currentText() == imodMoney::NoApproverEntry)
         return;
     try {
         if (approver->isEnabled()) {

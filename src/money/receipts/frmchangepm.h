@@ -42,5 +42,4 @@ protected:
 private:
     void LoadMethodList();
     void LoadEmployeeList();
-    void lockPassword();
 };
