@@ -7,6 +7,7 @@
 
 #include "access/authorisation.h"
 #include "access/permissions.h"
+#include "access/services.h"
 #include "core/globaldata.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
@@ -326,7 +327,8 @@ TEST_F(ImportFiles, FilesOfEitherEncoding)
     }
 }
 
-// The operation of the authorisation window: right 39, by index, shows the window.
+// The operation of the authorisation window: right 39, by index, shows the window
+// to a user holding it.
 TEST_F(ImportFiles, TheOperationShowsTheWindow)
 {
     EXPECT_TRUE(ui::IsWindowRegistered(QStringLiteral("frmImportMYOB")));
@@ -334,6 +336,25 @@ TEST_F(ImportFiles, TheOperationShowsTheWindow)
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->check, useraccess::PermissionCheck::ByIndex);
     EXPECT_EQ(op->index, 39);
+    useraccess::Services services;
+    services.loadWindow = [](const QString &name) { return ui::LoadWindowByName(name); };
+    useraccess::Install(services);
+    for (const int right : {0, 1}) {
+        SCOPED_TRACE(right);
+        exec(QStringLiteral("UPDATE Users SET ImportMYOBTaxCodes = %1 WHERE UserID = 'i'").arg(right));
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        if (!right)
+            script->answer(ui::vbOK);
+        useraccess::AuthorisationRequest request;
+        request.strMode = QStringLiteral("Import from MYOB");
+        request.userId = QStringLiteral("i");
+        useraccess::RunAuthorisedOperation(request);
+        // Refused: "Access Denied" and no window.
+        EXPECT_EQ(window() != nullptr, bool(right));
+        EXPECT_EQ(script->shown().size(), right ? 0 : 1);
+    }
+    useraccess::Install({});
 }
 
 } // namespace

@@ -137,9 +137,10 @@ TEST_F(PrintStatements, PrintsTheTickedProgramsOnThePrinterChosen)
         {"both boxes", {"Term 1", "Term 2"}, true, true,
          int(mReports::StatementDebtors({term1, term2}, true).size())},
         {"everyone of term 1", {"Term 1"}, false, false, 2},
-        {"nobody", {"Term 3"}, true, true, 0},
+        // A program named with a quote and markup, without rows.
+        {"nobody", {"Swim 'n' <b>Fun</b> #1;"}, true, true, 0},
     };
-    addProgram(QStringLiteral("Term 3"));
+    addProgram(QStringLiteral("Swim 'n' <b>Fun</b> #1;"));
     ASSERT_GT(cases[0].printed, 0);
     const QString defaultBefore = ui::Printers::defaultName();
     for (const auto &c : cases) {
