@@ -8,6 +8,7 @@
 #include "core/imodprint.h"
 #include "money/statements/frmprintstatements.h"
 #include "money/statements/register.h"
+#include "platform/jet/sql/error.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
@@ -121,6 +122,28 @@ TEST_F(PrintStatements, OpensWithThePrintersAndTheActivePrograms)
     ovix::test::saveScreenshot(w, QStringLiteral("frmPrintStatements"));
     w->cmdClose_Click();
     EXPECT_EQ(window(), nullptr);
+}
+
+// A program list that cannot be read says so in three lines; the window still opens.
+TEST_F(PrintStatements, AProgramListThatFailsSaysSo)
+{
+    runSqlite("ALTER TABLE Programs RENAME TO ProgramsGone");
+    script->answer(ui::vbOK);
+    frmPrintStatements *w = open();
+    ASSERT_EQ(script->shown().size(), 1);
+    const auto &box = script->shown()[0];
+    EXPECT_EQ(box.title, "Error loading program list");
+    EXPECT_EQ(box.icon, ui::vbExclamation);
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << box.text.toStdString();
+    EXPECT_EQ(lines[0], "There was an error when loading the program list.");
+    EXPECT_TRUE(lines[1].startsWith("Err#" + QString::number(jet::err::NoSuchTable) + " - "))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QLatin1Char('.')));
+    EXPECT_EQ(lines[2], "The list of programs may not display correctly.");
+    EXPECT_EQ(w->lstPrograms->count(), 0);
+    EXPECT_TRUE(w->chkAll->isChecked());
+    runSqlite("ALTER TABLE ProgramsGone RENAME TO Programs");
 }
 
 // A run on the PDF printer: one job per statement and their count; a run that finds
