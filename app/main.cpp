@@ -15,6 +15,7 @@
 #include "money/absence/register.h"
 #include "money/editors/register.h"
 #include "money/receipts/register.h"
+#include "money/statements/register.h"
 #include "money/receive/register.h"
 #include "money/register.h"
 #include "platform/ui/forms.h"
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
     money::RegisterMoneyWindows();
     money::RegisterPaymentsWindow();
     money::RegisterReceiptWindows();
+    money::RegisterStatementPrinting();
     mReports::RegisterReceiptForms();
     mReports::RegisterClassReports();
     mReports::RegisterStudentDetailsReport();

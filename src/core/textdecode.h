@@ -5,9 +5,9 @@
 
 namespace core {
 
-// The text of a file's bytes: UTF-8 when they are valid UTF-8, otherwise the
-// program's older single-byte Western code page (cp1252), in which files written
-// by earlier versions of the program are.
+// The text of a file's bytes: UTF-8 when they are valid UTF-8 (a leading byte-order
+// mark dropped), otherwise the Western (Windows) code page the program's older files
+// use, byte by byte.
 QString DecodeText(const QByteArray &bytes);
 
 } // namespace core

@@ -155,6 +155,28 @@ ReversalResult ReversePaymentRow(jet::Connection &connection, qint32 paymentId,
     }
 }
 
+qint32 PaymentMethodId(const QString &paymentType)
+{
+    jet::Recordset rs(Global::DbConnection(),
+                      Global::AdaptSql(QStringLiteral("SELECT BankLinkID FROM BankLink WHERE "
+                                                      "PaymentType=") +
+                                       Global::SqlText(paymentType) + QLatin1Char(';')));
+    return rs.eof() ? 0 : vb::CLng(rs.value(0));
+}
+
+bool ChangePaymentMethod(qint32 paymentId, const QString &method)
+{
+    jet::Recordset row(Global::DbConnection(),
+                       Global::AdaptSql(QStringLiteral("SELECT Payments.* FROM Payments WHERE "
+                                                       "PaymentID=") +
+                                        Global::SqlNumber(paymentId) + QLatin1Char(';')));
+    if (row.eof())
+        return false;
+    row.setValue(rcol::Method, method);
+    row.update();
+    return true;
+}
+
 ReceiptCopy ReadReceiptCopy(const QString &receiptNo)
 {
     ReceiptCopy copy;

@@ -51,6 +51,14 @@ ReversalResult ReversePaymentRow(qint32 paymentId, const QString &userName);
 ReversalResult ReversePaymentRow(jet::Connection &connection, qint32 paymentId,
                                  const QString &userName);
 
+// --- The change of a payment's method.
+
+// The BankLinkID of the payment method whose PaymentType is the text; 0 when none.
+qint32 PaymentMethodId(const QString &paymentType);
+// Writes the method into the ledger row's Method alone (its deposit account and
+// approver stay); false when there is no such row.
+bool ChangePaymentMethod(qint32 paymentId, const QString &method);
+
 // --- A copy of a receipt.
 
 struct ReceiptCopy

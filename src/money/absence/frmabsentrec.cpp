@@ -10,6 +10,7 @@
 #include "core/workingwindow.h"
 #include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
+#include "money/approverlist.h"
 #include "money/latestart.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -33,7 +34,6 @@
 
 namespace {
 
-const QString absentNoneEntry = QStringLiteral("(none)");
 
 template <class W> W *absentNamed(W *widget, const char *name)
 {
@@ -140,24 +140,9 @@ void frmAbsentRec::Init(qint32 BookingID)
 void frmAbsentRec::LoadAuthorisers()
 {
     try {
-        core::listClear(cboAuthorisedBy);
-        // Each staff member keeps his InstructorID: namesakes are told apart.
-        core::listAddItem(cboAuthorisedBy, absentNoneEntry, 0);
-        for (const auto &[name, instructor] : Global::GetInstructorsWithUserId())
-            core::listAddItem(cboAuthorisedBy, name, instructor);
-        core::setListIndex(cboAuthorisedBy, 0);
-        if (Global::CurrentUserId.isEmpty() ||
-            Global::CurrentUserId.toLower() == QLatin1String("i"))
-            return;
         // The signed-in staff member authorises (the employee of his account); one who
         // is not in the list does not.
-        const qint32 ownInstructor = Global::GetInstructorIdOfUser(Global::CurrentUserId);
-        const int own = ownInstructor ? ui::findComboItemData(cboAuthorisedBy, ownInstructor) : -1;
-        if (own < 0)
-            return;
-        core::setListIndex(cboAuthorisedBy, own);
-        cboAuthorisedBy->setEnabled(false);
-        lockPassword();
+        imodMoney::FillApproverList(cboAuthorisedBy, txtPassword);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(
@@ -165,14 +150,6 @@ void frmAbsentRec::LoadAuthorisers()
                 .arg(e.number),
             ui::vbExclamation, QStringLiteral("Oops!"));
     }
-}
-
-void frmAbsentRec::lockPassword()
-{
-    txtPassword->setReadOnly(true);
-    QPalette p = txtPassword->palette();
-    p.setColor(QPalette::Base, palette().color(QPalette::Window));
-    txtPassword->setPalette(p);
 }
 
 void frmAbsentRec::txtSessionsMissed_Change()
@@ -209,7 +186,7 @@ void frmAbsentRec::cmdOK_Click()
                             ui::vbInformation, QStringLiteral("More information required"));
         return;
     }
-    if (core::listText(cboAuthorisedBy) == absentNoneEntry) {
+    if (core::listText(cboAuthorisedBy) == imodMoney::NoApproverEntry) {
         ui::Dialogs::msgBox(QStringLiteral("Please select a username from the list."),
                             ui::vbInformation, QStringLiteral("Select a User"));
         return;

@@ -42,5 +42,4 @@ private:
     void LoadAuthorisers();
     // Works the discount out of the sessions typed.
     void txtSessionsMissed_Change();
-    void lockPassword();
 };

@@ -5,6 +5,7 @@
 #include "frmaccounts.h"
 #include "frmdiscountpicklist.h"
 #include "frmdiscounts.h"
+#include "frmimportmyob.h"
 #include "frmpaymentmethods.h"
 #include "frmtaxcodes.h"
 #include "platform/ui/forms.h"
@@ -37,6 +38,9 @@ void RegisterMoneyWindows()
                                  PermissionCheck::ByName);
     registerEditor<frmAccounts>("frmAccounts", "GL Accounts", "GLAccounts",
                                 PermissionCheck::ByIndex);
+    // The import of the accounting program's files: right 39, by index.
+    registerEditor<frmImportMYOB>("frmImportMYOB", "Import from MYOB", "ImportMYOBTaxCodes",
+                                  PermissionCheck::ByIndex);
     // A new window for each booking.
     ui::RegisterWindow(QStringLiteral("frmDiscountPickList"),
                        [] { return ui::Forms::create<frmDiscountPickList>(); });

@@ -2,6 +2,7 @@
 
 #include "access/authorisation.h"
 #include "access/permissions.h"
+#include "frmchangepm.h"
 #include "frmjournalreceipts.h"
 #include "frmreceiptsummary.h"
 #include "platform/ui/callbyname.h"
@@ -16,6 +17,7 @@ void RegisterReceiptWindows()
     const QString journal = QStringLiteral("frmJournalReceipts");
     ui::RegisterWindow(summary, [] { return ui::Forms::shared<frmReceiptSummary>(); });
     ui::RegisterWindow(journal, [] { return ui::Forms::shared<frmJournalReceipts>(); });
+    ui::RegisterWindow(QStringLiteral("frmChangePM"), [] { return ui::Forms::shared<frmChangePM>(); });
 
     using useraccess::PermissionCheck;
     useraccess::RegisterAuthorisedOperation(

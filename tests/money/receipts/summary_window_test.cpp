@@ -87,8 +87,8 @@ TEST_F(SummaryWindow, ShowsTheRowAndItsTexts)
     EXPECT_EQ(w->cmdPrintReceipt->text(), "Print Receipt");
     EXPECT_EQ(w->cmdClose->text(), "OK");
     EXPECT_TRUE(w->cmdInstChange->text().contains(QStringLiteral(">Change...<")));
-    // The change of method waits for its window; the receipt window is not registered here.
-    EXPECT_FALSE(w->cmdInstChange->isEnabled());
+    // The change of method is registered with the summary; the receipt window is not here.
+    EXPECT_TRUE(w->cmdInstChange->isEnabled());
     EXPECT_FALSE(w->cmdPrintReceipt->isEnabled());
     QStringList captions;
     for (QLabel *l : w->findChildren<QLabel *>())

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/errorinfo.h"
+
+#include <QString>
+
+// The import of general-ledger accounts and tax codes from the comma-separated text
+// files of the accounting program. Rows that would repeat a key or a name are
+// skipped and counted; existing rows are never changed.
+namespace imodMoney {
+
+inline const QString TaxCodeFileHeader = QStringLiteral("Tax Code,Description,Rate");
+inline const QString AccountFileHeader =
+    QStringLiteral("Account Number,Account Name,Account Type,Tax Code,Header");
+// The type an account is stored under until every row of the file is read, when
+// all rows of that type are removed (header accounts and unknown types).
+inline const QString RemovedAccountType = QStringLiteral("NNN");
+
+enum class ImportOutcome {
+    Completed,     // every record was read
+    InvalidFormat, // the first line is not the header: nothing written
+    Aborted,       // a row failed otherwise: the rows saved before it stay
+};
+
+struct ImportResult
+{
+    ImportOutcome outcome = ImportOutcome::Completed;
+    qint32 skipped = 0;     // rows refused as a repeated key or name
+    core::ErrorInfo error;  // what aborted the import
+};
+
+// The stored type of the file's account type ("Bank" is an "Asset"); the removal
+// type for one the program does not know. The comparison is exact.
+QString MappedAccountType(const QString &fileType);
+
+// Reads a file's text: the header line, then records ended by a carriage return,
+// fields by commas; a line feed empties the field read so far and a last record
+// without a carriage return is not saved. Each record is one row: TaxCode (code,
+// description, rate), or Accounts (number, name, mapped type and "1" in Bank for a
+// bank account, tax code; a fifth field "H" marks a header account). A complete
+// accounts import removes every account of the removal type, old ones included.
+ImportResult ImportTaxCodeText(const QString &text);
+ImportResult ImportAccountText(const QString &text);
+
+} // namespace imodMoney

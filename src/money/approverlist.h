@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+
+namespace imodMoney {
+
+// The first entry of an approver list: no one chosen.
+inline const QString NoApproverEntry = QStringLiteral("(none)");
+
+// Fills the list with NoApproverEntry and the employees with a user account (inactive
+// ones too; each keeps his InstructorID, so that namesakes are told apart), the first
+// entry chosen. A named user (not the default user "i") whose account's employee is
+// listed approves: his entry is chosen, the list disabled and the password box locked
+// in the window's colour. One who is not listed chooses and gives a password.
+void FillApproverList(QComboBox *list, QLineEdit *password);
+
+} // namespace imodMoney

@@ -1,0 +1,173 @@
+#include "frmprintstatements.h"
+
+#include "core/errorinfo.h"
+#include "core/imodprint.h"
+#include "core/irecobjectcode.h"
+#include "core/listcontrol.h"
+#include "core/workingwindow.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/htmlview.h"
+#include "platform/ui/labels.h"
+#include "platform/ui/printers.h"
+#include "platform/vb/datetime.h"
+#include "reports/statements.h"
+#include "timetable/programs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The error a property that cannot be set gives; the list passes over it.
+constexpr int ReadOnlyPropertyError = 383;
+
+} // namespace
+
+frmPrintStatements::frmPrintStatements()
+{
+    setObjectName(QStringLiteral("frmPrintStatements"));
+    setCaption(QStringLiteral("Print Statements"));
+    Image1 = core::NewLogoLabel(this);
+    Label1 = ui::wrappedLabel(QStringLiteral("This screen will allow you to print statements for "
+                                             "those with outstanding accounts."),
+                              this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    cboPrinter = new QComboBox(this);
+    cboPrinter->setObjectName(QStringLiteral("cboPrinter"));
+    lstPrograms = new QListWidget(this);
+    lstPrograms->setObjectName(QStringLiteral("lstPrograms"));
+    core::setListSorted(lstPrograms, true);
+    chkAll = new QCheckBox(
+        QStringLiteral("Include amounts overdue from other programs as an Opening Balance."), this);
+    chkAll->setObjectName(QStringLiteral("chkAll"));
+    chkOwingOnly =
+        new QCheckBox(QStringLiteral("Only print statements for students with amounts owing"), this);
+    chkOwingOnly->setObjectName(QStringLiteral("chkOwingOnly"));
+    Command1 = ui::namedButton(QStringLiteral("Print Now"), QStringLiteral("Command1"), this);
+    Command1->setDefault(true);
+    cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
+    WebBrowser1 = new ui::HtmlView(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setFixedSize(160, 90);
+
+    auto *fields = new QVBoxLayout;
+    fields->addWidget(Label1);
+    fields->addWidget(ui::boxLabel(QStringLiteral("Select Printer:"), cboPrinter, this));
+    fields->addWidget(cboPrinter);
+    fields->addWidget(ui::boxLabel(QStringLiteral("Statements to Print"), lstPrograms, this));
+    fields->addWidget(lstPrograms, 1);
+    fields->addWidget(chkAll);
+    fields->addWidget(chkOwingOnly);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(ui::boxLabel(QStringLiteral("WEB BROWSER CONTROL >>"), WebBrowser1, this));
+    bottom->addWidget(WebBrowser1);
+    bottom->addStretch();
+    bottom->addWidget(Command1, 0, Qt::AlignBottom);
+    bottom->addWidget(cmdClose, 0, Qt::AlignBottom);
+    fields->addLayout(bottom);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(Image1, 0, Qt::AlignTop);
+    layout->addLayout(fields, 1);
+    resize(560, 480);
+
+    connect(Command1, &QPushButton::clicked, this, &frmPrintStatements::Command1_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmPrintStatements::cmdClose_Click);
+}
+
+void frmPrintStatements::onLoad()
+{
+    // Each step of the opening that fails is passed over.
+    try {
+        core::PlaceOnMainWindow(this);
+    } catch (...) {
+    }
+    try {
+        core::ShowClassSearchLogo(Image1);
+    } catch (...) {
+    }
+    try {
+        cboPrinter->addItems(ui::Printers::names());
+        cboPrinter->setCurrentIndex(cboPrinter->findText(imodPrint::GetDefaultPrinterName()));
+    } catch (...) {
+    }
+    Load_Program_List();
+    chkAll->setChecked(true);
+    chkOwingOnly->setChecked(true);
+}
+
+void frmPrintStatements::Load_Program_List()
+{
+    try {
+        core::listClear(lstPrograms);
+        irecObjectCode::FillListFromSql(
+            lstPrograms,
+            QStringLiteral("SELECT Programs.Program From Programs WHERE (((Programs.Inactive)=0));"),
+            1);
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        if (e.number != ReadOnlyPropertyError)
+            ui::Dialogs::msgBox(
+                QStringLiteral("There was an error when loading the program list.\nErr#") +
+                    QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                    QStringLiteral(".\nThe list of programs may not display correctly."),
+                ui::vbExclamation, QStringLiteral("Error loading program list"));
+    }
+    for (int i = 0; i < lstPrograms->count(); ++i) {
+        QListWidgetItem *item = lstPrograms->item(i);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+}
+
+void frmPrintStatements::Command1_Click()
+{
+    const QString printer = cboPrinter->currentText();
+    if (printer.isEmpty()) {
+        // A computer without a default printer opens with none chosen.
+        ui::Dialogs::msgBox(QStringLiteral("Please choose the printer to print the statements on."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    QStringList ticked;
+    for (int i = 0; i < lstPrograms->count(); ++i)
+        if (lstPrograms->item(i)->checkState() == Qt::Checked)
+            ticked << lstPrograms->item(i)->text();
+    if (ticked.isEmpty()) {
+        ui::Dialogs::msgBox(
+            QStringLiteral("Please tick the programs whose statements you want to print."),
+            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    qint32 printed = 0;
+    try {
+        QList<qint32> programIds;
+        for (const QString &program : ticked)
+            programIds << imodPrograms::GetProgramIdForName(program);
+        printed = mReports::PrintStatementBatch(programIds, WebBrowser1, QDate(1900, 1, 1),
+                                                vb::Date().date(), chkAll->isChecked(),
+                                                chkOwingOnly->isChecked(), printer);
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") + QString::number(e.number) +
+                                QLatin1Char(')'),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    ui::Dialogs::msgBox(QStringLiteral("The statement printing has completed successfully.\nThere "
+                                       "were ") +
+                            QString::number(printed) + QStringLiteral(" statements created."),
+                        ui::vbInformation, QStringLiteral("Success!"));
+    unload();
+}
+
+void frmPrintStatements::cmdClose_Click()
+{
+    unload();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ui/form.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace ui {
+class HtmlView;
+}
+
+// "Print Statements": the statements of the account holders of the ticked programs,
+// printed in one run on the printer chosen (the desktop's default stays as it is).
+// One shared window; it closes itself after a run.
+class frmPrintStatements : public ui::Form
+{
+    Q_OBJECT
+public:
+    frmPrintStatements();
+
+    // Refills the list with the active programs, none ticked.
+    Q_INVOKABLE void Load_Program_List();
+    // "Print Now": prints a statement for each account holder of the ticked programs
+    // and tells how many; a run that fails says so and keeps the window.
+    Q_INVOKABLE void Command1_Click();
+    // "Cancel": closes without printing.
+    Q_INVOKABLE void cmdClose_Click();
+
+    QLabel *Label1, *Image1;
+    QComboBox *cboPrinter;
+    QListWidget *lstPrograms;
+    QCheckBox *chkAll, *chkOwingOnly;
+    QPushButton *Command1, *cmdClose;
+    // Each statement is loaded and printed here.
+    ui::HtmlView *WebBrowser1;
+
+protected:
+    void onLoad() override;
+};

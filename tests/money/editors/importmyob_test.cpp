@@ -1,0 +1,360 @@
+// The import of the accounting program's accounts and tax codes files: the window's
+// boxes and files, the header check, the reader, the type mapping, repeated rows and
+// a row that fails.
+#include "money/accountsimport.h"
+#include "money/editors/frmimportmyob.h"
+#include "money/editors/register.h"
+
+#include "access/authorisation.h"
+#include "access/permissions.h"
+#include "access/services.h"
+#include "core/globaldata.h"
+#include "platform/jet/recordset.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/windowregistry.h"
+#include "support/screenshot.h"
+#include "support/textfit.h"
+#include "timetable/fixture/timetablefixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+const QByteArray AccHeader = "Account Number,Account Name,Account Type,Tax Code,Header\r\n";
+const QByteArray TaxHeader = "Tax Code,Description,Rate\r\n";
+const QString Yay = QStringLiteral("Yay!");
+
+class ImportFiles : public TimetableTest
+{
+protected:
+    void SetUp() override
+    {
+        TimetableTest::SetUp();
+        money::RegisterMoneyWindows();
+        accountsBefore = accounts();
+        taxCodesBefore = taxCodes();
+    }
+    void TearDown() override
+    {
+        for (const char *name : {"frmTaxCodes", "frmPaymentMethods", "frmDiscounts",
+                                 "frmDiscountPickList", "frmAccounts", "frmImportMYOB"})
+            ui::RegisterWindow(QString::fromLatin1(name), {});
+        TimetableTest::TearDown();
+    }
+    frmImportMYOB *window() const
+    {
+        return qobject_cast<frmImportMYOB *>(ui::Forms::find(QStringLiteral("frmImportMYOB")));
+    }
+    frmImportMYOB *open()
+    {
+        auto *w = qobject_cast<frmImportMYOB *>(ui::LoadWindowByName(QStringLiteral("frmImportMYOB")));
+        w->showForm();
+        return w;
+    }
+    // Opens the window on the files (a null content leaves the path empty), presses
+    // Start answering `boxes` boxes, and gives each box as "title: text".
+    QStringList start(const QByteArray &acc, const QByteArray &tax, int boxes)
+    {
+        frmImportMYOB *w = window() ? window() : open();
+        w->txtAccSave->setText(acc.isNull() ? QString() : dir.write(QStringLiteral("acc.txt"), acc));
+        w->txtTaxSave->setText(tax.isNull() ? QString() : dir.write(QStringLiteral("tax.txt"), tax));
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        for (int i = 0; i < boxes; ++i)
+            script->answer(ui::vbOK);
+        w->Command1->click();
+        flush();
+        QStringList out;
+        for (const auto &box : script->shown())
+            out << box.title + QStringLiteral(": ") + box.text;
+        return out;
+    }
+    // "number|name|type|tax|bank" of each account, by number.
+    QStringList accounts()
+    {
+        return rows(QStringLiteral("SELECT AccountNo, Name, Type, TaxCode, Bank FROM Accounts "
+                                   "ORDER BY AccountNo"));
+    }
+    QStringList taxCodes()
+    {
+        return rows(QStringLiteral("SELECT TaxCode, Description, TaxPercentage FROM TaxCode "
+                                   "ORDER BY TaxCode"));
+    }
+    QStringList rows(const QString &sql)
+    {
+        QStringList out;
+        jet::Recordset rs(Global::DbConnection(), sql);
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                cells << rs.value(i).toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QStringList newAccounts()
+    {
+        QStringList now = accounts();
+        for (const QString &old : std::as_const(accountsBefore))
+            now.removeOne(old);
+        return now;
+    }
+    QStringList newTaxCodes()
+    {
+        QStringList now = taxCodes();
+        for (const QString &old : std::as_const(taxCodesBefore))
+            now.removeOne(old);
+        return now;
+    }
+
+    QStringList accountsBefore, taxCodesBefore;
+};
+
+TEST_F(ImportFiles, TheWindowAndItsFileDialogs)
+{
+    frmImportMYOB *w = open();
+    EXPECT_EQ(w->caption(), "Import from MYOB");
+    QStringList captions;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        captions << l->text();
+    for (const char *c : {"Use this window to import tax codes and general ledger accounts from "
+                          "your MYOB Accounting Software.",
+                          "Import Your General Ledger Accounts", "Import Your Tax Codes"})
+        EXPECT_TRUE(captions.contains(QLatin1String(c))) << c;
+    EXPECT_EQ(w->cmdAccFind->text(), "Find File...");
+    EXPECT_EQ(w->cmdTaxFind->text(), "Find File...");
+    EXPECT_EQ(w->Command1->text(), "Start");
+    EXPECT_EQ(w->Command3->text(), "Cancel");
+    EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
+
+    script->openFile(QStringLiteral("/data/accounts.txt")).openFile(QString());
+    w->cmdAccFind->click();
+    w->cmdAccFind->click(); // cancelled: the box keeps the file
+    EXPECT_EQ(w->txtAccSave->text(), "/data/accounts.txt");
+    script->openFile(QStringLiteral("/data/tax.txt"));
+    w->cmdTaxFind->click();
+    EXPECT_EQ(w->txtTaxSave->text(), "/data/tax.txt");
+    ASSERT_EQ(script->shown().size(), 3);
+    for (const auto &box : script->shown()) {
+        EXPECT_EQ(box.kind, ui::DialogKind::OpenFile);
+        EXPECT_EQ(box.title, "Open File From");
+        EXPECT_EQ(box.filter, "Comma-separated Text File (*.TXT)|*.txt");
+    }
+    ovix::test::saveScreenshot(w, QStringLiteral("frmImportMYOB"));
+
+    // Both paths empty: nothing happens.
+    EXPECT_TRUE(start(QByteArray(), QByteArray(), 0).isEmpty());
+    EXPECT_NE(window(), nullptr);
+    // A path whose file is missing: its box, nothing imported, the other file not read.
+    w->txtAccSave->setText(dir.file(QStringLiteral("none.txt")));
+    w->txtTaxSave->setText(dir.write(QStringLiteral("tax.txt"), TaxHeader + "Z1,Zed,5\r\n"));
+    script->answer(ui::vbOK);
+    w->Command1_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown().last().text,
+              "The file you specified for importing General Ledger Accounts could not be found");
+    EXPECT_EQ(script->shown().last().title, "Oops!");
+    EXPECT_TRUE(newTaxCodes().isEmpty());
+    w->txtAccSave->clear();
+    w->txtTaxSave->setText(dir.file(QStringLiteral("none.txt")));
+    script->answer(ui::vbOK);
+    w->Command1_Click();
+    EXPECT_EQ(script->shown().last().text,
+              "The file you specified for importing Tax Codes could not be found");
+    EXPECT_NE(window(), nullptr);
+}
+
+// Every type of the file, a bank account, a header account, an unknown type and an
+// old row of the removal type; the names stored as typed.
+TEST_F(ImportFiles, AccountsAreMappedAndHeadersRemoved)
+{
+    exec("INSERT INTO Accounts (AccountNo, Name, Type, TaxCode) VALUES ('9-9999', 'Old', 'NNN', 'GST')");
+    const QByteArray file = AccHeader +
+                            "1-1000,Assets,Asset,,H\r\n"
+                            "1-1100,Cheque \"Main\" #1;<b>&,Bank,N-T,\r\n"
+                            "1-1200,Debtors,Accounts Receivable,N-T,\r\n"
+                            "1-1300,Float,Other Current Asset,N-T,\r\n"
+                            "1-1400,Van,Fixed Asset,GST,\r\n"
+                            "1-1500,Bond,Other Asset,GST,\r\n"
+                            "2-1000,Card,Credit Card,GST,\r\n"
+                            "2-1100,Creditors,Accounts Payable,GST,\r\n"
+                            "2-1200,GST Payable,Other Current Liability,GST,\r\n"
+                            "2-1300,Loan,Long Term Liability,GST,\r\n"
+                            "2-1400,Other Debt,Other Liability,GST,\r\n"
+                            "3-1000,Capital,Equity,N-T,\r\n"
+                            "4-1000,Lessons,Income,GST,\r\n"
+                            "4-2000,Interest,Other Income,N-T,\r\n"
+                            "5-1000,Wages,Cost of Sales,N-T,\r\n"
+                            "6-1000,Rent,Expense,GST,\r\n"
+                            "6-2000,Penalties,Other Expense,N-T,\r\n"
+                            "7-1000,Odd,Suspense,GST,\r\n"
+                            "7-2000,Lower,bank,GST,\r\n"
+                            "8-1000,Not a header,Income,GST,H,extra\r\n";
+    EXPECT_EQ(start(file, QByteArray(), 1),
+              QStringList{"Yay!: Import Accounts was completed successfully."});
+    EXPECT_EQ(window(), nullptr);
+    QStringList expected = {
+        "1-1100|Cheque \"Main\" #1;<b>&|Asset|N-T|1", "1-1200|Debtors|Asset|N-T|0",
+        "1-1300|Float|Asset|N-T|0",                 "1-1400|Van|Asset|GST|0",
+        "1-1500|Bond|Asset|GST|0",                  "2-1000|Card|Liability|GST|0",
+        "2-1100|Creditors|Liability|GST|0",         "2-1200|GST Payable|Liability|GST|0",
+        "2-1300|Loan|Liability|GST|0",              "2-1400|Other Debt|Liability|GST|0",
+        "3-1000|Capital|Equity|N-T|0",              "4-1000|Lessons|Income|GST|0",
+        "4-2000|Interest|Income|N-T|0",             "5-1000|Wages|Expense|N-T|0",
+        "6-1000|Rent|Expense|GST|0",                "6-2000|Penalties|Expense|N-T|0",
+        "8-1000|Not a header|Income|GST|0"};
+    EXPECT_EQ(newAccounts(), expected);
+    EXPECT_EQ(count("SELECT * FROM Accounts WHERE Type = 'NNN'"), 0);
+}
+
+// A first line that is not the header exactly: the format box, nothing written.
+TEST_F(ImportFiles, AHeaderNotExactlyTheFilesIsRefused)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray acc, tax;
+    } cases[] = {
+        {"accounts, case", "account number,Account Name,Account Type,Tax Code,Header\r\n1,A,Income,GST,\r\n", QByteArray()},
+        {"accounts, trailing blank", "Account Number,Account Name,Account Type,Tax Code,Header \r\n1,A,Income,GST,\r\n", QByteArray()},
+        {"tax codes, case", QByteArray(), "Tax code,Description,Rate\r\nZ1,Zed,5\r\n"},
+        {"tax codes, trailing blank", QByteArray(), "Tax Code,Description,Rate \r\nZ1,Zed,5\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(start(c.acc, c.tax, 1),
+                  QStringList{"Oops!: Your file format is invalid. Please check your MYOB output file."});
+        EXPECT_NE(window(), nullptr);
+        EXPECT_TRUE(newAccounts().isEmpty());
+        EXPECT_TRUE(newTaxCodes().isEmpty());
+    }
+}
+
+// The reader: a line feed alone ends nothing, a last record without its carriage
+// return is not saved, a quote is part of the field.
+TEST_F(ImportFiles, RecordsEndAtCarriageReturns)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray tax;
+        QStringList stored;
+    } cases[] = {
+        {"line feeds only", "Tax Code,Description,Rate\nZ1,Zed,5\nZ2,Zee,7\n", {}},
+        {"last record open", TaxHeader + "Z1,Zed,5\r\nZ2,Zee,7", {"Z1|Zed|5"}},
+        {"quotes and markup", TaxHeader + "\"Q\",Say \"hi\" #;<b>&,12.5\r\n",
+         {"\"Q\"|Say \"hi\" #;<b>&|12.5"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(start(QByteArray(), c.tax, 1),
+                  QStringList{"Yay!: Import Tax Codes was completed successfully."});
+        EXPECT_EQ(window(), nullptr);
+        EXPECT_EQ(newTaxCodes(), c.stored);
+        exec("DELETE FROM TaxCode WHERE TaxCode LIKE 'Z*' OR TaxCode = '\"Q\"'");
+    }
+}
+
+// The same files twice: the second run adds nothing and counts every record.
+TEST_F(ImportFiles, ImportingTwiceSkipsEveryRecord)
+{
+    const QByteArray acc = AccHeader + "4-5000,Swim Club,Income,GST,\r\n4-5100,Gym,Income,GST,\r\n";
+    const QByteArray tax = TaxHeader + "Z1,Zed,5\r\nZ2,Zee,7\r\n";
+    // Both paths: the window stays after the accounts, closes after the tax codes.
+    EXPECT_EQ(start(acc, tax, 2),
+              (QStringList{"Yay!: Import Accounts was completed successfully.",
+                           "Yay!: Import Tax Codes was completed successfully."}));
+    EXPECT_EQ(window(), nullptr);
+    const QStringList accountsOnce = accounts(), taxOnce = taxCodes();
+    EXPECT_EQ(newAccounts().size(), 2);
+    EXPECT_EQ(newTaxCodes(), (QStringList{"Z1|Zed|5", "Z2|Zee|7"}));
+
+    // A repeated name under a new number is a repeat too.
+    const QByteArray accAgain = acc + "4-5200,Gym,Income,GST,\r\n";
+    EXPECT_EQ(start(accAgain, tax, 4),
+              (QStringList{"Some problems: 3 records were skipped because they would create a "
+                           "duplicate account number or account name.",
+                           "Yay!: Import Accounts was completed successfully.",
+                           "Some problems: 2 records were skipped because they would create a "
+                           "duplicate tax code or tax code name.",
+                           "Yay!: Import Tax Codes was completed successfully."}));
+    EXPECT_EQ(accounts(), accountsOnce);
+    EXPECT_EQ(taxCodes(), taxOnce);
+}
+
+// A rate the column cannot take ends the import: the rows before it stay, the
+// window stays open; an accounts import that ends so keeps its header rows.
+TEST_F(ImportFiles, ARowThatFailsAbortsTheImport)
+{
+    const QStringList boxes =
+        start(QByteArray(), TaxHeader + "Z1,Zed,5\r\nZ2,Zee,lots\r\nZ3,Zoe,7\r\n", 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Something went wrong: An unexpected error occurred ("))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith("). The Import Tax Codes process will be aborted."))
+        << boxes[0].toStdString();
+    EXPECT_EQ(script->shown()[0].icon, ui::vbCritical);
+    EXPECT_NE(window(), nullptr);
+    EXPECT_EQ(newTaxCodes(), QStringList{"Z1|Zed|5"});
+
+    runSqlite("CREATE TRIGGER FailSecond BEFORE INSERT ON Accounts WHEN NEW.AccountNo = '4-5100' "
+              "BEGIN SELECT RAISE(ABORT, '[13] Type mismatch'); END;");
+    const QStringList accBoxes =
+        start(AccHeader + "1-5000,Head,Income,GST,H\r\n4-5100,Gym,Income,GST,\r\n", QByteArray(), 1);
+    ASSERT_EQ(accBoxes.size(), 1);
+    EXPECT_TRUE(accBoxes[0].endsWith("). The Import Accounts process will be aborted."))
+        << accBoxes[0].toStdString();
+    EXPECT_EQ(newAccounts(), QStringList{"1-5000|Head|NNN|GST|0"});
+}
+
+// A file of the older code page and one of UTF-8 give the same name.
+TEST_F(ImportFiles, FilesOfEitherEncoding)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray name;
+    } cases[] = {{"cp1252", "Caf\xe9 \x93Pool\x94"}, {"UTF-8", "Caf\xc3\xa9 \xe2\x80\x9cPool\xe2\x80\x9d"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(start(QByteArray(), TaxHeader + "Z1," + c.name + ",5\r\n", 1).size(), 1);
+        EXPECT_EQ(newTaxCodes(), QStringList{QStringLiteral("Z1|Caf\u00e9 \u201cPool\u201d|5")});
+        exec("DELETE FROM TaxCode WHERE TaxCode = 'Z1'");
+    }
+}
+
+// The operation of the authorisation window: right 39, by index, shows the window
+// to a user holding it.
+TEST_F(ImportFiles, TheOperationShowsTheWindow)
+{
+    EXPECT_TRUE(ui::IsWindowRegistered(QStringLiteral("frmImportMYOB")));
+    const auto *op = useraccess::FindAuthorisedOperation(QStringLiteral("Import from MYOB"));
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->check, useraccess::PermissionCheck::ByIndex);
+    EXPECT_EQ(op->index, 39);
+    useraccess::Services services;
+    services.loadWindow = [](const QString &name) { return ui::LoadWindowByName(name); };
+    useraccess::Install(services);
+    for (const int right : {0, 1}) {
+        SCOPED_TRACE(right);
+        exec(QStringLiteral("UPDATE Users SET ImportMYOBTaxCodes = %1 WHERE UserID = 'i'").arg(right));
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        if (!right)
+            script->answer(ui::vbOK);
+        useraccess::AuthorisationRequest request;
+        request.strMode = QStringLiteral("Import from MYOB");
+        request.userId = QStringLiteral("i");
+        useraccess::RunAuthorisedOperation(request);
+        // Refused: "Access Denied" and no window.
+        EXPECT_EQ(window() != nullptr, bool(right));
+        EXPECT_EQ(script->shown().size(), right ? 0 : 1);
+    }
+    useraccess::Install({});
+}
+
+} // namespace

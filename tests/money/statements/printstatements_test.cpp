@@ -1,0 +1,269 @@
+// The statement printing window: its lists, a run on a PDF printer and the runs it
+// refuses or that fail.
+#include "statementfixture.h"
+
+#include "access/authorisation.h"
+#include "access/permissions.h"
+#include "access/services.h"
+#include "core/imodprint.h"
+#include "money/statements/frmprintstatements.h"
+#include "money/statements/register.h"
+#include "platform/jet/sql/error.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/printers.h"
+#include "platform/ui/windowregistry.h"
+#include "reports/statements.h"
+#include "support/screenshot.h"
+#include "support/textfit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPdfDocument>
+#include <QPushButton>
+
+namespace {
+
+const QString PdfPrinter = QStringLiteral("Statements PDF");
+
+class PrintStatements : public StatementTest
+{
+protected:
+    void SetUp() override
+    {
+        StatementTest::SetUp();
+        money::RegisterStatementPrinting();
+        pdf = dir.file(QStringLiteral("statements.pdf"));
+        ui::Printers::addPdfPrinter(PdfPrinter, pdf);
+    }
+    void TearDown() override
+    {
+        ui::RegisterWindow(QStringLiteral("frmPrintStatements"), {});
+        useraccess::UnregisterAuthorisedOperation(QStringLiteral("Print Statements"));
+        ui::Printers::addPdfPrinter(PdfPrinter, {});
+        StatementTest::TearDown();
+    }
+    frmPrintStatements *window() const
+    {
+        return qobject_cast<frmPrintStatements *>(ui::Forms::find(QStringLiteral("frmPrintStatements")));
+    }
+    frmPrintStatements *open()
+    {
+        auto *w = qobject_cast<frmPrintStatements *>(
+            ui::LoadWindowByName(QStringLiteral("frmPrintStatements")));
+        w->showForm();
+        // Each print job's holder, read as soon as the job is done.
+        QObject::connect(w->WebBrowser1, &ui::HtmlView::printFinished, w, [this](bool ok) {
+            QPdfDocument doc;
+            QString text;
+            if (ok && doc.load(pdf) == QPdfDocument::Error::None)
+                for (int p = 0; p < doc.pageCount(); ++p)
+                    text += doc.getAllText(p).text();
+            jobs << text;
+        });
+        return w;
+    }
+    static void tick(frmPrintStatements *w, const QStringList &programs)
+    {
+        for (int i = 0; i < w->lstPrograms->count(); ++i) {
+            QListWidgetItem *item = w->lstPrograms->item(i);
+            item->setCheckState(programs.contains(item->text()) ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    static void choosePrinter(frmPrintStatements *w, const QString &name)
+    {
+        w->cboPrinter->setCurrentIndex(w->cboPrinter->findText(name));
+    }
+
+    QString pdf;
+    QStringList jobs;
+};
+
+TEST_F(PrintStatements, OpensWithThePrintersAndTheActivePrograms)
+{
+    exec(QStringLiteral("UPDATE Programs SET Inactive = -1 WHERE ProgramID = %1").arg(term2));
+    addProgram(QStringLiteral("aqua <b>&amp; 'kids'"));
+    frmPrintStatements *w = open();
+    EXPECT_EQ(w->caption(), "Print Statements");
+    QStringList captions;
+    for (QLabel *l : w->findChildren<QLabel *>())
+        captions << l->text();
+    for (const char *c : {"This screen will allow you to print statements for those with "
+                          "outstanding accounts.",
+                          "Select Printer:", "Statements to Print", "WEB BROWSER CONTROL >>"})
+        EXPECT_TRUE(captions.contains(QLatin1String(c))) << c;
+    EXPECT_EQ(w->chkAll->text(), "Include amounts overdue from other programs as an Opening Balance.");
+    EXPECT_EQ(w->chkOwingOnly->text(), "Only print statements for students with amounts owing");
+    EXPECT_TRUE(w->chkAll->isChecked());
+    EXPECT_TRUE(w->chkOwingOnly->isChecked());
+    EXPECT_EQ(w->Command1->text(), "Print Now");
+    EXPECT_EQ(w->cmdClose->text(), "Cancel");
+
+    QStringList printers;
+    for (int i = 0; i < w->cboPrinter->count(); ++i)
+        printers << w->cboPrinter->itemText(i);
+    EXPECT_EQ(printers, ui::Printers::names());
+    EXPECT_TRUE(printers.contains(PdfPrinter));
+    EXPECT_FALSE(w->cboPrinter->isEditable());
+    // The system's default printer is chosen; none when the system names none.
+    EXPECT_EQ(w->cboPrinter->currentText(), imodPrint::GetDefaultPrinterName());
+
+    // The active programs, sorted without regard to case, none ticked.
+    QStringList programs;
+    for (int i = 0; i < w->lstPrograms->count(); ++i) {
+        programs << w->lstPrograms->item(i)->text();
+        EXPECT_EQ(w->lstPrograms->item(i)->checkState(), Qt::Unchecked);
+    }
+    EXPECT_EQ(programs, (QStringList{"aqua <b>&amp; 'kids'", "Term 1"}));
+    EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
+    ovix::test::saveScreenshot(w, QStringLiteral("frmPrintStatements"));
+    w->cmdClose_Click();
+    EXPECT_EQ(window(), nullptr);
+}
+
+// A program list that cannot be read says so in three lines; the window still opens.
+TEST_F(PrintStatements, AProgramListThatFailsSaysSo)
+{
+    runSqlite("ALTER TABLE Programs RENAME TO ProgramsGone");
+    script->answer(ui::vbOK);
+    frmPrintStatements *w = open();
+    ASSERT_EQ(script->shown().size(), 1);
+    const auto &box = script->shown()[0];
+    EXPECT_EQ(box.title, "Error loading program list");
+    EXPECT_EQ(box.icon, ui::vbExclamation);
+    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << box.text.toStdString();
+    EXPECT_EQ(lines[0], "There was an error when loading the program list.");
+    EXPECT_TRUE(lines[1].startsWith("Err#" + QString::number(jet::err::NoSuchTable) + " - "))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QLatin1Char('.')));
+    EXPECT_EQ(lines[2], "The list of programs may not display correctly.");
+    EXPECT_EQ(w->lstPrograms->count(), 0);
+    EXPECT_TRUE(w->chkAll->isChecked());
+    runSqlite("ALTER TABLE ProgramsGone RENAME TO Programs");
+}
+
+// A run on the PDF printer: one job per statement and their count; a run that finds
+// nobody tells 0.
+TEST_F(PrintStatements, PrintsTheTickedProgramsOnThePrinterChosen)
+{
+    const struct
+    {
+        const char *what;
+        QStringList programs;
+        bool opening, owingOnly;
+        int printed;
+    } cases[] = {
+        {"both boxes", {"Term 1", "Term 2"}, true, true,
+         int(mReports::StatementDebtors({term1, term2}, true).size())},
+        {"everyone of term 1", {"Term 1"}, false, false, 2},
+        // A program named with a quote and markup, without rows.
+        {"nobody", {"Swim 'n' <b>Fun</b> #1;"}, true, true, 0},
+    };
+    addProgram(QStringLiteral("Swim 'n' <b>Fun</b> #1;"));
+    ASSERT_GT(cases[0].printed, 0);
+    const QString defaultBefore = ui::Printers::defaultName();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        jobs.clear();
+        frmPrintStatements *w = open();
+        tick(w, c.programs);
+        choosePrinter(w, PdfPrinter);
+        w->chkAll->setChecked(c.opening);
+        w->chkOwingOnly->setChecked(c.owingOnly);
+        script->answer(ui::vbOK);
+        w->Command1->click();
+        flush();
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, "Success!");
+        EXPECT_EQ(script->shown()[0].icon, ui::vbInformation);
+        EXPECT_EQ(script->shown()[0].text,
+                  QStringLiteral("The statement printing has completed successfully.\nThere were "
+                                 "%1 statements created.")
+                      .arg(c.printed));
+        EXPECT_EQ(jobs.size(), c.printed);
+        for (const QString &job : jobs)
+            EXPECT_TRUE(job.contains("STATEMENT")) << job.toStdString();
+        EXPECT_EQ(window(), nullptr);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+    // The desktop's default printer was never changed.
+    EXPECT_EQ(ui::Printers::defaultName(), defaultBefore);
+}
+
+// Runs that cannot start or that fail: a box saying why, nothing printed, the window open.
+TEST_F(PrintStatements, RefusedAndFailingRunsKeepTheWindow)
+{
+    const struct
+    {
+        const char *what;
+        QStringList programs;
+        bool printer;
+        const char *sql; // breaks the file before the run
+        const char *text;
+    } cases[] = {
+        {"no program ticked", {}, true, "", "Please tick the programs whose statements you want to print."},
+        {"no printer", {"Term 1"}, false, "", "Please choose the printer to print the statements on."},
+        {"a failing batch", {"Term 1"}, true, "ALTER TABLE Payments RENAME TO PaymentsGone", "(Err#"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        frmPrintStatements *w = open();
+        tick(w, c.programs);
+        choosePrinter(w, c.printer ? PdfPrinter : QString());
+        if (*c.sql)
+            runSqlite(c.sql);
+        script->answer(ui::vbOK);
+        w->Command1_Click();
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, "Oops!");
+        EXPECT_TRUE(script->shown()[0].text.contains(QLatin1String(c.text)))
+            << script->shown()[0].text.toStdString();
+        EXPECT_TRUE(jobs.isEmpty());
+        EXPECT_EQ(window(), w);
+        if (*c.sql)
+            runSqlite("ALTER TABLE PaymentsGone RENAME TO Payments");
+        w->unload();
+        flush();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// The operation of the authorisation window shows the window to a user holding the
+// right by name, and refuses one without it.
+TEST_F(PrintStatements, TheOperationNeedsTheRight)
+{
+    const auto *op = useraccess::FindAuthorisedOperation(QStringLiteral("Print Statements"));
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->check, useraccess::PermissionCheck::ByName);
+    EXPECT_EQ(op->index, Global::PermissionIndex(QStringLiteral("PrintStatements")));
+    EXPECT_EQ(op->index, 57);
+    useraccess::Services services;
+    services.loadWindow = [](const QString &name) { return ui::LoadWindowByName(name); };
+    useraccess::Install(services);
+    for (const int right : {0, 1}) {
+        SCOPED_TRACE(right);
+        exec(QStringLiteral("UPDATE Users SET PrintStatements = %1 WHERE UserID = 'i'").arg(right));
+        if (!right)
+            script->answer(ui::vbOK);
+        useraccess::AuthorisationRequest request;
+        request.strMode = QStringLiteral("Print Statements");
+        request.userId = QStringLiteral("i");
+        useraccess::RunAuthorisedOperation(request);
+        EXPECT_EQ(window() != nullptr, bool(right));
+        // The refusal's "Access Denied"; nothing for the holder of the right.
+        ASSERT_EQ(script->shown().size(), right ? 0 : 1);
+        if (!right)
+            EXPECT_EQ(script->shown()[0].title, "Access Denied");
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+    useraccess::Install({});
+}
+
+} // namespace
