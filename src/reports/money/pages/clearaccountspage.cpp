@@ -4,13 +4,10 @@
 #include "taxpages.h"
 
 #include "core/sqlquote.h"
-#include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 #include "reports/reportcatalogue.h"
-#include "reports/reportframe.h"
 #include "reports/reportrun.h"
-#include "reports/viewer/reportpage.h"
 
 namespace reports::taxpages {
 
@@ -27,12 +24,9 @@ enum Line { DepositAccount = 6, RE_Account, Total, Tax, TaxCode, DepositAcName, 
 
 void page(ReportRun &run)
 {
-    ui::Hourglass::show();
-    const QString period = Period(run);
-    ReportPage page(run.tempFile);
-    ReportFrame frame(page);
-    frame.head({QStringLiteral("Clear Accounts History"), QString()});
-    frame.dateRange(run.fromText, run.toText, false);
+    PeriodPage p(run);
+    ReportFrame &frame = p.frame;
+    const QString &period = p.period;
     frame.line(QStringLiteral("<br><br>"));
 
     // The runs of the period. The sub-query's Date is the run's own: the deposit rows
@@ -96,8 +90,7 @@ void page(ReportRun &run)
         frame.line(QStringLiteral("<br><br>"));
     }
     runs.close();
-    frame.footer();
-    run.handOff();
+    p.finish(run);
 }
 
 } // namespace clearaccounts

@@ -4,11 +4,8 @@
 #include "taxpages.h"
 
 #include "money/imodmoney.h"
-#include "platform/ui/hourglass.h"
 #include "reports/reportcatalogue.h"
-#include "reports/reportframe.h"
 #include "reports/reportrun.h"
-#include "reports/viewer/reportpage.h"
 
 namespace reports::taxpages {
 
@@ -16,12 +13,9 @@ namespace discounts {
 
 void page(ReportRun &run)
 {
-    ui::Hourglass::show();
-    const QString period = Period(run);
-    ReportPage page(run.tempFile);
-    ReportFrame frame(page);
-    frame.head({QStringLiteral("Discounts"), QString()});
-    frame.dateRange(run.fromText, run.toText, false);
+    PeriodPage p(run);
+    ReportFrame &frame = p.frame;
+    const QString &period = p.period;
     frame.line(QStringLiteral("<br><br>"));
     frame.table(ReportFrame::Table::Standard);
     frame.rowStart();
@@ -55,8 +49,7 @@ void page(ReportRun &run)
     frame.line(QStringLiteral("<br><b>Total Discount: </b>") +
                (total.isNull() || !total.isValid() ? QString() : TotalMoney(Money(total))));
     frame.line(QStringLiteral("<br><br><br>"));
-    frame.footer();
-    run.handOff();
+    p.finish(run);
 }
 
 } // namespace discounts

@@ -3,12 +3,9 @@
 // one line per ledger row. Every ledger row of the period counts, whatever its kind.
 #include "taxpages.h"
 
-#include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "reports/reportcatalogue.h"
-#include "reports/reportframe.h"
 #include "reports/reportrun.h"
-#include "reports/viewer/reportpage.h"
 #include "students/imodstudents.h"
 
 #include <QHash>
@@ -48,27 +45,9 @@ void detailRow(ReportFrame &frame, const QVariant &date, const QVariant &name, v
     frame.rowEnd();
 }
 
-// The page up to the date-range line; the period is worked out first, so that a run
-// without dates writes nothing.
-struct Page
-{
-    explicit Page(ReportRun &run)
-        : period(Period(run))
-        , page(run.tempFile)
-        , frame(page)
-    {
-        frame.head({run.title, QString()});
-        frame.dateRange(run.fromText, run.toText, false);
-    }
-    QString period;
-    ReportPage page;
-    ReportFrame frame;
-};
-
 void summary(ReportRun &run, bool cash)
 {
-    ui::Hourglass::show();
-    Page p(run);
+    PeriodPage p(run);
     p.frame.line(QStringLiteral("<br>"));
     vb::Currency revenue, tax;
     const QString where = QStringLiteral(" FROM Payments WHERE ((Payments.[Date]) ") + p.period +
@@ -95,8 +74,7 @@ void summary(ReportRun &run, bool cash)
                  QStringLiteral("<br>"));
     p.frame.line(QStringLiteral("<b>Net Total Amount: </b>") + TotalMoney(revenue + tax) +
                  QStringLiteral("<br><br>"));
-    p.frame.footer();
-    run.handOff();
+    p.finish(run);
 }
 
 void netTax(ReportFrame &frame, vb::Currency tax)
@@ -105,14 +83,29 @@ void netTax(ReportFrame &frame, vb::Currency tax)
                QStringLiteral("</font><br><br>"));
 }
 
-void cashDetail(ReportRun &run)
+// The opening of either detail: the break, the table and the heads of its first table.
+void detailStart(ReportFrame &frame)
 {
-    ui::Hourglass::show();
-    Page p(run);
-    ReportFrame &frame = p.frame;
     frame.line(QStringLiteral("<br><br>"));
     frame.table(ReportFrame::Table::Standard);
     headRow(frame, {"DATE", "NAME", "REVENUE AMOUNT", "TAX COLLECTED", "TOTAL AMOUNT"});
+}
+
+// The end of the first table and its revenue and tax totals.
+void revenueTotals(ReportFrame &frame, vb::Currency revenue, vb::Currency tax)
+{
+    frame.tableEnd();
+    frame.line(QStringLiteral("<br><br><b>Total Revenue Amount: </b>") + TotalMoney(revenue) +
+               QStringLiteral("<br>"));
+    frame.line(QStringLiteral("<b>Total Tax Collected: </b>") + TotalMoney(tax) +
+               QStringLiteral("<br>"));
+}
+
+void cashDetail(ReportRun &run)
+{
+    PeriodPage p(run);
+    ReportFrame &frame = p.frame;
+    detailStart(frame);
     vb::Currency revenueTotal, taxTotal;
     RunRecordset &rs = run.rsClasses;
     for (rs.open(receiptRows(p.period)); !rs.eof(); rs.moveNext()) {
@@ -123,26 +116,18 @@ void cashDetail(ReportRun &run)
         taxTotal += tax;
     }
     rs.close();
-    frame.tableEnd();
-    frame.line(QStringLiteral("<br><br><b>Total Revenue Amount: </b>") + TotalMoney(revenueTotal) +
-               QStringLiteral("<br>"));
-    frame.line(QStringLiteral("<b>Total Tax Collected: </b>") + TotalMoney(taxTotal) +
-               QStringLiteral("<br>"));
+    revenueTotals(frame, revenueTotal, taxTotal);
     frame.line(QStringLiteral("<b>Total Amount: </b>") + TotalMoney(revenueTotal + taxTotal) +
                QStringLiteral("<br>"));
     netTax(frame, taxTotal);
-    frame.footer();
-    run.handOff();
+    p.finish(run);
 }
 
 void accrualDetail(ReportRun &run)
 {
-    ui::Hourglass::show();
-    Page p(run);
+    PeriodPage p(run);
     ReportFrame &frame = p.frame;
-    frame.line(QStringLiteral("<br><br>"));
-    frame.table(ReportFrame::Table::Standard);
-    headRow(frame, {"DATE", "NAME", "REVENUE AMOUNT", "TAX COLLECTED", "TOTAL AMOUNT"});
+    detailStart(frame);
 
     // Each person's name is read once a run.
     QHash<qint32, QString> names;
@@ -166,11 +151,7 @@ void accrualDetail(ReportRun &run)
         chargeTax += tax;
     }
     rs.close();
-    frame.tableEnd();
-    frame.line(QStringLiteral("<br><br><b>Total Revenue Amount: </b>") +
-               TotalMoney(chargeRevenue) + QStringLiteral("<br>"));
-    frame.line(QStringLiteral("<b>Total Tax Collected: </b>") + TotalMoney(chargeTax) +
-               QStringLiteral("<br>"));
+    revenueTotals(frame, chargeRevenue, chargeTax);
     frame.line(QStringLiteral("<b>Total Amount Received: </b>") +
                TotalMoney(chargeRevenue + chargeTax) + QStringLiteral("<br><br><br>"));
 
@@ -193,8 +174,7 @@ void accrualDetail(ReportRun &run)
     frame.line(QStringLiteral("<b>Total Discount Allowed: </b>") +
                TotalMoney(discountTotal + discountTax) + QStringLiteral("<br>"));
     netTax(frame, chargeTax + discountTax);
-    frame.footer();
-    run.handOff();
+    p.finish(run);
 }
 
 } // namespace gst

@@ -6,12 +6,9 @@
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
-#include "platform/ui/hourglass.h"
 #include "platform/vb/format.h"
 #include "reports/reportcatalogue.h"
-#include "reports/reportframe.h"
 #include "reports/reportrun.h"
-#include "reports/viewer/reportpage.h"
 
 namespace reports::taxpages {
 
@@ -55,12 +52,9 @@ void cells(ReportFrame &frame, const Figures &f, const QString &opening, const Q
 
 void page(ReportRun &run)
 {
-    ui::Hourglass::show();
-    const QString period = Period(run);
-    ReportPage page(run.tempFile);
-    ReportFrame frame(page);
-    frame.head({QStringLiteral("Salesperson Summary"), QString()});
-    frame.dateRange(run.fromText, run.toText, false);
+    PeriodPage p(run);
+    ReportFrame &frame = p.frame;
+    const QString &period = p.period;
     frame.line(QStringLiteral("<br><br>"));
     frame.table(ReportFrame::Table::Standard);
     frame.rowStart();
@@ -113,8 +107,7 @@ void page(ReportRun &run)
     cells(frame, totals, QStringLiteral("<td align='center'><b>"), QStringLiteral("</b></td>"));
     frame.rowEnd();
     frame.line(QStringLiteral("</table><br><br>"));
-    frame.footer();
-    run.handOff();
+    p.finish(run);
 }
 
 } // namespace salespeople

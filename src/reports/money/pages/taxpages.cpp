@@ -2,6 +2,7 @@
 
 #include "core/centresettings.h"
 #include "core/sqlquote.h"
+#include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
@@ -18,6 +19,22 @@ QString Period(const ReportRun &run)
         throw vb::Error(13);
     return QStringLiteral("Between ") + Global::SqlDate(run.from) + QStringLiteral(" And ") +
            Global::SqlDate(run.to);
+}
+
+PeriodPage::PeriodPage(ReportRun &run)
+    : period(Period(run))
+    , page(run.tempFile)
+    , frame(page)
+{
+    ui::Hourglass::show();
+    frame.head({run.title, QString()});
+    frame.dateRange(run.fromText, run.toText, false);
+}
+
+void PeriodPage::finish(ReportRun &run)
+{
+    frame.footer();
+    run.handOff();
 }
 
 vb::Currency Money(const QVariant &value)

@@ -5,6 +5,8 @@
 // registration with the report run.
 
 #include "platform/vb/currency.h"
+#include "reports/reportframe.h"
+#include "reports/viewer/reportpage.h"
 
 #include <QString>
 #include <QVariant>
@@ -18,6 +20,20 @@ namespace reports::taxpages {
 // "Between #from# And #to#" of the run's dates, which the run checked; a run that
 // carries no dates is refused with error 13 before anything is read.
 QString Period(const ReportRun &run);
+
+// A page of the run, written up to its date-range line (its title is the run's), under
+// the hourglass. The period is worked out before the file is made, so that a run without
+// dates writes nothing.
+struct PeriodPage
+{
+    explicit PeriodPage(ReportRun &run);
+    // The footer; the page closed and handed to the viewer.
+    void finish(ReportRun &run);
+
+    QString period;
+    ReportPage page;
+    ReportFrame frame;
+};
 
 // A ledger amount; Null as 0.
 vb::Currency Money(const QVariant &value);
