@@ -62,7 +62,8 @@ void page(ReportRun &run)
                  QStringLiteral(
                      "SELECT ClearAcc.CAID, ClearAccDetail.CADID, ClearAccListing.CALID, "
                      "ClearAcc.Date, ClearAcc.Time, ClearAcc.ClearedBy, ClearAccDetail.Account AS "
-                     "DepositAccount, ClearAccListing.Account AS RE_Account, ClearAccListing.Total, "
+                     "DepositAccount, ClearAccListing.Account AS RE_Account, "
+                     "ClearAccListing.Total, "
                      "ClearAccListing.Tax, ClearAccListing.TaxCode, (SELECT Ac1.Name FROM Accounts "
                      "AS Ac1 WHERE Ac1.AccountNo = ClearAccDetail.Account) AS DepositAcName, "
                      "(SELECT Ac2.Name FROM Accounts AS Ac2 WHERE Ac2.AccountNo = "

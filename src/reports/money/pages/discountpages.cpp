@@ -19,7 +19,8 @@ void page(ReportRun &run)
     frame.line(QStringLiteral("<br><br>"));
     frame.table(ReportFrame::Table::Standard);
     frame.rowStart();
-    for (const char *head : {"ID", "RECEIPT#", "DATE", "RECEIVED FROM", "DISCOUNT", "AUTHORISED BY"})
+    for (const char *head :
+         {"ID", "RECEIPT#", "DATE", "RECEIVED FROM", "DISCOUNT", "AUTHORISED BY"})
         frame.headingCell(QString::fromLatin1(head));
     frame.rowEnd();
 

@@ -64,8 +64,8 @@ void page(ReportRun &run)
         frame.headingCell(QString::fromLatin1(head), QStringLiteral("7%"));
     frame.rowEnd();
 
-    const QString inPeriod = QStringLiteral(" FROM Payments WHERE ((Payments.[Date]) ") + period +
-                             QStringLiteral(")");
+    const QString inPeriod =
+        QStringLiteral(" FROM Payments WHERE ((Payments.[Date]) ") + period + QStringLiteral(")");
     Figures totals;
     const auto names = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT AuthorisedBy") + inPeriod +
@@ -74,14 +74,12 @@ void page(ReportRun &run)
     for (; !names->eof(); names->moveNext()) {
         // The rows without a name are an entry of their own, apart from an empty name.
         const QVariant name = names->value(0);
-        const QString ofName =
-            name.isNull() ? QStringLiteral(" AND Payments.AuthorisedBy Is Null")
-                          : QStringLiteral(" AND Payments.AuthorisedBy=") +
-                                Global::SqlText(name.toString());
+        const QString ofName = name.isNull() ? QStringLiteral(" AND Payments.AuthorisedBy Is Null")
+                                             : QStringLiteral(" AND Payments.AuthorisedBy=") +
+                                                   Global::SqlText(name.toString());
         Figures f;
         rs.open(QStringLiteral("SELECT Sum(Amount), Sum(DiscountAmount), Sum(DiscountGST)") +
-                inPeriod + ofName +
-                QStringLiteral(" AND NOT (Payments.Method Like '%Refund%');"));
+                inPeriod + ofName + QStringLiteral(" AND NOT (Payments.Method Like '%Refund%');"));
         f.sales = Money(rs.value(0));
         f.discounts = Money(rs.value(1)) + Money(rs.value(2));
         rs.close();

@@ -37,16 +37,17 @@ protected:
 
 QStringList runHead(const QString &when, const QString &by)
 {
-    return {TableLine,
-            "<tr><td bgcolor='#C0C0C0' colspan='7' align='center'><font size='3'><b>" + when +
-                " </b><br>Cleared By: " + by + "</font></td></tr>",
-            "<tr>",
-            "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>DEPOSIT A/C</font></td>",
-            "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>INCOME A/C</font></td>",
-            head("TOTAL RECEIVED"),
-            head("TAX INCL"),
-            head("TAX CODE"),
-            "</tr>"};
+    return {
+        TableLine,
+        "<tr><td bgcolor='#C0C0C0' colspan='7' align='center'><font size='3'><b>" + when +
+            " </b><br>Cleared By: " + by + "</font></td></tr>",
+        "<tr>",
+        "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>DEPOSIT A/C</font></td>",
+        "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>INCOME A/C</font></td>",
+        head("TOTAL RECEIVED"),
+        head("TAX INCL"),
+        head("TAX CODE"),
+        "</tr>"};
 }
 
 QStringList line(const QString &deposit, const QString &depositName, const QString &income,
@@ -61,8 +62,8 @@ QStringList line(const QString &deposit, const QString &depositName, const QStri
         return "<td align='center' style='border-left-style: none'><font size='2'>" + v +
                "&nbsp;</font></td>";
     };
-    return {"<tr>",        number(deposit), name(depositName), number(income), name(incomeName),
-            centred(total), centred(tax),   centred(code),     "</tr>"};
+    return {"<tr>",         number(deposit), name(depositName), number(income), name(incomeName),
+            centred(total), centred(tax),    centred(code),     "</tr>"};
 }
 
 const QStringList RunEnd = {"</table>", "<br><br>"};
@@ -99,7 +100,8 @@ TEST_F(ClearAccountsPage, RunsOfThePeriod)
     QStringList expected = {"<br><br>"};
     expected += runHead("01/03/2026 9:05 AM", AwkwardHtml);
     expected += line("1-1100", "Cheque Account", "4-1000", "Swim Fees", "$110.00", "$10.00", "GST");
-    expected += line("1-1100", "Cheque Account", "4-3000", AwkwardHtml, "$1234.50", "$112.23", "GST");
+    expected +=
+        line("1-1100", "Cheque Account", "4-3000", AwkwardHtml, "$1234.50", "$112.23", "GST");
     expected += line("1-9999", "", "4-2000", "", "-$5.00", "$0.00", "FRE");
     expected += RunEnd;
     expected += runHead("20/03/2026 4:00 PM", "Max");

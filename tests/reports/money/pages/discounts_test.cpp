@@ -5,7 +5,8 @@
 namespace {
 
 class DiscountsPage : public TaxPagesTest
-{};
+{
+};
 
 // A ledger row of the case: its day of 2026, the discount and its GST.
 struct Discount
@@ -16,11 +17,16 @@ struct Discount
     double tax = 0;
 };
 
-QStringList discountRow(qint32 id, const QString &date, const QString &payer,
-                        const QString &amount)
+QStringList discountRow(qint32 id, const QString &date, const QString &payer, const QString &amount)
 {
-    return {"<tr>",         centred(QString::number(id)), centred(""), centred(date),
-            left(payer),    centred(amount),              centred("Office"), "</tr>"};
+    return {"<tr>",
+            centred(QString::number(id)),
+            centred(""),
+            centred(date),
+            left(payer),
+            centred(amount),
+            centred("Office"),
+            "</tr>"};
 }
 
 // Each case on a ledger of its own: which rows are listed, in what order, and the total.
@@ -44,7 +50,8 @@ TEST_F(DiscountsPage, RowsAndTotal)
          {2},
          "$5.00"},
         {"1,234.50: the separator in the total only", {{3, 5, "Amy", 1234.5}}, {0}, "$1,234.50"},
-        {"by date, then by row", {{3, 9, "Later", 1}, {3, 8, "First", 2}, {3, 8, "Second", 3}},
+        {"by date, then by row",
+         {{3, 9, "Later", 1}, {3, 8, "First", 2}, {3, 8, "Second", 3}},
          {1, 2, 0},
          "$6.00"},
     };
@@ -52,20 +59,25 @@ TEST_F(DiscountsPage, RowsAndTotal)
         exec(QStringLiteral("DELETE FROM Payments"));
         QList<qint32> ids;
         for (const Discount &d : c.rows)
-            ids << addPayment({.receiptNo = "", .time = on(d.month, d.day), .payer = d.payer,
-                               .amount = vb::Currency(0), .tax = vb::Currency(0),
-                               .revenue = vb::Currency(0), .discount = vb::Currency(d.amount),
-                               .discountTax = vb::Currency(d.tax), .method = "Discount"});
-        QStringList expected = QStringList{"<br><br>", TableLine} +
-                               headRow({"ID", "RECEIPT#", "DATE", "RECEIVED FROM", "DISCOUNT",
-                                        "AUTHORISED BY"});
+            ids << addPayment({.receiptNo = "",
+                               .time = on(d.month, d.day),
+                               .payer = d.payer,
+                               .amount = vb::Currency(0),
+                               .tax = vb::Currency(0),
+                               .revenue = vb::Currency(0),
+                               .discount = vb::Currency(d.amount),
+                               .discountTax = vb::Currency(d.tax),
+                               .method = "Discount"});
+        QStringList expected =
+            QStringList{"<br><br>", TableLine} +
+            headRow({"ID", "RECEIPT#", "DATE", "RECEIVED FROM", "DISCOUNT", "AUTHORISED BY"});
         for (int i : c.listed) {
             const Discount &d = c.rows[i];
             expected += discountRow(ids[i], QDate(2026, d.month, d.day).toString("dd/MM/yyyy"),
                                     d.payer, reports::RowMoney(vb::Currency(d.amount)));
         }
-        expected += {"</table>", QStringLiteral("<br><b>Total Discount: </b>") + c.total,
-                     "<br><br><br>"};
+        expected +=
+            {"</table>", QStringLiteral("<br><b>Total Discount: </b>") + c.total, "<br><br><br>"};
         EXPECT_EQ(body("Discounts"), expected) << c.name;
     }
 }
@@ -74,10 +86,15 @@ TEST_F(DiscountsPage, RowsAndTotal)
 // with its time of day, the payer and who authorised it, escaped.
 TEST_F(DiscountsPage, CellsOfARow)
 {
-    const qint32 id = addPayment({.receiptNo = "R<7>", .time = on(3, 5), .payer = Awkward,
-                                  .amount = vb::Currency(0), .tax = vb::Currency(0),
-                                  .revenue = vb::Currency(0), .discount = vb::Currency(12.5),
-                                  .discountTax = vb::Currency(1.25), .method = "Discount"});
+    const qint32 id = addPayment({.receiptNo = "R<7>",
+                                  .time = on(3, 5),
+                                  .payer = Awkward,
+                                  .amount = vb::Currency(0),
+                                  .tax = vb::Currency(0),
+                                  .revenue = vb::Currency(0),
+                                  .discount = vb::Currency(12.5),
+                                  .discountTax = vb::Currency(1.25),
+                                  .method = "Discount"});
     setColumn(id, QStringLiteral("AuthorisedBy"), Awkward);
     setColumn(id, QStringLiteral("Date"), on(3, 5, 14, 30));
     const QStringList lines = body("Discounts");

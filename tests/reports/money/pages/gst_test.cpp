@@ -17,36 +17,81 @@ protected:
         const vb::Currency none;
         rows = {
             // A receipt on the From day.
-            {.receiptNo = "101", .time = on(3, 1), .payer = "Amy Ng", .student = amy,
-             .amount = vb::Currency(1357.95), .tax = vb::Currency(123.45),
+            {.receiptNo = "101",
+             .time = on(3, 1),
+             .payer = "Amy Ng",
+             .student = amy,
+             .amount = vb::Currency(1357.95),
+             .tax = vb::Currency(123.45),
              .revenue = vb::Currency(1234.50)},
-            {.receiptNo = "102", .time = on(3, 5), .payer = "Cat Lee", .student = cat,
-             .amount = vb::Currency(55), .tax = vb::Currency(5), .revenue = vb::Currency(50)},
+            {.receiptNo = "102",
+             .time = on(3, 5),
+             .payer = "Cat Lee",
+             .student = cat,
+             .amount = vb::Currency(55),
+             .tax = vb::Currency(5),
+             .revenue = vb::Currency(50)},
             // A charge: nothing received.
-            {.receiptNo = "", .time = on(3, 10), .payer = "Amy Ng", .student = amy,
-             .amount = none, .tax = none, .revenue = none, .type = "C", .method = "",
-             .charge = vb::Currency(1357.95), .chargeTax = vb::Currency(123.45)},
+            {.receiptNo = "",
+             .time = on(3, 10),
+             .payer = "Amy Ng",
+             .student = amy,
+             .amount = none,
+             .tax = none,
+             .revenue = none,
+             .type = "C",
+             .method = "",
+             .charge = vb::Currency(1357.95),
+             .chargeTax = vb::Currency(123.45)},
             // A discount with its GST.
-            {.receiptNo = "", .time = on(3, 15), .payer = "Ben O'Hara", .student = ben,
-             .amount = none, .tax = none, .revenue = none, .discount = vb::Currency(90),
-             .discountTax = vb::Currency(9), .method = "Discount"},
+            {.receiptNo = "",
+             .time = on(3, 15),
+             .payer = "Ben O'Hara",
+             .student = ben,
+             .amount = none,
+             .tax = none,
+             .revenue = none,
+             .discount = vb::Currency(90),
+             .discountTax = vb::Currency(9),
+             .method = "Discount"},
             // A charge of a person who is no more.
-            {.receiptNo = "", .time = on(3, 20), .payer = "", .student = 9999, .amount = none,
-             .tax = none, .revenue = none, .type = "C", .method = "",
-             .charge = vb::Currency(22), .chargeTax = vb::Currency(2)},
+            {.receiptNo = "",
+             .time = on(3, 20),
+             .payer = "",
+             .student = 9999,
+             .amount = none,
+             .tax = none,
+             .revenue = none,
+             .type = "C",
+             .method = "",
+             .charge = vb::Currency(22),
+             .chargeTax = vb::Currency(2)},
             // The second receipt reversed, on the To day.
-            {.receiptNo = "Reversal", .time = on(3, 31, 17), .payer = "Cat Lee", .student = cat,
-             .amount = vb::Currency(-55), .tax = vb::Currency(-5), .revenue = vb::Currency(-50)},
+            {.receiptNo = "Reversal",
+             .time = on(3, 31, 17),
+             .payer = "Cat Lee",
+             .student = cat,
+             .amount = vb::Currency(-55),
+             .tax = vb::Currency(-5),
+             .revenue = vb::Currency(-50)},
         };
         for (const PaymentRow &row : rows)
             addPayment(row);
         // The days before and after the period.
-        addPayment({.time = on(2, 28), .payer = "Early", .amount = vb::Currency(33),
-                    .tax = vb::Currency(3), .revenue = vb::Currency(30),
-                    .discount = vb::Currency(7), .charge = vb::Currency(44)});
-        addPayment({.time = on(4, 1), .payer = "Late", .amount = vb::Currency(66),
-                    .tax = vb::Currency(6), .revenue = vb::Currency(60),
-                    .discountTax = vb::Currency(1), .chargeTax = vb::Currency(4)});
+        addPayment({.time = on(2, 28),
+                    .payer = "Early",
+                    .amount = vb::Currency(33),
+                    .tax = vb::Currency(3),
+                    .revenue = vb::Currency(30),
+                    .discount = vb::Currency(7),
+                    .charge = vb::Currency(44)});
+        addPayment({.time = on(4, 1),
+                    .payer = "Late",
+                    .amount = vb::Currency(66),
+                    .tax = vb::Currency(6),
+                    .revenue = vb::Currency(60),
+                    .discountTax = vb::Currency(1),
+                    .chargeTax = vb::Currency(4)});
     }
 
     vb::Currency sum(vb::Currency PaymentRow::*column) const
@@ -64,14 +109,15 @@ protected:
 QStringList row(const QString &date, const QString &name, const QString &first,
                 const QString &second, const QString &third)
 {
-    return {"<tr>", centred(date), left(name), centred(first), centred(second), centred(third),
-            "</tr>"};
+    return {"<tr>",          centred(date),  left(name), centred(first),
+            centred(second), centred(third), "</tr>"};
 }
 
 QStringList totals(const QString &revenue, const QString &tax, const QString &total)
 {
     return {"<b>Net Revenue Amount: </b>" + revenue + "<br>",
-            "<b>Net Tax Collected: </b>" + tax + "<br>", "<b>Net Total Amount: </b>" + total + "<br><br>"};
+            "<b>Net Tax Collected: </b>" + tax + "<br>",
+            "<b>Net Total Amount: </b>" + total + "<br><br>"};
 }
 
 const QStringList ChargeHeads = {"DATE", "NAME", "REVENUE AMOUNT", "TAX COLLECTED", "TOTAL AMOUNT"};
@@ -114,10 +160,10 @@ TEST_F(GstPages, EachPageOfTheLedger)
     accrual += row("15/03/2026", "Ben O'Hara", "-$90.00", "-$9.00", "-$99.00");
     accrual += row("20/03/2026", "", zero, zero, zero);
     accrual += row("31/03/2026", "Cat Lee", zero, zero, zero);
-    accrual += {"</table>", "<br><br><b>Total Discount Amount: </b>-$90.00<br>",
-                "<b>Total Tax Collected: </b>-$9.00<br>",
-                "<b>Total Discount Allowed: </b>-$99.00<br>",
-                "<br><br><font size='3'><b>Net Tax: </b>$116.45</font><br><br>"};
+    accrual +=
+        {"</table>", "<br><br><b>Total Discount Amount: </b>-$90.00<br>",
+         "<b>Total Tax Collected: </b>-$9.00<br>", "<b>Total Discount Allowed: </b>-$99.00<br>",
+         "<br><br><font size='3'><b>Net Tax: </b>$116.45</font><br><br>"};
 
     const struct
     {
@@ -180,8 +226,9 @@ TEST_F(GstPages, TotalsAreTheLedgersFigures)
             *vb::Currency::parse(text.mid(negative ? 2 : 1).remove(QLatin1Char(',')));
         return negative ? -value : value;
     };
-    EXPECT_EQ(valueOf(accrualSummary, "Net Total Amount: </b>"),
-              money(amount("Total Amount Received: </b>") + amount("Total Discount Allowed: </b>")));
+    EXPECT_EQ(
+        valueOf(accrualSummary, "Net Total Amount: </b>"),
+        money(amount("Total Amount Received: </b>") + amount("Total Discount Allowed: </b>")));
     EXPECT_EQ(amount("Total Discount Allowed: </b>"),
               -(sum(&PaymentRow::discount) + sum(&PaymentRow::discountTax)));
 }

@@ -5,7 +5,8 @@
 namespace {
 
 class SalespersonPage : public TaxPagesTest
-{};
+{
+};
 
 // A ledger row of a case: who, the method (Null when invalid), the amount received and
 // the discount with its GST.
@@ -40,7 +41,8 @@ QStringList totalsRow(const QStringList &cells)
     QStringList lines = {"<tr><td></td>"};
     for (const QString &cell : cells)
         lines << "<td align='center'><b>" + cell + "</b></td>";
-    return lines << "</tr>" << "</table><br><br>";
+    return lines << "</tr>"
+                 << "</table><br><br>";
 }
 
 const QStringList Zero = {"$0.00", "$0.00", "$0.00", "$0.00", "$0.00%", "$0.00%"};
@@ -78,10 +80,11 @@ TEST_F(SalespersonPage, FiguresOfEachName)
     for (const auto &c : cases) {
         exec(QStringLiteral("DELETE FROM Payments"));
         for (const Sale &s : c.rows) {
-            const qint32 id = addPayment(
-                {.time = QDateTime(s.date, QTime(10, 0)), .amount = vb::Currency(s.amount),
-                 .discount = vb::Currency(s.discount), .discountTax = vb::Currency(s.discountTax),
-                 .type = s.type});
+            const qint32 id = addPayment({.time = QDateTime(s.date, QTime(10, 0)),
+                                          .amount = vb::Currency(s.amount),
+                                          .discount = vb::Currency(s.discount),
+                                          .discountTax = vb::Currency(s.discountTax),
+                                          .type = s.type});
             setColumn(id, QStringLiteral("AuthorisedBy"), s.by);
             setColumn(id, QStringLiteral("Method"), s.method);
         }

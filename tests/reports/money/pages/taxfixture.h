@@ -25,7 +25,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 }
 
 inline const QStringList TaxPageTitles = {
-    "GST Summary [Cash]", "GST Summary [Accrual]", "GST Detail [Cash]", "GST Detail [Accrual]",
+    "GST Summary [Cash]", "GST Summary [Accrual]",  "GST Detail [Cash]",  "GST Detail [Accrual]",
     "Discounts",          "Clear Accounts History", "Salesperson Summary"};
 
 // A text with a quote, "#", ";" and HTML's own characters, and how a page shows it.

@@ -7,8 +7,8 @@
 #include "access/authorisation.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/tree.h"
 #include "platform/ui/timer.h"
+#include "platform/ui/tree.h"
 #include "reports/reporttree.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
@@ -44,7 +44,8 @@ protected:
     }
     static frmReportOpt *dateOptions(const QString &title, const QString &from, const QString &to)
     {
-        auto *w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
+        auto *w =
+            static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
         w->LoadReport(title, true, false, false);
         w->showForm();
         w->txtFrom->setText(from);
@@ -98,7 +99,8 @@ TEST_F(TaxPagesRun, AuthorisedClearAccountsHistoryRunsFromItsWindow)
     ASSERT_TRUE(w->Timer1->isEnabled());
     emit w->Timer1->timer();
     EXPECT_TRUE(script->shown().isEmpty());
-    auto *viewer = qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    auto *viewer =
+        qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
     ASSERT_NE(viewer, nullptr);
     QFile page(viewer->TempFile());
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
@@ -112,8 +114,8 @@ TEST_F(TaxPagesRun, AuthorisedClearAccountsHistoryRunsFromItsWindow)
 TEST_F(TaxPagesRun, DatesThatAreNoDatesAreRefused)
 {
     for (const QString &title : TaxPageTitles) {
-        for (const auto &[from, to] : {std::pair{"31/02/2026", "31/03/2026"},
-                                       std::pair{"01/03/2026", "next week"}}) {
+        for (const auto &[from, to] :
+             {std::pair{"31/02/2026", "31/03/2026"}, std::pair{"01/03/2026", "next week"}}) {
             frmReportOpt *w = dateOptions(title, QLatin1String(from), QLatin1String(to));
             const qsizetype before = script->shown().size();
             script->answer(ui::vbOK);
@@ -147,14 +149,16 @@ TEST_F(TaxPagesRun, FailuresAreReportedAndLeaveNoPage)
 
     runSqlite("DROP TABLE Payments; DROP TABLE ClearAcc;");
     for (const QString &title : TaxPageTitles) {
-        frmReportOpt *w = dateOptions(title, QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
+        frmReportOpt *w =
+            dateOptions(title, QStringLiteral("01/03/2026"), QStringLiteral("31/03/2026"));
         const qsizetype before = script->shown().size();
         script->answer(ui::vbOK);
         w->Command1->click();
         emit w->Timer1->timer();
         ASSERT_EQ(script->shown().size(), before + 1) << qPrintable(title);
         EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
-        EXPECT_TRUE(script->shown().last().text.startsWith("The report could not be created. (Err#"))
+        EXPECT_TRUE(
+            script->shown().last().text.startsWith("The report could not be created. (Err#"))
             << qPrintable(script->shown().last().text);
         EXPECT_TRUE(reportFiles().isEmpty()) << qPrintable(title);
     }
@@ -166,8 +170,11 @@ TEST_F(TaxPagesRun, FailuresAreReportedAndLeaveNoPage)
 TEST_F(TaxPagesRun, NamesOnTheGstPagesAreEscaped)
 {
     const qint32 person = addStudent(Awkward, QStringLiteral("<i>"));
-    addPayment({.time = on(3, 5), .payer = Awkward, .student = person,
-                .discount = vb::Currency(1), .charge = vb::Currency(11),
+    addPayment({.time = on(3, 5),
+                .payer = Awkward,
+                .student = person,
+                .discount = vb::Currency(1),
+                .charge = vb::Currency(11),
                 .chargeTax = vb::Currency(1)});
     const QString payer = left(AwkwardHtml);
     const QString name = left(AwkwardHtml + " &lt;i&gt;");
