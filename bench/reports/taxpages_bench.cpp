@@ -71,7 +71,9 @@ void timeEngine(benchmark::State &state, const QString &title, const Period &per
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
-    qint64 bytes = 0;
+    // Once before the timing: the viewer's first showing and the statements' first
+    // translation are not the page's.
+    qint64 bytes = runPage(title, period);
     for (auto _ : state)
         bytes = runPage(title, period);
     state.counters["page KB"] = double(bytes) / 1024.0;
