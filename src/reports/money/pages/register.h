@@ -4,5 +4,6 @@ namespace reports {
 
 // Registers the generators of the money report pages with the report run.
 void RegisterMoneyPages();
+void RegisterTaxPages(); // GST, discounts, clear accounts history, salesperson summary
 
 } // namespace reports

@@ -1,0 +1,67 @@
+#include "taxpages.h"
+
+#include "core/centresettings.h"
+#include "core/sqlquote.h"
+#include "platform/ui/hourglass.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/error.h"
+#include "platform/vb/format.h"
+#include "register.h"
+#include "reports/reportrun.h"
+
+namespace reports {
+
+namespace taxpages {
+
+QString Period(const ReportRun &run)
+{
+    if (!run.from.isValid() || !run.to.isValid())
+        throw vb::Error(13);
+    return QStringLiteral("Between ") + Global::SqlDate(run.from) + QStringLiteral(" And ") +
+           Global::SqlDate(run.to);
+}
+
+PeriodPage::PeriodPage(ReportRun &run)
+    : period(Period(run))
+    , page(run.tempFile)
+    , frame(page)
+{
+    ui::Hourglass::show();
+    frame.head({run.title, QString()});
+    frame.dateRange(run.fromText, run.toText, false);
+}
+
+void PeriodPage::finish(ReportRun &run)
+{
+    frame.footer();
+    run.handOff();
+}
+
+vb::Currency Money(const QVariant &value)
+{
+    return value.isNull() || !value.isValid() ? vb::Currency(0) : vb::CCur(value);
+}
+
+QString DetailMoney(vb::Currency amount)
+{
+    return vb::Format(QVariant::fromValue(amount), QStringLiteral("$#,###,#0.00;-$#,###,#0.00"));
+}
+
+QString PageDate(const QVariant &date)
+{
+    if (date.isNull() || !date.isValid())
+        return QString();
+    return vb::Format(date, Global::DateFormat);
+}
+
+} // namespace taxpages
+
+void RegisterTaxPages()
+{
+    taxpages::RegisterGstPages();
+    taxpages::RegisterDiscountsPage();
+    taxpages::RegisterClearAccountsPage();
+    taxpages::RegisterSalespersonPage();
+}
+
+} // namespace reports
