@@ -202,11 +202,27 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
         frame.headingCell(QString::fromLatin1(head));
     frame.rowEnd();
     vb::Currency total;
+    // A booking's caption and program are those of its class: looked up once per class.
+    struct ClassCells
+    {
+        QString caption, program;
+    };
+    QHash<qint32, ClassCells> classCells;
     RunRecordset rs;
     rs.open(sql);
     for (; !rs.eof(); rs.moveNext()) {
         const qint32 bookingId = vb::CLng(rs.value(0));
-        const QString caption = imodClasses::GetBookingClassCaption(bookingId);
+        const qint32 classId = vb::CLng(vb::Nz(rs.value(2), 0));
+        auto cells = classCells.find(classId);
+        if (cells == classCells.end()) {
+            ClassCells found;
+            found.caption = imodClasses::GetBookingClassCaption(bookingId);
+            if (!found.caption.isEmpty())
+                found.program =
+                    imodPrograms::GetProgramName(imodClasses::GetClassProgramId(classId));
+            cells = classCells.insert(classId, found);
+        }
+        const QString caption = cells->caption;
         const vb::Currency balance = money(rs.value(QStringLiteral("Expr1")));
         frame.rowStart();
         frame.centredCell(rs.value(0));
@@ -217,8 +233,7 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
             frame.centredCell(QStringLiteral("Unknown"));
             frame.centredCell(QStringLiteral("Deleted Class"));
         } else {
-            frame.centredCell(imodPrograms::GetProgramName(
-                imodClasses::GetClassProgramId(vb::CLng(rs.value(2)))));
+            frame.centredCell(cells->program);
             frame.centredCell(caption);
         }
         frame.centredCell(TotalMoney(balance));
