@@ -160,6 +160,7 @@ protected:
             {"mos", "Settled", "Mos", "Confirmed", 123450}, {"han", "Private", "Han", "Confirmed", 0},
             {"ivy", "Orphan", "Ivy", "Confirmed", 0},    {"jak", "GoneA", "Jak", "Confirmed", 0},
             {"kim", "GoneA", "Kim", "Confirmed", 0},     {"zed", "GoneB", "Zed", "Confirmed", 0},
+            {"pat", "GoneB", "Pat", "Confirmed", 0},
         };
         for (const auto &b : bookings) {
             const qint32 sid = addStudent(QLatin1String(b.first), QStringLiteral("Lee"));
@@ -172,6 +173,11 @@ protected:
             bookingIds.insert(QLatin1String(b.name), id);
             studentIds.insert(QLatin1String(b.name), sid);
         }
+        // A key beyond 16 bits.
+        runSqlite(QStringLiteral("UPDATE Bookings SET BookingID = 70001 WHERE BookingID = %1;")
+                      .arg(bookingIds.value("lan"))
+                      .toUtf8());
+        bookingIds.insert(QStringLiteral("lan"), 70001);
         exec(QStringLiteral("UPDATE Students SET [Parents Name] = 'Pat Lee', [Home Phone] = '5550 "
                             "1000', [Work Phone] = '5550 2000', [Mobile Phone] = '0400 000 001' "
                             "WHERE StudentID = %1")
@@ -187,6 +193,7 @@ protected:
             {"gin", 0, 5000, 0, 0},         {"oli", 2000, 2000, 0, 0},
             {"han", 0, 1000, 0, 0},         {"ivy", 0, 700, 0, 0},
             {"jak", 2500, 2500, 0, 0},      {"kim", 0, 1500, 0, 0},
+            {"pat", 0, 500, 0, 0},
         };
         for (const Ledger &row : rows) {
             PaymentRow p;
@@ -202,9 +209,11 @@ protected:
             AddPaymentRow(p);
             ledger << row;
         }
-        // gus's student is gone; the program of "Orphan" and the classes "Gone..." too.
-        runSqlite(QStringLiteral("DELETE FROM Students WHERE StudentID = %1;")
+        // The students of gus and pat are gone; the program of "Orphan" and the classes
+        // "Gone..." too.
+        runSqlite(QStringLiteral("DELETE FROM Students WHERE StudentID IN (%1, %2);")
                       .arg(studentIds.value("gus"))
+                      .arg(studentIds.value("pat"))
                       .toUtf8());
         runSqlite(QStringLiteral("DELETE FROM Programs WHERE ProgramID = %1;").arg(old).toUtf8());
         runSqlite(QStringLiteral("DELETE FROM Classes WHERE ClassID IN (%1, %2);")
@@ -347,7 +356,8 @@ TEST_F(OwingPagesTest, AmountOwingBookingsPage)
 }
 
 // The two flat lists, as a table of cases: which bookings each lists with what program,
-// class and balance, and the total line.
+// class and balance, and the total line. A booking without ledger rows (eve, zed) or
+// whose student is gone (pat, in credit in a deleted class) is in neither.
 TEST_F(OwingPagesTest, CreditAndDeletedClassLists)
 {
     const QString mixed = "Monday 09:00 AM Mixed (Term 1)";
