@@ -129,13 +129,12 @@ void amountOwingBookings(ReportRun &run)
         lists::ListHeads(frame, QStringLiteral("STATUS"));
         frame.headingCell(QStringLiteral("OWING"));
         frame.rowEnd();
-        run.rsBookings.open(
-            BookingColumns + lists::InstructorTest(run, QStringLiteral("Classes.ClassID")) +
-            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
-            QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
-            QStringLiteral(" AND Bookings.ClassID=") + Global::SqlNumber(cls.classId) +
-            QStringLiteral(" ORDER BY Students.[First Name], Students.[Last Name], "
-                           "Bookings.BookingID;"));
+        // Every booking of the class, whatever its status; the class passed the program,
+        // day and instructor tests already.
+        run.rsBookings.open(BookingColumns + QStringLiteral("Bookings.ClassID=") +
+                            Global::SqlNumber(cls.classId) +
+                            QStringLiteral(" ORDER BY Students.[First Name], Students.[Last "
+                                           "Name], Bookings.BookingID;"));
         for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
             RunRecordset &b = run.rsBookings;
             const vb::Currency balance = ledger.value(vb::CLng(b.value(BookingId))).balance();
@@ -208,6 +207,7 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
         QString caption, program;
     };
     QHash<qint32, ClassCells> classCells;
+    QHash<qint32, QString> programNames;
     RunRecordset rs;
     rs.open(sql);
     for (; !rs.eof(); rs.moveNext()) {
@@ -217,9 +217,13 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
         if (cells == classCells.end()) {
             ClassCells found;
             found.caption = imodClasses::GetBookingClassCaption(bookingId);
-            if (!found.caption.isEmpty())
-                found.program =
-                    imodPrograms::GetProgramName(imodClasses::GetClassProgramId(classId));
+            if (!found.caption.isEmpty()) {
+                const qint32 programId = imodClasses::GetClassProgramId(classId);
+                auto name = programNames.find(programId);
+                if (name == programNames.end())
+                    name = programNames.insert(programId, imodPrograms::GetProgramName(programId));
+                found.program = *name;
+            }
             cells = classCells.insert(classId, found);
         }
         const QString caption = cells->caption;
