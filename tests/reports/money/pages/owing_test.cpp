@@ -140,6 +140,9 @@ protected:
         cls("Mixed", term1, "Monday", 9);
         cls("Even", term1, "Monday", 11);
         cls("Empty", term1, "Tuesday", 16);
+        // A class without instructors: in the reconciliation only.
+        classIds.insert(QStringLiteral("Solo"),
+                        addClass(term1, QStringLiteral("Solo"), QStringLiteral("Tuesday"), 18, 0));
         cls("Settled", quiet, "Wednesday", 10);
         cls("Private", 0, "Friday", 10);
         cls("Orphan", old, "Friday", 12);
@@ -160,7 +163,7 @@ protected:
             {"mos", "Settled", "Mos", "Confirmed", 123450}, {"han", "Private", "Han", "Confirmed", 0},
             {"ivy", "Orphan", "Ivy", "Confirmed", 0},    {"jak", "GoneA", "Jak", "Confirmed", 0},
             {"kim", "GoneA", "Kim", "Confirmed", 0},     {"zed", "GoneB", "Zed", "Confirmed", 0},
-            {"pat", "GoneB", "Pat", "Confirmed", 0},
+            {"pat", "GoneB", "Pat", "Confirmed", 0},    {"quy", "Solo", "Quy", "Confirmed", 0},
         };
         for (const auto &b : bookings) {
             const qint32 sid = addStudent(QLatin1String(b.first), QStringLiteral("Lee"));
@@ -193,7 +196,7 @@ protected:
             {"gin", 0, 5000, 0, 0},         {"oli", 2000, 2000, 0, 0},
             {"han", 0, 1000, 0, 0},         {"ivy", 0, 700, 0, 0},
             {"jak", 2500, 2500, 0, 0},      {"kim", 0, 1500, 0, 0},
-            {"pat", 0, 500, 0, 0},
+            {"pat", 0, 500, 0, 0},          {"quy", 1000, 0, 0, 0},
         };
         for (const Ledger &row : rows) {
             PaymentRow p;
@@ -260,7 +263,8 @@ protected:
     // Runs the title as the report run does and gives the page's lines; fails the test
     // when the run shows a message.
     QStringList page(const QString &title, const QString &programPattern = QString(),
-                     const QString &instructorPattern = QString())
+                     const QString &instructorPattern = QString(),
+                     const QString &dayPattern = QString())
     {
         reports::ReportRun run;
         run.title = title;
@@ -269,7 +273,10 @@ protected:
         run.optInstructor = !instructorPattern.isEmpty();
         run.cboProgram = programPattern;
         run.cboInstructor = instructorPattern;
-        run.filter = {run.optProgram ? programPattern : QStringLiteral("%"), QStringLiteral("%"),
+        run.optDay = !dayPattern.isEmpty();
+        run.cboDay = dayPattern;
+        run.filter = {run.optProgram ? programPattern : QStringLiteral("%"),
+                      run.optDay ? dayPattern : QStringLiteral("%"),
                       run.optInstructor ? instructorPattern : QStringLiteral("%"),
                       QStringLiteral("%")};
         const int shownBefore = script->shown().size();
@@ -320,7 +327,8 @@ const QStringList OwingTitles = {"Amount Owing - Bookings List", "Bookings with 
 // The bookings list: a class whose balance is 0 is left out whole (Even, whose two
 // bookings cancel out; Empty), rows of 0.01 and -0.01, cancelled and waiting bookings,
 // no row for a balance of 0, none for a booking whose student is gone though its money
-// keeps its class on the page; a program whose classes are all left out shows $0.00.
+// keeps its class on the page; a program whose classes are all left out shows $0.00; a
+// class without instructors (Solo) never shows, though it is owed.
 TEST_F(OwingPagesTest, AmountOwingBookingsPage)
 {
     const auto row = [this](const char *name, const QString &first, const QString &status,
@@ -408,7 +416,8 @@ TEST_F(OwingPagesTest, CreditAndDeletedClassLists)
 // no program; the received figure nets a payment with its reversal.
 TEST_F(OwingPagesTest, ProgramSummaries)
 {
-    const QStringList term1Bookings = {"amy", "ben", "cat", "dan", "eve", "gus", "lan", "fin", "gin"};
+    const QStringList term1Bookings = {"amy", "ben", "cat", "dan", "eve",
+                                             "gus", "lan", "fin", "gin", "quy"};
     vb::Currency termOwing, termPaid;
     for (const QString &b : term1Bookings) {
         termOwing += balance(b);
@@ -445,11 +454,11 @@ TEST_F(OwingPagesTest, ProgramSummaries)
                  << "</html>";
         EXPECT_EQ(page(c.title), expected);
     }
-    EXPECT_EQ(reports::TotalMoney(termOwing), QStringLiteral("$1,309.50"));
+    EXPECT_EQ(reports::TotalMoney(termOwing), QStringLiteral("$1,319.50"));
 }
 
 // The reconciliation: every class of a program with bookings (Empty too: header, heads,
-// spacer), a row where the ledger's balance differs from the stored Owing (+50.00,
+// spacer; Solo, without instructors), a row where the ledger's balance differs from the stored Owing (+50.00,
 // -20.00, 1234.50, -1234.50 and a Null stored amount), the totals of the differences,
 // and the short name from the product information file.
 TEST_F(OwingPagesTest, ReconciliationPage)
@@ -496,6 +505,11 @@ TEST_F(OwingPagesTest, ReconciliationPage)
                            "&nbsp;&nbsp;&nbsp;Program: Term 1",
                            ReconcileHeads)
              << spacer(10);
+    expected << classStart(10,
+                           "Tuesday 06:00 PM Solo</b><br>Instructor: (none) "
+                           "&nbsp;&nbsp;&nbsp;Program: Term 1",
+                           ReconcileHeads)
+             << row("quy", "Quy", "$0.00") << spacer(10);
     expected << "</table>"
              << "<br>"
              << "<b>Total Difference for this Program is " + reports::TotalMoney(termTotal) +
@@ -520,7 +534,7 @@ TEST_F(OwingPagesTest, ReconciliationPage)
     EXPECT_EQ(reconcileMoney(balance("dan") - cents(2000)), QStringLiteral("-$20.00"));
     EXPECT_EQ(reconcileMoney(balance("lan")), QStringLiteral("$1,234.50"));
     EXPECT_EQ(reconcileMoney(-cents(123450)), QStringLiteral("-$1234.50"));
-    EXPECT_EQ(reports::TotalMoney(termTotal), QStringLiteral("$1,264.51"));
+    EXPECT_EQ(reports::TotalMoney(termTotal), QStringLiteral("$1,274.51"));
     Global::CentreSettings().setApplicationName({});
     Global::CentreSettings().setShortAppName({});
 }
@@ -570,9 +584,16 @@ TEST_F(OwingPagesTest, NamesWithQuotesAndMarkUp)
     EXPECT_TRUE(page("Bookings Owing Reconciliation").contains(left(escapedStudent)));
 }
 
-// "%" and "_" typed stay wildcards of the chosen program.
+// "%" and "_" typed stay wildcards of the chosen program; a day with a quote selects
+// nothing, without an SQL error.
 TEST_F(OwingPagesTest, ChosenProgramIsAPattern)
 {
+    EXPECT_FALSE(page("Amount Owing - Bookings List", QString(), QString(), "Mon'day")
+                     .join('\n')
+                     .contains("<font size='4'>"));
+    EXPECT_TRUE(page("Amount Owing - Bookings List", QString(), QString(), "Mon%")
+                    .join('\n')
+                    .contains("Mixed</b>"));
     const QString text = page("Amount Owing - Bookings List", QStringLiteral("T_rm%")).join('\n');
     EXPECT_TRUE(text.contains("<font size='4'>Term 1</font>"));
     EXPECT_FALSE(text.contains("<font size='4'>Quiet</font>"));
