@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/sqlquote.h"
+#include "datafile/templatedatafile.h"
 #include "money/receipts/register.h"
 #include "platform/ui/windowregistry.h"
 #include "timetable/fixture/timetablefixture.h"
@@ -31,6 +32,30 @@ struct PaymentRow
     vb::Currency chargeTax;
 };
 
+// Writes the row into the ledger of the open data file and gives its PaymentID: the
+// one writer of the tests' ledger rows, also for the fixtures of the report pages.
+inline qint32 AddPaymentRow(const PaymentRow &row)
+{
+    ovix::test::Exec(QStringLiteral(
+             "INSERT INTO Payments (BookingID, [Time], Amount, [Method], ReceivedFrom, "
+             "AuthorisedBy, [Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, "
+             "RevenueAccount, GSTCollected, RevenueAmount, DepositAccount, DiscountGST, "
+             "TaxCode, [SID], AttendanceID, ChargeAmount, ChargeGST, PassportFee, SessionNo) "
+             "VALUES (%1, %2, %3, %14, %4, 'Office', %5, %6, %7, %15, %8, %9, "
+             "'4-1000', %10, %11, '1-1100', %12, %16, %13, 3, %17, %18, 0, 0)")
+             .arg(Global::SqlNumber(row.booking), Global::SqlDate(row.time),
+                  Global::SqlNumber(row.amount), Global::SqlText(row.payer),
+                  Global::SqlDate(row.time.date()), Global::SqlNumber(row.banked),
+                  Global::SqlText(row.type), Global::SqlText(row.receiptNo),
+                  Global::SqlNumber(row.discount))
+             .arg(Global::SqlNumber(row.tax), Global::SqlNumber(row.revenue),
+                  Global::SqlNumber(row.discountTax), Global::SqlNumber(row.student))
+             .arg(Global::SqlText(row.method), Global::SqlText(row.notes),
+                  Global::SqlText(row.taxCode), Global::SqlNumber(row.charge),
+                  Global::SqlNumber(row.chargeTax)));
+    return ovix::test::FirstValue(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
+}
+
 // The shared data file fixture with the receipt windows registered by name.
 class ReceiptsTest : public TimetableTest
 {
@@ -48,27 +73,7 @@ protected:
             ui::RegisterWindow(QString::fromLatin1(name), {});
     }
 
-    qint32 addPayment(const PaymentRow &row)
-    {
-        exec(QStringLiteral(
-                 "INSERT INTO Payments (BookingID, [Time], Amount, [Method], ReceivedFrom, "
-                 "AuthorisedBy, [Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, "
-                 "RevenueAccount, GSTCollected, RevenueAmount, DepositAccount, DiscountGST, "
-                 "TaxCode, [SID], AttendanceID, ChargeAmount, ChargeGST, PassportFee, SessionNo) "
-                 "VALUES (%1, %2, %3, %14, %4, 'Office', %5, %6, %7, %15, %8, %9, "
-                 "'4-1000', %10, %11, '1-1100', %12, %16, %13, 3, %17, %18, 0, 0)")
-                 .arg(Global::SqlNumber(row.booking), Global::SqlDate(row.time),
-                      Global::SqlNumber(row.amount), Global::SqlText(row.payer),
-                      Global::SqlDate(row.time.date()), Global::SqlNumber(row.banked),
-                      Global::SqlText(row.type), Global::SqlText(row.receiptNo),
-                      Global::SqlNumber(row.discount))
-                 .arg(Global::SqlNumber(row.tax), Global::SqlNumber(row.revenue),
-                      Global::SqlNumber(row.discountTax), Global::SqlNumber(row.student))
-                 .arg(Global::SqlText(row.method), Global::SqlText(row.notes),
-                      Global::SqlText(row.taxCode), Global::SqlNumber(row.charge),
-                      Global::SqlNumber(row.chargeTax)));
-        return value(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
-    }
+    qint32 addPayment(const PaymentRow &row) { return AddPaymentRow(row); }
     int reversalRows() { return count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'Reversal'")); }
     int auditRows() { return count(QStringLiteral("SELECT * FROM DeleteLog")); }
     int banked(qint32 paymentId)

@@ -5,6 +5,7 @@ namespace reports {
 void RegisterMoneyPages()
 {
     RegisterTaxPages();
+    RegisterOwingPages();
 }
 
 } // namespace reports

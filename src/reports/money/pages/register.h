@@ -5,5 +5,6 @@ namespace reports {
 // Registers the generators of the money report pages with the report run.
 void RegisterMoneyPages();
 void RegisterTaxPages(); // GST, discounts, clear accounts history, salesperson summary
+void RegisterOwingPages(); // amounts owing, credit and deleted-class balances, reconciliation
 
 } // namespace reports

@@ -1,0 +1,443 @@
+// The pages of what bookings owe: the amount owing by booking, the credit and
+// deleted-class balances, the owing and received summaries by program and the
+// reconciliation of the stored amounts owing with the ledger.
+#include "register.h"
+
+#include "core/centresettings.h"
+#include "core/sqlquote.h"
+#include "money/imodmoney.h"
+#include "platform/ui/hourglass.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/format.h"
+#include "reports/lists/classwalk.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+#include "reports/viewer/reportpage.h"
+#include "timetable/classes.h"
+#include "timetable/programs.h"
+
+#include <QHash>
+
+namespace reports {
+
+namespace {
+
+vb::Currency money(const QVariant &value)
+{
+    return vb::CCur(vb::Nz(value, 0));
+}
+
+// The four ledger sums of a booking; a booking without ledger rows has them all 0.
+struct LedgerSums
+{
+    qint32 classId = 0;
+    vb::Currency charges;
+    vb::Currency amounts;
+    vb::Currency discounts;
+    vb::Currency discountTax;
+
+    vb::Currency balance() const
+    {
+        return imodMoney::NetOwing(charges, amounts, discounts, discountTax);
+    }
+};
+
+// The ledger sums of every booking of the program's classes that has ledger rows, by
+// BookingID, with the booking's class: one statement for the whole program.
+QHash<qint32, LedgerSums> programLedger(qint32 programId)
+{
+    QHash<qint32, LedgerSums> sums;
+    RunRecordset rs;
+    rs.open(QStringLiteral(
+                "SELECT Bookings.BookingID, Bookings.ClassID, Sum(Payments.ChargeAmount), "
+                "Sum(Payments.Amount), Sum(Payments.DiscountAmount), Sum(Payments.DiscountGST) "
+                "FROM (Payments INNER JOIN Bookings ON Payments.BookingID = Bookings.BookingID) "
+                "INNER JOIN Classes ON Bookings.ClassID = Classes.ClassID WHERE "
+                "Classes.ProgramID=") +
+            Global::SqlNumber(programId) +
+            QStringLiteral(" GROUP BY Bookings.BookingID, Bookings.ClassID;"));
+    for (; !rs.eof(); rs.moveNext()) {
+        LedgerSums s;
+        s.classId = vb::CLng(rs.value(1));
+        s.charges = money(rs.value(2));
+        s.amounts = money(rs.value(3));
+        s.discounts = money(rs.value(4));
+        s.discountTax = money(rs.value(5));
+        sums.insert(vb::CLng(rs.value(0)), s);
+    }
+    rs.close();
+    return sums;
+}
+
+// The class balances of a program's ledger: every booking of the class, any status.
+QHash<qint32, vb::Currency> classBalances(const QHash<qint32, LedgerSums> &ledger)
+{
+    QHash<qint32, vb::Currency> balances;
+    for (const LedgerSums &s : ledger)
+        balances[s.classId] += s.balance();
+    return balances;
+}
+
+const QString BookingColumns = QStringLiteral(
+    "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
+    "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, Classes.Description AS "
+    "ClassDescription, Classes.ProgramID, Classes.[Time], Students.[First Name] + ' ' + "
+    "Students.[Last Name] AS Student, Students.[Parents Name], Students.[Home Phone], "
+    "Students.[Work Phone], Students.[Mobile Phone], Programs.Program FROM Classes, Bookings, "
+    "Students, Programs WHERE Classes.ClassID = Bookings.ClassID AND Bookings.StudentID = "
+    "Students.StudentID AND Classes.ProgramID = Programs.ProgramID AND ");
+
+enum BookingColumn { BookingId, StudentId, Owing = 3, Status = 4, Student = 11, Parents, Home,
+                     Work, Mobile };
+
+QString classCaption(const WalkClass &cls)
+{
+    return ClassHeaderCaption(cls.day, cls.time, cls.description,
+                              imodClasses::GetClassInstructorNames(cls.classId, false),
+                              cls.program);
+}
+
+// ---------------------------------------------------------------------------
+// "Amount Owing - Bookings List"
+
+void amountOwingBookings(ReportRun &run)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    const QString title = QStringLiteral("Bookings with Amount Owing");
+    frame.head({title, QString(), true});
+    frame.filterSummary(run);
+
+    vb::Currency programTotal;
+    vb::Currency grandTotal;
+    QHash<qint32, LedgerSums> ledger;
+    QHash<qint32, vb::Currency> classes;
+    WalkHooks hooks;
+    hooks.programStart = [&](const WalkProgram &program) {
+        frame.programHeading(program.program);
+        frame.table(ReportFrame::Table::Standard);
+        ledger = programLedger(program.programId);
+        classes = classBalances(ledger);
+    };
+    hooks.eachClass = [&](const WalkClass &cls) {
+        if (classes.value(cls.classId) == vb::Currency())
+            return;
+        frame.groupHeaderRow(9, classCaption(cls));
+        frame.rowStart();
+        lists::ListHeads(frame, QStringLiteral("STATUS"));
+        frame.headingCell(QStringLiteral("OWING"));
+        frame.rowEnd();
+        // Every booking of the class, whatever its status; the class passed the program,
+        // day and instructor tests already.
+        run.rsBookings.open(BookingColumns + QStringLiteral("Bookings.ClassID=") +
+                            Global::SqlNumber(cls.classId) +
+                            QStringLiteral(" ORDER BY Students.[First Name], Students.[Last "
+                                           "Name], Bookings.BookingID;"));
+        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
+            RunRecordset &b = run.rsBookings;
+            const vb::Currency balance = ledger.value(vb::CLng(b.value(BookingId))).balance();
+            if (balance == vb::Currency())
+                continue;
+            frame.rowStart();
+            frame.centredCell(b.value(BookingId));
+            frame.centredCell(b.value(StudentId));
+            frame.leftCell(b.value(Student));
+            for (int column : {Parents, Home, Work, Mobile, Status})
+                frame.centredCell(b.value(column));
+            frame.centredCell(RowMoney(balance));
+            frame.rowEnd();
+            programTotal += balance;
+        }
+        run.rsBookings.close();
+        frame.spacerRow(9);
+    };
+    hooks.programEnd = [&](const WalkProgram &program) {
+        frame.tableEnd();
+        frame.line(QStringLiteral("<br><b>Total Owing for ") + Html(program.program) +
+                   QStringLiteral(" is ") + TotalMoney(programTotal) +
+                   QStringLiteral("</b><br><br>"));
+        grandTotal += programTotal;
+        programTotal = vb::Currency();
+    };
+    WalkClasses(run,
+                {lists::VariantAProgramQuery(run),
+                 [&run](qint32 programId, const QString &dayName) {
+                     return lists::VariantAClassQuery(run, programId, dayName);
+                 }},
+                hooks);
+    frame.line(QStringLiteral("<br><b>Total Owing for All Programs Matching Criteria is ") +
+               TotalMoney(grandTotal) + QStringLiteral("</b><br><br>"));
+    frame.footer();
+    run.handOff();
+}
+
+// ---------------------------------------------------------------------------
+// "Bookings with Credit Balances" and "Balances from Deleted Classes"
+
+const QString BalanceSelect = QStringLiteral(
+    "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Students.[First Name], "
+    "Students.[Last Name], Sum(Payments.ChargeAmount) AS SumOfChargeAmount, Sum(Payments.Amount) "
+    "AS SumOfAmount, Sum(Payments.DiscountAmount) AS SumOfDiscountAmount, "
+    "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
+    "Sum([ChargeAmount])-Sum([Amount])-Sum([DiscountAmount])-Sum([DiscountGST]) AS Expr1 FROM "
+    "Students INNER JOIN (Payments INNER JOIN Bookings ON Payments.BookingID = "
+    "Bookings.BookingID) ON Students.StudentID = Bookings.StudentID ");
+const QString BalanceGroup = QStringLiteral(
+    "GROUP BY Bookings.BookingID, Bookings.ClassID, Bookings.StudentID, Students.[First Name], "
+    "Students.[Last Name]");
+
+void balanceList(ReportRun &run, const QString &title, const QString &sql,
+                 const QString &totalCaption)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({title, QString(), true});
+    frame.table(ReportFrame::Table::Standard);
+    frame.rowStart();
+    for (const char *head : {"BKID", "SID", "NAME", "PROGRAM", "CLASS DETAILS", "BALANCE"})
+        frame.headingCell(QString::fromLatin1(head));
+    frame.rowEnd();
+    vb::Currency total;
+    // A booking's caption and program are those of its class: looked up once per class.
+    struct ClassCells
+    {
+        QString caption, program;
+    };
+    QHash<qint32, ClassCells> classCells;
+    QHash<qint32, QString> programNames;
+    RunRecordset rs;
+    rs.open(sql);
+    for (; !rs.eof(); rs.moveNext()) {
+        const qint32 bookingId = vb::CLng(rs.value(0));
+        const qint32 classId = vb::CLng(vb::Nz(rs.value(2), 0));
+        auto cells = classCells.find(classId);
+        if (cells == classCells.end()) {
+            ClassCells found;
+            found.caption = imodClasses::GetBookingClassCaption(bookingId);
+            if (!found.caption.isEmpty()) {
+                const qint32 programId = imodClasses::GetClassProgramId(classId);
+                auto name = programNames.find(programId);
+                if (name == programNames.end())
+                    name = programNames.insert(programId, imodPrograms::GetProgramName(programId));
+                found.program = *name;
+            }
+            cells = classCells.insert(classId, found);
+        }
+        const QString caption = cells->caption;
+        const vb::Currency balance = money(rs.value(QStringLiteral("Expr1")));
+        frame.rowStart();
+        frame.centredCell(rs.value(0));
+        frame.centredCell(rs.value(1));
+        frame.leftCell(vb::CStr(vb::Nz(rs.value(3))) + QLatin1Char(' ') +
+                       vb::CStr(vb::Nz(rs.value(4))));
+        if (caption.isEmpty()) {
+            frame.centredCell(QStringLiteral("Unknown"));
+            frame.centredCell(QStringLiteral("Deleted Class"));
+        } else {
+            frame.centredCell(cells->program);
+            frame.centredCell(caption);
+        }
+        frame.centredCell(TotalMoney(balance));
+        frame.rowEnd();
+        total += balance;
+    }
+    rs.close();
+    frame.tableEnd();
+    frame.line(QStringLiteral("<br><b>") + totalCaption + TotalMoney(total) +
+               QStringLiteral("</b><br><br>"));
+    frame.footer();
+    run.handOff();
+}
+
+void creditBalances(ReportRun &run)
+{
+    balanceList(run, QStringLiteral("Bookings with Credit Balances"),
+                BalanceSelect + BalanceGroup +
+                    QStringLiteral(" HAVING (((Sum([ChargeAmount])-Sum([Amount])-Sum([DiscountAmount])"
+                                   "-Sum([DiscountGST]))<0));"),
+                QStringLiteral("Total Credit for All Bookings in Credit is "));
+}
+
+void deletedClassBalances(ReportRun &run)
+{
+    balanceList(run, QStringLiteral("Balances from Deleted Classes"),
+                BalanceSelect +
+                    QStringLiteral("WHERE Bookings.ClassID NOT In (SELECT Tmp.ClassID FROM Classes "
+                                   "AS Tmp) ") +
+                    BalanceGroup + QLatin1Char(';'),
+                QStringLiteral("Net Balance for All Deleted Classes is "));
+}
+
+// ---------------------------------------------------------------------------
+// "Amount Owing - Program Summary" and "Amount Received - Program Summary"
+
+// The figure of each program that has ledger rows, read in one statement: rows of a
+// deleted class or of a one-off class (program 0) belong to no program of the list.
+QHash<qint32, vb::Currency> programFigures(bool owing)
+{
+    QHash<qint32, vb::Currency> figures;
+    RunRecordset rs;
+    rs.open(QStringLiteral("SELECT Classes.ProgramID, Sum(Amount) AS Amt, Sum(DiscountAmount) As "
+                           "Disc, Sum(DiscountGST) As GST, Sum(ChargeAmount) As ChargeAmt FROM "
+                           "Payments, Bookings, Classes WHERE Payments.BookingID=Bookings.BookingID "
+                           "AND Bookings.ClassID = Classes.ClassID GROUP BY Classes.ProgramID;"));
+    for (; !rs.eof(); rs.moveNext()) {
+        const vb::Currency amount = money(rs.value(1));
+        figures.insert(vb::CLng(rs.value(0)),
+                       owing ? imodMoney::NetOwing(money(rs.value(4)), amount, money(rs.value(2)),
+                                                   money(rs.value(3)))
+                             : amount);
+    }
+    rs.close();
+    return figures;
+}
+
+void programSummary(ReportRun &run, const QString &title, bool owing)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({title, QString()});
+    frame.filterSummary(run);
+    frame.table(ReportFrame::Table::Layout);
+    const QHash<qint32, vb::Currency> figures = programFigures(owing);
+    vb::Currency total;
+    run.rsPrograms.open(QStringLiteral("SELECT ProgramID, Program FROM Programs;"));
+    for (; !run.rsPrograms.eof(); run.rsPrograms.moveNext()) {
+        const vb::Currency value = figures.value(vb::CLng(run.rsPrograms.value(0)));
+        if (value == vb::Currency())
+            continue;
+        frame.rowStart();
+        frame.line(QStringLiteral("<td>") + Html(run.rsPrograms.value(1)) +
+                   QStringLiteral("</td>"));
+        frame.line(QStringLiteral("<td>") + TotalMoney(value) + QStringLiteral("</td>"));
+        frame.rowEnd();
+        total += value;
+    }
+    run.rsPrograms.close();
+    frame.line(QStringLiteral("<tr><td><b>Total ") +
+               (owing ? QStringLiteral("Owing") : QStringLiteral("Received")) +
+               QStringLiteral(" for Bookings Matching the Criteria is </b></td><td><b>") +
+               TotalMoney(total) + QStringLiteral("</b></td></tr>"));
+    frame.tableEnd();
+    frame.line(QStringLiteral("<br><br>"));
+    frame.footer();
+    run.handOff();
+}
+
+// ---------------------------------------------------------------------------
+// "Bookings Owing Reconciliation"
+
+// Columns 6 to 10: the thousands separator on positive amounts only.
+QString reconciliationMoney(vb::Currency amount)
+{
+    return vb::Format(QVariant::fromValue(amount), QStringLiteral("$#,###,##0.00;-$#####0.00"));
+}
+
+void owingReconciliation(ReportRun &run)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({Global::CentreSettings().ShortAppName() +
+                QStringLiteral(" Bookings Owing Reconciliation"),
+                QString()});
+
+    vb::Currency programTotal;
+    vb::Currency overallTotal;
+    QHash<qint32, LedgerSums> ledger;
+    WalkHooks hooks;
+    hooks.programStart = [&](const WalkProgram &program) {
+        frame.programHeading(program.program);
+        frame.table(ReportFrame::Table::Standard);
+        ledger = programLedger(program.programId);
+    };
+    hooks.eachClass = [&](const WalkClass &cls) {
+        frame.groupHeaderRow(10, classCaption(cls));
+        frame.rowStart();
+        for (const char *head : {"BKID", "SID", "NAME", "STATUS", "OWING", "CHARGES", "PAYMENTS",
+                                 "DISCOUNTS", "NEW OWING", "DIFFERENCE"})
+            frame.headingCell(QString::fromLatin1(head));
+        frame.rowEnd();
+        // Bookings in the order of their keys, the order the data file keeps them in.
+        run.rsBookings.open(BookingColumns + QStringLiteral("Bookings.ClassID=") +
+                            Global::SqlNumber(cls.classId) +
+                            QStringLiteral(" ORDER BY Bookings.BookingID"));
+        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
+            RunRecordset &b = run.rsBookings;
+            const LedgerSums sums = ledger.value(vb::CLng(b.value(BookingId)));
+            // A booking without a stored amount compares as owing nothing.
+            const QVariant stored = b.value(Owing);
+            const vb::Currency newOwing = sums.balance();
+            const vb::Currency difference = newOwing - money(stored);
+            programTotal += difference;
+            if (difference == vb::Currency())
+                continue;
+            frame.rowStart();
+            frame.centredCell(b.value(BookingId));
+            frame.centredCell(b.value(StudentId));
+            frame.leftCell(b.value(Student));
+            frame.centredCell(b.value(Status));
+            frame.centredCell(stored.isNull() ? QString() : RowMoney(money(stored)));
+            for (vb::Currency amount : {sums.charges, sums.amounts,
+                                        sums.discounts + sums.discountTax, newOwing, difference})
+                frame.centredCell(reconciliationMoney(amount));
+            frame.rowEnd();
+        }
+        run.rsBookings.close();
+        frame.spacerRow(10);
+    };
+    hooks.programEnd = [&](const WalkProgram &) {
+        frame.tableEnd();
+        frame.line(QStringLiteral("<br>"));
+        frame.line(QStringLiteral("<b>Total Difference for this Program is ") +
+                   TotalMoney(programTotal) + QStringLiteral("</b><br><br>"));
+        overallTotal += programTotal;
+        programTotal = vb::Currency();
+    };
+    WalkClasses(run,
+                {QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
+                                "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
+                                "Programs.ProgramID AND EXISTS (SELECT Tmp.ClassID FROM Bookings "
+                                "AS Tmp WHERE Tmp.ClassID = Classes.ClassID)) ORDER BY "
+                                "Programs.StartDate, Programs.ProgramID"),
+                 [](qint32 programId, const QString &dayName) {
+                     return QStringLiteral(
+                                "SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
+                                "ClassDescription, Classes.ProgramID, Classes.[Time], "
+                                "Programs.Program FROM Classes, Programs WHERE Classes.ProgramID "
+                                "= Programs.ProgramID AND Programs.ProgramID = ") +
+                            Global::SqlNumber(programId) + QStringLiteral(" AND Classes.[Day] = ") +
+                            Global::SqlText(dayName) +
+                            QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
+                 }},
+                hooks);
+    frame.line(QStringLiteral("<br></font><font size='3'><b>Total Difference is ") +
+               TotalMoney(overallTotal) + QStringLiteral("</b><br><br>"));
+    frame.footer();
+    run.handOff();
+}
+
+} // namespace
+
+void RegisterOwingPages()
+{
+    RegisterReportGenerator(QStringLiteral("Amount Owing - Bookings List"), &amountOwingBookings);
+    RegisterReportGenerator(QStringLiteral("Bookings with Credit Balances"), &creditBalances);
+    RegisterReportGenerator(QStringLiteral("Balances from Deleted Classes"),
+                            &deletedClassBalances);
+    RegisterReportGenerator(QStringLiteral("Amount Owing - Program Summary"), [](ReportRun &run) {
+        programSummary(run, QStringLiteral("Amounts Owing - Program Summary"), true);
+    });
+    RegisterReportGenerator(QStringLiteral("Amount Received - Program Summary"),
+                            [](ReportRun &run) {
+                                programSummary(run, QStringLiteral("Amount Received - Program Summary"),
+                                               false);
+                            });
+    RegisterReportGenerator(QStringLiteral("Bookings Owing Reconciliation"), &owingReconciliation);
+}
+
+} // namespace reports
