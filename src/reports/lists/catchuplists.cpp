@@ -1,0 +1,137 @@
+// The catch-up list: class by class, the catch-up bookings whose session falls within
+// the run's dates, with the session and its date.
+#include "classwalk.h"
+#include "register.h"
+
+#include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
+#include "platform/ui/hourglass.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/format.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+#include "reports/viewer/reportpage.h"
+#include "students/imodstudents.h"
+#include "timetable/classes.h"
+
+namespace reports::lists {
+
+namespace catchup {
+
+enum Column { BookingID = 0, StudentID = 1, Student = 11, SessionNo = 19, DateOfBirth = 20 };
+
+// The class has a catch-up booking for a session (whatever its date).
+const QString HasCatchUp = QStringLiteral(
+    "(SELECT Tmp.ClassID FROM Bookings AS Tmp WHERE (SessionNo<>0) AND (Status='Catch Up') GROUP "
+    "BY Tmp.ClassID HAVING Count(*)>0 AND Tmp.ClassID = Classes.ClassID)");
+
+QString catchUpProgramQuery()
+{
+    return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
+                          "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
+                          "Programs.ProgramID AND ") +
+           HasCatchUp + QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
+}
+
+QString catchUpClassQuery(qint32 programId, const QString &dayName)
+{
+    return QStringLiteral("SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
+                          "ClassDescription, Classes.ProgramID, Classes.[Time], Programs.Program "
+                          "FROM Classes, Programs WHERE Classes.ProgramID = Programs.ProgramID "
+                          "AND Programs.ProgramID=") +
+           Global::SqlNumber(programId) + QStringLiteral(" AND Classes.[Day] = ") +
+           Global::SqlText(dayName) + QStringLiteral(" AND ") + HasCatchUp +
+           QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
+}
+
+// The class's catch-up bookings of the sessions first to last that pass the run's
+// patterns, by session.
+QString catchUpBookingQuery(const ReportRun &run, qint32 classId, qint32 first, qint32 last)
+{
+    return QStringLiteral(
+               "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
+               "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, "
+               "Classes.Description AS ClassDescription, Classes.ProgramID, Classes.[Time], "
+               "Students.[First Name] + ' ' + Students.[Last Name] AS Student, Students.[Parents "
+               "Name], Students.[Home Phone], Students.[Work Phone], Students.[Mobile Phone], "
+               "Programs.Program, Students.Notes, Students.InternalNotes, Bookings.SessionNo, "
+               "Students.[Date of Birth] FROM Classes, Bookings, Students, Programs WHERE "
+               "Classes.ClassID = Bookings.ClassID AND Bookings.StudentID = Students.StudentID "
+               "AND Classes.ProgramID = Programs.ProgramID AND ") +
+           InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+           QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
+           QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
+           QStringLiteral(" AND (Bookings.Status='Catch Up') AND ((SessionNo >=") +
+           Global::SqlNumber(first) + QStringLiteral(") AND (SessionNo <=") +
+           Global::SqlNumber(last) + QStringLiteral(")) AND Bookings.ClassID=") +
+           Global::SqlNumber(classId) +
+           QStringLiteral(" ORDER BY Bookings.SessionNo, Bookings.BookingID;");
+}
+
+void catchUpList(ReportRun &run)
+{
+    ui::Hourglass::show();
+    const QDate today = run.now().date();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({QStringLiteral("Catch-Up List"), QString()});
+    frame.dateRange(run.fromText, run.toText, true);
+    WalkHooks hooks;
+    hooks.programStart = [&](const WalkProgram &program) {
+        frame.programHeading(program.program);
+        frame.table(ReportFrame::Table::Standard);
+    };
+    hooks.eachClass = [&](const WalkClass &cls) {
+        const qint32 first = imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.from, {}));
+        const qint32 last = imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.to, {}));
+        run.rsBookings.open(catchUpBookingQuery(run, cls.classId, first, last));
+        if (!run.rsBookings.eof()) {
+            frame.groupHeaderRow(
+                6, ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                      imodClasses::GetClassInstructorNames(cls.classId, false),
+                                      cls.program));
+            frame.rowStart();
+            for (const char *head : {"BKID", "SID", "AGE", "NAME", "SESSION", "DATE"})
+                frame.headingCell(QString::fromLatin1(head));
+            frame.rowEnd();
+        }
+        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
+            RunRecordset &booking = run.rsBookings;
+            const qint32 session = vb::CLng(vb::Nz(booking.value(SessionNo), 0));
+            frame.rowStart();
+            frame.centredCell(booking.value(BookingID));
+            frame.centredCell(booking.value(StudentID));
+            const QVariant born = booking.value(DateOfBirth);
+            if (vb::CStr(vb::Nz(born)).isEmpty())
+                frame.emptyCell();
+            else
+                frame.leftCell(imodStudents::GetAgeText(vb::CDate(born).date(), today));
+            frame.leftCell(booking.value(Student));
+            frame.centredCell(session);
+            frame.centredCell(
+                vb::Format(imodEnrolments::GetSessionDate(vb::CLng(booking.value(2)), session),
+                           QStringLiteral("dd-mmm-yyyy"))
+                    .toUpper());
+            frame.rowEnd();
+        }
+        run.rsBookings.close();
+        frame.spacerRow(6);
+    };
+    hooks.programEnd = [&](const WalkProgram &) {
+        frame.tableEnd();
+        frame.line(QStringLiteral("<br><br>"));
+    };
+    WalkClasses(run, {catchUpProgramQuery(), &catchUpClassQuery}, hooks);
+    frame.footer();
+    run.handOff();
+}
+
+} // namespace catchup
+
+void RegisterCatchUpList()
+{
+    RegisterReportGenerator(QStringLiteral("Catch-Up List"), &catchup::catchUpList);
+}
+
+} // namespace reports::lists
