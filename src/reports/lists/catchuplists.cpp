@@ -15,6 +15,8 @@
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
 
+#include <algorithm>
+
 namespace reports::lists {
 
 namespace catchup {
@@ -83,7 +85,10 @@ void catchUpList(ReportRun &run)
         frame.table(ReportFrame::Table::Standard);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
-        const qint32 first = imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.from, {}));
+        // Sessions count from 1: a From before the class's first session starts there, so a
+        // catch-up without a session (SessionNo 0) is never listed.
+        const qint32 first = std::max<qint32>(
+            1, imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.from, {})));
         const qint32 last = imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.to, {}));
         run.rsBookings.open(catchUpBookingQuery(run, cls.classId, first, last));
         if (!run.rsBookings.eof()) {
