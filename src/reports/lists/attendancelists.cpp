@@ -36,10 +36,24 @@ QString gridProgramQuery(const ReportRun &run)
     return QStringLiteral("SELECT ProgramID, Program, Sessions FROM") + sql.mid(select.size());
 }
 
-QString gridBookingCondition()
+// The class's tentative, confirmed and catch-up bookings in the common booking select's
+// columns, by first name only (one first name by BookingID).
+QString gridBookingQuery(qint32 classId)
 {
-    return QStringLiteral("(Bookings.Status='Tentative') OR (Bookings.Status='Confirmed') OR "
-                          "(Bookings.Status='Catch Up')");
+    return QStringLiteral(
+               "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
+               "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, "
+               "Classes.Description AS ClassDescription, Classes.ProgramID, Classes.[Time], "
+               "Students.[First Name] + ' ' + Students.[Last Name] AS Student, Students.[Parents "
+               "Name], Students.[Home Phone], Students.[Work Phone], Students.[Mobile Phone], "
+               "Programs.Program, Students.Notes, Students.InternalNotes, Bookings.SessionNo, "
+               "Students.[Date of Birth] FROM Classes, Bookings, Students, Programs WHERE "
+               "Classes.ClassID = Bookings.ClassID AND Bookings.StudentID = Students.StudentID "
+               "AND Classes.ProgramID = Programs.ProgramID AND ((Bookings.Status='Tentative') OR "
+               "(Bookings.Status='Confirmed') OR (Bookings.Status='Catch Up')) AND "
+               "Bookings.ClassID=") +
+           Global::SqlNumber(classId) +
+           QStringLiteral(" ORDER BY Students.[First Name], Bookings.BookingID;");
 }
 
 bool hasText(const QVariant &value)
@@ -90,7 +104,7 @@ void attendanceGrid(ReportRun &run)
         frame.rowEnd();
         const QHash<QPair<qint32, int>, QString> marks =
             blank ? QHash<QPair<qint32, int>, QString>() : imodEnrolments::GetClassMarks(cls.classId);
-        run.rsBookings.open(CommonBookingQuery(cls.classId, gridBookingCondition()));
+        run.rsBookings.open(gridBookingQuery(cls.classId));
         for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
             RunRecordset &booking = run.rsBookings;
             frame.rowStart();

@@ -114,8 +114,15 @@ protected:
         const qint32 catU3 = bookingIds.value(QStringLiteral("catU3"));
         addAttend(catU3, 3, QStringLiteral("Other"));
         addAttend(catU3, 4, QStringLiteral("Attended")); // not its session
-        booking(QStringLiteral("amyU12"), classIds.value(QStringLiteral("Level 1")), amy,
-                QStringLiteral("Catch Up"), 12);
+        const qint32 level1 = classIds.value(QStringLiteral("Level 1"));
+        booking(QStringLiteral("amyU12"), level1, amy, QStringLiteral("Catch Up"), 12);
+        // A second Amy, booked last: the grid sorts by first name only.
+        booking(QStringLiteral("amyA"), level1,
+                student(QStringLiteral("Amy"), QStringLiteral("Aardvark"), 0),
+                QStringLiteral("Confirmed"));
+        // A booking without a session number is an ordinary one.
+        exec(QStringLiteral("UPDATE Bookings SET SessionNo = Null WHERE BookingID = %1")
+                 .arg(bookingIds.value(QStringLiteral("nulC"))));
     }
 
     // The catch-up list (or any date report) for the dates as typed.
@@ -199,7 +206,7 @@ private:
 // the session's first mark as the one-booking look-up writes it.
 TEST_F(GridListsTest, GridRowsFollowTheirBookings)
 {
-    const QStringList level1 = {"nulC", "amyC", "amyU12", "benT", "catU3", "danU0"};
+    const QStringList level1 = {"nulC", "amyC", "amyU12", "amyA", "benT", "catU3", "danU0"};
     const struct
     {
         QString header; // description and program
@@ -517,6 +524,30 @@ TEST_F(GridListsTest, NamesWithQuotesAndMarkUp)
     EXPECT_TRUE(text.contains(zoeName));
     EXPECT_TRUE(text.contains(bobName));
     EXPECT_FALSE(text.contains("<i>"));
+}
+
+// The program option as typed: "%" and "_" stay wildcards, every other character stands
+// for itself.
+TEST_F(GridListsTest, TypedProgramPatterns)
+{
+    const struct
+    {
+        const char *typed;
+        QStringList programs;
+    } cases[] = {
+        {"Term _", {"Term 1", "Term 2"}},
+        {"%2", {"Term 2"}},
+        {"Term [12]", {}},
+        {"Term *", {}},
+    };
+    for (const auto &c : cases)
+        for (const QString &title : {GridTitle, NotesTitle}) {
+            QStringList programs;
+            for (const QString &line : page(title, {QLatin1String(c.typed), {}, {}}))
+                if (line.startsWith("<font size ='4'>") || line.startsWith("<font size='4'>"))
+                    programs << line.section('>', 1).section('<', 0, 0);
+            EXPECT_EQ(programs, c.programs) << c.typed << qPrintable(title);
+        }
 }
 
 // Through the report tree and the options window: each title runs from its node and its
