@@ -27,33 +27,28 @@ enum Column { BookingID = 0, Student = 11, InternalNotes = 18, SessionNo = 19, D
 const QString GridTitle = QStringLiteral("Class List with Attendance Grid");
 const QString SessionCell = QStringLiteral("<td style='width:30px;' align='center'>");
 
-// The programs of variant B's classes, with the number of sessions of each.
+// The programs of the classes that pass the patterns and the instructor test, with the
+// number of sessions of each, by start date.
 QString gridProgramQuery(const ReportRun &run)
 {
-    QString sql = VariantBProgramQuery(run);
-    static const QString select = QStringLiteral("SELECT ProgramID, Program FROM");
-    Q_ASSERT(sql.startsWith(select));
-    return QStringLiteral("SELECT ProgramID, Program, Sessions FROM") + sql.mid(select.size());
+    return QStringLiteral("SELECT ProgramID, Program, Sessions FROM Programs WHERE "
+                          "Programs.ProgramID In (SELECT Classes.ProgramID FROM Classes, Programs "
+                          "WHERE Classes.ProgramID = Programs.ProgramID AND Programs.Program Like ") +
+           run.pattern(0) + QStringLiteral(" AND ") +
+           InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+           QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
+           QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
 }
 
-// The class's tentative, confirmed and catch-up bookings in the common booking select's
-// columns, by first name only (one first name by BookingID).
+// The class's tentative, confirmed and catch-up bookings, by first name only (one first
+// name by BookingID).
 QString gridBookingQuery(qint32 classId)
 {
-    return QStringLiteral(
-               "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
-               "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, "
-               "Classes.Description AS ClassDescription, Classes.ProgramID, Classes.[Time], "
-               "Students.[First Name] + ' ' + Students.[Last Name] AS Student, Students.[Parents "
-               "Name], Students.[Home Phone], Students.[Work Phone], Students.[Mobile Phone], "
-               "Programs.Program, Students.Notes, Students.InternalNotes, Bookings.SessionNo, "
-               "Students.[Date of Birth] FROM Classes, Bookings, Students, Programs WHERE "
-               "Classes.ClassID = Bookings.ClassID AND Bookings.StudentID = Students.StudentID "
-               "AND Classes.ProgramID = Programs.ProgramID AND ((Bookings.Status='Tentative') OR "
-               "(Bookings.Status='Confirmed') OR (Bookings.Status='Catch Up')) AND "
-               "Bookings.ClassID=") +
-           Global::SqlNumber(classId) +
-           QStringLiteral(" ORDER BY Students.[First Name], Bookings.BookingID;");
+    return CommonBookingQuery(classId,
+                              QStringLiteral("(Bookings.Status='Tentative') OR "
+                                             "(Bookings.Status='Confirmed') OR "
+                                             "(Bookings.Status='Catch Up')"),
+                              QStringLiteral("Students.[First Name], Bookings.BookingID"));
 }
 
 bool hasText(const QVariant &value)

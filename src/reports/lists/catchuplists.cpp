@@ -3,9 +3,11 @@
 #include "classwalk.h"
 #include "register.h"
 
+#include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/ui/hourglass.h"
+#include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 #include "reports/reportcatalogue.h"
@@ -51,24 +53,34 @@ QString catchUpClassQuery(qint32 programId, const QString &dayName)
 // patterns, by session.
 QString catchUpBookingQuery(const ReportRun &run, qint32 classId, qint32 first, qint32 last)
 {
-    return QStringLiteral(
-               "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
-               "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, "
-               "Classes.Description AS ClassDescription, Classes.ProgramID, Classes.[Time], "
-               "Students.[First Name] + ' ' + Students.[Last Name] AS Student, Students.[Parents "
-               "Name], Students.[Home Phone], Students.[Work Phone], Students.[Mobile Phone], "
-               "Programs.Program, Students.Notes, Students.InternalNotes, Bookings.SessionNo, "
-               "Students.[Date of Birth] FROM Classes, Bookings, Students, Programs WHERE "
-               "Classes.ClassID = Bookings.ClassID AND Bookings.StudentID = Students.StudentID "
-               "AND Classes.ProgramID = Programs.ProgramID AND ") +
-           InstructorTest(run, QStringLiteral("Classes.ClassID")) +
-           QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
-           QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
-           QStringLiteral(" AND (Bookings.Status='Catch Up') AND ((SessionNo >=") +
-           Global::SqlNumber(first) + QStringLiteral(") AND (SessionNo <=") +
-           Global::SqlNumber(last) + QStringLiteral(")) AND Bookings.ClassID=") +
-           Global::SqlNumber(classId) +
-           QStringLiteral(" ORDER BY Bookings.SessionNo, Bookings.BookingID;");
+    return CommonBookingQuery(
+        classId,
+        InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
+            QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
+            QStringLiteral(" AND (Bookings.Status='Catch Up') AND ((SessionNo >=") +
+            Global::SqlNumber(first) + QStringLiteral(") AND (SessionNo <=") +
+            Global::SqlNumber(last) + QStringLiteral("))"),
+        QStringLiteral("Bookings.SessionNo, Bookings.BookingID"));
+}
+
+// The lowest and highest session of each class's catch-ups (SessionNo not 0) in the
+// program, read in one statement, so that a class none of whose catch-ups can fall in the
+// range costs no booking statement.
+QHash<qint32, QPair<qint32, qint32>> catchUpSpans(qint32 programId)
+{
+    QHash<qint32, QPair<qint32, qint32>> spans;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Bookings.ClassID, Min(Bookings.SessionNo), Max(Bookings.SessionNo) "
+                       "FROM Bookings INNER JOIN Classes ON Bookings.ClassID = Classes.ClassID "
+                       "WHERE Classes.ProgramID=") +
+        Global::SqlNumber(programId) +
+        QStringLiteral(" AND Bookings.Status='Catch Up' AND Bookings.SessionNo<>0 GROUP BY "
+                       "Bookings.ClassID;"));
+    for (; !rs->eof(); rs->moveNext())
+        spans.insert(vb::CLng(rs->value(0)),
+                     {vb::CLng(vb::Nz(rs->value(1), 0)), vb::CLng(vb::Nz(rs->value(2), 0))});
+    return spans;
 }
 
 void catchUpList(ReportRun &run)
@@ -79,17 +91,26 @@ void catchUpList(ReportRun &run)
     ReportFrame frame(page);
     frame.head({QStringLiteral("Catch-Up List"), QString()});
     frame.dateRange(run.fromText, run.toText, true);
+    QHash<qint32, QPair<qint32, qint32>> spans;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
+        spans = catchUpSpans(program.programId);
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         // Sessions count from 1: a From before the class's first session starts there, so a
         // catch-up without a session (SessionNo 0) is never listed.
+        const QPair<qint32, qint32> span = spans.value(cls.classId, {1, 0});
         const qint32 first = std::max<qint32>(
             1, imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.from, {})));
-        const qint32 last = imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.to, {}));
+        const qint32 last = first > span.second
+                                ? 0
+                                : imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.to, {}));
+        if (last < first || last < span.first) {
+            frame.spacerRow(6);
+            return;
+        }
         run.rsBookings.open(catchUpBookingQuery(run, cls.classId, first, last));
         if (!run.rsBookings.eof()) {
             frame.groupHeaderRow(
@@ -115,7 +136,7 @@ void catchUpList(ReportRun &run)
             frame.leftCell(booking.value(Student));
             frame.centredCell(session);
             frame.centredCell(
-                vb::Format(imodEnrolments::GetSessionDate(vb::CLng(booking.value(2)), session),
+                vb::Format(imodEnrolments::GetSessionDate(cls.classId, session),
                            QStringLiteral("dd-mmm-yyyy"))
                     .toUpper());
             frame.rowEnd();

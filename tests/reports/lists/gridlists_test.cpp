@@ -609,6 +609,7 @@ TEST_F(GridListsTest, ThroughTheOptionsWindow)
     for (const QString &title : {GridTitle, CatchUpTitle, NotesTitle}) {
         windows << options(title, title == CatchUpTitle);
         windows.last()->showForm();
+        windows.last()->txtFrom->setText(QStringLiteral("01/02/2026")); // catU3's session
     }
     runSqlite("DROP TABLE InstructorLink;");
     for (frmReportOpt *o : windows) {
