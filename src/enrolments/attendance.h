@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
+#include <QPair>
 #include <QString>
 
 class QWidget;
@@ -49,6 +51,10 @@ int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions);
 // grid's tag to "Loaded" and shows it. A ClassID below 1 leaves the grid alone.
 // An error is shown ("Oops!") and ends the load, the rows so far kept, the grid hidden.
 void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int showAll, int reset);
+
+// The status word of the first mark (by AttendanceID) of each booking and session of
+// the class, keyed by (BookingID, session): the class's marks read in one statement.
+QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId);
 
 // The centre's label for an attendance status word; any other word unchanged.
 QString GetAttendanceLabel(const QString &status);

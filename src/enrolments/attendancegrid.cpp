@@ -68,8 +68,9 @@ QString statusCondition()
     return words.join(QStringLiteral(" OR "));
 }
 
-// The first mark of each booking and session of the class (by AttendanceID).
-QHash<QPair<qint32, int>, QString> classMarks(qint32 classId)
+} // namespace
+
+QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId)
 {
     QHash<QPair<qint32, int>, QString> marks;
     auto rs = irecObjectCode::OpenRecordset(
@@ -84,8 +85,6 @@ QHash<QPair<qint32, int>, QString> classMarks(qint32 classId)
     }
     return marks;
 }
-
-} // namespace
 
 QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId)
 {
@@ -181,7 +180,7 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
                    QStringLiteral(") AND (") + statusCondition() +
                    QStringLiteral(")) ORDER BY Students.[First Name], Students.[Last Name];");
 
-        const QHash<QPair<qint32, int>, QString> marks = classMarks(classId);
+        const QHash<QPair<qint32, int>, QString> marks = GetClassMarks(classId);
         const QHash<qint32, vb::Currency> owing = GetClassBookingOwing(classId);
         QHash<QString, QColor> colours;
         const auto colourOf = [&](const QString &status) {

@@ -35,17 +35,6 @@ QString instructorsOf(const QVariant &classId)
     return imodClasses::GetClassInstructorNames(vb::CLng(classId), false);
 }
 
-// Notes escaped, each line break as the class view or an older file wrote it
-// (CR LF, CR alone, LF alone) one "<br>"; Null as nothing.
-QString notesLine(const QVariant &notes)
-{
-    QString text = reports::Html(notes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
-    text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return text;
-}
-
 bool hasText(const QVariant &value)
 {
     return !value.isNull() && value.isValid() && !vb::CStr(value).isEmpty();
@@ -57,7 +46,7 @@ void classNotesBody(reports::ReportFrame &frame, qint32 classId)
     for (; !rs->eof(); rs->moveNext()) {
         frame.line(reports::ClassCaptionLine(rs->value(1), rs->value(4), rs->value(2),
                                              instructorsOf(rs->value(0)), rs->value(6)));
-        frame.line(notesLine(rs->value(7)));
+        frame.line(reports::NotesHtml(rs->value(7)));
         frame.line(QStringLiteral("<br><br>"));
     }
     rs->close();

@@ -60,6 +60,15 @@ QString ClassCaptionLine(const QVariant &day, const QVariant &time, const QVaria
            Html(program) + QStringLiteral("<br>");
 }
 
+QString NotesHtml(const QVariant &notes)
+{
+    QString text = Html(notes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("<br>"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return text;
+}
+
 void ReportFrame::line(const QString &text)
 {
     m_page.line(text);

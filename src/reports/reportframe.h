@@ -27,6 +27,9 @@ QString ClassHeaderCaption(const QVariant &day, const QVariant &time,
 // The one-line caption of a class on the pages without tables (the class list).
 QString ClassCaptionLine(const QVariant &day, const QVariant &time, const QVariant &description,
                          const QString &instructorNames, const QVariant &program);
+// A class's notes as page text: escaped, then each line break as the class view or an
+// older file wrote it (CR LF, CR alone, LF alone) one "<br>"; Null as nothing.
+QString NotesHtml(const QVariant &notes);
 
 // The frame every generated report page shares, written line by line onto its page:
 // the head, the option summaries, the table blocks and the "Printed by" footer. Texts

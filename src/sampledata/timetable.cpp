@@ -7,6 +7,21 @@ namespace SampleData::detail {
 
 namespace {
 
+// The notes of about one class in ten, some of several lines (CR LF, as the class view
+// keeps them); chosen by the class's place in its term, so that the random rows of the
+// file stay as they were.
+QString classNotes(int n)
+{
+    static const char *const notes[] = {
+        "Bring kickboards from the store.",
+        "Lane 3 only.\r\nShallow end until week 4.",
+        "Assessment week 9.\r\nCertificates to be printed by week 10.\r\nParents invited.",
+    };
+    if (n % 10 != 3)
+        return QString();
+    return QString::fromLatin1(notes[(n / 10) % 3]);
+}
+
 struct LevelDef
 {
     const char *name;
@@ -160,7 +175,7 @@ void Generator::timetable()
                            // One class in ten keeps the waiting-list look.
                            number(qint64(n % 10 == 9 ? 1 : 0)), number(qint64(0)),
                            text("Enrolment"), number(qint64(1)), number(qint64(pool)),
-                           text(QString()), number(qint64(0)), text("Learn to Swim"),
+                           text(classNotes(n)), number(qint64(0)), text("Learn to Swim"),
                            number(qint64(30))});
             links.add({number(qint64(++linkId)), number(qint64(c.instructor)),
                        number(qint64(c.classId))});

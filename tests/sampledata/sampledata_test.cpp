@@ -254,9 +254,16 @@ TEST_F(SampleFile, HoldsWhatTheListsShow)
         "SELECT Count(*) FROM Bookings B JOIN Classes C ON C.ClassID = B.ClassID WHERE "
         "C.ProgramID = 2 AND B.Status IN ('Confirmed', 'Tentative') AND NOT EXISTS (SELECT 1 "
         "FROM Attend WHERE BKID = B.BookingID)",
+        // Class notes, some of several lines.
+        "SELECT Count(*) FROM Classes WHERE Notes LIKE '%' || char(13, 10) || '%'",
     };
     for (const char *sql : present)
         EXPECT_GT(db.count(sql), 0) << sql;
+    // About one class in ten has notes.
+    const qint64 classes = db.count("SELECT Count(*) FROM Classes");
+    const qint64 withNotes = db.count("SELECT Count(*) FROM Classes WHERE Notes <> ''");
+    EXPECT_GE(withNotes * 20, classes);
+    EXPECT_LE(withNotes * 5, classes);
     EXPECT_EQ(db.count("SELECT Count(*) FROM Attend A JOIN Bookings B ON B.BookingID = A.BKID "
                        "WHERE B.Status IN ('Tentative', 'No Show')"),
               0);

@@ -83,15 +83,19 @@ QString hasBookingWhere(const QString &bookingCondition)
            bookingCondition + QStringLiteral("))");
 }
 
-QString bookingsOfClass(const QString &columns, qint32 classId, const QString &condition)
+QString bookingsOfClass(const QString &columns, qint32 classId, const QString &condition,
+                        const QString &order = QString())
 {
     return columns +
            QStringLiteral(" FROM Classes, Bookings, Students, Programs WHERE Classes.ClassID = "
                           "Bookings.ClassID AND Bookings.StudentID = Students.StudentID AND "
                           "Classes.ProgramID = Programs.ProgramID AND Bookings.ClassID=") +
            Global::SqlNumber(classId) + QStringLiteral(" AND (") + condition +
-           QStringLiteral(") ORDER BY Students.[First Name], Students.[Last Name], "
-                          "Bookings.BookingID;");
+           QStringLiteral(") ORDER BY ") +
+           (order.isEmpty() ? QStringLiteral("Students.[First Name], Students.[Last Name], "
+                                             "Bookings.BookingID")
+                            : order) +
+           QLatin1Char(';');
 }
 
 } // namespace
@@ -196,11 +200,11 @@ QString VariantBClassQuery(const ReportRun &run, qint32 programId, const QString
            QStringLiteral(" AND Classes.Day=") + Global::SqlText(dayName) + ClassOrder;
 }
 
-QString CommonBookingQuery(qint32 classId, const QString &condition)
+QString CommonBookingQuery(qint32 classId, const QString &condition, const QString &order)
 {
     return bookingsOfClass(ListColumns +
                                QStringLiteral(", Bookings.SessionNo, Students.[Date of Birth]"),
-                           classId, condition);
+                           classId, condition, order);
 }
 
 void ListHeads(ReportFrame &frame, const QString &lastHead)

@@ -83,8 +83,10 @@ QString VariantAClassQuery(const ReportRun &run, qint32 programId, const QString
 QString VariantBProgramQuery(const ReportRun &run);
 QString VariantBClassQuery(const ReportRun &run, qint32 programId, const QString &dayName);
 // The common booking select of 21 columns (the list's nineteen, SessionNo and Date of
-// Birth) of the class's bookings that meet the condition, by student name.
-QString CommonBookingQuery(qint32 classId, const QString &condition);
+// Birth) of the class's bookings that meet the condition, by student name or in the
+// order given (the columns of an ORDER BY).
+QString CommonBookingQuery(qint32 classId, const QString &condition,
+                           const QString &order = QString());
 
 // The booking lists' class block: the header row over eight columns, the eight heads
 // (the last one given), the rows that writeRow writes for each booking of the statement

@@ -6,6 +6,9 @@ void RegisterListReports()
 {
     lists::RegisterBookingLists();
     lists::RegisterClassLists();
+    lists::RegisterAttendanceLists();
+    lists::RegisterCatchUpList();
+    lists::RegisterClassNotes();
 }
 
 } // namespace reports

@@ -4,12 +4,16 @@ namespace reports {
 
 // Registers the generators of the class-grouped lists: the five booking status lists,
 // "Students Who Haven't Attended", the three alert lists, the four passport lists,
-// "Class List" and "Classes List".
+// "Class List" and "Classes List", the two attendance grid class lists, "Catch-Up List"
+// and "Class Notes".
 void RegisterListReports();
 
 namespace lists {
 void RegisterBookingLists();
 void RegisterClassLists();
+void RegisterAttendanceLists();
+void RegisterCatchUpList();
+void RegisterClassNotes();
 } // namespace lists
 
 } // namespace reports

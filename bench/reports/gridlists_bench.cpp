@@ -1,0 +1,129 @@
+// The attendance grid class lists, the catch-up list and the class notes on the big data
+// file, each written to its closed page file, against the statements the engine ran,
+// asked of SQLite directly: the attendance grid for the newest term and for all
+// programs, the catch-up list for the newest term's first month, the class notes for all
+// programs.
+#include "benchdata.h"
+
+#include "core/centresettings.h"
+#include "core/globaldata.h"
+#include "core/irecobjectcode.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
+#include "platform/ui/dialogscript.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/format.h"
+#include "reports/lists/register.h"
+#include "reports/reportrun.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString newestTerm;
+    QDate termStart;
+    int pages = 0;
+
+    Fixture()
+    {
+        benchdata::OpenCopyAsProgram(dir.path());
+        Global::LoadGlobalSettings();
+        reports::RegisterListReports();
+        auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
+            "SELECT Program, StartDate FROM Programs ORDER BY StartDate DESC, ProgramID DESC"));
+        newestTerm = rs->value(0).toString();
+        termStart = vb::CDate(rs->value(1)).date();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+enum class Scope { NewestTerm, AllPrograms, FirstMonth };
+
+// Runs the title as the options window's timer does; the page is written and closed when
+// it returns. Gives the page's size.
+qint64 runList(const QString &title, Scope scope)
+{
+    Fixture &f = fixture();
+    reports::ReportRun run;
+    run.title = title;
+    run.tempFile = f.dir.filePath(QStringLiteral("temp%1.htm").arg(++f.pages));
+    const bool newestTerm = scope == Scope::NewestTerm;
+    run.optProgram = newestTerm;
+    run.cboProgram = newestTerm ? f.newestTerm : QString();
+    run.filter = {newestTerm ? f.newestTerm : QStringLiteral("%"), QStringLiteral("%"),
+                  QStringLiteral("%"), QStringLiteral("%")};
+    if (scope == Scope::FirstMonth) {
+        run.from = f.termStart;
+        run.to = f.termStart.addMonths(1).addDays(-1);
+        run.fromText = vb::Format(QDateTime(run.from, {}), Global::DateFormat);
+        run.toText = vb::Format(QDateTime(run.to, {}), Global::DateFormat);
+    }
+    reports::RunReport(run);
+    const qint64 size = QFile(run.tempFile).size();
+    if (!run.handedOff() || size == 0)
+        throw std::runtime_error("the report failed: " + title.toStdString());
+    return size;
+}
+
+void timeEngine(benchmark::State &state, const QString &title, Scope scope)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    qint64 bytes = 0;
+    for (auto _ : state)
+        bytes = runList(title, scope);
+    state.counters["page KB"] = double(bytes) / 1024.0;
+}
+
+void timeSqlite(benchmark::State &state, const QString &title, Scope scope)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    benchdata::StatementCatcher::Start();
+    runList(title, scope);
+    const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    sqlite3 *db = Global::DbConnection().handle();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
+    state.counters["statements"] = double(statements.size());
+}
+
+void registerList(const std::string &name, const QString &title, Scope scope)
+{
+    const int iterations = scope == Scope::AllPrograms ? 1 : 3;
+    benchmark::RegisterBenchmark((name + "/engine").c_str(), timeEngine, title, scope)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+    benchmark::RegisterBenchmark((name + "/sqlite").c_str(), timeSqlite, title, scope)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+}
+
+void registerAll()
+{
+    const QString grid = QStringLiteral("Class List with Attendance Grid");
+    registerList("AttendanceGrid/newestTerm", grid, Scope::NewestTerm);
+    registerList("AttendanceGrid/allPrograms", grid, Scope::AllPrograms);
+    registerList("CatchUpList/firstMonth", QStringLiteral("Catch-Up List"), Scope::FirstMonth);
+    registerList("ClassNotes/allPrograms", QStringLiteral("Class Notes"), Scope::AllPrograms);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return benchdata::RunBenchmarkProgram(argc, argv, registerAll);
+}

@@ -1,0 +1,156 @@
+// The class lists with an attendance grid: one narrow column per session of the program,
+// showing the marks recorded or empty boxes to fill in by hand.
+#include "classwalk.h"
+#include "register.h"
+
+#include "core/sqlquote.h"
+#include "enrolments/attendance.h"
+#include "enrolments/imodenrolments.h"
+#include "platform/ui/hourglass.h"
+#include "platform/vb/convert.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+#include "reports/viewer/reportpage.h"
+#include "students/imodstudents.h"
+#include "timetable/classes.h"
+
+#include <algorithm>
+
+namespace reports::lists {
+
+namespace grid {
+
+// The booking row's columns, by position (the common booking select).
+enum Column { BookingID = 0, Student = 11, InternalNotes = 18, SessionNo = 19, DateOfBirth = 20 };
+
+const QString GridTitle = QStringLiteral("Class List with Attendance Grid");
+const QString SessionCell = QStringLiteral("<td style='width:30px;' align='center'>");
+
+// The programs of the classes that pass the patterns and the instructor test, with the
+// number of sessions of each, by start date.
+QString gridProgramQuery(const ReportRun &run)
+{
+    return QStringLiteral("SELECT ProgramID, Program, Sessions FROM Programs WHERE "
+                          "Programs.ProgramID In (SELECT Classes.ProgramID FROM Classes, Programs "
+                          "WHERE Classes.ProgramID = Programs.ProgramID AND Programs.Program Like ") +
+           run.pattern(0) + QStringLiteral(" AND ") +
+           InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+           QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
+           QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
+}
+
+// The class's tentative, confirmed and catch-up bookings, by first name only (one first
+// name by BookingID).
+QString gridBookingQuery(qint32 classId)
+{
+    return CommonBookingQuery(classId,
+                              QStringLiteral("(Bookings.Status='Tentative') OR "
+                                             "(Bookings.Status='Confirmed') OR "
+                                             "(Bookings.Status='Catch Up')"),
+                              QStringLiteral("Students.[First Name], Bookings.BookingID"));
+}
+
+bool hasText(const QVariant &value)
+{
+    return !vb::CStr(vb::Nz(value)).isEmpty();
+}
+
+// The age from the date of birth, counted to the day of the run's clock; an empty cell
+// without a date of birth.
+void ageCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today)
+{
+    if (!hasText(dateOfBirth))
+        frame.emptyCell();
+    else
+        frame.leftCell(imodStudents::GetAgeText(vb::CDate(dateOfBirth).date(), today));
+}
+
+void attendanceGrid(ReportRun &run)
+{
+    ui::Hourglass::show();
+    const bool blank = run.argument.toBool();
+    const QDate today = run.now().date();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({GridTitle, QString()});
+    frame.filterSummary(run, false);
+    // A program without a number of sessions (Null, or below 0) gets AGE and NAME only.
+    int sessions = 0;
+    WalkHooks hooks;
+    hooks.programStart = [&](const WalkProgram &program) {
+        sessions = std::max(0, vb::CLng(vb::Nz(run.rsPrograms.value(2), 0)));
+        frame.line(QStringLiteral("<br><br>"));
+        frame.line(QStringLiteral("<font size ='4'>") + Html(program.program) +
+                   QStringLiteral("</font><br>"));
+        frame.table(ReportFrame::Table::Standard);
+    };
+    hooks.eachClass = [&](const WalkClass &cls) {
+        const int columns = sessions + 2;
+        frame.groupHeaderRow(columns, ClassHeaderCaption(
+                                          cls.day, cls.time, cls.description,
+                                          imodClasses::GetClassInstructorNames(cls.classId, false),
+                                          cls.program));
+        frame.rowStart();
+        frame.headingCell(QStringLiteral("AGE"));
+        frame.headingCell(QStringLiteral("NAME"));
+        for (int n = 1; n <= sessions; ++n)
+            frame.headingCell(QString::number(n));
+        frame.rowEnd();
+        const QHash<QPair<qint32, int>, QString> marks =
+            blank ? QHash<QPair<qint32, int>, QString>() : imodEnrolments::GetClassMarks(cls.classId);
+        run.rsBookings.open(gridBookingQuery(cls.classId));
+        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
+            RunRecordset &booking = run.rsBookings;
+            frame.rowStart();
+            ageCell(frame, booking.value(DateOfBirth), today);
+            if (hasText(booking.value(InternalNotes)))
+                frame.line(QStringLiteral("<td><font size='2'>") + Html(booking.value(Student)) +
+                           QStringLiteral(" </font><font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+                                          "&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"));
+            else
+                frame.leftCell(booking.value(Student));
+            const qint32 bookingId = vb::CLng(booking.value(BookingID));
+            const qint32 sessionNo = vb::CLng(vb::Nz(booking.value(SessionNo), 0));
+            for (int n = 1; n <= sessions; ++n) {
+                if (sessionNo > 0 && sessionNo != n) {
+                    frame.line(SessionCell + QStringLiteral("-</td>"));
+                } else if (blank) {
+                    frame.line(SessionCell + QStringLiteral("&nbsp;</td>"));
+                } else {
+                    const auto mark = marks.constFind({bookingId, n});
+                    const QString label =
+                        mark == marks.cend()
+                            ? QStringLiteral("&nbsp;")
+                            : imodEnrolments::GetAttendanceLabel(mark.value()).toHtmlEscaped();
+                    frame.line(SessionCell + QStringLiteral("<font size='1'>") + label +
+                               QStringLiteral("</font></td>"));
+                }
+            }
+            frame.rowEnd();
+        }
+        run.rsBookings.close();
+        frame.spacerRow(columns);
+    };
+    hooks.programEnd = [&](const WalkProgram &) { frame.tableEnd(); };
+    WalkClasses(run,
+                {gridProgramQuery(run),
+                 [&run](qint32 programId, const QString &dayName) {
+                     return VariantBClassQuery(run, programId, dayName);
+                 }},
+                hooks);
+    frame.line(QStringLiteral("<br>"));
+    frame.footer();
+    run.handOff();
+}
+
+} // namespace grid
+
+void RegisterAttendanceLists()
+{
+    RegisterReportGenerator(grid::GridTitle, &grid::attendanceGrid);
+    RegisterReportGenerator(QStringLiteral("Class List with Blank Attendance Grid"),
+                            &grid::attendanceGrid);
+}
+
+} // namespace reports::lists

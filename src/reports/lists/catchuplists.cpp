@@ -1,0 +1,163 @@
+// The catch-up list: class by class, the catch-up bookings whose session falls within
+// the run's dates, with the session and its date.
+#include "classwalk.h"
+#include "register.h"
+
+#include "core/irecobjectcode.h"
+#include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
+#include "platform/ui/hourglass.h"
+#include "platform/jet/recordset.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/format.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+#include "reports/viewer/reportpage.h"
+#include "students/imodstudents.h"
+#include "timetable/classes.h"
+
+#include <algorithm>
+
+namespace reports::lists {
+
+namespace catchup {
+
+enum Column { BookingID = 0, StudentID = 1, Student = 11, SessionNo = 19, DateOfBirth = 20 };
+
+// The class has a catch-up booking for a session (whatever its date).
+const QString HasCatchUp = QStringLiteral(
+    "(SELECT Tmp.ClassID FROM Bookings AS Tmp WHERE (SessionNo<>0) AND (Status='Catch Up') GROUP "
+    "BY Tmp.ClassID HAVING Count(*)>0 AND Tmp.ClassID = Classes.ClassID)");
+
+QString catchUpProgramQuery()
+{
+    return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
+                          "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
+                          "Programs.ProgramID AND ") +
+           HasCatchUp + QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
+}
+
+QString catchUpClassQuery(qint32 programId, const QString &dayName)
+{
+    return QStringLiteral("SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
+                          "ClassDescription, Classes.ProgramID, Classes.[Time], Programs.Program "
+                          "FROM Classes, Programs WHERE Classes.ProgramID = Programs.ProgramID "
+                          "AND Programs.ProgramID=") +
+           Global::SqlNumber(programId) + QStringLiteral(" AND Classes.[Day] = ") +
+           Global::SqlText(dayName) + QStringLiteral(" AND ") + HasCatchUp +
+           QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
+}
+
+// The class's catch-up bookings of the sessions first to last that pass the run's
+// patterns, by session.
+QString catchUpBookingQuery(const ReportRun &run, qint32 classId, qint32 first, qint32 last)
+{
+    return CommonBookingQuery(
+        classId,
+        InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
+            QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
+            QStringLiteral(" AND (Bookings.Status='Catch Up') AND ((SessionNo >=") +
+            Global::SqlNumber(first) + QStringLiteral(") AND (SessionNo <=") +
+            Global::SqlNumber(last) + QStringLiteral("))"),
+        QStringLiteral("Bookings.SessionNo, Bookings.BookingID"));
+}
+
+// The lowest and highest session of each class's catch-ups (SessionNo not 0) in the
+// program, read in one statement, so that a class none of whose catch-ups can fall in the
+// range costs no booking statement.
+QHash<qint32, QPair<qint32, qint32>> catchUpSpans(qint32 programId)
+{
+    QHash<qint32, QPair<qint32, qint32>> spans;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Bookings.ClassID, Min(Bookings.SessionNo), Max(Bookings.SessionNo) "
+                       "FROM Bookings INNER JOIN Classes ON Bookings.ClassID = Classes.ClassID "
+                       "WHERE Classes.ProgramID=") +
+        Global::SqlNumber(programId) +
+        QStringLiteral(" AND Bookings.Status='Catch Up' AND Bookings.SessionNo<>0 GROUP BY "
+                       "Bookings.ClassID;"));
+    for (; !rs->eof(); rs->moveNext())
+        spans.insert(vb::CLng(rs->value(0)),
+                     {vb::CLng(vb::Nz(rs->value(1), 0)), vb::CLng(vb::Nz(rs->value(2), 0))});
+    return spans;
+}
+
+void catchUpList(ReportRun &run)
+{
+    ui::Hourglass::show();
+    const QDate today = run.now().date();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({QStringLiteral("Catch-Up List"), QString()});
+    frame.dateRange(run.fromText, run.toText, true);
+    QHash<qint32, QPair<qint32, qint32>> spans;
+    WalkHooks hooks;
+    hooks.programStart = [&](const WalkProgram &program) {
+        spans = catchUpSpans(program.programId);
+        frame.programHeading(program.program);
+        frame.table(ReportFrame::Table::Standard);
+    };
+    hooks.eachClass = [&](const WalkClass &cls) {
+        // Sessions count from 1: a From before the class's first session starts there, so a
+        // catch-up without a session (SessionNo 0) is never listed.
+        const QPair<qint32, qint32> span = spans.value(cls.classId, {1, 0});
+        const qint32 first = std::max<qint32>(
+            1, imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.from, {})));
+        const qint32 last = first > span.second
+                                ? 0
+                                : imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.to, {}));
+        if (last < first || last < span.first) {
+            frame.spacerRow(6);
+            return;
+        }
+        run.rsBookings.open(catchUpBookingQuery(run, cls.classId, first, last));
+        if (!run.rsBookings.eof()) {
+            frame.groupHeaderRow(
+                6, ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                      imodClasses::GetClassInstructorNames(cls.classId, false),
+                                      cls.program));
+            frame.rowStart();
+            for (const char *head : {"BKID", "SID", "AGE", "NAME", "SESSION", "DATE"})
+                frame.headingCell(QString::fromLatin1(head));
+            frame.rowEnd();
+        }
+        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
+            RunRecordset &booking = run.rsBookings;
+            const qint32 session = vb::CLng(vb::Nz(booking.value(SessionNo), 0));
+            frame.rowStart();
+            frame.centredCell(booking.value(BookingID));
+            frame.centredCell(booking.value(StudentID));
+            const QVariant born = booking.value(DateOfBirth);
+            if (vb::CStr(vb::Nz(born)).isEmpty())
+                frame.emptyCell();
+            else
+                frame.leftCell(imodStudents::GetAgeText(vb::CDate(born).date(), today));
+            frame.leftCell(booking.value(Student));
+            frame.centredCell(session);
+            frame.centredCell(
+                vb::Format(imodEnrolments::GetSessionDate(cls.classId, session),
+                           QStringLiteral("dd-mmm-yyyy"))
+                    .toUpper());
+            frame.rowEnd();
+        }
+        run.rsBookings.close();
+        frame.spacerRow(6);
+    };
+    hooks.programEnd = [&](const WalkProgram &) {
+        frame.tableEnd();
+        frame.line(QStringLiteral("<br><br>"));
+    };
+    WalkClasses(run, {catchUpProgramQuery(), &catchUpClassQuery}, hooks);
+    frame.footer();
+    run.handOff();
+}
+
+} // namespace catchup
+
+void RegisterCatchUpList()
+{
+    RegisterReportGenerator(QStringLiteral("Catch-Up List"), &catchup::catchUpList);
+}
+
+} // namespace reports::lists
