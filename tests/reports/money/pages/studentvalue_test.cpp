@@ -484,10 +484,13 @@ TEST_F(StudentValueTest, WorkbookThatCannotBeWrittenIsReported)
     addBooking(addClass(program("Term 1", QDate(2026, 2, 2))), person("Amy", "Ng"));
     const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
     const QByteArray saved = qgetenv("TMPDIR");
-    qputenv("TMPDIR", (dir.path() + "/missing/folder").toUtf8());
+    // The temporary folder is a file: nothing can be written inside it.
+    dir.write("notafolder", "x");
+    qputenv("TMPDIR", dir.file("notafolder").toUtf8());
     OpenedFiles opened;
     reports::ReportRun run;
     run.title = QStringLiteral("Total Enrolments - Program Summary");
+    script->answer(ui::vbOK);
     reports::RunExport(run);
     if (wasSet)
         qputenv("TMPDIR", saved);
