@@ -7,10 +7,17 @@
 #include "platform/office/workbookfile.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/tree.h"
+#include "platform/ui/windowregistry.h"
+#include "reports/reportcatalogue.h"
 #include "reports/reportrun.h"
+#include "reports/run/frmreports.h"
 
 #include <QLocale>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -501,4 +508,41 @@ TEST_F(StudentValueTest, WorkbookThatCannotBeWrittenIsReported)
     EXPECT_EQ(script->shown().first().title, QStringLiteral("Oops!"));
     EXPECT_TRUE(script->shown().first().text.contains(QRegularExpression("\\(Err#\\d+ ")))
         << qPrintable(script->shown().first().text);
+}
+
+// The nine pages are registered: their nodes of the report tree are enabled, and the
+// tree's export button of the total enrolments is enabled and writes the workbook.
+TEST_F(StudentValueTest, PagesAndWorkbookAreRegistered)
+{
+    addBooking(addClass(program("Term 1", QDate(2026, 2, 2))), person("Amy", "Ng"));
+    auto *w = static_cast<frmReports *>(ui::LoadWindowByName(QStringLiteral("frmReports")));
+    QTreeWidgetItem *enrolments = nullptr;
+    QStringList enabled;
+    for (QTreeWidgetItemIterator it(w->tree); *it; ++it) {
+        if ((*it)->flags() & Qt::ItemIsEnabled)
+            enabled << (*it)->text(0);
+        if ((*it)->text(0) == QStringLiteral("Total Enrolments - Program Summary"))
+            enrolments = *it;
+    }
+    for (const char *title :
+         {"Average Life Time Value [Cash]", "Average Life Time Value [Accrual]",
+          "Average Spend - Program Summary [Cash]", "Average Spend - Program Summary [Accrual]",
+          "Active Students", "Inactive Students", "Most Valuable Families", "Birthday Report",
+          "Total Enrolments - Program Summary"}) {
+        EXPECT_TRUE(reports::IsReportAvailable(title)) << title;
+        EXPECT_TRUE(enabled.contains(title)) << title;
+    }
+    ASSERT_NE(enrolments, nullptr);
+    w->tree->setCurrentItem(enrolments);
+    EXPECT_TRUE(w->cmdExport->isEnabled());
+    EXPECT_EQ(w->cmdExport->text(), QStringLiteral("Export to Excel"));
+    OpenedFiles opened;
+    w->cmdExport->click();
+    EXPECT_TRUE(script->shown().isEmpty());
+    ASSERT_EQ(opened.paths.size(), 1);
+    office::WorkbookFile book(opened.paths.first());
+    EXPECT_EQ(book.cellText(0, 3, 1), QStringLiteral("Term 1"));
+    EXPECT_EQ(book.cellText(0, 3, 2), QStringLiteral("1"));
+    QFile::remove(opened.paths.first());
+    w->unload();
 }
