@@ -24,6 +24,11 @@
 
 namespace {
 
+struct Range
+{
+    QDate from, to;
+};
+
 struct Fixture
 {
     QTemporaryDir dir;
@@ -43,22 +48,32 @@ struct Fixture
     }
 };
 
-Fixture &fixture()
+qint64 runPage(const QString &title, const Range &range);
+
+Fixture &opened()
 {
     static Fixture f;
     return f;
 }
 
-struct Range
+// The big file opened, and the viewer shown once, so that no page pays for either.
+Fixture &fixture()
 {
-    QDate from, to;
-};
+    Fixture &f = opened();
+    static const bool warm = [] {
+        ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+        runPage(QStringLiteral("Total Enrolments - Program Summary"), {});
+        return true;
+    }();
+    (void)warm;
+    return f;
+}
 
 // Runs the title as the options window's timer does; the page is written and closed
 // when it returns. Gives the page's size.
 qint64 runPage(const QString &title, const Range &range)
 {
-    Fixture &f = fixture();
+    Fixture &f = opened();
     reports::ReportRun run;
     run.title = title;
     run.argument = reports::FindCatalogueEntry(title)->argument;
