@@ -105,9 +105,9 @@ void averageSpend(ReportRun &run, Basis basis)
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
     const bool cash = basis == Basis::Cash;
-    frame.head({cash ? QStringLiteral("Average Spend [Cash]")
-                     : QStringLiteral("Average Spend [Accrual]"),
-                QString(), false, ReportFrame::SizeLine::TwoLines});
+    frame.head(
+        {cash ? QStringLiteral("Average Spend [Cash]") : QStringLiteral("Average Spend [Accrual]"),
+         QString(), false, ReportFrame::SizeLine::TwoLines});
     frame.table(ReportFrame::Table::Standard);
     frame.line(QStringLiteral("<tr><td bgcolor='#C0C0C0' width='60%' style='bottom-border-style: "
                               "none'>&nbsp;</td>"));
@@ -151,11 +151,10 @@ void averageSpend(ReportRun &run, Basis basis)
             revenue = accrualOf(run.rsClasses);
         }
         run.rsClasses.close();
-        const qint64 enrolments =
-            countOf(run.rsClasses, QStringLiteral("SELECT Count(*) FROM Bookings WHERE "
-                                                  "Bookings.ClassID IN ") +
-                                       classes + QStringLiteral(" AND ") + PlaceHeld +
-                                       QLatin1Char(';'));
+        const qint64 enrolments = countOf(
+            run.rsClasses, QStringLiteral("SELECT Count(*) FROM Bookings WHERE "
+                                          "Bookings.ClassID IN ") +
+                               classes + QStringLiteral(" AND ") + PlaceHeld + QLatin1Char(';'));
         run.rsClasses.open(QStringLiteral("SELECT Sum(Classes.Cost) FROM Classes WHERE "
                                           "Classes.ProgramID=") +
                            id + QStringLiteral(" AND Classes.ChargePerSession=0;"));
@@ -166,9 +165,8 @@ void averageSpend(ReportRun &run, Basis basis)
                                                   "Classes.ProgramID=") +
                                        id + QStringLiteral(" AND Classes.ChargePerSession=0;"));
 
-        const vb::Currency advertised = classCount > 0
-                                            ? quotient(advertisedTotal, double(classCount))
-                                            : vb::Currency(0);
+        const vb::Currency advertised =
+            classCount > 0 ? quotient(advertisedTotal, double(classCount)) : vb::Currency(0);
         const vb::Currency average =
             enrolments > 0 ? quotient(revenue, double(enrolments)) : revenue;
         const int sessions = imodPrograms::GetProgramNumSessions(programId);
@@ -180,8 +178,8 @@ void averageSpend(ReportRun &run, Basis basis)
         const double ratio = advertisedPerSession != vb::Currency(0)
                                  ? averagePerSession.toDouble() / advertisedPerSession.toDouble()
                                  : 0.0;
-        const QVariant percentage = cash ? QVariant::fromValue(vb::Currency(ratio))
-                                         : QVariant(ratio);
+        const QVariant percentage =
+            cash ? QVariant::fromValue(vb::Currency(ratio)) : QVariant(ratio);
 
         if (average != vb::Currency(0)) {
             frame.rowStart();
@@ -317,9 +315,8 @@ void birthdays(ReportRun &run)
     ReportFrame frame(page);
     frame.head({QStringLiteral("Birthdays with Details"), QString()});
     frame.line(QStringLiteral("<b>Viewing Birthdays Between ") +
-               Html(vb::Format(QVariant(run.from), Global::DateFormat)) +
-               QStringLiteral(" And ") + Html(vb::Format(QVariant(run.to), Global::DateFormat)) +
-               QStringLiteral("</b>"));
+               Html(vb::Format(QVariant(run.from), Global::DateFormat)) + QStringLiteral(" And ") +
+               Html(vb::Format(QVariant(run.to), Global::DateFormat)) + QStringLiteral("</b>"));
     frame.line(QStringLiteral("<br><br>"));
 
     const auto dayNumber = [](const QDate &date) {
@@ -381,8 +378,8 @@ QList<ProgramCount> programEnrolments(RunRecordset &programs)
         const qint64 n = countOf(
             counter, QStringLiteral("SELECT Count(*) FROM Bookings, Classes WHERE "
                                     "Bookings.ClassID = Classes.ClassID AND Classes.ProgramID=") +
-                         Global::SqlNumber(vb::CLng(programs.value(0))) +
-                         QStringLiteral(" AND ") + PlaceHeld + QLatin1Char(';'));
+                         Global::SqlNumber(vb::CLng(programs.value(0))) + QStringLiteral(" AND ") +
+                         PlaceHeld + QLatin1Char(';'));
         if (n > 0)
             out.append({programs.value(1), n});
         programs.moveNext();

@@ -6,8 +6,8 @@
 #include "exportsfixture.h"
 #include "platform/office/workbookfile.h"
 #include "platform/ui/dialogscript.h"
-#include "platform/ui/msgbox.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/reportcatalogue.h"
@@ -159,8 +159,8 @@ TEST_F(StudentValueTest, AverageSpendPerProgram)
     booked(r1, "Confirmed", 70, 77, 7);
     booked(r1, "Tentative", 70, 77, 7);
     // -50 from one enrolment against 100: -5 against 10 a session, -0.5.
-    booked(addClass(negative, "Level 1", "Monday", 9, 0, vb::Currency(100)), "Confirmed", -50, 0,
-           0, 50);
+    booked(addClass(negative, "Level 1", "Monday", 9, 0, vb::Currency(100)), "Confirmed", -50, 0, 0,
+           50);
     // Money on a waiting booking only: the average is the money itself.
     booked(addClass(noEnrolment, "Level 1", "Monday", 9, 0, vb::Currency(100)), "Waiting", 30, 33,
            3);
@@ -333,7 +333,8 @@ TEST_F(StudentValueTest, MostValuableFamilies)
     qint64 total = 0;
     for (int n = 1; n <= 20; ++n) {
         const int i = 22 - n;
-        expected += familyRow(n, "P " + QString::number(i), "$" + QString::number(i * 1000) + ".00");
+        expected +=
+            familyRow(n, "P " + QString::number(i), "$" + QString::number(i * 1000) + ".00");
         total += i * 1000;
     }
     expected += familiesEnd("$" + QLocale(QLocale::English).toString(total) + ".00");
@@ -423,12 +424,15 @@ QStringList enrolmentsPage(const QList<std::pair<QString, int>> &rows, int total
                          "<table border='0' width='100%' cellpadding='0' cellspacing='0' "
                          "bordercolor='#000000'>"};
     for (const auto &[name, n] : rows)
-        lines << "<tr>" << "<td>" + name + "</td>" << "<td>" + QString::number(n) + "</td>"
+        lines << "<tr>"
+              << "<td>" + name + "</td>"
+              << "<td>" + QString::number(n) + "</td>"
               << "</tr>";
     return lines << "<tr><td><b>Total Number of Bookings Matching the Criteria is "
                     "</b></td><td><b>" +
                         QString::number(total) + "</b></td></tr>"
-                 << "</table>" << "<br><br>";
+                 << "</table>"
+                 << "<br><br>";
 }
 
 } // namespace
@@ -461,8 +465,8 @@ TEST_F(StudentValueTest, TotalEnrolmentsPageAndWorkbook)
         addBooking(i % 2 ? l1 : l2, student);
     addBooking(l1, student, "Waiting");
 
-    EXPECT_EQ(body(title), enrolmentsPage({{"Swim &amp; &lt;Dive&gt; 'A' #;", 40}, {"Later", 25}},
-                                          65));
+    EXPECT_EQ(body(title),
+              enrolmentsPage({{"Swim &amp; &lt;Dive&gt; 'A' #;", 40}, {"Later", 25}}, 65));
     EXPECT_EQ(heading, "<font size='5'>Total Enrolments - Program Summary</font>");
 
     OpenedFiles opened;
