@@ -550,3 +550,18 @@ TEST_F(StudentValueTest, PagesAndWorkbookAreRegistered)
     QFile::remove(opened.paths.first());
     w->unload();
 }
+
+// Counts and totals go past 32,767: a program of 40,000 bookings.
+TEST_F(StudentValueTest, CountsPastSixteenBits)
+{
+    const qint32 p = program("Big", QDate(2026, 2, 2));
+    const qint32 cls = addClass(p);
+    const qint32 b = addBooking(cls, person("Amy", "Ng"));
+    runSqlite(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n "
+                             "WHERE i < 40000) INSERT INTO Bookings (ClassID, StudentID, Status) "
+                             "SELECT ClassID, StudentID, Status FROM Bookings, n WHERE "
+                             "BookingID = %1;")
+                  .arg(b)
+                  .toUtf8());
+    EXPECT_EQ(body("Total Enrolments - Program Summary"), enrolmentsPage({{"Big", 40000}}, 40000));
+}
