@@ -6,6 +6,7 @@ void RegisterMoneyPages()
 {
     RegisterTaxPages();
     RegisterOwingPages();
+    RegisterStudentValuePages();
 }
 
 } // namespace reports

@@ -7,4 +7,8 @@ void RegisterMoneyPages();
 void RegisterTaxPages(); // GST, discounts, clear accounts history, salesperson summary
 void RegisterOwingPages(); // amounts owing, credit and deleted-class balances, reconciliation
 
+// The lifetime value, average spend, active and inactive students, most valuable
+// families, birthday and total enrolment pages, and the total enrolments workbook.
+void RegisterStudentValuePages();
+
 } // namespace reports
