@@ -6,6 +6,8 @@ void RegisterListReports()
 {
     lists::RegisterBookingLists();
     lists::RegisterClassLists();
+    lists::RegisterDetailLists();
+    lists::RegisterAssessmentLists();
 }
 
 } // namespace reports
