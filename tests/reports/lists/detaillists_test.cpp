@@ -17,6 +17,14 @@
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
 
+#include "core/envguard.h"
+#include "core/globaldata.h"
+#include "enrolments/imodenrolments.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
+#include "sampledata/sampledata.h"
+#include "support/tempdir.h"
+
 #include <QDir>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
@@ -499,6 +507,71 @@ TEST_F(DetailListsTest, RunFromTheOptionsWindow)
         script.reset();
         script = std::make_unique<ui::DialogScript>();
     }
+}
+
+// The class readers give, over every class of a generated practice file, what the look-ups
+// of one booking and one student give.
+class PracticeFileReaders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("default.mdb"));
+        SampleData::Generate(path, SampleData::Options());
+        Global::DatabaseType = QStringLiteral("Jet");
+        Global::CurrentUserId = QStringLiteral("i");
+        Global::CurrentDataFile = QStringLiteral("default.mdb");
+        Global::CentreSettings().setDataFilesDirectory(dir.path());
+        Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+    }
+    void TearDown() override
+    {
+        Global::DropDbConnection();
+        Global::DatabaseType.clear();
+        Global::CurrentUserId.clear();
+        Global::CurrentDataFile.clear();
+        Global::CentreSettings().setDataFilesDirectory({});
+    }
+
+    ovix::test::TempDir dir;
+    EnvGuard home{"OVIXIAN_HOME", (dir.path() + "/home").toUtf8()};
+};
+
+TEST_F(PracticeFileReaders, AgreeWithTheLookUpsOfOneBooking)
+{
+    QHash<qint32, QList<QPair<qint32, qint32>>> bookings; // class: (booking, student)
+    {
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT ClassID, BookingID, StudentID FROM Bookings"));
+        for (; !rs.eof(); rs.moveNext())
+            bookings[rs.value(0).toInt()] << qMakePair(rs.value(1).toInt(), rs.value(2).toInt());
+    }
+    int owingRows = 0, assessed = 0;
+    for (auto it = bookings.cbegin(); it != bookings.cend(); ++it) {
+        const QHash<qint32, vb::Currency> owing = imodEnrolments::GetClassBookingOwing(it.key());
+        const QHash<qint32, imodAssessments::LatestAssessment> latest =
+            imodAssessments::ClassLatestAssessments(it.key());
+        for (const auto &[bookingId, studentId] : it.value()) {
+            SCOPED_TRACE(
+                QStringLiteral("class %1 booking %2").arg(it.key()).arg(bookingId).toStdString());
+            EXPECT_EQ(owing.value(bookingId, vb::Currency(0)),
+                      imodEnrolments::GetBookingOwing(bookingId));
+            owingRows += owing.contains(bookingId);
+            const qint32 id = imodAssessments::GetLastAssessmentID(it.key(), studentId);
+            const auto found = latest.constFind(studentId);
+            ASSERT_EQ(found != latest.constEnd(), id != 0);
+            if (!id)
+                continue;
+            ++assessed;
+            EXPECT_EQ(found->assessmentId, id);
+            EXPECT_EQ(found->date, imodAssessments::GetAssessmentDate(id));
+            EXPECT_EQ(found->level, imodAssessments::GetAssessmentLevelName(id));
+            EXPECT_EQ(found->result, imodAssessments::GetAssessmentResult(id));
+        }
+    }
+    // The file holds both kinds of row to compare.
+    EXPECT_GT(owingRows, 50);
+    EXPECT_GT(assessed, 20);
 }
 
 } // namespace
