@@ -440,9 +440,10 @@ TEST_F(DetailListsTest, QuotesAndMarkUp)
         for (const char *raw : {"<i>", "<b>Epi", "<x>", "<Seal>", "#1; <b>"})
             EXPECT_FALSE(text.contains(raw)) << raw << "\n" << qPrintable(text);
         EXPECT_TRUE(text.contains("&lt;i&gt;Zoë&lt;/i&gt; &amp; Co")) << qPrintable(text);
-        if (QString(title) != "Class List with Assessments")
-            EXPECT_EQ(text.contains("&lt;i&gt;late&lt;/i&gt;"),
-                      QString(title) != "Class List with Full Student Details");
+        // The internal notes are shown in full on the summary and the details list.
+        const bool showsNotes = QString(title) == "Class List with Summary Data" ||
+                                QString(title) == "Student Full Details";
+        EXPECT_EQ(text.contains("&lt;i&gt;late&lt;/i&gt;"), showsNotes);
     }
     const QString full =
         page("Class List with Full Student Details", {name, "", "Bob O'Neil \"Jr\""}).join('\n');
@@ -488,25 +489,7 @@ TEST_F(DetailListsTest, RunFromTheOptionsWindow)
         w->unload();
     }
 
-    QList<frmReportOpt *> windows;
-    for (const QString &title : titles) {
-        windows << options(title);
-        windows.last()->showForm();
-    }
-    runSqlite("DROP TABLE InstructorLink;");
-    for (frmReportOpt *w : windows) {
-        script->answer(ui::vbOK);
-        w->Command1->click();
-        fireTimer(w);
-        ASSERT_EQ(script->shown().size(), 1);
-        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
-        EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"));
-        EXPECT_TRUE(QDir(dir.path()).entryList({"temp*.htm"}, QDir::Files).isEmpty());
-        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
-        w->unload();
-        script.reset();
-        script = std::make_unique<ui::DialogScript>();
-    }
+    expectFailingRuns(titles);
 }
 
 // The class readers give, over every class of a generated practice file, what the look-ups

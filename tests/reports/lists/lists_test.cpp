@@ -529,26 +529,7 @@ TEST_F(ListsTest, ListsAreRegistered)
 // left behind, no viewer.
 TEST_F(ListsTest, FailingStatementThroughTheOptionsWindow)
 {
-    QList<frmReportOpt *> windows;
-    for (const char *title : {"Confirmed Bookings", "All Alerts", "Class List", "Classes List"}) {
-        windows << options(title);
-        windows.last()->showForm();
-    }
-    // The windows have filled their lists; the walk's statements need the links.
-    runSqlite("DROP TABLE InstructorLink;");
-    for (frmReportOpt *w : windows) {
-        script->answer(ui::vbOK);
-        w->Command1->click();
-        fireTimer(w);
-        ASSERT_EQ(script->shown().size(), 1);
-        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
-        EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"));
-        EXPECT_TRUE(QDir(dir.path()).entryList({"temp*.htm"}, QDir::Files).isEmpty());
-        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
-        w->unload();
-        script.reset();
-        script = std::make_unique<ui::DialogScript>();
-    }
+    expectFailingRuns({"Confirmed Bookings", "All Alerts", "Class List", "Classes List"});
 }
 
 // A program whose classes all lie on a day pattern the day walk never reaches is listed

@@ -38,6 +38,11 @@ protected:
                    const QString &notes = QString(), const QString &internal = QString());
     qint32 booking(const QString &name, qint32 classId, qint32 studentId, const QString &status,
                    int session = 0);
+    // Opens an options window for each title, then makes the walk's statements fail (the
+    // instructor links dropped) and runs each: "Oops!" with the error, no page left behind,
+    // no viewer.
+    void expectFailingRuns(const QStringList &titles);
+
     // A ledger row of the booking.
     void ledger(qint32 bookingId, const char *charge, const char *amount);
 
