@@ -9,7 +9,6 @@
 #include "core/centresettings.h"
 #include "core/imodlanguage.h"
 #include "core/listfillers.h"
-#include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
