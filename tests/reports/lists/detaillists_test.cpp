@@ -22,7 +22,7 @@
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
-#include "sampledata/sampledata.h"
+#include "sampledata/practicefile.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -494,30 +494,8 @@ TEST_F(DetailListsTest, RunFromTheOptionsWindow)
 
 // The class readers give, over every class of a generated practice file, what the look-ups
 // of one booking and one student give.
-class PracticeFileReaders : public ::testing::Test
+class PracticeFileReaders : public PracticeFileTest
 {
-protected:
-    void SetUp() override
-    {
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("default.mdb"));
-        SampleData::Generate(path, SampleData::Options());
-        Global::DatabaseType = QStringLiteral("Jet");
-        Global::CurrentUserId = QStringLiteral("i");
-        Global::CurrentDataFile = QStringLiteral("default.mdb");
-        Global::CentreSettings().setDataFilesDirectory(dir.path());
-        Global::DbConnection().open(QStringLiteral("Data Source=") + path);
-    }
-    void TearDown() override
-    {
-        Global::DropDbConnection();
-        Global::DatabaseType.clear();
-        Global::CurrentUserId.clear();
-        Global::CurrentDataFile.clear();
-        Global::CentreSettings().setDataFilesDirectory({});
-    }
-
-    ovix::test::TempDir dir;
-    EnvGuard home{"OVIXIAN_HOME", (dir.path() + "/home").toUtf8()};
 };
 
 TEST_F(PracticeFileReaders, AgreeWithTheLookUpsOfOneBooking)
