@@ -31,24 +31,7 @@
 
 namespace {
 
-const QString Footer =
-    QStringLiteral("</font><font size='1'>Printed by %1 at 15/03/2026 10:00:00 AM.</font></font>");
-const QString TableLine =
-    QStringLiteral("<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
-                   "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
-                   "border-bottom-width: 0px'>");
-
-QStringList headLines(const QString &title)
-{
-    return {"<html>",
-            "<head>",
-            "<title>" + title + "</title>",
-            "</head>",
-            "<body>",
-            "<font face='Arial'>",
-            "<font size='5'>" + title + "</font>",
-            "<font size='2'><br><br>"};
-}
+using namespace listspage;
 
 // The options summary of "Term 1", all instructors, "Friday".
 const QStringList FridayOptions = {"<b>Program: </b>Term 1<br>", "<b>Instructor:</b> (All)<br>",

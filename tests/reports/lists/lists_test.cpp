@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace listspage;
+
 const QStringList ListTitles = {
     "Tentative Bookings",
     "Cancelled Bookings",
@@ -42,31 +44,12 @@ const QStringList ListTitles = {
     "Classes List",
 };
 
-const QString Footer =
-    QStringLiteral("</font><font size='1'>Printed by %1 at 15/03/2026 10:00:00 AM.</font></font>");
-
-QStringList headLines(const QString &title)
-{
-    return {"<html>",
-            "<head>",
-            "<title>" + title + "</title>",
-            "</head>",
-            "<body>",
-            "<font face='Arial'>",
-            "<font size='5'>" + title + "</font>",
-            "<font size='2'><br><br>"};
-}
-
 QStringList allOptions()
 {
     return {"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>", "<b>Day:</b> (All)<br>",
             "<br><br>"};
 }
 
-const QString TableLine =
-    QStringLiteral("<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
-                   "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
-                   "border-bottom-width: 0px'>");
 const QString Spacer = QStringLiteral(
     "<tr><td colspan='8'style='border-left-style: none; border-left-width: medium; "
     "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
