@@ -1,7 +1,8 @@
 // The class-grouped lists on the big data file, each written to its closed page file,
 // against the statements the engine ran, asked of SQLite directly: for the newest term
-// the confirmed bookings, all alerts, the students who haven't attended, the class list
-// and the classes list; for all programs the confirmed bookings and the class list.
+// the confirmed bookings, all alerts, the students who haven't attended, the class list,
+// the classes list, the class lists with full details, summary data and assessments, and
+// the student details list; for all programs the confirmed bookings and the class list.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -107,6 +108,11 @@ void registerAll()
     registerList("NotAttended/newestTerm", QStringLiteral("Students Who Haven't Attended"), true);
     registerList("ClassList/newestTerm", QStringLiteral("Class List"), true);
     registerList("ClassesList/newestTerm", QStringLiteral("Classes List"), true);
+    registerList("FullDetails/newestTerm", QStringLiteral("Class List with Full Student Details"),
+                 true);
+    registerList("SummaryData/newestTerm", QStringLiteral("Class List with Summary Data"), true);
+    registerList("Assessments/newestTerm", QStringLiteral("Class List with Assessments"), true);
+    registerList("StudentDetails/newestTerm", QStringLiteral("Student Full Details"), true);
     registerList("ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false);
     registerList("ClassList/allPrograms", QStringLiteral("Class List"), false);
 }

@@ -109,6 +109,34 @@ QString GetAssessmentResult(qint32 assessmentId)
     return !pass.isNull() && pass.toInt() == 0 ? NotYetCompetentText : AchievedText;
 }
 
+QHash<qint32, LatestAssessment> ClassLatestAssessments(qint32 classId)
+{
+    // Rows in the order GetLastAssessmentID reads them; the last of each student wins.
+    Rs rs = open(
+        QStringLiteral(
+            "SELECT Assessments.StudentID, Assessments.AssessmentID, Assessments.[Date], "
+            "Assessments.PassLevel, Levels.Description FROM (Assessments INNER JOIN Students ON "
+            "Assessments.StudentID = Students.StudentID) LEFT JOIN Levels ON "
+            "Assessments.LevelID = Levels.LevelID WHERE Assessments.StudentID IN (SELECT "
+            "Bookings.StudentID FROM Bookings WHERE Bookings.ClassID=") +
+        Global::SqlNumber(classId) +
+        QStringLiteral(") AND ((Assessments.Processed=1) OR (Assessments.Processed=2)) ORDER BY "
+                       "Assessments.StudentID, Assessments.[Date], Assessments.AssessmentID;"));
+    QHash<qint32, LatestAssessment> latest;
+    for (; !rs->eof(); rs->moveNext()) {
+        LatestAssessment a;
+        a.assessmentId = number(rs->value(1));
+        a.date = rs->value(2).isNull() ? QStringLiteral("-")
+                                       : vb::Format(rs->value(2), QStringLiteral("Short Date"));
+        a.dateValue = rs->value(2);
+        a.level = text(rs->value(4));
+        const QVariant pass = rs->value(3);
+        a.result = !pass.isNull() && pass.toInt() == 0 ? NotYetCompetentText : AchievedText;
+        latest.insert(number(rs->value(0)), a);
+    }
+    return latest;
+}
+
 // --- Award levels.
 
 QString LevelListText(const QString &description, qint32 levelId)

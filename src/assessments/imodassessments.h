@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -44,6 +45,21 @@ qint32 GetLastAssessmentID(qint32 classId, qint32 studentId);
 QString GetAssessmentLevelName(qint32 assessmentId);
 QString GetAssessmentDate(qint32 assessmentId);
 QString GetAssessmentResult(qint32 assessmentId);
+
+// The latest assessment of one student as the questions above give it.
+struct LatestAssessment
+{
+    qint32 assessmentId = 0;
+    QString date;       // the short date; "-" without one
+    QVariant dateValue; // the date as stored
+    QString level;      // the level's description; "" when the level is gone
+    QString result;     // AchievedText or NotYetCompetentText
+};
+// The latest assessment (state 1 or 2, by date, then by AssessmentID, in any class)
+// of every student booked into the class in any status, read in one statement; a
+// student without one is not in the table. Each entry is what GetLastAssessmentID
+// and the three questions give for that student.
+QHash<qint32, LatestAssessment> ClassLatestAssessments(qint32 classId);
 
 // --- Award levels and their criteria.
 struct Level

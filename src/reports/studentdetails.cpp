@@ -55,15 +55,20 @@ void studentDetailsBody(reports::ReportFrame &frame, qint32 studentId)
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Students.* FROM Students WHERE StudentID=") +
         Global::SqlNumber(studentId) + QLatin1Char(';'));
-    if (!rs->eof()) {
-        for (const DetailLine &d : DetailLines)
-            frame.line(QLatin1String(d.label) + detailValue(d.position, rs->value(d.position)) +
-                       QLatin1String(d.after));
-    }
+    if (!rs->eof())
+        WriteStudentDetailLines(frame, [&rs](int position) { return rs->value(position); });
     rs->close();
 }
 
 } // namespace
+
+void WriteStudentDetailLines(reports::ReportFrame &frame,
+                             const std::function<QVariant(int)> &column)
+{
+    for (const DetailLine &d : DetailLines)
+        frame.line(QLatin1String(d.label) + detailValue(d.position, column(d.position)) +
+                   QLatin1String(d.after));
+}
 
 void ShowStudentDetailsReport(qint32 studentId)
 {

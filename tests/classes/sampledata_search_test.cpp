@@ -1,6 +1,8 @@
 // The search reads each class's figures for the whole program at once; here every cell
 // it writes is compared with the timetable's look-ups of one class, on every program of
 // a generated sample data file.
+#include "sampledata/practicefile.h"
+
 #include "classes/classsearch.h"
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
@@ -29,30 +31,8 @@
 
 namespace {
 
-class SampleFileSearch : public ::testing::Test
+class SampleFileSearch : public PracticeFileTest
 {
-protected:
-    void SetUp() override
-    {
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("default.mdb"));
-        SampleData::Generate(path, SampleData::Options());
-        Global::DatabaseType = QStringLiteral("Jet");
-        Global::CurrentUserId = QStringLiteral("i");
-        Global::CurrentDataFile = QStringLiteral("default.mdb");
-        Global::CentreSettings().setDataFilesDirectory(dir.path());
-        Global::DbConnection().open(QStringLiteral("Data Source=") + path);
-    }
-    void TearDown() override
-    {
-        Global::DropDbConnection();
-        Global::DatabaseType.clear();
-        Global::CurrentUserId.clear();
-        Global::CurrentDataFile.clear();
-        Global::CentreSettings().setDataFilesDirectory({});
-    }
-
-    ovix::test::TempDir dir;
-    EnvGuard home{"OVIXIAN_HOME", (dir.path() + "/home").toUtf8()};
 };
 
 // The classes the search statement as first written selects for a program with every

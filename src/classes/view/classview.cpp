@@ -1,5 +1,7 @@
 #include "classview.h"
 
+#include "assessments/imodassessments.h"
+
 #include "core/daypatterns.h"
 #include "core/irecobjectcode.h"
 #include "core/listfillers.h"
@@ -345,28 +347,8 @@ GridLine CatchUpLine(const BookingLine &b, const QVariant &owing)
 QList<AssessmentLine> ClassAssessments(qint32 classId)
 {
     const QString id = SqlNumber(classId);
-    // The latest assessment of each of the class's students: rows in the order the
-    // single look-up reads them (by date, then number), the last one of a student kept.
-    struct Latest
-    {
-        QVariant date, passLevel, level;
-    };
-    QHash<qint32, Latest> latest;
-    {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral(
-                "SELECT Assessments.StudentID, Assessments.[Date], Assessments.PassLevel, "
-                "Levels.Description FROM (Assessments INNER JOIN Students ON "
-                "Assessments.StudentID = Students.StudentID) LEFT JOIN Levels ON "
-                "Assessments.LevelID = Levels.LevelID WHERE Assessments.StudentID IN "
-                "(SELECT Bookings.StudentID FROM Bookings WHERE Bookings.ClassID=") +
-            id +
-            QStringLiteral(" AND Bookings.SessionNo = 0) AND ((Assessments.Processed=1) OR "
-                           "(Assessments.Processed=2)) ORDER BY Assessments.StudentID, "
-                           "Assessments.[Date], Assessments.AssessmentID;"));
-        for (; !rs->eof(); rs->moveNext())
-            latest.insert(vb::CLng(rs->value(0)), {rs->value(1), rs->value(2), rs->value(3)});
-    }
+    const QHash<qint32, imodAssessments::LatestAssessment> latest =
+        imodAssessments::ClassLatestAssessments(classId);
 
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Bookings.BookingID, Bookings.StudentID, Students.[First Name], "
@@ -387,13 +369,9 @@ QList<AssessmentLine> ClassAssessments(qint32 classId)
         line.name = text(rs->value(2)) + QLatin1Char(' ') + text(rs->value(3));
         const auto found = latest.constFind(vb::CLng(rs->value(1)));
         if (found != latest.constEnd()) {
-            line.date = found->date.isNull() ? QStringLiteral("-")
-                                             : vb::Format(found->date, QStringLiteral("Short Date"));
-            // A level that is gone reads as "".
-            line.level = text(found->level);
-            line.result = !found->passLevel.isNull() && vb::CLng(found->passLevel) == 0
-                              ? QStringLiteral("Not Yet Competent")
-                              : QStringLiteral("Achieved");
+            line.date = found->date;
+            line.level = found->level;
+            line.result = found->result;
         }
         lines << line;
     }

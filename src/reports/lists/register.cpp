@@ -9,6 +9,8 @@ void RegisterListReports()
     lists::RegisterAttendanceLists();
     lists::RegisterCatchUpList();
     lists::RegisterClassNotes();
+    lists::RegisterDetailLists();
+    lists::RegisterAssessmentLists();
 }
 
 } // namespace reports

@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace listspage;
+
 const QStringList ListTitles = {
     "Tentative Bookings",
     "Cancelled Bookings",
@@ -42,31 +44,12 @@ const QStringList ListTitles = {
     "Classes List",
 };
 
-const QString Footer =
-    QStringLiteral("</font><font size='1'>Printed by %1 at 15/03/2026 10:00:00 AM.</font></font>");
-
-QStringList headLines(const QString &title)
-{
-    return {"<html>",
-            "<head>",
-            "<title>" + title + "</title>",
-            "</head>",
-            "<body>",
-            "<font face='Arial'>",
-            "<font size='5'>" + title + "</font>",
-            "<font size='2'><br><br>"};
-}
-
 QStringList allOptions()
 {
     return {"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>", "<b>Day:</b> (All)<br>",
             "<br><br>"};
 }
 
-const QString TableLine =
-    QStringLiteral("<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
-                   "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
-                   "border-bottom-width: 0px'>");
 const QString Spacer = QStringLiteral(
     "<tr><td colspan='8'style='border-left-style: none; border-left-width: medium; "
     "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
@@ -529,26 +512,7 @@ TEST_F(ListsTest, ListsAreRegistered)
 // left behind, no viewer.
 TEST_F(ListsTest, FailingStatementThroughTheOptionsWindow)
 {
-    QList<frmReportOpt *> windows;
-    for (const char *title : {"Confirmed Bookings", "All Alerts", "Class List", "Classes List"}) {
-        windows << options(title);
-        windows.last()->showForm();
-    }
-    // The windows have filled their lists; the walk's statements need the links.
-    runSqlite("DROP TABLE InstructorLink;");
-    for (frmReportOpt *w : windows) {
-        script->answer(ui::vbOK);
-        w->Command1->click();
-        fireTimer(w);
-        ASSERT_EQ(script->shown().size(), 1);
-        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
-        EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"));
-        EXPECT_TRUE(QDir(dir.path()).entryList({"temp*.htm"}, QDir::Files).isEmpty());
-        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
-        w->unload();
-        script.reset();
-        script = std::make_unique<ui::DialogScript>();
-    }
+    expectFailingRuns({"Confirmed Bookings", "All Alerts", "Class List", "Classes List"});
 }
 
 // A program whose classes all lie on a day pattern the day walk never reaches is listed

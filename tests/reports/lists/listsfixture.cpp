@@ -2,9 +2,14 @@
 
 #include "core/sqlquote.h"
 #include "platform/ui/dialogscript.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
 #include "reports/lists/register.h"
 #include "reports/reportrun.h"
+#include "reports/run/frmreportopt.h"
 
+#include <QDir>
+#include <QPushButton>
 #include <QRegularExpression>
 
 void ListsTest::SetUp()
@@ -135,6 +140,31 @@ void ListsTest::ledger(qint32 bookingId, const char *charge, const char *amount)
                         "DiscountAmount, DiscountGST, Banked) VALUES (%1, 0, 'C', %2, %3, 0, 0, 0)")
              .arg(bookingId)
              .arg(QLatin1String(charge), QLatin1String(amount)));
+}
+
+void ListsTest::expectFailingRuns(const QStringList &titles)
+{
+    QList<frmReportOpt *> windows;
+    for (const QString &title : titles) {
+        windows << options(title);
+        windows.last()->showForm();
+    }
+    // The windows have filled their lists; the walk's statements need the links.
+    runSqlite("DROP TABLE InstructorLink;");
+    for (frmReportOpt *w : windows) {
+        SCOPED_TRACE(qPrintable(w->windowTitle()));
+        script->answer(ui::vbOK);
+        w->Command1->click();
+        fireTimer(w);
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+        EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"));
+        EXPECT_TRUE(QDir(dir.path()).entryList({"temp*.htm"}, QDir::Files).isEmpty());
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
+        w->unload();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
 
 QStringList ListsTest::page(const QString &title, const Options &options)

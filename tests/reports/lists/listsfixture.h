@@ -5,6 +5,28 @@
 #include <QHash>
 #include <QStringList>
 
+// The lines every list page shares: the "Printed by" footer at the fixture's clock (%1 the
+// application's name), the head lines of a title and the standard table line.
+namespace listspage {
+inline const QString Footer =
+    QStringLiteral("</font><font size='1'>Printed by %1 at 15/03/2026 10:00:00 AM.</font></font>");
+inline QStringList headLines(const QString &title)
+{
+    return {"<html>",
+            "<head>",
+            "<title>" + title + "</title>",
+            "</head>",
+            "<body>",
+            "<font face='Arial'>",
+            "<font size='5'>" + title + "</font>",
+            "<font size='2'><br><br>"};
+}
+inline const QString TableLine =
+    QStringLiteral("<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
+                   "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
+                   "border-bottom-width: 0px'>");
+} // namespace listspage
+
 // The timetable data file with the class-grouped lists registered and a small timetable:
 // "Term 2" (added first, starting 20 April) and "Term 1" (starting 2 February); in Term 1
 // classes on Monday at 09:30 ("Level 1", Ann Coach) and 08:00 ("Level 2", Instructor TBA
@@ -38,6 +60,11 @@ protected:
                    const QString &notes = QString(), const QString &internal = QString());
     qint32 booking(const QString &name, qint32 classId, qint32 studentId, const QString &status,
                    int session = 0);
+    // Opens an options window for each title, then makes the walk's statements fail (the
+    // instructor links dropped) and runs each: "Oops!" with the error, no page left behind,
+    // no viewer.
+    void expectFailingRuns(const QStringList &titles);
+
     // A ledger row of the booking.
     void ledger(qint32 bookingId, const char *charge, const char *amount);
 

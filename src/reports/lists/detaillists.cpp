@@ -1,0 +1,200 @@
+// The class lists with the students' details: the full details (contact, phones,
+// owing and alerts) and the summary data (notes and the latest assessment), and the
+// list of the people booked into the chosen classes with all their stored details.
+#include "classwalk.h"
+#include "register.h"
+#include "studentrows.h"
+
+#include "assessments/imodassessments.h"
+#include "core/centresettings.h"
+#include "core/imodlanguage.h"
+#include "core/listfillers.h"
+#include "enrolments/imodenrolments.h"
+#include "platform/ui/hourglass.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/format.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+#include "reports/studentdetails.h"
+#include "reports/viewer/reportpage.h"
+
+namespace reports::lists {
+
+namespace {
+
+// The columns of the common booking select, by position.
+struct Common
+{
+    enum : int {
+        BookingID = 0,
+        StudentID = 1,
+        Status = 4,
+        Student = 11,
+        ParentsName = 12,
+        HomePhone = 13,
+        WorkPhone = 14,
+        MobilePhone = 15,
+        StudentNotes = 17,
+        InternalNotes = 18,
+        SessionNo = 19,
+        DateOfBirth = 20,
+    };
+};
+
+bool hasText(const QVariant &value)
+{
+    return !vb::CStr(vb::Nz(value)).isEmpty();
+}
+
+void fullDetails(ReportRun &run)
+{
+    const QDate today = run.now().date();
+    ClassTablesPage(
+        run, QStringLiteral("Class List with Full Details"), 11,
+        [&](ReportFrame &frame, const WalkClass &cls) {
+            frame.rowStart();
+            for (const char *head : {"BKID", "SID", "AGE", "NAME", "CONTACT", "HOME PH", "WORK PH"})
+                frame.headingCell(QString::fromLatin1(head));
+            frame.headingCell(imodLanguage::Translate(QStringLiteral("Mobile")).toUpper());
+            for (const char *head : {"STATUS", "OWING", "ALERTS"})
+                frame.headingCell(QString::fromLatin1(head));
+            frame.rowEnd();
+            // What each booking of the class owes by its ledger rows, read once for the class.
+            const QHash<qint32, vb::Currency> owing =
+                imodEnrolments::GetClassBookingOwing(cls.classId);
+            RunRecordset &booking = run.rsBookings;
+            booking.open(CommonBookingQuery(
+                cls.classId,
+                QStringLiteral("Bookings.Status='Tentative' OR "
+                               "Bookings.Status='Confirmed' OR Bookings.Status='Catch Up'")));
+            for (; !booking.eof(); booking.moveNext()) {
+                frame.rowStart();
+                frame.centredCell(booking.value(Common::BookingID));
+                frame.centredCell(booking.value(Common::StudentID));
+                AgeCell(frame, booking.value(Common::DateOfBirth), today);
+                frame.leftCell(booking.value(Common::Student));
+                for (int column : {Common::ParentsName, Common::HomePhone, Common::WorkPhone,
+                                   Common::MobilePhone})
+                    frame.centredCell(booking.value(column));
+                const QVariant status = booking.value(Common::Status);
+                if (vb::CStr(vb::Nz(status)) == imodEnrolments::BookingStatus::CatchUp)
+                    frame.line(QStringLiteral("<td align='center'><font size='2'>") + Html(status) +
+                               QStringLiteral(" (Session ") +
+                               Html(booking.value(Common::SessionNo)) +
+                               QStringLiteral(")</font></td>"));
+                else
+                    frame.centredCell(status);
+                frame.centredCell(RowMoney(
+                    owing.value(vb::CLng(booking.value(Common::BookingID)), vb::Currency(0))));
+                QString alerts;
+                if (hasText(booking.value(Common::StudentNotes)))
+                    alerts = QStringLiteral("Parent");
+                if (hasText(booking.value(Common::InternalNotes)))
+                    alerts += QStringLiteral(" Internal");
+                frame.line(QStringLiteral("<td align='center'><font size='1'>") +
+                           (alerts.isEmpty() ? QStringLiteral("&nbsp;") : alerts) +
+                           QStringLiteral("</font></td>"));
+                frame.rowEnd();
+            }
+            booking.close();
+        });
+}
+
+// "Pass Starfish (12/03/2026)": the normalised result word, the level and the date in
+// the user's date pattern.
+QString assessmentSummary(const imodAssessments::LatestAssessment &a)
+{
+    const QString date =
+        a.dateValue.isNull() ? QStringLiteral("-") : vb::Format(a.dateValue, Global::DateFormat);
+    return Html(imodGlobalSubs::NormaliseResultWord(a.result) + QLatin1Char(' ') + a.level +
+                QStringLiteral(" (") + date + QLatin1Char(')'));
+}
+
+void summaryData(ReportRun &run)
+{
+    const QDate today = run.now().date();
+    ClassTablesPage(
+        run, QStringLiteral("Class List with Summary Data"), 6,
+        [&](ReportFrame &frame, const WalkClass &cls) {
+            frame.rowStart();
+            frame.headingCell(QStringLiteral("AGE"), QStringLiteral("5%"));
+            frame.headingCell(QStringLiteral("NAME"), QStringLiteral("25%"));
+            frame.headingCell(QStringLiteral("PARENT NOTES"), QStringLiteral("17%"));
+            frame.headingCell(QStringLiteral("INTERNAL NOTES"), QStringLiteral("17%"));
+            frame.headingCell(QStringLiteral("ASSESSMENT"), QStringLiteral("20%"));
+            frame.headingCell(QStringLiteral("STATUS"), QStringLiteral("15%"));
+            frame.rowEnd();
+            // The latest assessment of each of the class's students, read once for the class.
+            const QHash<qint32, imodAssessments::LatestAssessment> latest =
+                imodAssessments::ClassLatestAssessments(cls.classId);
+            RunRecordset &booking = run.rsBookings;
+            booking.open(CommonBookingQuery(
+                cls.classId,
+                QStringLiteral("(Bookings.Status='Tentative') OR (Bookings.Status='Confirmed')")));
+            for (; !booking.eof(); booking.moveNext()) {
+                frame.rowStart();
+                AgeCell(frame, booking.value(Common::DateOfBirth), today);
+                frame.leftCell(booking.value(Common::Student));
+                frame.centredCell(booking.value(Common::StudentNotes));
+                frame.centredCell(booking.value(Common::InternalNotes));
+                const auto found = latest.constFind(vb::CLng(booking.value(Common::StudentID)));
+                frame.line(QStringLiteral("<td align='center'><font size='2'>") +
+                           (found == latest.constEnd() ? QStringLiteral("&nbsp;")
+                                                       : assessmentSummary(*found)) +
+                           QStringLiteral("</font></td>"));
+                frame.centredCell(booking.value(Common::Status));
+                frame.rowEnd();
+            }
+            booking.close();
+        });
+}
+
+// Each person once who holds a current or catch-up booking in a class that passes the
+// three patterns and the instructor test, by last and then first name.
+QString detailsPeople(const ReportRun &run)
+{
+    return QStringLiteral("SELECT Students.* FROM Students WHERE Students.StudentID IN (SELECT "
+                          "Bookings.StudentID FROM Classes, Bookings, Programs WHERE "
+                          "Classes.ClassID = Bookings.ClassID AND Classes.ProgramID = "
+                          "Programs.ProgramID AND ") +
+           InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+           QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
+           QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
+           QStringLiteral(" AND (Bookings.Status='Tentative' OR Bookings.Status='Confirmed' OR "
+                          "Bookings.Status='Catch Up')) ORDER BY Students.[Last Name], "
+                          "Students.[First Name], Students.StudentID;");
+}
+
+void studentFullDetails(ReportRun &run)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({QStringLiteral("Student Full Details"), QString()});
+    frame.filterSummary(run);
+    RunRecordset &person = run.rsClasses;
+    person.open(detailsPeople(run));
+    for (; !person.eof(); person.moveNext()) {
+        // "Students.*": the first and last names stand at 1 and 2.
+        frame.line(QStringLiteral("<font size='3'><b>") + Html(person.value(1)) + QLatin1Char(' ') +
+                   Html(person.value(2)) + QStringLiteral("</b></font><br>"));
+        mReports::WriteStudentDetailLines(
+            frame, [&person](int position) { return person.value(position); });
+        frame.line(QStringLiteral("<br><br>"));
+    }
+    person.close();
+    frame.footer();
+    run.handOff();
+}
+
+} // namespace
+
+void RegisterDetailLists()
+{
+    RegisterReportGenerator(QStringLiteral("Class List with Full Student Details"), &fullDetails);
+    RegisterReportGenerator(QStringLiteral("Class List with Summary Data"), &summaryData);
+    RegisterReportGenerator(QStringLiteral("Student Full Details"), &studentFullDetails);
+}
+
+} // namespace reports::lists

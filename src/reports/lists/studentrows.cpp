@@ -1,0 +1,57 @@
+#include "studentrows.h"
+
+#include "classwalk.h"
+
+#include "platform/ui/hourglass.h"
+#include "platform/vb/convert.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+#include "reports/viewer/reportpage.h"
+#include "students/imodstudents.h"
+#include "timetable/classes.h"
+
+namespace reports::lists {
+
+void ClassTablesPage(ReportRun &run, const QString &title, int columns,
+                     const std::function<void(ReportFrame &, const WalkClass &)> &body)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    frame.head({title, QString()});
+    frame.filterSummary(run);
+    WalkStatements statements{VariantAProgramQuery(run),
+                              [&run](qint32 programId, const QString &dayName) {
+                                  return VariantAClassQuery(run, programId, dayName);
+                              }};
+    WalkHooks hooks;
+    hooks.programStart = [&](const WalkProgram &program) {
+        frame.programHeading(program.program);
+        frame.table(ReportFrame::Table::Standard);
+    };
+    hooks.eachClass = [&](const WalkClass &cls) {
+        frame.groupHeaderRow(
+            columns, ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                        imodClasses::GetClassInstructorNames(cls.classId, false),
+                                        cls.program));
+        body(frame, cls);
+        frame.spacerRow(columns);
+    };
+    hooks.programEnd = [&](const WalkProgram &) {
+        frame.tableEnd();
+        frame.line(QStringLiteral("<br><br>"));
+    };
+    WalkClasses(run, statements, hooks);
+    frame.footer();
+    run.handOff();
+}
+
+void AgeCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today)
+{
+    if (dateOfBirth.isNull() || vb::CStr(dateOfBirth).isEmpty())
+        frame.emptyCell();
+    else
+        frame.leftCell(imodStudents::GetAgeText(vb::CDate(dateOfBirth).date(), today));
+}
+
+} // namespace reports::lists
