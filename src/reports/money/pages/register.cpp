@@ -4,6 +4,7 @@ namespace reports {
 
 void RegisterMoneyPages()
 {
+    RegisterPaymentPages();
 }
 
 } // namespace reports
