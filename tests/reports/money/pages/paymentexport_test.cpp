@@ -246,3 +246,32 @@ TEST_F(PaymentExportTest, JournalViewOrPrint)
     options->unload();
     journal->unload();
 }
+
+// More payments than 16-bit sheet rows would hold: every one is written, the last on its
+// own row.
+TEST_F(PaymentExportTest, WorkbookPastTheOldRowLimit)
+{
+    const qint32 copies = 32800;
+    runSqlite(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                             "i < %1) INSERT INTO Payments ([Time], [Date], Amount, GSTCollected, "
+                             "DiscountAmount, [Method], ReceivedFrom, AuthorisedBy, [Type], "
+                             "ReceiptNo, TaxCode) SELECT [Time], [Date], Amount, GSTCollected, "
+                             "DiscountAmount, [Method], ReceivedFrom, AuthorisedBy, [Type], "
+                             "ReceiptNo, TaxCode FROM Payments, n WHERE PaymentID = %2;")
+                  .arg(copies)
+                  .arg(ledger[4].id)
+                  .toUtf8());
+    const qint32 last = value(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
+    OpenedFiles opened;
+    frmReportOpt *w = exportWindow(QStringLiteral("12/03/2026"), QStringLiteral("12/03/2026"));
+    w->cmdExport->click();
+    EXPECT_TRUE(script->shown().isEmpty());
+    ASSERT_EQ(opened.paths.size(), 1);
+    const office::WorkbookFile book(opened.paths.first());
+    EXPECT_EQ(book.cellText(0, 4, 1), QString::number(ledger[4].id));
+    EXPECT_EQ(book.cellText(0, copies + 4, 1), QString::number(last));
+    EXPECT_EQ(book.cellText(0, copies + 4, 5), QStringLiteral("$99.00"));
+    EXPECT_EQ(book.cellText(0, copies + 5, 1), QString());
+    QFile::remove(opened.paths.first());
+    w->unload();
+}
