@@ -23,8 +23,9 @@ namespace {
 // "((Date) Between #from# And #to#)".
 QString inRange(const ReportRun &run, const QString &column)
 {
-    return QStringLiteral("((") + column + QStringLiteral(") Between ") + Global::SqlDate(run.from) +
-           QStringLiteral(" And ") + Global::SqlDate(run.to) + QStringLiteral(")");
+    return QStringLiteral("((") + column + QStringLiteral(") Between ") +
+           Global::SqlDate(run.from) + QStringLiteral(" And ") + Global::SqlDate(run.to) +
+           QStringLiteral(")");
 }
 
 QString receiptsSql(const ReportRun &run, const QString &groupTest)
@@ -63,42 +64,32 @@ enum class Column { Id, Receipt, Date, From, Amount, Tax, Method, Discount, Auth
 const QString &headingOf(Column column)
 {
     static const QStringList heads = {
-        QStringLiteral("ID"),     QStringLiteral("RECEIPT#"), QStringLiteral("DATE"),
-        QStringLiteral("RECEIVED FROM"), QStringLiteral("AMOUNT"), QStringLiteral("TAX INCL"),
-        QStringLiteral("METHOD"), QStringLiteral("DISCOUNT"), QStringLiteral("AUTHORISED BY")};
+        QStringLiteral("ID"),           QStringLiteral("RECEIPT#"),
+        QStringLiteral("DATE"),         QStringLiteral("RECEIVED FROM"),
+        QStringLiteral("AMOUNT"),       QStringLiteral("TAX INCL"),
+        QStringLiteral("METHOD"),       QStringLiteral("DISCOUNT"),
+        QStringLiteral("AUTHORISED BY")};
     return heads.at(int(column));
 }
 
 void cell(ReportFrame &frame, RunRecordset &rs, Column column)
 {
     switch (column) {
-    case Column::Id:
-        frame.centredCell(rs.value(QStringLiteral("PaymentID")));
-        break;
-    case Column::Receipt:
-        frame.centredCell(rs.value(QStringLiteral("ReceiptNo")));
-        break;
-    case Column::Date:
-        frame.centredCell(shortDate(rs.value(QStringLiteral("Date"))));
-        break;
-    case Column::From:
-        frame.leftCell(rs.value(QStringLiteral("ReceivedFrom")));
-        break;
+    case Column::Id: frame.centredCell(rs.value(QStringLiteral("PaymentID"))); break;
+    case Column::Receipt: frame.centredCell(rs.value(QStringLiteral("ReceiptNo"))); break;
+    case Column::Date: frame.centredCell(shortDate(rs.value(QStringLiteral("Date")))); break;
+    case Column::From: frame.leftCell(rs.value(QStringLiteral("ReceivedFrom"))); break;
     case Column::Amount:
         frame.centredCell(money(rs.value(QStringLiteral("Amount")), RowMoney));
         break;
     case Column::Tax:
         frame.centredCell(money(rs.value(QStringLiteral("GSTCollected")), RowMoney));
         break;
-    case Column::Method:
-        frame.centredCell(rs.value(QStringLiteral("Method")));
-        break;
+    case Column::Method: frame.centredCell(rs.value(QStringLiteral("Method"))); break;
     case Column::Discount:
         frame.centredCell(money(rs.value(QStringLiteral("DiscountAmount")), RowMoney));
         break;
-    case Column::Authorised:
-        frame.centredCell(rs.value(QStringLiteral("AuthorisedBy")));
-        break;
+    case Column::Authorised: frame.centredCell(rs.value(QStringLiteral("AuthorisedBy"))); break;
     }
 }
 
@@ -158,10 +149,10 @@ void exportPaymentList(ReportRun &run)
     ui::Hourglass::show();
     run.rsPrograms.open(receiptsSql(run, QString()));
     QList<QVariantList> table = {
-        {QStringLiteral("ID")},       {QStringLiteral("Receipt #")},
-        {QStringLiteral("Date")},     {QStringLiteral("Received From")},
-        {QStringLiteral("Amount")},   {QStringLiteral("Tax Incl")},
-        {QStringLiteral("Method")},   {QStringLiteral("Discount")},
+        {QStringLiteral("ID")},           {QStringLiteral("Receipt #")},
+        {QStringLiteral("Date")},         {QStringLiteral("Received From")},
+        {QStringLiteral("Amount")},       {QStringLiteral("Tax Incl")},
+        {QStringLiteral("Method")},       {QStringLiteral("Discount")},
         {QStringLiteral("Authorised By")}};
     qint32 rows = 1;
     for (RunRecordset &rs = run.rsPrograms; !rs.eof(); rs.moveNext()) {
@@ -232,8 +223,8 @@ void groupDetail(ReportRun &run, const QString &title, const Grouping &grouping,
         const QString test = groupTest(grouping, run.rsClasses.value(grouping.keyColumn));
         frame.table(ReportFrame::Table::Standard);
         frame.line(QStringLiteral("<tr><td bgcolor='#C0C0C0' colspan='") +
-                   QString::number(columns.size()) + QStringLiteral("'><font size='4'>") +
-                   caption + QStringLiteral("</font></td></tr>"));
+                   QString::number(columns.size()) + QStringLiteral("'><font size='4'>") + caption +
+                   QStringLiteral("</font></td></tr>"));
         run.rsPrograms.open(receiptsSql(run, test));
         receiptRows(frame, run.rsPrograms, columns);
         run.rsPrograms.close();
@@ -352,8 +343,8 @@ void taxCodeByMethod(ReportRun &run)
     run.handOff();
 }
 
-const QList<Column> MethodColumns = {Column::Id,     Column::Receipt, Column::Date,
-                                     Column::From,   Column::Amount,  Column::Tax,
+const QList<Column> MethodColumns = {Column::Id,       Column::Receipt,   Column::Date,
+                                     Column::From,     Column::Amount,    Column::Tax,
                                      Column::Discount, Column::Authorised};
 const QList<Column> TaxCodeColumns = {Column::Id,       Column::Receipt, Column::Date,
                                       Column::From,     Column::Amount,  Column::Tax,

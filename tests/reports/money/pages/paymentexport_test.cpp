@@ -69,7 +69,8 @@ protected:
     // The options window of the payment list with the export button, its dates typed.
     frmReportOpt *exportWindow(const QString &from, const QString &to)
     {
-        auto *w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
+        auto *w =
+            static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
         w->LoadReport(QStringLiteral("Payment List"), true, false, true);
         w->showForm();
         w->txtFrom->setText(from);
@@ -92,12 +93,12 @@ TEST_F(PaymentExportTest, WorkbookReadBack)
     ASSERT_EQ(opened.paths.size(), 1);
     const office::WorkbookFile book(opened.paths.first());
     EXPECT_EQ(book.cellText(0, 1, 1), QStringLiteral("Payment History"));
-    const QStringList heads = {"ID",     "Receipt #", "Date",     "Received From", "Amount",
-                               "Tax Incl", "Method",  "Discount", "Authorised By"};
+    const QStringList heads = {"ID",       "Receipt #", "Date",     "Received From", "Amount",
+                               "Tax Incl", "Method",    "Discount", "Authorised By"};
     for (int c = 0; c < heads.size(); ++c)
         EXPECT_EQ(book.cellText(0, 3, c + 1), heads[c]);
-    const QStringList lines =
-        page(QStringLiteral("Payment List"), QStringLiteral("10/03/2026"), QStringLiteral("11/03/2026"));
+    const QStringList lines = page(QStringLiteral("Payment List"), QStringLiteral("10/03/2026"),
+                                   QStringLiteral("11/03/2026"));
     const QStringList ids = pageColumn(lines, 0);
     ASSERT_EQ(ids, (QStringList{QString::number(ledger[1].id), QString::number(ledger[2].id),
                                 QString::number(ledger[3].id)}));
@@ -108,8 +109,8 @@ TEST_F(PaymentExportTest, WorkbookReadBack)
         EXPECT_EQ(book.cellText(0, r + 4, 2), e.row.receiptNo);
         EXPECT_EQ(book.cellText(0, r + 4, 3),
                   QString::number(QDate(1899, 12, 30).daysTo(e.row.time.date())));
-        EXPECT_TRUE(sheet.contains(QRegularExpression(
-            QStringLiteral("<c r=\"C%1\" s=\"\\d+\"><v>\\d+</v>").arg(r + 4))));
+        EXPECT_TRUE(sheet.contains(
+            QRegularExpression(QStringLiteral("<c r=\"C%1\" s=\"\\d+\"><v>\\d+</v>").arg(r + 4))));
         EXPECT_EQ(book.cellText(0, r + 4, 4), e.row.payer);
         for (const auto &[column, pageCell] : {std::pair{5, 4}, {6, 5}, {8, 7}})
             EXPECT_EQ(book.cellText(0, r + 4, column), pageColumn(lines, pageCell)[r]);
@@ -141,7 +142,8 @@ TEST_F(PaymentExportTest, EmptyRangeAndRefusedDates)
     script->answer(ui::vbOK);
     w->cmdExport->click();
     ASSERT_EQ(script->shown().size(), 1);
-    EXPECT_EQ(script->shown()[0].text, QStringLiteral("Please enter the From and To dates as dates."));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("Please enter the From and To dates as dates."));
     EXPECT_EQ(opened.paths.size(), 1);
     w->unload();
 }
@@ -165,7 +167,8 @@ TEST_F(PaymentExportTest, WorkbookThatCannotBeWritten)
         qputenv("TMPDIR", before);
     ASSERT_EQ(script->shown().size(), 1) << qPrintable(opened.paths.value(0));
     EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
-    EXPECT_TRUE(script->shown()[0].text.contains(QRegularExpression(QStringLiteral("\\(Err#-?\\d+"))))
+    EXPECT_TRUE(
+        script->shown()[0].text.contains(QRegularExpression(QStringLiteral("\\(Err#-?\\d+"))))
         << qPrintable(script->shown()[0].text);
     EXPECT_TRUE(opened.paths.isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
@@ -216,8 +219,8 @@ TEST_F(PaymentExportTest, ReportTreeNodesAndExport)
 // the journal's own dates, and its run writes the page of those dates.
 TEST_F(PaymentExportTest, JournalViewOrPrint)
 {
-    auto *journal =
-        static_cast<frmJournalReceipts *>(ui::LoadWindowByName(QStringLiteral("frmJournalReceipts")));
+    auto *journal = static_cast<frmJournalReceipts *>(
+        ui::LoadWindowByName(QStringLiteral("frmJournalReceipts")));
     journal->txtDateFrom->setText(QStringLiteral("10/03/2026"));
     journal->txtDateTo->setText(QStringLiteral("11/03/2026"));
     ASSERT_TRUE(journal->Command1->isEnabled());

@@ -70,11 +70,11 @@ protected:
             r.taxCode = code;
             return r;
         };
-        add(row(2, 28, "100", "11", "1"));                  // the day before From
-        add(row(3, 1, "101", "1234.5", "1122.27"));         // From
-        add(row(3, 31, "102", "20", "0", "Card", "AAA"));   // To
-        add(row(4, 1, "103", "99", "9"));                   // the day after
-        add(row(3, 10, "104", "30", "2.73", "Card"));       // reversed ...
+        add(row(2, 28, "100", "11", "1"));                   // the day before From
+        add(row(3, 1, "101", "1234.5", "1122.27"));          // From
+        add(row(3, 31, "102", "20", "0", "Card", "AAA"));    // To
+        add(row(4, 1, "103", "99", "9"));                    // the day after
+        add(row(3, 10, "104", "30", "2.73", "Card"));        // reversed ...
         add(row(3, 10, "Reversal", "-30", "-2.73", "Card")); // ... and its contra row
         PaymentRow discount = row(3, 12, "105", "0", "0");
         discount.discount = vb::Currency(15);
@@ -164,10 +164,10 @@ protected:
 
 namespace {
 
-const QStringList ListHeads = {"ID",     "RECEIPT#", "DATE",     "RECEIVED FROM", "AMOUNT",
-                               "TAX INCL", "METHOD", "DISCOUNT", "AUTHORISED BY"};
-const QStringList MethodHeads = {"ID",       "RECEIPT#", "DATE",     "RECEIVED FROM",
-                                 "AMOUNT",   "TAX INCL", "DISCOUNT", "AUTHORISED BY"};
+const QStringList ListHeads = {"ID",       "RECEIPT#", "DATE",     "RECEIVED FROM", "AMOUNT",
+                               "TAX INCL", "METHOD",   "DISCOUNT", "AUTHORISED BY"};
+const QStringList MethodHeads = {"ID",     "RECEIPT#", "DATE",     "RECEIVED FROM",
+                                 "AMOUNT", "TAX INCL", "DISCOUNT", "AUTHORISED BY"};
 const QStringList TaxCodeHeads = {"ID",       "RECEIPT#", "DATE",   "RECEIVED FROM", "AMOUNT",
                                   "TAX INCL", "DISCOUNT", "METHOD", "AUTHORISED BY"};
 
@@ -240,9 +240,9 @@ TEST_F(PaymentsTest, SummaryPages)
         methods << Group{esc(m), [m](const PaymentRow &r) { return r.method == m; }};
     for (const auto &[code, description] : TaxCodeGroups)
         codes << Group{description, [code](const PaymentRow &r) { return r.taxCode == code; }};
-    for (const auto &[title, groups] : {std::pair{QStringLiteral("Payment Method Summary"), methods},
-                                        std::pair{QStringLiteral("Payments by Tax Code Summary"),
-                                                  codes}}) {
+    for (const auto &[title, groups] :
+         {std::pair{QStringLiteral("Payment Method Summary"), methods},
+          std::pair{QStringLiteral("Payments by Tax Code Summary"), codes}}) {
         QStringList expected = expect::head(title, From, To);
         expected << expect::tableLine() << "<tr>" << expect::heading("NAME")
                  << expect::heading("TOTAL") << expect::heading("TAX INCLUDED") << "</tr>";
@@ -271,8 +271,7 @@ TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
     const QString title = QStringLiteral("Tax Code Summary By Payment Method");
     QStringList expected = expect::head(title, From, To);
     const QString head = "<td bgcolor='#C0C0C0' align='center'><font size='1'>";
-    const QString descriptionOf[][2] = {{"GST", "Goods and Services Tax"},
-                                        {"AAA", "Zoo levy"}};
+    const QString descriptionOf[][2] = {{"GST", "Goods and Services Tax"}, {"AAA", "Zoo levy"}};
     vb::Currency grand, grandTax;
     const QStringList got = page("Tax Code Summary by Payment Method", From, To);
     for (const QString &m : MethodGroups) {
@@ -293,9 +292,8 @@ TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
             for (const auto &d : descriptionOf)
                 if (d[0] == code)
                     description = d[1];
-            const auto [a, t] = sums([&](const PaymentRow &r) {
-                return r.method == m && r.taxCode == code;
-            });
+            const auto [a, t] =
+                sums([&](const PaymentRow &r) { return r.method == m && r.taxCode == code; });
             rows << ("<tr\n" + summaryCell("left", description + "&nbsp;(" + code + ")") + "\n" +
                      "<td align='center' width='25%'><font size='2'>" + reports::TotalMoney(a) +
                      "</font></td>\n<td align='center' width='25%'><font size='2'>" +
@@ -349,43 +347,68 @@ TEST_F(PaymentsTest, Cases)
         {"a payment on the To day", "Payment List", {centred("31/03/2026")}, true},
         {"a payment the day after", "Payment List", {centred("01/04/2026")}, false},
         {"a payment the day before", "Payment List", {centred("28/02/2026")}, false},
-        {"the contra row of a reversal", "Payment List",
+        {"the contra row of a reversal",
+         "Payment List",
          {centred("Reversal"), centred("10/03/2026"), left("Amy Ng"), centred("-$30.00"),
           centred("-$2.73")},
          true},
-        {"a discount entry", "Payment List",
-         {centred("$0.00"), centred("$0.00"), centred("Cash"), centred("$15.00")}, true},
+        {"a discount entry",
+         "Payment List",
+         {centred("$0.00"), centred("$0.00"), centred("Cash"), centred("$15.00")},
+         true},
         {"1234.5 in a row", "Payment List", {centred("$1234.50"), centred("$1122.27")}, true},
-        {"the list's total: separator in the amount, none in the tax", "Payment List",
-         {"<br><b>Total Amount Received: </b>$1,335.00 (includes $1128.59 in Tax)"}, true},
+        {"the list's total: separator in the amount, none in the tax",
+         "Payment List",
+         {"<br><b>Total Amount Received: </b>$1,335.00 (includes $1128.59 in Tax)"},
+         true},
         {"a charge row is not listed", "Payment List", {centred("05/03/2026")}, false},
         {"a method without a BankLink row is listed", "Payment List", {centred("Cheque")}, true},
-        {"... and makes no group", "Payment Method Detail",
-         {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Cheque</font></td></tr>"}, false},
-        {"... nor counts in the method summary", "Payment Method Summary",
-         {"<font size='3'>Total received $1,295.00  (includes $1,124.95 in tax)</font>"}, true},
-        {"a code carried only by a charge: its detail", "Payments by Tax Code Detail",
-         {"<br><b>Total Not Reportable Received: </b>$0.00 (includes $0.00 in Tax)"}, true},
-        {"... and its summary row", "Payments by Tax Code Summary",
-         {NotReportable, summaryCell("center", "$0.00"), summaryCell("center", "$0.00")}, true},
-        {"an empty code in the breakdown", "Tax Code Summary by Payment Method",
-         {summaryCell("left", "&nbsp;()")}, true},
-        {"an unknown code in the breakdown", "Tax Code Summary by Payment Method",
-         {summaryCell("left", "&nbsp;(XX)")}, true},
-        {"a payer with quotes and mark-up", "Payment List",
-         {left("O'Brien &amp; &lt;Sons&gt;; #1")}, true},
+        {"... and makes no group",
+         "Payment Method Detail",
+         {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Cheque</font></td></tr>"},
+         false},
+        {"... nor counts in the method summary",
+         "Payment Method Summary",
+         {"<font size='3'>Total received $1,295.00  (includes $1,124.95 in tax)</font>"},
+         true},
+        {"a code carried only by a charge: its detail",
+         "Payments by Tax Code Detail",
+         {"<br><b>Total Not Reportable Received: </b>$0.00 (includes $0.00 in Tax)"},
+         true},
+        {"... and its summary row",
+         "Payments by Tax Code Summary",
+         {NotReportable, summaryCell("center", "$0.00"), summaryCell("center", "$0.00")},
+         true},
+        {"an empty code in the breakdown",
+         "Tax Code Summary by Payment Method",
+         {summaryCell("left", "&nbsp;()")},
+         true},
+        {"an unknown code in the breakdown",
+         "Tax Code Summary by Payment Method",
+         {summaryCell("left", "&nbsp;(XX)")},
+         true},
+        {"a payer with quotes and mark-up",
+         "Payment List",
+         {left("O'Brien &amp; &lt;Sons&gt;; #1")},
+         true},
         {"an authoriser with mark-up", "Payment List", {centred("Jo &lt;b&gt;&amp;'")}, true},
-        {"a method with quotes and mark-up grouped", "Payment Method Detail",
+        {"a method with quotes and mark-up grouped",
+         "Payment Method Detail",
          {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Bob's #1; &lt;Card&gt;</font>"
           "</td></tr>"},
          true},
-        {"... its total", "Payment Method Detail",
+        {"... its total",
+         "Payment Method Detail",
          {"<br><b>Total Bob's #1; &lt;Card&gt; Received: </b>$7.50 (includes $0.68 in Tax)"},
          true},
-        {"... in the method summary", "Payment Method Summary",
-         {summaryCell("left", "Bob's #1; &lt;Card&gt;"), summaryCell("center", "$7.50")}, true},
-        {"... in the breakdown", "Tax Code Summary by Payment Method",
-         {"<font size=3>Bob's #1; &lt;Card&gt;</font><br>"}, true},
+        {"... in the method summary",
+         "Payment Method Summary",
+         {summaryCell("left", "Bob's #1; &lt;Card&gt;"), summaryCell("center", "$7.50")},
+         true},
+        {"... in the breakdown",
+         "Tax Code Summary by Payment Method",
+         {"<font size=3>Bob's #1; &lt;Card&gt;</font><br>"},
+         true},
     };
     QHash<QString, QStringList> pages;
     for (const Case &c : cases) {
@@ -417,14 +440,12 @@ TEST_F(PaymentsTest, EmptyRange)
     EXPECT_EQ(page("Payment List", from, to), list);
     for (const char *title : {"Payment Method Detail", "Payments by Tax Code Detail"})
         EXPECT_EQ(page(title, from, to), head(title, from, to) << footer()) << title;
-    const QString zero =
-        "<font size='3'>Total received $0.00  (includes $0.00 in tax)</font>";
+    const QString zero = "<font size='3'>Total received $0.00  (includes $0.00 in tax)</font>";
     for (const char *title : {"Payment Method Summary", "Payments by Tax Code Summary"})
         EXPECT_EQ(page(title, from, to),
-                  head(title, from, to)
-                      << tableLine() << "<tr>" << heading("NAME") << heading("TOTAL")
-                      << heading("TAX INCLUDED") << "</tr>"
-                      << "</table><br><br>" << zero << "<br><br>" << footer())
+                  head(title, from, to) << tableLine() << "<tr>" << heading("NAME")
+                                        << heading("TOTAL") << heading("TAX INCLUDED") << "</tr>"
+                                        << "</table><br><br>" << zero << "<br><br>" << footer())
             << title;
     EXPECT_EQ(page("Tax Code Summary by Payment Method", from, to),
               head("Tax Code Summary By Payment Method", from, to)

@@ -47,7 +47,8 @@ void PaymentPagesTest::addMethod(const QString &method)
 
 void PaymentPagesTest::addTaxCode(const QString &code, const QString &description)
 {
-    exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES (%1, %2, 0)")
+    exec(QStringLiteral(
+             "INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES (%1, %2, 0)")
              .arg(Global::SqlText(code), Global::SqlText(description)));
 }
 
