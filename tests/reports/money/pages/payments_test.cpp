@@ -3,8 +3,12 @@
 // ranges and names that hold quotes and mark-up.
 #include "paymentsfixture.h"
 
+#include "platform/ui/dialogscript.h"
+#include "platform/ui/msgbox.h"
 #include "reports/reportframe.h"
+#include "reports/reportrun.h"
 
+#include <QFile>
 #include <algorithm>
 #include <functional>
 
@@ -450,4 +454,29 @@ TEST_F(PaymentsTest, EmptyRange)
     EXPECT_EQ(page("Tax Code Summary by Payment Method", from, to),
               head("Tax Code Summary By Payment Method", from, to)
                   << zero << "<br><br>" << footer());
+}
+
+// A statement that fails: the run's "Oops!" with the error number, no page left behind.
+TEST_F(PaymentsTest, FailingStatementLeavesNoPage)
+{
+    writeLedger();
+    runSqlite("DROP TABLE BankLink;");
+    for (const char *title : {"Payment Method Detail", "Payment Method Summary",
+                              "Tax Code Summary by Payment Method"}) {
+        reports::ReportRun run;
+        run.title = QString::fromLatin1(title);
+        run.tempFile = dir.file(QStringLiteral("failing.htm"));
+        run.fromText = From;
+        run.toText = To;
+        reports::DateRefusal(run.title, From, To, &run.from, &run.to);
+        script->answer(ui::vbOK);
+        reports::RunReport(run);
+        ASSERT_EQ(script->shown().size(), 1) << title;
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+        EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"));
+        EXPECT_FALSE(QFile::exists(run.tempFile)) << title;
+        EXPECT_FALSE(run.handedOff());
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
