@@ -29,6 +29,7 @@ struct PaymentRow
     QString notes = QStringLiteral("paid");
     vb::Currency charge;
     vb::Currency chargeTax;
+    QString authorisedBy = QStringLiteral("Office");
 };
 
 // Writes the ledger row into the open data file; gives its PaymentID.
@@ -40,7 +41,7 @@ inline qint32 AddPaymentRow(const PaymentRow &row)
             "AuthorisedBy, [Date], Banked, [Type], Notes, ReceiptNo, DiscountAmount, "
             "RevenueAccount, GSTCollected, RevenueAmount, DepositAccount, DiscountGST, "
             "TaxCode, [SID], AttendanceID, ChargeAmount, ChargeGST, PassportFee, SessionNo) "
-            "VALUES (%1, %2, %3, %14, %4, 'Office', %5, %6, %7, %15, %8, %9, "
+            "VALUES (%1, %2, %3, %14, %4, %19, %5, %6, %7, %15, %8, %9, "
             "'4-1000', %10, %11, '1-1100', %12, %16, %13, 3, %17, %18, 0, 0)")
             .arg(Global::SqlNumber(row.booking), Global::SqlDate(row.time),
                  Global::SqlNumber(row.amount), Global::SqlText(row.payer),
@@ -51,6 +52,7 @@ inline qint32 AddPaymentRow(const PaymentRow &row)
                  Global::SqlNumber(row.discountTax), Global::SqlNumber(row.student))
             .arg(Global::SqlText(row.method), Global::SqlText(row.notes),
                  Global::SqlText(row.taxCode), Global::SqlNumber(row.charge),
-                 Global::SqlNumber(row.chargeTax)));
+                 Global::SqlNumber(row.chargeTax))
+            .arg(Global::SqlText(row.authorisedBy)));
     return ovix::test::FirstValue(QStringLiteral("SELECT Max(PaymentID) FROM Payments")).toInt();
 }

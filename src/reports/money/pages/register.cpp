@@ -7,6 +7,7 @@ void RegisterMoneyPages()
     RegisterTaxPages();
     RegisterOwingPages();
     RegisterStudentValuePages();
+    RegisterPaymentPages();
 }
 
 } // namespace reports

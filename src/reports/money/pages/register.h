@@ -10,5 +10,7 @@ void RegisterOwingPages(); // amounts owing, credit and deleted-class balances, 
 // The lifetime value, average spend, active and inactive students, most valuable
 // families, birthday and total enrolment pages, and the total enrolments workbook.
 void RegisterStudentValuePages();
+// The payment list, its workbook, and the payments by method and by tax code.
+void RegisterPaymentPages();
 
 } // namespace reports

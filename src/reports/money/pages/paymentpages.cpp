@@ -1,0 +1,375 @@
+// The payments received between the run's two dates: the payment list (a page and a
+// workbook), the payments grouped by method or by tax code, and their summaries.
+//
+// Every statement takes the run's dates, both days included, through Global::SqlDate
+// and each group's key through Global::SqlText. The lists show the receipt rows (type
+// "P"); the totals sum every row of the range, whose charge rows carry 0.
+#include "register.h"
+
+#include "core/sqlquote.h"
+#include "platform/ui/hourglass.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/format.h"
+#include "reports/excelexport.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+#include "reports/viewer/reportpage.h"
+
+namespace reports {
+
+namespace {
+
+// "((Date) Between #from# And #to#)".
+QString inRange(const ReportRun &run, const QString &column)
+{
+    return QStringLiteral("((") + column + QStringLiteral(") Between ") +
+           Global::SqlDate(run.from) + QStringLiteral(" And ") + Global::SqlDate(run.to) +
+           QStringLiteral(")");
+}
+
+QString receiptsSql(const ReportRun &run, const QString &groupTest)
+{
+    return QStringLiteral("SELECT Payments.* FROM Payments WHERE ") +
+           inRange(run, QStringLiteral("Date")) + groupTest +
+           QStringLiteral(" AND (Payments.Type='P') ORDER BY Date, PaymentID;");
+}
+
+QString sumsSql(const ReportRun &run, const QString &groupTest)
+{
+    return QStringLiteral("SELECT Sum([Amount]), Sum([GSTCollected]) FROM Payments WHERE ") +
+           inRange(run, QStringLiteral("Payments.[Date]")) + groupTest + QLatin1Char(';');
+}
+
+// An amount of the data file in a money format; Null (the sum of no rows) as nothing.
+QString money(const QVariant &value, QString (*format)(vb::Currency))
+{
+    return value.isNull() || !value.isValid() ? QString() : format(vb::CCur(value));
+}
+
+vb::Currency amountOf(const QVariant &value)
+{
+    return value.isNull() || !value.isValid() ? vb::Currency() : vb::CCur(value);
+}
+
+QString shortDate(const QVariant &value)
+{
+    return value.isNull() || !value.isValid() ? QString()
+                                              : vb::Format(value, QStringLiteral("Short Date"));
+}
+
+// The columns of a receipt row, in the order a page shows them.
+enum class Column { Id, Receipt, Date, From, Amount, Tax, Method, Discount, Authorised };
+
+const QString &headingOf(Column column)
+{
+    static const QStringList heads = {
+        QStringLiteral("ID"),           QStringLiteral("RECEIPT#"),
+        QStringLiteral("DATE"),         QStringLiteral("RECEIVED FROM"),
+        QStringLiteral("AMOUNT"),       QStringLiteral("TAX INCL"),
+        QStringLiteral("METHOD"),       QStringLiteral("DISCOUNT"),
+        QStringLiteral("AUTHORISED BY")};
+    return heads.at(int(column));
+}
+
+void cell(ReportFrame &frame, RunRecordset &rs, Column column)
+{
+    switch (column) {
+    case Column::Id: frame.centredCell(rs.value(QStringLiteral("PaymentID"))); break;
+    case Column::Receipt: frame.centredCell(rs.value(QStringLiteral("ReceiptNo"))); break;
+    case Column::Date: frame.centredCell(shortDate(rs.value(QStringLiteral("Date")))); break;
+    case Column::From: frame.leftCell(rs.value(QStringLiteral("ReceivedFrom"))); break;
+    case Column::Amount:
+        frame.centredCell(money(rs.value(QStringLiteral("Amount")), RowMoney));
+        break;
+    case Column::Tax:
+        frame.centredCell(money(rs.value(QStringLiteral("GSTCollected")), RowMoney));
+        break;
+    case Column::Method: frame.centredCell(rs.value(QStringLiteral("Method"))); break;
+    case Column::Discount:
+        frame.centredCell(money(rs.value(QStringLiteral("DiscountAmount")), RowMoney));
+        break;
+    case Column::Authorised: frame.centredCell(rs.value(QStringLiteral("AuthorisedBy"))); break;
+    }
+}
+
+// The heading row, then one row per receipt of the open record set.
+void receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &columns)
+{
+    frame.rowStart();
+    for (const Column c : columns)
+        frame.headingCell(headingOf(c));
+    frame.rowEnd();
+    for (; !rs.eof(); rs.moveNext()) {
+        frame.rowStart();
+        for (const Column c : columns)
+            cell(frame, rs, c);
+        frame.rowEnd();
+    }
+}
+
+// The page's head: its title, the size line on one line, the dates as typed.
+void pageHead(ReportFrame &frame, const ReportRun &run, const QString &title)
+{
+    frame.head({title, QString()});
+    frame.dateRange(run.fromText, run.toText, true);
+}
+
+// "<br><b>Total " caption " Received: </b>" and the sums of the open record set.
+QString totalLine(const QString &caption, RunRecordset &sums)
+{
+    return QStringLiteral("<br><b>Total ") + caption + QStringLiteral(" Received: </b>") +
+           money(sums.value(0), TotalMoney) + QStringLiteral(" (includes ") +
+           money(sums.value(1), RowMoney) + QStringLiteral(" in Tax)");
+}
+
+void paymentList(ReportRun &run)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    pageHead(frame, run, QStringLiteral("Payment History"));
+    frame.table(ReportFrame::Table::Standard);
+    run.rsPrograms.open(receiptsSql(run, QString()));
+    receiptRows(frame, run.rsPrograms,
+                {Column::Id, Column::Receipt, Column::Date, Column::From, Column::Amount,
+                 Column::Tax, Column::Method, Column::Discount, Column::Authorised});
+    run.rsPrograms.close();
+    frame.tableEnd();
+    run.rsClasses.open(sumsSql(run, QString()));
+    frame.line(totalLine(QStringLiteral("Amount"), run.rsClasses));
+    run.rsClasses.close();
+    frame.line(QStringLiteral("<br><br>"));
+    frame.footer();
+    run.handOff();
+}
+
+void exportPaymentList(ReportRun &run)
+{
+    ui::Hourglass::show();
+    run.rsPrograms.open(receiptsSql(run, QString()));
+    QList<QVariantList> table = {
+        {QStringLiteral("ID")},           {QStringLiteral("Receipt #")},
+        {QStringLiteral("Date")},         {QStringLiteral("Received From")},
+        {QStringLiteral("Amount")},       {QStringLiteral("Tax Incl")},
+        {QStringLiteral("Method")},       {QStringLiteral("Discount")},
+        {QStringLiteral("Authorised By")}};
+    qint32 rows = 1;
+    for (RunRecordset &rs = run.rsPrograms; !rs.eof(); rs.moveNext()) {
+        const QVariant date = rs.value(QStringLiteral("Date"));
+        table[0] << rs.value(QStringLiteral("PaymentID"));
+        table[1] << rs.value(QStringLiteral("ReceiptNo"));
+        table[2] << (date.isNull() ? QVariant() : QVariant(vb::CDate(date)));
+        table[3] << rs.value(QStringLiteral("ReceivedFrom"));
+        table[4] << money(rs.value(QStringLiteral("Amount")), RowMoney);
+        table[5] << money(rs.value(QStringLiteral("GSTCollected")), RowMoney);
+        table[6] << rs.value(QStringLiteral("Method"));
+        table[7] << money(rs.value(QStringLiteral("DiscountAmount")), RowMoney);
+        table[8] << rs.value(QStringLiteral("AuthorisedBy"));
+        ++rows;
+    }
+    run.rsPrograms.close();
+    Global::ExportTableToExcel(table, QStringLiteral("Payment History"), rows, 9);
+    ui::Hourglass::reset();
+}
+
+// A group list: the payment methods or the tax codes carried by a row of the range.
+struct Grouping
+{
+    QString listSql;       // the groups, in the page's order
+    QString captionColumn; // the group's caption
+    QString keyColumn;     // the group's key, as the payments carry it
+    QString paymentColumn; // the payments' column holding the key
+};
+
+Grouping methods(const ReportRun &run)
+{
+    return {QStringLiteral("SELECT BankLink.* FROM BankLink WHERE BankLink.PaymentType In (SELECT "
+                           "Tmp.Method FROM Payments AS Tmp WHERE ") +
+                inRange(run, QStringLiteral("Date")) +
+                QStringLiteral(" GROUP BY Tmp.Method HAVING Count(*) > 0) ORDER BY "
+                               "BankLink.PaymentType;"),
+            QStringLiteral("PaymentType"), QStringLiteral("PaymentType"),
+            QStringLiteral("Payments.Method")};
+}
+
+Grouping taxCodes(const ReportRun &run)
+{
+    return {QStringLiteral("SELECT TaxCode.* FROM TaxCode WHERE TaxCode.TaxCode In (SELECT "
+                           "Tmp.TaxCode FROM Payments AS Tmp WHERE ") +
+                inRange(run, QStringLiteral("Date")) +
+                QStringLiteral(" GROUP BY Tmp.TaxCode HAVING Count(*) > 0) ORDER BY "
+                               "TaxCode.Description;"),
+            QStringLiteral("Description"), QStringLiteral("TaxCode"),
+            QStringLiteral("Payments.TaxCode")};
+}
+
+// " AND Payments.Method = 'key'".
+QString groupTest(const Grouping &grouping, const QVariant &key)
+{
+    return QStringLiteral(" AND ") + grouping.paymentColumn + QStringLiteral(" = ") +
+           Global::SqlText(vb::CStr(vb::Nz(key)));
+}
+
+void groupDetail(ReportRun &run, const QString &title, const Grouping &grouping,
+                 const QList<Column> &columns)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    pageHead(frame, run, title);
+    for (run.rsClasses.open(grouping.listSql); !run.rsClasses.eof(); run.rsClasses.moveNext()) {
+        const QString caption = Html(run.rsClasses.value(grouping.captionColumn));
+        const QString test = groupTest(grouping, run.rsClasses.value(grouping.keyColumn));
+        frame.table(ReportFrame::Table::Standard);
+        frame.line(QStringLiteral("<tr><td bgcolor='#C0C0C0' colspan='") +
+                   QString::number(columns.size()) + QStringLiteral("'><font size='4'>") + caption +
+                   QStringLiteral("</font></td></tr>"));
+        run.rsPrograms.open(receiptsSql(run, test));
+        receiptRows(frame, run.rsPrograms, columns);
+        run.rsPrograms.close();
+        frame.tableEnd();
+        run.rsPrograms.open(sumsSql(run, test));
+        frame.line(totalLine(caption, run.rsPrograms));
+        frame.line(QStringLiteral("<br><br><br>"));
+        run.rsPrograms.close();
+    }
+    run.rsClasses.close();
+    frame.footer();
+    run.handOff();
+}
+
+// "<td align='...'><font size='2'>" text "</font></td>", the summaries' cells.
+QString summaryCell(const QString &opening, const QString &text)
+{
+    return opening + text + QStringLiteral("</font></td>");
+}
+
+QString grandLine(vb::Currency total, vb::Currency tax)
+{
+    return QStringLiteral("<font size='3'>Total received ") + TotalMoney(total) +
+           QStringLiteral("  (includes ") + TotalMoney(tax) + QStringLiteral(" in tax)</font>");
+}
+
+void groupSummary(ReportRun &run, const QString &title, const Grouping &grouping)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    pageHead(frame, run, title);
+    frame.table(ReportFrame::Table::Standard);
+    frame.rowStart();
+    for (const char *head : {"NAME", "TOTAL", "TAX INCLUDED"})
+        frame.headingCell(QString::fromLatin1(head));
+    frame.rowEnd();
+    vb::Currency total;
+    vb::Currency tax;
+    const QString left = QStringLiteral("<td align='left'><font size='2'>");
+    const QString centred = QStringLiteral("<td align='center'><font size='2'>");
+    for (run.rsClasses.open(grouping.listSql); !run.rsClasses.eof(); run.rsClasses.moveNext()) {
+        run.rsPrograms.open(
+            sumsSql(run, groupTest(grouping, run.rsClasses.value(grouping.keyColumn))));
+        const QVariant amount = run.rsPrograms.value(0);
+        const QVariant included = run.rsPrograms.value(1);
+        frame.rowStart();
+        frame.line(summaryCell(left, Html(run.rsClasses.value(grouping.captionColumn))));
+        frame.line(summaryCell(centred, money(amount, TotalMoney)));
+        frame.line(summaryCell(centred, money(included, RowMoney)));
+        frame.rowEnd();
+        total += amountOf(amount);
+        tax += amountOf(included);
+        run.rsPrograms.close();
+    }
+    run.rsClasses.close();
+    frame.line(QStringLiteral("</table><br><br>"));
+    frame.line(grandLine(total, tax));
+    frame.line(QStringLiteral("<br><br>"));
+    frame.footer();
+    run.handOff();
+}
+
+void taxCodeByMethod(ReportRun &run)
+{
+    ui::Hourglass::show();
+    ReportPage page(run.tempFile);
+    ReportFrame frame(page);
+    pageHead(frame, run, QStringLiteral("Tax Code Summary By Payment Method"));
+    const QString head = QStringLiteral("<td bgcolor='#C0C0C0' align='center'><font size='1'>");
+    const QString headingRow =
+        QStringLiteral("<table border='1' width='100%' cellpadding='0' cellspacing='0' "
+                       "bordercolor='#000000' style='border-left-width: 0px; border-right-width: "
+                       "0px; border-bottom-width: 0px'><tr>") +
+        head + QStringLiteral("TAX CODE</font></td>") + head + QStringLiteral("TOTAL</font></td>") +
+        head + QStringLiteral("TAX INCLUDED</font></td></tr>");
+    const QString left = QStringLiteral("<td align='left'><font size='2'>");
+    const QString quarter = QStringLiteral("<td align='center' width='25%'><font size='2'>");
+    const Grouping grouping = methods(run);
+    vb::Currency grandTotal;
+    vb::Currency grandTax;
+    for (run.rsClasses.open(grouping.listSql); !run.rsClasses.eof(); run.rsClasses.moveNext()) {
+        const QVariant method = run.rsClasses.value(QStringLiteral("PaymentType"));
+        run.rsPrograms.open(
+            QStringLiteral("SELECT Sum([Amount]), Sum([GSTCollected]), Payments.TaxCode, "
+                           "TaxCode.Description FROM Payments LEFT JOIN TaxCode ON "
+                           "Payments.TaxCode = TaxCode.TaxCode WHERE ") +
+            inRange(run, QStringLiteral("Payments.[Date]")) + groupTest(grouping, method) +
+            QStringLiteral(" GROUP BY Payments.TaxCode, TaxCode.Description;"));
+        frame.line(QStringLiteral("<font size=3>") + Html(method) + QStringLiteral("</font><br>"));
+        frame.line(headingRow);
+        vb::Currency total;
+        vb::Currency tax;
+        for (RunRecordset &rs = run.rsPrograms; !rs.eof(); rs.moveNext()) {
+            frame.rowStart();
+            frame.line(summaryCell(left, Html(rs.value(3)) + QStringLiteral("&nbsp;(") +
+                                             Html(rs.value(2)) + QLatin1Char(')')));
+            frame.line(summaryCell(quarter, money(rs.value(0), TotalMoney)));
+            frame.line(summaryCell(quarter, money(rs.value(1), RowMoney)));
+            frame.rowEnd();
+            total += amountOf(rs.value(0));
+            tax += amountOf(rs.value(1));
+        }
+        frame.line(QStringLiteral("</table><br>"));
+        run.rsPrograms.close();
+        frame.line(QStringLiteral("Total ") + Html(method) + QStringLiteral(" received ") +
+                   TotalMoney(total) + QStringLiteral(" (includes ") + TotalMoney(tax) +
+                   QStringLiteral(" in tax)<br><br><br>"));
+        grandTotal += total;
+        grandTax += tax;
+    }
+    run.rsClasses.close();
+    frame.line(grandLine(grandTotal, grandTax));
+    frame.line(QStringLiteral("<br><br>"));
+    frame.footer();
+    run.handOff();
+}
+
+const QList<Column> MethodColumns = {Column::Id,       Column::Receipt,   Column::Date,
+                                     Column::From,     Column::Amount,    Column::Tax,
+                                     Column::Discount, Column::Authorised};
+const QList<Column> TaxCodeColumns = {Column::Id,       Column::Receipt, Column::Date,
+                                      Column::From,     Column::Amount,  Column::Tax,
+                                      Column::Discount, Column::Method,  Column::Authorised};
+
+} // namespace
+
+void RegisterPaymentPages()
+{
+    RegisterReportGenerator(QStringLiteral("Payment List"), paymentList);
+    RegisterReportExport(QStringLiteral("Payment List"), exportPaymentList);
+    RegisterReportGenerator(QStringLiteral("Payment Method Detail"), [](ReportRun &run) {
+        groupDetail(run, QStringLiteral("Payment Method Detail"), methods(run), MethodColumns);
+    });
+    RegisterReportGenerator(QStringLiteral("Payments by Tax Code Detail"), [](ReportRun &run) {
+        groupDetail(run, QStringLiteral("Payments by Tax Code Detail"), taxCodes(run),
+                    TaxCodeColumns);
+    });
+    RegisterReportGenerator(QStringLiteral("Payment Method Summary"), [](ReportRun &run) {
+        groupSummary(run, QStringLiteral("Payment Method Summary"), methods(run));
+    });
+    RegisterReportGenerator(QStringLiteral("Payments by Tax Code Summary"), [](ReportRun &run) {
+        groupSummary(run, QStringLiteral("Payments by Tax Code Summary"), taxCodes(run));
+    });
+    RegisterReportGenerator(QStringLiteral("Tax Code Summary by Payment Method"), taxCodeByMethod);
+}
+
+} // namespace reports

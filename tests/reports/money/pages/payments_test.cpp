@@ -1,0 +1,482 @@
+// The payment list and the payments by method and by tax code: whole pages worked out
+// from the ledger the test wrote, a table of the cases each page must get right, empty
+// ranges and names that hold quotes and mark-up.
+#include "paymentsfixture.h"
+
+#include "platform/ui/dialogscript.h"
+#include "platform/ui/msgbox.h"
+#include "reports/reportframe.h"
+#include "reports/reportrun.h"
+
+#include <QFile>
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+using Pick = std::function<bool(const PaymentRow &)>;
+
+const QString From = QStringLiteral("01/03/2026");
+const QString To = QStringLiteral("31/03/2026");
+const QString Tricky = QStringLiteral("Bob's #1; <Card>");
+const QString TrickyPayer = QStringLiteral("O'Brien & <Sons>; #1");
+
+bool inMarch(const PaymentRow &row)
+{
+    return row.time.date() >= QDate(2026, 3, 1) && row.time.date() <= QDate(2026, 3, 31);
+}
+
+QString esc(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString summaryCell(const QString &align, const QString &text)
+{
+    return "<td align='" + align + "'><font size='2'>" + text + "</font></td>";
+}
+
+// Whether the lines hold the run of lines, one after the other.
+bool holds(const QStringList &lines, const QStringList &run)
+{
+    for (qsizetype i = 0; i + run.size() <= lines.size(); ++i)
+        if (lines.mid(i, run.size()) == run)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class PaymentsTest : public PaymentPagesTest
+{
+protected:
+    void SetUp() override
+    {
+        PaymentPagesTest::SetUp();
+        for (const QString &m : {QStringLiteral("Cash"), QStringLiteral("Card"), Tricky})
+            addMethod(m);
+        // First by its code, last by its description.
+        addTaxCode(QStringLiteral("AAA"), QStringLiteral("Zoo levy"));
+    }
+
+    // The ledger of March and the days around it.
+    void writeLedger()
+    {
+        auto row = [](int month, int day, const QString &receipt, const char *amount,
+                      const char *tax, const QString &method = QStringLiteral("Cash"),
+                      const QString &code = QStringLiteral("GST")) {
+            PaymentRow r;
+            r.time = QDateTime(QDate(2026, month, day), QTime(10, 0));
+            r.receiptNo = receipt;
+            r.amount = vb::Currency(QString::fromLatin1(amount).toDouble());
+            r.tax = vb::Currency(QString::fromLatin1(tax).toDouble());
+            r.method = method;
+            r.taxCode = code;
+            return r;
+        };
+        add(row(2, 28, "100", "11", "1"));                   // the day before From
+        add(row(3, 1, "101", "1234.5", "1122.27"));          // From
+        add(row(3, 31, "102", "20", "0", "Card", "AAA"));    // To
+        add(row(4, 1, "103", "99", "9"));                    // the day after
+        add(row(3, 10, "104", "30", "2.73", "Card"));        // reversed ...
+        add(row(3, 10, "Reversal", "-30", "-2.73", "Card")); // ... and its contra row
+        PaymentRow discount = row(3, 12, "105", "0", "0");
+        discount.discount = vb::Currency(15);
+        add(discount);
+        PaymentRow late = row(3, 15, "106", "10", "0.91");
+        late.time.setTime(QTime(16, 0));
+        add(late);
+        PaymentRow early = row(3, 15, "107", "12", "1.09");
+        early.time.setTime(QTime(8, 0));
+        add(early);
+        add(row(3, 20, "108", "40", "3.64", "Cheque")); // no BankLink row
+        PaymentRow charge = row(3, 5, "", "0", "0", "", "N-T");
+        charge.type = "C";
+        charge.charge = vb::Currency(100);
+        add(charge);
+        add(row(3, 22, "109", "5", "0", "Cash", ""));
+        add(row(3, 23, "110", "6", "0", "Card", "XX"));
+        PaymentRow tricky = row(3, 25, "111", "7.5", "0.68", Tricky);
+        tricky.payer = TrickyPayer;
+        tricky.authorisedBy = QStringLiteral("Jo <b>&'");
+        add(tricky);
+    }
+
+    // The receipts of March that pick takes, by date, then key.
+    QList<Entry> listed(const Pick &pick) const
+    {
+        QList<Entry> out;
+        for (const Entry &e : ledger)
+            if (inMarch(e.row) && e.row.type == "P" && pick(e.row))
+                out << e;
+        std::stable_sort(out.begin(), out.end(), [](const Entry &a, const Entry &b) {
+            return std::pair(a.row.time.date(), a.id) < std::pair(b.row.time.date(), b.id);
+        });
+        return out;
+    }
+
+    // The amounts and taxes of every row of March that pick takes.
+    std::pair<vb::Currency, vb::Currency> sums(const Pick &pick) const
+    {
+        vb::Currency amount, tax;
+        for (const Entry &e : ledger)
+            if (inMarch(e.row) && pick(e.row)) {
+                amount += e.row.amount;
+                tax += e.row.tax;
+            }
+        return {amount, tax};
+    }
+
+    static QString cell(const Entry &e, const QString &head)
+    {
+        using namespace expect;
+        if (head == "ID")
+            return centred(QString::number(e.id));
+        if (head == "RECEIPT#")
+            return centred(esc(e.row.receiptNo));
+        if (head == "DATE")
+            return centred(e.row.time.date().toString("dd/MM/yyyy"));
+        if (head == "RECEIVED FROM")
+            return left(esc(e.row.payer));
+        if (head == "AMOUNT")
+            return centred(reports::RowMoney(e.row.amount));
+        if (head == "TAX INCL")
+            return centred(reports::RowMoney(e.row.tax));
+        if (head == "METHOD")
+            return centred(esc(e.row.method));
+        if (head == "DISCOUNT")
+            return centred(reports::RowMoney(e.row.discount));
+        return centred(esc(e.row.authorisedBy));
+    }
+
+    // The heading row and the receipts' rows.
+    QStringList table(const QStringList &heads, const Pick &pick) const
+    {
+        QStringList lines{"<tr>"};
+        for (const QString &h : heads)
+            lines << expect::heading(h);
+        lines << "</tr>";
+        for (const Entry &e : listed(pick)) {
+            lines << "<tr>";
+            for (const QString &h : heads)
+                lines << cell(e, h);
+            lines << "</tr>";
+        }
+        return lines;
+    }
+};
+
+namespace {
+
+const QStringList ListHeads = {"ID",       "RECEIPT#", "DATE",     "RECEIVED FROM", "AMOUNT",
+                               "TAX INCL", "METHOD",   "DISCOUNT", "AUTHORISED BY"};
+const QStringList MethodHeads = {"ID",     "RECEIPT#", "DATE",     "RECEIVED FROM",
+                                 "AMOUNT", "TAX INCL", "DISCOUNT", "AUTHORISED BY"};
+const QStringList TaxCodeHeads = {"ID",       "RECEIPT#", "DATE",   "RECEIVED FROM", "AMOUNT",
+                                  "TAX INCL", "DISCOUNT", "METHOD", "AUTHORISED BY"};
+
+// The groups the ledger's March fills: methods by name, tax codes by description.
+const QStringList MethodGroups = {Tricky, "Card", "Cash"};
+const QList<std::pair<QString, QString>> TaxCodeGroups = {
+    {"GST", "Goods and Services Tax"}, {"N-T", "Not Reportable"}, {"AAA", "Zoo levy"}};
+
+} // namespace
+
+// The payment list of March: the receipts by date, then key, and the totals of every row.
+TEST_F(PaymentsTest, PaymentListPage)
+{
+    writeLedger();
+    const auto all = [](const PaymentRow &) { return true; };
+    const auto [amount, tax] = sums(all);
+    QStringList expected = expect::head("Payment History", From, To);
+    expected << expect::tableLine() << table(ListHeads, all) << "</table>"
+             << "<br><b>Total Amount Received: </b>" + reports::TotalMoney(amount) + " (includes " +
+                    reports::RowMoney(tax) + " in Tax)"
+             << "<br><br>" << expect::footer();
+    EXPECT_EQ(page("Payment List", From, To), expected);
+}
+
+// Each group a table of its receipts and a total over its rows of any type; a method
+// without a BankLink row and codes without a TaxCode row make no group.
+TEST_F(PaymentsTest, DetailPages)
+{
+    writeLedger();
+    QStringList methods = expect::head("Payment Method Detail", From, To);
+    for (const QString &m : MethodGroups) {
+        const Pick pick = [m](const PaymentRow &r) { return r.method == m; };
+        const auto [amount, tax] = sums(pick);
+        methods << expect::tableLine()
+                << "<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>" + esc(m) +
+                       "</font></td></tr>"
+                << table(MethodHeads, pick) << "</table>"
+                << "<br><b>Total " + esc(m) + " Received: </b>" + reports::TotalMoney(amount) +
+                       " (includes " + reports::RowMoney(tax) + " in Tax)"
+                << "<br><br><br>";
+    }
+    EXPECT_EQ(page("Payment Method Detail", From, To), methods << expect::footer());
+
+    QStringList codes = expect::head("Payments by Tax Code Detail", From, To);
+    for (const auto &[code, description] : TaxCodeGroups) {
+        const Pick pick = [code](const PaymentRow &r) { return r.taxCode == code; };
+        const auto [amount, tax] = sums(pick);
+        codes << expect::tableLine()
+              << "<tr><td bgcolor='#C0C0C0' colspan='9'><font size='4'>" + description +
+                     "</font></td></tr>"
+              << table(TaxCodeHeads, pick) << "</table>"
+              << "<br><b>Total " + description + " Received: </b>" + reports::TotalMoney(amount) +
+                     " (includes " + reports::RowMoney(tax) + " in Tax)"
+              << "<br><br><br>";
+    }
+    EXPECT_EQ(page("Payments by Tax Code Detail", From, To), codes << expect::footer());
+}
+
+// One row per group with its sums, and the grand line over the rows shown.
+TEST_F(PaymentsTest, SummaryPages)
+{
+    writeLedger();
+    struct Group
+    {
+        QString caption;
+        Pick pick;
+    };
+    QList<Group> methods, codes;
+    for (const QString &m : MethodGroups)
+        methods << Group{esc(m), [m](const PaymentRow &r) { return r.method == m; }};
+    for (const auto &[code, description] : TaxCodeGroups)
+        codes << Group{description, [code](const PaymentRow &r) { return r.taxCode == code; }};
+    for (const auto &[title, groups] :
+         {std::pair{QStringLiteral("Payment Method Summary"), methods},
+          std::pair{QStringLiteral("Payments by Tax Code Summary"), codes}}) {
+        QStringList expected = expect::head(title, From, To);
+        expected << expect::tableLine() << "<tr>" << expect::heading("NAME")
+                 << expect::heading("TOTAL") << expect::heading("TAX INCLUDED") << "</tr>";
+        vb::Currency total, tax;
+        for (const Group &g : groups) {
+            const auto [a, t] = sums(g.pick);
+            expected << "<tr>" << summaryCell("left", g.caption)
+                     << summaryCell("center", reports::TotalMoney(a))
+                     << summaryCell("center", reports::RowMoney(t)) << "</tr>";
+            total += a;
+            tax += t;
+        }
+        expected << "</table><br><br>"
+                 << "<font size='3'>Total received " + reports::TotalMoney(total) + "  (includes " +
+                        reports::TotalMoney(tax) + " in tax)</font>"
+                 << "<br><br>" << expect::footer();
+        EXPECT_EQ(page(title, From, To), expected) << qPrintable(title);
+    }
+}
+
+// Per method its tax codes (any order the grouping gives), the method's line, and the
+// grand line over the methods.
+TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
+{
+    writeLedger();
+    const QString title = QStringLiteral("Tax Code Summary By Payment Method");
+    QStringList expected = expect::head(title, From, To);
+    const QString head = "<td bgcolor='#C0C0C0' align='center'><font size='1'>";
+    const QString descriptionOf[][2] = {{"GST", "Goods and Services Tax"}, {"AAA", "Zoo levy"}};
+    vb::Currency grand, grandTax;
+    const QStringList got = page("Tax Code Summary by Payment Method", From, To);
+    for (const QString &m : MethodGroups) {
+        expected << "<font size=3>" + esc(m) + "</font><br>"
+                 << "<table border='1' width='100%' cellpadding='0' cellspacing='0' "
+                    "bordercolor='#000000' style='border-left-width: 0px; border-right-width: "
+                    "0px; border-bottom-width: 0px'><tr>" +
+                        head + "TAX CODE</font></td>" + head + "TOTAL</font></td>" + head +
+                        "TAX INCLUDED</font></td></tr>";
+        QStringList codes;
+        for (const Entry &e : ledger)
+            if (inMarch(e.row) && e.row.method == m && !codes.contains(e.row.taxCode))
+                codes << e.row.taxCode;
+        QStringList rows;
+        vb::Currency total, tax;
+        for (const QString &code : codes) {
+            QString description;
+            for (const auto &d : descriptionOf)
+                if (d[0] == code)
+                    description = d[1];
+            const auto [a, t] =
+                sums([&](const PaymentRow &r) { return r.method == m && r.taxCode == code; });
+            rows << ("<tr\n" + summaryCell("left", description + "&nbsp;(" + code + ")") + "\n" +
+                     "<td align='center' width='25%'><font size='2'>" + reports::TotalMoney(a) +
+                     "</font></td>\n<td align='center' width='25%'><font size='2'>" +
+                     reports::RowMoney(t) + "</font></td>");
+            total += a;
+            tax += t;
+        }
+        rows.sort();
+        expected << rows << "</table><br>"
+                 << "Total " + esc(m) + " received " + reports::TotalMoney(total) + " (includes " +
+                        reports::TotalMoney(tax) + " in tax)<br><br><br>";
+        grand += total;
+        grandTax += tax;
+    }
+    expected << "<font size='3'>Total received " + reports::TotalMoney(grand) + "  (includes " +
+                    reports::TotalMoney(grandTax) + " in tax)</font>"
+             << "<br><br>" << expect::footer();
+    // The rows of a method's table, four lines each, compared in a fixed order.
+    QStringList folded;
+    for (qsizetype i = 0; i < got.size();) {
+        if (got[i] == "<tr>" && i + 3 < got.size()) {
+            QStringList block;
+            while (i < got.size() && got[i] == "<tr>") {
+                block << "<tr\n" + got.mid(i + 1, 3).join('\n');
+                i += 5;
+            }
+            block.sort();
+            folded << block;
+        } else {
+            folded << got[i++];
+        }
+    }
+    EXPECT_EQ(folded, expected);
+}
+
+// What each page must get right, each shown by the lines it must (or must not) hold.
+TEST_F(PaymentsTest, Cases)
+{
+    writeLedger();
+    using namespace expect;
+    const QString NotReportable = summaryCell("left", "Not Reportable");
+    struct Case
+    {
+        const char *what;
+        const char *title;
+        QStringList lines;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a payment on the From day", "Payment List", {centred("01/03/2026")}, true},
+        {"a payment on the To day", "Payment List", {centred("31/03/2026")}, true},
+        {"a payment the day after", "Payment List", {centred("01/04/2026")}, false},
+        {"a payment the day before", "Payment List", {centred("28/02/2026")}, false},
+        {"the contra row of a reversal",
+         "Payment List",
+         {centred("Reversal"), centred("10/03/2026"), left("Amy Ng"), centred("-$30.00"),
+          centred("-$2.73")},
+         true},
+        {"a discount entry",
+         "Payment List",
+         {centred("$0.00"), centred("$0.00"), centred("Cash"), centred("$15.00")},
+         true},
+        {"1234.5 in a row", "Payment List", {centred("$1234.50"), centred("$1122.27")}, true},
+        {"the list's total: separator in the amount, none in the tax",
+         "Payment List",
+         {"<br><b>Total Amount Received: </b>$1,335.00 (includes $1128.59 in Tax)"},
+         true},
+        {"a charge row is not listed", "Payment List", {centred("05/03/2026")}, false},
+        {"a method without a BankLink row is listed", "Payment List", {centred("Cheque")}, true},
+        {"... and makes no group",
+         "Payment Method Detail",
+         {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Cheque</font></td></tr>"},
+         false},
+        {"... nor counts in the method summary",
+         "Payment Method Summary",
+         {"<font size='3'>Total received $1,295.00  (includes $1,124.95 in tax)</font>"},
+         true},
+        {"a code carried only by a charge: its detail",
+         "Payments by Tax Code Detail",
+         {"<br><b>Total Not Reportable Received: </b>$0.00 (includes $0.00 in Tax)"},
+         true},
+        {"... and its summary row",
+         "Payments by Tax Code Summary",
+         {NotReportable, summaryCell("center", "$0.00"), summaryCell("center", "$0.00")},
+         true},
+        {"an empty code in the breakdown",
+         "Tax Code Summary by Payment Method",
+         {summaryCell("left", "&nbsp;()")},
+         true},
+        {"an unknown code in the breakdown",
+         "Tax Code Summary by Payment Method",
+         {summaryCell("left", "&nbsp;(XX)")},
+         true},
+        {"a payer with quotes and mark-up",
+         "Payment List",
+         {left("O'Brien &amp; &lt;Sons&gt;; #1")},
+         true},
+        {"an authoriser with mark-up", "Payment List", {centred("Jo &lt;b&gt;&amp;'")}, true},
+        {"a method with quotes and mark-up grouped",
+         "Payment Method Detail",
+         {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Bob's #1; &lt;Card&gt;</font>"
+          "</td></tr>"},
+         true},
+        {"... its total",
+         "Payment Method Detail",
+         {"<br><b>Total Bob's #1; &lt;Card&gt; Received: </b>$7.50 (includes $0.68 in Tax)"},
+         true},
+        {"... in the method summary",
+         "Payment Method Summary",
+         {summaryCell("left", "Bob's #1; &lt;Card&gt;"), summaryCell("center", "$7.50")},
+         true},
+        {"... in the breakdown",
+         "Tax Code Summary by Payment Method",
+         {"<font size=3>Bob's #1; &lt;Card&gt;</font><br>"},
+         true},
+    };
+    QHash<QString, QStringList> pages;
+    for (const Case &c : cases) {
+        const QString title = QString::fromLatin1(c.title);
+        if (!pages.contains(title))
+            pages.insert(title, page(title, From, To));
+        EXPECT_EQ(holds(pages[title], c.lines), c.shown) << c.what;
+    }
+    // Two payments of one day by key, whatever their time.
+    const QStringList list = pages["Payment List"];
+    EXPECT_LT(list.indexOf(centred("106")), list.indexOf(centred("107")));
+}
+
+// A range without payments: the list's sums print as nothing, the summaries give $0.00,
+// the detail pages and the breakdown hold no table.
+TEST_F(PaymentsTest, EmptyRange)
+{
+    writeLedger();
+    const QString from = QStringLiteral("01/01/2020"), to = QStringLiteral("31/01/2020");
+    using namespace expect;
+    QStringList list = head("Payment History", from, to);
+    list << tableLine() << "<tr>";
+    for (const QString &h : ListHeads)
+        list << heading(h);
+    list << "</tr>"
+         << "</table>"
+         << "<br><b>Total Amount Received: </b> (includes  in Tax)"
+         << "<br><br>" << footer();
+    EXPECT_EQ(page("Payment List", from, to), list);
+    for (const char *title : {"Payment Method Detail", "Payments by Tax Code Detail"})
+        EXPECT_EQ(page(title, from, to), head(title, from, to) << footer()) << title;
+    const QString zero = "<font size='3'>Total received $0.00  (includes $0.00 in tax)</font>";
+    for (const char *title : {"Payment Method Summary", "Payments by Tax Code Summary"})
+        EXPECT_EQ(page(title, from, to),
+                  head(title, from, to) << tableLine() << "<tr>" << heading("NAME")
+                                        << heading("TOTAL") << heading("TAX INCLUDED") << "</tr>"
+                                        << "</table><br><br>" << zero << "<br><br>" << footer())
+            << title;
+    EXPECT_EQ(page("Tax Code Summary by Payment Method", from, to),
+              head("Tax Code Summary By Payment Method", from, to)
+                  << zero << "<br><br>" << footer());
+}
+
+// A statement that fails: the run's "Oops!" with the error number, no page left behind.
+TEST_F(PaymentsTest, FailingStatementLeavesNoPage)
+{
+    writeLedger();
+    runSqlite("DROP TABLE BankLink;");
+    for (const char *title : {"Payment Method Detail", "Payment Method Summary",
+                              "Tax Code Summary by Payment Method"}) {
+        reports::ReportRun run;
+        run.title = QString::fromLatin1(title);
+        run.tempFile = dir.file(QStringLiteral("failing.htm"));
+        run.fromText = From;
+        run.toText = To;
+        reports::DateRefusal(run.title, From, To, &run.from, &run.to);
+        script->answer(ui::vbOK);
+        reports::RunReport(run);
+        ASSERT_EQ(script->shown().size(), 1) << title;
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+        EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"));
+        EXPECT_FALSE(QFile::exists(run.tempFile)) << title;
+        EXPECT_FALSE(run.handedOff());
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}

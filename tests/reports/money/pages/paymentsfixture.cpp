@@ -1,0 +1,126 @@
+#include "paymentsfixture.h"
+
+#include "core/centresettings.h"
+#include "core/clock.h"
+#include "core/globalsettings.h"
+#include "platform/ui/windowregistry.h"
+#include "reports/money/pages/register.h"
+#include "reports/reportcatalogue.h"
+#include "reports/reportrun.h"
+#include "reports/run/register.h"
+
+#include <QFile>
+
+void PaymentPagesTest::SetUp()
+{
+    ReceiptsTest::SetUp();
+    Global::DateFormat = QStringLiteral("dd/mm/yyyy");
+    core::SetClock([] { return QDateTime(QDate(2026, 3, 15), QTime(10, 0)); });
+    reports::RegisterReportWindows();
+    reports::RegisterPaymentPages();
+}
+
+void PaymentPagesTest::TearDown()
+{
+    for (const reports::CatalogueEntry &entry : reports::ReportCatalogue())
+        reports::RegisterReportGenerator(entry.title, {});
+    for (const QString &title : reports::ReportExportTitles())
+        reports::RegisterReportExport(title, {});
+    for (const char *name : {"frmReportOpt", "frmLoadingRpt", "frmReports"})
+        ui::RegisterWindow(QLatin1String(name), {});
+    core::SetClock({});
+    ReceiptsTest::TearDown();
+}
+
+qint32 PaymentPagesTest::add(const PaymentRow &row)
+{
+    const qint32 id = addPayment(row);
+    ledger << Entry{id, row};
+    return id;
+}
+
+void PaymentPagesTest::addMethod(const QString &method)
+{
+    exec(QStringLiteral("INSERT INTO BankLink (PaymentType, Account) VALUES (%1, '1-1100')")
+             .arg(Global::SqlText(method)));
+}
+
+void PaymentPagesTest::addTaxCode(const QString &code, const QString &description)
+{
+    exec(QStringLiteral(
+             "INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES (%1, %2, 0)")
+             .arg(Global::SqlText(code), Global::SqlText(description)));
+}
+
+QStringList PaymentPagesTest::page(const QString &title, const QString &from, const QString &to)
+{
+    static int pages = 0;
+    reports::ReportRun run;
+    run.title = title;
+    run.tempFile = dir.file(QStringLiteral("temp%1.htm").arg(++pages));
+    run.fromText = from;
+    run.toText = to;
+    EXPECT_EQ(reports::DateRefusal(title, from, to, &run.from, &run.to), QString());
+    const int shownBefore = script->shown().size();
+    reports::RunReport(run);
+    EXPECT_EQ(script->shown().size(), shownBefore)
+        << qPrintable(script->shown().isEmpty() ? QString() : script->shown().last().text);
+    EXPECT_TRUE(run.handedOff());
+    QFile f(run.tempFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QString text = QString::fromUtf8(bytes.mid(3));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+    text.chop(2);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+namespace expect {
+
+QStringList head(const QString &title, const QString &from, const QString &to)
+{
+    return {"<html>",
+            "<head>",
+            "<title>" + title + "</title>",
+            "</head>",
+            "<body>",
+            "<font face='Arial'>",
+            "<font size='5'>" + title + "</font>",
+            "<font size='2'><br><br>",
+            "<b>From </b>" + from + "<b> To </b>" + to + "<br>",
+            "<br><br>"};
+}
+
+QStringList footer()
+{
+    return {"</font><font size='1'>Printed by " +
+                Global::CentreSettings().ApplicationName().toHtmlEscaped() +
+                " at 15/03/2026 10:00:00 AM.</font></font>",
+            "</body>", "</html>"};
+}
+
+QString tableLine()
+{
+    return "<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
+           "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
+           "border-bottom-width: 0px'>";
+}
+
+QString heading(const QString &text)
+{
+    return "<td bgcolor='#C0C0C0' align='center'><font size='1'>" + text + "</font></td>";
+}
+
+QString centred(const QString &text)
+{
+    return "<td align='center'><font size='2'>" + text + "&nbsp;</font></td>";
+}
+
+QString left(const QString &text)
+{
+    return "<td><font size='2'>" + text + "&nbsp;</font></td>";
+}
+
+} // namespace expect

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "receiptsfixture.h"
+
+#include <QStringList>
+
+// The receipts' data file with the report run's windows and the payment pages registered,
+// dates written "dd/mm/yyyy", the clock at 10:00 on 15 March 2026. The ledger is written
+// row by row through addPayment and kept in `ledger`, from which the tests work out what
+// each page must show.
+class PaymentPagesTest : public ReceiptsTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    struct Entry
+    {
+        qint32 id = 0;
+        PaymentRow row;
+    };
+    qint32 add(const PaymentRow &row);
+    void addMethod(const QString &method);
+    void addTaxCode(const QString &code, const QString &description);
+
+    // Runs the title as the options window's timer does for the two date texts and gives
+    // the page's lines (no byte-order mark, no line ends); fails the test when the run
+    // shows a message.
+    QStringList page(const QString &title, const QString &from, const QString &to);
+
+    QList<Entry> ledger;
+};
+
+// The expected lines of the pages' shared parts.
+namespace expect {
+QStringList head(const QString &title, const QString &from, const QString &to);
+QStringList footer();
+QString tableLine();
+QString heading(const QString &text);
+QString centred(const QString &text);
+QString left(const QString &text);
+} // namespace expect
