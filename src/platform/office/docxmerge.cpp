@@ -1,4 +1,5 @@
 #include "docxmerge.h"
+#include "package.h"
 
 #include "platform/vb/error.h"
 
@@ -6,7 +7,6 @@
 #include <QFileInfo>
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <algorithm>
 #include <functional>
@@ -18,12 +18,6 @@ namespace office {
 
 namespace {
 
-struct PackagePart
-{
-    std::string name;
-    std::string data;
-};
-
 [[noreturn]] void notADocument(const QString &why)
 {
     throw vb::Error(5, QStringLiteral("The letter template is not a word processing document: ") +
@@ -34,28 +28,19 @@ std::vector<PackagePart> readPackage(const QString &path)
 {
     if (!QFileInfo::exists(path))
         throw vb::Error(53);
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
-    if (!zip)
-        notADocument(QStringLiteral("it cannot be opened as a package."));
-    std::unique_ptr<zip_t, int (*)(zip_t *)> closer(zip, zip_close);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw vb::Error(75);
     std::vector<PackagePart> parts;
-    const zip_int64_t n = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0)
-            throw vb::Error(75);
-        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
-        if (!f)
-            throw vb::Error(75);
-        PackagePart part{st.name, std::string(size_t(st.size), '\0')};
-        const zip_int64_t got = zip_fread(f, part.data.data(), st.size);
-        zip_fclose(f);
-        if (got < 0 || zip_uint64_t(got) != st.size)
-            throw vb::Error(75);
-        parts.push_back(std::move(part));
+    switch (ReadPackage(file.readAll(), parts)) {
+    case PackageRead::Ok:
+        return parts;
+    case PackageRead::NotAPackage:
+        notADocument(QStringLiteral("it cannot be opened as a package."));
+    case PackageRead::PartUnreadable:
+        break;
     }
-    return parts;
+    throw vb::Error(75);
 }
 
 PackagePart *findPart(std::vector<PackagePart> &parts, const std::string &name)
@@ -443,34 +428,8 @@ std::string withoutMailMergeRelationships(const std::string &xml)
 
 void writePackage(const std::vector<PackagePart> &parts, const QString &outputPath)
 {
-    // Written beside the target and renamed over it once complete.
-    const QString partial = outputPath + QStringLiteral(".part");
-    QFile::remove(partial);
-    int error = 0;
-    zip_t *zip =
-        zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
+    if (WritePackage(parts, outputPath) != PackageWrite::Ok)
         throw vb::Error(75);
-    for (const PackagePart &p : parts) {
-        zip_source_t *source = zip_source_buffer(zip, p.data.data(), p.data.size(), 0);
-        if (!source || zip_file_add(zip, p.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            if (source)
-                zip_source_free(source);
-            zip_discard(zip);
-            QFile::remove(partial);
-            throw vb::Error(75);
-        }
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        QFile::remove(partial);
-        throw vb::Error(75);
-    }
-    QFile::remove(outputPath);
-    if (!QFile::rename(partial, outputPath)) {
-        QFile::remove(partial);
-        throw vb::Error(75);
-    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "workbookfile.h"
+#include "package.h"
 
 #include "platform/vb/error.h"
 
@@ -8,7 +9,6 @@
 #include <QSaveFile>
 
 #include <pugixml.hpp>
-#include <zip.h>
 
 #include <algorithm>
 #include <deque>
@@ -342,39 +342,19 @@ WorkbookFile::WorkbookFile(const QString &path)
     if (content.startsWith(binary))
         notAWorkbook(QStringLiteral("it is a binary workbook (.xls or .xlt); save it as an "
                                     ".xltx or .xlsx workbook and load that."));
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source =
-        zip_source_buffer_create(content.constData(), zip_uint64_t(content.size()), 0, &error);
-    zip_t *zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-    if (!zip) {
-        if (source)
-            zip_source_free(source);
-        zip_error_fini(&error);
+    std::vector<PackagePart> parts;
+    switch (ReadPackage(content, parts)) {
+    case PackageRead::Ok:
+        break;
+    case PackageRead::NotAPackage:
         notAWorkbook(QStringLiteral("it cannot be opened as a package."));
+    case PackageRead::PartUnreadable:
+        notAWorkbook(QStringLiteral("a part cannot be read."));
     }
-    const zip_int64_t n = zip_get_num_entries(zip, 0);
-    for (zip_int64_t i = 0; i < n; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !st.name)
-            continue;
-        const std::string name = st.name;
-        if (name.empty() || name.back() == '/')
-            continue;
-        std::string data(st.size, '\0');
-        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
-        const zip_int64_t got = f ? zip_fread(f, data.data(), st.size) : -1;
-        if (f)
-            zip_fclose(f);
-        if (got < 0 || zip_uint64_t(got) != st.size) {
-            zip_discard(zip);
-            notAWorkbook(QStringLiteral("a part cannot be read."));
-        }
-        d->order.push_back(name);
-        d->bytes[name] = std::move(data);
+    for (PackagePart &part : parts) {
+        d->order.push_back(part.name);
+        d->bytes[part.name] = std::move(part.data);
     }
-    zip_discard(zip);
-    zip_error_fini(&error);
 
     if (!d->has("[Content_Types].xml") || !d->has("_rels/.rels"))
         notAWorkbook(QStringLiteral("it is no spreadsheet package."));
@@ -648,36 +628,18 @@ void WorkbookFile::saveAs(const QString &path) const
         props.remove_child("TitlesOfParts");
     }
 
-    std::vector<std::pair<std::string, std::string>> out;
-    out.emplace_back("[Content_Types].xml", d->text("[Content_Types].xml"));
+    std::vector<PackagePart> out;
+    out.push_back({"[Content_Types].xml", d->text("[Content_Types].xml")});
     for (const std::string &name : d->order)
         if (name != "[Content_Types].xml")
-            out.emplace_back(name, d->text(name));
+            out.push_back({name, d->text(name)});
 
-    const QString temp = path + QStringLiteral(".part");
-    QFile::remove(temp);
-    int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(temp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!zip)
+    switch (WritePackage(out, path)) {
+    case PackageWrite::Ok:
+        return;
+    case PackageWrite::CannotCreate:
         throw vb::Error(vb::err::PathNotFound, QStringLiteral("Path not found"));
-    for (const auto &[name, data] : out) {
-        zip_source_t *src = zip_source_buffer(zip, data.data(), data.size(), 0);
-        if (!src || zip_file_add(zip, name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
-            if (src)
-                zip_source_free(src);
-            zip_discard(zip);
-            QFile::remove(temp);
-            throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
-        }
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        QFile::remove(temp);
-        throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
-    }
-    QFile::remove(path);
-    if (!QFile::rename(temp, path)) {
-        QFile::remove(temp);
+    case PackageWrite::CannotWrite:
         throw vb::Error(vb::err::PermissionDenied, QStringLiteral("Permission denied"));
     }
 }

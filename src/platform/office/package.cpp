@@ -1,0 +1,82 @@
+#include "package.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+namespace office {
+
+PackageRead ReadPackage(const QByteArray &bytes, std::vector<PackagePart> &parts)
+{
+    parts.clear();
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source =
+        zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_t *zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!zip) {
+        if (source)
+            zip_source_free(source);
+        return PackageRead::NotAPackage;
+    }
+    PackageRead result = PackageRead::Ok;
+    const zip_int64_t n = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < n && result == PackageRead::Ok; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(zip, zip_uint64_t(i), 0, &st) != 0 || !st.name) {
+            result = PackageRead::PartUnreadable;
+            break;
+        }
+        PackagePart part{st.name, std::string(size_t(st.size), '\0')};
+        if (part.name.empty() || part.name.back() == '/')
+            continue;
+        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(i), 0);
+        const zip_int64_t got = f ? zip_fread(f, part.data.data(), st.size) : -1;
+        if (f)
+            zip_fclose(f);
+        if (got < 0 || zip_uint64_t(got) != st.size)
+            result = PackageRead::PartUnreadable;
+        else
+            parts.push_back(std::move(part));
+    }
+    zip_discard(zip); // also frees the source
+    if (result != PackageRead::Ok)
+        parts.clear();
+    return result;
+}
+
+PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &path)
+{
+    const QString partial = path + QStringLiteral(".part");
+    QFile::remove(partial);
+    int error = 0;
+    zip_t *zip =
+        zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!zip)
+        return PackageWrite::CannotCreate;
+    for (const PackagePart &p : parts) {
+        zip_source_t *source = zip_source_buffer(zip, p.data.data(), p.data.size(), 0);
+        if (!source ||
+            zip_file_add(zip, p.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (source)
+                zip_source_free(source);
+            zip_discard(zip);
+            QFile::remove(partial);
+            return PackageWrite::CannotWrite;
+        }
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        QFile::remove(partial);
+        return PackageWrite::CannotWrite;
+    }
+    QFile::remove(path);
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        return PackageWrite::CannotWrite;
+    }
+    return PackageWrite::Ok;
+}
+
+} // namespace office

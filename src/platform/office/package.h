@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace office {
+
+// A part of an open-format office package (a .docx, .dotx, .xlsx or .xltx file is a zip
+// archive of such parts): its name inside the package and its bytes.
+struct PackagePart
+{
+    std::string name;
+    std::string data;
+};
+
+enum class PackageRead { Ok, NotAPackage, PartUnreadable };
+
+// The parts of the package held in bytes, in their stored order; folder entries are
+// left out.
+PackageRead ReadPackage(const QByteArray &bytes, std::vector<PackagePart> &parts);
+
+enum class PackageWrite { Ok, CannotCreate, CannotWrite };
+
+// Writes the parts, in their order, as the package at path. The package is written beside
+// it as "<path>.part" and renamed over it once complete, so a failure leaves neither a
+// half-written file nor the partial one.
+PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &path);
+
+} // namespace office
