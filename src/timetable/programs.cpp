@@ -11,6 +11,7 @@
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/callbyname.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
@@ -229,6 +230,15 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold)
             ui::callByName(f, QStringLiteral("Load_Program_List"));
     }
     return result;
+}
+
+void ShowProgramListError()
+{
+    const core::ErrorInfo e = core::currentError();
+    ui::Dialogs::msgBox(QStringLiteral("There was an error when loading the program list.\r\nErr#") +
+                            QString::number(e.number) + QStringLiteral(" - ") + e.description +
+                            QStringLiteral(".\r\nThe list of programs may not display correctly."),
+                        ui::vbExclamation, QStringLiteral("Error loading program list"));
 }
 
 int FillProgramCombo(QWidget *list, bool includeInactive)

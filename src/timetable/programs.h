@@ -74,4 +74,9 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold = s
 // number that stopped the fill (the items added so far stay); shows no message.
 int FillProgramCombo(QWidget *list, bool includeInactive);
 
+// The box of a program list that failed to load, for the error being handled: "There was
+// an error when loading the program list.", its number and description, "The list of
+// programs may not display correctly." (exclamation, "Error loading program list").
+void ShowProgramListError();
+
 } // namespace imodPrograms

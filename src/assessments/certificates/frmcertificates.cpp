@@ -170,13 +170,7 @@ void frmCertificates::Load_Program_List()
         if (wanted >= 0)
             core::setListIndex(cboProgram, wanted);
     } catch (...) {
-        const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("There was an error when loading the program list.\r\n"
-                                           "Err#") +
-                                QString::number(e.number) + QStringLiteral(" - ") + e.description +
-                                QStringLiteral(".\r\nThe list of programs may not display "
-                                               "correctly."),
-                            ui::vbExclamation, QStringLiteral("Error loading program list"));
+        imodPrograms::ShowProgramListError();
     }
 }
 

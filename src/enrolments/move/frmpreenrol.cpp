@@ -163,13 +163,7 @@ void frmPreEnrol::onLoad()
         if (wanted >= 0)
             core::setListIndex(cboProgram, wanted);
     } catch (...) {
-        const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("There was an error when loading the program list.\r\n"
-                                           "Err#") +
-                                QString::number(e.number) + QStringLiteral(" - ") + e.description +
-                                QStringLiteral(".\r\nThe list of programs may not display "
-                                               "correctly."),
-                            ui::vbExclamation, QStringLiteral("Error loading program list"));
+        imodPrograms::ShowProgramListError();
     }
     m_loading = false;
     Load_PreEnrolments();

@@ -111,13 +111,8 @@ void frmPrintStatements::Load_Program_List()
             QStringLiteral("SELECT Programs.Program From Programs WHERE (((Programs.Inactive)=0));"),
             1);
     } catch (...) {
-        const core::ErrorInfo e = core::currentError();
-        if (e.number != ReadOnlyPropertyError)
-            ui::Dialogs::msgBox(
-                QStringLiteral("There was an error when loading the program list.\nErr#") +
-                    QString::number(e.number) + QStringLiteral(" - ") + e.description +
-                    QStringLiteral(".\nThe list of programs may not display correctly."),
-                ui::vbExclamation, QStringLiteral("Error loading program list"));
+        if (core::currentError().number != ReadOnlyPropertyError)
+            imodPrograms::ShowProgramListError();
     }
     for (int i = 0; i < lstPrograms->count(); ++i) {
         QListWidgetItem *item = lstPrograms->item(i);

@@ -134,7 +134,7 @@ TEST_F(PrintStatements, AProgramListThatFailsSaysSo)
     const auto &box = script->shown()[0];
     EXPECT_EQ(box.title, "Error loading program list");
     EXPECT_EQ(box.icon, ui::vbExclamation);
-    const QStringList lines = box.text.split(QLatin1Char('\n'));
+    const QStringList lines = box.text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3) << box.text.toStdString();
     EXPECT_EQ(lines[0], "There was an error when loading the program list.");
     EXPECT_TRUE(lines[1].startsWith("Err#" + QString::number(jet::err::NoSuchTable) + " - "))
@@ -258,8 +258,9 @@ TEST_F(PrintStatements, TheOperationNeedsTheRight)
         EXPECT_EQ(window() != nullptr, bool(right));
         // The refusal's "Access Denied"; nothing for the holder of the right.
         ASSERT_EQ(script->shown().size(), right ? 0 : 1);
-        if (!right)
+        if (!right) {
             EXPECT_EQ(script->shown()[0].title, "Access Denied");
+        }
         script.reset();
         script = std::make_unique<ui::DialogScript>();
     }
