@@ -224,11 +224,12 @@ TEST_F(ViewClassBookingsTest, AddStudentAsksAboutWaitingAndFullClassesInOrder)
         QStringList calls = windows[QStringLiteral("frmAddBooking")]->calls +
                             windows[QStringLiteral("frmPassword")]->calls;
         EXPECT_EQ(calls, c.call.isEmpty() ? QStringList() : QStringList{c.call.arg(cls)});
-        if (c.waiting == 3 && c.max == 5)
+        if (c.waiting == 3 && c.max == 5) {
             EXPECT_EQ(answers.shown().value(0).text,
                       QStringLiteral("There are 3 student(s) on the waiting list for this class but "
                                      "only 3 spaces available. Are you sure you want to enrol a "
                                      "new student ahead of those waiting?."));
+        }
         v->unload();
         for (ui::Form *f : ui::Forms::all())
             f->unload();
@@ -385,11 +386,13 @@ TEST_F(ViewClassBookingsTest, NoShowClearsTheBalanceOfTheBookingsOwnStudentOnYes
             answers.answer(c.answer);
         v->cmdNoShow->click();
         ASSERT_EQ(answers.shown().size(), c.answer ? 1 : 0);
-        if (QString::fromLatin1(c.name) == QLatin1String("credit, Yes"))
+        if (QString::fromLatin1(c.name) == QLatin1String("credit, Yes")) {
             EXPECT_EQ(answers.shown()[0].text,
                       QStringLiteral("This account has a balance of -$20.00. Do you want to clear this?"));
-        if (c.answer)
+        }
+        if (c.answer) {
             EXPECT_EQ(answers.shown()[0].title, QStringLiteral("What do you want to do?"));
+        }
         EXPECT_EQ(status(booking), QStringLiteral("No Show"));
         const QString marked =
             QStringLiteral("FROM Payments WHERE BookingID = %1 AND ReceiptNo = 'No Show'").arg(booking);

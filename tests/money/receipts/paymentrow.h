@@ -19,16 +19,16 @@ struct PaymentRow
     vb::Currency amount = vb::Currency(50);
     vb::Currency tax = vb::Currency(4.55);
     vb::Currency revenue = vb::Currency(45.45);
-    vb::Currency discount;
-    vb::Currency discountTax;
+    vb::Currency discount{};
+    vb::Currency discountTax{};
     QString type = QStringLiteral("P");
     int banked = 0;
     // The ledger's other columns, for the money reports' rows.
     QString method = QStringLiteral("Cash");
     QString taxCode = QStringLiteral("GST");
     QString notes = QStringLiteral("paid");
-    vb::Currency charge;
-    vb::Currency chargeTax;
+    vb::Currency charge{};
+    vb::Currency chargeTax{};
     QString authorisedBy = QStringLiteral("Office");
 };
 

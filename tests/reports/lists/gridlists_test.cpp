@@ -320,12 +320,13 @@ TEST_F(GridListsTest, GridColumnsFollowTheProgramsSessions)
             ASSERT_EQ(blocks[0].rows.size(), 1);
             EXPECT_EQ(blocks[0].rows[0].size(), c.columns) << c.sessions;
             // catC's mark of session 2, in the centre's words.
-            if (c.columns > 3)
+            if (c.columns > 3) {
                 EXPECT_EQ(blocks[0].rows[0][3],
                           SessionCell + (title == GridTitle
                                              ? QStringLiteral("<font size='1'>Here &amp; "
                                                               "&lt;now&gt;</font></td>")
                                              : QStringLiteral("&nbsp;</td>")));
+            }
         }
     }
 }
@@ -339,9 +340,10 @@ TEST_F(GridListsTest, GridPageFrame)
     const QStringList blank = page(BlankGridTitle);
     ASSERT_EQ(marked.size(), blank.size());
     for (int i = 0; i < marked.size(); ++i)
-        if (marked[i] != blank[i])
+        if (marked[i] != blank[i]) {
             EXPECT_TRUE(marked[i].startsWith(SessionCell) && blank[i].startsWith(SessionCell))
                 << qPrintable(marked[i]);
+        }
     const QStringList head = {"<html>",
                               "<head>",
                               "<title>Class List with Attendance Grid</title>",

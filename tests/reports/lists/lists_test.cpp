@@ -453,9 +453,10 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
             qPrintable(c.options.program + "|" + c.options.day + "|" + c.options.instructor));
         const QStringList lines = page("Confirmed Bookings", c.options);
         EXPECT_EQ(outline(lines), c.outline);
-        if (!c.options.instructor.isEmpty())
+        if (!c.options.instructor.isEmpty()) {
             EXPECT_EQ(lines[9],
                       "<b>Instructor: </b>" + c.options.instructor.toHtmlEscaped() + "<br>");
+        }
     }
     const QStringList lines = page("Confirmed Bookings", {"", "", "Bob O'Neil \"Jr\""});
     EXPECT_TRUE(
@@ -487,8 +488,9 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
                               title != "Internal Alerts" && title != "Students with No Passport" &&
                               title != "Students with Passport Held In the Centre";
         EXPECT_EQ(text.contains("<font size='4'>Term 'A' #1; &lt;b&gt;&amp;</font><br>"), listsZoe);
-        if (title != "Classes List")
+        if (title != "Classes List") {
             EXPECT_EQ(text.contains("&lt;i&gt;Zoë&lt;/i&gt; &amp; Co"), listsZoe);
+        }
     }
 }
 

@@ -146,8 +146,9 @@ TEST_F(StatementsTest, EachHolderWithABalanceGetsItsStatement)
                   (QStringList{"Date|Description|Amount|Tax",
                                row("05/02/2026", "Opening Balance", bobOpen, bobTax)}));
         for (int t = 0; t < 2 * tables; ++t)
-            if (t != 1 && t != tables + 1)
+            if (t != 1 && t != tables + 1) {
                 EXPECT_FALSE(tablesXml[t].contains("Opening")) << t;
+            }
 
         const QString annPart = doc.left(doc.indexOf("Bob Brown"));
         EXPECT_TRUE(annPart.contains("O'Brien; &lt;b&gt;&amp;amp; #1"));
