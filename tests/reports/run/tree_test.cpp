@@ -213,8 +213,9 @@ TEST_F(ReportTree, DescriptionsAndButtons)
             << c.node;
         EXPECT_EQ(w->cmdView->isHidden(), c.description.isEmpty()) << c.node;
         EXPECT_EQ(w->cmdExport->isHidden(), !c.exportButton) << c.node;
-        if (c.exportButton)
+        if (c.exportButton) {
             EXPECT_EQ(w->cmdExport->text(), QStringLiteral("Export to Excel"));
+        }
     }
     w->tree->setCurrentItem(nodeOf(w, QStringLiteral("Payment List")));
     ovix::test::saveScreenshot(w->frame(), QStringLiteral("report-selection-payment-list"));
@@ -282,8 +283,9 @@ TEST_F(ReportTree, OpeningEachReport)
             EXPECT_EQ(!o->fraDates->isHidden(), c.outcome == DateOptions) << c.node;
             EXPECT_EQ(!o->Frame4->isHidden(), c.outcome == FamilyOptions) << c.node;
             EXPECT_EQ(!o->Frame1->isHidden(), c.outcome == ClassOptions) << c.node;
-            if (c.outcome == DateOptions)
+            if (c.outcome == DateOptions) {
                 EXPECT_EQ(o->txtFrom->text(), QStringLiteral("01/03/2026"));
+            }
             EXPECT_TRUE(o->cmdExport->isHidden());
             o->unload();
             break;

@@ -83,8 +83,9 @@ TEST_F(FamilySchedule, ListsEveryFamilyOrOneFamily)
                                     "size='5'>Family Schedule</font>\r\n<font face='Arial'>\r\n"));
         EXPECT_EQ(html.contains("<b>Program:</b> (All)<br>"), !c.oneProgram);
         EXPECT_EQ(html.contains("<b>Family:</b> (All)<br>"), !c.oneFamily);
-        if (c.oneFamily)
+        if (c.oneFamily) {
             EXPECT_TRUE(html.contains("<b>Family: </b>" + c.familyText.toHtmlEscaped() + "<br>"));
+        }
         QStringList names;
         for (qsizetype at = html.indexOf("<font size='4'>"); at >= 0;
              at = html.indexOf("<font size='4'>", at + 1))

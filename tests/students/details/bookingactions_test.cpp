@@ -211,8 +211,9 @@ TEST_F(BookingActionsTest, LegendClicksByStatus)
             } else {
                 EXPECT_EQ(lastTitle(), text);
                 EXPECT_EQ(status(booking), word) << "a refusal changes nothing";
-                if (target)
+                if (target) {
                     EXPECT_TRUE(target->calls.isEmpty());
+                }
             }
             w->unload();
         };

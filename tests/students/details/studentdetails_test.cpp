@@ -59,8 +59,6 @@ public:
 
 namespace {
 
-QStringList *lastCalls = nullptr;
-
 class StudentDetailsTest : public TimetableTest
 {
 protected:
