@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <functional>
+#include <optional>
 
 namespace imodMoney {
 
@@ -64,8 +65,17 @@ ImportResult importRows(const QString &text, const QString &header, const QStrin
         result.outcome = ImportOutcome::InvalidFormat;
         return result;
     }
-    jet::Recordset rs(Global::DbConnection(),
-                      Global::AdaptSql(QStringLiteral("SELECT %1.* FROM %1;").arg(table)));
+    // A table that cannot be opened ends the import before any row, as a failing row does.
+    std::optional<jet::Recordset> opened;
+    try {
+        opened.emplace(Global::DbConnection(),
+                       Global::AdaptSql(QStringLiteral("SELECT %1.* FROM %1;").arg(table)));
+    } catch (...) {
+        result.outcome = ImportOutcome::Aborted;
+        result.error = core::currentError();
+        return result;
+    }
+    jet::Recordset &rs = *opened;
     bool adding = false;
     try {
         readRecords(*records, [&](int field, const QString &value, bool recordEnd) {
@@ -100,8 +110,12 @@ ImportResult importRows(const QString &text, const QString &header, const QStrin
         result.outcome = ImportOutcome::Aborted;
         result.error = core::currentError();
     }
-    if (adding && result.outcome != ImportOutcome::Aborted)
-        rs.cancelUpdate(); // a last record without its carriage return
+    if (adding && result.outcome != ImportOutcome::Aborted) {
+        try {
+            rs.cancelUpdate(); // a last record without its carriage return
+        } catch (...) {
+        }
+    }
     return result;
 }
 

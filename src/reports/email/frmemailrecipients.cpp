@@ -1,8 +1,10 @@
 #include "frmemailrecipients.h"
 
+#include "core/errorinfo.h"
 #include "emailrules.h"
 #include "frmemail.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
 
 #include <QGridLayout>
@@ -123,6 +125,19 @@ frmEmailRecipients::frmEmailRecipients()
     connect(cmdOK, &QPushButton::clicked, this, &frmEmailRecipients::cmdOK_Click);
 }
 
+namespace {
+
+// A look-up that failed: "Oops!" with its description and number; the window stays.
+void tellFailure()
+{
+    const core::ErrorInfo e = core::currentError();
+    ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") + QString::number(e.number) +
+                            QStringLiteral(")"),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
+} // namespace
+
 void frmEmailRecipients::LoadUp(frmEmail *Message, const QString &IDs)
 {
     m_message = Message;
@@ -143,7 +158,14 @@ void frmEmailRecipients::fill(const QString &ids, bool fromIds)
     const PeopleFilter filter = optStudents->isChecked()    ? PeopleFilter::Students
                                 : optEmployees->isChecked() ? PeopleFilter::Employees
                                                             : PeopleFilter::All;
-    const QList<reports::email::Person> people = reports::email::ChoosablePeople(filter);
+    QList<reports::email::Person> people;
+    try {
+        people = reports::email::ChoosablePeople(filter);
+    } catch (...) {
+        // The lists stay as they were.
+        tellFailure();
+        return;
+    }
     QSet<qint32> chosen;
     if (!fromIds) {
         for (int i = 0; i < cboTo->count(); ++i)
@@ -208,7 +230,13 @@ void frmEmailRecipients::cmdOK_Click()
     QList<qint32> ids;
     for (int i = 0; i < cboTo->count(); ++i)
         ids << idOf(cboTo->item(i));
-    const reports::email::Chosen chosen = reports::email::ChosenRecipients(ids);
+    reports::email::Chosen chosen;
+    try {
+        chosen = reports::email::ChosenRecipients(ids);
+    } catch (...) {
+        tellFailure();
+        return;
+    }
     frmEmail *message = m_message;
     message->txtTo->setText(chosen.addresses);
     message->txtToName->setText(chosen.names);

@@ -189,12 +189,29 @@ void frmTickExport::LoadTemplate(const QString &path)
     ui::Hourglass::reset();
 }
 
+namespace {
+
+// A step that failed: "Oops!" with its description and number; the window stays.
+void tellFailure()
+{
+    const core::ErrorInfo e = core::currentError();
+    ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") + QString::number(e.number) +
+                            QStringLiteral(")"),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
+} // namespace
+
 void frmTickExport::Command2_Click()
 {
-    if (ui::Form *letters = ui::LoadWindowByName(QStringLiteral("frmLetters"))) {
-        letters->showForm();
-        ui::callByName(letters, QStringLiteral("LoadLetter"),
-                       {QStringLiteral("Tick Sheets"), false, QStringLiteral("*.xlt")});
+    try {
+        if (ui::Form *letters = ui::LoadWindowByName(QStringLiteral("frmLetters"))) {
+            letters->showForm();
+            ui::callByName(letters, QStringLiteral("LoadLetter"),
+                           {QStringLiteral("Tick Sheets"), false, QStringLiteral("*.xlt")});
+        }
+    } catch (...) {
+        tellFailure();
     }
     cboProgram->setCurrentIndex(0);
     cboProgram_Click();
@@ -211,7 +228,14 @@ void frmTickExport::cboProgram_Click()
 void frmTickExport::Load_Class_Groups()
 {
     Setup_Grid();
-    const QStringList groups = tickexport::ClassGroups(cboProgram->currentText());
+    QStringList groups;
+    try {
+        groups = tickexport::ClassGroups(cboProgram->currentText());
+    } catch (...) {
+        // The grid stays empty: nothing can be mapped to a sheet.
+        tellFailure();
+        return;
+    }
     grid->setRows(1 + int(groups.size()));
     for (int i = 0; i < groups.size(); ++i) {
         grid->setTextMatrix(i + 1, 0, groups[i]);

@@ -309,6 +309,14 @@ TEST_F(ImportFiles, ARowThatFailsAbortsTheImport)
     EXPECT_TRUE(accBoxes[0].endsWith("). The Import Accounts process will be aborted."))
         << accBoxes[0].toStdString();
     EXPECT_EQ(newAccounts(), QStringList{"1-5000|Head|NNN|GST|0"});
+
+    // A table that cannot be opened aborts its import the same way, before any row.
+    runSqlite("DROP TABLE TaxCode;");
+    const QStringList gone = start(QByteArray(), TaxHeader + "Z4,Zak,5\r\n", 1);
+    ASSERT_EQ(gone.size(), 1);
+    EXPECT_TRUE(gone[0].endsWith("). The Import Tax Codes process will be aborted."))
+        << gone[0].toStdString();
+    EXPECT_NE(window(), nullptr);
 }
 
 // A file of the older code page and one of UTF-8 give the same name.
