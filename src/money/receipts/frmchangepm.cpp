@@ -126,8 +126,9 @@ void frmChangePM::LoadEmployeeList()
 void frmChangePM::cboField_Click()
 {
     try {
-        if (const qint32 id = imodMoney::PaymentMethodId(cboField[1]->currentText()))
-            txtField[0]->setText(QString::number(id));
+        // A method no longer listed in the data file leaves nothing chosen.
+        const qint32 id = imodMoney::PaymentMethodId(cboField[1]->currentText());
+        txtField[0]->setText(id ? QString::number(id) : QString());
     } catch (...) {
         reportFailure();
     }
@@ -146,6 +147,11 @@ void frmChangePM::cmdOK_Click()
     if (approver->currentText() == imodMoney::NoApproverEntry)
         return;
     try {
+        // The method chosen may have gone since it was picked (another workstation).
+        if (imodMoney::PaymentMethodId(method) == 0) {
+            txtField[0]->clear();
+            return;
+        }
         if (approver->isEnabled()) {
             const QString userId =
                 Global::GetInstructorUserId(core::listItemData(approver, approver->currentIndex()));

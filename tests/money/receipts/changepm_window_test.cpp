@@ -319,4 +319,20 @@ TEST_F(ChangeMethod, ARefusedWriteKeepsTheWindow)
     EXPECT_EQ(summary()->txtField[4]->property("text").toString(), "Cash");
 }
 
+// A method removed on another workstation after it was picked is not written.
+TEST_F(ChangeMethod, AMethodRemovedMeanwhileIsNotWritten)
+{
+    const qint32 id = addPayment(PaymentRow());
+    frmChangePM *w = open(id);
+    choose(w->cboField[1], "Cheque");
+    choose(w->cboField[6], "Pat Kerr");
+    w->txtPassword->setText("pw'#");
+    ASSERT_FALSE(w->txtField[0]->text().isEmpty());
+    exec("DELETE FROM BankLink WHERE PaymentType = 'Cheque'");
+    w->cmdOK_Click();
+    EXPECT_EQ(method(id), "Cash");
+    EXPECT_EQ(changer(), w);
+    EXPECT_TRUE(w->txtField[0]->text().isEmpty());
+}
+
 } // namespace
