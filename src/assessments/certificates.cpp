@@ -79,10 +79,12 @@ int GetStreamMaxCompetencies(qint32 streamId)
     return required(rs->value(0));
 }
 
-qint32 GetCertIdForName(const QString &certName)
+qint32 GetCertIdForName(const QString &certName, qint32 streamId)
 {
     Rs rs = openLayout(QStringLiteral("SELECT CertID FROM Cert WHERE CertName = ") +
-                 Global::SqlText(certName) + QLatin1Char(';'));
+                       Global::SqlText(certName) +
+                       (streamId ? QStringLiteral(" AND StreamID = ") + num(streamId) : QString()) +
+                       QLatin1Char(';'));
     return rs->recordCount() > 0 ? number(rs->value(0)) : 0;
 }
 
@@ -295,9 +297,12 @@ QString CertificateSelectionSql(qint32 programId, qint32 instructorId, const QSt
                   num(instructorId) + QStringLiteral(")) ")
             : QString();
     // The certificate's links are a condition, so they join inner; the level and the
-    // certificate may be missing. "%" is the wildcard of LIKE; a day name is quoted as text.
-    const QString day = dayText == QLatin1String("(All)") ? QStringLiteral("'%'")
-                                                           : Global::SqlText(dayText);
+    // certificate may be missing. "(All)" is LIKE's wildcard "%".
+    // A chosen day is compared as text, so that a day named with a wildcard character
+    // ("#", "[", "_") matches only itself.
+    const QString day = dayText == QLatin1String("(All)")
+                            ? QStringLiteral("Like '%'")
+                            : QStringLiteral("= ") + Global::SqlText(dayText);
     return QStringLiteral(
                "SELECT Assessments.AssessmentID, Assessments.StudentID, "
                "Assessments.CertificateComment, Cert.CertID, Cert.CertName, Assessments.LevelID, "
@@ -310,7 +315,7 @@ QString CertificateSelectionSql(qint32 programId, qint32 instructorId, const QSt
            num(certId) + QStringLiteral(") ") + instructor +
            QStringLiteral("AND ([ClassID] In (SELECT ClassID FROM Classes WHERE (Classes.ProgramID "
                           "= ") +
-           num(programId) + QStringLiteral(") AND (Classes.Day Like ") + day +
+           num(programId) + QStringLiteral(") AND (Classes.Day ") + day +
            QStringLiteral(")))) GROUP BY Assessments.AssessmentID, Assessments.StudentID, "
                           "Assessments.CertificateComment, Cert.CertID, Cert.CertName, "
                           "Assessments.LevelID, Assessments.PassLevel, Assessments.ClassID, "

@@ -16,8 +16,9 @@ namespace imodAssessments {
 
 // MaxCompetencies of the stream; 0 when there is no such stream.
 int GetStreamMaxCompetencies(qint32 streamId);
-// The CertID of the certificate of that name; 0 when none.
-qint32 GetCertIdForName(const QString &certName);
+// The CertID of the certificate of that name (in that stream when streamId is not 0);
+// 0 when none.
+qint32 GetCertIdForName(const QString &certName, qint32 streamId = 0);
 // The StreamID of the stream of that description; 0 when none.
 qint32 FindStreamIdForDescription(const QString &description);
 

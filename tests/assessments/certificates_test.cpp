@@ -146,7 +146,12 @@ TEST_F(Layout, NamesWithQuotesAreFound)
     EXPECT_EQ(GetCertIdForName(QStringLiteral("Gold \"Star\"")), gold);
     EXPECT_EQ(FindStreamIdForDescription(QStringLiteral("Nobody's")), 0);
     EXPECT_EQ(GetCertIdForName(QStringLiteral("None")), 0);
-    EXPECT_EQ(GetStreamMaxCompetencies(kids + 1), 0);
+    // A name used by two streams: each stream finds its own certificate.
+    const qint32 squad = addStream(QStringLiteral("Squad"), 4);
+    const qint32 squadGold = addCert(QStringLiteral("Gold \"Star\""), squad);
+    EXPECT_EQ(GetCertIdForName(QStringLiteral("Gold \"Star\""), kids), gold);
+    EXPECT_EQ(GetCertIdForName(QStringLiteral("Gold \"Star\""), squad), squadGold);
+    EXPECT_EQ(GetStreamMaxCompetencies(kids + 2), 0);
     // An empty column count is an error of the layout, not 0.
     exec(QStringLiteral("UPDATE CertificateStream SET MaxCompetencies = Null"));
     EXPECT_THROW(GetStreamMaxCompetencies(kids), vb::Error);

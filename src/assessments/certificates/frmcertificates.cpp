@@ -261,7 +261,7 @@ void frmCertificates::cmdOK_Click()
             imodAssessments::GetStreamIdForDescription(cboStream->currentText());
         const QString day = cboDay->currentText();
         const QString templatePath = txtFileLoc->text();
-        const qint32 certId = imodAssessments::GetCertIdForName(cboAwardLevel->currentText());
+        const qint32 certId = imodAssessments::GetCertIdForName(cboAwardLevel->currentText(), streamId);
         imodAssessments::ExportCertificateData(programId, streamId, instructorId, day,
                                                templatePath, certId);
     } catch (...) {
