@@ -1,6 +1,7 @@
 // The class lists with an attendance grid: one narrow column per session of the program,
 // showing the marks recorded or empty boxes to fill in by hand.
 #include "classwalk.h"
+#include "studentrows.h"
 #include "register.h"
 
 #include "core/sqlquote.h"
@@ -51,21 +52,6 @@ QString gridBookingQuery(qint32 classId)
                               QStringLiteral("Students.[First Name], Bookings.BookingID"));
 }
 
-bool hasText(const QVariant &value)
-{
-    return !vb::CStr(vb::Nz(value)).isEmpty();
-}
-
-// The age from the date of birth, counted to the day of the run's clock; an empty cell
-// without a date of birth.
-void ageCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today)
-{
-    if (!hasText(dateOfBirth))
-        frame.emptyCell();
-    else
-        frame.leftCell(imodStudents::GetAgeText(vb::CDate(dateOfBirth).date(), today));
-}
-
 void attendanceGrid(ReportRun &run)
 {
     ui::Hourglass::show();
@@ -103,8 +89,8 @@ void attendanceGrid(ReportRun &run)
         for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
             RunRecordset &booking = run.rsBookings;
             frame.rowStart();
-            ageCell(frame, booking.value(DateOfBirth), today);
-            if (hasText(booking.value(InternalNotes)))
+            AgeCell(frame, booking.value(DateOfBirth), today);
+            if (HasText(booking.value(InternalNotes)))
                 frame.line(QStringLiteral("<td><font size='2'>") + Html(booking.value(Student)) +
                            QStringLiteral(" </font><font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
                                           "&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"));

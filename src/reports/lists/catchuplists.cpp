@@ -1,6 +1,7 @@
 // The catch-up list: class by class, the catch-up bookings whose session falls within
 // the run's dates, with the session and its date.
 #include "classwalk.h"
+#include "studentrows.h"
 #include "register.h"
 
 #include "core/irecobjectcode.h"
@@ -128,11 +129,7 @@ void catchUpList(ReportRun &run)
             frame.rowStart();
             frame.centredCell(booking.value(BookingID));
             frame.centredCell(booking.value(StudentID));
-            const QVariant born = booking.value(DateOfBirth);
-            if (vb::CStr(vb::Nz(born)).isEmpty())
-                frame.emptyCell();
-            else
-                frame.leftCell(imodStudents::GetAgeText(vb::CDate(born).date(), today));
+            AgeCell(frame, booking.value(DateOfBirth), today);
             frame.leftCell(booking.value(Student));
             frame.centredCell(session);
             frame.centredCell(

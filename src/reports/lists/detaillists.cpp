@@ -42,11 +42,6 @@ struct Common
     };
 };
 
-bool hasText(const QVariant &value)
-{
-    return !vb::CStr(vb::Nz(value)).isEmpty();
-}
-
 void fullDetails(ReportRun &run)
 {
     const QDate today = run.now().date();
@@ -88,9 +83,9 @@ void fullDetails(ReportRun &run)
                 frame.centredCell(RowMoney(
                     owing.value(vb::CLng(booking.value(Common::BookingID)), vb::Currency(0))));
                 QString alerts;
-                if (hasText(booking.value(Common::StudentNotes)))
+                if (HasText(booking.value(Common::StudentNotes)))
                     alerts = QStringLiteral("Parent");
-                if (hasText(booking.value(Common::InternalNotes)))
+                if (HasText(booking.value(Common::InternalNotes)))
                     alerts += QStringLiteral(" Internal");
                 frame.line(QStringLiteral("<td align='center'><font size='1'>") +
                            (alerts.isEmpty() ? QStringLiteral("&nbsp;") : alerts) +

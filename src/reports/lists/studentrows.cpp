@@ -48,10 +48,15 @@ void ClassTablesPage(ReportRun &run, const QString &title, int columns,
 
 void AgeCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today)
 {
-    if (dateOfBirth.isNull() || vb::CStr(dateOfBirth).isEmpty())
+    if (!HasText(dateOfBirth))
         frame.emptyCell();
     else
         frame.leftCell(imodStudents::GetAgeText(vb::CDate(dateOfBirth).date(), today));
+}
+
+bool HasText(const QVariant &value)
+{
+    return !vb::CStr(vb::Nz(value)).isEmpty();
 }
 
 } // namespace reports::lists

@@ -25,6 +25,9 @@ void ClassTablesPage(ReportRun &run, const QString &title, int columns,
 // empty cell when the date of birth holds no value.
 void AgeCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today);
 
+// Whether the column holds text: Null and "" hold none.
+bool HasText(const QVariant &value);
+
 } // namespace lists
 
 } // namespace reports
