@@ -30,15 +30,9 @@ namespace mReports {
 
 namespace {
 
-const QString StatementMoneyFormat = QStringLiteral("$#,###,##0.00;-$#,###,##0.00");
 const QString StatementWidth = QStringLiteral("600");
 // How long the batch waits for one page to load, and again for it to print.
 constexpr int StatementWaitMs = 30000;
-
-QString statementMoney(vb::Currency amount)
-{
-    return vb::Format(QVariant::fromValue(amount), StatementMoneyFormat);
-}
 
 QVariant statementSetting(int id)
 {
@@ -175,8 +169,8 @@ void ledgerRows(jet::Recordset &rs, QString &table, vb::Currency &balance)
     auto row = [&](const char *label, vb::Currency tax, vb::Currency amount) {
         table += QStringLiteral("<tr>") + DateCell + date + QStringLiteral("</td>") + TextCell +
                  QLatin1String(label) + notes + QStringLiteral("</td>") + CentredCell + student +
-                 QStringLiteral("</td>") + CentredCell + statementMoney(tax) +
-                 QStringLiteral("</td>") + CentredCell + statementMoney(amount) +
+                 QStringLiteral("</td>") + CentredCell + reports::TotalMoney(tax) +
+                 QStringLiteral("</td>") + CentredCell + reports::TotalMoney(amount) +
                  QStringLiteral("</td></tr>");
     };
     auto tax = [&](int column) { return vb::CCur(vb::Nz(rs.value(column), 0)); };
@@ -429,9 +423,9 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
                      QStringLiteral("Balance of other Programs</td>");
         table += TextCell + QStringLiteral("&nbsp;</td>");
         table += CentredCell +
-                 statementMoney(imodMoney::GetGstOwingAsAt(holder, periodStart, true)) +
+                 reports::TotalMoney(imodMoney::GetGstOwingAsAt(holder, periodStart, true)) +
                  QStringLiteral("</td>");
-        table += CentredCell + statementMoney(openingBalance) + QStringLiteral("</td>");
+        table += CentredCell + reports::TotalMoney(openingBalance) + QStringLiteral("</td>");
         table += QStringLiteral("</tr>");
     }
     for (jet::Recordset *rs : {own.get(), family.get()})
@@ -456,7 +450,7 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
     table += QStringLiteral("<td align='center' height='18' style='border-right-style:solid;"
                             "border-right-width:1px;border-top-style:solid;border-top-width:1px;"
                             "border-bottom-style:solid;border-bottom-width:1px;'><b>") +
-             statementMoney(balance) + QStringLiteral("</b></td>") + QStringLiteral("</tr>");
+             reports::TotalMoney(balance) + QStringLiteral("</b></td>") + QStringLiteral("</tr>");
     table += QStringLiteral("</table>");
     own->close();
     family->close();

@@ -36,16 +36,11 @@ QString share(double value)
     return vb::Format(value, QStringLiteral("$##0.00%;-$##0.00%"));
 }
 
-QString money(vb::Currency amount)
-{
-    return vb::Format(QVariant::fromValue(amount), QStringLiteral("$#,###,##0.00;-$#,###,##0.00"));
-}
-
 // The cells of a figures row, each opened by `opening` and closed by `closing`.
 void cells(ReportFrame &frame, const Figures &f, const QString &opening, const QString &closing)
 {
     for (const vb::Currency amount : {f.sales, f.discounts, f.refunds, f.total()})
-        frame.line(opening + money(amount) + closing);
+        frame.line(opening + TotalMoney(amount) + closing);
     frame.line(opening + share(f.share(f.discounts)) + closing);
     frame.line(opening + share(f.share(f.refunds)) + closing);
 }
