@@ -11,6 +11,7 @@
 #include "platform/ui/labels.h"
 #include "platform/ui/printers.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/error.h"
 #include "reports/statements.h"
 #include "timetable/programs.h"
 
@@ -105,11 +106,9 @@ void frmPrintStatements::onLoad()
 void frmPrintStatements::Load_Program_List()
 {
     try {
-        core::listClear(lstPrograms);
-        irecObjectCode::FillListFromSql(
-            lstPrograms,
-            QStringLiteral("SELECT Programs.Program From Programs WHERE (((Programs.Inactive)=0));"),
-            1);
+        // The active programs, each keeping its ProgramID: two of one name stay two.
+        if (const int err = imodPrograms::FillProgramCombo(lstPrograms, false))
+            throw vb::Error(err);
     } catch (...) {
         if (core::currentError().number != ReadOnlyPropertyError)
             imodPrograms::ShowProgramListError();
@@ -130,11 +129,11 @@ void frmPrintStatements::Command1_Click()
                             ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     }
-    QStringList ticked;
+    QList<qint32> programIds;
     for (int i = 0; i < lstPrograms->count(); ++i)
         if (lstPrograms->item(i)->checkState() == Qt::Checked)
-            ticked << lstPrograms->item(i)->text();
-    if (ticked.isEmpty()) {
+            programIds << core::listItemData(lstPrograms, i);
+    if (programIds.isEmpty()) {
         ui::Dialogs::msgBox(
             QStringLiteral("Please tick the programs whose statements you want to print."),
             ui::vbExclamation, QStringLiteral("Oops!"));
@@ -142,9 +141,6 @@ void frmPrintStatements::Command1_Click()
     }
     qint32 printed = 0;
     try {
-        QList<qint32> programIds;
-        for (const QString &program : ticked)
-            programIds << imodPrograms::GetProgramIdForName(program);
         printed = mReports::PrintStatementBatch(programIds, WebBrowser1, QDate(1900, 1, 1),
                                                 vb::Date().date(), chkAll->isChecked(),
                                                 chkOwingOnly->isChecked(), printer);

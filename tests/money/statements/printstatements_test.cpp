@@ -5,6 +5,7 @@
 #include "access/authorisation.h"
 #include "access/permissions.h"
 #include "access/services.h"
+#include "core/listcontrol.h"
 #include "core/imodprint.h"
 #include "money/statements/frmprintstatements.h"
 #include "money/statements/register.h"
@@ -85,7 +86,7 @@ protected:
 TEST_F(PrintStatements, OpensWithThePrintersAndTheActivePrograms)
 {
     exec(QStringLiteral("UPDATE Programs SET Inactive = -1 WHERE ProgramID = %1").arg(term2));
-    addProgram(QStringLiteral("aqua <b>&amp; 'kids'"));
+    const qint32 aqua = addProgram(QStringLiteral("aqua <b>&amp; 'kids'"));
     frmPrintStatements *w = open();
     EXPECT_EQ(w->caption(), "Print Statements");
     QStringList captions;
@@ -118,6 +119,9 @@ TEST_F(PrintStatements, OpensWithThePrintersAndTheActivePrograms)
         EXPECT_EQ(w->lstPrograms->item(i)->checkState(), Qt::Unchecked);
     }
     EXPECT_EQ(programs, (QStringList{"aqua <b>&amp; 'kids'", "Term 1"}));
+    // Each entry carries its program's key, which the print takes.
+    EXPECT_EQ(core::listItemData(w->lstPrograms, 0), aqua);
+    EXPECT_EQ(core::listItemData(w->lstPrograms, 1), term1);
     EXPECT_EQ(ovix::test::UnlabelledBoxes(w).join(", ").toStdString(), "");
     ovix::test::saveScreenshot(w, QStringLiteral("frmPrintStatements"));
     w->cmdClose_Click();
