@@ -1,6 +1,7 @@
 #include "frmimportmyob.h"
 
 #include "core/errorinfo.h"
+#include "core/listfillers.h"
 #include "core/textdecode.h"
 #include "core/workingwindow.h"
 #include "money/accountsimport.h"
@@ -22,11 +23,6 @@ namespace {
 const QString Oops = QStringLiteral("Oops!");
 const QString InvalidFormat =
     QStringLiteral("Your file format is invalid. Please check your MYOB output file.");
-
-bool fileExists(const QString &path)
-{
-    return QFileInfo(path).isFile();
-}
 
 // The file's text; nothing when it cannot be read.
 std::optional<QString> readFile(const QString &path)
@@ -145,7 +141,7 @@ void frmImportMYOB::cmdTaxFind_Click()
 void frmImportMYOB::Command1_Click()
 {
     if (!txtAccSave->text().isEmpty()) {
-        if (!fileExists(txtAccSave->text())) {
+        if (!imodGlobalSubs::CheckFileExists(txtAccSave->text()) == 0) {
             ui::Dialogs::msgBox(QStringLiteral("The file you specified for importing General "
                                                "Ledger Accounts could not be found"),
                                 ui::vbExclamation, Oops);
@@ -154,7 +150,7 @@ void frmImportMYOB::Command1_Click()
         ImportAccounts();
     }
     if (!txtTaxSave->text().isEmpty()) {
-        if (!fileExists(txtTaxSave->text())) {
+        if (!imodGlobalSubs::CheckFileExists(txtTaxSave->text()) == 0) {
             ui::Dialogs::msgBox(QStringLiteral("The file you specified for importing Tax Codes "
                                                "could not be found"),
                                 ui::vbExclamation, Oops);
@@ -189,7 +185,7 @@ void frmImportMYOB::ImportTaxCodes()
     const QString path = txtTaxSave->text();
     if (path.isEmpty())
         return;
-    const std::optional<QString> text = fileExists(path) ? readFile(path) : std::nullopt;
+    const std::optional<QString> text = imodGlobalSubs::CheckFileExists(path) == 0 ? readFile(path) : std::nullopt;
     if (!text) {
         ui::Dialogs::msgBox(QStringLiteral("The file you specified could not be found"),
                             ui::vbExclamation, Oops);

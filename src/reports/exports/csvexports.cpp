@@ -1,5 +1,6 @@
 #include "csvexports.h"
 
+#include "core/fieldvalues.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
@@ -24,12 +25,6 @@ const QString CompanyHeader =
 const QString RenewalHeader =
     QStringLiteral("Date,ExpiryDate,Name,Address,CSP,HomePhone,WorkPhone,MobilePhone,AwardName");
 
-// A value as the export writes it: empty for Null, else its default text form.
-QString fieldText(const QVariant &value)
-{
-    return vb::IsNull(value) ? QString() : vb::CStr(value);
-}
-
 // Writes the header and a line per row of the statement, the values at the given
 // column positions; the file replaces the old one only once complete.
 qint32 writeFile(const QString &path, const QString &header, const QString &sql,
@@ -49,7 +44,7 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
     while (!rows->eof()) {
         values.clear();
         for (const int column : columns)
-            values << fieldText(rows->value(column));
+            values << core::detail::text(rows->value(column));
         file.write(office::CsvLine(values).toUtf8() + eol);
         ++written;
         rows->moveNext();

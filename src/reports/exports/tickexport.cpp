@@ -1,6 +1,7 @@
 #include "tickexport.h"
 
 #include "classes/classsearchquery.h"
+#include "core/fieldvalues.h"
 #include "core/irecobjectcode.h"
 #include "core/listfillers.h"
 #include "core/sqlquote.h"
@@ -29,10 +30,7 @@ QString likeValue(const QString &criterion)
                                            : Global::SqlText(classsearch::LikeLiteral(criterion));
 }
 
-QString text(const QVariant &value)
-{
-    return vb::IsNull(value) ? QString() : vb::CStr(value);
-}
+using core::detail::text;
 
 // Runs one action; an "item not found" is told and the run goes on.
 template <typename Action>
