@@ -344,13 +344,8 @@ QString GetLettersCsvPath(QFile &file)
 {
     const QString folder =
         os::Folders::file(Global::CentreSettings().DataFilesDirectory(), QStringLiteral("Letters"));
-    QString name;
-    QRandomGenerator *random = QRandomGenerator::global();
-    for (int i = 0; i < 4; ++i) {
-        name += QChar(char16_t(u'a' + random->bounded(26)));
-        name += QChar(char16_t(u'0' + random->bounded(10)));
-    }
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".csv"));
+    const QString path = os::Folders::freeRandomName(folder + QLatin1Char('/'),
+                                                      QStringLiteral(".csv"));
     if (!QFileInfo(folder).isDir())
         throw vb::Error(76, QStringLiteral("Path not found"));
     file.setFileName(path);

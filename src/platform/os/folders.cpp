@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 namespace os {
@@ -48,6 +49,22 @@ QString Folders::file(const QString &folder, const QString &name)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return dir + entry;
     return exact;
+}
+
+QString Folders::freeRandomName(const QString &start, const QString &extension,
+                                QRandomGenerator *random)
+{
+    QRandomGenerator &draw = random ? *random : *QRandomGenerator::global();
+    for (;;) {
+        QString name = start;
+        for (int i = 0; i < 4; ++i) {
+            name += QChar(char16_t(u'a' + draw.bounded(26)));
+            name += QChar(char16_t(u'0' + draw.bounded(10)));
+        }
+        name += extension;
+        if (!QFileInfo::exists(name))
+            return name;
+    }
 }
 
 } // namespace os

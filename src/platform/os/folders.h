@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QRandomGenerator;
+
 namespace os {
 
 // The folders the program works in.
@@ -23,6 +25,12 @@ public:
     // the path of name as given (a file to be written). Every support file the program
     // reads from the data or the application data folder is looked up through it.
     static QString file(const QString &folder, const QString &name);
+
+    // A path that no file holds yet: start, four pairs of a random lower-case letter and
+    // digit ("k3b0x7m2"), then extension; drawn from random (the global generator when
+    // none is given).
+    static QString freeRandomName(const QString &start, const QString &extension,
+                                  QRandomGenerator *random = nullptr);
 };
 
 } // namespace os

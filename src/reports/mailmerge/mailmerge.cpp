@@ -8,6 +8,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxmerge.h"
+#include "platform/os/folders.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
@@ -159,13 +160,7 @@ void WriteMergeDataFile(const QString &sql, const QString &path)
 
 QString NewLetterDataFile(const QString &dataFolder)
 {
-    QString name = dataFolder + QStringLiteral("/Letters");
-    QRandomGenerator *random = QRandomGenerator::global();
-    for (int i = 0; i < 4; ++i) {
-        name += QChar(97 + random->bounded(26));
-        name += QChar(48 + random->bounded(10));
-    }
-    return name + QStringLiteral(".txt");
+    return os::Folders::freeRandomName(dataFolder + QStringLiteral("/Letters"), QStringLiteral(".txt"));
 }
 
 QList<QPair<QString, QString>> CentrePlaceholders(const QDate &start, const QDate &end)

@@ -3,6 +3,7 @@
 #include "core/centresettings.h"
 #include "core/emailwindow.h"
 #include "core/errorinfo.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -216,17 +217,7 @@ void SeedTempReportFileNames(quint32 seed)
 QString TempReportFile()
 {
     const QString folder = Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/temp");
-    QRandomGenerator &random = tempNames();
-    for (;;) {
-        QString name = folder;
-        for (int i = 0; i < 4; ++i) {
-            name += QChar(u'a' + random.bounded(26));
-            name += QChar(u'0' + random.bounded(10));
-        }
-        name += QStringLiteral(".htm");
-        if (!QFileInfo::exists(name))
-            return name;
-    }
+    return os::Folders::freeRandomName(folder, QStringLiteral(".htm"), &tempNames());
 }
 
 } // namespace Global

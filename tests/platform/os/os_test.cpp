@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,23 @@ TEST_F(SettingsTest, MissingOrUnreadableValuesGiveTheDefault)
     // Companies and applications do not share values.
     Settings::save("Ovix", "Other", "WindowPos", "WindowWidth", "9");
     EXPECT_EQ(Settings::get("Ovix", "Ovix", "WindowPos", "WindowWidth").toString(), "wide");
+}
+
+// A random name of four letter-digit pairs that passes over a name a file holds.
+TEST(Folders, FreeRandomNameIsNotAFileThere)
+{
+    ovix::test::TempDir dir;
+    QRandomGenerator first(7);
+    const QString taken = os::Folders::freeRandomName(dir.file("Letters"), ".txt", &first);
+    EXPECT_TRUE(QRegularExpression("^Letters([a-z][0-9]){4}\\.txt$")
+                    .match(QFileInfo(taken).fileName())
+                    .hasMatch())
+        << taken.toStdString();
+    QFile(taken).open(QIODevice::WriteOnly);
+    QRandomGenerator same(7);
+    const QString next = os::Folders::freeRandomName(dir.file("Letters"), ".txt", &same);
+    EXPECT_NE(next, taken);
+    EXPECT_FALSE(QFileInfo::exists(next));
 }
 
 TEST(Folders, AppDataFolderComesFromOvixianHomeAndIsCreated)
