@@ -1,5 +1,6 @@
 #include "emailwindow.h"
 
+#include "platform/mail/message.h"
 #include "platform/ui/form.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/windowregistry.h"
@@ -50,7 +51,8 @@ void EmailPerson(const QString &address, const QString &name, const QString &ids
     if (!mail)
         return;
     setEmailBox(mail, "txtTo", address);
-    setEmailBox(mail, "txtToName", name);
+    // A ";" of the name does not split it from its address.
+    setEmailBox(mail, "txtToName", mail::nameEntry(name));
     setEmailBox(mail, "ToFriendly", name + QStringLiteral(" (") + address + QLatin1Char(')'));
     mail->setProperty("strIDs", ids);
 }

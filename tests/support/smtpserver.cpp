@@ -130,4 +130,12 @@ QByteArray SmtpServer::Received::attachment(const QString &name) const
     return readAll(folder + QStringLiteral("/attachments/") + name);
 }
 
+QStringList hostileAddresses()
+{
+    return {QStringLiteral("ann@home.test\rDATA"), QStringLiteral("ann@home.test\nDATA"),
+            QStringLiteral("ann@home.test>\r\nDATA\r\nSubject: forged\r\n\r\nForged.\r\n.\r\nQUIT"),
+            QStringLiteral("ann@home.test\r\nRCPT TO:<evil@evil.test>"),
+            QStringLiteral("<ann@home.test"), QStringLiteral("ann@home.test>")};
+}
+
 } // namespace ovix::test

@@ -60,4 +60,9 @@ private:
     int m_port = 0;
 };
 
+// Texts an address could carry into a mail conversation: a CR, an LF, CR LF with a
+// whole message or another command after it, and the angle brackets around an address.
+// Each would end the command, header line or "<address>" it is written in.
+QStringList hostileAddresses();
+
 } // namespace ovix::test

@@ -74,7 +74,7 @@ QByteArray header(const char *name, const QByteArray &value)
 QByteArray addressList(const QString &addresses, const QString &names)
 {
     const QStringList a = pieces(addresses);
-    const QStringList n = pieces(names);
+    const QStringList n = splitNames(names);
     QList<QByteArray> out;
     for (qsizetype i = 0; i < a.size(); ++i) {
         if (!a.at(i).isEmpty())
@@ -105,6 +105,100 @@ QStringList splitList(const QString &list)
 {
     QStringList out = pieces(list);
     out.removeAll(QString());
+    return out;
+}
+
+QString nameEntry(const QString &name)
+{
+    if (!name.contains(QLatin1Char(';')) && !name.trimmed().startsWith(QLatin1Char('"')))
+        return name;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QStringList splitNames(const QString &names)
+{
+    QStringList out;
+    const qsizetype n = names.size();
+    qsizetype i = 0;
+    while (true) {
+        while (i < n && names.at(i).isSpace())
+            ++i;
+        QString entry;
+        if (i < n && names.at(i) == QLatin1Char('"')) {
+            // A quoted name runs to its closing quote; a quote never closed is plain text.
+            QString inner;
+            qsizetype j = i + 1;
+            bool closed = false;
+            for (; j < n; ++j) {
+                const QChar c = names.at(j);
+                if (c == QLatin1Char('\\') && j + 1 < n) {
+                    inner += names.at(++j);
+                } else if (c == QLatin1Char('"')) {
+                    closed = true;
+                    ++j;
+                    break;
+                } else {
+                    inner += c;
+                }
+            }
+            if (closed) {
+                entry = inner;
+                i = j;
+            }
+        }
+        qsizetype end = names.indexOf(QLatin1Char(';'), i);
+        if (end < 0)
+            end = n;
+        entry += names.mid(i, end - i);
+        out << entry.trimmed();
+        if (end >= n)
+            break;
+        i = end + 1;
+    }
+    return out;
+}
+
+bool isSafeAddress(const QString &address)
+{
+    for (QChar c : address) {
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('<') ||
+            c == QLatin1Char('>'))
+            return false;
+    }
+    return true;
+}
+
+QString unsafeAddress(const MailItems &items)
+{
+    if (!isSafeAddress(items.fromAddress))
+        return items.fromAddress;
+    for (const QString *list : {&items.recipients, &items.copies, &items.blindCopies}) {
+        for (const QString &address : list->split(QLatin1Char(';'))) {
+            if (!isSafeAddress(address))
+                return address;
+        }
+    }
+    return {};
+}
+
+QString visibleText(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            out += c;
+        else if (c == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (c == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (c == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
     return out;
 }
 

@@ -38,6 +38,26 @@ struct MailItems
 // The entries of a ";" list, each without its surrounding blanks, empty ones left out.
 QStringList splitList(const QString &list);
 
+// A display name as an entry of a names list: as it is, or in double quotes (a "\" before
+// each '"' and "\" inside) when it holds a ";" or starts with a '"', so that a ";" of the
+// name does not end it and the names stay beside their addresses.
+QString nameEntry(const QString &name);
+// The entries of a names list in their places (empty ones kept), each without its
+// surrounding blanks and quotes: the n-th belongs to the n-th address.
+QStringList splitNames(const QString &names);
+
+// Whether an address may go into the SMTP envelope and a header: it holds no control
+// character (a line break would end the command or header line it is written in) and no
+// "<" or ">" (which would end the "<address>" around it).
+bool isSafeAddress(const QString &address);
+// The first address of the items that is not safe, as it stands in its list: the
+// sender's, then those of the recipients, the copies and the blind copies; empty when
+// every one is safe.
+QString unsafeAddress(const MailItems &items);
+// A text as a message may show it: each control character written as an escape ("\r",
+// "\n", "\t", "\x07"), the rest as it is.
+QString visibleText(const QString &text);
+
 // An address as a header shows it: "name <address>" (the address alone without a name),
 // the name quoted when it holds a character that would end it (a "," or ";", say) and
 // encoded when it is not ASCII.

@@ -176,10 +176,21 @@ void SmtpSender::send(const MailItems &items)
     Transfer t;
     t.sender = this;
     QString explanation;
-    try {
-        t.data = buildMessage(items, QDateTime::currentDateTime());
-    } catch (const std::exception &e) {
-        explanation = QString::fromStdString(e.what());
+    // An address is written into the conversation as it is: one that could end its line
+    // or its "<...>" never goes.
+    const QString unsafe = unsafeAddress(items);
+    if (!unsafe.isEmpty())
+        explanation = QStringLiteral("The address \"%1\" cannot be used: it holds a line break, "
+                                     "another control character or an angle bracket.")
+                          .arg(visibleText(unsafe).trimmed());
+    else if (items.server.trimmed().isEmpty())
+        explanation = QStringLiteral("No outgoing mail server is set.");
+    if (explanation.isEmpty()) {
+        try {
+            t.data = buildMessage(items, QDateTime::currentDateTime());
+        } catch (const std::exception &e) {
+            explanation = QString::fromStdString(e.what());
+        }
     }
     const QStringList to = envelopeRecipients(items);
     if (explanation.isEmpty() && to.isEmpty())

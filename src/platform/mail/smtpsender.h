@@ -15,7 +15,9 @@ namespace mail {
 // turns to TLS whenever the server offers STARTTLS; the server's certificate is
 // verified. A log-in is made only when the items name a user. Only the server's reply
 // lines become status lines: nothing this side sends (log-in commands, credentials)
-// is ever reported.
+// is ever reported. An address that is not safe (isSafeAddress), a missing server, an
+// unreadable attachment or no recipient fails before anything is sent; a send asked for
+// while one goes is ignored.
 class SmtpSender : public QObject
 {
     Q_OBJECT

@@ -58,16 +58,18 @@ QString AddAttachments(const QString &current, const QStringList &paths)
     return out;
 }
 
-std::optional<int> PortOf(const QString &setting)
+Port PortOf(const QString &setting)
 {
     const QString t = setting.trimmed();
     if (t.isEmpty())
-        return 25;
+        return {};
     bool ok = false;
-    const int port = t.toInt(&ok);
-    if (!ok || port < 1 || port > 65535)
-        return std::nullopt;
-    return port;
+    const qlonglong port = t.toLongLong(&ok);
+    if (!ok)
+        return {0, Port::NotWholeNumber};
+    if (port < 1 || port > 65535)
+        return {0, Port::OutOfRange};
+    return {int(port)};
 }
 
 QString ChoosablePeopleSql(PeopleFilter filter)
@@ -143,7 +145,7 @@ Chosen ChosenRecipients(const QList<qint32> &ids)
             continue;
         const QString name = found->first + QLatin1Char(' ') + found->last;
         addresses << found->address;
-        names << name;
+        names << mail::nameEntry(name);
         friendly << name + QStringLiteral(" (") + found->address + QLatin1Char(')');
     }
     out.addresses = addresses.join(QStringLiteral("; "));

@@ -33,8 +33,15 @@ QString FormatMessageBody(const QString &text, bool html);
 // The attachment box after files were added, ";" between paths.
 QString AddAttachments(const QString &current, const QStringList &paths);
 
-// The port setting as a number: 25 when empty; nullopt when it is not a whole number.
-std::optional<int> PortOf(const QString &setting);
+// The port setting as a number: 25 when empty; otherwise the whole number it holds, which
+// must lie from 1 to 65535.
+struct Port
+{
+    enum Problem { None, NotWholeNumber, OutOfRange };
+    int number = 25;
+    Problem problem = None;
+};
+Port PortOf(const QString &setting);
 
 // The chooser's filter buttons.
 enum class PeopleFilter { Students, Employees, All };
@@ -58,9 +65,9 @@ bool IsChosen(const QString &ids, qint32 id);
 struct Chosen
 {
     QString addresses; // "; " between them
-    QString names;
-    QString friendly; // "First Last (address)"
-    QString ids;      // "," between them
+    QString names;     // each a mail::nameEntry, "; " between them
+    QString friendly;  // "First Last (address)"
+    QString ids;       // "," between them
 };
 // The chosen people's texts, in the order of the IDs; an ID without a row adds
 // nothing but its place in the IDs text.

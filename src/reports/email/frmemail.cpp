@@ -171,11 +171,16 @@ void frmEmail::onLoad()
     cboPriority_Click();
 
     if (setting(CentreSettingIds::EmailServer).isEmpty())
-        ui::Dialogs::msgBox(
-            QStringLiteral("Your outgoing email server settings have not been configured. You "
-                           "will not be able to send email.\r\nPlease enter these details in "
-                           "the Email tab of the Global Settings window."),
-            ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
+        warnSetupIncomplete();
+}
+
+void frmEmail::warnSetupIncomplete()
+{
+    ui::Dialogs::msgBox(
+        QStringLiteral("Your outgoing email server settings have not been configured. You "
+                       "will not be able to send email.\r\nPlease enter these details in "
+                       "the Email tab of the Global Settings window."),
+        ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
 }
 
 void frmEmail::onQueryUnload(ui::CloseReason, bool &cancel)
@@ -216,6 +221,10 @@ QString frmEmail::FormatMessageBody(const QString &text) const
 
 void frmEmail::cmdSend_Click()
 {
+    // One message at a time: a press that reaches the window while one goes (the send
+    // lets events through) does nothing.
+    if (poSendMail && poSendMail->isSending())
+        return;
     txtTo->setText(txtTo->text().replace(QLatin1Char(','), QLatin1Char(';')));
     txtCc->setText(txtCc->text().replace(QLatin1Char(','), QLatin1Char(';')));
     if (txtTo->text().isEmpty() && txtCc->text().isEmpty()) {
@@ -224,14 +233,20 @@ void frmEmail::cmdSend_Click()
                             ui::vbExclamation, QStringLiteral("No Recipient"));
         return;
     }
+    if (setting(CentreSettingIds::EmailServer).trimmed().isEmpty()) {
+        warnSetupIncomplete();
+        return;
+    }
     const QString portSetting = setting(CentreSettingIds::EmailOutgoingPort);
-    const std::optional<int> port = reports::email::PortOf(portSetting);
-    if (!port) {
-        ui::Dialogs::msgBox(QStringLiteral("The outgoing email port \"%1\" is not a whole number. "
-                                           "Please enter it in the Email tab of the Global "
-                                           "Settings window.")
-                                .arg(portSetting),
-                            ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
+    const reports::email::Port port = reports::email::PortOf(portSetting);
+    if (port.problem != reports::email::Port::None) {
+        ui::Dialogs::msgBox(
+            QStringLiteral("The outgoing email port \"%1\" %2. Please enter it in the Email tab "
+                           "of the Global Settings window.")
+                .arg(portSetting, port.problem == reports::email::Port::OutOfRange
+                                      ? QStringLiteral("is not between 1 and 65535")
+                                      : QStringLiteral("is not a whole number")),
+            ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
         return;
     }
     const QString attachments = txtAttach->text().trimmed();
@@ -245,14 +260,10 @@ void frmEmail::cmdSend_Click()
         }
     }
 
-    cmdSend->setEnabled(false);
-    lstStatus->clear();
-    ui::Hourglass::show();
-
     // Every attempt starts from nothing: no list of an earlier attempt goes out again.
     mail::MailItems items;
     items.server = setting(CentreSettingIds::EmailServer);
-    items.port = *port;
+    items.port = port.number;
     items.fromAddress = FromAddressLabel->text();
     items.fromName = FromLabel->text();
     reports::email::SetRecipients(items, {txtTo->text(), txtToName->text(), txtCc->text(),
@@ -269,11 +280,39 @@ void frmEmail::cmdSend_Click()
     items.userName = setting(CentreSettingIds::EmailUsername);
     items.password = setting(CentreSettingIds::EmailPassword);
 
+    // An address that would break into the mail conversation is named, and nothing goes.
+    if (const QString unsafe = mail::unsafeAddress(items); !unsafe.isEmpty()) {
+        const QString shown = mail::visibleText(unsafe).trimmed();
+        ui::Dialogs::msgBox(
+            unsafe == items.fromAddress
+                ? QStringLiteral("The centre's email address \"%1\" holds a line break, another "
+                                 "control character or an angle bracket, which an address "
+                                 "cannot hold. Please correct it in the Global Settings window.")
+                      .arg(shown)
+                : QStringLiteral("The email address \"%1\" holds a line break, another control "
+                                 "character or an angle bracket, which an address cannot hold. "
+                                 "The message has not been sent.")
+                      .arg(shown),
+            ui::vbExclamation, QStringLiteral("Invalid Email Address"));
+        return;
+    }
+
+    setSending(true);
+    lstStatus->clear();
+    ui::Hourglass::show();
+
     const QPointer<frmEmail> self(this);
     poSendMail->send(items);
     ui::Hourglass::reset();
     if (self && !m_closed)
-        cmdSend->setEnabled(true);
+        setSending(false);
+}
+
+void frmEmail::setSending(bool sending)
+{
+    // Nothing that starts a send or changes what the window holds for it while one goes.
+    for (QWidget *w : std::initializer_list<QWidget *>{cmdSend, cmdBrowse, lblSelectTo})
+        w->setEnabled(!sending);
 }
 
 void frmEmail::onProgress(int percent)
@@ -296,7 +335,7 @@ void frmEmail::onFailed(const QString &explanation)
         ui::vbOKOnly);
     lblProgress->clear();
     ui::Hourglass::reset();
-    cmdSend->setEnabled(true);
+    setSending(false);
 }
 
 void frmEmail::onSucceeded()

@@ -70,6 +70,10 @@ protected:
 
 private:
     void cboPriority_Click();
+    // "Email Setup Incomplete": no server is set.
+    void warnSetupIncomplete();
+    // While a message goes, Send, Browse and Choose are disabled.
+    void setSending(bool sending);
     void onProgress(int percent);
     void onStatus(const QString &line);
     void onFailed(const QString &explanation);

@@ -8,6 +8,7 @@
 #include "core/frmconfirmdelete.h"
 #include "core/imodlanguage.h"
 #include "core/workingwindow.h"
+#include "platform/mail/message.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -320,7 +321,7 @@ void frmCompanyDetails::imgEmail_Click()
     if (auto *cc = mail->findChild<QLineEdit *>(QStringLiteral("txtCc")))
         cc->setText(address);
     if (auto *ccName = mail->findChild<QLineEdit *>(QStringLiteral("txtCcName")))
-        ccName->setText(fieldText(1));
+        ccName->setText(mail::nameEntry(fieldText(1)));
 }
 
 void frmCompanyDetails::imgWeb_Click()

@@ -276,4 +276,62 @@ TEST_F(SmtpSenderTest, AnUnreadableAttachmentFailsFirst)
     EXPECT_TRUE(server.messages().isEmpty());
 }
 
+// A hostile sender, recipient, copy or blind copy fails before anything is sent, naming
+// the address with its control characters written out; so does a send without a server.
+// The server never hears of any of them.
+TEST_F(SmtpSenderTest, AnUnsafeAddressOrNoServerSendsNothing)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    QString mail::MailItems::*const fields[] = {&mail::MailItems::fromAddress,
+                                                &mail::MailItems::recipients,
+                                                &mail::MailItems::copies,
+                                                &mail::MailItems::blindCopies};
+    for (QString mail::MailItems::*field : fields) {
+        for (const QString &hostile : ovix::test::hostileAddresses()) {
+            SCOPED_TRACE(mail::visibleText(hostile).toStdString());
+            mail::MailItems m = items(server);
+            m.copies = QStringLiteral("coach@club.test");
+            m.*field = hostile;
+            const Outcome o = send(m);
+            EXPECT_EQ(o.events, QStringList{QStringLiteral("failed")});
+            EXPECT_TRUE(o.failure.contains(QLatin1Char('"') + mail::visibleText(hostile) +
+                                           QLatin1Char('"')))
+                << qPrintable(o.failure);
+        }
+    }
+    mail::MailItems m = items(server);
+    m.server = QStringLiteral(" ");
+    const Outcome o = send(m);
+    EXPECT_EQ(o.events, QStringList{QStringLiteral("failed")});
+    EXPECT_EQ(o.failure, QStringLiteral("No outgoing mail server is set."));
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    // The same message with plain addresses goes: the server was there to be reached.
+    EXPECT_TRUE(send(items(server)).succeeded);
+    EXPECT_EQ(server.messages().size(), 1);
+}
+
+// A name holding ";" (written as a names list entry) stays beside its own address, and so
+// does every name after it; a name starting with a quote and holding a "\" reads back as
+// given.
+TEST_F(SmtpSenderTest, NamesStayWithTheirAddresses)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    mail::MailItems m = items(server);
+    m.recipients = QStringLiteral("lee@home.test; bob@home.test; cy@home.test");
+    m.recipientNames = QStringList{mail::nameEntry(QStringLiteral("Lee; Jr Aa")),
+                                   mail::nameEntry(QStringLiteral("\"Bud\" O\\Neil")),
+                                   mail::nameEntry(QStringLiteral("Cy Cole"))}
+                           .join(QStringLiteral("; "));
+    const Outcome o = send(m);
+    ASSERT_TRUE(o.succeeded) << qPrintable(o.failure);
+    EXPECT_EQ(server.messages().value(0).headers.value("to").toString(),
+              QStringLiteral("\"Lee; Jr Aa\" <lee@home.test>, \"\\\"Bud\\\" O\\\\Neil\" "
+                             "<bob@home.test>, Cy Cole <cy@home.test>"));
+    EXPECT_EQ(mail::splitNames(m.recipientNames),
+              (QStringList{"Lee; Jr Aa", "\"Bud\" O\\Neil", "Cy Cole"}));
+}
+
 } // namespace

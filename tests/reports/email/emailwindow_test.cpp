@@ -3,10 +3,13 @@
 // attachments chosen, the priority keys, the setup warning, the port setting and the
 // texts as typed.
 #include "core/emailwindow.h"
+#include "core/sqlquote.h"
 #include "emailfixture.h"
+#include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "reports/email/emailrules.h"
 #include "reports/email/frmemail.h"
+#include "reports/email/frmemailrecipients.h"
 #include "platform/ui/htmlview.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "shell/menus.h"
@@ -337,22 +340,149 @@ TEST_F(EmailWindowTest, TheSetupWarningShowsOnceAtLoad)
 }
 
 // The port setting: empty means 25 (where nothing listens here, so the attempt fails
-// naming it); one that is not a whole number is said and nothing is sent.
-TEST_F(EmailWindowTest, ThePortSetting)
+// naming it); one that is not a whole number, or a whole number no port has, is said and
+// nothing is sent. Without a server the load's warning comes again and nothing is sent.
+TEST_F(EmailWindowTest, ThePortAndServerSettings)
 {
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
     frmEmail *w = open();
     w->txtCc->setText(QStringLiteral("ann@home.test"));
-    setSetting(CentreSettingIds::EmailOutgoingPort, QStringLiteral("abc"));
-    const QString refused = send(w);
-    EXPECT_TRUE(refused.contains(QStringLiteral("\"abc\""))) << qPrintable(refused);
+    const QString enter =
+        QStringLiteral(". Please enter it in the Email tab of the Global Settings window.");
+    const struct
+    {
+        const char *port;
+        QString said;
+    } cases[] = {
+        {"abc", QStringLiteral("The outgoing email port \"abc\" is not a whole number") + enter},
+        {"70000",
+         QStringLiteral("The outgoing email port \"70000\" is not between 1 and 65535") + enter},
+        {"-5", QStringLiteral("The outgoing email port \"-5\" is not between 1 and 65535") + enter},
+        {"0", QStringLiteral("The outgoing email port \"0\" is not between 1 and 65535") + enter},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.port);
+        setSetting(CentreSettingIds::EmailOutgoingPort, QLatin1String(c.port));
+        EXPECT_EQ(send(w), c.said);
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Email Setup Incomplete"));
+        EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+        EXPECT_EQ(w->lstStatus->count(), 0);
+        EXPECT_TRUE(w->cmdSend->isEnabled());
+    }
+
+    useServer(server);
+    setSetting(CentreSettingIds::EmailServer, QString());
+    EXPECT_EQ(send(w),
+              QStringLiteral("Your outgoing email server settings have not been configured. You "
+                             "will not be able to send email.\r\nPlease enter these details in the "
+                             "Email tab of the Global Settings window."));
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Email Setup Incomplete"));
+    EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
     EXPECT_EQ(w->lstStatus->count(), 0);
     EXPECT_TRUE(w->cmdSend->isEnabled());
+    EXPECT_TRUE(server.messages().isEmpty());
 
+    setSetting(CentreSettingIds::EmailServer, QStringLiteral("127.0.0.1"));
     setSetting(CentreSettingIds::EmailOutgoingPort, QString());
     const QString failed = send(w);
     EXPECT_TRUE(failed.startsWith(Failed)) << qPrintable(failed);
     EXPECT_TRUE(failed.contains(QStringLiteral("port 25"))) << qPrintable(failed);
+}
+
+// An address that could break into the mail conversation (a line break, another control
+// character, "<" or ">"), typed into To or Cc, stored as a person's address and chosen,
+// or set as the centre's address: named before anything is sent, the window left as it
+// was. The server hears nothing of any of them.
+TEST_F(EmailWindowTest, AnAddressThatWouldBreakIntoTheConversationIsRefused)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    enum Place { To, Cc, Stored, Sender };
+    const std::pair<Place, const char *> places[] = {
+        {To, "To"}, {Cc, "Cc"}, {Stored, "a person's stored address"}, {Sender, "the centre's"}};
+    for (const auto &[place, placeName] : places) {
+        for (const QString &address : ovix::test::hostileAddresses()) {
+            SCOPED_TRACE(std::string(placeName) + ": " + mail::visibleText(address).toStdString());
+            Global::DbConnection().execute(
+                QStringLiteral("UPDATE Students SET [Email Address] = %1 WHERE StudentID = 1")
+                    .arg(Global::SqlText(place == Stored ? address
+                                                         : QStringLiteral("ann@home.test"))));
+            setSetting(CentreSettingIds::Email,
+                       place == Sender ? address : QStringLiteral("office@swim.test"));
+            frmEmail *w = open();
+            if (place == To) {
+                w->txtTo->setText(address);
+                w->txtToName->setText(QStringLiteral("Ann Able"));
+            } else if (place == Stored) {
+                w->setStrIDs(QStringLiteral("1"));
+                w->lblSelectTo_Click();
+                auto *chooser = qobject_cast<frmEmailRecipients *>(
+                    ui::Forms::find(QStringLiteral("frmEmailRecipients")));
+                ASSERT_NE(chooser, nullptr);
+                chooser->cmdOK->click();
+                ASSERT_EQ(w->txtTo->text(), address);
+            }
+            w->txtCc->setText(place == Cc ? QStringLiteral("coach@club.test; ") + address
+                                          : QStringLiteral("coach@club.test"));
+            const QString said = send(w);
+            EXPECT_EQ(script->shown().last().title, QStringLiteral("Invalid Email Address"));
+            EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+            EXPECT_TRUE(said.contains(QLatin1Char('"') + mail::visibleText(address) +
+                                      QLatin1Char('"')))
+                << qPrintable(said);
+            EXPECT_EQ(said.startsWith(QStringLiteral("The centre's")), place == Sender);
+            EXPECT_EQ(w->lstStatus->count(), 0);
+            EXPECT_TRUE(w->cmdSend->isEnabled());
+            EXPECT_TRUE(w->isVisible());
+            w->unload();
+        }
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+}
+
+// A person whose name holds ";": chosen with another, opened from the person's window, or
+// a company so named in Cc with a typed address after it: each name stays beside its own
+// address.
+TEST_F(EmailWindowTest, ANameWithASemicolonKeepsItsAddress)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    Global::DbConnection().execute(
+        QStringLiteral("INSERT INTO Students VALUES (30, 'Lee; Jr', 'Aa', 'lee@home.test', 'N', "
+                       "'Y', 'N')"));
+
+    frmEmail *chosen = open();
+    chosen->setStrIDs(QStringLiteral("30,1"));
+    chosen->lblSelectTo_Click();
+    auto *chooser =
+        qobject_cast<frmEmailRecipients *>(ui::Forms::find(QStringLiteral("frmEmailRecipients")));
+    ASSERT_NE(chooser, nullptr);
+    chooser->cmdOK->click();
+    EXPECT_EQ(chosen->ToFriendly->toPlainText(),
+              QStringLiteral("Lee; Jr Aa (lee@home.test); Ann Able (ann@home.test)"));
+    EXPECT_EQ(send(chosen), Sent);
+
+    core::EmailPerson(QStringLiteral("lee@home.test"), QStringLiteral("Lee; Jr Aa"),
+                      QStringLiteral("30"));
+    auto *person = qobject_cast<frmEmail *>(ui::Forms::find(core::EmailWindowName));
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->ToFriendly->toPlainText(), QStringLiteral("Lee; Jr Aa (lee@home.test)"));
+    person->txtCcName->setText(mail::nameEntry(QStringLiteral("Smith; Sons")));
+    person->txtCc->setText(QStringLiteral("office@smith.test, ann@home.test"));
+    EXPECT_EQ(send(person), Sent);
+
+    const auto received = server.messages();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].headers.value("to").toString(),
+              QStringLiteral("\"Lee; Jr Aa\" <lee@home.test>, Ann Able <ann@home.test>"));
+    EXPECT_EQ(received[1].headers.value("to").toString(),
+              QStringLiteral("\"Lee; Jr Aa\" <lee@home.test>"));
+    EXPECT_EQ(received[1].headers.value("cc").toString(),
+              QStringLiteral("\"Smith; Sons\" <office@smith.test>, ann@home.test"));
 }
 
 // The log-in of the settings: the message goes, and the password shows in no status line
@@ -433,9 +563,11 @@ TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
               QByteArray("<html><head><title>Class List</title></head><body>Rows</body></html>"));
 }
 
-// While the message goes the window refuses to close and Send stays disabled; progress
-// shows as "n% complete" and is cleared at the end.
-TEST_F(EmailWindowTest, TheWindowStaysOpenWhileSending)
+// While the message goes the window refuses to close; Send, Browse and Choose are
+// disabled, and Send pressed again, by click, Enter or Space, or its handler run again,
+// starts nothing and leaves the attempt as it was: one message reaches the server.
+// Progress shows as "n% complete" and is cleared at the end.
+TEST_F(EmailWindowTest, OneMessageWhileSending)
 {
     SmtpServer server;
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
@@ -444,18 +576,37 @@ TEST_F(EmailWindowTest, TheWindowStaysOpenWhileSending)
     w->txtCc->setText(QStringLiteral("ann@home.test"));
     auto *sender = w->findChild<mail::SmtpSender *>();
     ASSERT_NE(sender, nullptr);
-    QList<bool> closed, sendEnabled;
+    QList<bool> closed, enabled;
     QStringList progress;
+    int statusBefore = -1, statusAfter = -1;
+    bool hourglass = false;
     QObject::connect(sender, &mail::SmtpSender::status, w, [&] {
         closed << w->unload();
-        sendEnabled << w->cmdSend->isEnabled();
+        for (QWidget *c :
+             std::initializer_list<QWidget *>{w->cmdSend, w->cmdBrowse, w->lblSelectTo})
+            enabled << c->isEnabled();
+        if (statusBefore >= 0)
+            return;
+        statusBefore = w->lstStatus->count();
+        w->cmdSend->click();
+        QTest::mouseClick(w->cmdSend, Qt::LeftButton);
+        QTest::keyClick(w->cmdSend, Qt::Key_Return);
+        QTest::keyClick(w->cmdSend, Qt::Key_Space);
+        QTest::keyClick(w->txtCc, Qt::Key_Enter);
+        QTest::keyClick(w, Qt::Key_Return);
+        w->cmdSend_Click();
+        statusAfter = w->lstStatus->count();
+        enabled << w->cmdSend->isEnabled();
+        hourglass = ui::Hourglass::isShown();
     });
     QObject::connect(sender, &mail::SmtpSender::progress, w,
                      [&] { progress << w->lblProgress->text(); });
     EXPECT_EQ(send(w), Sent);
     ASSERT_FALSE(closed.isEmpty());
     EXPECT_FALSE(closed.contains(true));
-    EXPECT_FALSE(sendEnabled.contains(true));
+    EXPECT_FALSE(enabled.contains(true));
+    EXPECT_TRUE(hourglass);
+    EXPECT_EQ(statusAfter, statusBefore) << "the status lines are kept";
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), QStringLiteral("100% complete"));
     EXPECT_EQ(server.messages().size(), 1);
