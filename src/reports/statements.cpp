@@ -333,11 +333,13 @@ void writeStatementPage(const QString &filePath, const StatementPageParts &parts
     page.close();
 }
 
-// Waits, letting window events run, until the view gives the signal or the time is
-// up; start begins what gives it. Nothing when the time ran out, else its result.
+// Waits, letting window events run, until the view gives the signal, the time is up
+// or the stop (when given) is asked; start begins what gives it. Nothing when the
+// time ran out or the stop came first, else its result.
 template <typename Signal>
 std::optional<bool> statementWait(ui::HtmlView *view, Signal signal,
-                                  const std::function<bool()> &start)
+                                  const std::function<bool()> &start,
+                                  const StatementBatchStop *stop = nullptr)
 {
     QEventLoop loop;
     std::optional<bool> result;
@@ -346,6 +348,8 @@ std::optional<bool> statementWait(ui::HtmlView *view, Signal signal,
             result = ok;
             loop.quit();
         });
+    if (stop)
+        QObject::connect(stop, &StatementBatchStop::stopAsked, &loop, &QEventLoop::quit);
     QTimer::singleShot(StatementWaitMs, &loop, &QEventLoop::quit);
     if (start() && !result)
         loop.exec();
@@ -550,15 +554,26 @@ QList<qint32> StatementDebtors(const QList<qint32> &programIds, bool owingOnly)
     return debtors;
 }
 
+void StatementBatchStop::ask()
+{
+    if (m_asked)
+        return;
+    m_asked = true;
+    emit stopAsked();
+}
+
 qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
                            const QDate &periodStart, const QDate &periodEnd, bool showOpening,
-                           bool owingOnly, const QString &printerName)
+                           bool owingOnly, const QString &printerName, StatementBatchStop *stop)
 {
+    const auto stopped = [stop] { return stop && stop->asked(); };
     ui::Hourglass::show();
     QCoreApplication::processEvents();
     qint32 count = 0;
     try {
         for (const qint32 person : StatementDebtors(programIds, owingOnly)) {
+            if (stopped())
+                break;
             const QString path = GetTempReportFileName(true);
             WriteBatchStatement(person, periodStart, periodEnd, path, programIds, showOpening);
             try {
@@ -569,12 +584,22 @@ qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
                                                 QStringLiteral(" (ID#") + QString::number(holder) +
                                                 QStringLiteral(") ") + what);
                 };
-                const auto loaded = statementWait(view, &ui::HtmlView::loadFinished, [&] {
-                    view->navigate(path);
-                    return true;
-                });
+                const auto loaded = statementWait(
+                    view, &ui::HtmlView::loadFinished,
+                    [&] {
+                        view->navigate(path);
+                        return true;
+                    },
+                    stop);
+                if (stopped()) {
+                    // The page in hand is dropped unprinted.
+                    view->stop();
+                    QFile::remove(path);
+                    break;
+                }
                 if (!loaded || !*loaded)
                     fail(vb::err::FileNotFound, QStringLiteral("could not be loaded."));
+                // A job sent to the printer is let finish, so that it is never cut short.
                 const auto printed = statementWait(view, &ui::HtmlView::printFinished,
                                                    [&] { return view->print(printerName); });
                 if (!printed || !*printed)

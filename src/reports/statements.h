@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 namespace ui {
@@ -53,14 +54,34 @@ void WriteBatchStatement(qint32 personId, const QDate &periodStart, const QDate 
 // net there is not zero when owingOnly), in the order the file gives them.
 QList<qint32> StatementDebtors(const QList<qint32> &programIds, bool owingOnly);
 
+// Asks a running statement batch to stop (its window's Cancel or close): the wait for
+// the page in hand ends at once and the page is dropped, a print already sent is let
+// finish, and the batch gives the number printed so far, without an error.
+class StatementBatchStop : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void ask();
+    bool asked() const { return m_asked; }
+
+signals:
+    void stopAsked();
+
+private:
+    bool m_asked = false;
+};
+
 // Prints a statement for every debtor of the programs: each page is written, loaded
 // into the view, printed on the named printer without a dialog as one job and deleted.
 // Gives the number printed. A page that does not load or print within 30 seconds
 // stops the batch: its file is deleted and a vb::Error naming the holder reaches the
-// caller; the pages printed before stay printed.
+// caller; the pages printed before stay printed. The stop, when given, ends the batch
+// early as it tells.
 qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
                            const QDate &periodStart, const QDate &periodEnd, bool showOpening,
-                           bool owingOnly, const QString &printerName);
+                           bool owingOnly, const QString &printerName,
+                           StatementBatchStop *stop = nullptr);
 
 // Registers the procedures "mReports::ShowInvoiceStatement" (student, start, end, flag,
 // program) and "mReports::ShowFamilySchedule" (its six values), which switch on the

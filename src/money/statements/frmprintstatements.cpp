@@ -122,6 +122,10 @@ void frmPrintStatements::Load_Program_List()
 
 void frmPrintStatements::Command1_Click()
 {
+    // One run at a time: the button is off during a run, and a press queued before
+    // that comes to nothing.
+    if (m_stop)
+        return;
     const QString printer = cboPrinter->currentText();
     if (printer.isEmpty()) {
         // A computer without a default printer opens with none chosen.
@@ -139,18 +143,31 @@ void frmPrintStatements::Command1_Click()
             ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     }
+    mReports::StatementBatchStop stop;
+    m_stop = &stop;
+    Command1->setEnabled(false);
     qint32 printed = 0;
+    bool failed = false;
     try {
         printed = mReports::PrintStatementBatch(programIds, WebBrowser1, QDate(1900, 1, 1),
                                                 vb::Date().date(), chkAll->isChecked(),
-                                                chkOwingOnly->isChecked(), printer);
+                                                chkOwingOnly->isChecked(), printer, &stop);
     } catch (...) {
+        failed = true;
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") + QString::number(e.number) +
                                 QLatin1Char(')'),
                             ui::vbExclamation, QStringLiteral("Oops!"));
+    }
+    m_stop = nullptr;
+    Command1->setEnabled(true);
+    if (stop.asked()) {
+        // Stopped by Cancel or by closing: the window goes as it was asked to.
+        unload();
         return;
     }
+    if (failed)
+        return;
     ui::Dialogs::msgBox(QStringLiteral("The statement printing has completed successfully.\nThere "
                                        "were ") +
                             QString::number(printed) + QStringLiteral(" statements created."),
@@ -161,4 +178,14 @@ void frmPrintStatements::Command1_Click()
 void frmPrintStatements::cmdClose_Click()
 {
     unload();
+}
+
+void frmPrintStatements::onQueryUnload(ui::CloseReason reason, bool &cancel)
+{
+    ui::Form::onQueryUnload(reason, cancel);
+    if (!m_stop)
+        return;
+    m_stop->ask();
+    hideForm();
+    cancel = true;
 }

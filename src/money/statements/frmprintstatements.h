@@ -8,13 +8,17 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace mReports {
+class StatementBatchStop;
+}
 namespace ui {
 class HtmlView;
 }
 
 // "Print Statements": the statements of the account holders of the ticked programs,
 // printed in one run on the printer chosen (the desktop's default stays as it is).
-// One shared window; it closes itself after a run.
+// One shared window; it closes itself after a run. While a run is under way "Print
+// Now" is off; "Cancel" or closing the window stops the run and then closes it.
 class frmPrintStatements : public ui::Form
 {
     Q_OBJECT
@@ -26,8 +30,10 @@ public:
     // "Print Now": prints a statement for each account holder of the ticked programs
     // and tells how many; a run that fails says so and keeps the window.
     Q_INVOKABLE void Command1_Click();
-    // "Cancel": closes without printing.
+    // "Cancel": closes without printing; during a run, stops it first.
     Q_INVOKABLE void cmdClose_Click();
+    // Whether a run is under way.
+    bool isPrinting() const { return m_stop != nullptr; }
 
     QLabel *Label1, *Image1;
     QComboBox *cboPrinter;
@@ -39,4 +45,11 @@ public:
 
 protected:
     void onLoad() override;
+    // During a run the window does not go at once: the run is asked to stop, the
+    // window hides and unloads itself when the run has ended.
+    void onQueryUnload(ui::CloseReason reason, bool &cancel) override;
+
+private:
+    // The stop of the run under way, else nullptr.
+    mReports::StatementBatchStop *m_stop = nullptr;
 };

@@ -187,6 +187,9 @@ bool HtmlView::print(const QString &printerName)
     m_printer = Printers::open(printerName);
     if (!m_printer)
         return false;
+    m_printTarget = m_printer->outputFormat() == QPrinter::PdfFormat
+                        ? m_printer->outputFileName()
+                        : m_printer->printerName();
     if (isShowingPdf()) {
         // The PDF pane's pages as they show.
         Printers::printWidget(m_pdfView, *m_printer);

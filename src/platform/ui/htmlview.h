@@ -45,6 +45,8 @@ public:
     // printFinished; false, and nothing printed, when the choice of a PDF file was
     // cancelled.
     bool print(const QString &printerName = {});
+    // What the last print went to: the file of a PDF printer, else the printer's name.
+    QString printTarget() const { return m_printTarget; }
     // Saves the page as a single HTML file; the PDF file is copied. The result
     // comes with saveFinished.
     void save(const QString &filePath);
@@ -75,6 +77,7 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     std::function<HtmlView *()> m_newWindow;
     QUrl m_pdfUrl;
+    QString m_printTarget;
     bool m_busy = false;
 };
 

@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -272,11 +273,17 @@ void frmReportOpt::ExportStraightAway(const QString &ReportName)
 
 void frmReportOpt::Command1_Click()
 {
+    // One run at a time: the buttons are off during a run, and a press queued before
+    // that comes to nothing.
+    if (m_running)
+        return;
     startRun();
 }
 
 void frmReportOpt::cmdExport_Click()
 {
+    if (m_running)
+        return;
     ExportStraightAway(strReportName);
 }
 
@@ -290,10 +297,28 @@ void frmReportOpt::Timer1_Timer()
 void frmReportOpt::RunWithItNow()
 {
     const std::unique_ptr<reports::ReportRun> run = std::move(m_run);
+    const QPointer<frmReportOpt> self(this);
     if (run)
         reports::RunReport(*run);
+    // A box of the generator lets events run: the window may have gone meanwhile.
+    if (!self)
+        return;
+    if (m_running) {
+        m_running = false;
+        enableButtons(true);
+    }
     if (m_atOnce)
         releaseWhenNeverShown();
+}
+
+void frmReportOpt::enableButtons(bool enabled)
+{
+    if (!enabled) {
+        m_viewEnabled = Command1->isEnabled();
+        m_exportEnabled = cmdExport->isEnabled();
+    }
+    Command1->setEnabled(enabled && m_viewEnabled);
+    cmdExport->setEnabled(enabled && m_exportEnabled);
 }
 
 bool frmReportOpt::datesRefused(const QString &title, QDate *from, QDate *to)
@@ -338,6 +363,8 @@ bool frmReportOpt::startRun()
     fillRun(*run);
     strFilter = run->filter;
     m_run = std::move(run);
+    m_running = true;
+    enableButtons(false);
     ui::Forms::shared<frmLoadingRpt>()->showForm();
     Timer1->setEnabled(true);
     return true;
@@ -347,6 +374,23 @@ void frmReportOpt::releaseWhenNeverShown()
 {
     if (!isVisible())
         unload();
+}
+
+void frmReportOpt::onUnload(ui::CloseReason, bool &)
+{
+    // Closed between the start of a run and its timer: the run is dropped, and the
+    // loading window goes unless another options window's run is waiting for it.
+    if (!Timer1->isEnabled() || !m_run)
+        return;
+    Timer1->setEnabled(false);
+    m_run.reset();
+    m_running = false;
+    for (ui::Form *f : ui::Forms::all()) {
+        auto *other = qobject_cast<frmReportOpt *>(f);
+        if (other && other != this && other->Timer1->isEnabled())
+            return;
+    }
+    ui::Forms::unloadByName(reports::LoadingWindowName);
 }
 
 bool frmReportOpt::eventFilter(QObject *watched, QEvent *event)

@@ -28,7 +28,9 @@ class Timer;
 // each report. LoadReport names the report and lays the window out; "View or Print"
 // starts the run, whose generator the window's timer calls once the loading window
 // shows. A window loaded only to run or export at once is never shown and unloads
-// itself afterwards.
+// itself afterwards. From the start of a run until its generator has returned the
+// buttons are off; a window closed before its timer fires drops the run and takes the
+// loading window with it.
 class frmReportOpt : public ui::Form
 {
     Q_OBJECT
@@ -90,6 +92,7 @@ public:
 
 protected:
     void onLoad() override;
+    void onUnload(ui::CloseReason reason, bool &cancel) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -98,7 +101,14 @@ private:
     bool datesRefused(const QString &title, QDate *from, QDate *to);
     void fillRun(reports::ReportRun &run);
     void releaseWhenNeverShown();
+    // The buttons on or off for the time of a run.
+    void enableButtons(bool enabled);
 
     std::unique_ptr<reports::ReportRun> m_run;
     bool m_atOnce = false;
+    // From the start of a run until its generator has returned.
+    bool m_running = false;
+    // The buttons' states before the run.
+    bool m_viewEnabled = false;
+    bool m_exportEnabled = false;
 };

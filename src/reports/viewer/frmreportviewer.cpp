@@ -88,6 +88,7 @@ frmReportViewer::frmReportViewer()
     resize(800, 600);
 
     connect(brw, &ui::HtmlView::loadFinished, this, &frmReportViewer::showTitle);
+    connect(brw, &ui::HtmlView::printFinished, this, &frmReportViewer::printed);
     connect(cmdPrint, &QPushButton::clicked, this, &frmReportViewer::cmdPrint_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmReportViewer::cmdSave_Click);
     connect(cmdOpen, &QPushButton::clicked, this, &frmReportViewer::cmdOpen_Click);
@@ -151,14 +152,29 @@ void frmReportViewer::cmdPrint_Click()
     const QString printer = ui::Dialogs::choosePrinter(QStringLiteral("Print"));
     if (printer.isEmpty())
         return;
+    // Off until the page has gone to the printer: a second print would take the printer
+    // from under the first.
+    cmdPrint->setEnabled(false);
+    bool sent = false;
     try {
-        brw->print(printer);
+        sent = brw->print(printer);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(error.description + QStringLiteral(" (Err#") +
                                 QString::number(error.number) + QLatin1Char(')'),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
     }
+    if (!sent)
+        cmdPrint->setEnabled(true);
+}
+
+void frmReportViewer::printed(bool ok)
+{
+    cmdPrint->setEnabled(true);
+    if (!ok)
+        ui::Dialogs::msgBox(QStringLiteral("The report could not be printed to ") +
+                                brw->printTarget() + QLatin1Char('.'),
+                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
 void frmReportViewer::cmdSave_Click()

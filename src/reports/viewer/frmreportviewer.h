@@ -41,7 +41,8 @@ public:
     // Gives the keyboard focus to the page, so that it scrolls with the keys.
     Q_INVOKABLE void SetFocusToBrowser();
 
-    // "Print this Report": the printer chosen (a PDF file too), then the page on it.
+    // "Print this Report": the printer chosen (a PDF file too), then the page on it; the
+    // button is off until the print has ended, and a print that fails says so.
     void cmdPrint_Click();
     // "Save this Report": a copy of the file shown, under the name chosen.
     void cmdSave_Click();
@@ -64,6 +65,7 @@ private:
     // The open dialog; false when it was cancelled.
     bool openSaved();
     void showTitle();
+    void printed(bool ok);
 
     QString m_tempFile;
     QString m_localFile;

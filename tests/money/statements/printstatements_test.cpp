@@ -11,6 +11,7 @@
 #include "money/statements/register.h"
 #include "platform/jet/sql/error.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/hourglass.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/printers.h"
@@ -21,10 +22,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QWebEngineView>
 
 namespace {
 
@@ -197,6 +203,90 @@ TEST_F(PrintStatements, PrintsTheTickedProgramsOnThePrinterChosen)
     }
     // The desktop's default printer was never changed.
     EXPECT_EQ(ui::Printers::defaultName(), defaultBefore);
+}
+
+// One run at a time: "Print Now" pressed again, by Enter and by a press queued before
+// it went off, while a page loads, prints each statement once and tells the count once.
+// Closing the window or "Cancel" during a run stops it at once: the jobs done stay
+// done, no box, no page left behind, the window gone.
+TEST_F(PrintStatements, ARunIsStartedOnceAndStopsWhenClosed)
+{
+    const int debtors = int(mReports::StatementDebtors({term1}, false).size());
+    ASSERT_EQ(debtors, 2);
+    enum class During { PressAgain, Close, Cancel };
+    const struct
+    {
+        const char *what;
+        During during;
+        int atLoad; // the page whose load starts it
+        int printed;
+    } cases[] = {
+        {"pressed again on every page", During::PressAgain, 0, debtors},
+        {"closed on the second page", During::Close, 2, 1},
+        {"cancelled on the first page", During::Cancel, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        jobs.clear();
+        frmPrintStatements *w = open();
+        const QPointer<frmPrintStatements> alive(w);
+        tick(w, {QStringLiteral("Term 1")});
+        choosePrinter(w, PdfPrinter);
+        w->chkAll->setChecked(false);
+        w->chkOwingOnly->setChecked(false);
+        int loads = 0;
+        const QMetaObject::Connection during =
+            QObject::connect(w->WebBrowser1->webView(), &QWebEngineView::loadStarted, w, [&] {
+                ++loads;
+                EXPECT_TRUE(w->isPrinting());
+                EXPECT_FALSE(w->Command1->isEnabled());
+                if (c.during == During::PressAgain) {
+                    w->Command1->click();
+                    QTest::keyClick(w->Command1, Qt::Key_Return);
+                    w->Command1_Click();
+                } else if (loads == c.atLoad) {
+                    if (c.during == During::Close)
+                        w->close();
+                    else
+                        w->cmdClose->click();
+                }
+            });
+        if (c.during == During::PressAgain)
+            script->answer(ui::vbOK);
+        QElapsedTimer clock;
+        clock.start();
+        w->Command1->click();
+        // Well under the 30 s a page may take to load.
+        EXPECT_LT(clock.elapsed(), 15000);
+        if (alive)
+            QObject::disconnect(during);
+        flush();
+
+        ASSERT_EQ(jobs.size(), c.printed);
+        QStringList holders;
+        for (const QString &job : jobs)
+            for (const QString &holder : {QStringLiteral("Ann & Bob Lee"), QStringLiteral("Cy Ho")})
+                if (job.contains(holder))
+                    holders << holder;
+        EXPECT_EQ(holders.size(), c.printed);
+        EXPECT_EQ(holders.removeDuplicates(), 0);
+        if (c.during == During::PressAgain) {
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_EQ(script->shown()[0].text,
+                      QStringLiteral("The statement printing has completed successfully.\nThere "
+                                     "were %1 statements created.")
+                          .arg(debtors));
+        } else {
+            EXPECT_TRUE(script->shown().isEmpty()) << script->shown()[0].text.toStdString();
+            EXPECT_LE(loads, c.atLoad);
+        }
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_EQ(window(), nullptr);
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("temp*.htm")}).isEmpty());
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
 
 // Runs that cannot start or that fail: a box saying why, nothing printed, the window open.

@@ -218,6 +218,74 @@ TEST_F(ReportRunWindow, TwoRunsTwoFiles)
     EXPECT_FALSE(QFile::exists(seen[1].tempFile));
 }
 
+// One run at a time: from "View or Print" until the generator has returned both buttons
+// are off, and neither a press nor a call queued before they went off starts another
+// run or an export; afterwards they are back. A window closed before its timer drops
+// its run and takes the loading window, unless another window's run waits for it.
+TEST_F(ReportRunWindow, OneRunAtATimeAndAClosedWindowTakesItsLoadingWindow)
+{
+    const QString title = QStringLiteral("Payment List");
+    int runs = 0, exports = 0;
+    frmReportOpt *running = nullptr;
+    auto pressAll = [&] {
+        running->Command1->click();
+        running->cmdExport->click();
+        running->Command1_Click();
+        running->cmdExport_Click();
+    };
+    reports::RegisterReportGenerator(title, [&](reports::ReportRun &run) {
+        ++runs;
+        EXPECT_FALSE(running->Command1->isEnabled());
+        EXPECT_FALSE(running->cmdExport->isEnabled());
+        pressAll();
+        reports::ReportPage page(run.tempFile);
+        page.line(QStringLiteral("<html><body>Paid</body></html>"));
+        page.close();
+        run.handOff();
+    });
+    reports::RegisterReportExport(title, [&](reports::ReportRun &) { ++exports; });
+    running = options(title, true, false, true);
+    running->showForm();
+    ASSERT_TRUE(running->Command1->isEnabled() && running->cmdExport->isEnabled());
+    running->Command1->click();
+    const QString file = running->strTempFile;
+    pressAll();
+    EXPECT_EQ(running->strTempFile, file);
+    fireTimer(running);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(exports, 0);
+    EXPECT_FALSE(running->Timer1->isEnabled());
+    EXPECT_EQ(viewer()->TempFile(), file);
+    EXPECT_TRUE(running->Command1->isEnabled() && running->cmdExport->isEnabled());
+    running->unload();
+
+    for (const bool otherWaiting : {false, true}) {
+        SCOPED_TRACE(otherWaiting);
+        frmReportOpt *other = nullptr;
+        if (otherWaiting) {
+            other = options(title, true);
+            other->showForm();
+            other->Command1->click();
+        }
+        frmReportOpt *closed = options(title, true);
+        closed->showForm();
+        closed->Command1->click();
+        const QString closedFile = closed->strTempFile;
+        ASSERT_TRUE(loadingWindowShown());
+        closed->close();
+        flush();
+        EXPECT_EQ(loadingWindowShown(), otherWaiting);
+        if (other) {
+            running = other;
+            fireTimer(other);
+            EXPECT_FALSE(loadingWindowShown());
+            other->unload();
+        }
+        EXPECT_EQ(runs, otherWaiting ? 2 : 1);
+        EXPECT_FALSE(QFile::exists(closedFile));
+    }
+}
+
 // The dispatcher reaches the generator of every title with its argument; a title in
 // another case runs nothing, and the loading window goes all the same. A run at once
 // never shows its window and releases it.

@@ -239,6 +239,38 @@ TEST_F(Viewer, PrintsToAPdfPrinter)
     EXPECT_EQ(script->pending(), 0);
 }
 
+// A print whose PDF file cannot be written (its folder is a file, which stops root
+// too) says so, chosen as a PDF printer or through "Save as PDF…"; the button is off
+// while the page prints and back afterwards.
+TEST_F(Viewer, APrintThatFailsSaysSo)
+{
+    frmReportViewer *v = show(QStringLiteral("tempe5e5e5e5.htm"),
+                              "<html><head><title>Class List</title></head><body>Rows</body></html>");
+    const QString target = dir.write(QStringLiteral("afile"), "not a folder") +
+                           QStringLiteral("/printed.pdf");
+    ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), target);
+    for (const bool askForFile : {false, true}) {
+        SCOPED_TRACE(askForFile);
+        QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
+        script->printer(askForFile ? ui::Printers::saveAsPdfName() : QStringLiteral("Test PDF"));
+        if (askForFile)
+            script->saveFile(target);
+        script->answer(ui::vbOK);
+        v->cmdPrint->click();
+        EXPECT_FALSE(v->cmdPrint->isEnabled());
+        ASSERT_TRUE(printed.wait(60000));
+        EXPECT_FALSE(printed.first().first().toBool());
+        EXPECT_TRUE(v->cmdPrint->isEnabled());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        ASSERT_FALSE(script->shown().isEmpty());
+        const ui::ShownDialog &box = script->shown().last();
+        EXPECT_EQ(box.text, QStringLiteral("The report could not be printed to ") + target + ".");
+        EXPECT_EQ(box.title, QStringLiteral("Oops!"));
+        EXPECT_EQ(box.icon, ui::vbExclamation);
+        EXPECT_EQ(script->pending(), 0);
+    }
+}
+
 // E-mail: only while an e-mail window exists; it gets the page's path, its title as the
 // subject and the message naming it.
 TEST_F(Viewer, EmailsTheReportShown)
