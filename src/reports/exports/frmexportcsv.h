@@ -32,6 +32,7 @@ protected:
 
 private:
     QString m_dialogName; // the save dialog's file name: the last one chosen there
+    bool m_dialogAsked = false; // the file was there when chosen: the dialog asked
 };
 
 class frmExportStudents : public frmExportCsv
