@@ -14,8 +14,8 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/longaction.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "timetable/programs.h"
@@ -266,8 +266,8 @@ void frmCertificates::cmdOK_Click()
         const QString day = cboDay->currentText();
         const QString templatePath = txtFileLoc->text();
         const qint32 certId = imodAssessments::GetCertIdForName(cboAwardLevel->currentText(), streamId);
-        imodAssessments::ExportCertificateData(programId, streamId, instructorId, day,
-                                               templatePath, certId,
+        imodAssessments::ExportCertificateData(programId, streamId, instructorId, day, templatePath,
+                                               certId,
                                                [&action] { return action.stopRequested(); });
     } catch (...) {
         if (action.stopRequested())

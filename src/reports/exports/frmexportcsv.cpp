@@ -5,11 +5,11 @@
 #include "core/globalsettings.h"
 #include "core/workingwindow.h"
 #include "csvexports.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/longaction.h"
-#include "platform/os/folders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -99,10 +99,11 @@ void frmExportCsv::Command1_Click()
     path = QDir::cleanPath(QDir(os::Folders::documents()).absoluteFilePath(path));
     const QFileInfo target(path);
     if (target.exists() && !(m_dialogAsked && path == QDir::cleanPath(m_dialogName))) {
-        if (ui::Dialogs::msgBox(target.fileName() +
-                                    QStringLiteral(" already exists.\r\nDo you want to replace it?"),
-                                ui::vbYesNo + ui::vbExclamation + ui::vbDefaultButton2,
-                                QStringLiteral("Save File To")) != ui::vbYes)
+        if (ui::Dialogs::msgBox(
+                target.fileName() +
+                    QStringLiteral(" already exists.\r\nDo you want to replace it?"),
+                ui::vbYesNo + ui::vbExclamation + ui::vbDefaultButton2,
+                QStringLiteral("Save File To")) != ui::vbYes)
             return;
         // Closed while the question waited: nothing is written.
         if (action.stopRequested())

@@ -14,10 +14,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -66,8 +66,8 @@ class Folders
 {
 public:
     Folders(const QString &documents, const QString &working)
-        : m_documents(os::Folders::setDocuments(documents)),
-          m_working(QDir::currentPath())
+        : m_documents(os::Folders::setDocuments(documents))
+        , m_working(QDir::currentPath())
     {
         QDir().mkpath(documents);
         QDir().mkpath(working);
@@ -331,8 +331,7 @@ TEST_F(CsvExportsTest, AnExportRunsOnceAndItsWindowClosedMidWayWritesNothing)
         w->txtSaveLocation->setText(path);
         bool idle = true;
         script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
-            idle = w->Command1->isEnabled() || w->Command2->isEnabled() ||
-                   w->Command3->isEnabled();
+            idle = w->Command1->isEnabled() || w->Command2->isEnabled() || w->Command3->isEnabled();
             if (c.close) {
                 w->close();
                 return;
@@ -352,11 +351,10 @@ TEST_F(CsvExportsTest, AnExportRunsOnceAndItsWindowClosedMidWayWritesNothing)
         if (c.close)
             EXPECT_EQ(readFile(path), QByteArray("old"));
         else
-            EXPECT_TRUE(readFile(path).startsWith(c.window == std::string("frmExportCompanies")
-                                                      ? "Company ID,"
-                                                      : c.window == std::string("frmExportStudents")
-                                                            ? "Student ID,"
-                                                            : "Date,"));
+            EXPECT_TRUE(readFile(path).startsWith(
+                c.window == std::string("frmExportCompanies")  ? "Company ID,"
+                : c.window == std::string("frmExportStudents") ? "Student ID,"
+                                                               : "Date,"));
         flush();
         EXPECT_EQ(ui::Forms::find(QLatin1String(c.window)), nullptr);
         script.reset();

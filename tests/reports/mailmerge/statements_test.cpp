@@ -9,8 +9,8 @@
 #include "platform/office/docxmerge.h"
 #include "reports/mailmerge/frmletters.h"
 #include "reports/mailmerge/frmmailm.h"
-#include "reports/run/frmloadingrpt.h"
 #include "reports/mailmerge/mailmerge.h"
+#include "reports/run/frmloadingrpt.h"
 #include "shell/appfiles.h"
 #include "platform/os/folders.h"
 #include "core/imodvista.h"
@@ -241,7 +241,8 @@ TEST_F(StatementsTest, ARunStartsOnceAndEndsQuietlyWhenAWindowOfItCloses)
         bool acted = false, idle = true;
         QTimer::singleShot(0, w, [&] {
             acted = true;
-            idle = w->cmdLetters->isEnabled() || w->tree->isEnabled() || chooser->cmdOK->isEnabled();
+            idle =
+                w->cmdLetters->isEnabled() || w->tree->isEnabled() || chooser->cmdOK->isEnabled();
             switch (c.act) {
             case Press:
                 w->cmdLetters->click();
@@ -265,7 +266,8 @@ TEST_F(StatementsTest, ARunStartsOnceAndEndsQuietlyWhenAWindowOfItCloses)
         EXPECT_FALSE(ui::Hourglass::isShown());
         ASSERT_EQ(opened.files().size(), c.documents);
         if (c.documents) {
-            const std::string doc = ovix::test::ReadZipPart(opened.files().first(), "word/document.xml");
+            const std::string doc =
+                ovix::test::ReadZipPart(opened.files().first(), "word/document.xml");
             EXPECT_EQ(QString::fromStdString(doc).count("<w:sectPr>"), 2); // Ann and Bob
             QFile::remove(opened.files().first());
         }
