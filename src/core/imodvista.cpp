@@ -19,7 +19,7 @@ QString GetSpecialFolder(int csidl, bool create)
     QStandardPaths::StandardLocation location;
     switch (csidl) {
     case CSIDL_DESKTOP: location = QStandardPaths::DesktopLocation; break;
-    case CSIDL_PERSONAL: location = QStandardPaths::DocumentsLocation; break;
+    case CSIDL_PERSONAL: return os::Folders::documents() + QLatin1Char('/');
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
     case CSIDL_COMMON_APPDATA: location = QStandardPaths::GenericDataLocation; break;

@@ -31,7 +31,7 @@ QString shortAppName()
 
 // Runs one step of the export. A failure asks whether to go on: true to go on
 // with the next step (also after Yes), false to end the export.
-template <typename F> bool exportStep(F &&step)
+template <typename F> bool trappedStep(F &&step)
 {
     try {
         step();
@@ -51,7 +51,8 @@ template <typename F> bool exportStep(F &&step)
 } // namespace
 
 void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorId,
-                           const QString &dayText, const QString &templatePath, qint32 certId)
+                           const QString &dayText, const QString &templatePath, qint32 certId,
+                           const std::function<bool()> &stopped)
 {
     using detail::number;
     using detail::text;
@@ -63,11 +64,33 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
         ~PointerBack() { ui::Hourglass::reset(); }
     } pointerBack;
 
+    QFile file;
+    QString path;
+    // A stopped export leaves no part of its data file.
+    bool halted = false;
+    struct RemoveWhenHalted
+    {
+        const bool &halted;
+        QFile &file;
+        ~RemoveWhenHalted()
+        {
+            if (halted && !file.fileName().isEmpty()) {
+                file.close();
+                file.remove();
+            }
+        }
+    } removeWhenHalted{halted, file};
+    // A step goes on after its box only while the window that started the export is open.
+    auto exportStep = [&halted, &stopped](auto &&step) {
+        if (!trappedStep(step))
+            return false;
+        halted = stopped && stopped();
+        return !halted;
+    };
+
     int columns = 0;
     if (!exportStep([&] { columns = GetStreamMaxCompetencies(streamId); }))
         return;
-    QFile file;
-    QString path;
     if (!exportStep([&] { path = GetLettersCsvPath(file); }))
         return;
     if (!exportStep([&] { WriteCsvLine(file, CertificateHeader(columns)); }))
@@ -116,8 +139,11 @@ void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorI
     rs.reset();
     file.close();
 
+    halted = stopped && stopped();
+    if (halted)
+        return;
     if (lines > 0) {
-        exportStep([&] { ui::CallProcedure(MergeProcedureName, {templatePath, path}); });
+        trappedStep([&] { ui::CallProcedure(MergeProcedureName, {templatePath, path}); });
     } else {
         ui::Hourglass::reset();
         ui::Dialogs::msgBox(QStringLiteral("There was nothing to export."), ui::vbInformation,

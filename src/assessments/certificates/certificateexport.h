@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The certificate data export and the look-ups of the certificates window that
 // tell of their own failures.
 namespace imodAssessments {
@@ -15,9 +17,12 @@ inline const QString MergeProcedureName = QStringLiteral("mReports::MergeWithWor
 // into the data folder's "Letters" folder and merges it into the template through
 // the registered merge procedure; "No Data" when no line was written. Every step
 // that fails asks whether to go on with the next one ("Unknown error"); No ends
-// the export without a merge.
+// the export without a merge. Once `stopped` says so after a step (the window that
+// started it was closed while a box waited), the export ends at once without a merge
+// or a message and removes the data file it began.
 void ExportCertificateData(qint32 programId, qint32 streamId, qint32 instructorId,
-                           const QString &dayText, const QString &templatePath, qint32 certId);
+                           const QString &dayText, const QString &templatePath, qint32 certId,
+                           const std::function<bool()> &stopped = {});
 
 // The StreamID of the stream of that description; 0 when none, and 0 after an
 // "Oops!" box when the look-up fails.

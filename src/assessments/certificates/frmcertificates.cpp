@@ -15,6 +15,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "timetable/programs.h"
@@ -237,6 +238,9 @@ void frmCertificates::LoadTemplate(const QString &strPath)
 
 void frmCertificates::cmdOK_Click()
 {
+    ui::LongAction action(this);
+    if (!action.started())
+        return;
     const std::pair<QString, QString> checks[] = {
         {cboProgram->currentText(), QStringLiteral("Please select a program.")},
         {cboInstructor->currentText(), QStringLiteral("Please select an instructor.")},
@@ -262,9 +266,12 @@ void frmCertificates::cmdOK_Click()
         const QString day = cboDay->currentText();
         const QString templatePath = txtFileLoc->text();
         const qint32 certId = imodAssessments::GetCertIdForName(cboAwardLevel->currentText(), streamId);
-        imodAssessments::ExportCertificateData(programId, streamId, instructorId, day,
-                                               templatePath, certId);
+        imodAssessments::ExportCertificateData(programId, streamId, instructorId, day, templatePath,
+                                               certId,
+                                               [&action] { return action.stopRequested(); });
     } catch (...) {
+        if (action.stopRequested())
+            return;
         const core::ErrorInfo e = core::currentError();
         refuse(QStringLiteral("An error occurred when preparing to send certificate data to be "
                               "printed.\r\nErr#") +

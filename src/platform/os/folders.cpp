@@ -8,11 +8,19 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace os {
 
 namespace {
 constexpr long PathFileAccessError = 75;
+
+QString &documentsSet()
+{
+    static QString folder;
+    return folder;
 }
+} // namespace
 
 QString Folders::appData()
 {
@@ -35,6 +43,23 @@ QString Folders::program()
 QString Folders::temp()
 {
     return QDir::cleanPath(QDir::tempPath());
+}
+
+QString Folders::documents()
+{
+    QString path = documentsSet();
+    if (path.isEmpty())
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (path.isEmpty())
+        path = QDir::homePath();
+    path = QDir::cleanPath(QDir(path).absolutePath());
+    QDir().mkpath(path);
+    return path;
+}
+
+QString Folders::setDocuments(const QString &folder)
+{
+    return std::exchange(documentsSet(), folder);
 }
 
 QString Folders::file(const QString &folder, const QString &name)

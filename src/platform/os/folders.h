@@ -18,6 +18,13 @@ public:
     static QString program();
     // The temporary folder, without a trailing "/".
     static QString temp();
+    // The user's documents folder, without a trailing "/": the folder set with
+    // setDocuments, else the desktop's documents folder (XDG), else the home folder.
+    // Created when missing. A file name given without a folder is saved here.
+    static QString documents();
+    // Puts another folder in place of the documents folder (an empty text puts the
+    // desktop's back); gives the one set before, for putting it back.
+    static QString setDocuments(const QString &folder);
 
     // The path of the file called name in folder (with or without a trailing "/"),
     // found without regard to the case of its name: the file of exactly that name when

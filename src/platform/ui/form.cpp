@@ -103,6 +103,11 @@ bool Form::unload(CloseReason reason)
 {
     if (m_unloading)
         return true;
+    if (m_action) {
+        m_closeHeld = true;
+        m_heldCloseReason = reason;
+        return false;
+    }
     bool cancel = false;
     onQueryUnload(reason, cancel);
     if (cancel)

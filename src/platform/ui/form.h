@@ -8,6 +8,7 @@
 class QMdiSubWindow;
 
 namespace ui {
+class LongAction;
 
 // The base of every window. A window is loaded once (registered with Forms and
 // its onLoad step run), shown modeless inside the main window's MDI area or as a
@@ -38,6 +39,8 @@ public:
     void hideForm();
     // Runs the query-unload and unload steps with the reason; when neither cancels,
     // the window leaves the registry and is destroyed. Gives false when cancelled.
+    // While a long action of the window runs (LongAction) the close is held instead:
+    // the action is told to stop and the window unloads once it has ended (false).
     bool unload(CloseReason reason = CloseReason::Code);
 
     // The record ID kept in txtField[0] (the text of the child named "txtField"
@@ -65,12 +68,16 @@ protected:
 
 private:
     friend class MdiHost;
+    friend class LongAction;
     void activated() { onActivate(); }
 
     bool m_mdiChild = true;
     bool m_loaded = false;
     bool m_unloading = false;
     QPointer<QMdiSubWindow> m_subWindow;
+    LongAction *m_action = nullptr;
+    bool m_closeHeld = false;
+    CloseReason m_heldCloseReason = CloseReason::Code;
 };
 
 } // namespace ui

@@ -5,9 +5,11 @@
 #include "core/globalsettings.h"
 #include "core/workingwindow.h"
 #include "csvexports.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -77,6 +79,8 @@ void frmExportCsv::Command2_Click()
         if (QFileInfo(chosen).suffix().isEmpty())
             chosen += QStringLiteral(".txt");
         m_dialogName = chosen;
+        // The dialog asks itself before it gives a file that is there.
+        m_dialogAsked = QFileInfo::exists(chosen);
     }
     // A cancelled dialog leaves its last file name (none at first) in the path.
     txtSaveLocation->setText(m_dialogName);
@@ -84,9 +88,27 @@ void frmExportCsv::Command2_Click()
 
 void frmExportCsv::Command1_Click()
 {
-    const QString path = txtSaveLocation->text();
+    ui::LongAction action(this);
+    if (!action.started())
+        return;
+    QString path = txtSaveLocation->text();
     if (path.isEmpty())
         return;
+    // A name without a folder goes into the documents folder, never into whatever
+    // folder the program was started from.
+    path = QDir::cleanPath(QDir(os::Folders::documents()).absoluteFilePath(path));
+    const QFileInfo target(path);
+    if (target.exists() && !(m_dialogAsked && path == QDir::cleanPath(m_dialogName))) {
+        if (ui::Dialogs::msgBox(
+                target.fileName() +
+                    QStringLiteral(" already exists.\r\nDo you want to replace it?"),
+                ui::vbYesNo + ui::vbExclamation + ui::vbDefaultButton2,
+                QStringLiteral("Save File To")) != ui::vbYes)
+            return;
+        // Closed while the question waited: nothing is written.
+        if (action.stopRequested())
+            return;
+    }
     try {
         writeFile(path);
     } catch (...) {
@@ -96,6 +118,8 @@ void frmExportCsv::Command1_Click()
                             ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     }
+    if (action.stopRequested())
+        return;
     ui::Dialogs::msgBox(QStringLiteral("Export Complete."), ui::vbInformation,
                         QStringLiteral("Yay!"));
     unload(ui::CloseReason::Code);

@@ -31,7 +31,8 @@ protected:
     virtual void writeFile(const QString &path) = 0;
 
 private:
-    QString m_dialogName; // the save dialog's file name: the last one chosen there
+    QString m_dialogName;       // the save dialog's file name: the last one chosen there
+    bool m_dialogAsked = false; // the file was there when chosen: the dialog asked
 };
 
 class frmExportStudents : public frmExportCsv

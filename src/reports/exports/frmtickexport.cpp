@@ -12,6 +12,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "tickexport.h"
@@ -287,6 +288,10 @@ bool frmTickExport::eventFilter(QObject *watched, QEvent *event)
 
 void frmTickExport::cmdOK_Click()
 {
+    ui::LongAction action(this);
+    if (!action.started())
+        return;
+    action.disable(grid);
     cboSheet_LostFocus();
     if (txtFileLoc->text().isEmpty()) {
         ui::Dialogs::msgBox(QStringLiteral("Please load a template file"), ui::vbExclamation,
@@ -316,7 +321,7 @@ void frmTickExport::cmdOK_Click()
     request.startRow = txtRow->text();
     request.startColumn = txtCol->text();
     bool told = false;
-    request.itemNotFound = [&told](const tickexport::Progress &at) {
+    request.itemNotFound = [&told, &action](const tickexport::Progress &at) {
         if (told)
             return;
         told = true;
@@ -327,6 +332,8 @@ void frmTickExport::cmdOK_Click()
                 shortAppName() +
                 QStringLiteral(" will continue but you may find unexpected results"),
             ui::vbExclamation, QStringLiteral("An error occurred"));
+        // Closed while the box waited: the run ends and writes nothing.
+        action.checkStop();
         ui::Hourglass::show();
     };
 
@@ -335,6 +342,9 @@ void frmTickExport::cmdOK_Click()
     ui::Hourglass::show();
     try {
         path = tickexport::Run(request, progress);
+    } catch (const ui::ActionStopped &) {
+        ui::Hourglass::reset();
+        return;
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Hourglass::reset();

@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/twips.h"
 #include "reports/run/frmloadingrpt.h"
 
@@ -17,17 +18,21 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <optional>
+
 namespace mReports {
 
 namespace {
 
 // A new loading window, its label at the top (120 twips down), shown while it lives.
+// Closing it is held until the step ends, which it tells to stop.
 class LoadingWindow
 {
 public:
     LoadingWindow()
         : m_form(ui::Forms::create<frmLoadingRpt>())
     {
+        m_action.emplace(m_form);
         if (QLayout *layout = m_form->layout()) {
             layout->removeWidget(m_form->Label1);
             if (auto *box = qobject_cast<QBoxLayout *>(layout))
@@ -39,9 +44,11 @@ public:
     }
     ~LoadingWindow()
     {
+        m_action.reset();
         if (m_form)
             m_form->unload();
     }
+    bool closed() const { return m_action->stopRequested(); }
     void say(const QString &text)
     {
         if (m_form)
@@ -51,6 +58,7 @@ public:
 
 private:
     QPointer<frmLoadingRpt> m_form;
+    std::optional<ui::LongAction> m_action;
 };
 
 void tellFailure(const core::ErrorInfo &e)
@@ -95,7 +103,8 @@ void MergeWithWord(const QString &templatePath, const QString &dataFile)
     }
 }
 
-void CreateStatements(const QDate &start, const QDate &end, const QString &templatePath)
+void CreateStatements(const QDate &start, const QDate &end, const QString &templatePath,
+                      const std::function<bool()> &stopped)
 {
     if (refusedBinary(templatePath))
         return;
@@ -107,8 +116,10 @@ void CreateStatements(const QDate &start, const QDate &end, const QString &templ
             LoadingWindow loading;
             loading.say(QStringLiteral("Preparing the document..."));
             loading.say(QStringLiteral("Loading Document Template..."));
-            frmLoadingRpt *form = loading.form();
-            auto progress = [&loading, form](int done, int total) {
+            auto progress = [&loading, &stopped](int done, int total) {
+                frmLoadingRpt *form = loading.form();
+                if (!form)
+                    throw ui::ActionStopped();
                 if (done < 0) {
                     loading.say(QStringLiteral("Creating Statements..."));
                     form->prg->setRange(0, total + 1);
@@ -119,6 +130,9 @@ void CreateStatements(const QDate &start, const QDate &end, const QString &templ
                 form->prg->setValue(done);
                 form->raise();
                 QCoreApplication::processEvents();
+                // Nothing is written: the document is saved only once complete.
+                if (loading.closed() || (stopped && stopped()))
+                    throw ui::ActionStopped();
             };
             made = mailmerge::BuildStatements(start, end, templatePath, document, progress);
         }
@@ -131,6 +145,8 @@ void CreateStatements(const QDate &start, const QDate &end, const QString &templ
             return;
         }
         os::shellOpen(document);
+    } catch (const ui::ActionStopped &) {
+        ui::Hourglass::reset();
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Hourglass::reset();

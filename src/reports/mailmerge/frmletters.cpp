@@ -8,6 +8,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
@@ -152,6 +153,20 @@ void frmLetters::cmdClose_Click()
 
 void frmLetters::UseTemplate(const QString &templatePath)
 {
+    {
+        // Hidden, not yet unloaded, while the member called runs: neither a second
+        // choice nor a close reaches it meanwhile.
+        ui::LongAction action(this);
+        if (!action.started())
+            return;
+        if (!handOver(templatePath))
+            return;
+    }
+    unload();
+}
+
+bool frmLetters::handOver(const QString &templatePath)
+{
     QString window = QStringLiteral("frmMailM");
     QString member = QStringLiteral("CreateTheLetter");
     QVariantList args{m_letter, templatePath};
@@ -160,7 +175,7 @@ void frmLetters::UseTemplate(const QString &templatePath)
             ui::Dialogs::msgBox(QStringLiteral("One or more of the dates you have entered is "
                                                "incorrect."),
                                 ui::vbExclamation, QStringLiteral("Oops!"));
-            return;
+            return false;
         }
         member = QStringLiteral("CreateStatements");
         args = {vb::CDate(txtFrom->text()).date(), vb::CDate(txtTo->text()).date(), templatePath};
@@ -189,5 +204,5 @@ void frmLetters::UseTemplate(const QString &templatePath)
                                                "this version of the program."),
                             ui::vbExclamation, QStringLiteral("Letter Options"));
     }
-    unload();
+    return true;
 }

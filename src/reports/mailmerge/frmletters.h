@@ -43,6 +43,9 @@ protected:
 private:
     void refreshList();
     void UseTemplate(const QString &templatePath);
+    // Hands the template to the window the letter name designates; false when the
+    // dates were refused and the chooser stays.
+    bool handOver(const QString &templatePath);
 
     QString m_folder;
     QString m_letter;

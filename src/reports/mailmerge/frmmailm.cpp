@@ -12,6 +12,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/jet/recordset.h"
@@ -245,6 +246,8 @@ void frmMailM::tree_Click()
 
 void frmMailM::cmdData_Click()
 {
+    if (ui::LongAction::isRunning(this))
+        return;
     QString file = ui::Dialogs::saveFile(QStringLiteral("Save File To"),
                                          QStringLiteral("Comma-separated Text File (*.TXT)|*.txt"));
     if (file.isEmpty())
@@ -256,6 +259,8 @@ void frmMailM::cmdData_Click()
 
 void frmMailM::cmdLetters_Click()
 {
+    if (ui::LongAction::isRunning(this))
+        return;
     ui::Form *chooser = ui::LoadWindowByName(QStringLiteral("frmLetters"));
     if (!chooser)
         return;
@@ -278,12 +283,22 @@ void frmMailM::CreateTheLetter(const QString &strLetterName, const QString &strL
 void frmMailM::CreateStatements(const QDate &dateStart, const QDate &dateEnd,
                                 const QString &strTemplatePath)
 {
-    mReports::CreateStatements(dateStart, dateEnd, strTemplatePath);
+    // The run lets the event queue go on after each holder.
+    ui::LongAction action(this);
+    if (!action.started())
+        return;
+    action.disable(tree);
+    mReports::CreateStatements(dateStart, dateEnd, strTemplatePath,
+                               [&action] { return action.stopRequested(); });
 }
 
 void frmMailM::GetGoing(const QString &strItem, bool ExportOnly, const QString &strPath,
                         const QString &strLetterPath)
 {
+    ui::LongAction action(this);
+    if (!action.started())
+        return;
+    action.disable(tree);
     const QString program = cboProgram->currentText();
     const QString sql = mailmerge::SourceSql(strItem, program);
     if (sql.isEmpty())
@@ -294,6 +309,9 @@ void frmMailM::GetGoing(const QString &strItem, bool ExportOnly, const QString &
         return;
     }
     const bool written = ExportMergeCSV(Global::AdaptSql(sql), strPath);
+    // Closed while a box of the export waited: nothing more is said or merged.
+    if (action.stopRequested())
+        return;
     if (!written) {
         oops(QStringLiteral("The export was unsuccessful. Please try again."));
         return;

@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <zip.h>
 
@@ -270,6 +271,50 @@ TEST_F(CertWindow, TheMailMergesOwnProcedureMergesTheCertificates)
     EXPECT_FALSE(doc.contains(QStringLiteral("MERGEFIELD")));
     EXPECT_TRUE(doc.contains(QStringLiteral("O'Brien, &lt;b&gt;&amp;amp; #1")));
     EXPECT_TRUE(doc.contains(QStringLiteral(">Cat Fox<")));
+}
+
+// While the export's "Unknown error" box waits, Save is pressed twice and by Enter,
+// or the window is closed: one export and merge, or none and no data file once the
+// window was closed.
+TEST_F(CertWindow, AnExportRunsOnceAndEndsWithoutAMergeWhenItsWindowCloses)
+{
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "pressed");
+        merges.clear();
+        QDir(letters()).removeRecursively();
+        QDir().mkpath(letters());
+        frmCertificates *w = open();
+        chooseAll(w);
+        exec(QStringLiteral("UPDATE CertificateStream SET MaxCompetencies = Null"));
+        bool idle = true;
+        script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+            idle = w->cmdOK->isEnabled() || w->cmdClose->isEnabled();
+            if (close) {
+                w->close();
+                return;
+            }
+            w->cmdOK->click();
+            w->cmdOK->click();
+            QTest::keyClick(w->cmdOK, Qt::Key_Return);
+            w->cmdOK_Click();
+        });
+        w->cmdOK->click();
+        EXPECT_FALSE(idle) << "the buttons stayed enabled";
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Unknown error"));
+        EXPECT_EQ(merges.size(), close ? 0 : 1);
+        EXPECT_EQ(dataFiles().size(), close ? 0 : 1);
+        flush();
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmCertificates")) != nullptr, !close);
+        if (!close) {
+            EXPECT_TRUE(w->cmdOK->isEnabled());
+            w->unload();
+            flush();
+        }
+        exec(QStringLiteral("UPDATE CertificateStream SET MaxCompetencies = 3"));
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
 
 TEST_F(CertWindow, TheInstructorChosenIsTheOneOfItsEntry)

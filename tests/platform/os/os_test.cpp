@@ -143,6 +143,16 @@ TEST(Folders, ProgramAndTempFoldersHaveNoTrailingSlash)
     EXPECT_FALSE(os::Folders::temp().endsWith('/'));
 }
 
+TEST(Folders, TheDocumentsFolderSetStandsInForTheDesktopsAndIsMade)
+{
+    ovix::test::TempDir dir;
+    const QString docs = dir.file("my docs/");
+    const QString before = os::Folders::setDocuments(docs);
+    EXPECT_EQ(os::Folders::documents(), QDir::cleanPath(docs));
+    EXPECT_TRUE(QFileInfo(docs).isDir());
+    EXPECT_EQ(os::Folders::setDocuments(before), docs);
+}
+
 TEST(Folders, SupportFilesAreFoundWhateverTheCaseOfTheirNames)
 {
     ovix::test::TempDir dir;

@@ -1,6 +1,7 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "exportsfixture.h"
+#include "platform/os/folders.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -12,9 +13,11 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 namespace {
 
@@ -56,6 +59,31 @@ protected:
         return qobject_cast<W *>(ui::LoadWindowByName(QLatin1String(name)));
     }
 };
+
+// The documents folder and the working folder pointed at folders of the test, put
+// back afterwards.
+class Folders
+{
+public:
+    Folders(const QString &documents, const QString &working)
+        : m_documents(os::Folders::setDocuments(documents))
+        , m_working(QDir::currentPath())
+    {
+        QDir().mkpath(documents);
+        QDir().mkpath(working);
+        QDir::setCurrent(working);
+    }
+    ~Folders()
+    {
+        QDir::setCurrent(m_working);
+        os::Folders::setDocuments(m_documents);
+    }
+
+private:
+    QString m_documents, m_working;
+};
+
+const QString ReplaceQuestion = QStringLiteral(" already exists.\r\nDo you want to replace it?");
 
 TEST_F(CsvExportsTest, StudentsAndCompaniesMatchTheirGoldenFiles)
 {
@@ -198,9 +226,12 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
         c.before();
         auto *w = open<frmExportCsv>(c.window);
         w->txtSaveLocation->setText(c.path);
+        const bool there = QFileInfo::exists(c.path);
+        if (there)
+            script->answer(ui::vbYes); // replace it
         script->answer(ui::vbOK);
         w->Command1->click();
-        ASSERT_EQ(script->shown().size(), 1) << c.window;
+        ASSERT_EQ(script->shown().size(), there ? 2 : 1) << c.window;
         EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
         EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral(" (Err#")))
             << script->shown().last().text.toStdString();
@@ -210,6 +241,125 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
         script = std::make_unique<ui::DialogScript>();
     }
     EXPECT_EQ(readFile(existing), QByteArray("old"));
+}
+
+TEST_F(CsvExportsTest, ANameWithoutAFolderIsSavedInTheDocumentsFolderAskingBeforeReplacing)
+{
+    const QString documents = dir.file(QStringLiteral("documents"));
+    const QString working = dir.file(QStringLiteral("working"));
+    const Folders folders(documents, working);
+    const QString target = QDir(documents).filePath(QStringLiteral("people.csv"));
+    struct Case
+    {
+        const char *name;
+        const char *before; // the file already there, or nullptr
+        bool viaDialog;     // chosen in the save dialog, which asks by itself
+        int answer;         // to the question, 0 when none is asked
+    };
+    const Case cases[] = {
+        {"a new file", nullptr, false, 0},
+        {"a file there, kept", "old", false, ui::vbNo},
+        {"a file there, replaced", "old", false, ui::vbYes},
+        {"a file there chosen in the dialog", "old", true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        if (c.before)
+            dir.write(QStringLiteral("documents/people.csv"), c.before);
+        auto *w = open<frmExportCsv>("frmExportStudents");
+        if (c.viaDialog) {
+            script->saveFile(target);
+            w->Command2->click();
+        } else {
+            w->txtSaveLocation->setText(QStringLiteral("people.csv"));
+        }
+        if (c.answer)
+            script->answer(c.answer);
+        const bool written = c.answer != ui::vbNo;
+        if (written)
+            script->answer(ui::vbOK);
+        w->Command1->click();
+        EXPECT_EQ(script->pending(), 0);
+        QList<ui::ShownDialog> boxes = script->shown();
+        if (c.viaDialog)
+            boxes.removeFirst();
+        if (c.answer) {
+            ASSERT_FALSE(boxes.isEmpty());
+            EXPECT_EQ(boxes[0].text, QStringLiteral("people.csv") + ReplaceQuestion);
+            EXPECT_EQ(boxes[0].title, QStringLiteral("Save File To"));
+            EXPECT_EQ(boxes[0].buttons, ui::vbYesNo);
+            EXPECT_EQ(boxes[0].defaultButton, 2);
+            boxes.removeFirst();
+        }
+        ASSERT_EQ(boxes.size(), written ? 1 : 0);
+        if (written)
+            EXPECT_EQ(boxes[0].text, QStringLiteral("Export Complete."));
+        EXPECT_EQ(readFile(target), written ? golden("students.csv") : QByteArray("old"));
+        EXPECT_FALSE(QFileInfo::exists(QDir(working).filePath(QStringLiteral("people.csv"))));
+        flush();
+        // Kept: the window stays for another name.
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmExportStudents")) != nullptr, !written);
+        if (!written)
+            w->unload();
+        flush();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// While the question about a file already there waits, OK is pressed twice and by
+// Enter, or the window is closed: one export, or none once the window was closed.
+TEST_F(CsvExportsTest, AnExportRunsOnceAndItsWindowClosedMidWayWritesNothing)
+{
+    const QString path = dir.write(QStringLiteral("out.csv"), "old");
+    struct Case
+    {
+        const char *window;
+        bool close;
+    };
+    const Case cases[] = {
+        {"frmExportStudents", false}, {"frmExportCompanies", false}, {"frmExportRenewals", false},
+        {"frmExportStudents", true},  {"frmExportCompanies", true},  {"frmExportRenewals", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.window) + (c.close ? " closed" : " pressed"));
+        QFile::remove(path);
+        dir.write(QStringLiteral("out.csv"), "old");
+        auto *w = open<frmExportCsv>(c.window);
+        w->showForm();
+        w->txtSaveLocation->setText(path);
+        bool idle = true;
+        script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+            idle = w->Command1->isEnabled() || w->Command2->isEnabled() || w->Command3->isEnabled();
+            if (c.close) {
+                w->close();
+                return;
+            }
+            w->Command1->click();
+            w->Command1->click();
+            QTest::keyClick(w->Command1, Qt::Key_Return);
+            w->Command1_Click();
+        });
+        if (!c.close)
+            script->answer(ui::vbOK);
+        w->Command1->click();
+        EXPECT_FALSE(idle) << "the buttons stayed enabled";
+        ASSERT_EQ(script->shown().size(), c.close ? 1 : 2);
+        EXPECT_TRUE(script->shown()[0].text.endsWith(ReplaceQuestion));
+        EXPECT_EQ(script->pending(), 0);
+        if (c.close)
+            EXPECT_EQ(readFile(path), QByteArray("old"));
+        else
+            EXPECT_TRUE(readFile(path).startsWith(
+                c.window == std::string("frmExportCompanies")  ? "Company ID,"
+                : c.window == std::string("frmExportStudents") ? "Student ID,"
+                                                               : "Date,"));
+        flush();
+        EXPECT_EQ(ui::Forms::find(QLatin1String(c.window)), nullptr);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
 
 } // namespace

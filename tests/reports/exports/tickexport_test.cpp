@@ -336,6 +336,47 @@ TEST_F(TickExportTest, AMissingSheetIsToldOnceAndTheRunGoesOn)
     QFile::remove(opened->paths.first());
 }
 
+// While the run's box waits, Save is pressed twice and by Enter, or the wizard is
+// closed: one workbook, or none once the wizard was closed.
+TEST_F(TickExportTest, ARunGoesOnceAndEndsWithoutAWorkbookWhenTheWizardCloses)
+{
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "pressed");
+        opened->paths.clear();
+        frmTickExport *w =
+            ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Gone")},
+                                             {QStringLiteral("Adults"), QStringLiteral("Tick B")}});
+        bool idle = true;
+        script->answer(ui::vbOK, [&](const ui::ShownDialog &) {
+            idle = w->cmdOK->isEnabled() || w->cmdClose->isEnabled() || w->Command2->isEnabled();
+            if (close) {
+                w->close();
+                return;
+            }
+            w->cmdOK->click();
+            w->cmdOK->click();
+            QTest::keyClick(w->cmdOK, Qt::Key_Return);
+            w->cmdOK_Click();
+        });
+        w->cmdOK->click();
+        EXPECT_FALSE(idle) << "the buttons stayed enabled";
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("An error occurred"));
+        EXPECT_EQ(opened->paths.size(), close ? 0 : 1);
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        flush();
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmTickExport")) != nullptr, !close);
+        if (!close) {
+            EXPECT_TRUE(w->cmdOK->isEnabled());
+            QFile::remove(opened->paths.value(0));
+            w->unload();
+            flush();
+        }
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
 } // namespace
 
 #include "tickexport_test.moc"

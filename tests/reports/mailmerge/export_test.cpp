@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -276,6 +277,50 @@ TEST_F(MailMergeExportTest, TheWindowListsSourcesAndPrograms)
     EXPECT_EQ(script->shown()[script->shown().size() - 2].filter,
               QStringLiteral("Comma-separated Text File (*.TXT)|*.txt"));
     EXPECT_TRUE(read(dir.path() + "/staff.txt").startsWith(Mailout.toUtf8() + "\r\nCy;Coe;"));
+}
+
+// While "Success!" waits, Export Data is pressed twice and by Enter and the chooser
+// calls back, or the window is closed: one export, and the window closes once it ends.
+TEST_F(MailMergeExportTest, AnExportRunsOnceAndAWindowClosedMeanwhileClosesWhenItEnds)
+{
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "pressed");
+        frmMailM *w = open();
+        w->tree->setCurrentItem(w->tree->topLevelItem(2)->child(0)); // All Cards
+        const QString path = dir.path() + (close ? "/closed.txt" : "/pressed.txt");
+        bool idle = true;
+        script->saveFile(path).answer(ui::vbOK, [&](const ui::ShownDialog &) {
+            idle = w->cmdData->isEnabled() || w->cmdLetters->isEnabled() || w->tree->isEnabled();
+            if (close) {
+                w->close();
+                return;
+            }
+            w->cmdData->click();
+            w->cmdData->click();
+            QTest::keyClick(w->cmdData, Qt::Key_Return);
+            w->cmdData_Click();
+            w->CreateTheLetter(QStringLiteral("All Cards"), dir.path() + "/t.dotx");
+        });
+        w->cmdData->click();
+        EXPECT_FALSE(idle) << "the buttons stayed enabled";
+        ASSERT_EQ(script->shown().size(), 2); // the save dialog and "Success!"
+        EXPECT_EQ(script->shown()[1].title, QStringLiteral("Success!"));
+        EXPECT_EQ(script->pending(), 0);
+        EXPECT_TRUE(read(path).startsWith(Address.toUtf8() + "\r\n"));
+        EXPECT_TRUE(QDir(Global::CentreSettings().DataFilesDirectory())
+                        .entryList({QStringLiteral("Letters*.txt")})
+                        .isEmpty());
+        flush();
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmMailM")) != nullptr, !close);
+        if (!close) {
+            EXPECT_TRUE(w->cmdData->isEnabled());
+            EXPECT_TRUE(w->tree->isEnabled());
+            w->unload();
+            flush();
+        }
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
 
 } // namespace

@@ -7,13 +7,21 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/office/docxmerge.h"
+#include "reports/mailmerge/frmletters.h"
 #include "reports/mailmerge/frmmailm.h"
 #include "reports/mailmerge/mailmerge.h"
+#include "reports/run/frmloadingrpt.h"
 #include "shell/appfiles.h"
 #include "platform/os/folders.h"
 #include "core/imodvista.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -194,6 +202,88 @@ TEST_F(StatementsTest, NothingToStateOrNoTransactionTableWritesNothing)
               QStringLiteral("Oops! Problem when Merging with the Word Processor"));
     EXPECT_TRUE(script->shown().last().text.endsWith(" (Error #5)"));
     EXPECT_EQ(script->pending(), 0);
+}
+
+// The statements let the event queue go on after each holder. Meanwhile "Create
+// Letters" and the chooser's "Create" are pressed twice and by Enter and the chooser
+// calls back again; or the mail merge window, or the loading window, is closed.
+TEST_F(StatementsTest, ARunStartsOnceAndEndsQuietlyWhenAWindowOfItCloses)
+{
+    enum Act { Press, CloseWindow, CloseLoading };
+    struct Case
+    {
+        const char *name;
+        Act act;
+        int documents;
+        bool windowStays;
+    };
+    const Case cases[] = {
+        {"pressed twice and by Enter", Press, 1, true},
+        {"the mail merge window closed", CloseWindow, 0, false},
+        {"the loading window closed", CloseLoading, 0, true},
+    };
+    const QString tmpl = makeTemplate(3);
+    const QString letters = Global::CentreSettings().DataFilesDirectory() + "/Letters";
+    QDir().mkpath(letters);
+    ASSERT_TRUE(QFile::copy(tmpl, letters + "/my statement.dotx"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenedUrls opened;
+        auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
+        w->showForm();
+        w->tree->setCurrentItem(w->tree->topLevelItem(0)->child(0)); // Statements
+        w->cmdLetters->click();
+        auto *chooser = qobject_cast<frmLetters *>(ui::Forms::find(QStringLiteral("frmLetters")));
+        ASSERT_TRUE(chooser);
+        chooser->txtFrom->setText(QStringLiteral("05/02/2026"));
+        chooser->txtTo->setText(QStringLiteral("28/02/2026"));
+        chooser->flbTemplates->setCurrentRow(0);
+        bool acted = false, idle = true;
+        QTimer::singleShot(0, w, [&] {
+            acted = true;
+            idle =
+                w->cmdLetters->isEnabled() || w->tree->isEnabled() || chooser->cmdOK->isEnabled();
+            switch (c.act) {
+            case Press:
+                w->cmdLetters->click();
+                w->cmdLetters->click();
+                QTest::keyClick(chooser->cmdOK, Qt::Key_Return);
+                chooser->cmdOK_Click();
+                w->CreateStatements(from, to, tmpl);
+                break;
+            case CloseWindow: w->close(); break;
+            case CloseLoading:
+                for (ui::Form *f : ui::Forms::all())
+                    if (qobject_cast<frmLoadingRpt *>(f))
+                        f->close();
+                break;
+            }
+        });
+        chooser->cmdOK->click();
+        EXPECT_TRUE(acted);
+        EXPECT_FALSE(idle) << "the buttons stayed enabled";
+        EXPECT_TRUE(script->shown().isEmpty());
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        ASSERT_EQ(opened.files().size(), c.documents);
+        if (c.documents) {
+            const std::string doc =
+                ovix::test::ReadZipPart(opened.files().first(), "word/document.xml");
+            EXPECT_EQ(QString::fromStdString(doc).count("<w:sectPr>"), 2); // Ann and Bob
+            QFile::remove(opened.files().first());
+        }
+        flush();
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmMailM")) != nullptr, c.windowStays);
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmLetters")), nullptr);
+        for (ui::Form *f : ui::Forms::all())
+            EXPECT_FALSE(qobject_cast<frmLoadingRpt *>(f));
+        if (c.windowStays) {
+            EXPECT_TRUE(w->cmdLetters->isEnabled());
+            EXPECT_TRUE(w->tree->isEnabled());
+            EXPECT_FALSE(w->cmdData->isEnabled()); // as "Statements" leaves it
+            w->unload();
+            flush();
+        }
+    }
 }
 
 TEST_F(StatementsTest, TheShippedSamplesMergeWhole)

@@ -1,0 +1,60 @@
+#include "longaction.h"
+
+#include "form.h"
+
+#include <QPushButton>
+
+namespace ui {
+
+LongAction::LongAction(Form *window)
+    : m_window(window)
+{
+    if (!window || window->m_action)
+        return;
+    m_started = true;
+    window->m_action = this;
+    window->m_closeHeld = false;
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        disable(button);
+}
+
+void LongAction::disable(QWidget *control)
+{
+    if (!m_started || !control || !control->isEnabled())
+        return;
+    control->setEnabled(false);
+    m_disabled << control;
+}
+
+LongAction::~LongAction()
+{
+    if (!m_started || !m_window)
+        return;
+    Form *window = m_window;
+    window->m_action = nullptr;
+    for (const QPointer<QWidget> &control : std::as_const(m_disabled))
+        if (control)
+            control->setEnabled(true);
+    if (window->m_closeHeld) {
+        window->m_closeHeld = false;
+        window->unload(window->m_heldCloseReason);
+    }
+}
+
+bool LongAction::stopRequested() const
+{
+    return !m_window || (m_started && m_window->m_closeHeld);
+}
+
+void LongAction::checkStop() const
+{
+    if (stopRequested())
+        throw ActionStopped();
+}
+
+bool LongAction::isRunning(const Form *window)
+{
+    return window && window->m_action;
+}
+
+} // namespace ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "closereason.h"
+
+#include <QList>
+#include <QPointer>
+#include <stdexcept>
+
+class QWidget;
+
+namespace ui {
+class Form;
+
+// Raised by LongAction::checkStop once the window of the action was closed; the
+// action ends without telling anything and leaves no partial result.
+class ActionStopped : public std::runtime_error
+{
+public:
+    ActionStopped()
+        : std::runtime_error("the action's window was closed")
+    {}
+};
+
+// A long action of a window (an export, a merge, a run that lets the event queue go
+// on or asks a question on the way). While the object lives:
+// - a second action of the same window is refused: started() is false and the caller
+//   returns at once, however it was reached (a button, Enter, a double-click, a call
+//   by name);
+// - the window's push buttons that were enabled are disabled, so that neither a click
+//   nor Enter on its default button starts anything; they are enabled again at the end;
+// - closing the window is held: the window stays while the action runs, the action
+//   sees stopRequested() (checkStop() raises ActionStopped) and ends without a message,
+//   and the window closes, with the reason it was closed with, once the action is over.
+class LongAction
+{
+public:
+    explicit LongAction(Form *window);
+    ~LongAction();
+    LongAction(const LongAction &) = delete;
+    LongAction &operator=(const LongAction &) = delete;
+
+    // False when the window was already running an action: this one does nothing.
+    bool started() const { return m_started; }
+    // The window was closed (or is gone) since the action started.
+    bool stopRequested() const;
+    // Raises ActionStopped when stopRequested().
+    void checkStop() const;
+    // Disables another control of the window for the action's life (a list whose
+    // choice decides the buttons' states), enabled again at the end when it was.
+    void disable(QWidget *control);
+
+    // Whether an action of the window is running.
+    static bool isRunning(const Form *window);
+
+private:
+    QPointer<Form> m_window;
+    QList<QPointer<QWidget>> m_disabled;
+    bool m_started = false;
+};
+
+} // namespace ui
