@@ -2,7 +2,6 @@
 
 #include "core/centresettings.h"
 #include "core/globaldata.h"
-#include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 
 #include <QFile>
@@ -10,7 +9,6 @@
 
 void DataFileTest::SetUp()
 {
-    ovix::test::KeepProgramGlobals(m_globals);
     dataFile = dir.file("default.mdb");
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &db), SQLITE_OK);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "envguard.h"
-#include "support/restore.h"
+#include "datafile/templatedatafile.h"
 #include "support/tempdir.h"
 
 #include <QString>
@@ -27,6 +27,6 @@ protected:
     QString dataFile;
 
 private:
-    ovix::test::Restore m_globals;
+    ovix::test::KeptProgramGlobals m_globals;
     EnvGuard m_home{"OVIXIAN_HOME", (dir.path() + "/home").toUtf8()};
 };

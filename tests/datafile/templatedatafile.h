@@ -12,6 +12,16 @@ namespace ovix::test {
 // data file names, the data folder and the application's names.
 void KeepProgramGlobals(Restore &restore);
 
+// The same as a fixture's member: kept when the fixture is made, put back when it goes.
+class KeptProgramGlobals
+{
+public:
+    KeptProgramGlobals() { KeepProgramGlobals(m_restore); }
+
+private:
+    Restore m_restore;
+};
+
 // Makes "default.mdb" in the folder from the template, opens it on
 // Global::DbConnection() as the program's data file (adapter "Jet", the centre's
 // settings loaded, the application named "Ovixian", short name "Ovix") and gives
