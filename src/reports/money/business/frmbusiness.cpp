@@ -346,7 +346,8 @@ void frmBusiness::fillWeek()
     imodStatistics::FillProgramPeriodStats(programId, sessions ? sessions->first : 1,
                                            sessions ? sessions->last : 0, m_dateFrom, m_dateTo,
                                            grdStats2);
-    // On opening, the default week outside the program shows its session boxes at 0.
+    // Told when the user chose the dates or the program; while the window opens, a default
+    // week outside the program shows 0 in the session boxes and "-" in the attendance lines.
     if (!sessions && !m_loading)
         ui::Dialogs::msgBox(QStringLiteral("No week of the program lies between the dates you "
                                            "entered: only the money received is counted."),
