@@ -1,6 +1,7 @@
 #pragma once
 
 #include "envguard.h"
+#include "datafile/templatedatafile.h"
 #include "support/tempdir.h"
 
 #include <QString>
@@ -8,7 +9,8 @@
 
 // A fresh data file in a temporary folder, open on Global::DbConnection() as
 // "default.mdb" of that folder, with the adapter set to "Jet", the statement log
-// on (user "i") and the application data folder in the temporary folder too.
+// on (user "i") and the application data folder in the temporary folder too. The
+// program's globals its tests set are put back after each (KeepProgramGlobals).
 class DataFileTest : public ::testing::Test
 {
 protected:
@@ -25,5 +27,6 @@ protected:
     QString dataFile;
 
 private:
+    ovix::test::KeptProgramGlobals m_globals;
     EnvGuard m_home{"OVIXIAN_HOME", (dir.path() + "/home").toUtf8()};
 };

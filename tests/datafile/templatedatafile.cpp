@@ -5,13 +5,48 @@
 #include "core/structure.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/vb/datetime.h"
 
 #include <QDir>
+#include <QLocale>
+#include <memory>
 
 namespace ovix::test {
 
+namespace {
+
+// What OpenTemplateDataFile found, put back by CloseTemplateDataFile.
+std::unique_ptr<Restore> &keptGlobals()
+{
+    static std::unique_ptr<Restore> kept;
+    return kept;
+}
+
+} // namespace
+
+void KeepProgramGlobals(Restore &restore)
+{
+    restore.keep(Global::DateFormat)
+        .keep(Global::DatabaseType)
+        .keep(Global::CurrentUserId)
+        .keep(Global::CurrentDataFile);
+    restore.undo([pattern = vb::ShortDateFormat()] { vb::SetShortDateFormat(pattern); });
+    restore.undo([locale = QLocale()] { QLocale::setDefault(locale); });
+    GlobalSettings &settings = Global::CentreSettings();
+    restore.undo([&settings, folder = settings.DataFilesDirectory(),
+                  name = settings.ApplicationName(), shortName = settings.ShortAppName()] {
+        settings.setDataFilesDirectory(folder);
+        settings.setApplicationName(name);
+        settings.setShortAppName(shortName);
+    });
+}
+
 QString OpenTemplateDataFile(const QString &folder)
 {
+    if (!keptGlobals()) {
+        keptGlobals() = std::make_unique<Restore>();
+        KeepProgramGlobals(*keptGlobals());
+    }
     const QString dataFile = QDir(folder).filePath(QStringLiteral("default.mdb"));
     imodStructure::CreateTemplate(dataFile);
     Global::DatabaseType = QStringLiteral("Jet");
@@ -31,6 +66,7 @@ void CloseTemplateDataFile()
     Global::CurrentUserId.clear();
     Global::CurrentDataFile.clear();
     Global::CentreSettings().setDataFilesDirectory({});
+    keptGlobals().reset();
 }
 
 void Exec(const QString &sql)

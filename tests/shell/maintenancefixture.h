@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/envguard.h"
+#include "datafile/templatedatafile.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
 #include "support/tempdir.h"
@@ -43,5 +44,6 @@ protected:
     int endProgramCalls = 0;
 
 private:
+    ovix::test::KeptProgramGlobals m_globals; // the date format the program's start loads
     EnvGuard m_home{"OVIXIAN_HOME", (dir.path() + "/home").toUtf8()};
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/envguard.h"
+#include "datafile/templatedatafile.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/form.h"
 #include "support/tempdir.h"
@@ -80,5 +81,6 @@ protected:
     int wizardCalls = 0;
 
 private:
+    ovix::test::KeptProgramGlobals m_globals; // the date format the program's start loads
     EnvGuard m_home{"OVIXIAN_HOME", (dir.path() + "/home").toUtf8()};
 };

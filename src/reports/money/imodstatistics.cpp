@@ -8,6 +8,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace imodStatistics {
@@ -350,7 +351,8 @@ void FillProgramPeriodStats(qint32 programId, qint32 firstSession, qint32 lastSe
                          QStringLiteral("% (") + QString::number(attended) +
                          QStringLiteral(" students)")
                    : QStringLiteral("-"));
-    const qint64 expected = (qint64(lastSession) - firstSession + 1) * enrolled;
+    // A last session before the first: no session is expected.
+    const qint64 expected = std::max<qint64>(qint64(lastSession) - firstSession + 1, 0) * enrolled;
     statAddRow(grid, QStringLiteral("Attendance Records Entered"),
                expected != 0 ? QString::number(records) + QStringLiteral(" of ") +
                                    QString::number(expected) + QStringLiteral(" enrolments (") +

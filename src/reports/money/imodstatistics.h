@@ -49,7 +49,8 @@ void FillProgramStats(qint32 programId, ui::FlexGrid *grid);
 // lastDay, both included: the attendance rate, the attendance records entered of
 // those expected (the sessions times the students enrolled), the students with a
 // catch-up lesson in one of the sessions, and the money received in the days.
-// Finished like FillProgramStats; the hourglass shows meanwhile.
+// Finished like FillProgramStats; the hourglass shows meanwhile. A last session before
+// the first counts no session: nothing is expected and both attendance lines read "-".
 void FillProgramPeriodStats(qint32 programId, qint32 firstSession, qint32 lastSession,
                             const QDate &firstDay, const QDate &lastDay, ui::FlexGrid *grid);
 

@@ -140,6 +140,15 @@ TEST_F(ShapeTest, EveryConstructGivesTheRowsAndErrorsOfItsLiteralTranslation)
           "SELECT Surname FROM Students WHERE '10' = Age",
           "SELECT Surname FROM Students WHERE Age Between '5' And '8'"},
          ""},
+        {"Between with its bounds in either order",
+         {"SELECT Surname FROM Students WHERE Born Between #1/1/2010# And #5/1/2010#",
+          "SELECT Surname FROM Students WHERE Born Between #31/1/2010# And #1/1/2010#",
+          "SELECT Surname FROM Students WHERE Born Not Between #31/1/2010# And #1/1/2010#",
+          "SELECT Surname FROM Students WHERE Age Between '12' And '8'",
+          "SELECT Surname FROM Students WHERE Age Between 12 And 8",
+          "SELECT Surname FROM Students WHERE Surname Between 'S' And 'a'",
+          "SELECT Surname, Age Between 20 And Null, Age Not Between Null And 20 FROM Students"},
+         ""},
         {"TOP and literals in ORDER BY and GROUP BY",
          {"SELECT TOP 1 Surname FROM Students ORDER BY Surname",
           "SELECT TOP 2 Surname FROM Students ORDER BY Surname",
@@ -254,4 +263,51 @@ TEST_F(ShapeTest, AStructureChangedByAnotherConnectionIsSeen)
     ASSERT_EQ(rs.fieldCount(), 3);
     EXPECT_EQ(rs.fieldType(2), JetType::Currency);
     EXPECT_EQ(rs.value(QStringLiteral("Pool")).toString(), QStringLiteral("2.5"));
+}
+
+TEST_F(ShapeTest, BetweenTakesItsBoundsInEitherOrderAndKeepsTheIndex)
+{
+    db.execute(QStringLiteral("CREATE INDEX ByBorn ON Students (Born)"));
+    db.execute(QStringLiteral("CREATE INDEX BySurname ON Students (Surname)"));
+    const auto rows = [&](const QString &sql) {
+        Recordset rs(db, sql);
+        QStringList values;
+        for (; !rs.eof(); rs.moveNext())
+            values << rs.value(0).toString();
+        return values.join(QLatin1Char(','));
+    };
+    const auto plan = [&](const QString &sql) {
+        const sql::Translation t = db.translateShaped(sql);
+        detail::Statement st(db.handle(), QStringLiteral("EXPLAIN QUERY PLAN ") +
+                                              t.statements.front());
+        QStringList steps;
+        while (st.step())
+            steps << st.column(3).toString();
+        return steps.join(QLatin1Char('\n'));
+    };
+    const QString born = QStringLiteral(
+        "SELECT Surname FROM Students WHERE Born Between %1 And %2 ORDER BY StudentID");
+    const QString named = QStringLiteral(
+        "SELECT Surname FROM Students WHERE Surname Between %1 And %2 ORDER BY StudentID");
+    EXPECT_EQ(rows(born.arg(QStringLiteral("#2010-01-01#"), QStringLiteral("#2010-01-05#"))),
+              QStringLiteral("Smith,100%"));
+    EXPECT_EQ(rows(born.arg(QStringLiteral("#2010-01-05#"), QStringLiteral("#2010-01-01#"))),
+              QStringLiteral("Smith,100%"));
+    EXPECT_EQ(rows(named.arg(QStringLiteral("'JONES'"), QStringLiteral("'b'"))),
+              QStringLiteral("Jones,brown"));
+    EXPECT_EQ(rows(named.arg(QStringLiteral("'b'"), QStringLiteral("'JONES'"))),
+              QStringLiteral("Jones,brown"));
+
+    for (const QString &sql :
+         {born.arg(QStringLiteral("#2010-01-05#"), QStringLiteral("#2010-01-01#")),
+          born.arg(QStringLiteral("Date()"), QStringLiteral("#2010-01-01#")),
+          born.arg(QStringLiteral("(SELECT Min(Born) FROM Students)"),
+                   QStringLiteral("#2010-01-01#")),
+          named.arg(QStringLiteral("'b'"), QStringLiteral("'JONES'"))}) {
+        // The range is searched in the index, not tested row by row.
+        const QString steps = plan(sql);
+        EXPECT_TRUE(steps.contains(QLatin1String("(Born>? AND Born<?)")) ||
+                    steps.contains(QLatin1String("(Surname>? AND Surname<?)")))
+            << sql.toStdString() << "\n" << steps.toStdString();
+    }
 }

@@ -2,6 +2,7 @@
 // and the timer to the generator of the title, and what a failure leaves.
 #include "runfixture.h"
 
+#include "core/centresettings.h"
 #include "core/listcontrol.h"
 #include "core/sqlquote.h"
 #include "platform/ui/forms.h"
@@ -297,6 +298,13 @@ TEST_F(ReportRunWindow, EveryTitleIsDispatchedAtOnce)
             titles << entry.title;
     ASSERT_EQ(titles.size(), 51);
     registerFakes(titles);
+    // The window loaded at once runs the family schedule with what its lists hold: the
+    // first family and the centre's default program.
+    const qint32 smiths = addStudent(QStringLiteral("Jo"), QStringLiteral("Smith"));
+    exec(QStringLiteral("UPDATE Students SET Vendor = 'Y', Special = 'N' WHERE StudentID = %1")
+             .arg(smiths));
+    exec(QStringLiteral("UPDATE CentreInfo SET DefaultProgramName = 'Term 2'"));
+    Global::LoadGlobalSettings();
     QVariantList family;
     ui::RegisterProcedure(reports::FamilyScheduleProcedure, [&family](const QVariantList &args) {
         family = args;
@@ -334,8 +342,11 @@ TEST_F(ReportRunWindow, EveryTitleIsDispatchedAtOnce)
             continue;
         }
         if (title == QLatin1String("Family Schedule")) {
-            EXPECT_EQ(family, QVariantList({false, false, family.value(2), family.value(3),
-                                            QStringLiteral("%"), QStringLiteral("%")}));
+            EXPECT_EQ(family,
+                      QVariantList({false, false,
+                                    QStringLiteral("Smith, Jo (ID#%1)").arg(smiths),
+                                    QStringLiteral("Term 2"), QStringLiteral("%"),
+                                    QStringLiteral("%")}));
             continue;
         }
         ASSERT_EQ(seen.size(), before + 1) << qPrintable(title);

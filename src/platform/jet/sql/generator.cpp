@@ -571,16 +571,36 @@ void Generator::raw(const Expr &e)
         default: arithmetic(e); return;
         }
     case Expr::Kind::Between: {
+        // Jet takes the bounds in either order: the value lies between the lesser and the
+        // greater. min() and max() of two values give Null when either is Null, as the
+        // comparison itself would; bounds that do not depend on the row are worked out once
+        // for the statement, and an index on the value still serves the range.
         const Expr &v = *e.args[0];
-        const bool cast = castsToNumber(v, *e.args[1]) && castsToNumber(v, *e.args[2]);
+        const Expr &low = *e.args[1];
+        const Expr &high = *e.args[2];
+        const bool cast = castsToNumber(v, low) && castsToNumber(v, high);
+        const bool castLow = castsToNumber(low, v);
+        const bool castHigh = castsToNumber(high, v);
+        // Text bounds are put in order as the value is compared with them: ignoring case.
+        const bool nocaseBounds =
+            !castLow && !castHigh && (isTextType(low.type) || isTextType(high.type));
+        const auto bounds = [&](QLatin1String pick) {
+            m_out += pick;
+            operand(low, castLow);
+            if (nocaseBounds)
+                m_out += QLatin1String(" COLLATE NOCASE");
+            m_out += QLatin1String(", ");
+            operand(high, castHigh);
+            m_out += QLatin1Char(')');
+        };
         m_out += QLatin1Char('(');
         operand(v, cast);
         if (!cast && needsNocase(v))
             m_out += QLatin1String(" COLLATE NOCASE");
         m_out += e.negated ? QLatin1String(" NOT BETWEEN ") : QLatin1String(" BETWEEN ");
-        operand(*e.args[1], castsToNumber(*e.args[1], v));
+        bounds(QLatin1String("min("));
         m_out += QLatin1String(" AND ");
-        operand(*e.args[2], castsToNumber(*e.args[2], v));
+        bounds(QLatin1String("max("));
         m_out += QLatin1Char(')');
         return;
     }

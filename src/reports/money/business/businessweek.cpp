@@ -7,6 +7,7 @@
 #include "timetable/programs.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 
 namespace businessweek {
@@ -44,15 +45,41 @@ std::optional<QDate> ReadDate(const QString &text, const QDate &today)
     return day;
 }
 
-int SessionOfDay(qint32 programId, const QDate &day)
+namespace {
+
+// The day's session counted from the program's first week as 1, whether the program
+// holds it or not: below 1 before the program, beyond its sessions after it.
+qint64 sessionNumber(qint32 programId, const QDate &day)
 {
     const QDateTime when(day, QTime());
     const int week = imodEnrolments::GetProgramWeek(programId, when);
-    if (week == 0 &&
-        vb::DateDiff(QStringLiteral("ww"), QVariant(imodPrograms::GetProgramStartDate(programId)),
-                     QVariant(when)) != 0)
-        return 0;
-    return week < imodPrograms::GetProgramNumSessions(programId) ? week + 1 : 0;
+    if (week != 0)
+        return qint64(week) + 1;
+    return vb::DateDiff(QStringLiteral("ww"),
+                        QVariant(imodPrograms::GetProgramStartDate(programId)), QVariant(when)) +
+           1;
+}
+
+} // namespace
+
+int SessionOfDay(qint32 programId, const QDate &day)
+{
+    const qint64 session = sessionNumber(programId, day);
+    return session >= 1 && session <= imodPrograms::GetProgramNumSessions(programId)
+               ? int(session)
+               : 0;
+}
+
+std::optional<Sessions> SessionsInRange(qint32 programId, const QDate &first, const QDate &last)
+{
+    if (last < first)
+        return std::nullopt;
+    const qint64 sessions = imodPrograms::GetProgramNumSessions(programId);
+    const qint64 from = std::max<qint64>(sessionNumber(programId, first), 1);
+    const qint64 to = std::min(sessionNumber(programId, last), sessions);
+    if (from > to)
+        return std::nullopt;
+    return Sessions{int(from), int(to)};
 }
 
 } // namespace businessweek

@@ -32,4 +32,18 @@ std::optional<QDate> ReadDate(const QString &text, const QDate &today);
 // raises the look-up's error.
 int SessionOfDay(qint32 programId, const QDate &day);
 
+// The first and the last of a program's sessions.
+struct Sessions
+{
+    int first = 0;
+    int last = 0;
+};
+
+// The program's sessions whose weeks meet the days first to last (both included): a
+// range that begins before the program's first week starts at its first session, one
+// that runs past its last week ends at its last session. Nothing when no week of the
+// program lies in the range, or the range runs backwards. Raises the look-up's error
+// for a program that does not exist.
+std::optional<Sessions> SessionsInRange(qint32 programId, const QDate &first, const QDate &last);
+
 } // namespace businessweek

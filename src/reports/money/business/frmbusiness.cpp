@@ -194,11 +194,13 @@ void frmBusiness::onLoad()
     txtFrom->setText(businessweek::DateText(week.first));
     txtTo->setText(businessweek::DateText(week.last));
 
+    m_loading = true;
     try {
         Load_Program_List();
     } catch (...) {
         // The list as far as it was filled, and the choice it made.
     }
+    m_loading = false;
     EnableDateBoxes();
 }
 
@@ -329,9 +331,27 @@ void frmBusiness::fillWeek()
         grdStats2->setRows(0);
         return;
     }
-    imodStatistics::FillProgramPeriodStats(core::listItemData(cboProgram, core::listIndex(cboProgram)),
-                                           m_sessionFrom, m_sessionTo, m_dateFrom, m_dateTo,
+    if (m_dateTo < m_dateFrom) {
+        grdStats2->setRows(0);
+        ui::Dialogs::msgBox(
+            QStringLiteral("The end date you entered is before the start date. Please try again."),
+            ui::vbExclamation | ui::vbOKOnly, QStringLiteral("Oops!"));
+        return;
+    }
+    // Attendance and catch-ups are counted over the program's weeks within the dates
+    // only: a date before its first week or after its last has no session of its own.
+    const qint32 programId = core::listItemData(cboProgram, core::listIndex(cboProgram));
+    const std::optional<businessweek::Sessions> sessions =
+        businessweek::SessionsInRange(programId, m_dateFrom, m_dateTo);
+    imodStatistics::FillProgramPeriodStats(programId, sessions ? sessions->first : 1,
+                                           sessions ? sessions->last : 0, m_dateFrom, m_dateTo,
                                            grdStats2);
+    // Told when the user chose the dates or the program; while the window opens, a default
+    // week outside the program shows 0 in the session boxes and "-" in the attendance lines.
+    if (!sessions && !m_loading)
+        ui::Dialogs::msgBox(QStringLiteral("No week of the program lies between the dates you "
+                                           "entered: only the money received is counted."),
+                            ui::vbInformation | ui::vbOKOnly, QStringLiteral("Business Overview"));
 }
 
 void frmBusiness::tellFailure()

@@ -62,4 +62,5 @@ private:
     QDate m_dateFrom, m_dateTo;
     int m_sessionFrom = 0, m_sessionTo = 0;
     bool m_checking = false;
+    bool m_loading = false; // choosing the program the window opens with
 };

@@ -323,15 +323,19 @@ void birthdays(ReportRun &run)
         return Global::SqlNumber(qint32(date.year() * 10000 + date.month() * 100 + date.day()));
     };
     RunRecordset people;
-    people.open(QStringLiteral("SELECT * FROM Students WHERE ((") +
-                Global::SqlNumber(qint32(run.from.year())) +
-                QStringLiteral(" & Format([Date of Birth], \"mmdd\")) Between ") +
-                dayNumber(run.from) + QStringLiteral(" And ") + dayNumber(run.to) +
-                QStringLiteral(") ORDER BY Format([Date of Birth],\"mmdd\")"));
-    if (people.eof()) {
+    // Between takes its bounds in either order; a range whose last day comes before its
+    // first lists nobody.
+    const bool inOrder = run.from <= run.to;
+    if (inOrder)
+        people.open(QStringLiteral("SELECT * FROM Students WHERE ((") +
+                    Global::SqlNumber(qint32(run.from.year())) +
+                    QStringLiteral(" & Format([Date of Birth], \"mmdd\")) Between ") +
+                    dayNumber(run.from) + QStringLiteral(" And ") + dayNumber(run.to) +
+                    QStringLiteral(") ORDER BY Format([Date of Birth],\"mmdd\")"));
+    if (!inOrder || people.eof()) {
         frame.line(QStringLiteral("<p>There are no birthdays.</p>"));
     }
-    while (!people.eof()) {
+    while (inOrder && !people.eof()) {
         const QVariant born = people.value(QStringLiteral("Date of Birth"));
         const QDate birth = vb::CDate(born).date();
         frame.line(QStringLiteral("<p><b>Name: </b>") + Html(people.value(1)) + QLatin1Char(' ') +

@@ -222,6 +222,63 @@ TEST_F(BusinessTest, SessionsOfTheDatesCountTheProgramsFirstWeekAsOne)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// Attendance is counted over the program's weeks inside the dates only; dates outside
+// every week of it, or written backwards, are told.
+TEST_F(BusinessTest, DatesBeforeAfterAroundAndBackwards)
+{
+    const qint32 p = program(QStringLiteral("Term"), QDate(2025, 12, 8)); // 10 weeks to 14 Feb
+    const qint32 kim = enrol(p);
+    for (int session = 1; session <= 10; ++session)
+        addAttend(kim, session, QStringLiteral("Attended"));
+    frmBusiness::setLastProgramId(p);
+    frmBusiness *w = open();
+    const QString none = QStringLiteral(
+        "No week of the program lies between the dates you entered: only the money received is "
+        "counted.");
+    const QString backwards =
+        QStringLiteral("The end date you entered is before the start date. Please try again.");
+    const struct
+    {
+        const char *what, *from, *to;
+        const char *records; // the attendance records line; "" for an empty grid
+        QString message;     // "" for none
+    } cases[] = {
+        {"before the program", "01-Nov-25", "06-Dec-25", "-", none},
+        {"from before it into its second week", "01-Nov-25", "14-Dec-25",
+         "2 of 2 enrolments (100.00%)", ""},
+        {"around the whole program", "01-Nov-25", "01-Mar-26", "10 of 10 enrolments (100.00%)",
+         ""},
+        {"from its ninth week to past its end", "01-Feb-26", "01-Mar-26",
+         "2 of 2 enrolments (100.00%)", ""},
+        {"after the program", "15-Feb-26", "01-Mar-26", "-", none},
+        {"backwards", "14-Dec-25", "08-Dec-25", "", backwards},
+        {"its first week", "08-Dec-25", "13-Dec-25", "1 of 1 enrolments (100.00%)", ""},
+    };
+    for (const auto &c : cases) {
+        w->txtFrom->setText(QString::fromLatin1(c.from));
+        w->txtTo->setText(QString::fromLatin1(c.to));
+        leave(w->txtFrom);
+        leave(w->txtTo);
+        const auto before = script->shown().size();
+        if (!c.message.isEmpty())
+            script->answer(ui::vbOK);
+        w->cmdShow_Click();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(script->shown().size(), before) << c.what;
+        } else {
+            ASSERT_EQ(script->shown().size(), before + 1) << c.what;
+            EXPECT_EQ(script->shown().last().text, c.message) << c.what;
+        }
+        if (*c.records == 0) {
+            EXPECT_EQ(w->grdStats2->rows(), 0) << c.what;
+            continue;
+        }
+        EXPECT_EQ(value(w->grdStats2, 1), QString::fromLatin1(c.records)) << c.what;
+        if (QString::fromLatin1(c.records) == QStringLiteral("-"))
+            EXPECT_EQ(value(w->grdStats2, 0), QStringLiteral("-")) << c.what;
+    }
+}
+
 TEST_F(BusinessTest, DefaultProgramWhenListedAndActive)
 {
     const qint32 first = program(QStringLiteral("Autumn"), QDate(2026, 2, 2));

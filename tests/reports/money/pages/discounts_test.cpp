@@ -82,6 +82,37 @@ TEST_F(DiscountsPage, RowsAndTotal)
     }
 }
 
+// A period written with its last day first holds the same days: the page lists the same
+// rows, and the salesperson summary gives the same figures.
+TEST_F(DiscountsPage, PeriodWrittenBackwards)
+{
+    QList<qint32> ids;
+    for (const Discount &d : QList<Discount>{
+             {3, 1, "Amy", 10}, {3, 31, "Ben", 20}, {2, 28, "Early", 30}, {4, 1, "Late", 40}})
+        ids << addPayment({.receiptNo = "",
+                           .time = on(d.month, d.day),
+                           .payer = d.payer,
+                           .amount = vb::Currency(0),
+                           .tax = vb::Currency(0),
+                           .revenue = vb::Currency(0),
+                           .discount = vb::Currency(d.amount),
+                           .discountTax = vb::Currency(0),
+                           .method = "Discount"});
+    const QDate first(2026, 3, 1), last(2026, 3, 31);
+    const QStringList expected =
+        QStringList{"<br><br>", TableLine} +
+        headRow({"ID", "RECEIPT#", "DATE", "RECEIVED FROM", "DISCOUNT", "AUTHORISED BY"}) +
+        discountRow(ids[0], "01/03/2026", "Amy", "$10.00") +
+        discountRow(ids[1], "31/03/2026", "Ben", "$20.00") +
+        QStringList{"</table>", "<br><b>Total Discount: </b>$30.00", "<br><br><br>"};
+    EXPECT_EQ(body("Discounts", first, last), expected);
+    EXPECT_EQ(body("Discounts", last, first), expected);
+
+    const QStringList summary = body("Salesperson Summary", first, last);
+    EXPECT_TRUE(summary.contains("<td align='center'><b>$30.00</b></td>")) << summary.join('\n').toStdString();
+    EXPECT_EQ(body("Salesperson Summary", last, first), summary);
+}
+
 // The cells are read by their places in the ledger's columns: the receipt number, a date
 // with its time of day, the payer and who authorised it, escaped.
 TEST_F(DiscountsPage, CellsOfARow)
