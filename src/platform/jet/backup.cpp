@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +68,44 @@ public:
     PartialCopy(const QString &target, const char *permissionsOf)
     {
         const QString base = QFileInfo(target).absoluteFilePath() + QLatin1Char('.');
+        // Made afresh when another backup took the new file for a leftover in the instant
+        // before it was locked.
+        for (int made = 0; !create(base, target, permissionsOf); ++made) {
+            if (made == 100)
+                fail(target, QString::fromLocal8Bit(std::strerror(ENOENT)));
+        }
+    }
+    ~PartialCopy()
+    {
+        if (!m_placed) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+        ::close(m_fd);
+    }
+    PartialCopy(const PartialCopy &) = delete;
+    PartialCopy &operator=(const PartialCopy &) = delete;
+
+    QString path() const { return m_path; }
+    void placed() { m_placed = true; }
+
+    // Writes what the copy holds to the disk.
+    void sync() const
+    {
+        if (::fsync(m_fd) == 0)
+            return;
+        const int error = errno;
+        throw sqliteError(resultOfSystemError(SQLITE_IOERR_FSYNC, error),
+                          QString::fromLocal8Bit(std::strerror(error)), {}, m_path);
+    }
+
+private:
+    // Creates the copy as "<base>XXXXXX.new", locks it and names it "<base>XXXXXX.part";
+    // false when the new file was gone before it was named.
+    bool create(const QString &base, const QString &target, const char *permissionsOf)
+    {
         QString made;
+        m_fd = -1;
         for (int attempt = 0; m_fd < 0; ++attempt) {
             made = base + randomTag() + QStringLiteral(".new");
             m_fd = ::open(QFile::encodeName(made).constData(),
@@ -90,37 +128,47 @@ public:
             const QByteArray to = QFile::encodeName(m_path);
             if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
                             RENAME_NOREPLACE) == 0)
-                break;
+                return true;
             // A file system without the flag: a plain rename.
             if (errno == EINVAL && ::rename(from.constData(), to.constData()) == 0)
-                break;
+                return true;
+            if (errno == ENOENT) {
+                ::close(m_fd);
+                return false;
+            }
             if (errno != EEXIST || attempt == 100) {
                 const QString why = QString::fromLocal8Bit(std::strerror(errno));
                 QFile::remove(made);
                 ::close(m_fd);
+                m_fd = -1;
                 fail(target, why);
             }
         }
     }
-    ~PartialCopy()
-    {
-        if (!m_placed) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + QStringLiteral("-journal"));
-        }
-        ::close(m_fd);
-    }
-    PartialCopy(const PartialCopy &) = delete;
-    PartialCopy &operator=(const PartialCopy &) = delete;
 
-    QString path() const { return m_path; }
-    void placed() { m_placed = true; }
-
-private:
     int m_fd = -1;
     QString m_path;
     bool m_placed = false;
 };
+
+// Whether a file starts as a rollback journal: its magic, or (a journal not yet synced,
+// as a killed copy leaves it) zeros in place of the magic and the record count, then the
+// header's nonce, the page count, and a sector size and page size that SQLite could use.
+bool isJournalStart(const QByteArray &start)
+{
+    static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    if (start.startsWith(magic))
+        return true;
+    if (start.size() < 28 || start.left(12).count('\0') != 12)
+        return false;
+    const auto sizeAt = [&](int offset) {
+        return qFromBigEndian<quint32>(start.constData() + offset);
+    };
+    const auto powerOfTwo = [](quint32 n, quint32 low, quint32 high) {
+        return n >= low && n <= high && (n & (n - 1)) == 0;
+    };
+    return powerOfTwo(sizeAt(20), 32, 65536) && powerOfTwo(sizeAt(24), 512, 65536);
+}
 
 // Whether a file is what a copy leaves: nothing yet, a database (whole or in part) or a
 // rollback journal. A file of someone else's that only has such a name is never touched.
@@ -129,17 +177,17 @@ bool isCopyOrJournal(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray start = file.read(16);
+    const QByteArray start = file.read(28);
     static const QByteArray database("SQLite format 3\0", 16);
-    static const QByteArray journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-    return start.isEmpty() || start == database || start.startsWith(journal) ||
+    return start.isEmpty() || start.startsWith(database) || isJournalStart(start) ||
            start.count('\0') == start.size();
 }
 
-// Removes a partial copy and its journal unless its writer still holds it.
-void removeUnlessInUse(const QString &path)
+// Removes a partial copy and its journal unless its writer still holds it. A new file
+// goes only when it is empty, as a copy is until it takes its name.
+void removeUnlessInUse(const QString &path, bool onlyWhenEmpty = false)
 {
-    if (!isCopyOrJournal(path))
+    if (!isCopyOrJournal(path) || (onlyWhenEmpty && QFileInfo(path).size() != 0))
         return;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -153,6 +201,69 @@ void removeUnlessInUse(const QString &path)
     ::close(fd);
 }
 
+// The failure of a copy that SQLite reported, with the system's error of the file being
+// written, so that a file-size limit reads as the full disk it is to the user.
+Error copyFailure(sqlite3 *written, int resultCode, const QString &file)
+{
+    return sqliteError(resultOfSystemError(written, resultCode),
+                       QString::fromUtf8(sqlite3_errstr(resultCode)), {}, file);
+}
+
+bool isBusy(int rc)
+{
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// Runs the backup: in steps while other connections leave the source alone long enough,
+// else in one step. Gives SQLite's last result (SQLITE_DONE when the copy is complete).
+int copyPages(sqlite3_backup *backup, const CopySteps &steps)
+{
+    // How long a copy waits for other connections to let go of the file: per step, and
+    // longer for the copy in one step, which then holds the file until it is complete.
+    const int busyWaitMs = 2 * busyTimeout();
+    const int wholeCopyWaitMs = 4 * busyTimeout();
+    const auto copied = [&] {
+        return sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
+    };
+
+    int restarts = 0;
+    int waited = 0;
+    int rc = SQLITE_OK;
+    while (restarts < steps.restarts) {
+        const int before = copied();
+        rc = sqlite3_backup_step(backup, steps.pages);
+        if (isBusy(rc)) {
+            if (waited >= busyWaitMs)
+                return rc;
+            sqlite3_sleep(RetrySleepMs);
+            waited += RetrySleepMs;
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+        waited = 0;
+        // Another connection committed since the last step: SQLite began again at the
+        // first page.
+        if (before > 0 && copied() <= before)
+            ++restarts;
+        if (steps.between)
+            steps.between(restarts);
+        // A pause, not a spin: a workstation waiting to commit takes the file meanwhile,
+        // and the window waits a moment only.
+        if (steps.pauseMs > 0)
+            sqlite3_sleep(steps.pauseMs);
+    }
+
+    waited = 0;
+    for (;;) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (!isBusy(rc) || waited >= wholeCopyWaitMs)
+            return rc;
+        sqlite3_sleep(RetrySleepMs);
+        waited += RetrySleepMs;
+    }
+}
+
 } // namespace
 
 void removeLeftoverCopies(const QString &folder)
@@ -162,6 +273,8 @@ void removeLeftoverCopies(const QString &folder)
     for (const QString &name :
          dir.entryList({QStringLiteral("*.??????.part"), QStringLiteral("*.??????.copy")}, filters))
         removeUnlessInUse(dir.filePath(name));
+    for (const QString &name : dir.entryList({QStringLiteral("*.??????.new")}, filters))
+        removeUnlessInUse(dir.filePath(name), true);
     // A journal whose copy is gone belongs to nothing.
     const QLatin1String suffix("-journal");
     for (const QString &name : dir.entryList(
@@ -174,7 +287,7 @@ void removeLeftoverCopies(const QString &folder)
 }
 
 void backupDatabase(sqlite3 *source, const QString &target,
-                    const std::function<void(const QString &copy)> &check)
+                    const std::function<void(const QString &copy)> &check, const CopySteps &steps)
 {
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
@@ -188,27 +301,22 @@ void backupDatabase(sqlite3 *source, const QString &target,
                                  SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK)
             fail(target, QString::fromUtf8(sqlite3_errmsg(dest.db)));
+        // The partial copy needs no journal: a failed copy is thrown away whole. Nor does
+        // it sync while the source is held: it is synced once, after the copy.
+        sqlite3_exec(dest.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr,
+                     nullptr, nullptr);
 
         sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
         if (!backup)
             fail(target, QString::fromUtf8(sqlite3_errmsg(dest.db)));
-        // How long a copy waits for other connections to let go of the file.
-        const int busyWaitMs = 2 * busyTimeout();
-        int waited = 0;
-        do {
-            rc = sqlite3_backup_step(backup, -1);
-            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < busyWaitMs) {
-                sqlite3_sleep(RetrySleepMs);
-                waited += RetrySleepMs;
-            }
-        } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
-                 waited < busyWaitMs);
+        rc = copyPages(backup, steps);
         const int finished = sqlite3_backup_finish(backup);
         if (rc != SQLITE_DONE)
-            throw sqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)), {}, target);
+            throw copyFailure(dest.db, rc, target);
         if (finished != SQLITE_OK)
-            throw sqliteError(dest.db, finished);
+            throw copyFailure(dest.db, finished, target);
     }
+    part.sync();
     if (check)
         check(part.path());
 
@@ -244,9 +352,9 @@ void restoreDatabase(sqlite3 *target, const QString &source)
     rc = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw sqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)), {}, targetPath);
+        throw copyFailure(target, rc, targetPath);
     if (finished != SQLITE_OK)
-        throw sqliteError(target, finished);
+        throw copyFailure(target, finished, targetPath);
 }
 
 } // namespace jet::detail
