@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace jet::detail {
 
@@ -87,6 +89,7 @@ public:
     PartialCopy &operator=(const PartialCopy &) = delete;
 
     QString path() const { return m_path; }
+    int descriptor() const { return m_fd; }
     void placed() { m_placed = true; }
 
     // Writes what the copy holds to the disk.
@@ -214,26 +217,31 @@ bool isBusy(int rc)
     return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
-// Runs the backup: in steps while other connections leave the source alone long enough,
-// else in one step. Gives SQLite's last result (SQLITE_DONE when the copy is complete).
-int copyPages(sqlite3_backup *backup, const CopySteps &steps)
+// How long a copy waits for other connections to let go of the file: per step, and
+// longer for a copy in one step, which then holds the file until it is complete.
+int stepWaitMs()
 {
-    // How long a copy waits for other connections to let go of the file: per step, and
-    // longer for the copy in one step, which then holds the file until it is complete.
-    const int busyWaitMs = 2 * busyTimeout();
-    const int wholeCopyWaitMs = 4 * busyTimeout();
+    return 2 * busyTimeout();
+}
+int wholeCopyWaitMs()
+{
+    return 4 * busyTimeout();
+}
+
+// Copies with SQLite's backup in steps until it is complete (SQLITE_DONE) or has begun
+// again `steps.restarts` times (SQLITE_OK); any other result is a failure.
+int copyInSteps(sqlite3_backup *backup, const CopySteps &steps)
+{
     const auto copied = [&] {
         return sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
     };
-
     int restarts = 0;
     int waited = 0;
-    int rc = SQLITE_OK;
     while (restarts < steps.restarts) {
         const int before = copied();
-        rc = sqlite3_backup_step(backup, steps.pages);
+        const int rc = sqlite3_backup_step(backup, steps.pages);
         if (isBusy(rc)) {
-            if (waited >= busyWaitMs)
+            if (waited >= stepWaitMs())
                 return rc;
             sqlite3_sleep(RetrySleepMs);
             waited += RetrySleepMs;
@@ -253,14 +261,153 @@ int copyPages(sqlite3_backup *backup, const CopySteps &steps)
         if (steps.pauseMs > 0)
             sqlite3_sleep(steps.pauseMs);
     }
+    return SQLITE_OK;
+}
 
-    waited = 0;
-    for (;;) {
-        rc = sqlite3_backup_step(backup, -1);
-        if (!isBusy(rc) || waited >= wholeCopyWaitMs)
+// Copies the rest with SQLite's backup in one step.
+int copyWhole(sqlite3_backup *backup)
+{
+    for (int waited = 0;; waited += RetrySleepMs) {
+        const int rc = sqlite3_backup_step(backup, -1);
+        if (!isBusy(rc) || waited >= wholeCopyWaitMs())
             return rc;
         sqlite3_sleep(RetrySleepMs);
-        waited += RetrySleepMs;
+    }
+}
+
+// Whether the source's file alone holds its committed content, as a rollback journal
+// leaves it: no write-ahead log, and no transaction of the source's own connection whose
+// changes may lie in the file uncommitted.
+bool fileHoldsTheData(sqlite3 *source)
+{
+    if (!sqlite3_get_autocommit(source))
+        return false;
+    QByteArray mode;
+    sqlite3_exec(
+        source, "PRAGMA main.journal_mode",
+        [](void *out, int, char **values, char **) {
+            *static_cast<QByteArray *>(out) = QByteArray(values[0] ? values[0] : "").toLower();
+            return 0;
+        },
+        &mode, nullptr);
+    return !mode.isEmpty() && mode != "wal";
+}
+
+// A read transaction on the source: while it lasts no other connection writes the file,
+// and a journal left by a writer that died has been rolled back into it. Reads the file
+// through SQLite's own handle of it, whose locks a descriptor of ours would release.
+class SourceRead
+{
+public:
+    SourceRead(sqlite3 *source, const QString &target)
+        : m_target(target)
+    {
+        for (int waited = 0;; waited += RetrySleepMs) {
+            int rc = sqlite3_exec(source, "BEGIN", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) {
+                rc = sqlite3_exec(source, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr,
+                                  nullptr, nullptr);
+                if (rc == SQLITE_OK)
+                    break;
+                sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            if (!isBusy(rc) || waited >= wholeCopyWaitMs())
+                throw copyFailure(source, rc, target);
+            sqlite3_sleep(RetrySleepMs);
+        }
+        m_db = source;
+        sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &m_file);
+        if (!m_file || !m_file->pMethods) {
+            end();
+            fail(target, QStringLiteral("the data file cannot be read."));
+        }
+    }
+    ~SourceRead() { end(); }
+    SourceRead(const SourceRead &) = delete;
+    SourceRead &operator=(const SourceRead &) = delete;
+
+    void end()
+    {
+        if (sqlite3 *db = std::exchange(m_db, nullptr))
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    qint64 size() const
+    {
+        sqlite3_int64 bytes = 0;
+        if (const int rc = m_file->pMethods->xFileSize(m_file, &bytes); rc != SQLITE_OK)
+            throw copyFailure(m_db, rc, m_target);
+        return bytes;
+    }
+    void read(char *into, qint64 bytes, qint64 offset) const
+    {
+        if (const int rc = m_file->pMethods->xRead(m_file, into, int(bytes), offset);
+            rc != SQLITE_OK)
+            throw copyFailure(m_db, rc, m_target);
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_file *m_file = nullptr;
+    QString m_target;
+};
+
+void writeCopy(int fd, const char *from, qint64 bytes, qint64 offset, const QString &target)
+{
+    while (bytes > 0) {
+        const ssize_t written = ::pwrite(fd, from, size_t(bytes), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            throw sqliteError(resultOfSystemError(SQLITE_IOERR_WRITE, error),
+                              QString::fromLocal8Bit(std::strerror(error)), {}, target);
+        }
+        from += written;
+        bytes -= written;
+        offset += written;
+    }
+}
+
+// Copies the source's file as it lies into the partial copy `fd`: in steps as a stepped
+// backup does, each under a read transaction of its own, so that other connections
+// commit between them; then once more under one read transaction, which only reads the
+// file and writes again the parts that changed meanwhile. That transaction holds the
+// file for the time it takes to read it, not to write a copy of it.
+void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QString &target,
+                     int restarts)
+{
+    const qint64 chunk = qint64(std::max(steps.pages, 1)) * 4096;
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    for (qint64 offset = 0;;) {
+        SourceRead read(source, target);
+        const qint64 bytes = std::min(chunk, read.size() - offset);
+        if (bytes <= 0)
+            break;
+        read.read(buffer.data(), bytes, offset);
+        read.end();
+        writeCopy(fd, buffer.constData(), bytes, offset, target);
+        offset += bytes;
+        if (steps.between)
+            steps.between(restarts);
+        if (steps.pauseMs > 0)
+            sqlite3_sleep(steps.pauseMs);
+    }
+
+    QByteArray copied(chunk, Qt::Uninitialized);
+    SourceRead read(source, target);
+    const qint64 size = read.size();
+    for (qint64 offset = 0; offset < size; offset += chunk) {
+        const qint64 bytes = std::min(chunk, size - offset);
+        read.read(buffer.data(), bytes, offset);
+        const ssize_t got = ::pread(fd, copied.data(), size_t(bytes), offset);
+        if (got != bytes || std::memcmp(buffer.constData(), copied.constData(), size_t(bytes)) != 0)
+            writeCopy(fd, buffer.constData(), bytes, offset, target);
+    }
+    if (::ftruncate(fd, size) != 0) {
+        const int error = errno;
+        throw sqliteError(resultOfSystemError(SQLITE_IOERR_TRUNCATE, error),
+                          QString::fromLocal8Bit(std::strerror(error)), {}, target);
     }
 }
 
@@ -309,12 +456,21 @@ void backupDatabase(sqlite3 *source, const QString &target,
         sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
         if (!backup)
             fail(target, QString::fromUtf8(sqlite3_errmsg(dest.db)));
-        rc = copyPages(backup, steps);
+        rc = copyInSteps(backup, steps);
+        // Other workstations kept committing: the file is copied as it lies, or, when
+        // the file alone does not hold the data, in one step.
+        const bool asFile = rc == SQLITE_OK && fileHoldsTheData(source);
+        if (rc == SQLITE_OK && !asFile)
+            rc = copyWhole(backup);
         const int finished = sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE)
+        if (!asFile && rc != SQLITE_DONE)
             throw copyFailure(dest.db, rc, target);
-        if (finished != SQLITE_OK)
+        if (!asFile && finished != SQLITE_OK)
             throw copyFailure(dest.db, finished, target);
+        if (asFile) {
+            sqlite3_close_v2(std::exchange(dest.db, nullptr));
+            copyFileInSteps(source, part.descriptor(), steps, target, steps.restarts);
+        }
     }
     part.sync();
     if (check)

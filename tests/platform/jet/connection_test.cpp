@@ -358,9 +358,10 @@ TEST_F(ConnectionTest, BackupCopiesTheOpenFile)
 }
 
 // A backup copies a few pages at a time; a commit of another connection between two
-// steps makes it begin again, and past a few such restarts it copies in one step. Either
+// steps makes it begin again. Past a few such restarts it copies the file in steps and
+// then reads it once more under one lock, writing again what changed meanwhile. Either
 // way the copy holds every row committed before it was complete.
-TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesWholeAfterAFew)
+TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesTheFileAfterAFew)
 {
     db.beginTrans();
     for (int i = 0; i < 300; ++i)
@@ -400,8 +401,8 @@ TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesWholeAfter
 
         Connection copied;
         copied.open(test::connectionString(copy));
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &copied),
-                  scalar(QStringLiteral("SELECT Count(*) FROM Students")));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &copied).toInt(),
+                  scalar(QStringLiteral("SELECT Count(*) FROM Students")).toInt());
         sqlite3_stmt *check = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(copied.openHandle(), "PRAGMA quick_check", -1, &check,
                                      nullptr),
@@ -457,6 +458,14 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
                             .arg(QString(20000, QLatin1Char('x'))));
          }},
         {"a backup", rlim_t(size / 2), [&] { db.backupTo(dir.file(QStringLiteral("copy.mdb"))); }},
+        {"a backup copying the file",
+         rlim_t(size / 2),
+         [&] {
+             detail::CopySteps steps;
+             steps.restarts = 0;
+             detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")), {},
+                                    steps);
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
