@@ -10,14 +10,20 @@ namespace jet::detail {
 // How a backup steps through the source. Each step holds the source's read lock for a
 // few hundred pages only, so that other workstations commit between steps. A commit of
 // another connection makes SQLite start a stepped copy over; after `restarts` of them
-// the copy is made in one step, holding the read lock until it is complete.
+// the file is copied as it lies, in steps of the same size, and then read once more
+// under one read lock, which writes again into the copy what changed meanwhile: the
+// lock is held for as long as reading the file takes. (A source whose file alone does
+// not hold its data, in a transaction of its own or with a write-ahead log, is copied
+// by SQLite in one step instead.)
 struct CopySteps
 {
+    // Pages per step; the file as it lies is copied in steps of as many 4 KiB blocks.
     int pages = 256;
     // The pause after each step, in which a workstation waiting to commit takes the file.
     int pauseMs = 1;
     int restarts = 3;
-    // Called between two steps with the number of restarts so far (tests write there).
+    // Called between two steps with the number of restarts so far (tests and benchmarks
+    // write and watch there).
     std::function<void(int restarts)> between;
 };
 
