@@ -1,8 +1,9 @@
 // A backup of the big data file (as it is, and grown to 2.9 GB) while two other
-// workstations save every 100 ms, each on a connection of its own with the usual busy wait: how long the backup takes, how many
-// saves went through, how long the longest one waited, and how many were refused.
-// "Backup/stepped" is the backup as the program makes it; "Backup/one_step" is SQLite's
-// backup in one step, which holds the file for the whole copy (as the program did before).
+// workstations save every 100 ms, each on a connection of its own with the usual busy
+// wait: how long the backup takes, how many saves went through, how long the longest one
+// waited, and how many were refused. "Backup/stepped" is the backup as the program makes
+// it; "Backup/one_step" is SQLite's backup in one step, which holds the file for the whole
+// copy (as the program did before).
 #include "benchdata.h"
 
 #include "platform/jet/backup.h"

@@ -44,8 +44,8 @@ QByteArray unsyncedJournal(const QString &folder)
     const QString scratch = folder + QStringLiteral("/scratch.db");
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(scratch).constData(), &db);
-    sqlite3_exec(db, "BEGIN; CREATE TABLE t (a); INSERT INTO t VALUES (zeroblob(100000))",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN; CREATE TABLE t (a); INSERT INTO t VALUES (zeroblob(100000))", nullptr,
+                 nullptr, nullptr);
     QFile file(scratch + QStringLiteral("-journal"));
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     sqlite3_close_v2(db);
@@ -432,19 +432,15 @@ TEST_F(BackupTest, PartialCopiesOfAKilledRunGoAtTheNext)
     ASSERT_EQ(unsynced.left(12), QByteArray(12, '\0'));
     ASSERT_NE(unsynced.mid(12, 4), QByteArray(4, '\0'));
     const QList<std::pair<QString, QByteArray>> left = {
-        {"ibackup1.mdb.Ab12Cd.part", firstPages},
-        {"ibackup1.mdb.Ab12Cd.part-journal", journal},
-        {"swim.mdb.Zz99Yy.copy", QByteArray()},
-        {"swim.mdb.Zz99Yy.copy-journal", journal},
-        {"old.mdb.Qq11Ww.part-journal", journal},
-        {"ibackup5.mdb.Kk22Jj.part-journal", unsynced},
+        {"ibackup1.mdb.Ab12Cd.part", firstPages}, {"ibackup1.mdb.Ab12Cd.part-journal", journal},
+        {"swim.mdb.Zz99Yy.copy", QByteArray()},   {"swim.mdb.Zz99Yy.copy-journal", journal},
+        {"old.mdb.Qq11Ww.part-journal", journal}, {"ibackup5.mdb.Kk22Jj.part-journal", unsynced},
         {"ibackup6.mdb.Nn33Mm.new", QByteArray()}};
     const QString running = folder + QStringLiteral("/ibackup3.mdb.Lv00Lv.part");
     // A copy being created, not yet named.
     const QString creating = folder + QStringLiteral("/ibackup7.mdb.Cr44Cr.new");
     // Not ours: other names, and a file of such a name that holds something else.
-    const QStringList kept = {"notes.part", "readme.txt", "plan.2024Q1.part",
-                              "plan.2024Q1.new"};
+    const QStringList kept = {"notes.part", "readme.txt", "plan.2024Q1.part", "plan.2024Q1.new"};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto &[name, bytes] : left)

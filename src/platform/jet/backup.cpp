@@ -305,8 +305,8 @@ public:
         for (int waited = 0;; waited += RetrySleepMs) {
             int rc = sqlite3_exec(source, "BEGIN", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) {
-                rc = sqlite3_exec(source, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr,
-                                  nullptr, nullptr);
+                rc = sqlite3_exec(source, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr,
+                                  nullptr);
                 if (rc == SQLITE_OK)
                     break;
                 sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -404,9 +404,9 @@ TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesTheFileAft
         EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &copied).toInt(),
                   scalar(QStringLiteral("SELECT Count(*) FROM Students")).toInt());
         sqlite3_stmt *check = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(copied.openHandle(), "PRAGMA quick_check", -1, &check,
-                                     nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_prepare_v2(copied.openHandle(), "PRAGMA quick_check", -1, &check, nullptr),
+            SQLITE_OK);
         EXPECT_EQ(sqlite3_step(check), SQLITE_ROW);
         EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
         sqlite3_finalize(check);
@@ -458,8 +458,7 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
                             .arg(QString(20000, QLatin1Char('x'))));
          }},
         {"a backup", rlim_t(size / 2), [&] { db.backupTo(dir.file(QStringLiteral("copy.mdb"))); }},
-        {"a backup copying the file",
-         rlim_t(size / 2),
+        {"a backup copying the file", rlim_t(size / 2),
          [&] {
              detail::CopySteps steps;
              steps.restarts = 0;
