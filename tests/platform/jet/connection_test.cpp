@@ -376,9 +376,13 @@ TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesTheFileAft
         const char *what;
         int commits; // between the first steps; -1: between every step
         int restarts;
+        // The source's connection has begun a transaction of its own (nothing read yet):
+        // its file may not hold what the copy must, so SQLite copies the rest in one step.
+        bool ownTransaction = false;
     } cases[] = {
         {"two commits", 2, 2},
         {"a commit between every step", -1, 3},
+        {"a commit between every step, the source in a transaction", -1, 3, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -395,7 +399,11 @@ TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesTheFileAft
             ++between;
         };
         const QString copy = dir.file(QStringLiteral("copy.mdb"));
+        if (c.ownTransaction)
+            sqlite3_exec(db.openHandle(), "BEGIN", nullptr, nullptr, nullptr);
         detail::backupDatabase(db.openHandle(), copy, {}, steps);
+        if (c.ownTransaction)
+            sqlite3_exec(db.openHandle(), "COMMIT", nullptr, nullptr, nullptr);
         EXPECT_EQ(restarts, c.restarts);
         EXPECT_GT(between, 3);
 
