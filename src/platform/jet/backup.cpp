@@ -230,7 +230,8 @@ int wholeCopyWaitMs()
 
 // Copies with SQLite's backup in steps until it is complete (SQLITE_DONE) or has begun
 // again `steps.restarts` times (SQLITE_OK); any other result is a failure.
-int copyInSteps(sqlite3_backup *backup, const CopySteps &steps)
+int copyInSteps(sqlite3_backup *backup, const CopySteps &steps,
+                const std::function<void(int pagesCopied)> &copiedTo)
 {
     const auto copied = [&] {
         return sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
@@ -254,6 +255,7 @@ int copyInSteps(sqlite3_backup *backup, const CopySteps &steps)
         // first page.
         if (before > 0 && copied() <= before)
             ++restarts;
+        copiedTo(copied());
         if (steps.between)
             steps.between(restarts);
         // A pause, not a spin: a workstation waiting to commit takes the file meanwhile,
@@ -275,6 +277,20 @@ int copyWhole(sqlite3_backup *backup)
     }
 }
 
+// The value a pragma gives, in lower case.
+QByteArray pragmaValue(sqlite3 *db, const char *pragma)
+{
+    QByteArray value;
+    sqlite3_exec(
+        db, pragma,
+        [](void *out, int, char **values, char **) {
+            *static_cast<QByteArray *>(out) = QByteArray(values[0] ? values[0] : "").toLower();
+            return 0;
+        },
+        &value, nullptr);
+    return value;
+}
+
 // Whether the source's file alone holds its committed content, as a rollback journal
 // leaves it: no write-ahead log, and no transaction of the source's own connection whose
 // changes may lie in the file uncommitted.
@@ -282,16 +298,42 @@ bool fileHoldsTheData(sqlite3 *source)
 {
     if (!sqlite3_get_autocommit(source))
         return false;
-    QByteArray mode;
-    sqlite3_exec(
-        source, "PRAGMA main.journal_mode",
-        [](void *out, int, char **values, char **) {
-            *static_cast<QByteArray *>(out) = QByteArray(values[0] ? values[0] : "").toLower();
-            return 0;
-        },
-        &mode, nullptr);
+    const QByteArray mode = pragmaValue(source, "PRAGMA main.journal_mode");
     return !mode.isEmpty() && mode != "wal";
 }
+
+// Sends the copy to the disk as it is written, a few MiB behind: its pages never pile up
+// in memory, so that the other workstations' syncs, which may have to write them first,
+// stay short, and so does the sync of the finished copy.
+class WriteBehind
+{
+public:
+    explicit WriteBehind(int fd)
+        : m_fd(fd)
+    {}
+
+    // The copy is written up to `end` (less than before: the copy began again).
+    void writtenTo(qint64 end)
+    {
+        constexpr qint64 Lag = 16 << 20;
+        if (end < m_started)
+            m_started = m_waited = 0;
+        if (end > m_started)
+            ::sync_file_range(m_fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
+        m_started = std::max(m_started, end);
+        if (end - Lag > m_waited) {
+            ::sync_file_range(m_fd, m_waited, end - Lag - m_waited,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+            m_waited = end - Lag;
+        }
+    }
+
+private:
+    int m_fd;
+    qint64 m_started = 0;
+    qint64 m_waited = 0;
+};
 
 // A read transaction on the source: while it lasts no other connection writes the file,
 // and a journal left by a writer that died has been rolled back into it. Reads the file
@@ -378,6 +420,7 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
                      int restarts)
 {
     const qint64 chunk = qint64(std::max(steps.pages, 1)) * 4096;
+    WriteBehind behind(fd);
     QByteArray buffer(chunk, Qt::Uninitialized);
     for (qint64 offset = 0;;) {
         SourceRead read(source, target);
@@ -388,6 +431,7 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
         read.end();
         writeCopy(fd, buffer.constData(), bytes, offset, target);
         offset += bytes;
+        behind.writtenTo(offset);
         if (steps.between)
             steps.between(restarts);
         if (steps.pauseMs > 0)
@@ -456,7 +500,9 @@ void backupDatabase(sqlite3 *source, const QString &target,
         sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
         if (!backup)
             fail(target, QString::fromUtf8(sqlite3_errmsg(dest.db)));
-        rc = copyInSteps(backup, steps);
+        const qint64 pageSize = pragmaValue(source, "PRAGMA main.page_size").toLongLong();
+        WriteBehind behind(part.descriptor());
+        rc = copyInSteps(backup, steps, [&](int pages) { behind.writtenTo(pages * pageSize); });
         // Other workstations kept committing: the file is copied as it lies, or, when
         // the file alone does not hold the data, in one step.
         const bool asFile = rc == SQLITE_OK && fileHoldsTheData(source);
