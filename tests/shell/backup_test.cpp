@@ -23,6 +23,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -34,6 +35,23 @@ QStringList leftovers(const QString &folder)
 {
     return QDir(folder).entryList({QStringLiteral("*.copy"), QStringLiteral("*.part")},
                                   QDir::Files);
+}
+
+// The journal of a copy killed half-way: SQLite has written its header but not yet
+// synced it, so that the magic is still zeros.
+QByteArray unsyncedJournal(const QString &folder)
+{
+    const QString scratch = folder + QStringLiteral("/scratch.db");
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(scratch).constData(), &db);
+    sqlite3_exec(db, "BEGIN; CREATE TABLE t (a); INSERT INTO t VALUES (zeroblob(100000))", nullptr,
+                 nullptr, nullptr);
+    QFile file(scratch + QStringLiteral("-journal"));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    sqlite3_close_v2(db);
+    QFile::remove(scratch);
+    QFile::remove(scratch + QStringLiteral("-journal"));
+    return bytes;
 }
 
 mode_t modeOf(const QString &path)
@@ -405,43 +423,55 @@ TEST_F(BackupTest, PartialCopiesOfAKilledRunGoAtTheNext)
              shell::RestoreDataFile(backup, fresh);
          }},
     };
-    // As a kill leaves them: the first pages of a copy, a journal, a name only.
+    // As a kill leaves them: the first pages of a copy, a journal (synced or not), a name
+    // only, a copy not yet named.
     const QByteArray firstPages = readBytes(dataFile()).left(4096);
     const QByteArray journal =
         QByteArray("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8) + QByteArray(504, '\0');
+    const QByteArray unsynced = unsyncedJournal(dir.path());
+    ASSERT_EQ(unsynced.left(12), QByteArray(12, '\0'));
+    ASSERT_NE(unsynced.mid(12, 4), QByteArray(4, '\0'));
     const QList<std::pair<QString, QByteArray>> left = {
-        {"ibackup1.mdb.Ab12Cd.part", firstPages},
-        {"ibackup1.mdb.Ab12Cd.part-journal", journal},
-        {"swim.mdb.Zz99Yy.copy", QByteArray()},
-        {"swim.mdb.Zz99Yy.copy-journal", journal},
-        {"old.mdb.Qq11Ww.part-journal", journal}};
+        {"ibackup1.mdb.Ab12Cd.part", firstPages}, {"ibackup1.mdb.Ab12Cd.part-journal", journal},
+        {"swim.mdb.Zz99Yy.copy", QByteArray()},   {"swim.mdb.Zz99Yy.copy-journal", journal},
+        {"old.mdb.Qq11Ww.part-journal", journal}, {"ibackup5.mdb.Kk22Jj.part-journal", unsynced},
+        {"ibackup6.mdb.Nn33Mm.new", QByteArray()}};
     const QString running = folder + QStringLiteral("/ibackup3.mdb.Lv00Lv.part");
+    // A copy being created, not yet named.
+    const QString creating = folder + QStringLiteral("/ibackup7.mdb.Cr44Cr.new");
     // Not ours: other names, and a file of such a name that holds something else.
-    const QStringList kept = {"notes.part", "readme.txt", "plan.2024Q1.part"};
+    const QStringList kept = {"notes.part", "readme.txt", "plan.2024Q1.part", "plan.2024Q1.new"};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         for (const auto &[name, bytes] : left)
             dir.write(QStringLiteral("copies/") + name, bytes);
         for (const QString &name : kept)
             dir.write(QStringLiteral("copies/") + name, "the user's own");
-        // The running backup holds its copy as the engine does, under a lock of its first
+        // Running backups hold their copies as the engine does, under a lock of the first
         // byte.
-        const int fd = ::open(QFile::encodeName(running).constData(), O_RDWR | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = 1;
-        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        QList<int> held;
+        for (const QString &path : {running, creating}) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600);
+            ASSERT_GE(fd, 0);
+            held << fd;
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_len = 1;
+            ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &lock), 0);
+        }
 
         c.run();
-        ::close(fd);
+        for (const int fd : held)
+            ::close(fd);
         for (const auto &[name, bytes] : left)
             EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
         for (const QString &name : kept)
             EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + name)) << name.toStdString();
-        EXPECT_TRUE(QFile::exists(running));
-        QFile::remove(running);
+        for (const QString &path : {running, creating}) {
+            EXPECT_TRUE(QFile::exists(path));
+            QFile::remove(path);
+        }
     }
     EXPECT_TRUE(isReadableDataFile(existing));
     EXPECT_TRUE(isReadableDataFile(fresh));

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace jet::detail {
 
@@ -67,7 +70,45 @@ public:
     PartialCopy(const QString &target, const char *permissionsOf)
     {
         const QString base = QFileInfo(target).absoluteFilePath() + QLatin1Char('.');
+        // Made afresh when another backup took the new file for a leftover in the instant
+        // before it was locked.
+        for (int made = 0; !create(base, target, permissionsOf); ++made) {
+            if (made == 100)
+                fail(target, QString::fromLocal8Bit(std::strerror(ENOENT)));
+        }
+    }
+    ~PartialCopy()
+    {
+        if (!m_placed) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+        ::close(m_fd);
+    }
+    PartialCopy(const PartialCopy &) = delete;
+    PartialCopy &operator=(const PartialCopy &) = delete;
+
+    QString path() const { return m_path; }
+    int descriptor() const { return m_fd; }
+    void placed() { m_placed = true; }
+
+    // Writes what the copy holds to the disk.
+    void sync() const
+    {
+        if (::fsync(m_fd) == 0)
+            return;
+        const int error = errno;
+        throw sqliteError(resultOfSystemError(SQLITE_IOERR_FSYNC, error),
+                          QString::fromLocal8Bit(std::strerror(error)), {}, m_path);
+    }
+
+private:
+    // Creates the copy as "<base>XXXXXX.new", locks it and names it "<base>XXXXXX.part";
+    // false when the new file was gone before it was named.
+    bool create(const QString &base, const QString &target, const char *permissionsOf)
+    {
         QString made;
+        m_fd = -1;
         for (int attempt = 0; m_fd < 0; ++attempt) {
             made = base + randomTag() + QStringLiteral(".new");
             m_fd = ::open(QFile::encodeName(made).constData(),
@@ -90,37 +131,47 @@ public:
             const QByteArray to = QFile::encodeName(m_path);
             if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
                             RENAME_NOREPLACE) == 0)
-                break;
+                return true;
             // A file system without the flag: a plain rename.
             if (errno == EINVAL && ::rename(from.constData(), to.constData()) == 0)
-                break;
+                return true;
+            if (errno == ENOENT) {
+                ::close(m_fd);
+                return false;
+            }
             if (errno != EEXIST || attempt == 100) {
                 const QString why = QString::fromLocal8Bit(std::strerror(errno));
                 QFile::remove(made);
                 ::close(m_fd);
+                m_fd = -1;
                 fail(target, why);
             }
         }
     }
-    ~PartialCopy()
-    {
-        if (!m_placed) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + QStringLiteral("-journal"));
-        }
-        ::close(m_fd);
-    }
-    PartialCopy(const PartialCopy &) = delete;
-    PartialCopy &operator=(const PartialCopy &) = delete;
 
-    QString path() const { return m_path; }
-    void placed() { m_placed = true; }
-
-private:
     int m_fd = -1;
     QString m_path;
     bool m_placed = false;
 };
+
+// Whether a file starts as a rollback journal: its magic, or (a journal not yet synced,
+// as a killed copy leaves it) zeros in place of the magic and the record count, then the
+// header's nonce, the page count, and a sector size and page size that SQLite could use.
+bool isJournalStart(const QByteArray &start)
+{
+    static const QByteArray magic("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    if (start.startsWith(magic))
+        return true;
+    if (start.size() < 28 || start.left(12).count('\0') != 12)
+        return false;
+    const auto sizeAt = [&](int offset) {
+        return qFromBigEndian<quint32>(start.constData() + offset);
+    };
+    const auto powerOfTwo = [](quint32 n, quint32 low, quint32 high) {
+        return n >= low && n <= high && (n & (n - 1)) == 0;
+    };
+    return powerOfTwo(sizeAt(20), 32, 65536) && powerOfTwo(sizeAt(24), 512, 65536);
+}
 
 // Whether a file is what a copy leaves: nothing yet, a database (whole or in part) or a
 // rollback journal. A file of someone else's that only has such a name is never touched.
@@ -129,17 +180,17 @@ bool isCopyOrJournal(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray start = file.read(16);
+    const QByteArray start = file.read(28);
     static const QByteArray database("SQLite format 3\0", 16);
-    static const QByteArray journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
-    return start.isEmpty() || start == database || start.startsWith(journal) ||
+    return start.isEmpty() || start.startsWith(database) || isJournalStart(start) ||
            start.count('\0') == start.size();
 }
 
-// Removes a partial copy and its journal unless its writer still holds it.
-void removeUnlessInUse(const QString &path)
+// Removes a partial copy and its journal unless its writer still holds it. A new file
+// goes only when it is empty, as a copy is until it takes its name.
+void removeUnlessInUse(const QString &path, bool onlyWhenEmpty = false)
 {
-    if (!isCopyOrJournal(path))
+    if (!isCopyOrJournal(path) || (onlyWhenEmpty && QFileInfo(path).size() != 0))
         return;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
@@ -153,6 +204,257 @@ void removeUnlessInUse(const QString &path)
     ::close(fd);
 }
 
+// The failure of a copy that SQLite reported, with the system's error of the file being
+// written, so that a file-size limit reads as the full disk it is to the user.
+Error copyFailure(sqlite3 *written, int resultCode, const QString &file)
+{
+    return sqliteError(resultOfSystemError(written, resultCode),
+                       QString::fromUtf8(sqlite3_errstr(resultCode)), {}, file);
+}
+
+bool isBusy(int rc)
+{
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// How long a copy waits for other connections to let go of the file: per step, and
+// longer for a copy in one step, which then holds the file until it is complete.
+int stepWaitMs()
+{
+    return 2 * busyTimeout();
+}
+int wholeCopyWaitMs()
+{
+    return 4 * busyTimeout();
+}
+
+// Copies with SQLite's backup in steps until it is complete (SQLITE_DONE) or has begun
+// again `steps.restarts` times (SQLITE_OK); any other result is a failure.
+int copyInSteps(sqlite3_backup *backup, const CopySteps &steps,
+                const std::function<void(int pagesCopied)> &copiedTo)
+{
+    const auto copied = [&] {
+        return sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
+    };
+    int restarts = 0;
+    int waited = 0;
+    while (restarts < steps.restarts) {
+        const int before = copied();
+        const int rc = sqlite3_backup_step(backup, steps.pages);
+        if (isBusy(rc)) {
+            if (waited >= stepWaitMs())
+                return rc;
+            sqlite3_sleep(RetrySleepMs);
+            waited += RetrySleepMs;
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+        waited = 0;
+        // Another connection committed since the last step: SQLite began again at the
+        // first page.
+        if (before > 0 && copied() <= before)
+            ++restarts;
+        copiedTo(copied());
+        if (steps.between)
+            steps.between(restarts);
+        // A pause, not a spin: a workstation waiting to commit takes the file meanwhile,
+        // and the window waits a moment only.
+        if (steps.pauseMs > 0)
+            sqlite3_sleep(steps.pauseMs);
+    }
+    return SQLITE_OK;
+}
+
+// Copies the rest with SQLite's backup in one step.
+int copyWhole(sqlite3_backup *backup)
+{
+    for (int waited = 0;; waited += RetrySleepMs) {
+        const int rc = sqlite3_backup_step(backup, -1);
+        if (!isBusy(rc) || waited >= wholeCopyWaitMs())
+            return rc;
+        sqlite3_sleep(RetrySleepMs);
+    }
+}
+
+// The value a pragma gives, in lower case.
+QByteArray pragmaValue(sqlite3 *db, const char *pragma)
+{
+    QByteArray value;
+    sqlite3_exec(
+        db, pragma,
+        [](void *out, int, char **values, char **) {
+            *static_cast<QByteArray *>(out) = QByteArray(values[0] ? values[0] : "").toLower();
+            return 0;
+        },
+        &value, nullptr);
+    return value;
+}
+
+// Whether the source's file alone holds its committed content, as a rollback journal
+// leaves it: no write-ahead log, and no transaction of the source's own connection whose
+// changes may lie in the file uncommitted.
+bool fileHoldsTheData(sqlite3 *source)
+{
+    if (!sqlite3_get_autocommit(source))
+        return false;
+    const QByteArray mode = pragmaValue(source, "PRAGMA main.journal_mode");
+    return !mode.isEmpty() && mode != "wal";
+}
+
+// Sends the copy to the disk as it is written, a few MiB behind: its pages never pile up
+// in memory, so that the other workstations' syncs, which may have to write them first,
+// stay short, and so does the sync of the finished copy.
+class WriteBehind
+{
+public:
+    explicit WriteBehind(int fd)
+        : m_fd(fd)
+    {}
+
+    // The copy is written up to `end` (less than before: the copy began again).
+    void writtenTo(qint64 end)
+    {
+        constexpr qint64 Lag = 16 << 20;
+        if (end < m_started)
+            m_started = m_waited = 0;
+        if (end > m_started)
+            ::sync_file_range(m_fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
+        m_started = std::max(m_started, end);
+        if (end - Lag > m_waited) {
+            ::sync_file_range(m_fd, m_waited, end - Lag - m_waited,
+                              SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                  SYNC_FILE_RANGE_WAIT_AFTER);
+            m_waited = end - Lag;
+        }
+    }
+
+private:
+    int m_fd;
+    qint64 m_started = 0;
+    qint64 m_waited = 0;
+};
+
+// A read transaction on the source: while it lasts no other connection writes the file,
+// and a journal left by a writer that died has been rolled back into it. Reads the file
+// through SQLite's own handle of it, whose locks a descriptor of ours would release.
+class SourceRead
+{
+public:
+    SourceRead(sqlite3 *source, const QString &target)
+        : m_target(target)
+    {
+        for (int waited = 0;; waited += RetrySleepMs) {
+            int rc = sqlite3_exec(source, "BEGIN", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) {
+                rc = sqlite3_exec(source, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr,
+                                  nullptr);
+                if (rc == SQLITE_OK)
+                    break;
+                sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            if (!isBusy(rc) || waited >= wholeCopyWaitMs())
+                throw copyFailure(source, rc, target);
+            sqlite3_sleep(RetrySleepMs);
+        }
+        m_db = source;
+        sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &m_file);
+        if (!m_file || !m_file->pMethods) {
+            end();
+            fail(target, QStringLiteral("the data file cannot be read."));
+        }
+    }
+    ~SourceRead() { end(); }
+    SourceRead(const SourceRead &) = delete;
+    SourceRead &operator=(const SourceRead &) = delete;
+
+    void end()
+    {
+        if (sqlite3 *db = std::exchange(m_db, nullptr))
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
+    qint64 size() const
+    {
+        sqlite3_int64 bytes = 0;
+        if (const int rc = m_file->pMethods->xFileSize(m_file, &bytes); rc != SQLITE_OK)
+            throw copyFailure(m_db, rc, m_target);
+        return bytes;
+    }
+    void read(char *into, qint64 bytes, qint64 offset) const
+    {
+        if (const int rc = m_file->pMethods->xRead(m_file, into, int(bytes), offset);
+            rc != SQLITE_OK)
+            throw copyFailure(m_db, rc, m_target);
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_file *m_file = nullptr;
+    QString m_target;
+};
+
+void writeCopy(int fd, const char *from, qint64 bytes, qint64 offset, const QString &target)
+{
+    while (bytes > 0) {
+        const ssize_t written = ::pwrite(fd, from, size_t(bytes), offset);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            throw sqliteError(resultOfSystemError(SQLITE_IOERR_WRITE, error),
+                              QString::fromLocal8Bit(std::strerror(error)), {}, target);
+        }
+        from += written;
+        bytes -= written;
+        offset += written;
+    }
+}
+
+// Copies the source's file as it lies into the partial copy `fd`: in steps as a stepped
+// backup does, each under a read transaction of its own, so that other connections
+// commit between them; then once more under one read transaction, which only reads the
+// file and writes again the parts that changed meanwhile. That transaction holds the
+// file for the time it takes to read it, not to write a copy of it.
+void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QString &target,
+                     int restarts)
+{
+    const qint64 chunk = qint64(std::max(steps.pages, 1)) * 4096;
+    WriteBehind behind(fd);
+    QByteArray buffer(chunk, Qt::Uninitialized);
+    for (qint64 offset = 0;;) {
+        SourceRead read(source, target);
+        const qint64 bytes = std::min(chunk, read.size() - offset);
+        if (bytes <= 0)
+            break;
+        read.read(buffer.data(), bytes, offset);
+        read.end();
+        writeCopy(fd, buffer.constData(), bytes, offset, target);
+        offset += bytes;
+        behind.writtenTo(offset);
+        if (steps.between)
+            steps.between(restarts);
+        if (steps.pauseMs > 0)
+            sqlite3_sleep(steps.pauseMs);
+    }
+
+    QByteArray copied(chunk, Qt::Uninitialized);
+    SourceRead read(source, target);
+    const qint64 size = read.size();
+    for (qint64 offset = 0; offset < size; offset += chunk) {
+        const qint64 bytes = std::min(chunk, size - offset);
+        read.read(buffer.data(), bytes, offset);
+        const ssize_t got = ::pread(fd, copied.data(), size_t(bytes), offset);
+        if (got != bytes || std::memcmp(buffer.constData(), copied.constData(), size_t(bytes)) != 0)
+            writeCopy(fd, buffer.constData(), bytes, offset, target);
+    }
+    if (::ftruncate(fd, size) != 0) {
+        const int error = errno;
+        throw sqliteError(resultOfSystemError(SQLITE_IOERR_TRUNCATE, error),
+                          QString::fromLocal8Bit(std::strerror(error)), {}, target);
+    }
+}
+
 } // namespace
 
 void removeLeftoverCopies(const QString &folder)
@@ -162,6 +464,8 @@ void removeLeftoverCopies(const QString &folder)
     for (const QString &name :
          dir.entryList({QStringLiteral("*.??????.part"), QStringLiteral("*.??????.copy")}, filters))
         removeUnlessInUse(dir.filePath(name));
+    for (const QString &name : dir.entryList({QStringLiteral("*.??????.new")}, filters))
+        removeUnlessInUse(dir.filePath(name), true);
     // A journal whose copy is gone belongs to nothing.
     const QLatin1String suffix("-journal");
     for (const QString &name : dir.entryList(
@@ -174,7 +478,7 @@ void removeLeftoverCopies(const QString &folder)
 }
 
 void backupDatabase(sqlite3 *source, const QString &target,
-                    const std::function<void(const QString &copy)> &check)
+                    const std::function<void(const QString &copy)> &check, const CopySteps &steps)
 {
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
@@ -188,27 +492,33 @@ void backupDatabase(sqlite3 *source, const QString &target,
                                  SQLITE_OPEN_READWRITE, nullptr);
         if (rc != SQLITE_OK)
             fail(target, QString::fromUtf8(sqlite3_errmsg(dest.db)));
+        // The partial copy needs no journal: a failed copy is thrown away whole. Nor does
+        // it sync while the source is held: it is synced once, after the copy.
+        sqlite3_exec(dest.db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr,
+                     nullptr, nullptr);
 
         sqlite3_backup *backup = sqlite3_backup_init(dest.db, "main", source, "main");
         if (!backup)
             fail(target, QString::fromUtf8(sqlite3_errmsg(dest.db)));
-        // How long a copy waits for other connections to let go of the file.
-        const int busyWaitMs = 2 * busyTimeout();
-        int waited = 0;
-        do {
-            rc = sqlite3_backup_step(backup, -1);
-            if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && waited < busyWaitMs) {
-                sqlite3_sleep(RetrySleepMs);
-                waited += RetrySleepMs;
-            }
-        } while ((rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
-                 waited < busyWaitMs);
+        const qint64 pageSize = pragmaValue(source, "PRAGMA main.page_size").toLongLong();
+        WriteBehind behind(part.descriptor());
+        rc = copyInSteps(backup, steps, [&](int pages) { behind.writtenTo(pages * pageSize); });
+        // Other workstations kept committing: the file is copied as it lies, or, when
+        // the file alone does not hold the data, in one step.
+        const bool asFile = rc == SQLITE_OK && fileHoldsTheData(source);
+        if (rc == SQLITE_OK && !asFile)
+            rc = copyWhole(backup);
         const int finished = sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE)
-            throw sqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)), {}, target);
-        if (finished != SQLITE_OK)
-            throw sqliteError(dest.db, finished);
+        if (!asFile && rc != SQLITE_DONE)
+            throw copyFailure(dest.db, rc, target);
+        if (!asFile && finished != SQLITE_OK)
+            throw copyFailure(dest.db, finished, target);
+        if (asFile) {
+            sqlite3_close_v2(std::exchange(dest.db, nullptr));
+            copyFileInSteps(source, part.descriptor(), steps, target, steps.restarts);
+        }
     }
+    part.sync();
     if (check)
         check(part.path());
 
@@ -244,9 +554,9 @@ void restoreDatabase(sqlite3 *target, const QString &source)
     rc = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw sqliteError(rc, QString::fromUtf8(sqlite3_errstr(rc)), {}, targetPath);
+        throw copyFailure(target, rc, targetPath);
     if (finished != SQLITE_OK)
-        throw sqliteError(target, finished);
+        throw copyFailure(target, finished, targetPath);
 }
 
 } // namespace jet::detail

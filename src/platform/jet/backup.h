@@ -7,14 +7,35 @@ struct sqlite3;
 
 namespace jet::detail {
 
+// How a backup steps through the source. Each step holds the source's read lock for a
+// few hundred pages only, so that other workstations commit between steps. A commit of
+// another connection makes SQLite start a stepped copy over; after `restarts` of them
+// the file is copied as it lies, in steps of the same size, and then read once more
+// under one read lock, which writes again into the copy what changed meanwhile: the
+// lock is held for as long as reading the file takes. (A source whose file alone does
+// not hold its data, in a transaction of its own or with a write-ahead log, is copied
+// by SQLite in one step instead.)
+struct CopySteps
+{
+    // Pages per step; the file as it lies is copied in steps of as many 4 KiB blocks.
+    int pages = 256;
+    // The pause after each step, in which a workstation waiting to commit takes the file.
+    int pauseMs = 1;
+    int restarts = 3;
+    // Called between two steps with the number of restarts so far (tests and benchmarks
+    // write and watch there).
+    std::function<void(int restarts)> between;
+};
+
 // Copies the open database to `target` with SQLite's online backup, so that the copy
 // is consistent while other connections use the file. The copy is written beside the
 // target under a temporary name ("<target>.XXXXXX.part", with the source file's
-// permissions), given to `check` when there is one, and moved into place only when it
-// is complete and checked: an existing file at `target` is replaced only by a good
-// copy, and the journal of the file it replaces goes with it. Throws jet::Error.
+// permissions), synced to disk, given to `check` when there is one, and moved into place
+// only when it is complete and checked: an existing file at `target` is replaced only by
+// a good copy, and the journal of the file it replaces goes with it. Throws jet::Error.
 void backupDatabase(sqlite3 *source, const QString &target,
-                    const std::function<void(const QString &copy)> &check = {});
+                    const std::function<void(const QString &copy)> &check = {},
+                    const CopySteps &steps = {});
 
 // Writes the whole content of the data file at `source` into the open database `target`
 // with SQLite's backup, which takes the target's write lock (waiting as its statements
@@ -23,9 +44,10 @@ void backupDatabase(sqlite3 *source, const QString &target,
 void restoreDatabase(sqlite3 *target, const QString &source);
 
 // Removes from a folder what a killed backup or restore left: partial copies
-// ("*.XXXXXX.part", and "*.XXXXXX.copy" of earlier versions) and their journals. A copy
-// that a running backup is still writing is held under a lock and stays; a file with
-// such a name that is neither empty, a database nor a journal is not one of ours.
+// ("*.XXXXXX.part", and "*.XXXXXX.copy" of earlier versions), their journals, and the
+// empty "*.XXXXXX.new" a copy is created as before it takes its name. A copy that a
+// running backup is still writing is held under a lock and stays; a file with such a
+// name that is neither empty, a database nor a journal is not one of ours.
 void removeLeftoverCopies(const QString &folder);
 
 } // namespace jet::detail

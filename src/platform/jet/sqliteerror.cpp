@@ -1,6 +1,7 @@
 #include "sqliteerror.h"
 
 #include <QRegularExpression>
+#include <cerrno>
 #include <sqlite3.h>
 
 namespace jet::detail {
@@ -30,6 +31,24 @@ bool runtimeError(const QString &message, long &number, QString &description)
 }
 
 } // namespace
+
+int resultOfSystemError(int resultCode, int systemError)
+{
+    const bool noSpace = systemError == EFBIG || systemError == ENOSPC || systemError == EDQUOT;
+    return (resultCode & 0xff) == SQLITE_IOERR && noSpace ? SQLITE_FULL : resultCode;
+}
+
+int resultOfSystemError(sqlite3 *db, int resultCode)
+{
+    if ((resultCode & 0xff) != SQLITE_IOERR)
+        return resultCode;
+    // SQLite reads errno for the connection only once it has rolled back, when a later
+    // call may have changed it; the file keeps the error of its own failed write.
+    int systemError = sqlite3_system_errno(db);
+    if (systemError == 0)
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &systemError);
+    return resultOfSystemError(resultCode, systemError);
+}
 
 QString unrecognisedFormat(const QString &file)
 {
@@ -145,6 +164,8 @@ Error sqliteError(int resultCode, const QString &message, const QString &stateme
 Error sqliteError(sqlite3 *db, int resultCode, const QString &statement)
 {
     const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
+    if (db)
+        resultCode = resultOfSystemError(db, resultCode);
     return sqliteError(resultCode,
                        QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode)),
                        statement, QString::fromUtf8(file ? file : ""));

@@ -16,6 +16,13 @@ Error sqliteError(int resultCode, const QString &message, const QString &stateme
 // The same, reading the message of the connection's last failure.
 Error sqliteError(sqlite3 *db, int resultCode, const QString &statement = {});
 
+// SQLite reports a write refused for the file-size limit, or a full disk found only when
+// the file is synced, as an I/O error: given the system's error (errno) of the failure,
+// such a result is SQLITE_FULL; any other is kept.
+int resultOfSystemError(int resultCode, int systemError);
+// The same with the system's error of the connection's last failure, or of its file's.
+int resultOfSystemError(sqlite3 *db, int resultCode);
+
 // Descriptions shared by several places.
 QString unrecognisedFormat(const QString &file);
 

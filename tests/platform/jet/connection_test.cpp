@@ -1,10 +1,14 @@
 #include "fixture.h"
 
+#include "platform/jet/backup.h"
 #include "platform/jet/recordset.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 using namespace jet;
 using jet::test::DataFileTest;
@@ -351,6 +355,132 @@ TEST_F(ConnectionTest, BackupCopiesTheOpenFile)
     const QString nowhere = dir.file(QStringLiteral("no/such/folder/copy.mdb"));
     EXPECT_EQ(errorNumber([&] { db.backupTo(nowhere); }), err::Unspecified);
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// A backup copies a few pages at a time; a commit of another connection between two
+// steps makes it begin again. Past a few such restarts it copies the file in steps and
+// then reads it once more under one lock, writing again what changed meanwhile. Either
+// way the copy holds every row committed before it was complete.
+TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesTheFileAfterAFew)
+{
+    db.beginTrans();
+    for (int i = 0; i < 300; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+    Connection other;
+    openSecond(other);
+
+    const struct
+    {
+        const char *what;
+        int commits; // between the first steps; -1: between every step
+        int restarts;
+        // The source's connection has begun a transaction of its own (nothing read yet):
+        // its file may not hold what the copy must, so SQLite copies the rest in one step.
+        bool ownTransaction = false;
+    } cases[] = {
+        {"two commits", 2, 2},
+        {"a commit between every step", -1, 3},
+        {"a commit between every step, the source in a transaction", -1, 3, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        detail::CopySteps steps;
+        steps.pages = 4;
+        steps.pauseMs = 0;
+        steps.restarts = 3;
+        int between = 0;
+        int restarts = 0;
+        steps.between = [&](int soFar) {
+            restarts = soFar;
+            if (c.commits < 0 || between < c.commits)
+                other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('during')"));
+            ++between;
+        };
+        const QString copy = dir.file(QStringLiteral("copy.mdb"));
+        if (c.ownTransaction)
+            sqlite3_exec(db.openHandle(), "BEGIN", nullptr, nullptr, nullptr);
+        detail::backupDatabase(db.openHandle(), copy, {}, steps);
+        if (c.ownTransaction)
+            sqlite3_exec(db.openHandle(), "COMMIT", nullptr, nullptr, nullptr);
+        EXPECT_EQ(restarts, c.restarts);
+        EXPECT_GT(between, 3);
+
+        Connection copied;
+        copied.open(test::connectionString(copy));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &copied).toInt(),
+                  scalar(QStringLiteral("SELECT Count(*) FROM Students")).toInt());
+        sqlite3_stmt *check = nullptr;
+        ASSERT_EQ(
+            sqlite3_prepare_v2(copied.openHandle(), "PRAGMA quick_check", -1, &check, nullptr),
+            SQLITE_OK);
+        EXPECT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+    }
+}
+
+// A write past the file-size limit fails as the disk being full does, whether a statement
+// grows the data file or a backup writes its copy.
+TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
+{
+    db.execute(QStringLiteral("CREATE TABLE Notes (Body MEMO)"));
+    const qint64 size = QFileInfo(path).size();
+    struct Limit
+    {
+        rlimit before = {};
+        void (*handler)(int) = nullptr;
+        explicit Limit(rlim_t bytes)
+        {
+            ::getrlimit(RLIMIT_FSIZE, &before);
+            handler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = before;
+            limit.rlim_cur = bytes;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~Limit()
+        {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, handler);
+        }
+    };
+    const QString full = QStringLiteral("Not enough space on disk.");
+    const auto description = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const Error &e) {
+            return e.description();
+        }
+        return QString();
+    };
+    const struct
+    {
+        const char *what;
+        rlim_t limit;
+        std::function<void()> write;
+    } cases[] = {
+        {"a statement", rlim_t(size + 2048),
+         [&] {
+             db.execute(QStringLiteral("INSERT INTO Notes (Body) VALUES ('%1')")
+                            .arg(QString(20000, QLatin1Char('x'))));
+         }},
+        {"a backup", rlim_t(size / 2), [&] { db.backupTo(dir.file(QStringLiteral("copy.mdb"))); }},
+        {"a backup copying the file", rlim_t(size / 2),
+         [&] {
+             detail::CopySteps steps;
+             steps.restarts = 0;
+             detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")), {},
+                                    steps);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Limit limit(c.limit);
+        EXPECT_EQ(description(c.write), full);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Notes")).toInt(), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(ConnectionTest, DescribesTheStructure)
