@@ -56,7 +56,10 @@ PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &
     if (!zip)
         return PackageWrite::CannotCreate;
     for (const PackagePart &p : parts) {
-        zip_source_t *source = zip_source_buffer(zip, p.data.data(), p.data.size(), 0);
+        // A file is read from its start to its end (-1) when the package is closed.
+        zip_source_t *source =
+            p.file.isEmpty() ? zip_source_buffer(zip, p.data.data(), p.data.size(), 0)
+                             : zip_source_file(zip, QFile::encodeName(p.file).constData(), 0, -1);
         if (!source ||
             zip_file_add(zip, p.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             if (source)
