@@ -85,6 +85,22 @@ protected:
         zip_close(zip);
         return out;
     }
+    // The part's system and external file attributes.
+    std::pair<int, quint32> attributes(const QString &path, const char *name)
+    {
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (!zip)
+            return {-1, 0};
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        const zip_int64_t index = zip_name_locate(zip, name, 0);
+        if (index < 0 || zip_file_get_external_attributes(zip, zip_uint64_t(index), 0, &system,
+                                                          &attributes) != 0)
+            system = 0xff;
+        zip_close(zip);
+        return {system, attributes};
+    }
     QString makeTemplate(const QString &name, bool dotx)
     {
         const std::string type = dotx ? "template" : "document";
@@ -401,6 +417,8 @@ TEST_F(DocxMergeTest, WritesTheMainDocumentExactly)
         const QString out = dir.path() + "/out.docx";
         office::MergeFormLetters(c.tmpl, c.data, out);
         EXPECT_EQ(readPart(out, "word/document.xml"), head + c.body + "</w:document>");
+        // Stored as the other parts are, whichever way it was written.
+        EXPECT_EQ(attributes(out, "word/document.xml"), attributes(out, "[Content_Types].xml"));
     }
 }
 
