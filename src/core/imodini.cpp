@@ -2,6 +2,7 @@
 
 #include "platform/vb/error.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTextStream>
 
@@ -13,14 +14,26 @@ QString ReadIniValue(const QString &filePath, const QString &section, const QStr
 }
 
 IniFile::IniFile(const QString &filePath)
+    : IniFile(fromContents(contentsOf(filePath)))
+{}
+
+QByteArray IniFile::contentsOf(const QString &filePath)
 {
     QFile file(filePath);
     if (!file.exists())
-        return;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
         throw vb::Error(vb::err::PermissionDenied);
+    return file.readAll();
+}
 
-    QTextStream in(&file);
+IniFile IniFile::fromContents(const QByteArray &contents)
+{
+    IniFile ini;
+    QBuffer buffer;
+    buffer.setData(contents);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&buffer);
     Section *current = nullptr;
     QString line;
     while (in.readLineInto(&line)) {
@@ -28,7 +41,7 @@ IniFile::IniFile(const QString &filePath)
             // Only a line that is "[name]" whole opens a section; any other ends one.
             current = line.size() >= 2 && line.startsWith(QLatin1Char('[')) &&
                               line.endsWith(QLatin1Char(']'))
-                          ? &m_sections[line.mid(1, line.size() - 2).toCaseFolded()]
+                          ? &ini.m_sections[line.mid(1, line.size() - 2).toCaseFolded()]
                           : nullptr;
             continue;
         }
@@ -42,6 +55,7 @@ IniFile::IniFile(const QString &filePath)
                 current->byKey.insert(name, line.mid(equals + 1));
         }
     }
+    return ini;
 }
 
 QString IniFile::value(const QString &section, const QString &key) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,11 @@ public:
     IniFile() = default;
     // Reads the file; raises what ReadIniValue raises.
     explicit IniFile(const QString &filePath);
+    // The bytes that IniFile(filePath) reads: none for a missing file; raises what
+    // ReadIniValue raises.
+    static QByteArray contentsOf(const QString &filePath);
+    // The entries of a file's bytes.
+    static IniFile fromContents(const QByteArray &contents);
 
     QString value(const QString &section, const QString &key) const;
 

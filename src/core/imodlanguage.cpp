@@ -25,10 +25,18 @@ QString GetUserLanguageId()
     return os::Language::userLanguageId();
 }
 
+namespace {
+
+QString languageFilePath()
+{
+    return os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("Language.ini"));
+}
+
+} // namespace
+
 QString LanguageFile()
 {
-    const QString path =
-        os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("Language.ini"));
+    const QString path = languageFilePath();
     if (!QFile::exists(path) && QFile::copy(QStringLiteral(":/core/Language.ini"), path))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                         QFile::ReadOther);
@@ -75,12 +83,13 @@ struct FileStamp
 // The language file as last read. A change made within the same tick of the file
 // system's clock as the one read could leave the stamp as it was: the file is trusted
 // to be unchanged while its stamp holds only once it was read well after its last
-// change, and read again on every call until then.
+// change; until then it is read on every call (and parsed again when its bytes differ).
 struct LanguageCache
 {
     QString path;
     FileStamp stamp;
     bool trusted = false;
+    QByteArray contents;
     imodINI::IniFile file;
 };
 
@@ -89,13 +98,21 @@ constexpr qint64 SettledSeconds = 2;
 const imodINI::IniFile &languageFileRead()
 {
     static LanguageCache cache;
-    const QString path = LanguageFile();
-    const FileStamp stamp = FileStamp::of(path);
+    const QString path = languageFilePath();
+    FileStamp stamp = FileStamp::of(path);
+    if (!stamp.exists) {
+        LanguageFile(); // installs it
+        stamp = FileStamp::of(path);
+    }
     if (cache.trusted && cache.path == path && cache.stamp == stamp)
         return cache.file;
     cache.trusted = false;
-    cache.file = imodINI::IniFile(path);
-    cache.path = path;
+    const QByteArray contents = imodINI::IniFile::contentsOf(path);
+    if (cache.path != path || contents != cache.contents) {
+        cache.file = imodINI::IniFile::fromContents(contents);
+        cache.contents = contents;
+        cache.path = path;
+    }
     cache.stamp = stamp;
     const qint64 lastChange = std::max(stamp.modified.tv_sec, stamp.changed.tv_sec);
     cache.trusted = QDateTime::currentSecsSinceEpoch() - lastChange > SettledSeconds;
