@@ -9,8 +9,10 @@
 #include "platform/ui/printers.h"
 #include "support/tempdir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -132,6 +134,43 @@ TEST_F(AppDataTest, TranslateReadsTheUsersSectionOfAnExistingFile)
     EXPECT_EQ(imodLanguage::Translate("Centre"), "Center");
     EXPECT_EQ(imodLanguage::Translate("Mobile"), "Mobile");
     EXPECT_EQ(imodLanguage::Translate("DateFormat"), "DateFormat"); // a file of the user's own
+}
+
+// The language file is read once and again whenever it changes: a user's edit between two
+// reports (of the same size, its modification time put back), and a new file or folder.
+TEST_F(AppDataTest, TranslateFollowsTheLanguageFileAsItChanges)
+{
+    const QByteArray section = "[" + imodLanguage::GetUserLanguageId().toUtf8() + "]\n";
+    const QString file = dir.write("home/Language.ini", section + "Postcode=Zip Code\n");
+    EXPECT_EQ(imodLanguage::Translate("Postcode"), "Zip Code");
+    const QDateTime written = QFileInfo(file).lastModified();
+    const struct
+    {
+        const char *lines;
+        const char *postcode;
+    } edits[] = {
+        {"Postcode=Zip Cods\n", "Zip Cods"},                  // the same size
+        {"Postcode=Post Code\nCentre=Center\n", "Post Code"}, // longer
+        {"Centre=Center\n", "Postcode"},                      // the entry gone
+    };
+    for (const auto &e : edits) {
+        dir.write("home/Language.ini", section + e.lines);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+        f.close();
+        EXPECT_EQ(imodLanguage::Translate("Postcode"), e.postcode) << e.lines;
+        EXPECT_EQ(imodLanguage::Translate("Postcode"), e.postcode) << e.lines;
+    }
+
+    // Another application data folder has its own file.
+    EnvGuard other{"OVIXIAN_HOME", (dir.path() + "/other").toUtf8()};
+    dir.write("other/Language.ini", section + "Postcode=ZIP\n");
+    EXPECT_EQ(imodLanguage::Translate("Postcode"), "ZIP");
+    // A file removed is installed again from the program's own.
+    ASSERT_TRUE(QFile::remove(dir.file("other/Language.ini")));
+    EXPECT_EQ(imodLanguage::Translate("Postcode"), "Postcode");
+    EXPECT_TRUE(QFile::exists(dir.file("other/Language.ini")));
 }
 
 TEST(Registry, ValuesReadBackWithoutTrailingSpaces)

@@ -3,8 +3,10 @@
 
 #include "platform/vb/error.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <pugixml.hpp>
 
@@ -51,18 +53,29 @@ PackagePart *findPart(std::vector<PackagePart> &parts, const std::string &name)
     return nullptr;
 }
 
+struct StringWriter : pugi::xml_writer
+{
+    std::string out;
+    void write(const void *data, size_t size) override
+    {
+        out.append(static_cast<const char *>(data), size);
+    }
+};
+
 std::string xmlText(const pugi::xml_document &doc)
 {
-    struct Writer : pugi::xml_writer
-    {
-        std::string out;
-        void write(const void *data, size_t size) override
-        {
-            out.append(static_cast<const char *>(data), size);
-        }
-    } writer;
+    StringWriter writer;
     doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return writer.out;
+}
+
+// Appends a node as it is written inside its document.
+void appendXml(std::string &out, pugi::xml_node node)
+{
+    StringWriter writer;
+    writer.out = std::move(out);
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    out = std::move(writer.out);
 }
 
 // The field name of a field instruction " MERGEFIELD  Name \* MERGEFORMAT", or empty.
@@ -172,17 +185,23 @@ void fillComplexFields(pugi::xml_node root, const FieldValue &value)
     }
 }
 
-// The main document's body taken apart: the template's main text kept aside, and
-// the body rebuilt from copies of it, each closed as a section of its own.
+// The main document written as it is made: the template's main text kept aside, and each
+// filled copy of it serialised and appended to a temporary file as it is made, after the
+// head of the document (everything before the body's content). The tail (the body's
+// section properties and what closes the document) is written after the copies when the
+// document is saved; no more than one copy is ever a tree.
 struct Body
 {
-    pugi::xml_document doc;
-    pugi::xml_node body;
-    pugi::xml_node sectionProperties; // the body's own, last; may be missing
+    pugi::xml_document doc; // the document without its main text
+    std::string tail;       // what follows the body's content in doc, serialised
+    std::string separator;  // ends the section of the copy before the next one
     pugi::xml_document original;
     pugi::xml_node letter; // the template's main text
     long idStride = 1;
     int copies = 0;
+    // What precedes the body's content in doc, serialised, then the copies.
+    QTemporaryFile text{QDir::tempPath() + QStringLiteral("/ovixian-document-XXXXXX.xml")};
+    qint64 written = 0; // the bytes of the file
 };
 
 void collectIds(pugi::xml_node root, const char *element, const char *attribute, long &max)
@@ -200,31 +219,61 @@ void shiftIds(pugi::xml_node root, const char *element, const char *attribute, l
     }
 }
 
+void writeText(Body &b, const std::string &bytes)
+{
+    if (b.text.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        throw vb::Error(75);
+    b.written += qint64(bytes.size());
+}
+
 void loadBody(Body &b, const std::string &xml)
 {
     if (!b.doc.load_buffer(xml.data(), xml.size(),
                            pugi::parse_default | pugi::parse_ws_pcdata_single))
         notADocument(QStringLiteral("its main document cannot be read."));
-    b.body = b.doc.child("w:document").child("w:body");
-    if (!b.body)
+    pugi::xml_node body = b.doc.child("w:document").child("w:body");
+    if (!body)
         notADocument(QStringLiteral("its main document has no body."));
+    pugi::xml_node sectionProperties; // the body's own, last; may be missing
     std::vector<pugi::xml_node> content;
-    for (pugi::xml_node child : b.body.children()) {
+    for (pugi::xml_node child : body.children()) {
         if (std::string(child.name()) == "w:sectPr")
-            b.sectionProperties = child;
+            sectionProperties = child;
         else
             content.push_back(child);
     }
     b.letter = b.original.append_child("letter");
     for (pugi::xml_node child : content) {
         b.letter.append_copy(child);
-        b.body.remove_child(child);
+        body.remove_child(child);
     }
     long max = 0;
     collectIds(b.letter, "w:bookmarkStart", "w:id", max);
     collectIds(b.letter, "w:bookmarkEnd", "w:id", max);
     collectIds(b.letter, "wp:docPr", "id", max);
     b.idStride = max + 1;
+
+    // The copies go where the main text was: before the section properties.
+    pugi::xml_node mark = sectionProperties
+                              ? body.insert_child_before("ovixian-copies", sectionProperties)
+                              : body.append_child("ovixian-copies");
+    std::string marked = xmlText(b.doc);
+    body.remove_child(mark);
+    const std::string markText = "<ovixian-copies/>";
+    const size_t at = marked.find(markText);
+    b.tail = marked.substr(at + markText.size());
+
+    pugi::xml_document separator;
+    pugi::xml_node properties = separator.append_child("w:p").append_child("w:pPr");
+    if (sectionProperties)
+        properties.append_copy(sectionProperties);
+    else
+        properties.append_child("w:sectPr");
+    appendXml(b.separator, separator.first_child());
+
+    if (!b.text.open())
+        throw vb::Error(75);
+    writeText(b, marked.substr(0, at));
 }
 
 // Appends the filled copy: the copy before it ends its section with the body's
@@ -237,23 +286,12 @@ void appendCopy(Body &b, pugi::xml_node holder)
         shiftIds(holder, "w:bookmarkEnd", "w:id", shift);
         shiftIds(holder, "wp:docPr", "id", shift);
     }
-    auto insert = [&b](const char *name) {
-        return b.sectionProperties ? b.body.insert_child_before(name, b.sectionProperties)
-                                   : b.body.append_child(name);
-    };
-    if (b.copies > 0) {
-        pugi::xml_node properties = insert("w:p").append_child("w:pPr");
-        if (b.sectionProperties)
-            properties.append_copy(b.sectionProperties);
-        else
-            properties.append_child("w:sectPr");
-    }
-    for (pugi::xml_node child : holder.children()) {
-        if (b.sectionProperties)
-            b.body.insert_copy_before(child, b.sectionProperties);
-        else
-            b.body.append_copy(child);
-    }
+    std::string bytes;
+    if (b.copies > 0)
+        bytes = b.separator;
+    for (pugi::xml_node child : holder.children())
+        appendXml(bytes, child);
+    writeText(b, bytes);
     ++b.copies;
 }
 
@@ -381,21 +419,6 @@ void fillTable(pugi::xml_node table, const QList<QStringList> &rows)
     }
 }
 
-std::string mergedDocument(const std::string &xml, const MergeData &data)
-{
-    Body b;
-    loadBody(b, xml);
-    for (int record = 0; record < data.records.size(); ++record) {
-        pugi::xml_document copy;
-        pugi::xml_node holder = copy.append_copy(b.letter);
-        const FieldValue value = [&](const QString &name) { return data.value(record, name); };
-        fillSimpleFields(holder, value);
-        fillComplexFields(holder, value);
-        appendCopy(b, holder);
-    }
-    return xmlText(b.doc);
-}
-
 // The settings part without its link to a data source of its own.
 std::string withoutMailMergeSettings(const std::string &xml)
 {
@@ -429,6 +452,30 @@ std::string withoutMailMergeRelationships(const std::string &xml)
 void writePackage(const std::vector<PackagePart> &parts, const QString &outputPath)
 {
     if (WritePackage(parts, outputPath) != PackageWrite::Ok)
+        throw vb::Error(75);
+}
+
+// The package with the document's main part: the copies as written, between the head and
+// the tail; the template's document emptied of its main text when there are none.
+void writeDocument(Body &b, std::vector<PackagePart> parts, const QString &outputPath)
+{
+    PackagePart *main = findPart(parts, "word/document.xml");
+    if (b.copies == 0) {
+        main->data = xmlText(b.doc);
+        writePackage(parts, outputPath);
+        return;
+    }
+    main->data.clear();
+    main->file = b.text.fileName();
+    const qint64 before = b.written;
+    writeText(b, b.tail);
+    const bool flushed = b.text.flush();
+    b.written = before;
+    PackageWrite result = flushed ? WritePackage(parts, outputPath) : PackageWrite::CannotWrite;
+    // The tail goes again, so that copies may still be added.
+    if (!b.text.resize(before) || !b.text.seek(before))
+        result = PackageWrite::CannotWrite;
+    if (result != PackageWrite::Ok)
         throw vb::Error(75);
 }
 
@@ -487,8 +534,17 @@ void MergeFormLetters(const QString &templatePath, const MergeData &data,
 {
     Package p;
     openPackage(p, templatePath);
-    p.main->data = mergedDocument(p.main->data, data);
-    writePackage(p.parts, outputPath);
+    Body b;
+    loadBody(b, p.main->data);
+    for (int record = 0; record < data.records.size(); ++record) {
+        pugi::xml_document copy;
+        pugi::xml_node holder = copy.append_copy(b.letter);
+        const FieldValue value = [&](const QString &name) { return data.value(record, name); };
+        fillSimpleFields(holder, value);
+        fillComplexFields(holder, value);
+        appendCopy(b, holder);
+    }
+    writeDocument(b, p.parts, outputPath);
 }
 
 QString FreeDocumentPath(const QString &folder, const QString &base)
@@ -534,11 +590,13 @@ struct TemplateCopies::Data
 {
     Package package;
     Body body;
+    Placeholders inEveryCopy;
 };
 
-TemplateCopies::TemplateCopies(const QString &templatePath)
+TemplateCopies::TemplateCopies(const QString &templatePath, const Placeholders &inEveryCopy)
     : d(std::make_unique<Data>())
 {
+    d->inEveryCopy = inEveryCopy;
     openPackage(d->package, templatePath);
     loadBody(d->body, d->package.main->data);
 }
@@ -566,19 +624,13 @@ void TemplateCopies::addCopy(const Placeholders &placeholders, int table,
         throw vb::Error(9, QStringLiteral("The document has no table number ") +
                                QString::number(table) + QLatin1Char('.'));
     fillTable(tables[size_t(table) - 1], rows);
+    replacePlaceholders(holder, d->inEveryCopy);
     appendCopy(d->body, holder);
-}
-
-void TemplateCopies::replaceInAll(const Placeholders &placeholders)
-{
-    replacePlaceholders(d->body.body, placeholders);
 }
 
 void TemplateCopies::save(const QString &outputPath) const
 {
-    std::vector<PackagePart> parts = d->package.parts;
-    findPart(parts, "word/document.xml")->data = xmlText(d->body.doc);
-    writePackage(parts, outputPath);
+    writeDocument(d->body, d->package.parts, outputPath);
 }
 
 } // namespace office

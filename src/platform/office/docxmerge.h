@@ -29,7 +29,8 @@ QString BinaryTemplateMessage();
 // as empty; a value's line breaks become line breaks. Each letter is a section of
 // its own with the template's section properties (its headers and footers, a
 // first-page header included, start again with every letter); bookmark and drawing
-// ids are numbered anew in each letter, so that they stay unique.
+// ids are numbered anew in each letter, so that they stay unique. Each letter is
+// written out (to a temporary file) as it is made: the merge takes the memory of one.
 // Failures raise vb::Error: 53 a missing template, 75 a file that cannot be read
 // or written, 5 a template that is not a word processing document.
 void MergeFormLetters(const QString &templatePath, const MergeData &data,
@@ -52,12 +53,15 @@ using Placeholders = QList<QPair<QString, QString>>;
 // A document made of copies of a template's main text, one after the other, each a
 // section of its own with the template's section properties. Placeholders are plain
 // text of the main text, found across the runs of a paragraph; headers, footers and
-// text boxes are left as they are. The constructor raises what MergeFormLetters
-// raises for a template.
+// text boxes are left as they are. Each copy is written out (to a temporary file) as it
+// is made, so that a document of thousands of copies takes the memory of one.
+// The constructor raises what MergeFormLetters raises for a template.
 class TemplateCopies
 {
 public:
-    explicit TemplateCopies(const QString &templatePath);
+    // inEveryCopy: placeholders replaced in every copy after its own and after its
+    // table is filled.
+    explicit TemplateCopies(const QString &templatePath, const Placeholders &inEveryCopy = {});
     ~TemplateCopies();
     TemplateCopies(const TemplateCopies &) = delete;
     TemplateCopies &operator=(const TemplateCopies &) = delete;
@@ -71,9 +75,8 @@ public:
     // value goes into the cell of its column; cells of a row beyond its values and
     // rows beyond the values keep what the template has.
     void addCopy(const Placeholders &placeholders, int table, const QList<QStringList> &rows);
-    // Replaces placeholders in every copy made so far.
-    void replaceInAll(const Placeholders &placeholders);
-    // Writes the document (a .docx) as MergeFormLetters writes its letters.
+    // Writes the document (a .docx) as MergeFormLetters writes its letters; copies may
+    // still be added afterwards.
     void save(const QString &outputPath) const;
 
 private:

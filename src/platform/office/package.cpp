@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cstring>
+
 #include <zip.h>
 
 namespace office {
@@ -46,6 +48,54 @@ PackageRead ReadPackage(const QByteArray &bytes, std::vector<PackagePart> &parts
     return result;
 }
 
+namespace {
+
+// The bytes of a file, read when the package is written. libzip's own file source would
+// store the file's permissions with the part (a temporary file's are the owner's alone);
+// this one gives none, so the part is stored as one from memory is.
+zip_int64_t readFile(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *file = static_cast<QFile *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN: return file->open(QIODevice::ReadOnly) ? 0 : -1;
+    case ZIP_SOURCE_READ: return file->read(static_cast<char *>(data), qint64(length));
+    case ZIP_SOURCE_CLOSE: file->close(); return 0;
+    case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t))
+            return -1;
+        auto *st = static_cast<zip_stat_t *>(data);
+        zip_stat_init(st);
+        st->size = zip_uint64_t(file->size());
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: {
+        if (length < 2 * sizeof(int))
+            return -1;
+        const int error[2] = {ZIP_ER_READ, 0};
+        std::memcpy(data, error, sizeof(error));
+        return sizeof(error);
+    }
+    case ZIP_SOURCE_FREE: delete file; return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+    default: return -1;
+    }
+}
+
+zip_source_t *fileSource(zip_t *zip, const QString &path)
+{
+    auto *file = new QFile(path);
+    zip_source_t *source = zip_source_function(zip, readFile, file);
+    if (!source)
+        delete file;
+    return source;
+}
+
+} // namespace
+
 PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &path)
 {
     const QString partial = path + QStringLiteral(".part");
@@ -56,7 +106,9 @@ PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &
     if (!zip)
         return PackageWrite::CannotCreate;
     for (const PackagePart &p : parts) {
-        zip_source_t *source = zip_source_buffer(zip, p.data.data(), p.data.size(), 0);
+        zip_source_t *source = p.file.isEmpty()
+                                   ? zip_source_buffer(zip, p.data.data(), p.data.size(), 0)
+                                   : fileSource(zip, p.file);
         if (!source ||
             zip_file_add(zip, p.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
             if (source)

@@ -9,11 +9,13 @@
 namespace office {
 
 // A part of an open-format office package (a .docx, .dotx, .xlsx or .xltx file is a zip
-// archive of such parts): its name inside the package and its bytes.
+// archive of such parts): its name inside the package and its bytes, or, for a part too
+// big to be held, the file that holds them.
 struct PackagePart
 {
     std::string name;
     std::string data;
+    QString file{}; // when set, the part's bytes are this file's (data is not used)
 };
 
 enum class PackageRead { Ok, NotAPackage, PartUnreadable };

@@ -259,7 +259,7 @@ int BuildStatements(const QDate &start, const QDate &end, const QString &templat
                     const QString &outputPath,
                     const std::function<void(int done, int total)> &progress)
 {
-    office::TemplateCopies copies(templatePath);
+    office::TemplateCopies copies(templatePath, CentrePlaceholders(start, end));
     if (copies.tableCount() < 2)
         throw vb::Error(5, QStringLiteral("The statement template has no transaction table: it "
                                           "must hold at least two tables, the second of which "
@@ -299,7 +299,6 @@ int BuildStatements(const QDate &start, const QDate &end, const QString &templat
     holders->close();
     if (copies.copies() == 0)
         return 0;
-    copies.replaceInAll(CentrePlaceholders(start, end));
     copies.save(outputPath);
     return copies.copies();
 }

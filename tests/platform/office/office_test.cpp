@@ -85,6 +85,22 @@ protected:
         zip_close(zip);
         return out;
     }
+    // The part's system and external file attributes.
+    std::pair<int, quint32> attributes(const QString &path, const char *name)
+    {
+        int error = 0;
+        zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+        if (!zip)
+            return {-1, 0};
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        const zip_int64_t index = zip_name_locate(zip, name, 0);
+        if (index < 0 || zip_file_get_external_attributes(zip, zip_uint64_t(index), 0, &system,
+                                                          &attributes) != 0)
+            system = 0xff;
+        zip_close(zip);
+        return {system, attributes};
+    }
     QString makeTemplate(const QString &name, bool dotx)
     {
         const std::string type = dotx ? "template" : "document";
@@ -309,11 +325,10 @@ TEST_F(DocxMergeTest, CopiesFillTheirOwnTableAndPlaceholdersOfTheMainText)
     const QString tmpl = dir.path() + "/Sample statement.dotx";
     ASSERT_TRUE(ovix::test::WriteWordPackage(tmpl, CopiesBody, true,
                                              "<w:p><w:r><w:t>&lt;&lt;CustomerName&gt;&gt;</w:t></w:r></w:p>"));
-    office::TemplateCopies copies(tmpl);
+    office::TemplateCopies copies(tmpl, {{"<<Centre>>", "Bay"}});
     EXPECT_EQ(copies.tableCount(), 3);
     copies.addCopy({{"<<CustomerName>>", "Ann & <Co>"}}, 2, {{"1/3", "Opening"}, {"2/3", "Charge"}, {"3/3"}});
     copies.addCopy({{"<<CustomerName>>", "Bo"}}, 2, {{"1/3", "Opening"}});
-    copies.replaceInAll({{"<<Centre>>", "Bay"}});
     EXPECT_EQ(copies.copies(), 2);
     try {
         copies.addCopy({}, 4, {});
@@ -345,6 +360,91 @@ TEST_F(DocxMergeTest, CopiesFillTheirOwnTableAndPlaceholdersOfTheMainText)
     EXPECT_EQ(doc.count(">Head<"), 2);
     EXPECT_EQ(doc.count(">Foot<"), 2);
     EXPECT_EQ(doc.count(">x<"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The letters' main document exactly: each letter's copy of the main text after the one
+// before, a section break with the template's section properties between them, ids past
+// the earlier letters'; with no section properties, and with no records.
+TEST_F(DocxMergeTest, WritesTheMainDocumentExactly)
+{
+    const std::string head =
+        R"(<?xml version="1.0"?><w:document )" + std::string(ovix::test::WordNamespaces) + ">";
+    const QString letter = dir.path() + "/letter.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(letter, LetterBody, true, "<w:p/>"));
+    const QString bare = dir.path() + "/bare.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(
+        bare,
+        R"(<w:p><w:r><w:t>Hi </w:t></w:r><w:fldSimple w:instr=" MERGEFIELD City "><w:r><w:t>x</w:t>)"
+        R"(</w:r></w:fldSimple></w:p>)",
+        true));
+    const office::MergeData two =
+        ParseCsv("First Name,Parents Name,City\r\nAnn,Lee; Jo,Cove\r\nBo & <Co>,\"Di\r\nX\",\r\n");
+    const office::MergeData none = ParseCsv("First Name\r\n");
+    const struct
+    {
+        const QString &tmpl;
+        const office::MergeData &data;
+        std::string body;
+    } cases[] = {
+        {letter, two,
+         R"(<w:body><w:p><w:bookmarkStart w:id="0" w:name="Top"/><w:r>)"
+         R"(<w:t xml:space="preserve">Dear </w:t></w:r><w:r><w:t xml:space="preserve">Ann</w:t>)"
+         R"(</w:r><w:bookmarkEnd w:id="0"/></w:p><w:p><w:r><w:t xml:space="preserve">Lee; Jo</w:t>)"
+         R"(</w:r><w:r><w:drawing><wp:inline><wp:docPr id="1" name="Logo"/></wp:inline></w:drawing>)"
+         R"(</w:r></w:p><w:p><w:r><w:t xml:space="preserve">Cove</w:t></w:r></w:p><w:p><w:pPr>)"
+         R"(<w:sectPr><w:headerReference w:type="first" r:id="rIdH"/><w:titlePg/></w:sectPr></w:pPr>)"
+         R"(</w:p><w:p><w:bookmarkStart w:id="2" w:name="Top"/><w:r>)"
+         R"(<w:t xml:space="preserve">Dear </w:t></w:r><w:r>)"
+         R"(<w:t xml:space="preserve">Bo &amp; &lt;Co&gt;</w:t></w:r><w:bookmarkEnd w:id="2"/></w:p>)"
+         R"(<w:p><w:r><w:t xml:space="preserve">Di</w:t><w:br/><w:t xml:space="preserve">X</w:t>)"
+         R"(</w:r><w:r><w:drawing><wp:inline><wp:docPr id="3" name="Logo"/></wp:inline></w:drawing>)"
+         R"(</w:r></w:p><w:p><w:r><w:t xml:space="preserve"></w:t></w:r></w:p><w:sectPr>)"
+         R"(<w:headerReference w:type="first" r:id="rIdH"/><w:titlePg/></w:sectPr></w:body>)"},
+        {bare, two,
+         R"(<w:body><w:p><w:r><w:t>Hi </w:t></w:r><w:r><w:t xml:space="preserve">Cove</w:t></w:r>)"
+         R"(</w:p><w:p><w:pPr><w:sectPr/></w:pPr></w:p><w:p><w:r><w:t>Hi </w:t></w:r><w:r>)"
+         R"(<w:t xml:space="preserve"></w:t></w:r></w:p></w:body>)"},
+        {letter, none,
+         R"(<w:body><w:sectPr><w:headerReference w:type="first" r:id="rIdH"/><w:titlePg/></w:sectPr>)"
+         R"(</w:body>)"},
+        {bare, none, R"(<w:body/>)"},
+    };
+    for (const auto &c : cases) {
+        const QString out = dir.path() + "/out.docx";
+        office::MergeFormLetters(c.tmpl, c.data, out);
+        EXPECT_EQ(readPart(out, "word/document.xml"), head + c.body + "</w:document>");
+        // Stored as the other parts are, whichever way it was written.
+        EXPECT_EQ(attributes(out, "word/document.xml"), attributes(out, "[Content_Types].xml"));
+    }
+}
+
+// Copies added after the document was saved go into the next save.
+TEST_F(DocxMergeTest, CopiesGoOnAfterASave)
+{
+    const QString tmpl = dir.path() + "/Sample statement.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(tmpl, CopiesBody, true, "<w:p/>"));
+    office::TemplateCopies copies(tmpl, {{"<<Centre>>", "Bay"}});
+    copies.addCopy({{"<<CustomerName>>", "Ann"}}, 2, {});
+    const QString first = dir.path() + "/first.docx", second = dir.path() + "/second.docx";
+    copies.save(first);
+    copies.addCopy({{"<<CustomerName>>", "Bo"}}, 2, {});
+    copies.save(second);
+    const std::string one = readPart(first, "word/document.xml");
+    const std::string two = readPart(second, "word/document.xml");
+    const std::string tail =
+        R"(<w:sectPr><w:headerReference w:type="default" r:id="rIdH"/></w:sectPr></w:body></w:document>)";
+    ASSERT_TRUE(one.ends_with(tail)) << one;
+    ASSERT_TRUE(two.ends_with(tail)) << two;
+    // The second holds the first's copy, a section break and the new copy.
+    EXPECT_EQ(two.substr(0, one.size() - tail.size()), one.substr(0, one.size() - tail.size()));
+    EXPECT_EQ(QString::fromStdString(two).count(">To Ann<"), 1);
+    EXPECT_EQ(QString::fromStdString(two).count(">To Bo<"), 1);
+    EXPECT_EQ(QString::fromStdString(two).count(">, Bay!<"), 2);
+    EXPECT_EQ(QString::fromStdString(two).count("<w:sectPr>"), 2);
 }
 
 } // namespace

@@ -14,14 +14,14 @@ namespace reports::taxpages {
 
 namespace gst {
 
-// The ledger rows of the period by date, as the cash detail and the discount table
-// read them.
-QString receiptRows(const QString &period)
+// The ledger rows of the period by date: the date, the name and two amounts of each, as the
+// cash detail and the discount table read them (columns 0 to 3). Only the columns a page
+// writes: every value read is kept until the page is written.
+QString ledgerRows(const QString &period, const QString &amounts)
 {
-    return QStringLiteral("SELECT PaymentID, ReceiptNo, Date, ReceivedFrom, RevenueAmount, "
-                          "GSTCollected, DiscountAmount, DiscountGST, AuthorisedBy FROM Payments "
-                          "WHERE ((Date) ") +
-           period + QStringLiteral(") ORDER BY [Date];");
+    return QStringLiteral("SELECT Date, ReceivedFrom, ") + amounts +
+           QStringLiteral(" FROM Payments WHERE ((Date) ") + period +
+           QStringLiteral(") ORDER BY [Date];");
 }
 
 void headRow(ReportFrame &frame, std::initializer_list<const char *> heads)
@@ -108,10 +108,11 @@ void cashDetail(ReportRun &run)
     detailStart(frame);
     vb::Currency revenueTotal, taxTotal;
     RunRecordset &rs = run.rsClasses;
-    for (rs.open(receiptRows(p.period)); !rs.eof(); rs.moveNext()) {
-        const vb::Currency revenue = Money(rs.value(4));
-        const vb::Currency tax = Money(rs.value(5));
-        detailRow(frame, rs.value(2), rs.value(3), revenue, tax, revenue + tax);
+    for (rs.open(ledgerRows(p.period, QStringLiteral("RevenueAmount, GSTCollected"))); !rs.eof();
+         rs.moveNext()) {
+        const vb::Currency revenue = Money(rs.value(2));
+        const vb::Currency tax = Money(rs.value(3));
+        detailRow(frame, rs.value(0), rs.value(1), revenue, tax, revenue + tax);
         revenueTotal += revenue;
         taxTotal += tax;
     }
@@ -158,10 +159,11 @@ void accrualDetail(ReportRun &run)
     frame.table(ReportFrame::Table::Standard);
     headRow(frame, {"DATE", "NAME", "DISCOUNT AMOUNT", "TAX COLLECTED", "TOTAL DISCOUNT"});
     vb::Currency discountTotal, discountTax;
-    for (rs.open(receiptRows(p.period)); !rs.eof(); rs.moveNext()) {
-        const vb::Currency discount = Money(rs.value(6));
-        const vb::Currency tax = Money(rs.value(7));
-        detailRow(frame, rs.value(2), rs.value(3), -discount, -tax, -(discount + tax));
+    for (rs.open(ledgerRows(p.period, QStringLiteral("DiscountAmount, DiscountGST"))); !rs.eof();
+         rs.moveNext()) {
+        const vb::Currency discount = Money(rs.value(2));
+        const vb::Currency tax = Money(rs.value(3));
+        detailRow(frame, rs.value(0), rs.value(1), -discount, -tax, -(discount + tax));
         discountTotal -= discount;
         discountTax -= tax;
     }

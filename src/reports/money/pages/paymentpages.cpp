@@ -28,9 +28,13 @@ QString inRange(const ReportRun &run, const QString &column)
            QStringLiteral(")");
 }
 
+// The receipts with the columns the pages show. The columns are named: a statement of
+// every column of the table would be read again a page at a time after its keys.
 QString receiptsSql(const ReportRun &run, const QString &groupTest)
 {
-    return QStringLiteral("SELECT Payments.* FROM Payments WHERE ") +
+    return QStringLiteral("SELECT PaymentID, ReceiptNo, [Date], ReceivedFrom, Amount, "
+                          "GSTCollected, Method, DiscountAmount, AuthorisedBy FROM Payments "
+                          "WHERE ") +
            inRange(run, QStringLiteral("Date")) + groupTest +
            QStringLiteral(" AND (Payments.Type='P') ORDER BY Date, PaymentID;");
 }

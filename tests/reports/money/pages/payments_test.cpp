@@ -3,6 +3,8 @@
 // ranges and names that hold quotes and mark-up.
 #include "paymentsfixture.h"
 
+#include "core/globaldata.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
 #include "reports/reportframe.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <algorithm>
 #include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -194,6 +197,44 @@ TEST_F(PaymentsTest, PaymentListPage)
                     reports::RowMoney(tax) + " in Tax)"
              << "<br><br>" << expect::footer();
     EXPECT_EQ(page("Payment List", From, To), expected);
+}
+
+// A month of more receipts than a page of a table's rows: the list shows each once, read by
+// one statement, and the totals by another.
+TEST_F(PaymentsTest, ManyReceiptsAreReadOnce)
+{
+    PaymentRow r;
+    r.amount = vb::Currency(2);
+    r.method = QStringLiteral("Cash");
+    r.taxCode = QStringLiteral("GST");
+    Global::DbConnection().beginTrans();
+    for (int i = 0; i < 450; ++i) {
+        r.time = QDateTime(QDate(2026, 3, 1 + i % 31), QTime(10, 0));
+        r.receiptNo = QStringLiteral("R%1").arg(i);
+        add(r);
+    }
+    Global::DbConnection().commitTrans();
+
+    QStringList statements;
+    sqlite3 *db = Global::DbConnection().handle();
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void *list, void *, void *sql) {
+            *static_cast<QStringList *>(list) << QString::fromUtf8(static_cast<const char *>(sql));
+            return 0;
+        },
+        &statements);
+    const QStringList lines = page("Payment List", From, To);
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+
+    EXPECT_EQ(lines.count("<tr>"), 1 + 450);
+    for (const Entry &e : ledger)
+        EXPECT_EQ(lines.count(expect::centred(QString::number(e.id))), 1) << e.id;
+    const auto [amount, tax] = sums([](const PaymentRow &) { return true; });
+    EXPECT_EQ(amount, vb::Currency(900));
+    EXPECT_TRUE(lines.contains("<br><b>Total Amount Received: </b>" + reports::TotalMoney(amount) +
+                               " (includes " + reports::RowMoney(tax) + " in Tax)"));
+    EXPECT_EQ(statements.filter("Payments").size(), 2) << qPrintable(statements.join('\n'));
 }
 
 // Each group a table of its receipts and a total over its rows of any type; a method
