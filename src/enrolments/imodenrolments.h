@@ -63,6 +63,8 @@ vb::Currency GetBookingOwing(qint32 bookingId);
 // statement; a booking without ledger rows has no entry (it owes 0). Failures reach
 // the caller.
 QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId);
+// The same for every booking of the program's classes, in one grouped statement.
+QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId);
 // Every booking of the student, whatever its status. Failures reach the caller.
 qint32 CountStudentBookings(qint32 studentId);
 
