@@ -132,6 +132,7 @@ void catchUpList(ReportRun &run)
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
         }
+        QHash<qint32, QString> sessionDates;
         for (const QVariantList *row : inRange) {
             const QVariantList &booking = *row;
             const qint32 session = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
@@ -141,10 +142,14 @@ void catchUpList(ReportRun &run)
             AgeCell(frame, booking.at(DateOfBirth), today);
             frame.leftCell(booking.at(Student));
             frame.centredCell(session);
-            frame.centredCell(
-                vb::Format(imodEnrolments::GetSessionDate(cls.classId, session),
-                           QStringLiteral("dd-mmm-yyyy"))
-                    .toUpper());
+            // Catch-ups of one session share its date, worked out once for the class.
+            auto date = sessionDates.constFind(session);
+            if (date == sessionDates.cend())
+                date = sessionDates.insert(
+                    session, vb::Format(imodEnrolments::GetSessionDate(cls.classId, session),
+                                        QStringLiteral("dd-mmm-yyyy"))
+                                 .toUpper());
+            frame.centredCell(date.value());
             frame.rowEnd();
         }
         frame.spacerRow(6);
