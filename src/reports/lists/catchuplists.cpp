@@ -19,6 +19,7 @@
 #include "timetable/classes.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace reports::lists {
 
@@ -98,8 +99,10 @@ void catchUpList(ReportRun &run)
     frame.dateRange(run.fromText, run.toText, true);
     QHash<qint32, QPair<qint32, qint32>> spans;
     RowsByClass bookings; // the program's catch-ups, read once for all its classes
+    std::optional<imodEnrolments::ProgramSessions> sessions;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
+        sessions.emplace(program.programId);
         spans = catchUpSpans(program.programId);
         bookings.read(run.rsBookings, catchUpBookingQuery(run, program.programId), ClassID);
         frame.programHeading(program.program);
@@ -109,11 +112,10 @@ void catchUpList(ReportRun &run)
         // Sessions count from 1: a From before the class's first session starts there, so a
         // catch-up without a session (SessionNo 0) is never listed.
         const QPair<qint32, qint32> span = spans.value(cls.classId, {1, 0});
-        const qint32 first = std::max<qint32>(
-            1, imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.from, {})));
-        const qint32 last = first > span.second
-                                ? 0
-                                : imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.to, {}));
+        const qint32 first =
+            std::max<qint32>(1, sessions->number(cls.classId, QDateTime(run.from, {})));
+        const qint32 last =
+            first > span.second ? 0 : sessions->number(cls.classId, QDateTime(run.to, {}));
         if (last < first || last < span.first) {
             frame.spacerRow(6);
             return;
@@ -132,7 +134,6 @@ void catchUpList(ReportRun &run)
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
         }
-        QHash<qint32, QString> sessionDates;
         for (const QVariantList *row : inRange) {
             const QVariantList &booking = *row;
             const qint32 session = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
@@ -142,14 +143,9 @@ void catchUpList(ReportRun &run)
             AgeCell(frame, booking.at(DateOfBirth), today);
             frame.leftCell(booking.at(Student));
             frame.centredCell(session);
-            // Catch-ups of one session share its date, worked out once for the class.
-            auto date = sessionDates.constFind(session);
-            if (date == sessionDates.cend())
-                date = sessionDates.insert(
-                    session, vb::Format(imodEnrolments::GetSessionDate(cls.classId, session),
-                                        QStringLiteral("dd-mmm-yyyy"))
-                                 .toUpper());
-            frame.centredCell(date.value());
+            frame.centredCell(
+                vb::Format(sessions->date(cls.classId, session), QStringLiteral("dd-mmm-yyyy"))
+                    .toUpper());
             frame.rowEnd();
         }
         frame.spacerRow(6);
