@@ -109,7 +109,10 @@ QString GetAssessmentResult(qint32 assessmentId)
     return !pass.isNull() && pass.toInt() == 0 ? NotYetCompetentText : AchievedText;
 }
 
-QHash<qint32, LatestAssessment> ClassLatestAssessments(qint32 classId)
+namespace {
+
+// The latest assessments of the students that the statement of StudentIDs gives.
+QHash<qint32, LatestAssessment> latestAssessmentsOf(const QString &students)
 {
     // Rows in the order GetLastAssessmentID reads them; the last of each student wins.
     Rs rs = open(
@@ -117,9 +120,8 @@ QHash<qint32, LatestAssessment> ClassLatestAssessments(qint32 classId)
             "SELECT Assessments.StudentID, Assessments.AssessmentID, Assessments.[Date], "
             "Assessments.PassLevel, Levels.Description FROM (Assessments INNER JOIN Students ON "
             "Assessments.StudentID = Students.StudentID) LEFT JOIN Levels ON "
-            "Assessments.LevelID = Levels.LevelID WHERE Assessments.StudentID IN (SELECT "
-            "Bookings.StudentID FROM Bookings WHERE Bookings.ClassID=") +
-        Global::SqlNumber(classId) +
+            "Assessments.LevelID = Levels.LevelID WHERE Assessments.StudentID IN (") +
+        students +
         QStringLiteral(") AND ((Assessments.Processed=1) OR (Assessments.Processed=2)) ORDER BY "
                        "Assessments.StudentID, Assessments.[Date], Assessments.AssessmentID;"));
     QHash<qint32, LatestAssessment> latest;
@@ -135,6 +137,23 @@ QHash<qint32, LatestAssessment> ClassLatestAssessments(qint32 classId)
         latest.insert(number(rs->value(0)), a);
     }
     return latest;
+}
+
+} // namespace
+
+QHash<qint32, LatestAssessment> ClassLatestAssessments(qint32 classId)
+{
+    return latestAssessmentsOf(
+        QStringLiteral("SELECT Bookings.StudentID FROM Bookings WHERE Bookings.ClassID=") +
+        Global::SqlNumber(classId));
+}
+
+QHash<qint32, LatestAssessment> ProgramLatestAssessments(qint32 programId)
+{
+    return latestAssessmentsOf(
+        QStringLiteral("SELECT Bookings.StudentID FROM Bookings INNER JOIN Classes ON "
+                       "Bookings.ClassID = Classes.ClassID WHERE Classes.ProgramID=") +
+        Global::SqlNumber(programId));
 }
 
 // --- Award levels.

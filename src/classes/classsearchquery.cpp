@@ -32,18 +32,6 @@ QString levelForm(const QString &pattern)
 const QString Weekend =
     QStringLiteral("(Classes.[Day] = 'Saturday') OR (Classes.[Day] = 'Sunday')");
 
-// Text compared as the data file compares it with "=": letters A to Z without regard
-// to case, every other character as it is.
-QString equalityKey(const QString &text)
-{
-    QString key = text;
-    for (QChar &c : key) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return key;
-}
-
 } // namespace
 
 QString LikeLiteral(const QString &text)
@@ -157,53 +145,21 @@ void ProgramFigures::load(std::optional<std::exception_ptr> &state, Read read)
 
 int ProgramFigures::spots(qint32 classId, int places)
 {
-    load(m_bookingsRead, [this] {
-        const QString program = Global::SqlNumber(m_program);
-        const auto count = [&](const QString &statuses, QHash<qint32, int> &into) {
-            auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT Bookings.ClassID, Count(*) FROM Bookings INNER JOIN "
-                               "Classes ON Bookings.ClassID = Classes.ClassID WHERE "
-                               "(Classes.ProgramID = ") +
-                program + QStringLiteral(") AND (") + statuses +
-                QStringLiteral(") GROUP BY Bookings.ClassID;"));
-            for (; !rs->eof(); rs->moveNext())
-                into.insert(vb::CLng(rs->value(0)), vb::CLng(rs->value(1)));
-        };
-        count(QStringLiteral("(Bookings.[Status] = 'Confirmed') OR (Bookings.[Status] = "
-                             "'Tentative')"),
-              m_taken);
-        count(QStringLiteral("Bookings.[Status] = 'Waiting'"), m_waiting);
-    });
-    return places - m_taken.value(classId);
+    load(m_bookingsRead, [this] { m_counts = imodClasses::GetProgramBookingCounts(m_program); });
+    return places - m_counts.value(classId).enrolled;
 }
 
 int ProgramFigures::waiting(qint32 classId)
 {
     spots(classId, 0); // the one read of the program's bookings
-    return m_waiting.value(classId);
+    return m_counts.value(classId).waiting;
 }
 
 QString ProgramFigures::instructorNames(qint32 classId)
 {
-    load(m_instructorsRead, [this] {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral(
-                "SELECT InstructorLink.ClassID, Students.[First Name], Students.[Last Name] "
-                "FROM ((InstructorLink INNER JOIN Instructors ON InstructorLink.InstructorID = "
-                "Instructors.InstructorID) INNER JOIN Students ON Instructors.StudentID = "
-                "Students.StudentID) INNER JOIN Classes ON InstructorLink.ClassID = "
-                "Classes.ClassID WHERE Classes.ProgramID = ") +
-            Global::SqlNumber(m_program) +
-            QStringLiteral(" ORDER BY InstructorLink.ClassID, InstructorLink.InstructorID;"));
-        for (; !rs->eof(); rs->moveNext()) {
-            QString &names = m_instructors[vb::CLng(rs->value(0))];
-            if (!names.isEmpty())
-                names += QStringLiteral(" and ");
-            names += vb::CStr(vb::Nz(rs->value(1))) + QLatin1Char(' ') +
-                     vb::CStr(vb::Nz(rs->value(2)));
-        }
-    });
-    return m_instructors.value(classId, QStringLiteral("(none)"));
+    load(m_instructorsRead,
+         [this] { m_instructors = imodClasses::ProgramInstructorNames(m_program); });
+    return m_instructors.of(classId, false);
 }
 
 int ProgramFigures::daySequence(const QString &dayName)
@@ -216,12 +172,12 @@ int ProgramFigures::daySequence(const QString &dayName)
             const QVariant name = rs->value(0);
             if (name.isNull())
                 continue;
-            const QString key = equalityKey(vb::CStr(name));
+            const QString key = Global::SqlEqualityKey(vb::CStr(name));
             if (!m_sequences.contains(key))
                 m_sequences.insert(key, rs->value(1));
         }
     });
-    const auto it = m_sequences.constFind(equalityKey(dayName));
+    const auto it = m_sequences.constFind(Global::SqlEqualityKey(dayName));
     return it == m_sequences.constEnd() ? 0 : vb::CInt(it.value());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "timetable/classes.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -91,9 +93,8 @@ private:
     qint32 m_program;
     std::optional<std::exception_ptr> m_bookingsRead, m_instructorsRead, m_daysRead,
         m_areasRead;
-    QHash<qint32, int> m_taken;
-    QHash<qint32, int> m_waiting;
-    QHash<qint32, QString> m_instructors;
+    QHash<qint32, imodClasses::ClassBookingCounts> m_counts;
+    imodClasses::ProgramInstructorNames m_instructors;
     // Held as read, converted when asked, so that a bad value fails where it is shown.
     QHash<QString, QVariant> m_sequences; // by the pattern's name with A-Z folded
     QHash<qint32, QVariant> m_areas;

@@ -7,7 +7,9 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
+#include <QMap>
 #include <array>
+#include <cmath>
 
 namespace Global {
 
@@ -110,6 +112,29 @@ int GetMaxDaySequence()
     auto rs =
         irecObjectCode::OpenRecordset(QStringLiteral("SELECT MAX(Sequence) FROM Days;"), false);
     return vb::CInt(rs->value(0));
+}
+
+QList<QPair<int, QString>> GetDaysInSequence()
+{
+    const int last = GetMaxDaySequence();
+    // Rows in the order the look-up of one Sequence meets them, the first of a Sequence kept.
+    QMap<int, QString> names;
+    auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT Sequence, DayName FROM Days;"),
+                                            false);
+    for (; !rs->eof(); rs->moveNext()) {
+        const QVariant sequence = rs->value(0);
+        if (sequence.isNull())
+            continue;
+        const double value = vb::CDbl(sequence);
+        if (value < 0 || value > last || value != std::floor(value) ||
+            names.contains(int(value)))
+            continue;
+        names.insert(int(value), vb::CStr(rs->value(1)));
+    }
+    QList<QPair<int, QString>> days;
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        days.append({it.key(), it.value()});
+    return days;
 }
 
 int CountRunDays(const QString &dayName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 class QWidget;
@@ -37,6 +39,12 @@ QString GetDayNameForSequence(int sequence);
 int GetDaySequence(const QString &dayName);
 // The highest Sequence; raises vb::Error 94 when Days is empty.
 int GetMaxDaySequence();
+
+// The days of a timetable walk in two statements: each whole Sequence from 0 up to the
+// highest that a Days row carries, with the DayName that GetDayNameForSequence gives it
+// (of a Sequence held twice, the first row's), in Sequence order. A Sequence that no row
+// carries is left out. Raises vb::Error 94 when Days is empty, as GetMaxDaySequence.
+QList<QPair<int, QString>> GetDaysInSequence();
 
 // The number of weekdays the pattern runs on: the sum of its flags (a Null flag
 // is skipped); 0 for a pattern that does not exist. Never fails: a failed read

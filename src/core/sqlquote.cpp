@@ -12,6 +12,16 @@ namespace {
 const QDate zeroDate(1899, 12, 30);
 }
 
+QString SqlEqualityKey(const QString &text)
+{
+    QString key = text;
+    for (QChar &c : key) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    return key;
+}
+
 QString SqlText(const QString &text)
 {
     QString quoted = text;

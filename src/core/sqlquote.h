@@ -44,6 +44,10 @@ QString SqlNumber(const vb::Currency &value);
 // The literal Null.
 QString SqlNull();
 
+// Text as the data file compares it with "=": letters A to Z without regard to case,
+// every other character as it is. Two texts are equal in SQL when their keys are.
+QString SqlEqualityKey(const QString &text);
+
 // Any value by its type: Null for a null or invalid value, text, numbers,
 // Yes/No as -1 and 0, money, dates and times. Other types throw vb::Error 13.
 QString SqlValue(const QVariant &value);

@@ -55,6 +55,8 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
 // The status word of the first mark (by AttendanceID) of each booking and session of
 // the class, keyed by (BookingID, session): the class's marks read in one statement.
 QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId);
+// The same for every class of the program at once: one statement for all its classes.
+QHash<QPair<qint32, int>, QString> GetProgramMarks(qint32 programId);
 
 // The centre's label for an attendance status word; any other word unchanged.
 QString GetAttendanceLabel(const QString &status);

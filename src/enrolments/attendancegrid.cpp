@@ -70,13 +70,16 @@ QString statusCondition()
 
 } // namespace
 
-QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId)
+namespace {
+
+// The first mark of each booking and session of the bookings that meet the condition on
+// Bookings (and Classes), by AttendanceID.
+QHash<QPair<qint32, int>, QString> marksWhere(const QString &from, const QString &condition)
 {
     QHash<QPair<qint32, int>, QString> marks;
     auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Attend.BKID, Attend.[Session], Attend.Status FROM Attend INNER JOIN "
-                       "Bookings ON Attend.BKID = Bookings.BookingID WHERE Bookings.ClassID = ") +
-        Global::SqlNumber(classId) + QStringLiteral(" ORDER BY Attend.AttendanceID;"));
+        QStringLiteral("SELECT Attend.BKID, Attend.[Session], Attend.Status FROM ") + from +
+        QStringLiteral(" WHERE ") + condition + QStringLiteral(" ORDER BY Attend.AttendanceID;"));
     for (; !rs->eof(); rs->moveNext()) {
         const QPair<qint32, int> key(vb::CLng(vb::Nz(rs->value(0), 0)),
                                      vb::CLng(vb::Nz(rs->value(1), 0)));
@@ -86,20 +89,58 @@ QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId)
     return marks;
 }
 
-QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId)
+// What each booking that meets the condition owes by its ledger rows, in one grouped
+// statement.
+QHash<qint32, vb::Currency> owingWhere(const QString &from, const QString &condition)
 {
     QHash<qint32, vb::Currency> owing;
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral(
             "SELECT Payments.BookingID, Sum(Payments.ChargeAmount), Sum(Payments.Amount), "
-            "Sum(Payments.DiscountAmount), Sum(Payments.DiscountGST) FROM Payments INNER "
-            "JOIN Bookings ON Payments.BookingID = Bookings.BookingID WHERE "
-            "Bookings.ClassID = ") +
-        Global::SqlNumber(classId) + QStringLiteral(" GROUP BY Payments.BookingID;"));
+            "Sum(Payments.DiscountAmount), Sum(Payments.DiscountGST) FROM ") +
+        from + QStringLiteral(" WHERE ") + condition +
+        QStringLiteral(" GROUP BY Payments.BookingID;"));
     const auto sum = [&rs](int column) { return vb::CCur(vb::Nz(rs->value(column), 0)); };
     for (; !rs->eof(); rs->moveNext())
         owing.insert(vb::CLng(rs->value(0)), imodMoney::NetOwing(sum(1), sum(2), sum(3), sum(4)));
     return owing;
+}
+
+const QString MarksOfBookings =
+    QStringLiteral("Attend INNER JOIN Bookings ON Attend.BKID = Bookings.BookingID");
+const QString MarksOfClasses =
+    QStringLiteral("(Attend INNER JOIN Bookings ON Attend.BKID = Bookings.BookingID) INNER JOIN "
+                   "Classes ON Bookings.ClassID = Classes.ClassID");
+const QString LedgerOfBookings =
+    QStringLiteral("Payments INNER JOIN Bookings ON Payments.BookingID = Bookings.BookingID");
+const QString LedgerOfClasses =
+    QStringLiteral("(Payments INNER JOIN Bookings ON Payments.BookingID = Bookings.BookingID) "
+                   "INNER JOIN Classes ON Bookings.ClassID = Classes.ClassID");
+
+} // namespace
+
+QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId)
+{
+    return marksWhere(MarksOfBookings,
+                      QStringLiteral("Bookings.ClassID = ") + Global::SqlNumber(classId));
+}
+
+QHash<QPair<qint32, int>, QString> GetProgramMarks(qint32 programId)
+{
+    return marksWhere(MarksOfClasses,
+                      QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId));
+}
+
+QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId)
+{
+    return owingWhere(LedgerOfBookings,
+                      QStringLiteral("Bookings.ClassID = ") + Global::SqlNumber(classId));
+}
+
+QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId)
+{
+    return owingWhere(LedgerOfClasses,
+                      QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId));
 }
 
 int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions)

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <memory>
 
 class QWidget;
 
@@ -63,6 +64,8 @@ vb::Currency GetBookingOwing(qint32 bookingId);
 // statement; a booking without ledger rows has no entry (it owes 0). Failures reach
 // the caller.
 QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId);
+// The same for every booking of the program's classes, in one grouped statement.
+QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId);
 // Every booking of the student, whatever its status. Failures reach the caller.
 qint32 CountStudentBookings(qint32 studentId);
 
@@ -96,6 +99,23 @@ QDateTime GetSessionDate(qint32 classId, qint32 session);
 // of several run days: the session GetSessionDate dates on that day, on a day
 // that is no run day the next session, before the first session 0.
 int GetSessionNumber(qint32 classId, const QDateTime &date);
+// The same two questions for the classes of one program, each look-up they need read
+// once: the program's classes in one statement, a day pattern's and the program's
+// figures when first needed (a look-up that fails fails again when asked again).
+class ProgramSessions
+{
+public:
+    explicit ProgramSessions(qint32 programId);
+    ~ProgramSessions();
+    ProgramSessions(const ProgramSessions &) = delete;
+    ProgramSessions &operator=(const ProgramSessions &) = delete;
+    QDateTime date(qint32 classId, qint32 session);
+    int number(qint32 classId, const QDateTime &date);
+
+private:
+    struct Lookups;
+    std::unique_ptr<Lookups> m_look;
+};
 // The week of the program that holds the date: 0 for the week of its start date
 // and for dates outside the program.
 int GetProgramWeek(qint32 programId, const QDateTime &date);

@@ -11,6 +11,8 @@
 #include "platform/vb/format.h"
 #include "timetable/programs.h"
 
+#include <QHash>
+
 namespace imodEnrolments {
 
 namespace {
@@ -40,27 +42,47 @@ ClassDays readClass(qint32 classId)
 
 } // namespace
 
-QDateTime GetSessionDate(qint32 classId, qint32 session)
+namespace {
+
+// The look-ups of the session calendar, each asked of the data file.
+struct DirectLookups
 {
-    const ClassDays c = readClass(classId);
-    const QDateTime first = imodPrograms::GetFirstClassDateInProgram(c.programId, c.day);
-    const int runDays = imodGlobalSubs::CountRunDays(c.day);
+    ClassDays classDays(qint32 classId) { return readClass(classId); }
+    int runDays(const QString &day) { return imodGlobalSubs::CountRunDays(day); }
+    QDateTime firstDate(qint32 programId, const QString &day)
+    {
+        return imodPrograms::GetFirstClassDateInProgram(programId, day);
+    }
+    int daysToRunDay(const QString &day, int weekday, int n)
+    {
+        return imodGlobalSubs::DaysToRunDay(day, weekday, n);
+    }
+    QDateTime programStart(qint32 programId) { return imodPrograms::GetProgramStartDate(programId); }
+};
+
+template <typename Lookups>
+QDateTime sessionDate(Lookups &look, qint32 classId, qint32 session)
+{
+    const ClassDays c = look.classDays(classId);
+    const QDateTime first = look.firstDate(c.programId, c.day);
+    const int runDays = look.runDays(c.day);
     if (runDays == 0)
         return vb::zeroDate();
     const qint32 weeks = (session - 1) / runDays; // toward zero: session 0 is session 1
     const QDateTime weekStart = first.addDays(qint64(weeks) * 7);
     const int k = session - weeks * runDays - 1;
-    return weekStart.addDays(imodGlobalSubs::DaysToRunDay(c.day, vb::Weekday(weekStart), k));
+    return weekStart.addDays(look.daysToRunDay(c.day, vb::Weekday(weekStart), k));
 }
 
-int GetSessionNumber(qint32 classId, const QDateTime &date)
+template <typename Lookups>
+int sessionNumber(Lookups &look, qint32 classId, const QDateTime &date)
 {
-    const ClassDays c = readClass(classId);
-    const int runDays = imodGlobalSubs::CountRunDays(c.day);
+    const ClassDays c = look.classDays(classId);
+    const int runDays = look.runDays(c.day);
     const QDate day = vb::DateValue(date).date();
     if (runDays > 1) {
         // Count run days from the first session, as the session dates are given.
-        const QDate first = imodPrograms::GetFirstClassDateInProgram(c.programId, c.day).date();
+        const QDate first = look.firstDate(c.programId, c.day).date();
         if (day < first)
             return 0;
         const qint64 weeks = first.daysTo(day) / 7;
@@ -69,13 +91,13 @@ int GetSessionNumber(qint32 classId, const QDateTime &date)
         int before = offset > 0 ? 1 : 0; // the week's first run day is weekStart itself
         const int weekday = vb::Weekday(weekStart);
         for (int k = 1; k < runDays; ++k) {
-            if (imodGlobalSubs::DaysToRunDay(c.day, weekday, k) < offset)
+            if (look.daysToRunDay(c.day, weekday, k) < offset)
                 ++before;
         }
         return int(weeks * runDays + before + 1);
     }
 
-    const QDate programStart = vb::DateValue(imodPrograms::GetProgramStartDate(c.programId)).date();
+    const QDate programStart = vb::DateValue(look.programStart(c.programId)).date();
     const int s = Global::DaysSinceMonday(vb::Weekday(programStart));
     const int v = Global::DayNumberForName(c.day);
     const QDate classStart = vb::DateValue(c.startDate).date();
@@ -85,6 +107,89 @@ int GetSessionNumber(qint32 classId, const QDateTime &date)
     else
         reference = programStart.addDays(v - s + (v < s ? 7 : 0));
     return int(1 + weeksBetween(reference, day));
+}
+
+// What a look-up gave, kept under its key; a look-up that fails is asked again next time.
+template <typename Key, typename Value, typename Read>
+Value remembered(QHash<Key, Value> &kept, const Key &key, Read read)
+{
+    const auto it = kept.constFind(key);
+    if (it != kept.cend())
+        return it.value();
+    return kept.insert(key, read()).value();
+}
+
+} // namespace
+
+QDateTime GetSessionDate(qint32 classId, qint32 session)
+{
+    DirectLookups look;
+    return sessionDate(look, classId, session);
+}
+
+int GetSessionNumber(qint32 classId, const QDateTime &date)
+{
+    DirectLookups look;
+    return sessionNumber(look, classId, date);
+}
+
+// The look-ups kept: the program's classes read at once, each pattern's and program's
+// figures when first asked.
+struct ProgramSessions::Lookups
+{
+    DirectLookups direct;
+    QHash<qint32, ClassDays> classes;
+    QHash<QString, int> runDayCounts;
+    QHash<QPair<qint32, QString>, QDateTime> firstDates;
+    QHash<QPair<QString, QPair<int, int>>, int> offsets;
+    QHash<qint32, QDateTime> starts;
+
+    ClassDays classDays(qint32 classId)
+    {
+        return remembered(classes, classId, [&] { return direct.classDays(classId); });
+    }
+    int runDays(const QString &day)
+    {
+        return remembered(runDayCounts, day, [&] { return direct.runDays(day); });
+    }
+    QDateTime firstDate(qint32 programId, const QString &day)
+    {
+        return remembered(firstDates, qMakePair(programId, day),
+                          [&] { return direct.firstDate(programId, day); });
+    }
+    int daysToRunDay(const QString &day, int weekday, int n)
+    {
+        return remembered(offsets, qMakePair(day, qMakePair(weekday, n)),
+                          [&] { return direct.daysToRunDay(day, weekday, n); });
+    }
+    QDateTime programStart(qint32 programId)
+    {
+        return remembered(starts, programId, [&] { return direct.programStart(programId); });
+    }
+};
+
+ProgramSessions::ProgramSessions(qint32 programId)
+    : m_look(std::make_unique<Lookups>())
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Classes.* FROM Classes WHERE ProgramID=%1;").arg(programId));
+    for (; !rs->eof(); rs->moveNext())
+        m_look->classes.insert(vb::CLng(rs->value(QStringLiteral("ClassID"))),
+                               {vb::CLng(rs->value(QStringLiteral("ProgramID"))),
+                                vb::CStr(vb::Nz(rs->value(QStringLiteral("Day")))),
+                                rs->value(QStringLiteral("StartDate"))});
+}
+
+ProgramSessions::~ProgramSessions() = default;
+
+QDateTime ProgramSessions::date(qint32 classId, qint32 session)
+{
+    return sessionDate(*m_look, classId, session);
+}
+
+int ProgramSessions::number(qint32 classId, const QDateTime &date)
+{
+    return sessionNumber(*m_look, classId, date);
 }
 
 int GetProgramWeek(qint32 programId, const QDateTime &date)

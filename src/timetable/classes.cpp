@@ -109,6 +109,16 @@ int GetClassMax(qint32 classId)
                                            QStringLiteral("[Max]"));
 }
 
+QHash<qint32, QVariant> GetProgramClassMax(qint32 programId)
+{
+    QHash<qint32, QVariant> places;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ClassID, [Max] FROM Classes WHERE ProgramID=%1;").arg(programId));
+    for (; !rs->eof(); rs->moveNext())
+        places.insert(vb::CLng(rs->value(0)), rs->value(1));
+    return places;
+}
+
 QString GetClassChargeMode(qint32 classId)
 {
     return irecObjectCode::GetStringField(classTable(), classKey(), classId,
@@ -197,6 +207,47 @@ int GetClassEnrolledCount(qint32 classId)
                         .arg(classId));
 }
 
+QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId)
+{
+    QHash<qint32, ClassBookingCounts> counts;
+    const auto count = [&](const QString &statuses, int ClassBookingCounts::*into) {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT Bookings.ClassID, Count(*) FROM Bookings INNER JOIN Classes ON "
+                           "Bookings.ClassID = Classes.ClassID WHERE (Classes.ProgramID = %1) AND "
+                           "(%2) GROUP BY Bookings.ClassID;")
+                .arg(programId)
+                .arg(statuses));
+        for (; !rs->eof(); rs->moveNext())
+            counts[vb::CLng(rs->value(0))].*into = vb::CLng(rs->value(1));
+    };
+    count(QStringLiteral("(Bookings.[Status] = 'Confirmed') OR (Bookings.[Status] = 'Tentative')"),
+          &ClassBookingCounts::enrolled);
+    count(QStringLiteral("Bookings.[Status] = 'Waiting'"), &ClassBookingCounts::waiting);
+    return counts;
+}
+
+namespace {
+
+// The names as read ("First Last and " for each instructor) as the class's caption
+// shows them.
+QString instructorCaption(const QString &names, bool emptyWhenUnknown)
+{
+    if (emptyWhenUnknown && (names.isEmpty() || names.compare(QLatin1String("instructor tba and "),
+                                                              Qt::CaseInsensitive) == 0))
+        return {};
+    if (!names.isEmpty())
+        return names.left(names.size() - 5);
+    return QStringLiteral("(none)");
+}
+
+QString instructorEntry(jet::Recordset &rs)
+{
+    return vb::CStr(vb::Nz(rs.value(1))) + QLatin1Char(' ') + vb::CStr(vb::Nz(rs.value(2))) +
+           QStringLiteral(" and ");
+}
+
+} // namespace
+
 QString GetClassInstructorNames(qint32 classId, bool emptyWhenUnknown)
 {
     auto rs = irecObjectCode::OpenRecordset(
@@ -208,14 +259,27 @@ QString GetClassInstructorNames(qint32 classId, bool emptyWhenUnknown)
             .arg(classId));
     QString names;
     for (; !rs->eof(); rs->moveNext())
-        names += vb::CStr(vb::Nz(rs->value(1))) + QLatin1Char(' ') +
-                 vb::CStr(vb::Nz(rs->value(2))) + QStringLiteral(" and ");
-    if (emptyWhenUnknown && (names.isEmpty() || names.compare(QLatin1String("instructor tba and "),
-                                                              Qt::CaseInsensitive) == 0))
-        return {};
-    if (!names.isEmpty())
-        return names.left(names.size() - 5);
-    return QStringLiteral("(none)");
+        names += instructorEntry(*rs);
+    return instructorCaption(names, emptyWhenUnknown);
+}
+
+ProgramInstructorNames::ProgramInstructorNames(qint32 programId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT InstructorLink.ClassID, Students.[First Name], "
+                       "Students.[Last Name] FROM Students INNER JOIN ((InstructorLink INNER JOIN "
+                       "Instructors ON InstructorLink.InstructorID = Instructors.InstructorID) "
+                       "INNER JOIN Classes ON InstructorLink.ClassID = Classes.ClassID) ON "
+                       "Students.StudentID = Instructors.StudentID WHERE Classes.ProgramID=%1 "
+                       "ORDER BY InstructorLink.ClassID, InstructorLink.InstructorID;")
+            .arg(programId));
+    for (; !rs->eof(); rs->moveNext())
+        m_names[vb::CLng(rs->value(0))] += instructorEntry(*rs);
+}
+
+QString ProgramInstructorNames::of(qint32 classId, bool emptyWhenUnknown) const
+{
+    return instructorCaption(m_names.value(classId), emptyWhenUnknown);
 }
 
 QList<qint32> GetClassInstructorIds(qint32 classId)

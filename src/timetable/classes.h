@@ -3,6 +3,7 @@
 #include "platform/vb/currency.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,9 @@ qint32 GetClassProgramId(qint32 classId);
 QString GetClassDay(qint32 classId);
 qint32 GetClassPoolArea(qint32 classId);
 int GetClassMax(qint32 classId);
+// The Max of every class of the program as stored, in one statement; a failing
+// statement raises to the caller.
+QHash<qint32, QVariant> GetProgramClassMax(qint32 programId);
 QString GetClassChargeMode(qint32 classId);
 QString GetClassActivity(qint32 classId);
 
@@ -49,12 +53,34 @@ qint32 GetClassIdOfBooking(qint32 bookingId);
 int GetClassSpots(qint32 classId, int places);
 int GetClassWaitingCount(qint32 classId);
 int GetClassEnrolledCount(qint32 classId);
+// The booking counts of every class of one program that has bookings, in two grouped
+// statements: enrolled as GetClassEnrolledCount, waiting as GetClassWaitingCount counts
+// them (a class without bookings has no entry). A failing statement raises to the caller.
+struct ClassBookingCounts
+{
+    int enrolled = 0;
+    int waiting = 0;
+};
+QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId);
 
 // --- Instructors.
 // "First Last and First Last" in ascending InstructorID; "(none)" without an
 // instructor, or "" with emptyWhenUnknown (also when "Instructor TBA" is the only one).
 QString GetClassInstructorNames(qint32 classId, bool emptyWhenUnknown);
 QList<qint32> GetClassInstructorIds(qint32 classId);
+// The instructor names of every class of one program, read in one statement: of(classId,
+// emptyWhenUnknown) is what GetClassInstructorNames gives that class. A failing
+// statement raises to the caller.
+class ProgramInstructorNames
+{
+public:
+    ProgramInstructorNames() = default; // no program: every class has "(none)"
+    explicit ProgramInstructorNames(qint32 programId);
+    QString of(qint32 classId, bool emptyWhenUnknown) const;
+
+private:
+    QHash<qint32, QString> m_names; // "First Last and " for each instructor
+};
 
 // --- Pick lists and day patterns.
 // The ClassID of a pick-list entry "... (CID#123)". An entry without the marker

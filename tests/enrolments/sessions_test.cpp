@@ -106,6 +106,24 @@ TEST_F(SessionCalendar, SessionNumbersOfSeveralRunDaysFollowTheSessionDates)
     }
 }
 
+// The calendar of a program's classes, read once, gives what the look-ups of one class give:
+// every day of the term as a session and every session as a date, for each kind of pattern.
+TEST_F(SessionCalendar, ProgramCalendarAgreesWithTheLookUpsOfOneClass)
+{
+    const QList<qint32> classes = {
+        classOn(QStringLiteral("Mon/Wed")), classOn(QStringLiteral("Monday"), "2006-01-16"),
+        classOn(QStringLiteral("Thursday")), classOn(QStringLiteral("Mon-Fri")),
+        classOn(QStringLiteral("Other")), classOn(QStringLiteral("Fortnightly"))};
+    ProgramSessions calendar(program);
+    for (const qint32 c : classes) {
+        for (QDateTime d = day(1, 1); d <= day(4, 1); d = d.addDays(1))
+            EXPECT_EQ(calendar.number(c, d), GetSessionNumber(c, d))
+                << "class " << c << " on " << d.toString().toStdString();
+        for (int n = 0; n <= 21; ++n)
+            EXPECT_EQ(calendar.date(c, n), GetSessionDate(c, n)) << "class " << c << " " << n;
+    }
+}
+
 TEST_F(SessionCalendar, ProgramWeeks)
 {
     const struct

@@ -16,35 +16,41 @@ namespace {
 // The columns of the list's booking row, by position; the date of birth follows them.
 struct AssessRow
 {
-    enum : int { BookingID = 0, StudentID = 1, Student = 11, DateOfBirth = 19 };
+    enum : int { BookingID = 0, StudentID = 1, ClassID = 2, Student = 11, DateOfBirth = 19 };
 };
 
 void classAssessments(ReportRun &run)
 {
     const QDate today = run.now().date();
+    // The program's bookings and the latest assessment of each of its students, read once
+    // for all its classes.
+    RowsByClass bookings;
+    QHash<qint32, imodAssessments::LatestAssessment> latest;
     ClassTablesPage(
         run, QStringLiteral("Assessments for Classes"), 7,
+        [&](qint32 programId) {
+            bookings.read(
+                run.rsBookings,
+                ListBookingQuery(
+                    programId,
+                    QStringLiteral("Bookings.Status='Tentative' OR Bookings.Status='Confirmed'"),
+                    QStringLiteral(", Students.[Date of Birth]")),
+                AssessRow::ClassID);
+            latest = imodAssessments::ProgramLatestAssessments(programId);
+        },
         [&](ReportFrame &frame, const WalkClass &cls) {
             frame.rowStart();
             for (const char *head :
                  {"BKID", "SID", "AGE", "NAME", "ASSESSED DATE", "ASSESSED AT", "ACHIEVED?"})
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
-            // The latest assessment of each of the class's students, read once for the class.
-            const QHash<qint32, imodAssessments::LatestAssessment> latest =
-                imodAssessments::ClassLatestAssessments(cls.classId);
-            RunRecordset &booking = run.rsBookings;
-            booking.open(ListBookingQuery(
-                cls.classId,
-                QStringLiteral("Bookings.Status='Tentative' OR Bookings.Status='Confirmed'"),
-                QStringLiteral(", Students.[Date of Birth]")));
-            for (; !booking.eof(); booking.moveNext()) {
+            for (const QVariantList &booking : bookings.of(cls.classId)) {
                 frame.rowStart();
-                frame.centredCell(booking.value(AssessRow::BookingID));
-                frame.centredCell(booking.value(AssessRow::StudentID));
-                AgeCell(frame, booking.value(AssessRow::DateOfBirth), today);
-                frame.leftCell(booking.value(AssessRow::Student));
-                const auto found = latest.constFind(vb::CLng(booking.value(AssessRow::StudentID)));
+                frame.centredCell(booking.at(AssessRow::BookingID));
+                frame.centredCell(booking.at(AssessRow::StudentID));
+                AgeCell(frame, booking.at(AssessRow::DateOfBirth), today);
+                frame.leftCell(booking.at(AssessRow::Student));
+                const auto found = latest.constFind(vb::CLng(booking.at(AssessRow::StudentID)));
                 if (found == latest.constEnd()) {
                     for (int i = 0; i < 3; ++i)
                         frame.centredCell(QStringLiteral("-"));
@@ -55,7 +61,6 @@ void classAssessments(ReportRun &run)
                 }
                 frame.rowEnd();
             }
-            booking.close();
         });
 }
 

@@ -23,7 +23,14 @@ namespace reports::lists {
 namespace grid {
 
 // The booking row's columns, by position (the common booking select).
-enum Column { BookingID = 0, Student = 11, InternalNotes = 18, SessionNo = 19, DateOfBirth = 20 };
+enum Column {
+    BookingID = 0,
+    ClassID = 2,
+    Student = 11,
+    InternalNotes = 18,
+    SessionNo = 19,
+    DateOfBirth = 20
+};
 
 const QString GridTitle = QStringLiteral("Class List with Attendance Grid");
 const QString SessionCell = QStringLiteral("<td style='width:30px;' align='center'>");
@@ -41,11 +48,11 @@ QString gridProgramQuery(const ReportRun &run)
            QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
 }
 
-// The class's tentative, confirmed and catch-up bookings, by first name only (one first
-// name by BookingID).
-QString gridBookingQuery(qint32 classId)
+// The tentative, confirmed and catch-up bookings of the program's classes, by first name
+// only (one first name by BookingID).
+QString gridBookingQuery(qint32 programId)
 {
-    return CommonBookingQuery(classId,
+    return CommonBookingQuery(programId,
                               QStringLiteral("(Bookings.Status='Tentative') OR "
                                              "(Bookings.Status='Confirmed') OR "
                                              "(Bookings.Status='Catch Up')"),
@@ -63,9 +70,15 @@ void attendanceGrid(ReportRun &run)
     frame.filterSummary(run, false);
     // A program without a number of sessions (Null, or below 0) gets AGE and NAME only.
     int sessions = 0;
+    // The program's bookings and marks, read once for all its classes.
+    RowsByClass bookings;
+    QHash<QPair<qint32, int>, QString> marks;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         sessions = std::max(0, vb::CLng(vb::Nz(run.rsPrograms.value(2), 0)));
+        bookings.read(run.rsBookings, gridBookingQuery(program.programId), ClassID);
+        if (!blank)
+            marks = imodEnrolments::GetProgramMarks(program.programId);
         frame.line(QStringLiteral("<br><br>"));
         frame.line(QStringLiteral("<font size ='4'>") + Html(program.program) +
                    QStringLiteral("</font><br>"));
@@ -73,31 +86,26 @@ void attendanceGrid(ReportRun &run)
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         const int columns = sessions + 2;
-        frame.groupHeaderRow(columns, ClassHeaderCaption(
-                                          cls.day, cls.time, cls.description,
-                                          imodClasses::GetClassInstructorNames(cls.classId, false),
-                                          cls.program));
+        frame.groupHeaderRow(columns,
+                             ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                                cls.instructorNames(false), cls.program));
         frame.rowStart();
         frame.headingCell(QStringLiteral("AGE"));
         frame.headingCell(QStringLiteral("NAME"));
         for (int n = 1; n <= sessions; ++n)
             frame.headingCell(QString::number(n));
         frame.rowEnd();
-        const QHash<QPair<qint32, int>, QString> marks =
-            blank ? QHash<QPair<qint32, int>, QString>() : imodEnrolments::GetClassMarks(cls.classId);
-        run.rsBookings.open(gridBookingQuery(cls.classId));
-        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
-            RunRecordset &booking = run.rsBookings;
+        for (const QVariantList &booking : bookings.of(cls.classId)) {
             frame.rowStart();
-            AgeCell(frame, booking.value(DateOfBirth), today);
-            if (HasText(booking.value(InternalNotes)))
-                frame.line(QStringLiteral("<td><font size='2'>") + Html(booking.value(Student)) +
+            AgeCell(frame, booking.at(DateOfBirth), today);
+            if (HasText(booking.at(InternalNotes)))
+                frame.line(QStringLiteral("<td><font size='2'>") + Html(booking.at(Student)) +
                            QStringLiteral(" </font><font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
                                           "&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"));
             else
-                frame.leftCell(booking.value(Student));
-            const qint32 bookingId = vb::CLng(booking.value(BookingID));
-            const qint32 sessionNo = vb::CLng(vb::Nz(booking.value(SessionNo), 0));
+                frame.leftCell(booking.at(Student));
+            const qint32 bookingId = vb::CLng(booking.at(BookingID));
+            const qint32 sessionNo = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
             for (int n = 1; n <= sessions; ++n) {
                 if (sessionNo > 0 && sessionNo != n) {
                     frame.line(SessionCell + QStringLiteral("-</td>"));
@@ -115,15 +123,12 @@ void attendanceGrid(ReportRun &run)
             }
             frame.rowEnd();
         }
-        run.rsBookings.close();
         frame.spacerRow(columns);
     };
     hooks.programEnd = [&](const WalkProgram &) { frame.tableEnd(); };
     WalkClasses(run,
                 {gridProgramQuery(run),
-                 [&run](qint32 programId, const QString &dayName) {
-                     return VariantBClassQuery(run, programId, dayName);
-                 }},
+                 [&run](qint32 programId) { return VariantBClassQuery(run, programId); }},
                 hooks);
     frame.line(QStringLiteral("<br>"));
     frame.footer();

@@ -30,6 +30,8 @@ enum Column {
     InternalNotes = 18,
     Issued = 19,
 };
+// The booking's ClassID, by which a program's bookings are kept for their classes.
+constexpr int BookingClassID = 2;
 
 enum class Row { Plain, OpenBottom, Passport };
 enum class Note { None, Parent, Internal, All };
@@ -38,8 +40,8 @@ struct BookingList
 {
     QString pageTitle;
     std::function<QString(const ReportRun &)> programs;
-    std::function<QString(const ReportRun &, qint32 programId, const QString &dayName)> classes;
-    std::function<QString(qint32 classId)> bookings;
+    std::function<QString(const ReportRun &, qint32 programId)> classes;
+    std::function<QString(qint32 programId)> bookings;
     Row row = Row::Plain;
     Note note = Note::None;
 };
@@ -66,28 +68,28 @@ const QString NoteRowStart = QStringLiteral(
     "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
     "size='2'>");
 
-void writeBooking(ReportFrame &frame, const BookingList &list, RunRecordset &booking,
+void writeBooking(ReportFrame &frame, const BookingList &list, const QVariantList &booking,
                   const QHash<qint32, vb::Currency> &owing)
 {
     const auto owed = [&] {
-        return RowMoney(owing.value(vb::CLng(booking.value(BookingID)), vb::Currency(0)));
+        return RowMoney(owing.value(vb::CLng(booking.at(BookingID)), vb::Currency(0)));
     };
     frame.rowStart();
     if (list.row == Row::OpenBottom) {
-        frame.openedCell(OpenBookingId, booking.value(BookingID));
-        frame.openedCell(OpenStudentId, booking.value(StudentID));
-        frame.openedCell(OpenName, booking.value(Student));
+        frame.openedCell(OpenBookingId, booking.at(BookingID));
+        frame.openedCell(OpenStudentId, booking.at(StudentID));
+        frame.openedCell(OpenName, booking.at(Student));
         for (int column : {ParentsName, HomePhone, WorkPhone, MobilePhone})
-            frame.openedCell(OpenContact, booking.value(column));
+            frame.openedCell(OpenContact, booking.at(column));
         frame.openedCell(OpenOwing, owed());
     } else {
-        frame.centredCell(booking.value(BookingID));
-        frame.centredCell(booking.value(StudentID));
-        frame.leftCell(booking.value(Student));
+        frame.centredCell(booking.at(BookingID));
+        frame.centredCell(booking.at(StudentID));
+        frame.leftCell(booking.at(Student));
         for (int column : {ParentsName, HomePhone, WorkPhone, MobilePhone})
-            frame.centredCell(booking.value(column));
+            frame.centredCell(booking.at(column));
         if (list.row == Row::Passport)
-            frame.line(vb::CLng(vb::Nz(booking.value(Issued), 0)) == 2
+            frame.line(vb::CLng(vb::Nz(booking.at(Issued), 0)) == 2
                            ? QStringLiteral("<td align='center'><font size='2'>Out "
                                             "&nbsp;</font></td>")
                            : QStringLiteral("<td align='center'><font size='2'>None "
@@ -100,17 +102,17 @@ void writeBooking(ReportFrame &frame, const BookingList &list, RunRecordset &boo
     case Note::None: break;
     case Note::Parent:
         frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
-                   Html(booking.value(StudentNotes)) + QStringLiteral("</font></td></tr>"));
+                   Html(booking.at(StudentNotes)) + QStringLiteral("</font></td></tr>"));
         break;
     case Note::Internal:
         frame.line(NoteRowStart + QStringLiteral("Internal Note: ") +
-                   Html(booking.value(InternalNotes)) + QStringLiteral("</font></td></tr>"));
+                   Html(booking.at(InternalNotes)) + QStringLiteral("</font></td></tr>"));
         break;
     case Note::All:
         frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
-                   Html(booking.value(StudentNotes)) + QStringLiteral("&nbsp;<br>Internal Note: ") +
-                   Html(booking.value(InternalNotes)) + QStringLiteral("&nbsp;<br>Booking Note: ") +
-                   Html(booking.value(BookingNotes)) + QStringLiteral("</font></td></tr>"));
+                   Html(booking.at(StudentNotes)) + QStringLiteral("&nbsp;<br>Internal Note: ") +
+                   Html(booking.at(InternalNotes)) + QStringLiteral("&nbsp;<br>Booking Note: ") +
+                   Html(booking.at(BookingNotes)) + QStringLiteral("</font></td></tr>"));
         break;
     }
 }
@@ -125,18 +127,22 @@ void writeList(ReportRun &run, const BookingList &list)
     const bool passport = list.row == Row::Passport;
     WalkStatements statements;
     statements.programs = list.programs(run);
-    statements.classes = [&](qint32 programId, const QString &dayName) {
-        return list.classes(run, programId, dayName);
-    };
+    statements.classes = [&](qint32 programId) { return list.classes(run, programId); };
+    // The program's bookings and what each owes, read once for all its classes.
+    RowsByClass bookings;
+    QHash<qint32, vb::Currency> owing;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
+        bookings.read(run.rsBookings, list.bookings(program.programId), BookingClassID);
+        if (!passport)
+            owing = imodEnrolments::GetProgramBookingOwing(program.programId);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
-        ListClassBlock(run, frame, cls, list.bookings(cls.classId),
-                       passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING"), !passport,
-                       [&](RunRecordset &booking, const QHash<qint32, vb::Currency> &owing) {
+        ListClassBlock(frame, cls, bookings.of(cls.classId),
+                       passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING"),
+                       [&](const QVariantList &booking) {
                            writeBooking(frame, list, booking, owing);
                        });
     };
@@ -154,11 +160,11 @@ BookingList statusList(const QString &pageTitle, const QString &status)
     BookingList list;
     list.pageTitle = pageTitle;
     list.programs = [status](const ReportRun &run) { return StatusProgramQuery(run, status); };
-    list.classes = [status](const ReportRun &run, qint32 programId, const QString &dayName) {
-        return StatusClassQuery(run, status, programId, dayName);
+    list.classes = [status](const ReportRun &run, qint32 programId) {
+        return StatusClassQuery(run, status, programId);
     };
-    list.bookings = [status](qint32 classId) {
-        return ListBookingQuery(classId,
+    list.bookings = [status](qint32 programId) {
+        return ListBookingQuery(programId,
                                 QStringLiteral("Bookings.Status=") + Global::SqlText(status));
     };
     return list;
@@ -177,12 +183,11 @@ BookingList conditionList(const QString &pageTitle, const QString &programCondit
     list.programs = [programCondition](const ReportRun &run) {
         return ConditionProgramQuery(run, programCondition);
     };
-    list.classes = [classCondition](const ReportRun &run, qint32 programId,
-                                    const QString &dayName) {
-        return ConditionClassQuery(run, classCondition, programId, dayName);
+    list.classes = [classCondition](const ReportRun &run, qint32 programId) {
+        return ConditionClassQuery(run, classCondition, programId);
     };
-    list.bookings = [bookingCondition](qint32 classId) {
-        return ListBookingQuery(classId, bookingCondition);
+    list.bookings = [bookingCondition](qint32 programId) {
+        return ListBookingQuery(programId, bookingCondition);
     };
     return list;
 }
@@ -202,8 +207,8 @@ BookingList studentList(const QString &pageTitle, const QString &studentConditio
     list.row = row;
     list.note = note;
     if (row == Row::Passport)
-        list.bookings = [bookingCondition](qint32 classId) {
-            return ListBookingQuery(classId,
+        list.bookings = [bookingCondition](qint32 programId) {
+            return ListBookingQuery(programId,
                                     CurrentBooking + QStringLiteral(" AND (") + bookingCondition +
                                         QLatin1Char(')'),
                                     QStringLiteral(", Students.Issued"));

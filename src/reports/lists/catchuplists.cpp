@@ -19,12 +19,20 @@
 #include "timetable/classes.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace reports::lists {
 
 namespace catchup {
 
-enum Column { BookingID = 0, StudentID = 1, Student = 11, SessionNo = 19, DateOfBirth = 20 };
+enum Column {
+    BookingID = 0,
+    StudentID = 1,
+    ClassID = 2,
+    Student = 11,
+    SessionNo = 19,
+    DateOfBirth = 20
+};
 
 // The class has a catch-up booking for a session (whatever its date).
 const QString HasCatchUp = QStringLiteral(
@@ -39,29 +47,26 @@ QString catchUpProgramQuery()
            HasCatchUp + QStringLiteral(") ORDER BY Programs.StartDate, Programs.ProgramID");
 }
 
-QString catchUpClassQuery(qint32 programId, const QString &dayName)
+QString catchUpClassQuery(qint32 programId)
 {
     return QStringLiteral("SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
                           "ClassDescription, Classes.ProgramID, Classes.[Time], Programs.Program "
                           "FROM Classes, Programs WHERE Classes.ProgramID = Programs.ProgramID "
                           "AND Programs.ProgramID=") +
-           Global::SqlNumber(programId) + QStringLiteral(" AND Classes.[Day] = ") +
-           Global::SqlText(dayName) + QStringLiteral(" AND ") + HasCatchUp +
+           Global::SqlNumber(programId) + QStringLiteral(" AND ") + HasCatchUp +
            QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
 }
 
-// The class's catch-up bookings of the sessions first to last that pass the run's
-// patterns, by session.
-QString catchUpBookingQuery(const ReportRun &run, qint32 classId, qint32 first, qint32 last)
+// The catch-up bookings of a session (from 1) of the program's classes that pass the
+// run's patterns, by session, ties by BookingID.
+QString catchUpBookingQuery(const ReportRun &run, qint32 programId)
 {
     return CommonBookingQuery(
-        classId,
+        programId,
         InstructorTest(run, QStringLiteral("Classes.ClassID")) +
             QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
             QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
-            QStringLiteral(" AND (Bookings.Status='Catch Up') AND ((SessionNo >=") +
-            Global::SqlNumber(first) + QStringLiteral(") AND (SessionNo <=") +
-            Global::SqlNumber(last) + QStringLiteral("))"),
+            QStringLiteral(" AND (Bookings.Status='Catch Up') AND (SessionNo >= 1)"),
         QStringLiteral("Bookings.SessionNo, Bookings.BookingID"));
 }
 
@@ -93,9 +98,13 @@ void catchUpList(ReportRun &run)
     frame.head({QStringLiteral("Catch-Up List"), QString()});
     frame.dateRange(run.fromText, run.toText, true);
     QHash<qint32, QPair<qint32, qint32>> spans;
+    RowsByClass bookings; // the program's catch-ups, read once for all its classes
+    std::optional<imodEnrolments::ProgramSessions> sessions;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
+        sessions.emplace(program.programId);
         spans = catchUpSpans(program.programId);
+        bookings.read(run.rsBookings, catchUpBookingQuery(run, program.programId), ClassID);
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
     };
@@ -103,42 +112,42 @@ void catchUpList(ReportRun &run)
         // Sessions count from 1: a From before the class's first session starts there, so a
         // catch-up without a session (SessionNo 0) is never listed.
         const QPair<qint32, qint32> span = spans.value(cls.classId, {1, 0});
-        const qint32 first = std::max<qint32>(
-            1, imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.from, {})));
-        const qint32 last = first > span.second
-                                ? 0
-                                : imodEnrolments::GetSessionNumber(cls.classId, QDateTime(run.to, {}));
+        const qint32 first =
+            std::max<qint32>(1, sessions->number(cls.classId, QDateTime(run.from, {})));
+        const qint32 last =
+            first > span.second ? 0 : sessions->number(cls.classId, QDateTime(run.to, {}));
         if (last < first || last < span.first) {
             frame.spacerRow(6);
             return;
         }
-        run.rsBookings.open(catchUpBookingQuery(run, cls.classId, first, last));
-        if (!run.rsBookings.eof()) {
-            frame.groupHeaderRow(
-                6, ClassHeaderCaption(cls.day, cls.time, cls.description,
-                                      imodClasses::GetClassInstructorNames(cls.classId, false),
-                                      cls.program));
+        QList<const QVariantList *> inRange;
+        for (const QVariantList &booking : bookings.of(cls.classId)) {
+            const QVariant session = booking.at(SessionNo);
+            if (!session.isNull() && vb::CDbl(session) >= first && vb::CDbl(session) <= last)
+                inRange.append(&booking);
+        }
+        if (!inRange.isEmpty()) {
+            frame.groupHeaderRow(6, ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                                       cls.instructorNames(false), cls.program));
             frame.rowStart();
             for (const char *head : {"BKID", "SID", "AGE", "NAME", "SESSION", "DATE"})
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
         }
-        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
-            RunRecordset &booking = run.rsBookings;
-            const qint32 session = vb::CLng(vb::Nz(booking.value(SessionNo), 0));
+        for (const QVariantList *row : inRange) {
+            const QVariantList &booking = *row;
+            const qint32 session = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
             frame.rowStart();
-            frame.centredCell(booking.value(BookingID));
-            frame.centredCell(booking.value(StudentID));
-            AgeCell(frame, booking.value(DateOfBirth), today);
-            frame.leftCell(booking.value(Student));
+            frame.centredCell(booking.at(BookingID));
+            frame.centredCell(booking.at(StudentID));
+            AgeCell(frame, booking.at(DateOfBirth), today);
+            frame.leftCell(booking.at(Student));
             frame.centredCell(session);
             frame.centredCell(
-                vb::Format(imodEnrolments::GetSessionDate(cls.classId, session),
-                           QStringLiteral("dd-mmm-yyyy"))
+                vb::Format(sessions->date(cls.classId, session), QStringLiteral("dd-mmm-yyyy"))
                     .toUpper());
             frame.rowEnd();
         }
-        run.rsBookings.close();
         frame.spacerRow(6);
     };
     hooks.programEnd = [&](const WalkProgram &) {

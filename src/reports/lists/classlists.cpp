@@ -19,30 +19,40 @@ namespace {
 
 WalkStatements variantB(const ReportRun &run)
 {
-    return {VariantBProgramQuery(run), [&run](qint32 programId, const QString &dayName) {
-                return VariantBClassQuery(run, programId, dayName);
-            }};
+    return {VariantBProgramQuery(run),
+            [&run](qint32 programId) { return VariantBClassQuery(run, programId); }};
 }
 
 WalkStatements variantA(const ReportRun &run)
 {
-    return {VariantAProgramQuery(run), [&run](qint32 programId, const QString &dayName) {
-                return VariantAClassQuery(run, programId, dayName);
-            }};
+    return {VariantAProgramQuery(run),
+            [&run](qint32 programId) { return VariantAClassQuery(run, programId); }};
 }
 
-// The class's confirmed, tentative and catch-up bookings by first name: Student, Status,
-// SessionNo.
-QString classListBookings(qint32 classId)
+// The confirmed, tentative and catch-up bookings of the program's classes by first name,
+// ties by BookingID: Student, Status, SessionNo, ClassID.
+QString classListBookings(qint32 programId)
 {
     return QStringLiteral(
                "SELECT Students.[First Name] + ' ' + Students.[Last Name] AS Student, "
-               "Bookings.Status, Bookings.SessionNo FROM Bookings, Students WHERE "
-               "Bookings.StudentID = Students.StudentID AND ((Bookings.Status = "
-               "'Confirmed') OR (Bookings.Status='Tentative') OR (Bookings.Status='Catch "
-               "Up')) AND Bookings.ClassID=") +
-           Global::SqlNumber(classId) +
+               "Bookings.Status, Bookings.SessionNo, Bookings.ClassID FROM (Bookings INNER JOIN "
+               "Students ON Bookings.StudentID = Students.StudentID) INNER JOIN Classes ON "
+               "Bookings.ClassID = Classes.ClassID WHERE ((Bookings.Status = 'Confirmed') OR "
+               "(Bookings.Status='Tentative') OR (Bookings.Status='Catch Up')) AND "
+               "Classes.ProgramID=") +
+           Global::SqlNumber(programId) +
            QStringLiteral(" ORDER BY Students.[First Name], Bookings.BookingID;");
+}
+
+// The class's Max as read for its program; a Max that does not convert is rare, and the
+// look-up of the one class says what it shows.
+int classMax(const QHash<qint32, QVariant> &places, qint32 classId)
+{
+    try {
+        return vb::CInt(places.value(classId));
+    } catch (...) {
+        return imodClasses::GetClassMax(classId);
+    }
 }
 
 void classList(ReportRun &run)
@@ -52,22 +62,23 @@ void classList(ReportRun &run)
     ReportFrame frame(page);
     frame.head({QStringLiteral("Class List"), QString()});
     frame.filterSummary(run);
+    RowsByClass bookings; // the program's, read once for all its classes
     WalkHooks hooks;
-    hooks.programStart = [&](const WalkProgram &program) { frame.programHeading(program.program); };
+    hooks.programStart = [&](const WalkProgram &program) {
+        frame.programHeading(program.program);
+        bookings.read(run.rsBookings, classListBookings(program.programId), 3);
+    };
     hooks.eachClass = [&](const WalkClass &cls) {
-        frame.line(ClassCaptionLine(cls.day, cls.time, cls.description,
-                                    imodClasses::GetClassInstructorNames(cls.classId, false),
+        frame.line(ClassCaptionLine(cls.day, cls.time, cls.description, cls.instructorNames(false),
                                     cls.program));
-        run.rsBookings.open(classListBookings(cls.classId));
-        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
-            const QString name = Html(run.rsBookings.value(0));
-            if (vb::CStr(vb::Nz(run.rsBookings.value(1))) == imodEnrolments::BookingStatus::CatchUp)
-                frame.line(name + QStringLiteral(" (Session ") + Html(run.rsBookings.value(2)) +
+        for (const QVariantList &booking : bookings.of(cls.classId)) {
+            const QString name = Html(booking.at(0));
+            if (vb::CStr(vb::Nz(booking.at(1))) == imodEnrolments::BookingStatus::CatchUp)
+                frame.line(name + QStringLiteral(" (Session ") + Html(booking.at(2)) +
                            QStringLiteral(")<br>"));
             else
                 frame.line(name + QStringLiteral("<br>"));
         }
-        run.rsBookings.close();
         frame.line(QStringLiteral("<br><br>"));
     };
     WalkClasses(run, variantB(run), hooks);
@@ -83,10 +94,15 @@ void classesList(ReportRun &run)
     ReportFrame frame(page);
     frame.head({QStringLiteral("Classes List"), QString()});
     frame.filterSummary(run);
+    // The program's booking counts and places, read once for all its classes.
+    QHash<qint32, imodClasses::ClassBookingCounts> counts;
+    QHash<qint32, QVariant> places;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
+        counts = imodClasses::GetProgramBookingCounts(program.programId);
+        places = imodClasses::GetProgramClassMax(program.programId);
         frame.rowStart();
         for (const char *head :
              {"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"})
@@ -98,10 +114,11 @@ void classesList(ReportRun &run)
         frame.centredCell(cls.day);
         frame.centredCell(ClassTime(cls.time));
         frame.centredCell(cls.description);
-        frame.centredCell(imodClasses::GetClassInstructorNames(cls.classId, blankTba));
-        frame.centredCell(imodClasses::GetClassEnrolledCount(cls.classId));
-        frame.centredCell(imodClasses::GetClassMax(cls.classId));
-        frame.centredCell(imodClasses::GetClassWaitingCount(cls.classId));
+        frame.centredCell(cls.instructorNames(blankTba));
+        const imodClasses::ClassBookingCounts count = counts.value(cls.classId);
+        frame.centredCell(count.enrolled);
+        frame.centredCell(classMax(places, cls.classId));
+        frame.centredCell(count.waiting);
         frame.rowEnd();
     };
     hooks.programEnd = [&](const WalkProgram &) {

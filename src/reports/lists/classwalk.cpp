@@ -3,16 +3,19 @@
 #include "core/daypatterns.h"
 #include "core/imodlanguage.h"
 #include "core/sqlquote.h"
-#include "enrolments/imodenrolments.h"
 #include "platform/vb/convert.h"
 #include "reports/reportframe.h"
 #include "reports/reportrun.h"
 #include "timetable/classes.h"
 
+#include <optional>
+
 namespace reports {
 
 void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHooks &hooks)
 {
+    // The day rows, read once at the first program (with no program, not at all).
+    std::optional<QList<QPair<int, QString>>> days;
     run.rsPrograms.open(statements.programs);
     for (; !run.rsPrograms.eof(); run.rsPrograms.moveNext()) {
         WalkProgram program;
@@ -20,27 +23,70 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
         program.program = run.rsPrograms.value(1);
         if (hooks.programStart)
             hooks.programStart(program);
-        const int lastDay = imodGlobalSubs::GetMaxDaySequence();
-        for (int sequence = 0; sequence <= lastDay; ++sequence) {
-            const QString dayName = imodGlobalSubs::GetDayNameForSequence(sequence);
-            run.rsClasses.open(statements.classes(program.programId, dayName));
-            for (; !run.rsClasses.eof(); run.rsClasses.moveNext()) {
-                WalkClass cls;
-                cls.classId = vb::CLng(run.rsClasses.value(0));
-                cls.day = run.rsClasses.value(1);
-                cls.description = run.rsClasses.value(2);
-                cls.programId = vb::CLng(run.rsClasses.value(3));
-                cls.time = run.rsClasses.value(4);
-                cls.program = run.rsClasses.value(5);
-                if (hooks.eachClass)
-                    hooks.eachClass(cls);
+        if (!days)
+            days = imodGlobalSubs::GetDaysInSequence();
+        QList<WalkClass> classes;
+        run.rsClasses.open(statements.classes(program.programId));
+        const int columns = run.rsClasses.fieldCount();
+        for (; !run.rsClasses.eof(); run.rsClasses.moveNext()) {
+            WalkClass cls;
+            cls.row.reserve(columns);
+            for (int column = 0; column < columns; ++column)
+                cls.row.append(run.rsClasses.value(column));
+            cls.classId = vb::CLng(cls.row.at(0));
+            cls.day = cls.row.at(1);
+            cls.description = cls.row.at(2);
+            cls.programId = vb::CLng(cls.row.at(3));
+            cls.time = cls.row.at(4);
+            cls.program = cls.row.at(5);
+            classes.append(cls);
+        }
+        run.rsClasses.close();
+        if (!classes.isEmpty()) {
+            const auto instructors =
+                std::make_shared<const imodClasses::ProgramInstructorNames>(program.programId);
+            QList<QString> dayKeys;
+            dayKeys.reserve(classes.size());
+            for (WalkClass &cls : classes) {
+                cls.instructors = instructors;
+                // A class without a day matches no day name, not even the empty one.
+                dayKeys.append(cls.day.isNull() ? QString()
+                                                : Global::SqlEqualityKey(vb::CStr(cls.day)));
             }
-            run.rsClasses.close();
+            for (const auto &day : *days) {
+                const QString key = Global::SqlEqualityKey(day.second);
+                for (int i = 0; i < classes.size(); ++i) {
+                    if (!classes.at(i).day.isNull() && dayKeys.at(i) == key && hooks.eachClass)
+                        hooks.eachClass(classes.at(i));
+                }
+            }
         }
         if (hooks.programEnd)
             hooks.programEnd(program);
     }
     run.rsPrograms.close();
+}
+
+void RowsByClass::read(RunRecordset &rs, const QString &sql, int classColumn)
+{
+    m_rows.clear();
+    rs.open(sql);
+    const int columns = rs.fieldCount();
+    for (; !rs.eof(); rs.moveNext()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int column = 0; column < columns; ++column)
+            row.append(rs.value(column));
+        m_rows[vb::CLng(row.at(classColumn))].append(std::move(row));
+    }
+    rs.close();
+}
+
+const QList<QVariantList> &RowsByClass::of(qint32 classId) const
+{
+    static const QList<QVariantList> none;
+    const auto it = m_rows.constFind(classId);
+    return it == m_rows.cend() ? none : it.value();
 }
 
 namespace lists {
@@ -83,14 +129,14 @@ QString hasBookingWhere(const QString &bookingCondition)
            bookingCondition + QStringLiteral("))");
 }
 
-QString bookingsOfClass(const QString &columns, qint32 classId, const QString &condition,
-                        const QString &order = QString())
+QString bookingsOfProgram(const QString &columns, qint32 programId, const QString &condition,
+                          const QString &order = QString())
 {
     return columns +
            QStringLiteral(" FROM Classes, Bookings, Students, Programs WHERE Classes.ClassID = "
                           "Bookings.ClassID AND Bookings.StudentID = Students.StudentID AND "
-                          "Classes.ProgramID = Programs.ProgramID AND Bookings.ClassID=") +
-           Global::SqlNumber(classId) + QStringLiteral(" AND (") + condition +
+                          "Classes.ProgramID = Programs.ProgramID AND Classes.ProgramID=") +
+           Global::SqlNumber(programId) + QStringLiteral(" AND (") + condition +
            QStringLiteral(") ORDER BY ") +
            (order.isEmpty() ? QStringLiteral("Students.[First Name], Students.[Last Name], "
                                              "Bookings.BookingID")
@@ -122,15 +168,13 @@ QString StatusProgramQuery(const ReportRun &run, const QString &status)
            QStringLiteral(") AND ") + hasStatus(status) + QLatin1Char(')') + ProgramOrder;
 }
 
-QString StatusClassQuery(const ReportRun &run, const QString &status, qint32 programId,
-                         const QString &dayName)
+QString StatusClassQuery(const ReportRun &run, const QString &status, qint32 programId)
 {
     return ClassColumns + InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND ((Classes.[Day]) Like ") + run.pattern(1) +
            QStringLiteral(") AND Programs.ProgramID=") + Global::SqlNumber(programId) +
            QStringLiteral(" AND (Programs.Program Like ") + run.pattern(0) +
-           QStringLiteral(") AND Classes.[Day] = ") + Global::SqlText(dayName) +
-           QStringLiteral(" AND ") + hasStatus(status) + ClassOrder;
+           QStringLiteral(") AND ") + hasStatus(status) + ClassOrder;
 }
 
 QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondition)
@@ -144,20 +188,19 @@ QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondit
            hasBookingWhere(bookingCondition) + QLatin1Char(')') + ProgramOrder;
 }
 
-QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition, qint32 programId,
-                            const QString &dayName)
+QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition,
+                            qint32 programId)
 {
     return ClassColumns + QStringLiteral("Programs.Program Like ") + run.pattern(0) +
            QStringLiteral(" AND Programs.ProgramID=") + Global::SqlNumber(programId) +
            QStringLiteral(" AND ") + InstructorTest(run, QStringLiteral("Classes.ClassID")) +
-           QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
-           QStringLiteral(" AND Classes.[Day] = ") + Global::SqlText(dayName) +
-           QStringLiteral(" AND ") + hasBookingWhere(bookingCondition) + ClassOrder;
+           QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) + QStringLiteral(" AND ") +
+           hasBookingWhere(bookingCondition) + ClassOrder;
 }
 
-QString ListBookingQuery(qint32 classId, const QString &condition, const QString &extraColumns)
+QString ListBookingQuery(qint32 programId, const QString &condition, const QString &extraColumns)
 {
-    return bookingsOfClass(ListColumns + extraColumns, classId, condition);
+    return bookingsOfProgram(ListColumns + extraColumns, programId, condition);
 }
 
 QString VariantAProgramQuery(const ReportRun &run)
@@ -171,13 +214,13 @@ QString VariantAProgramQuery(const ReportRun &run)
            ProgramOrder;
 }
 
-QString VariantAClassQuery(const ReportRun &run, qint32 programId, const QString &dayName)
+QString VariantAClassQuery(const ReportRun &run, qint32 programId)
 {
     return ClassColumns + InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND ((Classes.[Day]) Like ") + run.pattern(1) +
            QStringLiteral(") AND Programs.ProgramID=") + Global::SqlNumber(programId) +
-           QStringLiteral(" AND (Programs.Program Like ") + run.pattern(0) +
-           QStringLiteral(") AND Classes.[Day] = ") + Global::SqlText(dayName) + ClassOrder;
+           QStringLiteral(" AND (Programs.Program Like ") + run.pattern(0) + QLatin1Char(')') +
+           ClassOrder;
 }
 
 QString VariantBProgramQuery(const ReportRun &run)
@@ -191,20 +234,19 @@ QString VariantBProgramQuery(const ReportRun &run)
            ProgramOrder;
 }
 
-QString VariantBClassQuery(const ReportRun &run, qint32 programId, const QString &dayName)
+QString VariantBClassQuery(const ReportRun &run, qint32 programId)
 {
     return ClassColumns + QStringLiteral("Programs.Program Like ") + run.pattern(0) +
            QStringLiteral(" AND ") + InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
-           QStringLiteral(" AND Programs.ProgramID=") + Global::SqlNumber(programId) +
-           QStringLiteral(" AND Classes.Day=") + Global::SqlText(dayName) + ClassOrder;
+           QStringLiteral(" AND Programs.ProgramID=") + Global::SqlNumber(programId) + ClassOrder;
 }
 
-QString CommonBookingQuery(qint32 classId, const QString &condition, const QString &order)
+QString CommonBookingQuery(qint32 programId, const QString &condition, const QString &order)
 {
-    return bookingsOfClass(ListColumns +
-                               QStringLiteral(", Bookings.SessionNo, Students.[Date of Birth]"),
-                           classId, condition, order);
+    return bookingsOfProgram(ListColumns +
+                                 QStringLiteral(", Bookings.SessionNo, Students.[Date of Birth]"),
+                             programId, condition, order);
 }
 
 void ListHeads(ReportFrame &frame, const QString &lastHead)
@@ -215,24 +257,16 @@ void ListHeads(ReportFrame &frame, const QString &lastHead)
     frame.headingCell(lastHead);
 }
 
-void ListClassBlock(ReportRun &run, ReportFrame &frame, const WalkClass &cls,
-                    const QString &bookingSql, const QString &lastHead, bool withOwing,
-                    const BookingRowWriter &writeRow)
+void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVariantList> &bookings,
+                    const QString &lastHead, const BookingRowWriter &writeRow)
 {
-    frame.groupHeaderRow(
-        8,
-        ClassHeaderCaption(cls.day, cls.time, cls.description,
-                           imodClasses::GetClassInstructorNames(cls.classId, false), cls.program));
+    frame.groupHeaderRow(8, ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                               cls.instructorNames(false), cls.program));
     frame.rowStart();
     ListHeads(frame, lastHead);
     frame.rowEnd();
-    const QHash<qint32, vb::Currency> owing =
-        withOwing ? imodEnrolments::GetClassBookingOwing(cls.classId)
-                  : QHash<qint32, vb::Currency>();
-    run.rsBookings.open(bookingSql);
-    for (; !run.rsBookings.eof(); run.rsBookings.moveNext())
-        writeRow(run.rsBookings, owing);
-    run.rsBookings.close();
+    for (const QVariantList &booking : bookings)
+        writeRow(booking);
     frame.spacerRow(8);
 }
 

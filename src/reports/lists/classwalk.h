@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/vb/currency.h"
+#include "timetable/classes.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 
 namespace reports {
 
@@ -21,7 +24,7 @@ struct WalkProgram
 };
 
 // One class of the walk, as its class statement gives it (ClassID, Day,
-// ClassDescription, ProgramID, Time, Program).
+// ClassDescription, ProgramID, Time, Program, and any further columns in row).
 struct WalkClass
 {
     qint32 classId = 0;
@@ -30,6 +33,15 @@ struct WalkClass
     qint32 programId = 0;
     QVariant time;
     QVariant program;
+    QVariantList row;
+    // The instructor names as imodClasses::GetClassInstructorNames gives them, read for
+    // the whole program once.
+    QString instructorNames(bool emptyWhenUnknown) const
+    {
+        return instructors ? instructors->of(classId, emptyWhenUnknown)
+                           : imodClasses::GetClassInstructorNames(classId, emptyWhenUnknown);
+    }
+    std::shared_ptr<const imodClasses::ProgramInstructorNames> instructors;
 };
 
 // What a class-grouped page writes at each step of the walk; an empty hook writes nothing.
@@ -41,17 +53,36 @@ struct WalkHooks
 };
 
 // The statements that drive the walk: the programs in start-date order, and the classes
-// of one program on one day name in time order.
+// of one program (of any day) in time order, ties by ClassID.
 struct WalkStatements
 {
     QString programs;
-    std::function<QString(qint32 programId, const QString &dayName)> classes;
+    std::function<QString(qint32 programId)> classes;
 };
 
-// The class-grouped walk: the programs through the run's rsPrograms; in each, the day
-// sequence numbers from 0 to the highest with the day name of each; the classes of that
-// program and day through rsClasses. A failing statement reaches the caller.
+// The class-grouped walk: the programs through the run's rsPrograms; in each, the
+// classes of the program through rsClasses (one statement) and the instructor names of
+// its classes (one statement), then the day sequence numbers from 0 to the highest that
+// a Days row carries, each with its day name (read once a walk), and in each day the
+// program's classes whose Day equals the name as the data file compares text, in the
+// statement's order. A number no Days row carries lists nothing, so a class is never
+// listed twice for one day row. A failing statement reaches the caller.
 void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHooks &hooks);
+
+// The rows of one statement, every column by position, kept by the ClassID of each row
+// in the statement's order: the rows of all the classes of a program read at once.
+class RowsByClass
+{
+public:
+    // Opens the statement on the result set, reads it to its end and closes it, taking
+    // each row's ClassID from the column at classColumn. Replaces what was held.
+    void read(RunRecordset &rs, const QString &sql, int classColumn);
+    // The rows of the class; none when it has none.
+    const QList<QVariantList> &of(qint32 classId) const;
+
+private:
+    QHash<qint32, QList<QVariantList>> m_rows;
+};
 
 namespace lists {
 
@@ -61,42 +92,40 @@ namespace lists {
 QString InstructorTest(const ReportRun &run, const QString &classColumn);
 
 // --- The booking lists (status, attendance, alert and passport lists).
-// Status form: the programs / classes that have a booking of the status.
+// Status form: the programs / classes of a program that have a booking of the status.
 QString StatusProgramQuery(const ReportRun &run, const QString &status);
-QString StatusClassQuery(const ReportRun &run, const QString &status, qint32 programId,
-                         const QString &dayName);
-// Condition form: the programs / classes that have a booking meeting the condition on
-// the bookings "Tmp" (such as "Tmp.Status = 'Waiting'"); the classes in time order.
+QString StatusClassQuery(const ReportRun &run, const QString &status, qint32 programId);
+// Condition form: the programs / classes of a program that have a booking meeting the
+// condition on the bookings "Tmp" (such as "Tmp.Status = 'Waiting'").
 QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondition);
-QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition, qint32 programId,
-                            const QString &dayName);
+QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition,
+                            qint32 programId);
 // The nineteen columns of a list's booking row, and extra columns after them, of the
-// class's bookings that meet the condition on Bookings and Students, by student name.
-QString ListBookingQuery(qint32 classId, const QString &condition,
+// bookings of the program's classes that meet the condition on Bookings and Students,
+// by student name, ties by BookingID (column 2 is the ClassID).
+QString ListBookingQuery(qint32 programId, const QString &condition,
                          const QString &extraColumns = QString());
 
 // --- The class lists.
-// Variant A: programs and classes that pass the patterns and the instructor test.
+// Variant A: programs and classes of a program that pass the patterns and the
+// instructor test.
 QString VariantAProgramQuery(const ReportRun &run);
-QString VariantAClassQuery(const ReportRun &run, qint32 programId, const QString &dayName);
+QString VariantAClassQuery(const ReportRun &run, qint32 programId);
 // Variant B: the same classes, its statements built the other way round.
 QString VariantBProgramQuery(const ReportRun &run);
-QString VariantBClassQuery(const ReportRun &run, qint32 programId, const QString &dayName);
+QString VariantBClassQuery(const ReportRun &run, qint32 programId);
 // The common booking select of 21 columns (the list's nineteen, SessionNo and Date of
-// Birth) of the class's bookings that meet the condition, by student name or in the
-// order given (the columns of an ORDER BY).
-QString CommonBookingQuery(qint32 classId, const QString &condition,
+// Birth) of the bookings of the program's classes that meet the condition, by student
+// name or in the order given (the columns of an ORDER BY).
+QString CommonBookingQuery(qint32 programId, const QString &condition,
                            const QString &order = QString());
 
 // The booking lists' class block: the header row over eight columns, the eight heads
-// (the last one given), the rows that writeRow writes for each booking of the statement
-// (the booking's row and any row under it; the booking is rsBookings' current row; with
-// withOwing, what each booking of the class owes, read once), and the spacer row.
-using BookingRowWriter =
-    std::function<void(RunRecordset &booking, const QHash<qint32, vb::Currency> &owing)>;
-void ListClassBlock(ReportRun &run, ReportFrame &frame, const WalkClass &cls,
-                    const QString &bookingSql, const QString &lastHead, bool withOwing,
-                    const BookingRowWriter &writeRow);
+// (the last one given), the rows that writeRow writes for each of the class's booking
+// rows (the booking's row and any row under it), and the spacer row.
+using BookingRowWriter = std::function<void(const QVariantList &booking)>;
+void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVariantList> &bookings,
+                    const QString &lastHead, const BookingRowWriter &writeRow);
 
 // The eight heads of the lists: BKID, SID, NAME, CONTACT, HOME PH, WORK PH, the
 // translated "Mobile" in capitals, and the last one.

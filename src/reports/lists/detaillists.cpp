@@ -29,6 +29,7 @@ struct Common
     enum : int {
         BookingID = 0,
         StudentID = 1,
+        ClassID = 2,
         Status = 4,
         Student = 11,
         ParentsName = 12,
@@ -45,8 +46,21 @@ struct Common
 void fullDetails(ReportRun &run)
 {
     const QDate today = run.now().date();
+    // The program's bookings and what each owes by its ledger rows, read once for all its
+    // classes.
+    RowsByClass bookings;
+    QHash<qint32, vb::Currency> owing;
     ClassTablesPage(
         run, QStringLiteral("Class List with Full Details"), 11,
+        [&](qint32 programId) {
+            bookings.read(run.rsBookings,
+                          CommonBookingQuery(programId,
+                                             QStringLiteral("Bookings.Status='Tentative' OR "
+                                                            "Bookings.Status='Confirmed' OR "
+                                                            "Bookings.Status='Catch Up'")),
+                          Common::ClassID);
+            owing = imodEnrolments::GetProgramBookingOwing(programId);
+        },
         [&](ReportFrame &frame, const WalkClass &cls) {
             frame.rowStart();
             for (const char *head : {"BKID", "SID", "AGE", "NAME", "CONTACT", "HOME PH", "WORK PH"})
@@ -55,44 +69,35 @@ void fullDetails(ReportRun &run)
             for (const char *head : {"STATUS", "OWING", "ALERTS"})
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
-            // What each booking of the class owes by its ledger rows, read once for the class.
-            const QHash<qint32, vb::Currency> owing =
-                imodEnrolments::GetClassBookingOwing(cls.classId);
-            RunRecordset &booking = run.rsBookings;
-            booking.open(CommonBookingQuery(
-                cls.classId,
-                QStringLiteral("Bookings.Status='Tentative' OR "
-                               "Bookings.Status='Confirmed' OR Bookings.Status='Catch Up'")));
-            for (; !booking.eof(); booking.moveNext()) {
+            for (const QVariantList &booking : bookings.of(cls.classId)) {
                 frame.rowStart();
-                frame.centredCell(booking.value(Common::BookingID));
-                frame.centredCell(booking.value(Common::StudentID));
-                AgeCell(frame, booking.value(Common::DateOfBirth), today);
-                frame.leftCell(booking.value(Common::Student));
+                frame.centredCell(booking.at(Common::BookingID));
+                frame.centredCell(booking.at(Common::StudentID));
+                AgeCell(frame, booking.at(Common::DateOfBirth), today);
+                frame.leftCell(booking.at(Common::Student));
                 for (int column : {Common::ParentsName, Common::HomePhone, Common::WorkPhone,
                                    Common::MobilePhone})
-                    frame.centredCell(booking.value(column));
-                const QVariant status = booking.value(Common::Status);
+                    frame.centredCell(booking.at(column));
+                const QVariant status = booking.at(Common::Status);
                 if (vb::CStr(vb::Nz(status)) == imodEnrolments::BookingStatus::CatchUp)
                     frame.line(QStringLiteral("<td align='center'><font size='2'>") + Html(status) +
                                QStringLiteral(" (Session ") +
-                               Html(booking.value(Common::SessionNo)) +
+                               Html(booking.at(Common::SessionNo)) +
                                QStringLiteral(")</font></td>"));
                 else
                     frame.centredCell(status);
                 frame.centredCell(RowMoney(
-                    owing.value(vb::CLng(booking.value(Common::BookingID)), vb::Currency(0))));
+                    owing.value(vb::CLng(booking.at(Common::BookingID)), vb::Currency(0))));
                 QString alerts;
-                if (HasText(booking.value(Common::StudentNotes)))
+                if (HasText(booking.at(Common::StudentNotes)))
                     alerts = QStringLiteral("Parent");
-                if (HasText(booking.value(Common::InternalNotes)))
+                if (HasText(booking.at(Common::InternalNotes)))
                     alerts += QStringLiteral(" Internal");
                 frame.line(QStringLiteral("<td align='center'><font size='1'>") +
                            (alerts.isEmpty() ? QStringLiteral("&nbsp;") : alerts) +
                            QStringLiteral("</font></td>"));
                 frame.rowEnd();
             }
-            booking.close();
         });
 }
 
@@ -109,8 +114,20 @@ QString assessmentSummary(const imodAssessments::LatestAssessment &a)
 void summaryData(ReportRun &run)
 {
     const QDate today = run.now().date();
+    // The program's bookings and the latest assessment of each of its students, read once
+    // for all its classes.
+    RowsByClass bookings;
+    QHash<qint32, imodAssessments::LatestAssessment> latest;
     ClassTablesPage(
         run, QStringLiteral("Class List with Summary Data"), 6,
+        [&](qint32 programId) {
+            bookings.read(run.rsBookings,
+                          CommonBookingQuery(programId,
+                                             QStringLiteral("(Bookings.Status='Tentative') OR "
+                                                            "(Bookings.Status='Confirmed')")),
+                          Common::ClassID);
+            latest = imodAssessments::ProgramLatestAssessments(programId);
+        },
         [&](ReportFrame &frame, const WalkClass &cls) {
             frame.rowStart();
             frame.headingCell(QStringLiteral("AGE"), QStringLiteral("5%"));
@@ -120,28 +137,20 @@ void summaryData(ReportRun &run)
             frame.headingCell(QStringLiteral("ASSESSMENT"), QStringLiteral("20%"));
             frame.headingCell(QStringLiteral("STATUS"), QStringLiteral("15%"));
             frame.rowEnd();
-            // The latest assessment of each of the class's students, read once for the class.
-            const QHash<qint32, imodAssessments::LatestAssessment> latest =
-                imodAssessments::ClassLatestAssessments(cls.classId);
-            RunRecordset &booking = run.rsBookings;
-            booking.open(CommonBookingQuery(
-                cls.classId,
-                QStringLiteral("(Bookings.Status='Tentative') OR (Bookings.Status='Confirmed')")));
-            for (; !booking.eof(); booking.moveNext()) {
+            for (const QVariantList &booking : bookings.of(cls.classId)) {
                 frame.rowStart();
-                AgeCell(frame, booking.value(Common::DateOfBirth), today);
-                frame.leftCell(booking.value(Common::Student));
-                frame.centredCell(booking.value(Common::StudentNotes));
-                frame.centredCell(booking.value(Common::InternalNotes));
-                const auto found = latest.constFind(vb::CLng(booking.value(Common::StudentID)));
+                AgeCell(frame, booking.at(Common::DateOfBirth), today);
+                frame.leftCell(booking.at(Common::Student));
+                frame.centredCell(booking.at(Common::StudentNotes));
+                frame.centredCell(booking.at(Common::InternalNotes));
+                const auto found = latest.constFind(vb::CLng(booking.at(Common::StudentID)));
                 frame.line(QStringLiteral("<td align='center'><font size='2'>") +
                            (found == latest.constEnd() ? QStringLiteral("&nbsp;")
                                                        : assessmentSummary(*found)) +
                            QStringLiteral("</font></td>"));
-                frame.centredCell(booking.value(Common::Status));
+                frame.centredCell(booking.at(Common::Status));
                 frame.rowEnd();
             }
-            booking.close();
         });
 }
 

@@ -9,7 +9,6 @@
 #include "reports/reportframe.h"
 #include "reports/reportrun.h"
 #include "reports/viewer/reportpage.h"
-#include "timetable/classes.h"
 
 namespace reports::lists {
 
@@ -30,7 +29,7 @@ QString notesProgramQuery(const ReportRun &run)
 }
 
 // The class's columns of the walk, then its Notes.
-QString notesClassQuery(const ReportRun &run, qint32 programId, const QString &dayName)
+QString notesClassQuery(const ReportRun &run, qint32 programId)
 {
     return QStringLiteral("SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
                           "ClassDescription, Classes.ProgramID, Classes.[Time], Programs.Program, "
@@ -40,7 +39,6 @@ QString notesClassQuery(const ReportRun &run, qint32 programId, const QString &d
            InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
            QStringLiteral(" AND Programs.ProgramID=") + Global::SqlNumber(programId) +
-           QStringLiteral(" AND Classes.Day=") + Global::SqlText(dayName) +
            QStringLiteral(" AND ") + HasNotes +
            QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
 }
@@ -55,17 +53,14 @@ void classNotes(ReportRun &run)
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) { frame.programHeading(program.program); };
     hooks.eachClass = [&](const WalkClass &cls) {
-        frame.line(ClassCaptionLine(cls.day, cls.time, cls.description,
-                                    imodClasses::GetClassInstructorNames(cls.classId, false),
+        frame.line(ClassCaptionLine(cls.day, cls.time, cls.description, cls.instructorNames(false),
                                     cls.program));
-        frame.line(NotesHtml(run.rsClasses.value(6)));
+        frame.line(NotesHtml(cls.row.at(6)));
         frame.line(QStringLiteral("<br><br>"));
     };
     WalkClasses(run,
                 {notesProgramQuery(run),
-                 [&run](qint32 programId, const QString &dayName) {
-                     return notesClassQuery(run, programId, dayName);
-                 }},
+                 [&run](qint32 programId) { return notesClassQuery(run, programId); }},
                 hooks);
     frame.footer();
     run.handOff();

@@ -8,11 +8,11 @@
 #include "reports/reportrun.h"
 #include "reports/viewer/reportpage.h"
 #include "students/imodstudents.h"
-#include "timetable/classes.h"
 
 namespace reports::lists {
 
 void ClassTablesPage(ReportRun &run, const QString &title, int columns,
+                     const std::function<void(qint32 programId)> &readProgram,
                      const std::function<void(ReportFrame &, const WalkClass &)> &body)
 {
     ui::Hourglass::show();
@@ -20,20 +20,19 @@ void ClassTablesPage(ReportRun &run, const QString &title, int columns,
     ReportFrame frame(page);
     frame.head({title, QString()});
     frame.filterSummary(run);
-    WalkStatements statements{VariantAProgramQuery(run),
-                              [&run](qint32 programId, const QString &dayName) {
-                                  return VariantAClassQuery(run, programId, dayName);
-                              }};
+    WalkStatements statements{VariantAProgramQuery(run), [&run](qint32 programId) {
+                                   return VariantAClassQuery(run, programId);
+                               }};
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
+        readProgram(program.programId);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
-        frame.groupHeaderRow(
-            columns, ClassHeaderCaption(cls.day, cls.time, cls.description,
-                                        imodClasses::GetClassInstructorNames(cls.classId, false),
-                                        cls.program));
+        frame.groupHeaderRow(columns,
+                             ClassHeaderCaption(cls.day, cls.time, cls.description,
+                                                cls.instructorNames(false), cls.program));
         body(frame, cls);
         frame.spacerRow(columns);
     };

@@ -10,21 +10,6 @@
 
 namespace enrolmentnumbers {
 
-namespace {
-
-// Text as the database matches it: only the letters A to Z ignore their case.
-QString matchKey(const QString &text)
-{
-    QString key = text;
-    for (QChar &c : key) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    }
-    return key;
-}
-
-} // namespace
-
 const QStringList &CountedDays()
 {
     static const QStringList days = {QStringLiteral("Monday"),    QStringLiteral("Tuesday"),
@@ -43,7 +28,7 @@ QList<LevelCounts> CountEnrolments(qint32 programId)
 {
     QHash<QString, int> dayColumn;
     for (int i = 0; i < CountedDays().size(); ++i)
-        dayColumn.insert(matchKey(CountedDays().at(i)), i);
+        dayColumn.insert(Global::SqlEqualityKey(CountedDays().at(i)), i);
 
     QHash<QString, std::array<qint32, 8>> byLevel;
     {
@@ -61,10 +46,10 @@ QList<LevelCounts> CountEnrolments(qint32 programId)
             const QVariant level = rs.value(0), day = rs.value(1);
             if (level.isNull() || day.isNull())
                 continue;
-            const auto column = dayColumn.constFind(matchKey(day.toString()));
+            const auto column = dayColumn.constFind(Global::SqlEqualityKey(day.toString()));
             if (column == dayColumn.cend())
                 continue;
-            auto &counts = byLevel[matchKey(level.toString())];
+            auto &counts = byLevel[Global::SqlEqualityKey(level.toString())];
             counts[column.value()] += rs.value(2).toInt();
         }
     }
@@ -82,7 +67,7 @@ QList<LevelCounts> CountEnrolments(qint32 programId)
             continue;
         LevelCounts row;
         row.level = level.toString();
-        row.counts = byLevel.value(matchKey(row.level));
+        row.counts = byLevel.value(Global::SqlEqualityKey(row.level));
         if (row.total() > 0)
             levels << row;
     }

@@ -537,20 +537,20 @@ TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
 }
 
 // The common booking select of the class lists that follow the walk: the list's nineteen
-// columns, then SessionNo and Date of Birth, for the class's bookings that meet the
-// condition, by first and last name.
+// columns, then SessionNo and Date of Birth, for the bookings of the program's classes that
+// meet the condition, by first and last name (here those of one class).
 TEST_F(ListsTest, CommonBookingSelect)
 {
     exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2019-05-04# WHERE StudentID = %1")
              .arg(amy));
     reports::RunRecordset rs;
     rs.open(reports::lists::CommonBookingQuery(
-        classIds.value("Level 1"),
-        QStringLiteral("Bookings.Status='Catch Up' OR Bookings.Status='Confirmed'")));
+        term1, QStringLiteral("Bookings.Status='Catch Up' OR Bookings.Status='Confirmed'")));
     ASSERT_EQ(rs.fieldCount(), 21);
     QStringList rows;
     for (; !rs.eof(); rs.moveNext())
-        rows << rs.value(0).toString() + "|" + rs.value(11).toString() + "|" +
+        if (rs.value(2).toInt() == classIds.value("Level 1"))
+            rows << rs.value(0).toString() + "|" + rs.value(11).toString() + "|" +
                     rs.value(17).toString() + "|" + rs.value(19).toString() + "|" +
                     rs.value(20).toDate().toString(Qt::ISODate);
     const auto id = [this](const char *name) { return QString::number(bookingIds.value(name)); };
@@ -580,4 +580,27 @@ TEST_F(ListsTest, DayPatternsInSequenceAndNamelessInstructors)
               (QStringList{"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC",
                            "C:Level 9", "B:danE", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO",
                            "B:benO", "P:Term 2", "C:Level 1", "B:catC"}));
+}
+
+// A day number that no Days row carries lists nothing: a class whose day is the empty text
+// comes once, under a day row of that (empty) name, whatever numbers are missing before it,
+// and not at all when no day row has that name.
+TEST_F(ListsTest, DayNumbersWithoutADayRow)
+{
+    const qint32 classId = addClass(term1, QStringLiteral("Level E"), QString(), 9, 0);
+    linkInstructor(classId, ann);
+    booking(QStringLiteral("amyE"), classId, amy, QStringLiteral("Confirmed"));
+    // Two numbers past the last row carry no row; the one after them has the empty name.
+    exec(QStringLiteral("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, "
+                        "RunSat, RunSun, Sequence) SELECT '', 0, 0, 0, 0, 0, 0, 0, Max(Sequence) "
+                        "+ 3 FROM Days"));
+    const QStringList titles = {"Confirmed Bookings", "Classes List", "Class List",
+                                "Class List with Attendance Grid",
+                                "Students with Passport Held In the Centre",
+                                "Class List with Full Student Details"};
+    for (const QString &title : titles)
+        EXPECT_EQ(page(title).filter(QStringLiteral("Level E")).size(), 1) << qPrintable(title);
+    exec(QStringLiteral("DELETE FROM Days WHERE DayName = ''"));
+    for (const QString &title : titles)
+        EXPECT_EQ(page(title).filter(QStringLiteral("Level E")).size(), 0) << qPrintable(title);
 }

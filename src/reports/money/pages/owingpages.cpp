@@ -88,13 +88,19 @@ const QString BookingColumns = QStringLiteral(
     "Students, Programs WHERE Classes.ClassID = Bookings.ClassID AND Bookings.StudentID = "
     "Students.StudentID AND Classes.ProgramID = Programs.ProgramID AND ");
 
-enum BookingColumn { BookingId, StudentId, Owing = 3, Status = 4, Student = 11, Parents, Home,
+enum BookingColumn { BookingId, StudentId, ClassId, Owing, Status, Student = 11, Parents, Home,
                      Work, Mobile };
+
+// Every booking of the program's classes, whatever its status, in the order given.
+QString programBookings(qint32 programId, const QString &order)
+{
+    return BookingColumns + QStringLiteral("Classes.ProgramID=") + Global::SqlNumber(programId) +
+           QStringLiteral(" ORDER BY ") + order;
+}
 
 QString classCaption(const WalkClass &cls)
 {
-    return ClassHeaderCaption(cls.day, cls.time, cls.description,
-                              imodClasses::GetClassInstructorNames(cls.classId, false),
+    return ClassHeaderCaption(cls.day, cls.time, cls.description, cls.instructorNames(false),
                               cls.program);
 }
 
@@ -114,12 +120,18 @@ void amountOwingBookings(ReportRun &run)
     vb::Currency grandTotal;
     QHash<qint32, LedgerSums> ledger;
     QHash<qint32, vb::Currency> classes;
+    RowsByClass bookings;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
         ledger = programLedger(program.programId);
         classes = classBalances(ledger);
+        bookings.read(run.rsBookings,
+                      programBookings(program.programId,
+                                      QStringLiteral("Students.[First Name], Students.[Last Name], "
+                                                     "Bookings.BookingID;")),
+                      ClassId);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         if (classes.value(cls.classId) == vb::Currency())
@@ -131,26 +143,20 @@ void amountOwingBookings(ReportRun &run)
         frame.rowEnd();
         // Every booking of the class, whatever its status; the class passed the program,
         // day and instructor tests already.
-        run.rsBookings.open(BookingColumns + QStringLiteral("Bookings.ClassID=") +
-                            Global::SqlNumber(cls.classId) +
-                            QStringLiteral(" ORDER BY Students.[First Name], Students.[Last "
-                                           "Name], Bookings.BookingID;"));
-        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
-            RunRecordset &b = run.rsBookings;
-            const vb::Currency balance = ledger.value(vb::CLng(b.value(BookingId))).balance();
+        for (const QVariantList &b : bookings.of(cls.classId)) {
+            const vb::Currency balance = ledger.value(vb::CLng(b.at(BookingId))).balance();
             if (balance == vb::Currency())
                 continue;
             frame.rowStart();
-            frame.centredCell(b.value(BookingId));
-            frame.centredCell(b.value(StudentId));
-            frame.leftCell(b.value(Student));
+            frame.centredCell(b.at(BookingId));
+            frame.centredCell(b.at(StudentId));
+            frame.leftCell(b.at(Student));
             for (int column : {Parents, Home, Work, Mobile, Status})
-                frame.centredCell(b.value(column));
+                frame.centredCell(b.at(column));
             frame.centredCell(RowMoney(balance));
             frame.rowEnd();
             programTotal += balance;
         }
-        run.rsBookings.close();
         frame.spacerRow(9);
     };
     hooks.programEnd = [&](const WalkProgram &program) {
@@ -163,9 +169,7 @@ void amountOwingBookings(ReportRun &run)
     };
     WalkClasses(run,
                 {lists::VariantAProgramQuery(run),
-                 [&run](qint32 programId, const QString &dayName) {
-                     return lists::VariantAClassQuery(run, programId, dayName);
-                 }},
+                 [&run](qint32 programId) { return lists::VariantAClassQuery(run, programId); }},
                 hooks);
     frame.line(QStringLiteral("<br><b>Total Owing for All Programs Matching Criteria is ") +
                TotalMoney(grandTotal) + QStringLiteral("</b><br><br>"));
@@ -349,11 +353,16 @@ void owingReconciliation(ReportRun &run)
     vb::Currency programTotal;
     vb::Currency overallTotal;
     QHash<qint32, LedgerSums> ledger;
+    RowsByClass bookings;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
         ledger = programLedger(program.programId);
+        // Bookings in the order of their keys, the order the data file keeps them in.
+        bookings.read(run.rsBookings,
+                      programBookings(program.programId, QStringLiteral("Bookings.BookingID")),
+                      ClassId);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.groupHeaderRow(10, classCaption(cls));
@@ -362,32 +371,26 @@ void owingReconciliation(ReportRun &run)
                                  "DISCOUNTS", "NEW OWING", "DIFFERENCE"})
             frame.headingCell(QString::fromLatin1(head));
         frame.rowEnd();
-        // Bookings in the order of their keys, the order the data file keeps them in.
-        run.rsBookings.open(BookingColumns + QStringLiteral("Bookings.ClassID=") +
-                            Global::SqlNumber(cls.classId) +
-                            QStringLiteral(" ORDER BY Bookings.BookingID"));
-        for (; !run.rsBookings.eof(); run.rsBookings.moveNext()) {
-            RunRecordset &b = run.rsBookings;
-            const LedgerSums sums = ledger.value(vb::CLng(b.value(BookingId)));
+        for (const QVariantList &b : bookings.of(cls.classId)) {
+            const LedgerSums sums = ledger.value(vb::CLng(b.at(BookingId)));
             // A booking without a stored amount compares as owing nothing.
-            const QVariant stored = b.value(Owing);
+            const QVariant stored = b.at(Owing);
             const vb::Currency newOwing = sums.balance();
             const vb::Currency difference = newOwing - money(stored);
             programTotal += difference;
             if (difference == vb::Currency())
                 continue;
             frame.rowStart();
-            frame.centredCell(b.value(BookingId));
-            frame.centredCell(b.value(StudentId));
-            frame.leftCell(b.value(Student));
-            frame.centredCell(b.value(Status));
+            frame.centredCell(b.at(BookingId));
+            frame.centredCell(b.at(StudentId));
+            frame.leftCell(b.at(Student));
+            frame.centredCell(b.at(Status));
             frame.centredCell(stored.isNull() ? QString() : RowMoney(money(stored)));
             for (vb::Currency amount : {sums.charges, sums.amounts,
                                         sums.discounts + sums.discountTax, newOwing, difference})
                 frame.centredCell(reconciliationMoney(amount));
             frame.rowEnd();
         }
-        run.rsBookings.close();
         frame.spacerRow(10);
     };
     hooks.programEnd = [&](const WalkProgram &) {
@@ -404,14 +407,13 @@ void owingReconciliation(ReportRun &run)
                                 "Programs.ProgramID AND EXISTS (SELECT Tmp.ClassID FROM Bookings "
                                 "AS Tmp WHERE Tmp.ClassID = Classes.ClassID)) ORDER BY "
                                 "Programs.StartDate, Programs.ProgramID"),
-                 [](qint32 programId, const QString &dayName) {
+                 [](qint32 programId) {
                      return QStringLiteral(
                                 "SELECT Classes.ClassID, Classes.Day, Classes.Description AS "
                                 "ClassDescription, Classes.ProgramID, Classes.[Time], "
                                 "Programs.Program FROM Classes, Programs WHERE Classes.ProgramID "
                                 "= Programs.ProgramID AND Programs.ProgramID = ") +
-                            Global::SqlNumber(programId) + QStringLiteral(" AND Classes.[Day] = ") +
-                            Global::SqlText(dayName) +
+                            Global::SqlNumber(programId) +
                             QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
                  }},
                 hooks);
