@@ -1,12 +1,16 @@
 #include "htmlview.h"
 
+#include "htmlparts.h"
 #include "printers.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -17,6 +21,14 @@
 #include <QWebEngineView>
 
 namespace ui {
+
+namespace {
+
+// About the bytes a part is laid out from in under a second (the engine takes some
+// 2-3 microseconds a byte of a table page to lay it out).
+qint64 partBytes = 320 * 1024;
+
+} // namespace
 
 // Turns JavaScript off for local documents before each main-frame navigation and
 // hands new-window requests to the view.
@@ -61,9 +73,24 @@ HtmlView::HtmlView(QWidget *parent)
     , m_page(new HtmlPage(this))
     , m_pdfView(new QPdfView(this))
     , m_pdf(new QPdfDocument(this))
+    , m_partsBar(new QWidget(this))
+    , m_previousPart(new QPushButton(QStringLiteral("Previous"), m_partsBar))
+    , m_partLabel(new QLabel(m_partsBar))
+    , m_nextPart(new QPushButton(QStringLiteral("Next"), m_partsBar))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QHBoxLayout(m_partsBar);
+    bar->setContentsMargins(4, 2, 4, 2);
+    bar->addWidget(m_previousPart);
+    bar->addWidget(m_partLabel);
+    bar->addWidget(m_nextPart);
+    bar->addStretch(1);
+    m_partsBar->hide();
+    connect(m_previousPart, &QPushButton::clicked, this, [this] { showPart(m_part - 1); });
+    connect(m_nextPart, &QPushButton::clicked, this, [this] { showPart(m_part + 1); });
+    layout->addWidget(m_partsBar);
     layout->addWidget(m_stack);
     m_web->setPage(m_page);
     m_pdfView->setDocument(m_pdf);
@@ -83,7 +110,7 @@ HtmlView::HtmlView(QWidget *parent)
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &u) {
         if (!u.isEmpty())
             m_stack->setCurrentWidget(m_web);
-        emit urlChanged(u);
+        emit urlChanged(m_parts.isEmpty() ? u : m_partsUrl);
     });
     connect(m_web, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printer.reset();
@@ -93,20 +120,82 @@ HtmlView::HtmlView(QWidget *parent)
             [this](const QString &, bool ok) { emit printFinished(ok); });
 }
 
-HtmlView::~HtmlView() = default;
+HtmlView::~HtmlView()
+{
+    delete m_whole;
+}
 
 void HtmlView::navigate(const QString &pathOrAddress)
 {
     const QUrl url = QFileInfo::exists(pathOrAddress)
                          ? QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath())
                          : QUrl::fromUserInput(pathOrAddress);
+    clearParts();
     if (url.isLocalFile() &&
         url.toLocalFile().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         showPdf(url);
         return;
     }
     m_stack->setCurrentWidget(m_web);
-    m_page->load(url);
+    if (!showInParts(url))
+        m_page->load(url);
+}
+
+qint64 HtmlView::partLimit()
+{
+    return partBytes;
+}
+
+void HtmlView::setPartLimit(qint64 bytes)
+{
+    partBytes = bytes;
+}
+
+bool HtmlView::showInParts(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    QFile file(url.toLocalFile());
+    if (file.size() <= partBytes || !file.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> parts = SplitHtmlIntoParts(file.readAll(), partBytes);
+    if (parts.size() < 2)
+        return false;
+    m_parts = std::move(parts);
+    m_partsUrl = url;
+    m_part = -1;
+    showPart(0);
+    return true;
+}
+
+void HtmlView::clearParts()
+{
+    const bool had = !m_parts.isEmpty();
+    m_parts.clear();
+    m_partsUrl.clear();
+    m_part = 0;
+    m_partsBar->hide();
+    if (had)
+        emit partChanged(0, 1);
+}
+
+int HtmlView::partCount() const
+{
+    return m_parts.isEmpty() ? 1 : int(m_parts.size());
+}
+
+void HtmlView::showPart(int index)
+{
+    if (index < 0 || index >= m_parts.size() || index == m_part)
+        return;
+    m_part = index;
+    m_partLabel->setText(QStringLiteral("Page %1 of %2").arg(index + 1).arg(m_parts.size()));
+    m_previousPart->setEnabled(index > 0);
+    m_nextPart->setEnabled(index + 1 < m_parts.size());
+    m_partsBar->show();
+    m_stack->setCurrentWidget(m_web);
+    m_page->setContent(m_parts.at(index), QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
+    emit partChanged(index, int(m_parts.size()));
 }
 
 void HtmlView::showPdf(const QUrl &url)
@@ -124,6 +213,7 @@ void HtmlView::showPdf(const QUrl &url)
 
 void HtmlView::goBack()
 {
+    clearParts();
     if (isShowingPdf()) {
         // Back from the PDF to the page shown before it.
         m_stack->setCurrentWidget(m_web);
@@ -136,6 +226,7 @@ void HtmlView::goBack()
 
 void HtmlView::goForward()
 {
+    clearParts();
     m_page->triggerAction(QWebEnginePage::Forward);
 }
 
@@ -143,6 +234,9 @@ void HtmlView::reload()
 {
     if (isShowingPdf())
         showPdf(m_pdfUrl);
+    else if (!m_parts.isEmpty())
+        m_page->setContent(m_parts.at(m_part), QStringLiteral("text/html;charset=UTF-8"),
+                           m_partsUrl);
     else
         m_page->triggerAction(QWebEnginePage::Reload);
 }
@@ -174,7 +268,9 @@ QString HtmlView::title() const
 
 QUrl HtmlView::url() const
 {
-    return isShowingPdf() ? m_pdfUrl : m_page->url();
+    if (isShowingPdf())
+        return m_pdfUrl;
+    return m_parts.isEmpty() ? m_page->url() : m_partsUrl;
 }
 
 bool HtmlView::isShowingPdf() const
@@ -200,18 +296,60 @@ bool HtmlView::print(const QString &printerName)
         const QString path = m_printer->outputFileName();
         const QPageLayout layout = m_printer->pageLayout();
         m_printer.reset();
-        m_page->printToPdf(path, layout);
+        if (m_parts.isEmpty())
+            m_page->printToPdf(path, layout);
+        else
+            printWhole(path, layout);
         return true;
     }
-    m_web->print(m_printer.get());
+    if (m_parts.isEmpty())
+        m_web->print(m_printer.get());
+    else
+        printWhole({}, {});
     return true;
+}
+
+void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
+{
+    // The whole document, loaded off screen into a view of its own, prints; the part
+    // on show stays.
+    delete m_whole;
+    m_whole = new QWebEngineView;
+    m_whole->setAttribute(Qt::WA_DontShowOnScreen);
+    auto *page = new HtmlPage(this);
+    page->setParent(m_whole);
+    m_whole->setPage(page);
+    QWebEngineView *whole = m_whole;
+    const auto done = [this, whole](bool ok) {
+        if (m_whole == whole) {
+            m_whole = nullptr;
+            whole->deleteLater();
+        }
+        m_printer.reset();
+        emit printFinished(ok);
+    };
+    connect(page, &QWebEnginePage::pdfPrintingFinished, this,
+            [done](const QString &, bool ok) { done(ok); });
+    connect(whole, &QWebEngineView::printFinished, this, done);
+    connect(page, &QWebEnginePage::loadFinished, this, [this, whole, page, pdfPath, layout, done](bool ok) {
+        if (m_whole != whole)
+            return;
+        if (!ok)
+            done(false);
+        else if (!pdfPath.isEmpty())
+            page->printToPdf(pdfPath, layout);
+        else
+            whole->print(m_printer.get());
+    });
+    page->load(m_partsUrl);
 }
 
 void HtmlView::save(const QString &filePath)
 {
-    if (isShowingPdf()) {
+    if (isShowingPdf() || !m_parts.isEmpty()) {
+        // The file itself, whole.
         QFile::remove(filePath);
-        emit saveFinished(QFile::copy(m_pdfUrl.toLocalFile(), filePath));
+        emit saveFinished(QFile::copy(url().toLocalFile(), filePath));
         return;
     }
     QWebEngineProfile *profile = m_page->profile();

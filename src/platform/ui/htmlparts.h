@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace ui {
+
+// A long HTML document cut into documents of about `budget` bytes each, for showing
+// one at a time: a web engine lays out and keeps in memory every row of a page it
+// shows, so that a page of many thousand table rows takes seconds and gigabytes.
+// Each part is a whole document: the original's head (up to and including the line
+// of its body tag), the font tags open where the part starts and, inside a table, the
+// table's own opening tag; then the part's lines, and the tags that close them. Cuts
+// fall only between lines: outside any table, or after a line ending a row of an
+// outermost table. The parts' lines are the document's lines, each in one part and
+// in order. A document of at most `budget` bytes, or one without a body line, is one
+// part: itself.
+QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget);
+
+} // namespace ui
