@@ -28,7 +28,12 @@ QString OpenCopyAsProgram(const QString &folder, const QString &userId, bool ens
 
 int RunBenchmarkProgram(int argc, char **argv, const std::function<void()> &registerAll)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display is asked for (the viewer's pages under X, say).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The viewer's page engine runs as in the tests.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     StatementCatcher::Install();
     benchmark::Initialize(&argc, argv);

@@ -3,12 +3,14 @@
 #include "htmlparts.h"
 #include "printers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -139,6 +141,15 @@ void HtmlView::navigate(const QString &pathOrAddress)
     m_stack->setCurrentWidget(m_web);
     if (!showInParts(url))
         m_page->load(url);
+}
+
+void HtmlView::warmUp()
+{
+    static QPointer<QWebEnginePage> blank;
+    if (blank)
+        return;
+    blank = new QWebEnginePage(QWebEngineProfile::defaultProfile(), QCoreApplication::instance());
+    blank->setHtml(QStringLiteral("<html></html>"));
 }
 
 qint64 HtmlView::partLimit()

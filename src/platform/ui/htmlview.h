@@ -55,6 +55,10 @@ public:
     // comes with saveFinished.
     void save(const QString &filePath);
 
+    // Starts the web engine with a blank page kept off screen, once, so that the first
+    // document a view shows does not wait for the engine to start (about a second).
+    static void warmUp();
+
     // The size in bytes above which a local document shows in parts, and about the
     // size of each part.
     static qint64 partLimit();

@@ -1,0 +1,179 @@
+#include "benchdata.h"
+
+#include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <signal.h>
+#include <unistd.h>
+
+namespace benchdata {
+
+namespace {
+
+struct EngineProcess
+{
+    qint64 pid;
+    double mb;
+};
+
+// The QtWebEngineProcess processes below this one, with their resident memory.
+QList<EngineProcess> engineProcesses()
+{
+    QHash<qint64, qint64> parents;
+    QHash<qint64, EngineProcess> engines;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray name;
+        qint64 parent = 0;
+        double kb = 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                name = line.mid(5).trimmed();
+            else if (line.startsWith("PPid:"))
+                parent = line.mid(5).trimmed().toLongLong();
+            else if (line.startsWith("VmRSS:"))
+                kb = line.mid(6).trimmed().split(' ').value(0).toDouble();
+        }
+        parents.insert(pid, parent);
+        if (name.startsWith("QtWebEngineProc"))
+            engines.insert(pid, {pid, kb / 1024.0});
+    }
+    const qint64 self = getpid();
+    QList<EngineProcess> ours;
+    for (const EngineProcess &engine : std::as_const(engines)) {
+        for (qint64 p = parents.value(engine.pid); p > 1; p = parents.value(p)) {
+            if (p == self) {
+                ours.append(engine);
+                break;
+            }
+        }
+    }
+    return ours;
+}
+
+} // namespace
+
+double EngineMemoryMB()
+{
+    double mb = 0;
+    for (const EngineProcess &engine : engineProcesses())
+        mb += engine.mb;
+    return mb;
+}
+
+Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB)
+{
+    Shown shown;
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    const auto finish = [&](bool ok, const QString &failure = {}) {
+        if (done)
+            return;
+        done = true;
+        shown.ok = ok;
+        shown.failure = failure;
+        shown.seconds = clock.nsecsElapsed() / 1e9;
+    };
+    const auto sample = [&] {
+        const QList<EngineProcess> engines = engineProcesses();
+        double mb = 0;
+        const EngineProcess *biggest = nullptr;
+        for (const EngineProcess &engine : engines) {
+            mb += engine.mb;
+            if (!biggest || engine.mb > biggest->mb)
+                biggest = &engine;
+        }
+        shown.peakEngineMB = qMax(shown.peakEngineMB, mb);
+        if (mb > killAboveMB && biggest && !done) {
+            ::kill(pid_t(biggest->pid), SIGKILL);
+            finish(false, QStringLiteral("the web engine passed %1 MB").arg(killAboveMB));
+        }
+    };
+    QWebEnginePage *page = view->webView()->page();
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, sample);
+    sampler.start(50);
+    const QMetaObject::Connection died = QObject::connect(
+        page, &QWebEnginePage::renderProcessTerminated,
+        [&] { finish(false, QStringLiteral("the page's renderer ended")); });
+    const QMetaObject::Connection loaded =
+        QObject::connect(view, &ui::HtmlView::loadFinished, [&](bool ok) {
+            if (!ok) {
+                finish(false, QStringLiteral("the page did not load"));
+                return;
+            }
+            // Reading the height lays the page out.
+            page->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : 0"),
+                                QWebEngineScript::ApplicationWorld,
+                                [&](const QVariant &) { finish(true); });
+        });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout,
+                     [&] { finish(false, QStringLiteral("the page was not shown in time")); });
+    timeout.start(15 * 60 * 1000);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QObject::disconnect(died);
+    QObject::disconnect(loaded);
+    sample();
+    shown.parts = view->partCount();
+    return shown;
+}
+
+Shown WaitUntilReportShown(double killAboveMB)
+{
+    QWidget *viewer = ui::Forms::find(QStringLiteral("frmReportViewer"));
+    auto *view = viewer ? viewer->findChild<ui::HtmlView *>(QStringLiteral("brw")) : nullptr;
+    if (!view) {
+        Shown none;
+        none.failure = QStringLiteral("no report viewer");
+        return none;
+    }
+    return WaitUntilShown(view, killAboveMB);
+}
+
+void ShowClock::wait()
+{
+    if (m_failed)
+        return;
+    m_state.PauseTiming();
+    const Shown shown = WaitUntilReportShown();
+    m_state.ResumeTiming();
+    m_peakMB = qMax(m_peakMB, shown.peakEngineMB);
+    if (!shown.ok) {
+        m_failed = true;
+        m_state.SkipWithError(shown.failure.toStdString().c_str());
+        return;
+    }
+    m_seconds += shown.seconds;
+    m_parts = shown.parts;
+    ++m_pages;
+}
+
+ShowClock::~ShowClock()
+{
+    if (m_pages > 0)
+        m_state.counters["shown s"] = m_seconds / m_pages;
+    m_state.counters["engine MB"] = m_peakMB;
+    m_state.counters["parts"] = m_parts;
+}
+
+} // namespace benchdata
