@@ -1,6 +1,7 @@
 #include "htmlview.h"
 
 #include "htmlparts.h"
+#include "pdfmerge.h"
 #include "printers.h"
 
 #include <QCoreApplication>
@@ -10,11 +11,14 @@
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
+#include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -29,6 +33,14 @@ namespace {
 // About the bytes a part is laid out from in under a second (the engine takes some
 // 2-3 microseconds a byte of a table page to lay it out).
 qint64 partBytes = 320 * 1024;
+// What a page's content given at once may hold.
+constexpr qint64 MaxContentBytes = 2000 * 1000;
+
+// A document shown in parts prints in pieces of five parts, up to 1.5 MB.
+qint64 printChunkBytes()
+{
+    return qMin<qint64>(partBytes * 5, 1536 * 1024);
+}
 
 } // namespace
 
@@ -124,7 +136,7 @@ HtmlView::HtmlView(QWidget *parent)
 
 HtmlView::~HtmlView()
 {
-    delete m_whole;
+    delete m_printPage;
 }
 
 void HtmlView::navigate(const QString &pathOrAddress)
@@ -170,7 +182,9 @@ bool HtmlView::showInParts(const QUrl &url)
     if (file.size() <= partBytes || !file.open(QIODevice::ReadOnly))
         return false;
     QList<QByteArray> parts = SplitHtmlIntoParts(file.readAll(), partBytes);
-    if (parts.size() < 2)
+    if (parts.size() < 2 || std::any_of(parts.cbegin(), parts.cend(), [](const QByteArray &p) {
+            return p.size() > MaxContentBytes;
+        }))
         return false;
     m_parts = std::move(parts);
     m_partsUrl = url;
@@ -322,37 +336,89 @@ bool HtmlView::print(const QString &printerName)
 
 void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
 {
-    // The whole document, loaded off screen into a view of its own, prints; the part
-    // on show stays.
-    delete m_whole;
-    m_whole = new QWebEngineView;
-    m_whole->setAttribute(Qt::WA_DontShowOnScreen);
+    // The whole document, printed off screen a few thousand rows at a time (so that the
+    // engine never lays out more than that), each into a PDF file of its own; the files
+    // then make one. The part on show stays.
+    delete m_printPage;
+    QFile file(m_partsUrl.toLocalFile());
+    QList<QByteArray> chunks;
+    if (file.open(QIODevice::ReadOnly))
+        chunks = SplitHtmlIntoParts(file.readAll(), printChunkBytes());
     auto *page = new HtmlPage(this);
-    page->setParent(m_whole);
-    m_whole->setPage(page);
-    QWebEngineView *whole = m_whole;
-    const auto done = [this, whole](bool ok) {
-        if (m_whole == whole) {
-            m_whole = nullptr;
-            whole->deleteLater();
-        }
+    m_printPage = page;
+    auto folder = std::make_shared<QTemporaryDir>();
+    auto printed = std::make_shared<QStringList>();
+    const bool toFile = !pdfPath.isEmpty();
+    const QPageLayout pageLayout = toFile ? layout : m_printer->pageLayout();
+    const auto finish = [this, page](bool ok) {
+        if (m_printPage != page)
+            return;
+        m_printPage = nullptr;
+        page->deleteLater();
         m_printer.reset();
         emit printFinished(ok);
     };
-    connect(page, &QWebEnginePage::pdfPrintingFinished, this,
-            [done](const QString &, bool ok) { done(ok); });
-    connect(whole, &QWebEngineView::printFinished, this, done);
-    connect(page, &QWebEnginePage::loadFinished, this, [this, whole, page, pdfPath, layout, done](bool ok) {
-        if (m_whole != whole)
-            return;
-        if (!ok)
-            done(false);
-        else if (!pdfPath.isEmpty())
-            page->printToPdf(pdfPath, layout);
-        else
-            whole->print(m_printer.get());
+    const bool whole = std::any_of(chunks.cbegin(), chunks.cend(), [](const QByteArray &c) {
+        return c.size() > MaxContentBytes;
     });
-    page->load(m_partsUrl);
+    if (chunks.isEmpty() || whole || !folder->isValid()) {
+        // Not to be cut (or not readable now): the file as it is.
+        chunks = {QByteArray()};
+    }
+    const auto loadChunk = [this, page, chunks](int index) {
+        if (chunks.at(index).isEmpty())
+            page->load(m_partsUrl);
+        else
+            page->setContent(chunks.at(index), QStringLiteral("text/html;charset=UTF-8"),
+                             m_partsUrl);
+    };
+    connect(page, &QWebEnginePage::loadFinished, this,
+            [page, folder, printed, pageLayout, finish](bool ok) {
+                if (!ok) {
+                    finish(false);
+                    return;
+                }
+                printed->append(folder->filePath(QStringLiteral("part%1.pdf").arg(printed->size())));
+                page->printToPdf(printed->last(), pageLayout);
+            });
+    connect(page, &QWebEnginePage::pdfPrintingFinished, this,
+            [this, page, folder, printed, chunks, pdfPath, toFile, finish,
+             loadChunk](const QString &, bool ok) {
+                if (!ok) {
+                    finish(false);
+                    return;
+                }
+                if (printed->size() < chunks.size()) {
+                    loadChunk(int(printed->size()));
+                    return;
+                }
+                const QString merged =
+                    toFile ? pdfPath : folder->filePath(QStringLiteral("whole.pdf"));
+                if (!MergePdfFiles(*printed, merged)) {
+                    finish(false);
+                    return;
+                }
+                if (!toFile && m_printer) {
+                    // On paper: the PDF's pages drawn onto the printer.
+                    QPdfDocument doc;
+                    if (doc.load(merged) != QPdfDocument::Error::None) {
+                        finish(false);
+                        return;
+                    }
+                    QPainter painter(m_printer.get());
+                    const QRect area = m_printer->pageLayout().paintRectPixels(
+                        m_printer->resolution());
+                    for (int p = 0; p < doc.pageCount(); ++p) {
+                        if (p > 0)
+                            m_printer->newPage();
+                        const QSizeF points = doc.pagePointSize(p);
+                        const QSize size = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
+                        painter.drawImage(QRect(QPoint(0, 0), size), doc.render(p, size));
+                    }
+                }
+                finish(true);
+            });
+    loadChunk(0);
 }
 
 void HtmlView::save(const QString &filePath)

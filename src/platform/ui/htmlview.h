@@ -12,6 +12,7 @@ class QPdfView;
 class QPushButton;
 class QPrinter;
 class QStackedWidget;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace ui {
@@ -110,8 +111,8 @@ private:
     QList<QByteArray> m_parts;
     QUrl m_partsUrl;
     int m_part = 0;
-    // The whole document of a page shown in parts, loaded for printing.
-    QWebEngineView *m_whole = nullptr;
+    // The page printing a document shown in parts, a piece at a time.
+    QWebEnginePage *m_printPage = nullptr;
 };
 
 } // namespace ui

@@ -254,7 +254,7 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     QByteArray html = "\xEF\xBB\xBF<html>\r\n<head>\r\n<title>Payment List</title>\r\n</head>\r\n"
                       "<body>\r\n<font face='Arial'>\r\n<font size='2'><br><br>\r\n"
                       "<table border='1' width='710' align='center'>\r\n";
-    for (int i = 1; i <= 150; ++i)
+    for (int i = 1; i <= 600; ++i)
         html += "<tr>\r\n<td><font size='2'>Payer " + QByteArray::number(i) +
                 " O'Neil &amp; Co&nbsp;</font></td>\r\n</tr>\r\n";
     html += "</table>\r\n</font><font size='1'>Printed by Ovixian.</font></font>\r\n</body>\r\n"
@@ -280,16 +280,16 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     EXPECT_EQ(bar->text(), QStringLiteral("Page 1 of %1").arg(parts));
     QString text = pageText();
     EXPECT_TRUE(text.contains(QStringLiteral("Payer 1 O'Neil & Co"))) << qPrintable(text);
-    EXPECT_FALSE(text.contains(QStringLiteral("Payer 150 ")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Payer 600 ")));
     v->brw->showPart(parts - 1);
     waitLoaded(v);
     EXPECT_EQ(bar->text(), QStringLiteral("Page %1 of %1").arg(parts));
     text = pageText();
-    EXPECT_TRUE(text.contains(QStringLiteral("Payer 150 O'Neil & Co")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Payer 600 O'Neil & Co")));
     EXPECT_TRUE(text.contains(QStringLiteral("Printed by Ovixian.")));
     EXPECT_FALSE(text.contains(QStringLiteral("Payer 1 ")));
 
-    // Printed to a PDF printer: every row.
+    // Printed to a PDF printer (in pieces put together): every row, in order.
     const QString pdf = dir.file(QStringLiteral("whole.pdf"));
     ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), pdf);
     QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
@@ -302,8 +302,12 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     text.clear();
     for (int p = 0; p < doc.pageCount(); ++p)
         text += doc.getAllText(p).text() + QLatin1Char('\n');
-    for (int i = 1; i <= 150; ++i)
-        EXPECT_TRUE(text.contains(QStringLiteral("Payer %1 O'Neil & Co").arg(i))) << i;
+    qsizetype at = 0;
+    for (int i = 1; i <= 600; ++i) {
+        const qsizetype found = text.indexOf(QStringLiteral("Payer %1 O'Neil & Co").arg(i), at);
+        EXPECT_GE(found, at) << i;
+        at = qMax(at, found);
+    }
     EXPECT_TRUE(text.contains(QStringLiteral("Printed by Ovixian.")));
 
     // Saved: the whole file.
