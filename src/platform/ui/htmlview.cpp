@@ -288,7 +288,11 @@ QString HtmlView::title() const
         const QString t = m_pdf->metaData(QPdfDocument::MetaDataField::Title).toString();
         return t.isEmpty() ? QFileInfo(m_pdfUrl.toLocalFile()).fileName() : t;
     }
-    return m_page->title();
+    const QString title = m_page->title();
+    // A part without a title element is named by its content's address: the file's name.
+    if (!m_parts.isEmpty() && title.startsWith(QLatin1String("data:")))
+        return m_partsUrl.fileName();
+    return title;
 }
 
 QUrl HtmlView::url() const

@@ -321,6 +321,12 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     ASSERT_TRUE(saved.count() == 1 || saved.wait(30000));
     EXPECT_EQ(read(viewCopy), html);
 
+    // Parts of a page without a title: no title.
+    html.replace("<title>Payment List</title>", "");
+    show(QStringLiteral("temph8h8h8h8.htm"), html);
+    EXPECT_GT(v->brw->partCount(), 2);
+    EXPECT_EQ(v->lblTitle->text(), QString());
+
     // A page under the limit shows whole again.
     show(QStringLiteral("tempg7g7g7g7.htm"), Tentative);
     EXPECT_EQ(v->brw->partCount(), 1);
