@@ -88,6 +88,11 @@ Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB = 6000);
 // show its page.
 Shown WaitUntilReportShown(double killAboveMB = 6000);
 
+// Prints the page the shared report viewer shows to a PDF file (through a PDF printer,
+// as a user would), waiting until it is written; the web engine's memory sampled
+// meanwhile as above. Gives the printing's time and the file's pages in `parts`.
+Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
+
 // Puts what the user waits for beside a benchmark's time: wait() right after each page
 // handed to the viewer, inside the benchmark's loop, waits off the benchmark's clock;
 // at the end the counters "shown s" (the mean), "engine MB" (the peak) and "parts" go

@@ -2,12 +2,14 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
+#include "platform/ui/printers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QPdfDocument>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -138,16 +140,74 @@ Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB)
     return shown;
 }
 
-Shown WaitUntilReportShown(double killAboveMB)
+namespace {
+
+ui::HtmlView *reportView()
 {
     QWidget *viewer = ui::Forms::find(QStringLiteral("frmReportViewer"));
-    auto *view = viewer ? viewer->findChild<ui::HtmlView *>(QStringLiteral("brw")) : nullptr;
+    return viewer ? viewer->findChild<ui::HtmlView *>(QStringLiteral("brw")) : nullptr;
+}
+
+} // namespace
+
+Shown WaitUntilReportShown(double killAboveMB)
+{
+    ui::HtmlView *view = reportView();
     if (!view) {
         Shown none;
         none.failure = QStringLiteral("no report viewer");
         return none;
     }
     return WaitUntilShown(view, killAboveMB);
+}
+
+Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
+{
+    Shown printed;
+    ui::HtmlView *view = reportView();
+    if (!view) {
+        printed.failure = QStringLiteral("no report viewer");
+        return printed;
+    }
+    const QString printer = QStringLiteral("Benchmark PDF");
+    ui::Printers::addPdfPrinter(printer, pdfPath);
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        double mb = 0;
+        const QList<EngineProcess> engines = engineProcesses();
+        const EngineProcess *biggest = nullptr;
+        for (const EngineProcess &engine : engines) {
+            mb += engine.mb;
+            if (!biggest || engine.mb > biggest->mb)
+                biggest = &engine;
+        }
+        printed.peakEngineMB = qMax(printed.peakEngineMB, mb);
+        if (mb > killAboveMB && biggest && !done) {
+            ::kill(pid_t(biggest->pid), SIGKILL);
+            printed.failure = QStringLiteral("the web engine passed %1 MB").arg(killAboveMB);
+            done = true;
+        }
+    });
+    sampler.start(50);
+    const QMetaObject::Connection finished =
+        QObject::connect(view, &ui::HtmlView::printFinished, [&](bool ok) {
+            printed.ok = ok;
+            if (!ok)
+                printed.failure = QStringLiteral("the page did not print");
+            done = true;
+        });
+    view->print(printer);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QObject::disconnect(finished);
+    ui::Printers::addPdfPrinter(printer, {});
+    printed.seconds = clock.nsecsElapsed() / 1e9;
+    QPdfDocument pdf;
+    printed.parts = pdf.load(pdfPath) == QPdfDocument::Error::None ? pdf.pageCount() : 0;
+    return printed;
 }
 
 void ShowClock::wait()

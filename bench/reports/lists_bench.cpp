@@ -95,6 +95,28 @@ void timeSqlite(benchmark::State &state, const QString &title, bool newestTerm)
     state.counters["statements"] = double(statements.size());
 }
 
+// The page over all programs shown, then printed to a PDF file with every row: the
+// printing's time, the engine's peak memory and the file's pages.
+void timePrint(benchmark::State &state, const QString &title)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        runList(title, false);
+        const benchdata::Shown shown = benchdata::WaitUntilReportShown();
+        state.ResumeTiming();
+        const benchdata::Shown printed =
+            benchdata::PrintReportShown(fixture().dir.filePath(QStringLiteral("printed.pdf")));
+        if (!shown.ok || !printed.ok) {
+            state.SkipWithError((shown.failure + printed.failure).toStdString().c_str());
+            return;
+        }
+        state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
+        state.counters["pdf pages"] = printed.parts;
+    }
+}
+
 void registerList(const std::string &name, const QString &title, bool newestTerm)
 {
     const int iterations = newestTerm ? 3 : 1;
@@ -120,6 +142,10 @@ void registerAll()
     registerList("StudentDetails/newestTerm", QStringLiteral("Student Full Details"), true);
     registerList("ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false);
     registerList("ClassList/allPrograms", QStringLiteral("Class List"), false);
+    benchmark::RegisterBenchmark("ConfirmedBookings/allPrograms/print", timePrint,
+                                 QStringLiteral("Confirmed Bookings"))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 } // namespace
