@@ -96,11 +96,13 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
 // Puts what the user waits for beside a benchmark's time: wait() right after each page
 // handed to the viewer, inside the benchmark's loop, waits off the benchmark's clock;
 // at the end the counters "shown s" (the mean), "engine MB" (the peak) and "parts" go
-// with the benchmark. A page not shown fails the benchmark.
+// with the benchmark. A page not shown fails the benchmark. The first clock of a program
+// starts the web engine beforehand, as the program does once its main window is up
+// (not when OVIXIAN_BENCH_COLD is set).
 class ShowClock
 {
 public:
-    explicit ShowClock(benchmark::State &state) : m_state(state) {}
+    explicit ShowClock(benchmark::State &state);
     ~ShowClock();
     ShowClock(const ShowClock &) = delete;
     ShowClock &operator=(const ShowClock &) = delete;

@@ -210,6 +210,23 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
     return printed;
 }
 
+ShowClock::ShowClock(benchmark::State &state)
+    : m_state(state)
+{
+    // The web engine started as the program starts it, a second after its main window
+    // loads: the pages' times are then not the engine's start (the first page after
+    // start-up has a benchmark of its own).
+    static bool started = false;
+    if (started || !qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_COLD"))
+        return;
+    started = true;
+    ui::HtmlView::warmUp();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
 void ShowClock::wait()
 {
     if (m_failed)

@@ -10,14 +10,11 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
-#include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
 #include "reports/money/pages/register.h"
 #include "reports/reportrun.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -131,20 +128,13 @@ void timeSqlite(benchmark::State &state, const QString &title, Span span, bool e
     state.counters["statements"] = double(statements.size());
 }
 
-// The first page after start-up: the web engine started as the main window starts it (a
-// second after the window loads; not when OVIXIAN_BENCH_COLD is set), then the month's
-// list shown. The month's own benchmark that follows shows the same page again.
+// The first page after start-up: the web engine started as the main window starts it
+// (see benchdata::ShowClock; not when OVIXIAN_BENCH_COLD is set), then the month's list
+// shown. The month's own benchmark that follows shows the same page again.
 void timeFirst(benchmark::State &state)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
-    if (qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_COLD")) {
-        ui::HtmlView::warmUp();
-        QElapsedTimer idle;
-        idle.start();
-        while (idle.elapsed() < 1500)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
     benchdata::ShowClock shown(state);
     for (auto _ : state) {
         runPage(QStringLiteral("Payment List"), Span::Month, false);
