@@ -105,9 +105,14 @@ struct Context
 
 } // namespace
 
+qint64 HtmlCost(QByteArrayView html)
+{
+    return qMax<qint64>(html.size(), 16 * html.count('<'));
+}
+
 QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget)
 {
-    if (html.size() <= budget)
+    if (HtmlCost(html) <= budget)
         return {html};
     // The head: everything up to and including the line that holds the body tag.
     const qsizetype body = findTag(html, "body", 0);
@@ -123,16 +128,19 @@ QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget)
     Context context;
     QByteArray part = head;
     qsizetype partStart = start;
+    qint64 tags = 0;
     for (qsizetype at = start; at < html.size();) {
         qsizetype next = html.indexOf('\n', at);
         next = next < 0 ? html.size() : next + 1;
         const QByteArrayView line = QByteArrayView(html).sliced(at, next - at);
         context.take(line);
+        tags += line.count('<');
         at = next;
         const bool cuttable =
             context.tableDepth == 0 ||
             (context.tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"));
-        if (cuttable && at - partStart >= budget && at < html.size()) {
+        if (cuttable && qMax<qint64>(at - partStart, 16 * tags) >= budget && at < html.size()) {
+            tags = 0;
             part += QByteArrayView(html).sliced(partStart, at - partStart);
             part += context.closing();
             parts.append(part);

@@ -5,16 +5,20 @@
 
 namespace ui {
 
-// A long HTML document cut into documents of about `budget` bytes each, for showing
-// one at a time: a web engine lays out and keeps in memory every row of a page it
-// shows, so that a page of many thousand table rows takes seconds and gigabytes.
+// A long HTML document cut into documents of about `budget` each, for showing one at a
+// time: a web engine lays out and keeps in memory every row of a page it shows, so that
+// a page of many thousand table rows takes seconds and gigabytes. What a line costs is
+// its bytes, or 16 for each tag it opens or closes when that is more (the engine's time
+// goes by the elements rather than by the bytes).
 // Each part is a whole document: the original's head (up to and including the line
 // of its body tag), the font tags open where the part starts and, inside a table, the
 // table's own opening tag; then the part's lines, and the tags that close them. Cuts
 // fall only between lines: outside any table, or after a line ending a row of an
 // outermost table. The parts' lines are the document's lines, each in one part and
-// in order. A document of at most `budget` bytes, or one without a body line, is one
+// in order. A document that costs at most `budget`, or one without a body line, is one
 // part: itself.
 QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget);
+// What the document costs as above.
+qint64 HtmlCost(QByteArrayView html);
 
 } // namespace ui

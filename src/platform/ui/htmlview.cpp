@@ -12,7 +12,6 @@
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPainter>
-#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -30,8 +29,8 @@ namespace ui {
 
 namespace {
 
-// About the bytes a part is laid out from in under a second (the engine takes some
-// 2-3 microseconds a byte of a table page to lay it out).
+// About what a part that is laid out in under a second costs (SplitHtmlIntoParts: the
+// engine takes some 2-3 microseconds a byte of a table page to lay it out).
 qint64 partBytes = 320 * 1024;
 // What a page's content given at once may hold.
 constexpr qint64 MaxContentBytes = 2000 * 1000;
@@ -157,10 +156,14 @@ void HtmlView::navigate(const QString &pathOrAddress)
 
 void HtmlView::warmUp()
 {
-    static QPointer<QWebEnginePage> blank;
-    if (blank)
+    static bool started = false;
+    if (started)
         return;
-    blank = new QWebEnginePage(QWebEngineProfile::defaultProfile(), QCoreApplication::instance());
+    started = true;
+    // Once the engine is up the page is not needed any more.
+    auto *blank =
+        new QWebEnginePage(QWebEngineProfile::defaultProfile(), QCoreApplication::instance());
+    QObject::connect(blank, &QWebEnginePage::loadFinished, blank, &QObject::deleteLater);
     blank->setHtml(QStringLiteral("<html></html>"));
 }
 
@@ -178,8 +181,9 @@ bool HtmlView::showInParts(const QUrl &url)
 {
     if (!url.isLocalFile())
         return false;
+    // A document's cost is seldom more than twice its bytes.
     QFile file(url.toLocalFile());
-    if (file.size() <= partBytes || !file.open(QIODevice::ReadOnly))
+    if (file.size() <= partBytes / 2 || !file.open(QIODevice::ReadOnly))
         return false;
     QList<QByteArray> parts = SplitHtmlIntoParts(file.readAll(), partBytes);
     if (parts.size() < 2 || std::any_of(parts.cbegin(), parts.cend(), [](const QByteArray &p) {

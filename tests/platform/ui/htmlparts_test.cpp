@@ -38,18 +38,22 @@ QByteArray page(int rows)
 
 } // namespace
 
-// Small documents, and documents without a body line, stay whole.
+// Small documents, and documents without a body line, stay whole; a document is as long
+// as its bytes, or 16 a tag when that is more.
 TEST(HtmlParts, ShortOrHeadlessDocumentsStayWhole)
 {
     const QByteArray small = page(3);
-    EXPECT_EQ(ui::SplitHtmlIntoParts(small, small.size()), QList<QByteArray>{small});
+    EXPECT_EQ(ui::SplitHtmlIntoParts(small, ui::HtmlCost(small)), QList<QByteArray>{small});
+    EXPECT_GT(ui::SplitHtmlIntoParts(small, small.size()).size(), 1);
+    EXPECT_EQ(ui::HtmlCost("<b>x</b>"), 32);
+    EXPECT_EQ(ui::HtmlCost(QByteArray(40, 'x') + "<br>"), 44);
     const QByteArray headless = "<p>" + QByteArray(5000, 'x') + "</p>";
     EXPECT_EQ(ui::SplitHtmlIntoParts(headless, 100), QList<QByteArray>{headless});
 }
 
 // Every part is a document of its own: the head, the fonts and the table open where it
 // starts, its lines, the closing tags. Its lines put back together are the original's;
-// no part is cut inside a row or an inner table; each holds about the budget.
+// no part is cut inside a row or an inner table; each costs about the budget.
 TEST(HtmlParts, PartsAreWholeDocumentsOfTheOriginalsLines)
 {
     const QByteArray html = page(400);
@@ -83,7 +87,7 @@ TEST(HtmlParts, PartsAreWholeDocumentsOfTheOriginalsLines)
                 body.chop(closing.capturedLength(0));
                 // A table inside a table's cell is not cut: its part is longer.
                 if (!body.contains("<table>"))
-                    EXPECT_LT(body.size(), budget + 200) << budget << " part " << i;
+                    EXPECT_LT(ui::HtmlCost(body), budget + 200) << budget << " part " << i;
             } else {
                 EXPECT_TRUE(body.contains("Printed by Ovixian."));
             }
