@@ -32,13 +32,14 @@ namespace {
 // About what a part that is laid out in under a second costs (SplitHtmlIntoParts: the
 // engine takes some 2-3 microseconds a byte of a table page to lay it out).
 qint64 partBytes = 320 * 1024;
-// What a page's content given at once may hold.
-constexpr qint64 MaxContentBytes = 2000 * 1000;
+// What a page's content given at once may hold: 2 MB once encoded into its address
+// (base64, four bytes for three).
+constexpr qint64 MaxContentBytes = 1400 * 1000;
 
-// A document shown in parts prints in pieces of five parts, up to 1.5 MB.
+// A document shown in parts prints in pieces of about three parts, up to 1 MB.
 qint64 printChunkBytes()
 {
-    return qMin<qint64>(partBytes * 5, 1536 * 1024);
+    return qMin<qint64>(partBytes * 3, 1000 * 1000);
 }
 
 } // namespace
@@ -358,9 +359,10 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     auto printed = std::make_shared<QStringList>();
     const bool toFile = !pdfPath.isEmpty();
     const QPageLayout pageLayout = toFile ? layout : m_printer->pageLayout();
-    const auto finish = [this, page](bool ok) {
+    const auto finish = [this, page, folder](bool ok) {
         if (m_printPage != page)
             return;
+        folder->remove();
         m_printPage = nullptr;
         page->deleteLater();
         m_printer.reset();
