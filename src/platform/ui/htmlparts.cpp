@@ -110,24 +110,23 @@ qint64 HtmlCost(QByteArrayView html)
     return qMax<qint64>(html.size(), 16 * html.count('<'));
 }
 
-QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget)
+QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
 {
+    const HtmlPart whole{0, 0, html.size(), {}, {}};
     if (HtmlCost(html) <= budget)
-        return {html};
+        return {whole};
     // The head: everything up to and including the line that holds the body tag.
     const qsizetype body = findTag(html, "body", 0);
     if (body < 0)
-        return {html};
+        return {whole};
     qsizetype start = html.indexOf('\n', body);
     if (start < 0)
-        return {html};
+        return {whole};
     ++start;
-    const QByteArray head = html.left(start);
 
-    QList<QByteArray> parts;
+    QList<HtmlPart> parts;
     Context context;
-    QByteArray part = head;
-    qsizetype partStart = start;
+    HtmlPart part{start, start, start, {}, {}};
     qint64 tags = 0;
     for (qsizetype at = start; at < html.size();) {
         qsizetype next = html.indexOf('\n', at);
@@ -139,18 +138,37 @@ QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget)
         const bool cuttable =
             context.tableDepth == 0 ||
             (context.tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"));
-        if (cuttable && qMax<qint64>(at - partStart, 16 * tags) >= budget && at < html.size()) {
+        if (cuttable && qMax<qint64>(at - part.start, 16 * tags) >= budget && at < html.size()) {
             tags = 0;
-            part += QByteArrayView(html).sliced(partStart, at - partStart);
-            part += context.closing();
+            part.end = at;
+            part.closing = context.closing();
             parts.append(part);
-            part = head + context.opening();
-            partStart = at;
+            part = {start, at, at, context.opening(), {}};
         }
     }
-    part += QByteArrayView(html).sliced(partStart);
+    part.end = html.size();
     parts.append(part);
     return parts;
+}
+
+QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part)
+{
+    QByteArray text;
+    text.reserve(part.headEnd + part.opening.size() + (part.end - part.start) +
+                 part.closing.size());
+    text += QByteArrayView(html).first(part.headEnd);
+    text += part.opening;
+    text += QByteArrayView(html).sliced(part.start, part.end - part.start);
+    text += part.closing;
+    return text;
+}
+
+QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget)
+{
+    QList<QByteArray> texts;
+    for (const HtmlPart &part : PlanHtmlParts(html, budget))
+        texts.append(HtmlPartText(html, part));
+    return texts;
 }
 
 } // namespace ui

@@ -18,6 +18,20 @@ namespace ui {
 // in order. A document that costs at most `budget`, or one without a body line, is one
 // part: itself.
 QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget);
+// The same parts as places in the document, to be put together when wanted: the head
+// is html[0, headEnd), the part's lines html[start, end), with the tags reopened before
+// them and those that close them after.
+struct HtmlPart
+{
+    qsizetype headEnd = 0;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QByteArray opening;
+    QByteArray closing;
+};
+QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget);
+QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part);
+
 // What the document costs as above.
 qint64 HtmlCost(QByteArrayView html);
 

@@ -186,11 +186,13 @@ bool HtmlView::showInParts(const QUrl &url)
     QFile file(url.toLocalFile());
     if (file.size() <= partBytes / 2 || !file.open(QIODevice::ReadOnly))
         return false;
-    QList<QByteArray> parts = SplitHtmlIntoParts(file.readAll(), partBytes);
-    if (parts.size() < 2 || std::any_of(parts.cbegin(), parts.cend(), [](const QByteArray &p) {
-            return p.size() > MaxContentBytes;
+    QByteArray html = file.readAll();
+    QList<HtmlPart> parts = PlanHtmlParts(html, partBytes);
+    if (parts.size() < 2 || std::any_of(parts.cbegin(), parts.cend(), [](const HtmlPart &p) {
+            return p.headEnd + p.end - p.start > MaxContentBytes;
         }))
         return false;
+    m_html = std::move(html);
     m_parts = std::move(parts);
     m_partsUrl = url;
     m_part = -1;
@@ -202,6 +204,7 @@ void HtmlView::clearParts()
 {
     const bool had = !m_parts.isEmpty();
     m_parts.clear();
+    m_html.clear();
     m_partsUrl.clear();
     m_part = 0;
     m_partsBar->hide();
@@ -224,7 +227,8 @@ void HtmlView::showPart(int index)
     m_nextPart->setEnabled(index + 1 < m_parts.size());
     m_partsBar->show();
     m_stack->setCurrentWidget(m_web);
-    m_page->setContent(m_parts.at(index), QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
+    m_page->setContent(HtmlPartText(m_html, m_parts.at(index)),
+                       QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
     emit partChanged(index, int(m_parts.size()));
 }
 
@@ -265,8 +269,8 @@ void HtmlView::reload()
     if (isShowingPdf())
         showPdf(m_pdfUrl);
     else if (!m_parts.isEmpty())
-        m_page->setContent(m_parts.at(m_part), QStringLiteral("text/html;charset=UTF-8"),
-                           m_partsUrl);
+        m_page->setContent(HtmlPartText(m_html, m_parts.at(m_part)),
+                           QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
     else
         m_page->triggerAction(QWebEnginePage::Reload);
 }
@@ -349,10 +353,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     // engine never lays out more than that), each into a PDF file of its own; the files
     // then make one. The part on show stays.
     delete m_printPage;
-    QFile file(m_partsUrl.toLocalFile());
-    QList<QByteArray> chunks;
-    if (file.open(QIODevice::ReadOnly))
-        chunks = SplitHtmlIntoParts(file.readAll(), printChunkBytes());
+    QList<HtmlPart> chunks = PlanHtmlParts(m_html, printChunkBytes());
     auto *page = new HtmlPage(this);
     m_printPage = page;
     auto folder = std::make_shared<QTemporaryDir>();
@@ -368,18 +369,20 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         m_printer.reset();
         emit printFinished(ok);
     };
-    const bool whole = std::any_of(chunks.cbegin(), chunks.cend(), [](const QByteArray &c) {
-        return c.size() > MaxContentBytes;
+    const bool whole = std::any_of(chunks.cbegin(), chunks.cend(), [](const HtmlPart &c) {
+        return c.headEnd + c.end - c.start > MaxContentBytes;
     });
-    if (chunks.isEmpty() || whole || !folder->isValid()) {
-        // Not to be cut (or not readable now): the file as it is.
-        chunks = {QByteArray()};
+    if (whole || !folder->isValid()) {
+        // Not to be cut: the file as it is.
+        chunks = {HtmlPart()};
     }
-    const auto loadChunk = [this, page, chunks](int index) {
-        if (chunks.at(index).isEmpty())
+    const QByteArray html = m_html;
+    const auto loadChunk = [this, page, chunks, html](int index) {
+        const HtmlPart &chunk = chunks.at(index);
+        if (chunk.end == 0)
             page->load(m_partsUrl);
         else
-            page->setContent(chunks.at(index), QStringLiteral("text/html;charset=UTF-8"),
+            page->setContent(HtmlPartText(html, chunk), QStringLiteral("text/html;charset=UTF-8"),
                              m_partsUrl);
     };
     connect(page, &QWebEnginePage::loadFinished, this,

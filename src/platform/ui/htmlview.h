@@ -1,5 +1,7 @@
 #pragma once
 
+#include "htmlparts.h"
+
 #include <QList>
 #include <QPageLayout>
 #include <QUrl>
@@ -108,7 +110,9 @@ private:
     QPushButton *m_previousPart;
     QLabel *m_partLabel;
     QPushButton *m_nextPart;
-    QList<QByteArray> m_parts;
+    // The document shown in parts, and where its parts are.
+    QByteArray m_html;
+    QList<HtmlPart> m_parts;
     QUrl m_partsUrl;
     int m_part = 0;
     // The page printing a document shown in parts, a piece at a time.
