@@ -31,7 +31,7 @@ namespace {
 
 // About what a part that is laid out in under a second costs (SplitHtmlIntoParts: the
 // engine takes some 2-3 microseconds a byte of a table page to lay it out).
-qint64 partBytes = 320 * 1024;
+qint64 partBytes = 256 * 1024;
 // What a page's content given at once may hold: 2 MB once encoded into its address
 // (base64, four bytes for three).
 constexpr qint64 MaxContentBytes = 1400 * 1000;
