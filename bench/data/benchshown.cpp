@@ -14,8 +14,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <functional>
+#include <memory>
 #include <signal.h>
 #include <unistd.h>
+#include <utility>
 
 namespace benchdata {
 
@@ -69,6 +72,44 @@ QList<EngineProcess> engineProcesses()
     return ours;
 }
 
+// Samples the engine's memory every 50 ms while it lives; past the limit, kills the
+// biggest process and calls `killed` once.
+class EngineWatch
+{
+public:
+    EngineWatch(double killAboveMB, std::function<void()> killed)
+        : m_limit(killAboveMB)
+        , m_killed(std::move(killed))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start(50);
+    }
+
+    void sample()
+    {
+        double mb = 0;
+        const QList<EngineProcess> engines = engineProcesses();
+        const EngineProcess *biggest = nullptr;
+        for (const EngineProcess &engine : engines) {
+            mb += engine.mb;
+            if (!biggest || engine.mb > biggest->mb)
+                biggest = &engine;
+        }
+        m_peak = qMax(m_peak, mb);
+        if (mb > m_limit && biggest && m_killed) {
+            ::kill(pid_t(biggest->pid), SIGKILL);
+            std::exchange(m_killed, {})();
+        }
+    }
+    double peak() const { return m_peak; }
+
+private:
+    QTimer m_timer;
+    double m_limit;
+    std::function<void()> m_killed;
+    double m_peak = 0;
+};
+
 } // namespace
 
 double EngineMemoryMB()
@@ -93,25 +134,11 @@ Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB)
         shown.failure = failure;
         shown.seconds = clock.nsecsElapsed() / 1e9;
     };
-    const auto sample = [&] {
-        const QList<EngineProcess> engines = engineProcesses();
-        double mb = 0;
-        const EngineProcess *biggest = nullptr;
-        for (const EngineProcess &engine : engines) {
-            mb += engine.mb;
-            if (!biggest || engine.mb > biggest->mb)
-                biggest = &engine;
-        }
-        shown.peakEngineMB = qMax(shown.peakEngineMB, mb);
-        if (mb > killAboveMB && biggest && !done) {
-            ::kill(pid_t(biggest->pid), SIGKILL);
-            finish(false, QStringLiteral("the web engine passed %1 MB").arg(killAboveMB));
-        }
-    };
+    const QString tooBig = QStringLiteral("the web engine passed %1 MB").arg(killAboveMB);
+    EngineWatch watch(killAboveMB, [&] { finish(false, tooBig); });
+    // A late answer of the page's script finds the wait over.
+    const auto waiting = std::make_shared<bool>(true);
     QWebEnginePage *page = view->webView()->page();
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, sample);
-    sampler.start(50);
     const QMetaObject::Connection died = QObject::connect(
         page, &QWebEnginePage::renderProcessTerminated,
         [&] { finish(false, QStringLiteral("the page's renderer ended")); });
@@ -124,7 +151,10 @@ Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB)
             // Reading the height lays the page out.
             page->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : 0"),
                                 QWebEngineScript::ApplicationWorld,
-                                [&](const QVariant &) { finish(true); });
+                                [&finish, waiting](const QVariant &) {
+                                    if (*waiting)
+                                        finish(true);
+                                });
         });
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -133,9 +163,11 @@ Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB)
     timeout.start(15 * 60 * 1000);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    *waiting = false;
     QObject::disconnect(died);
     QObject::disconnect(loaded);
-    sample();
+    watch.sample();
+    shown.peakEngineMB = watch.peak();
     shown.parts = view->partCount();
     return shown;
 }
@@ -174,24 +206,10 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
     QElapsedTimer clock;
     clock.start();
     bool done = false;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        double mb = 0;
-        const QList<EngineProcess> engines = engineProcesses();
-        const EngineProcess *biggest = nullptr;
-        for (const EngineProcess &engine : engines) {
-            mb += engine.mb;
-            if (!biggest || engine.mb > biggest->mb)
-                biggest = &engine;
-        }
-        printed.peakEngineMB = qMax(printed.peakEngineMB, mb);
-        if (mb > killAboveMB && biggest && !done) {
-            ::kill(pid_t(biggest->pid), SIGKILL);
-            printed.failure = QStringLiteral("the web engine passed %1 MB").arg(killAboveMB);
-            done = true;
-        }
+    EngineWatch watch(killAboveMB, [&] {
+        printed.failure = QStringLiteral("the web engine passed %1 MB").arg(killAboveMB);
+        done = true;
     });
-    sampler.start(50);
     const QMetaObject::Connection finished =
         QObject::connect(view, &ui::HtmlView::printFinished, [&](bool ok) {
             printed.ok = ok;
@@ -204,6 +222,7 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QObject::disconnect(finished);
     ui::Printers::addPdfPrinter(printer, {});
+    printed.peakEngineMB = watch.peak();
     printed.seconds = clock.nsecsElapsed() / 1e9;
     QPdfDocument pdf;
     printed.parts = pdf.load(pdfPath) == QPdfDocument::Error::None ? pdf.pageCount() : 0;
