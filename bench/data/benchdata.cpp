@@ -81,8 +81,7 @@ std::string RunStatements(sqlite3 *db, const std::vector<std::string> &statement
                         benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
                         benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
                         break;
-                    default:
-                        break;
+                    default: break;
                     }
                 }
             }

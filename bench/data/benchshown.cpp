@@ -139,9 +139,9 @@ Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB)
     // A late answer of the page's script finds the wait over.
     const auto waiting = std::make_shared<bool>(true);
     QWebEnginePage *page = view->webView()->page();
-    const QMetaObject::Connection died = QObject::connect(
-        page, &QWebEnginePage::renderProcessTerminated,
-        [&] { finish(false, QStringLiteral("the page's renderer ended")); });
+    const QMetaObject::Connection died =
+        QObject::connect(page, &QWebEnginePage::renderProcessTerminated,
+                         [&] { finish(false, QStringLiteral("the page's renderer ended")); });
     const QMetaObject::Connection loaded =
         QObject::connect(view, &ui::HtmlView::loadFinished, [&](bool ok) {
             if (!ok) {

@@ -35,8 +35,8 @@ qsizetype countTags(QByteArrayView line, QByteArrayView tag)
 // The line without its line break and trailing blanks.
 QByteArrayView trimmedEnd(QByteArrayView line)
 {
-    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r' ||
-                               line.back() == ' ' || line.back() == '\t'))
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' ||
+                               line.back() == '\t'))
         line.chop(1);
     return line;
 }
@@ -135,9 +135,8 @@ QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
         context.take(line);
         tags += line.count('<');
         at = next;
-        const bool cuttable =
-            context.tableDepth == 0 ||
-            (context.tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"));
+        const bool cuttable = context.tableDepth == 0 ||
+                              (context.tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"));
         if (cuttable && qMax<qint64>(at - part.start, 16 * tags) >= budget && at < html.size()) {
             tags = 0;
             part.end = at;

@@ -9,21 +9,21 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
-#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace ui {
 
@@ -391,46 +391,48 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
                     finish(false);
                     return;
                 }
-                printed->append(folder->filePath(QStringLiteral("part%1.pdf").arg(printed->size())));
+                printed->append(
+                    folder->filePath(QStringLiteral("part%1.pdf").arg(printed->size())));
                 page->printToPdf(printed->last(), pageLayout);
             });
-    connect(page, &QWebEnginePage::pdfPrintingFinished, this,
-            [this, page, folder, printed, chunks, pdfPath, toFile, finish,
-             loadChunk](const QString &, bool ok) {
-                if (!ok) {
+    connect(
+        page, &QWebEnginePage::pdfPrintingFinished, this,
+        [this, page, folder, printed, chunks, pdfPath, toFile, finish, loadChunk](const QString &,
+                                                                                  bool ok) {
+            if (!ok) {
+                finish(false);
+                return;
+            }
+            if (printed->size() < chunks.size()) {
+                loadChunk(int(printed->size()));
+                return;
+            }
+            const QString merged = toFile ? pdfPath : folder->filePath(QStringLiteral("whole.pdf"));
+            if (!MergePdfFiles(*printed, merged)) {
+                finish(false);
+                return;
+            }
+            if (!toFile && m_printer) {
+                // On paper: the PDF's pages drawn onto the printer.
+                QPdfDocument doc;
+                if (doc.load(merged) != QPdfDocument::Error::None) {
                     finish(false);
                     return;
                 }
-                if (printed->size() < chunks.size()) {
-                    loadChunk(int(printed->size()));
-                    return;
+                QPainter painter(m_printer.get());
+                const QRect area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+                for (int p = 0; p < doc.pageCount(); ++p) {
+                    if (p > 0)
+                        m_printer->newPage();
+                    // Drawn at 200 dots an inch, so that a page's picture stays small.
+                    const QSizeF points = doc.pagePointSize(p);
+                    const QSize target = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
+                    painter.drawImage(QRect(QPoint(0, 0), target),
+                                      doc.render(p, (points * 200.0 / 72.0).toSize()));
                 }
-                const QString merged =
-                    toFile ? pdfPath : folder->filePath(QStringLiteral("whole.pdf"));
-                if (!MergePdfFiles(*printed, merged)) {
-                    finish(false);
-                    return;
-                }
-                if (!toFile && m_printer) {
-                    // On paper: the PDF's pages drawn onto the printer.
-                    QPdfDocument doc;
-                    if (doc.load(merged) != QPdfDocument::Error::None) {
-                        finish(false);
-                        return;
-                    }
-                    QPainter painter(m_printer.get());
-                    const QRect area = m_printer->pageLayout().paintRectPixels(
-                        m_printer->resolution());
-                    for (int p = 0; p < doc.pageCount(); ++p) {
-                        if (p > 0)
-                            m_printer->newPage();
-                        const QSizeF points = doc.pagePointSize(p);
-                        const QSize size = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
-                        painter.drawImage(QRect(QPoint(0, 0), size), doc.render(p, size));
-                    }
-                }
-                finish(true);
-            });
+            }
+            finish(true);
+        });
     loadChunk(0);
 }
 

@@ -5,13 +5,13 @@
 
 namespace {
 
-const QByteArray Head = "\xEF\xBB\xBF<html>\r\n<head>\r\n<title>List</title>\r\n</head>\r\n<body>\r\n";
+const QByteArray Head =
+    "\xEF\xBB\xBF<html>\r\n<head>\r\n<title>List</title>\r\n</head>\r\n<body>\r\n";
 
 int count(const QByteArray &html, const char *pattern)
 {
-    return int(QString::fromUtf8(html)
-                   .count(QRegularExpression(QString::fromLatin1(pattern),
-                                             QRegularExpression::CaseInsensitiveOption)));
+    return int(QString::fromUtf8(html).count(QRegularExpression(
+        QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption)));
 }
 
 // A report page: the frame's fonts, a table of rows, lines outside tables, a layout
