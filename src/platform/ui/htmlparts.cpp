@@ -1,6 +1,7 @@
 #include "htmlparts.h"
 
 #include <QByteArrayView>
+#include <algorithm>
 
 namespace ui {
 
@@ -107,7 +108,7 @@ struct Context
 
 qint64 HtmlCost(QByteArrayView html)
 {
-    return qMax<qint64>(html.size(), 16 * html.count('<'));
+    return std::max<qint64>({html.size(), 16 * html.count('<'), 64 * countTags(html, "td")});
 }
 
 QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
@@ -128,17 +129,21 @@ QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
     Context context;
     HtmlPart part{start, start, start, {}, {}};
     qint64 tags = 0;
+    qint64 cells = 0;
     for (qsizetype at = start; at < html.size();) {
         qsizetype next = html.indexOf('\n', at);
         next = next < 0 ? html.size() : next + 1;
         const QByteArrayView line = QByteArrayView(html).sliced(at, next - at);
         context.take(line);
         tags += line.count('<');
+        cells += countTags(line, "td");
         at = next;
         const bool cuttable = context.tableDepth == 0 ||
                               (context.tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"));
-        if (cuttable && qMax<qint64>(at - part.start, 16 * tags) >= budget && at < html.size()) {
+        if (cuttable && std::max<qint64>({at - part.start, 16 * tags, 64 * cells}) >= budget &&
+            at < html.size()) {
             tags = 0;
+            cells = 0;
             part.end = at;
             part.closing = context.closing();
             parts.append(part);

@@ -8,8 +8,9 @@ namespace ui {
 // A long HTML document cut into documents of about `budget` each, for showing one at a
 // time: a web engine lays out and keeps in memory every row of a page it shows, so that
 // a page of many thousand table rows takes seconds and gigabytes. What a line costs is
-// its bytes, or 16 for each tag it opens or closes when that is more (the engine's time
-// goes by the elements rather than by the bytes).
+// its bytes, or 16 for each tag it opens or closes, or 64 for each table cell it opens,
+// whichever is most (the engine's time goes by the elements and the cells rather than by
+// the bytes).
 // Each part is a whole document: the original's head (up to and including the line
 // of its body tag), the font tags open where the part starts and, inside a table, the
 // table's own opening tag; then the part's lines, and the tags that close them. Cuts

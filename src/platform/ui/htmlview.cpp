@@ -182,9 +182,9 @@ bool HtmlView::showInParts(const QUrl &url)
 {
     if (!url.isLocalFile())
         return false;
-    // A document's cost is seldom more than twice its bytes.
+    // A page's cost is seldom more than twice or three times its bytes.
     QFile file(url.toLocalFile());
-    if (file.size() <= partBytes / 2 || !file.open(QIODevice::ReadOnly))
+    if (file.size() <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
         return false;
     QByteArray html = file.readAll();
     QList<HtmlPart> parts = PlanHtmlParts(html, partBytes);

@@ -62,8 +62,8 @@ public:
     // document a view shows does not wait for the engine to start (about a second).
     static void warmUp();
 
-    // The cost (bytes, or 16 a tag when more: HtmlCost) above which a local document
-    // shows in parts, and about the cost of each part.
+    // The cost (bytes, 16 a tag or 64 a cell, whichever is most: HtmlCost) above
+    // which a local document shows in parts, and about the cost of each part.
     static qint64 partLimit();
     static void setPartLimit(qint64 bytes);
     // The parts of the document shown: 1 unless it shows in parts; the part on show

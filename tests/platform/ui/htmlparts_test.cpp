@@ -38,8 +38,8 @@ QByteArray page(int rows)
 
 } // namespace
 
-// Small documents, and documents without a body line, stay whole; a document is as long
-// as its bytes, or 16 a tag when that is more.
+// Small documents, and documents without a body line, stay whole; a document costs its
+// bytes, 16 a tag or 64 a table cell, whichever is most.
 TEST(HtmlParts, ShortOrHeadlessDocumentsStayWhole)
 {
     const QByteArray small = page(3);
@@ -47,6 +47,7 @@ TEST(HtmlParts, ShortOrHeadlessDocumentsStayWhole)
     EXPECT_GT(ui::SplitHtmlIntoParts(small, small.size()).size(), 1);
     EXPECT_EQ(ui::HtmlCost("<b>x</b>"), 32);
     EXPECT_EQ(ui::HtmlCost(QByteArray(40, 'x') + "<br>"), 44);
+    EXPECT_EQ(ui::HtmlCost("<td>x</td><TD align='center'>y</td><tdx>"), 128);
     const QByteArray headless = "<p>" + QByteArray(5000, 'x') + "</p>";
     EXPECT_EQ(ui::SplitHtmlIntoParts(headless, 100), QList<QByteArray>{headless});
 }
