@@ -11,6 +11,10 @@
 
 struct sqlite3;
 
+namespace ui {
+class HtmlView;
+}
+
 // What every benchmark on the big data file shares: the file itself, made once and kept
 // outside the repository, and the report of each hot path's time against SQLite's.
 namespace benchdata {
@@ -57,8 +61,61 @@ public:
     static std::vector<std::string> Stop();
 };
 
-// Runs each statement on `db` and steps through all its rows. Gives SQLite's message of
-// the first statement that failed to prepare (the others still run), empty when none did.
+// Runs each statement on `db` and steps through all its rows, reading every column of
+// every row as the engine's recordsets do (by its type: number, text or blob). Gives
+// SQLite's message of the first statement that failed to prepare (the others still
+// run), empty when none did.
 std::string RunStatements(sqlite3 *db, const std::vector<std::string> &statements);
+
+// The resident memory of this process's web engine (its QtWebEngineProcess processes
+// together), in MB.
+double EngineMemoryMB();
+
+// What the user waits for once a page is written: the view asked to show it, until the
+// page has loaded (the first part, for a page shown in parts) and been laid out (its
+// height read). The web engine's memory is sampled meanwhile; past `killAboveMB` its
+// biggest process is killed and the wait fails.
+struct Shown
+{
+    bool ok = false;
+    double seconds = 0;
+    double peakEngineMB = 0;
+    int parts = 1;
+    QString failure;
+};
+Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB = 6000);
+// The same for the shared report viewer, which a report's hand-off has just asked to
+// show its page.
+Shown WaitUntilReportShown(double killAboveMB = 6000);
+
+// Prints the page the shared report viewer shows to a PDF file (through a PDF printer,
+// as a user would), waiting until it is written; the web engine's memory sampled
+// meanwhile as above. Gives the printing's time and the file's pages in `parts`.
+Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
+
+// Puts what the user waits for beside a benchmark's time: wait() right after each page
+// handed to the viewer, inside the benchmark's loop, waits off the benchmark's clock;
+// at the end the counters "shown s" (the mean), "engine MB" (the peak) and "parts" go
+// with the benchmark. A page not shown fails the benchmark. The first clock of a program
+// starts the web engine beforehand, as the program does once its main window is up
+// (not when OVIXIAN_BENCH_COLD is set).
+class ShowClock
+{
+public:
+    explicit ShowClock(benchmark::State &state);
+    ~ShowClock();
+    ShowClock(const ShowClock &) = delete;
+    ShowClock &operator=(const ShowClock &) = delete;
+
+    void wait();
+
+private:
+    benchmark::State &m_state;
+    double m_seconds = 0;
+    double m_peakMB = 0;
+    int m_parts = 1;
+    int m_pages = 0;
+    bool m_failed = false;
+};
 
 } // namespace benchdata

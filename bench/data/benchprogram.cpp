@@ -5,6 +5,7 @@
 #include "core/upgrade.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,8 +29,16 @@ QString OpenCopyAsProgram(const QString &folder, const QString &userId, bool ens
 
 int RunBenchmarkProgram(int argc, char **argv, const std::function<void()> &registerAll)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display is asked for (the viewer's pages under X, say).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The viewer's page engine runs as in the tests.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
+    // The size of the parts a long page shows in, for trying others.
+    if (const int kb = qEnvironmentVariableIntValue("OVIXIAN_BENCH_PART_KB"); kb > 0)
+        ui::HtmlView::setPartLimit(qint64(kb) * 1024);
     StatementCatcher::Install();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -83,8 +83,11 @@ void timeEngine(benchmark::State &state, const QString &title, Scope scope)
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
     qint64 bytes = 0;
-    for (auto _ : state)
+    benchdata::ShowClock shown(state);
+    for (auto _ : state) {
         bytes = runList(title, scope);
+        shown.wait();
+    }
     state.counters["page KB"] = double(bytes) / 1024.0;
 }
 
@@ -95,10 +98,34 @@ void timeSqlite(benchmark::State &state, const QString &title, Scope scope)
     benchdata::StatementCatcher::Start();
     runList(title, scope);
     const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    // The page shown, so that its loading does not run beside SQLite's timing.
+    benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
     state.counters["statements"] = double(statements.size());
+}
+
+// The grid over all programs shown, then printed to a PDF file with every row: the
+// printing's time, the engine's peak memory and the file's pages.
+void timePrint(benchmark::State &state, const QString &title)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        runList(title, Scope::AllPrograms);
+        const benchdata::Shown shown = benchdata::WaitUntilReportShown();
+        state.ResumeTiming();
+        const benchdata::Shown printed =
+            benchdata::PrintReportShown(fixture().dir.filePath(QStringLiteral("printed.pdf")));
+        if (!shown.ok || !printed.ok) {
+            state.SkipWithError((shown.failure + printed.failure).toStdString().c_str());
+            return;
+        }
+        state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
+        state.counters["pdf pages"] = printed.parts;
+    }
 }
 
 void registerList(const std::string &name, const QString &title, Scope scope)
@@ -117,6 +144,9 @@ void registerAll()
     const QString grid = QStringLiteral("Class List with Attendance Grid");
     registerList("AttendanceGrid/newestTerm", grid, Scope::NewestTerm);
     registerList("AttendanceGrid/allPrograms", grid, Scope::AllPrograms);
+    benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/print", timePrint, grid)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     registerList("CatchUpList/firstMonth", QStringLiteral("Catch-Up List"), Scope::FirstMonth);
     registerList("ClassNotes/allPrograms", QStringLiteral("Class Notes"), Scope::AllPrograms);
 }

@@ -95,9 +95,11 @@ void GridPage(benchmark::State &state)
 {
     Fixture &f = fixture();
     search();
+    benchdata::ShowClock shown(state);
     for (auto _ : state) {
         Global::ShowGridAsHtmlReport(f.grid, QStringLiteral("Class Search Results"),
                                      QStringLiteral("Search Results"));
+        shown.wait();
         state.PauseTiming();
         ui::Forms::unloadByName(QStringLiteral("frmReportViewer"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -111,8 +113,5 @@ BENCHMARK(GridPage)->Name("GridPage/page")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The viewer's page engine runs in this process, as in the tests.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     return benchdata::RunBenchmarkProgram(argc, argv);
 }

@@ -72,8 +72,11 @@ void timeEngine(benchmark::State &state, const QString &title, bool newestTerm)
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
     qint64 bytes = 0;
-    for (auto _ : state)
+    benchdata::ShowClock shown(state);
+    for (auto _ : state) {
         bytes = runList(title, newestTerm);
+        shown.wait();
+    }
     state.counters["page KB"] = double(bytes) / 1024.0;
 }
 
@@ -84,10 +87,34 @@ void timeSqlite(benchmark::State &state, const QString &title, bool newestTerm)
     benchdata::StatementCatcher::Start();
     runList(title, newestTerm);
     const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    // The page shown, so that its loading does not run beside SQLite's timing.
+    benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
     state.counters["statements"] = double(statements.size());
+}
+
+// The page over all programs shown, then printed to a PDF file with every row: the
+// printing's time, the engine's peak memory and the file's pages.
+void timePrint(benchmark::State &state, const QString &title)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        runList(title, false);
+        const benchdata::Shown shown = benchdata::WaitUntilReportShown();
+        state.ResumeTiming();
+        const benchdata::Shown printed =
+            benchdata::PrintReportShown(fixture().dir.filePath(QStringLiteral("printed.pdf")));
+        if (!shown.ok || !printed.ok) {
+            state.SkipWithError((shown.failure + printed.failure).toStdString().c_str());
+            return;
+        }
+        state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
+        state.counters["pdf pages"] = printed.parts;
+    }
 }
 
 void registerList(const std::string &name, const QString &title, bool newestTerm)
@@ -115,6 +142,10 @@ void registerAll()
     registerList("StudentDetails/newestTerm", QStringLiteral("Student Full Details"), true);
     registerList("ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false);
     registerList("ClassList/allPrograms", QStringLiteral("Class List"), false);
+    benchmark::RegisterBenchmark("ConfirmedBookings/allPrograms/print", timePrint,
+                                 QStringLiteral("Confirmed Bookings"))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 } // namespace

@@ -69,8 +69,11 @@ void timeEngine(benchmark::State &state, const QString &title, bool newestTerm)
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
     qint64 bytes = 0;
-    for (auto _ : state)
+    benchdata::ShowClock shown(state);
+    for (auto _ : state) {
         bytes = runPage(title, newestTerm);
+        shown.wait();
+    }
     state.counters["page KB"] = double(bytes) / 1024.0;
 }
 
@@ -81,6 +84,8 @@ void timeSqlite(benchmark::State &state, const QString &title, bool newestTerm)
     benchdata::StatementCatcher::Start();
     runPage(title, newestTerm);
     const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    // The page shown, so that its loading does not run beside SQLite's timing.
+    benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));

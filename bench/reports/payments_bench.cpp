@@ -90,7 +90,6 @@ qint64 runPage(const QString &title, Span span, bool exportIt)
     run.tempFile = f.dir.filePath(QStringLiteral("temp%1.htm").arg(++f.pages));
     reports::RunReport(run);
     const qint64 size = QFile(run.tempFile).size();
-    QFile::remove(run.tempFile);
     if (!run.handedOff() || size == 0)
         throw std::runtime_error("the report failed: " + title.toStdString());
     return size;
@@ -101,10 +100,17 @@ void timeEngine(benchmark::State &state, const QString &title, Span span, bool e
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
     qint64 bytes = 0;
-    for (auto _ : state)
+    if (exportIt) {
+        for (auto _ : state)
+            bytes = runPage(title, span, exportIt);
+        return;
+    }
+    benchdata::ShowClock shown(state);
+    for (auto _ : state) {
         bytes = runPage(title, span, exportIt);
-    if (!exportIt)
-        state.counters["page KB"] = double(bytes) / 1024.0;
+        shown.wait();
+    }
+    state.counters["page KB"] = double(bytes) / 1024.0;
 }
 
 void timeSqlite(benchmark::State &state, const QString &title, Span span, bool exportIt)
@@ -114,10 +120,26 @@ void timeSqlite(benchmark::State &state, const QString &title, Span span, bool e
     benchdata::StatementCatcher::Start();
     runPage(title, span, exportIt);
     const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    if (!exportIt)
+        benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
     state.counters["statements"] = double(statements.size());
+}
+
+// The first page after start-up: the web engine started as the main window starts it
+// (see benchdata::ShowClock; not when OVIXIAN_BENCH_COLD is set), then the month's list
+// shown. The month's own benchmark that follows shows the same page again.
+void timeFirst(benchmark::State &state)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    benchdata::ShowClock shown(state);
+    for (auto _ : state) {
+        runPage(QStringLiteral("Payment List"), Span::Month, false);
+        shown.wait();
+    }
 }
 
 void registerPage(const std::string &name, const QString &title, Span span, bool exportIt = false)
@@ -133,6 +155,9 @@ void registerPage(const std::string &name, const QString &title, Span span, bool
 void registerAll()
 {
     const QString list = QStringLiteral("Payment List");
+    benchmark::RegisterBenchmark("PaymentList/month/first", timeFirst)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     registerPage("PaymentList/month", list, Span::Month);
     registerPage("PaymentList/year", list, Span::Year);
     registerPage("MethodDetail/quarter", QStringLiteral("Payment Method Detail"), Span::Quarter);

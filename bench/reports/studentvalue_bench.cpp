@@ -108,8 +108,11 @@ void timeEngine(benchmark::State &state, const QString &title, const std::string
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     const Range range = rangeOf(which);
     qint64 bytes = 0;
-    for (auto _ : state)
+    benchdata::ShowClock shown(state);
+    for (auto _ : state) {
         bytes = runPage(title, range);
+        shown.wait();
+    }
     state.counters["page KB"] = double(bytes) / 1024.0;
 }
 
@@ -120,6 +123,8 @@ void timeSqlite(benchmark::State &state, const QString &title, const std::string
     benchdata::StatementCatcher::Start();
     runPage(title, range);
     const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    // The page shown, so that its loading does not run beside SQLite's timing.
+    benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));

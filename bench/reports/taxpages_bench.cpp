@@ -61,7 +61,6 @@ qint64 runPage(const QString &title, const Period &period)
     run.toText = period.to.toString(QStringLiteral("dd/MM/yyyy"));
     reports::RunReport(run);
     const qint64 size = QFile(run.tempFile).size();
-    QFile::remove(run.tempFile);
     if (!run.handedOff() || size == 0)
         throw std::runtime_error("the report failed: " + title.toStdString());
     return size;
@@ -74,8 +73,12 @@ void timeEngine(benchmark::State &state, const QString &title, const Period &per
     // Once before the timing: the viewer's first showing and the statements' first
     // translation are not the page's.
     qint64 bytes = runPage(title, period);
-    for (auto _ : state)
+    benchdata::WaitUntilReportShown();
+    benchdata::ShowClock shown(state);
+    for (auto _ : state) {
         bytes = runPage(title, period);
+        shown.wait();
+    }
     state.counters["page KB"] = double(bytes) / 1024.0;
 }
 
@@ -86,6 +89,8 @@ void timeSqlite(benchmark::State &state, const QString &title, const Period &per
     benchdata::StatementCatcher::Start();
     runPage(title, period);
     const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
+    // The page shown, so that its loading does not run beside SQLite's timing.
+    benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));

@@ -24,6 +24,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/mdihost.h"
 #include "platform/vb/error.h"
 
@@ -40,6 +41,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -292,6 +294,9 @@ void frmParent::onLoad()
         loadError(e);
     }
     UpdateMenuStates();
+    // The report viewer's web engine starts once the main window is up, not when the
+    // first report is shown.
+    QTimer::singleShot(1000, this, [] { ui::HtmlView::warmUp(); });
 }
 
 void frmParent::resizeEvent(QResizeEvent *event)

@@ -1,13 +1,21 @@
 #include "htmlview.h"
 
+#include "htmlparts.h"
+#include "pdfmerge.h"
 #include "printers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -15,8 +23,26 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <algorithm>
 
 namespace ui {
+
+namespace {
+
+// About what a part that is laid out in under a second costs (SplitHtmlIntoParts: the
+// engine takes some 2-3 microseconds a byte of a table page to lay it out).
+qint64 partBytes = 256 * 1024;
+// What a page's content given at once may hold: 2 MB once encoded into its address
+// (base64, four bytes for three).
+constexpr qint64 MaxContentBytes = 1400 * 1000;
+
+// A document shown in parts prints in pieces of about three parts, up to 1 MB.
+qint64 printChunkBytes()
+{
+    return qMin<qint64>(partBytes * 3, 1000 * 1000);
+}
+
+} // namespace
 
 // Turns JavaScript off for local documents before each main-frame navigation and
 // hands new-window requests to the view.
@@ -61,9 +87,24 @@ HtmlView::HtmlView(QWidget *parent)
     , m_page(new HtmlPage(this))
     , m_pdfView(new QPdfView(this))
     , m_pdf(new QPdfDocument(this))
+    , m_partsBar(new QWidget(this))
+    , m_previousPart(new QPushButton(QStringLiteral("Previous"), m_partsBar))
+    , m_partLabel(new QLabel(m_partsBar))
+    , m_nextPart(new QPushButton(QStringLiteral("Next"), m_partsBar))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = new QHBoxLayout(m_partsBar);
+    bar->setContentsMargins(4, 2, 4, 2);
+    bar->addWidget(m_previousPart);
+    bar->addWidget(m_partLabel);
+    bar->addWidget(m_nextPart);
+    bar->addStretch(1);
+    m_partsBar->hide();
+    connect(m_previousPart, &QPushButton::clicked, this, [this] { showPart(m_part - 1); });
+    connect(m_nextPart, &QPushButton::clicked, this, [this] { showPart(m_part + 1); });
+    layout->addWidget(m_partsBar);
     layout->addWidget(m_stack);
     m_web->setPage(m_page);
     m_pdfView->setDocument(m_pdf);
@@ -83,7 +124,7 @@ HtmlView::HtmlView(QWidget *parent)
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &u) {
         if (!u.isEmpty())
             m_stack->setCurrentWidget(m_web);
-        emit urlChanged(u);
+        emit urlChanged(m_parts.isEmpty() ? u : m_partsUrl);
     });
     connect(m_web, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printer.reset();
@@ -93,20 +134,102 @@ HtmlView::HtmlView(QWidget *parent)
             [this](const QString &, bool ok) { emit printFinished(ok); });
 }
 
-HtmlView::~HtmlView() = default;
+HtmlView::~HtmlView()
+{
+    delete m_printPage;
+}
 
 void HtmlView::navigate(const QString &pathOrAddress)
 {
     const QUrl url = QFileInfo::exists(pathOrAddress)
                          ? QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath())
                          : QUrl::fromUserInput(pathOrAddress);
+    clearParts();
     if (url.isLocalFile() &&
         url.toLocalFile().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         showPdf(url);
         return;
     }
     m_stack->setCurrentWidget(m_web);
-    m_page->load(url);
+    if (!showInParts(url))
+        m_page->load(url);
+}
+
+void HtmlView::warmUp()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    // Once the engine is up the page is not needed any more.
+    auto *blank =
+        new QWebEnginePage(QWebEngineProfile::defaultProfile(), QCoreApplication::instance());
+    QObject::connect(blank, &QWebEnginePage::loadFinished, blank, &QObject::deleteLater);
+    blank->setHtml(QStringLiteral("<html></html>"));
+}
+
+qint64 HtmlView::partLimit()
+{
+    return partBytes;
+}
+
+void HtmlView::setPartLimit(qint64 bytes)
+{
+    partBytes = bytes;
+}
+
+bool HtmlView::showInParts(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return false;
+    // A page's cost is seldom more than twice or three times its bytes.
+    QFile file(url.toLocalFile());
+    if (file.size() <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray html = file.readAll();
+    QList<HtmlPart> parts = PlanHtmlParts(html, partBytes);
+    if (parts.size() < 2 || std::any_of(parts.cbegin(), parts.cend(), [](const HtmlPart &p) {
+            return p.headEnd + p.end - p.start > MaxContentBytes;
+        }))
+        return false;
+    m_html = std::move(html);
+    m_parts = std::move(parts);
+    m_partsUrl = url;
+    m_part = -1;
+    showPart(0);
+    return true;
+}
+
+void HtmlView::clearParts()
+{
+    const bool had = !m_parts.isEmpty();
+    m_parts.clear();
+    m_html.clear();
+    m_partsUrl.clear();
+    m_part = 0;
+    m_partsBar->hide();
+    if (had)
+        emit partChanged(0, 1);
+}
+
+int HtmlView::partCount() const
+{
+    return m_parts.isEmpty() ? 1 : int(m_parts.size());
+}
+
+void HtmlView::showPart(int index)
+{
+    if (index < 0 || index >= m_parts.size() || index == m_part)
+        return;
+    m_part = index;
+    m_partLabel->setText(QStringLiteral("Page %1 of %2").arg(index + 1).arg(m_parts.size()));
+    m_previousPart->setEnabled(index > 0);
+    m_nextPart->setEnabled(index + 1 < m_parts.size());
+    m_partsBar->show();
+    m_stack->setCurrentWidget(m_web);
+    m_page->setContent(HtmlPartText(m_html, m_parts.at(index)),
+                       QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
+    emit partChanged(index, int(m_parts.size()));
 }
 
 void HtmlView::showPdf(const QUrl &url)
@@ -124,6 +247,7 @@ void HtmlView::showPdf(const QUrl &url)
 
 void HtmlView::goBack()
 {
+    clearParts();
     if (isShowingPdf()) {
         // Back from the PDF to the page shown before it.
         m_stack->setCurrentWidget(m_web);
@@ -136,6 +260,7 @@ void HtmlView::goBack()
 
 void HtmlView::goForward()
 {
+    clearParts();
     m_page->triggerAction(QWebEnginePage::Forward);
 }
 
@@ -143,6 +268,9 @@ void HtmlView::reload()
 {
     if (isShowingPdf())
         showPdf(m_pdfUrl);
+    else if (!m_parts.isEmpty())
+        m_page->setContent(HtmlPartText(m_html, m_parts.at(m_part)),
+                           QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
     else
         m_page->triggerAction(QWebEnginePage::Reload);
 }
@@ -169,12 +297,18 @@ QString HtmlView::title() const
         const QString t = m_pdf->metaData(QPdfDocument::MetaDataField::Title).toString();
         return t.isEmpty() ? QFileInfo(m_pdfUrl.toLocalFile()).fileName() : t;
     }
-    return m_page->title();
+    const QString title = m_page->title();
+    // A part without a title element is named by its content's address: the file's name.
+    if (!m_parts.isEmpty() && title.startsWith(QLatin1String("data:")))
+        return m_partsUrl.fileName();
+    return title;
 }
 
 QUrl HtmlView::url() const
 {
-    return isShowingPdf() ? m_pdfUrl : m_page->url();
+    if (isShowingPdf())
+        return m_pdfUrl;
+    return m_parts.isEmpty() ? m_page->url() : m_partsUrl;
 }
 
 bool HtmlView::isShowingPdf() const
@@ -203,18 +337,114 @@ bool HtmlView::print(const QString &printerName)
         const QString path = m_printer->outputFileName();
         const QPageLayout layout = m_printer->pageLayout();
         m_printer.reset();
-        m_page->printToPdf(path, layout);
+        if (m_parts.isEmpty())
+            m_page->printToPdf(path, layout);
+        else
+            printWhole(path, layout);
         return true;
     }
-    m_web->print(m_printer.get());
+    if (m_parts.isEmpty())
+        m_web->print(m_printer.get());
+    else
+        printWhole({}, {});
     return true;
+}
+
+void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
+{
+    // The whole document, printed off screen a few thousand rows at a time (so that the
+    // engine never lays out more than that), each into a PDF file of its own; the files
+    // then make one. The part on show stays.
+    delete m_printPage;
+    QList<HtmlPart> chunks = PlanHtmlParts(m_html, printChunkBytes());
+    auto *page = new HtmlPage(this);
+    m_printPage = page;
+    auto folder = std::make_shared<QTemporaryDir>();
+    auto printed = std::make_shared<QStringList>();
+    const bool toFile = !pdfPath.isEmpty();
+    const QPageLayout pageLayout = toFile ? layout : m_printer->pageLayout();
+    const auto finish = [this, page, folder](bool ok) {
+        if (m_printPage != page)
+            return;
+        folder->remove();
+        m_printPage = nullptr;
+        page->deleteLater();
+        m_printer.reset();
+        emit printFinished(ok);
+    };
+    const bool whole = std::any_of(chunks.cbegin(), chunks.cend(), [](const HtmlPart &c) {
+        return c.headEnd + c.end - c.start > MaxContentBytes;
+    });
+    if (whole || !folder->isValid()) {
+        // Not to be cut: the file as it is.
+        chunks = {HtmlPart()};
+    }
+    const QByteArray html = m_html;
+    const auto loadChunk = [this, page, chunks, html](int index) {
+        const HtmlPart &chunk = chunks.at(index);
+        if (chunk.end == 0)
+            page->load(m_partsUrl);
+        else
+            page->setContent(HtmlPartText(html, chunk), QStringLiteral("text/html;charset=UTF-8"),
+                             m_partsUrl);
+    };
+    connect(page, &QWebEnginePage::loadFinished, this,
+            [page, folder, printed, pageLayout, finish](bool ok) {
+                if (!ok) {
+                    finish(false);
+                    return;
+                }
+                printed->append(
+                    folder->filePath(QStringLiteral("part%1.pdf").arg(printed->size())));
+                page->printToPdf(printed->last(), pageLayout);
+            });
+    connect(
+        page, &QWebEnginePage::pdfPrintingFinished, this,
+        [this, page, folder, printed, chunks, pdfPath, toFile, finish, loadChunk](const QString &,
+                                                                                  bool ok) {
+            if (!ok) {
+                finish(false);
+                return;
+            }
+            if (printed->size() < chunks.size()) {
+                loadChunk(int(printed->size()));
+                return;
+            }
+            const QString merged = toFile ? pdfPath : folder->filePath(QStringLiteral("whole.pdf"));
+            if (!MergePdfFiles(*printed, merged)) {
+                finish(false);
+                return;
+            }
+            if (!toFile && m_printer) {
+                // On paper: the PDF's pages drawn onto the printer.
+                QPdfDocument doc;
+                if (doc.load(merged) != QPdfDocument::Error::None) {
+                    finish(false);
+                    return;
+                }
+                QPainter painter(m_printer.get());
+                const QRect area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+                for (int p = 0; p < doc.pageCount(); ++p) {
+                    if (p > 0)
+                        m_printer->newPage();
+                    // Drawn at 200 dots an inch, so that a page's picture stays small.
+                    const QSizeF points = doc.pagePointSize(p);
+                    const QSize target = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
+                    painter.drawImage(QRect(QPoint(0, 0), target),
+                                      doc.render(p, (points * 200.0 / 72.0).toSize()));
+                }
+            }
+            finish(true);
+        });
+    loadChunk(0);
 }
 
 void HtmlView::save(const QString &filePath)
 {
-    if (isShowingPdf()) {
+    if (isShowingPdf() || !m_parts.isEmpty()) {
+        // The file itself, whole.
         QFile::remove(filePath);
-        emit saveFinished(QFile::copy(m_pdfUrl.toLocalFile(), filePath));
+        emit saveFinished(QFile::copy(url().toLocalFile(), filePath));
         return;
     }
     QWebEngineProfile *profile = m_page->profile();

@@ -1,13 +1,20 @@
 #pragma once
 
+#include "htmlparts.h"
+
+#include <QList>
+#include <QPageLayout>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 
+class QLabel;
 class QPdfDocument;
 class QPdfView;
+class QPushButton;
 class QPrinter;
 class QStackedWidget;
+class QWebEnginePage;
 class QWebEngineView;
 
 namespace ui {
@@ -16,7 +23,9 @@ class HtmlPage;
 
 // The program's HTML view on Qt WebEngine: shows a local file or a web address,
 // and a PDF file in a PDF pane. JavaScript runs only for pages from the web; the
-// program's own local documents show with it off.
+// program's own local documents show with it off. A local document longer than the
+// part limit shows in parts, one at a time, under a bar that pages through them
+// ("Page n of m"); printing, saving and the address take the whole document.
 class HtmlView : public QWidget
 {
     Q_OBJECT
@@ -51,6 +60,20 @@ public:
     // comes with saveFinished.
     void save(const QString &filePath);
 
+    // Starts the web engine with a blank page kept off screen, once, so that the first
+    // document a view shows does not wait for the engine to start (about a second).
+    static void warmUp();
+
+    // The cost (bytes, 16 a tag or 64 a cell, whichever is most: HtmlCost) above
+    // which a local document shows in parts, and about the cost of each part.
+    static qint64 partLimit();
+    static void setPartLimit(qint64 bytes);
+    // The parts of the document shown: 1 unless it shows in parts; the part on show
+    // (0-based), and showing another (ignored when out of range).
+    int partCount() const;
+    int currentPart() const { return m_part; }
+    void showPart(int index);
+
     // Called when a page asks for a new window; gives the view that shows it, or
     // nullptr to refuse.
     void setNewWindowHandler(std::function<HtmlView *()> handler);
@@ -61,6 +84,9 @@ signals:
     void busyChanged(bool busy);
     void loadFinished(bool ok);
     void printFinished(bool ok);
+    // The document shows in `count` parts, part `index` (0-based) on show; (0, 1)
+    // when it shows whole.
+    void partChanged(int index, int count);
     void saveFinished(bool ok);
 
 private:
@@ -68,6 +94,10 @@ private:
     HtmlView *newWindow();
     void setBusy(bool busy);
     void showPdf(const QUrl &url);
+    // Whether the file shows in parts; if so, the first part is on its way.
+    bool showInParts(const QUrl &url);
+    void clearParts();
+    void printWhole(const QString &pdfPath, const QPageLayout &layout);
 
     QStackedWidget *m_stack;
     QWebEngineView *m_web;
@@ -79,6 +109,17 @@ private:
     QUrl m_pdfUrl;
     QString m_printTarget;
     bool m_busy = false;
+    QWidget *m_partsBar;
+    QPushButton *m_previousPart;
+    QLabel *m_partLabel;
+    QPushButton *m_nextPart;
+    // The document shown in parts, and where its parts are.
+    QByteArray m_html;
+    QList<HtmlPart> m_parts;
+    QUrl m_partsUrl;
+    int m_part = 0;
+    // The page printing a document shown in parts, a piece at a time.
+    QWebEnginePage *m_printPage = nullptr;
 };
 
 } // namespace ui

@@ -271,6 +271,101 @@ TEST_F(Viewer, APrintThatFailsSaysSo)
     }
 }
 
+// A page over the part limit shows in parts, one at a time, and pages through them;
+// Print, Save and E-mail take the whole report.
+TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
+{
+    const qint64 limit = ui::HtmlView::partLimit();
+    ui::HtmlView::setPartLimit(4000);
+    struct Restore
+    {
+        qint64 limit;
+        ~Restore() { ui::HtmlView::setPartLimit(limit); }
+    } restore{limit};
+
+    QByteArray html = "\xEF\xBB\xBF<html>\r\n<head>\r\n<title>Payment List</title>\r\n</head>\r\n"
+                      "<body>\r\n<font face='Arial'>\r\n<font size='2'><br><br>\r\n"
+                      "<table border='1' width='710' align='center'>\r\n";
+    for (int i = 1; i <= 600; ++i)
+        html += "<tr>\r\n<td><font size='2'>Payer " + QByteArray::number(i) +
+                " O'Neil &amp; Co&nbsp;</font></td>\r\n</tr>\r\n";
+    html += "</table>\r\n</font><font size='1'>Printed by Ovixian.</font></font>\r\n</body>\r\n"
+            "</html>\r\n";
+    frmReportViewer *v = show(QStringLiteral("tempf6f6f6f6.htm"), html);
+    const int parts = v->brw->partCount();
+    ASSERT_GT(parts, 2);
+    EXPECT_EQ(v->lblTitle->text(), QStringLiteral("Payment List"));
+    EXPECT_EQ(v->brw->url(), QUrl::fromLocalFile(QFileInfo(v->TempFile()).absoluteFilePath()));
+    auto *bar = v->brw->findChild<QLabel *>();
+    ASSERT_NE(bar, nullptr);
+    const auto pageText = [v] {
+        QString text;
+        bool done = false;
+        v->brw->webView()->page()->toPlainText([&](const QString &t) {
+            text = t;
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return text;
+    };
+    EXPECT_EQ(bar->text(), QStringLiteral("Page 1 of %1").arg(parts));
+    QString text = pageText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Payer 1 O'Neil & Co"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(QStringLiteral("Payer 600 ")));
+    v->brw->showPart(parts - 1);
+    waitLoaded(v);
+    EXPECT_EQ(bar->text(), QStringLiteral("Page %1 of %1").arg(parts));
+    text = pageText();
+    EXPECT_TRUE(text.contains(QStringLiteral("Payer 600 O'Neil & Co")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Printed by Ovixian.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Payer 1 ")));
+
+    // Printed to a PDF printer (in pieces put together): every row, in order.
+    const QString pdf = dir.file(QStringLiteral("whole.pdf"));
+    ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), pdf);
+    QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
+    script->printer(QStringLiteral("Test PDF"));
+    v->cmdPrint->click();
+    ASSERT_TRUE(printed.wait(60000));
+    EXPECT_TRUE(printed.first().first().toBool());
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+    text.clear();
+    for (int p = 0; p < doc.pageCount(); ++p)
+        text += doc.getAllText(p).text() + QLatin1Char('\n');
+    qsizetype at = 0;
+    for (int i = 1; i <= 600; ++i) {
+        const qsizetype found = text.indexOf(QStringLiteral("Payer %1 O'Neil & Co").arg(i), at);
+        EXPECT_GE(found, at) << i;
+        at = qMax(at, found);
+    }
+    EXPECT_TRUE(text.contains(QStringLiteral("Printed by Ovixian.")));
+
+    // Saved: the whole file.
+    const QString copy = dir.file(QStringLiteral("saved.htm"));
+    script->saveFile(copy);
+    v->cmdSave->click();
+    EXPECT_EQ(read(copy), html);
+    QSignalSpy saved(v->brw, &ui::HtmlView::saveFinished);
+    const QString viewCopy = dir.file(QStringLiteral("viewsaved.htm"));
+    v->brw->save(viewCopy);
+    ASSERT_TRUE(saved.count() == 1 || saved.wait(30000));
+    EXPECT_EQ(read(viewCopy), html);
+
+    // Parts of a page without a title: no title.
+    html.replace("<title>Payment List</title>", "");
+    show(QStringLiteral("temph8h8h8h8.htm"), html);
+    EXPECT_GT(v->brw->partCount(), 2);
+    EXPECT_EQ(v->lblTitle->text(), QString());
+
+    // A page under the limit shows whole again.
+    show(QStringLiteral("tempg7g7g7g7.htm"), Tentative);
+    EXPECT_EQ(v->brw->partCount(), 1);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(script->pending(), 0);
+}
+
 // E-mail: only while an e-mail window exists; it gets the page's path, its title as the
 // subject and the message naming it.
 TEST_F(Viewer, EmailsTheReportShown)

@@ -1,0 +1,275 @@
+#include "benchdata.h"
+
+#include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
+#include "platform/ui/printers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QPdfDocument>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <functional>
+#include <memory>
+#include <signal.h>
+#include <unistd.h>
+#include <utility>
+
+namespace benchdata {
+
+namespace {
+
+struct EngineProcess
+{
+    qint64 pid;
+    double mb;
+};
+
+// The QtWebEngineProcess processes below this one, with their resident memory.
+QList<EngineProcess> engineProcesses()
+{
+    QHash<qint64, qint64> parents;
+    QHash<qint64, EngineProcess> engines;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray name;
+        qint64 parent = 0;
+        double kb = 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Name:"))
+                name = line.mid(5).trimmed();
+            else if (line.startsWith("PPid:"))
+                parent = line.mid(5).trimmed().toLongLong();
+            else if (line.startsWith("VmRSS:"))
+                kb = line.mid(6).trimmed().split(' ').value(0).toDouble();
+        }
+        parents.insert(pid, parent);
+        if (name.startsWith("QtWebEngineProc"))
+            engines.insert(pid, {pid, kb / 1024.0});
+    }
+    const qint64 self = getpid();
+    QList<EngineProcess> ours;
+    for (const EngineProcess &engine : std::as_const(engines)) {
+        for (qint64 p = parents.value(engine.pid); p > 1; p = parents.value(p)) {
+            if (p == self) {
+                ours.append(engine);
+                break;
+            }
+        }
+    }
+    return ours;
+}
+
+// Samples the engine's memory every 50 ms while it lives; past the limit, kills the
+// biggest process and calls `killed` once.
+class EngineWatch
+{
+public:
+    EngineWatch(double killAboveMB, std::function<void()> killed)
+        : m_limit(killAboveMB)
+        , m_killed(std::move(killed))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start(50);
+    }
+
+    void sample()
+    {
+        double mb = 0;
+        const QList<EngineProcess> engines = engineProcesses();
+        const EngineProcess *biggest = nullptr;
+        for (const EngineProcess &engine : engines) {
+            mb += engine.mb;
+            if (!biggest || engine.mb > biggest->mb)
+                biggest = &engine;
+        }
+        m_peak = qMax(m_peak, mb);
+        if (mb > m_limit && biggest && m_killed) {
+            ::kill(pid_t(biggest->pid), SIGKILL);
+            std::exchange(m_killed, {})();
+        }
+    }
+    double peak() const { return m_peak; }
+
+private:
+    QTimer m_timer;
+    double m_limit;
+    std::function<void()> m_killed;
+    double m_peak = 0;
+};
+
+} // namespace
+
+double EngineMemoryMB()
+{
+    double mb = 0;
+    for (const EngineProcess &engine : engineProcesses())
+        mb += engine.mb;
+    return mb;
+}
+
+Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB)
+{
+    Shown shown;
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    const auto finish = [&](bool ok, const QString &failure = {}) {
+        if (done)
+            return;
+        done = true;
+        shown.ok = ok;
+        shown.failure = failure;
+        shown.seconds = clock.nsecsElapsed() / 1e9;
+    };
+    const QString tooBig = QStringLiteral("the web engine passed %1 MB").arg(killAboveMB);
+    EngineWatch watch(killAboveMB, [&] { finish(false, tooBig); });
+    // A late answer of the page's script finds the wait over.
+    const auto waiting = std::make_shared<bool>(true);
+    QWebEnginePage *page = view->webView()->page();
+    const QMetaObject::Connection died =
+        QObject::connect(page, &QWebEnginePage::renderProcessTerminated,
+                         [&] { finish(false, QStringLiteral("the page's renderer ended")); });
+    const QMetaObject::Connection loaded =
+        QObject::connect(view, &ui::HtmlView::loadFinished, [&](bool ok) {
+            if (!ok) {
+                finish(false, QStringLiteral("the page did not load"));
+                return;
+            }
+            // Reading the height lays the page out.
+            page->runJavaScript(QStringLiteral("document.body ? document.body.scrollHeight : 0"),
+                                QWebEngineScript::ApplicationWorld,
+                                [&finish, waiting](const QVariant &) {
+                                    if (*waiting)
+                                        finish(true);
+                                });
+        });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout,
+                     [&] { finish(false, QStringLiteral("the page was not shown in time")); });
+    timeout.start(15 * 60 * 1000);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    *waiting = false;
+    QObject::disconnect(died);
+    QObject::disconnect(loaded);
+    watch.sample();
+    shown.peakEngineMB = watch.peak();
+    shown.parts = view->partCount();
+    return shown;
+}
+
+namespace {
+
+ui::HtmlView *reportView()
+{
+    QWidget *viewer = ui::Forms::find(QStringLiteral("frmReportViewer"));
+    return viewer ? viewer->findChild<ui::HtmlView *>(QStringLiteral("brw")) : nullptr;
+}
+
+} // namespace
+
+Shown WaitUntilReportShown(double killAboveMB)
+{
+    ui::HtmlView *view = reportView();
+    if (!view) {
+        Shown none;
+        none.failure = QStringLiteral("no report viewer");
+        return none;
+    }
+    return WaitUntilShown(view, killAboveMB);
+}
+
+Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
+{
+    Shown printed;
+    ui::HtmlView *view = reportView();
+    if (!view) {
+        printed.failure = QStringLiteral("no report viewer");
+        return printed;
+    }
+    const QString printer = QStringLiteral("Benchmark PDF");
+    ui::Printers::addPdfPrinter(printer, pdfPath);
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    EngineWatch watch(killAboveMB, [&] {
+        printed.failure = QStringLiteral("the web engine passed %1 MB").arg(killAboveMB);
+        done = true;
+    });
+    const QMetaObject::Connection finished =
+        QObject::connect(view, &ui::HtmlView::printFinished, [&](bool ok) {
+            printed.ok = ok;
+            if (!ok)
+                printed.failure = QStringLiteral("the page did not print");
+            done = true;
+        });
+    view->print(printer);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QObject::disconnect(finished);
+    ui::Printers::addPdfPrinter(printer, {});
+    printed.peakEngineMB = watch.peak();
+    printed.seconds = clock.nsecsElapsed() / 1e9;
+    QPdfDocument pdf;
+    printed.parts = pdf.load(pdfPath) == QPdfDocument::Error::None ? pdf.pageCount() : 0;
+    return printed;
+}
+
+ShowClock::ShowClock(benchmark::State &state)
+    : m_state(state)
+{
+    // The web engine started as the program starts it, a second after its main window
+    // loads: the pages' times are then not the engine's start (the first page after
+    // start-up has a benchmark of its own).
+    static bool started = false;
+    if (started || !qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_COLD"))
+        return;
+    started = true;
+    ui::HtmlView::warmUp();
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void ShowClock::wait()
+{
+    if (m_failed)
+        return;
+    m_state.PauseTiming();
+    const Shown shown = WaitUntilReportShown();
+    m_state.ResumeTiming();
+    m_peakMB = qMax(m_peakMB, shown.peakEngineMB);
+    if (!shown.ok) {
+        m_failed = true;
+        m_state.SkipWithError(shown.failure.toStdString().c_str());
+        return;
+    }
+    m_seconds += shown.seconds;
+    m_parts = shown.parts;
+    ++m_pages;
+}
+
+ShowClock::~ShowClock()
+{
+    if (m_pages > 0)
+        m_state.counters["shown s"] = m_seconds / m_pages;
+    m_state.counters["engine MB"] = m_peakMB;
+    m_state.counters["parts"] = m_parts;
+}
+
+} // namespace benchdata

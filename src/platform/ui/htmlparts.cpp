@@ -1,0 +1,178 @@
+#include "htmlparts.h"
+
+#include <QByteArrayView>
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// Where the next "<tag" or "</tag" of a name starts at or after `from`, the name
+// followed by ">", blank or "/"; -1 when none. Case-insensitive.
+qsizetype findTag(QByteArrayView line, QByteArrayView tag, qsizetype from)
+{
+    while (true) {
+        const qsizetype at = line.indexOf('<', from);
+        if (at < 0 || at + 1 + tag.size() > line.size())
+            return -1;
+        if (line.sliced(at + 1, tag.size()).compare(tag, Qt::CaseInsensitive) == 0) {
+            const qsizetype end = at + 1 + tag.size();
+            if (end == line.size() || line[end] == '>' || line[end] == ' ' || line[end] == '\t' ||
+                line[end] == '/' || line[end] == '\r' || line[end] == '\n')
+                return at;
+        }
+        from = at + 1;
+    }
+}
+
+qsizetype countTags(QByteArrayView line, QByteArrayView tag)
+{
+    qsizetype n = 0;
+    for (qsizetype at = findTag(line, tag, 0); at >= 0; at = findTag(line, tag, at + 1))
+        ++n;
+    return n;
+}
+
+// The line without its line break and trailing blanks.
+QByteArrayView trimmedEnd(QByteArrayView line)
+{
+    while (!line.isEmpty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ' ||
+                               line.back() == '\t'))
+        line.chop(1);
+    return line;
+}
+
+// Follows the tags that a cut must close and reopen: the font tags open outside
+// tables, and the outermost table's opening tag.
+struct Context
+{
+    QList<QByteArray> fonts;
+    QByteArray table;
+    int tableDepth = 0;
+
+    void take(QByteArrayView line)
+    {
+        // Font tags count only outside tables (inside a cell they close on their line),
+        // up to a table that the line opens.
+        if (tableDepth == 0) {
+            const qsizetype tableAt = findTag(line, "table", 0);
+            const QByteArrayView outside = tableAt >= 0 ? line.first(tableAt) : line;
+            for (qsizetype at = 0; at < outside.size();) {
+                const qsizetype open = findTag(outside, "font", at);
+                const qsizetype close = findTag(outside, "/font", at);
+                if (open < 0 && close < 0)
+                    break;
+                if (open >= 0 && (close < 0 || open < close)) {
+                    const qsizetype end = outside.indexOf('>', open);
+                    if (end < 0)
+                        break;
+                    fonts.append(outside.sliced(open, end - open + 1).toByteArray());
+                    at = end + 1;
+                } else {
+                    if (!fonts.isEmpty())
+                        fonts.removeLast();
+                    at = close + 1;
+                }
+            }
+        }
+        const qsizetype opens = countTags(line, "table");
+        const qsizetype closes = countTags(line, "/table");
+        if (tableDepth == 0 && opens > 0) {
+            const qsizetype at = findTag(line, "table", 0);
+            const qsizetype end = line.indexOf('>', at);
+            table = end < 0 ? QByteArray() : line.sliced(at, end - at + 1).toByteArray();
+        }
+        tableDepth = qMax(0, int(tableDepth + opens - closes));
+        if (tableDepth == 0)
+            table.clear();
+    }
+
+    QByteArray opening() const
+    {
+        QByteArray text = fonts.join();
+        if (tableDepth > 0)
+            text += table;
+        return text.isEmpty() ? text : text + "\r\n";
+    }
+
+    QByteArray closing() const
+    {
+        QByteArray text = tableDepth > 0 ? QByteArray("</table>") : QByteArray();
+        for (qsizetype i = 0; i < fonts.size(); ++i)
+            text += "</font>";
+        return text + "\r\n</body>\r\n</html>\r\n";
+    }
+};
+
+} // namespace
+
+qint64 HtmlCost(QByteArrayView html)
+{
+    return std::max<qint64>({html.size(), 16 * html.count('<'), 64 * countTags(html, "td")});
+}
+
+QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
+{
+    const HtmlPart whole{0, 0, html.size(), {}, {}};
+    if (HtmlCost(html) <= budget)
+        return {whole};
+    // The head: everything up to and including the line that holds the body tag.
+    const qsizetype body = findTag(html, "body", 0);
+    if (body < 0)
+        return {whole};
+    qsizetype start = html.indexOf('\n', body);
+    if (start < 0)
+        return {whole};
+    ++start;
+
+    QList<HtmlPart> parts;
+    Context context;
+    HtmlPart part{start, start, start, {}, {}};
+    qint64 tags = 0;
+    qint64 cells = 0;
+    for (qsizetype at = start; at < html.size();) {
+        qsizetype next = html.indexOf('\n', at);
+        next = next < 0 ? html.size() : next + 1;
+        const QByteArrayView line = QByteArrayView(html).sliced(at, next - at);
+        context.take(line);
+        tags += line.count('<');
+        cells += countTags(line, "td");
+        at = next;
+        const bool cuttable = context.tableDepth == 0 ||
+                              (context.tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"));
+        if (cuttable && std::max<qint64>({at - part.start, 16 * tags, 64 * cells}) >= budget &&
+            at < html.size()) {
+            tags = 0;
+            cells = 0;
+            part.end = at;
+            part.closing = context.closing();
+            parts.append(part);
+            part = {start, at, at, context.opening(), {}};
+        }
+    }
+    part.end = html.size();
+    parts.append(part);
+    return parts;
+}
+
+QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part)
+{
+    QByteArray text;
+    text.reserve(part.headEnd + part.opening.size() + (part.end - part.start) +
+                 part.closing.size());
+    text += QByteArrayView(html).first(part.headEnd);
+    text += part.opening;
+    text += QByteArrayView(html).sliced(part.start, part.end - part.start);
+    text += part.closing;
+    return text;
+}
+
+QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget)
+{
+    QList<QByteArray> texts;
+    for (const HtmlPart &part : PlanHtmlParts(html, budget))
+        texts.append(HtmlPartText(html, part));
+    return texts;
+}
+
+} // namespace ui

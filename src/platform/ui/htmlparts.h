@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace ui {
+
+// A long HTML document cut into documents of about `budget` each, for showing one at a
+// time: a web engine lays out and keeps in memory every row of a page it shows, so that
+// a page of many thousand table rows takes seconds and gigabytes. What a line costs is
+// its bytes, or 16 for each tag it opens or closes, or 64 for each table cell it opens,
+// whichever is most (the engine's time goes by the elements and the cells rather than by
+// the bytes).
+// Each part is a whole document: the original's head (up to and including the line
+// of its body tag), the font tags open where the part starts and, inside a table, the
+// table's own opening tag; then the part's lines, and the tags that close them. Cuts
+// fall only between lines: outside any table, or after a line ending a row of an
+// outermost table. The parts' lines are the document's lines, each in one part and
+// in order. A document that costs at most `budget`, or one without a body line, is one
+// part: itself.
+QList<QByteArray> SplitHtmlIntoParts(const QByteArray &html, qint64 budget);
+// The same parts as places in the document, to be put together when wanted: the head
+// is html[0, headEnd), the part's lines html[start, end), with the tags reopened before
+// them and those that close them after.
+struct HtmlPart
+{
+    qsizetype headEnd = 0;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QByteArray opening;
+    QByteArray closing;
+};
+QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget);
+QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part);
+
+// What the document costs as above.
+qint64 HtmlCost(QByteArrayView html);
+
+} // namespace ui

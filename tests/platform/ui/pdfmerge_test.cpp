@@ -1,0 +1,51 @@
+#include "platform/ui/pdfmerge.h"
+#include "support/tempdir.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A PDF file of `pages` pages, each holding "<name> page <n>".
+QString writePdf(ovix::test::TempDir &dir, const QString &name, int pages)
+{
+    const QString path = dir.file(name + QStringLiteral(".pdf"));
+    QPdfWriter writer(path);
+    writer.setTitle(name);
+    QPainter painter(&writer);
+    for (int p = 1; p <= pages; ++p) {
+        if (p > 1)
+            writer.newPage();
+        painter.drawText(200, 400, QStringLiteral("%1 page %2").arg(name).arg(p));
+    }
+    return path;
+}
+
+} // namespace
+
+// The pages of every file, in order, with their text; a file that is no PDF leaves the
+// output unwritten.
+TEST(PdfMerge, PutsThePagesOfTheFilesTogetherInOrder)
+{
+    ovix::test::TempDir dir;
+    const QStringList inputs = {writePdf(dir, QStringLiteral("First"), 2),
+                                writePdf(dir, QStringLiteral("Second"), 1),
+                                writePdf(dir, QStringLiteral("Third"), 3)};
+    const QString merged = dir.file(QStringLiteral("merged.pdf"));
+    ASSERT_TRUE(ui::MergePdfFiles(inputs, merged));
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(merged), QPdfDocument::Error::None);
+    const QStringList expected = {"First page 1", "First page 2", "Second page 1",
+                                  "Third page 1", "Third page 2", "Third page 3"};
+    ASSERT_EQ(doc.pageCount(), expected.size());
+    for (int p = 0; p < doc.pageCount(); ++p)
+        EXPECT_EQ(doc.getAllText(p).text().trimmed(), expected.at(p)) << p;
+
+    const QString broken = dir.write(QStringLiteral("broken.pdf"), "%PDF-1.4\nnot a table");
+    const QString other = dir.file(QStringLiteral("other.pdf"));
+    EXPECT_FALSE(ui::MergePdfFiles({inputs.at(0), broken}, other));
+    EXPECT_FALSE(QFile::exists(other));
+}
