@@ -320,6 +320,7 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     EXPECT_TRUE(text.contains(QStringLiteral("Payer 600 O'Neil & Co")));
     EXPECT_TRUE(text.contains(QStringLiteral("Printed by Ovixian.")));
     EXPECT_FALSE(text.contains(QStringLiteral("Payer 1 ")));
+    ovix::test::saveScreenshot(v, QStringLiteral("report-viewer-parts"));
 
     // Printed to a PDF printer (in pieces put together): every row, in order.
     const QString pdf = dir.file(QStringLiteral("whole.pdf"));
