@@ -93,6 +93,13 @@ Shown WaitUntilReportShown(double killAboveMB = 6000);
 // meanwhile as above. Gives the printing's time and the file's pages in `parts`.
 Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
 
+// A benchmark of printing: each round runs `showPage` (a report handed to the viewer)
+// and waits until it is shown, both off the clock, then times printing it to
+// `pdfPath`; the counters "engine MB" (the peak of showing and printing) and "pdf pages"
+// go with the benchmark, and a page not shown or not printed fails it.
+void TimePrintOfReport(benchmark::State &state, const std::function<void()> &showPage,
+                       const QString &pdfPath);
+
 // Puts what the user waits for beside a benchmark's time: wait() right after each page
 // handed to the viewer, inside the benchmark's loop, waits off the benchmark's clock;
 // at the end the counters "shown s" (the mean), "engine MB" (the peak) and "parts" go

@@ -272,4 +272,22 @@ ShowClock::~ShowClock()
     m_state.counters["parts"] = m_parts;
 }
 
+void TimePrintOfReport(benchmark::State &state, const std::function<void()> &showPage,
+                       const QString &pdfPath)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        showPage();
+        const Shown shown = WaitUntilReportShown();
+        state.ResumeTiming();
+        const Shown printed = PrintReportShown(pdfPath);
+        if (!shown.ok || !printed.ok) {
+            state.SkipWithError((shown.failure + printed.failure).toStdString().c_str());
+            return;
+        }
+        state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
+        state.counters["pdf pages"] = printed.parts;
+    }
+}
+
 } // namespace benchdata

@@ -101,20 +101,9 @@ void timePrint(benchmark::State &state, const QString &title)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
-    for (auto _ : state) {
-        state.PauseTiming();
-        runList(title, false);
-        const benchdata::Shown shown = benchdata::WaitUntilReportShown();
-        state.ResumeTiming();
-        const benchdata::Shown printed =
-            benchdata::PrintReportShown(fixture().dir.filePath(QStringLiteral("printed.pdf")));
-        if (!shown.ok || !printed.ok) {
-            state.SkipWithError((shown.failure + printed.failure).toStdString().c_str());
-            return;
-        }
-        state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
-        state.counters["pdf pages"] = printed.parts;
-    }
+    benchdata::TimePrintOfReport(
+        state, [&title] { runList(title, false); },
+        fixture().dir.filePath(QStringLiteral("printed.pdf")));
 }
 
 void registerList(const std::string &name, const QString &title, bool newestTerm)
