@@ -87,8 +87,9 @@ TEST(HtmlParts, PartsAreWholeDocumentsOfTheOriginalsLines)
                 EXPECT_EQ(closing.captured(0).count(QStringLiteral("</font>")), 2);
                 body.chop(closing.capturedLength(0));
                 // A table inside a table's cell is not cut: its part is longer.
-                if (!body.contains("<table>"))
+                if (!body.contains("<table>")) {
                     EXPECT_LT(ui::HtmlCost(body), budget + 200) << budget << " part " << i;
+                }
             } else {
                 EXPECT_TRUE(body.contains("Printed by Ovixian."));
             }

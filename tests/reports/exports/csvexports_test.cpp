@@ -293,8 +293,9 @@ TEST_F(CsvExportsTest, ANameWithoutAFolderIsSavedInTheDocumentsFolderAskingBefor
             boxes.removeFirst();
         }
         ASSERT_EQ(boxes.size(), written ? 1 : 0);
-        if (written)
+        if (written) {
             EXPECT_EQ(boxes[0].text, QStringLiteral("Export Complete."));
+        }
         EXPECT_EQ(readFile(target), written ? golden("students.csv") : QByteArray("old"));
         EXPECT_FALSE(QFileInfo::exists(QDir(working).filePath(QStringLiteral("people.csv"))));
         flush();

@@ -274,8 +274,9 @@ TEST_F(BusinessTest, DatesBeforeAfterAroundAndBackwards)
             continue;
         }
         EXPECT_EQ(value(w->grdStats2, 1), QString::fromLatin1(c.records)) << c.what;
-        if (QString::fromLatin1(c.records) == QStringLiteral("-"))
+        if (QString::fromLatin1(c.records) == QStringLiteral("-")) {
             EXPECT_EQ(value(w->grdStats2, 0), QStringLiteral("-")) << c.what;
+        }
     }
 }
 
