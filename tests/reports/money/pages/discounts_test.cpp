@@ -4,10 +4,6 @@
 
 namespace {
 
-class DiscountsPage : public TaxPagesTest
-{
-};
-
 // A ledger row of the case: its day of 2026, the discount and its GST.
 struct Discount
 {
@@ -15,6 +11,24 @@ struct Discount
     const char *payer;
     double amount;
     double tax = 0;
+};
+
+class DiscountsPage : public TaxPagesTest
+{
+protected:
+    // The discount's ledger row (no receipt, nothing received); its ID.
+    qint32 addDiscount(const Discount &d)
+    {
+        return addPayment({.receiptNo = "",
+                           .time = on(d.month, d.day),
+                           .payer = d.payer,
+                           .amount = vb::Currency(0),
+                           .tax = vb::Currency(0),
+                           .revenue = vb::Currency(0),
+                           .discount = vb::Currency(d.amount),
+                           .discountTax = vb::Currency(d.tax),
+                           .method = "Discount"});
+    }
 };
 
 QStringList discountRow(qint32 id, const QString &date, const QString &payer, const QString &amount)
@@ -59,15 +73,7 @@ TEST_F(DiscountsPage, RowsAndTotal)
         exec(QStringLiteral("DELETE FROM Payments"));
         QList<qint32> ids;
         for (const Discount &d : c.rows)
-            ids << addPayment({.receiptNo = "",
-                               .time = on(d.month, d.day),
-                               .payer = d.payer,
-                               .amount = vb::Currency(0),
-                               .tax = vb::Currency(0),
-                               .revenue = vb::Currency(0),
-                               .discount = vb::Currency(d.amount),
-                               .discountTax = vb::Currency(d.tax),
-                               .method = "Discount"});
+            ids << addDiscount(d);
         QStringList expected =
             QStringList{"<br><br>", TableLine} +
             headRow({"ID", "RECEIPT#", "DATE", "RECEIVED FROM", "DISCOUNT", "AUTHORISED BY"});
@@ -89,15 +95,7 @@ TEST_F(DiscountsPage, PeriodWrittenBackwards)
     QList<qint32> ids;
     for (const Discount &d : QList<Discount>{
              {3, 1, "Amy", 10}, {3, 31, "Ben", 20}, {2, 28, "Early", 30}, {4, 1, "Late", 40}})
-        ids << addPayment({.receiptNo = "",
-                           .time = on(d.month, d.day),
-                           .payer = d.payer,
-                           .amount = vb::Currency(0),
-                           .tax = vb::Currency(0),
-                           .revenue = vb::Currency(0),
-                           .discount = vb::Currency(d.amount),
-                           .discountTax = vb::Currency(0),
-                           .method = "Discount"});
+        ids << addDiscount(d);
     const QDate first(2026, 3, 1), last(2026, 3, 31);
     const QStringList expected =
         QStringList{"<br><br>", TableLine} +
