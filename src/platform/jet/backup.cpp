@@ -104,7 +104,7 @@ public:
 
 private:
     // Creates the copy as "<base>XXXXXX.new", locks it and names it "<base>XXXXXX.part";
-    // false when the new file was gone before it was named.
+    // false when the new file was taken for a leftover before it was locked or named.
     bool create(const QString &base, const QString &target, const char *permissionsOf)
     {
         QString made;
@@ -117,8 +117,12 @@ private:
                 fail(target, QString::fromLocal8Bit(std::strerror(errno)));
         }
         // Locked before it takes the name that removeLeftoverCopies looks for, so that a
-        // backup or restore running meanwhile never takes it for a leftover.
-        takeInUseLock(m_fd);
+        // backup or restore running meanwhile never takes it for a leftover. Held already:
+        // such a run took it for one and is removing it, so this copy starts afresh.
+        if (!takeInUseLock(m_fd) && (errno == EAGAIN || errno == EACCES)) {
+            ::close(m_fd);
+            return false;
+        }
         // The copy has the permissions of the file it copies: a data file shared by the
         // office's users stays readable and writable to them in its backups.
         struct stat st;
