@@ -172,7 +172,8 @@ ProgramSessions::ProgramSessions(qint32 programId)
     : m_look(std::make_unique<Lookups>())
 {
     auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Classes.* FROM Classes WHERE ProgramID=%1;").arg(programId));
+        QStringLiteral("SELECT Classes.* FROM Classes WHERE ProgramID=") +
+        Global::SqlNumber(programId) + QLatin1Char(';'));
     for (; !rs->eof(); rs->moveNext())
         m_look->classes.insert(vb::CLng(rs->value(QStringLiteral("ClassID"))),
                                {vb::CLng(rs->value(QStringLiteral("ProgramID"))),

@@ -113,7 +113,8 @@ QHash<qint32, QVariant> GetProgramClassMax(qint32 programId)
 {
     QHash<qint32, QVariant> places;
     auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT ClassID, [Max] FROM Classes WHERE ProgramID=%1;").arg(programId));
+        QStringLiteral("SELECT ClassID, [Max] FROM Classes WHERE ProgramID=") +
+        Global::SqlNumber(programId) + QLatin1Char(';'));
     for (; !rs->eof(); rs->moveNext())
         places.insert(vb::CLng(rs->value(0)), rs->value(1));
     return places;
@@ -215,8 +216,7 @@ QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId)
             QStringLiteral("SELECT Bookings.ClassID, Count(*) FROM Bookings INNER JOIN Classes ON "
                            "Bookings.ClassID = Classes.ClassID WHERE (Classes.ProgramID = %1) AND "
                            "(%2) GROUP BY Bookings.ClassID;")
-                .arg(programId)
-                .arg(statuses));
+                .arg(Global::SqlNumber(programId), statuses));
         for (; !rs->eof(); rs->moveNext())
             counts[vb::CLng(rs->value(0))].*into = vb::CLng(rs->value(1));
     };
@@ -272,7 +272,7 @@ ProgramInstructorNames::ProgramInstructorNames(qint32 programId)
                        "INNER JOIN Classes ON InstructorLink.ClassID = Classes.ClassID) ON "
                        "Students.StudentID = Instructors.StudentID WHERE Classes.ProgramID=%1 "
                        "ORDER BY InstructorLink.ClassID, InstructorLink.InstructorID;")
-            .arg(programId));
+            .arg(Global::SqlNumber(programId)));
     for (; !rs->eof(); rs->moveNext())
         m_names[vb::CLng(rs->value(0))] += instructorEntry(*rs);
 }
