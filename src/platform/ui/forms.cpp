@@ -1,5 +1,7 @@
 #include "forms.h"
 
+#include "longaction.h"
+
 #include <QHash>
 
 namespace ui {
@@ -53,7 +55,8 @@ int Forms::unloadByName(const QString &name, CloseReason reason)
     int n = 0;
     // A copy: unloading changes the list.
     for (Form *f : all()) {
-        if (registry().loaded.contains(f) && f->name() == name && f->unload(reason))
+        if (registry().loaded.contains(f) && f->name() == name &&
+            !LongAction::isRunning(f) && f->unload(reason))
             ++n;
     }
     return n;

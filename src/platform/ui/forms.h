@@ -44,7 +44,9 @@ public:
         return f;
     }
 
-    // Unloads every window of that name (exact, case counts); gives how many went.
+    // Unloads every window of that name (exact, case counts); gives how many went. A
+    // window running a long action (LongAction) is left to it: the program's closing of
+    // a window by its name never stops another's action, only its own close does.
     static int unloadByName(const QString &name, CloseReason reason = CloseReason::Code);
     // Unloads every window, the last loaded first; stops and gives false at the
     // first one that refuses.

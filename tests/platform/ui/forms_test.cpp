@@ -1,6 +1,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
 #include "platform/ui/tag.h"
 #include "platform/vb/error.h"
@@ -201,6 +202,30 @@ TEST_F(FormsTest, UnloadByNameCountsTheWindowsThatWent)
     EXPECT_EQ(ui::Forms::unloadByName("frmrecord"), 0);
     EXPECT_EQ(ui::Forms::unloadByName("frmRecord"), 1);
     EXPECT_EQ(ui::Forms::all(), QList<ui::Form *>{other});
+}
+
+// A window running a long action is not closed by its name (another window of that name,
+// say a shared loading window, being put away); its own close stops the action and
+// closes it once the action has ended.
+TEST_F(FormsTest, UnloadByNameLeavesAWindowRunningALongAction)
+{
+    auto *busy = openRecord("1");
+    openRecord("2");
+    const QPointer<frmRecord> kept(busy);
+    {
+        ui::LongAction action(busy);
+        ASSERT_TRUE(action.started());
+        EXPECT_EQ(ui::Forms::unloadByName("frmRecord"), 1);
+        EXPECT_FALSE(action.stopRequested());
+        EXPECT_EQ(ui::Forms::all(), QList<ui::Form *>{busy});
+        EXPECT_FALSE(busy->unload(ui::CloseReason::ControlMenu));
+        EXPECT_TRUE(action.stopRequested());
+        flushDeletes();
+        EXPECT_TRUE(kept);
+    }
+    flushDeletes();
+    EXPECT_FALSE(kept);
+    EXPECT_TRUE(ui::Forms::all().isEmpty());
 }
 
 TEST_F(FormsTest, UnloadAllGivesEveryWindowTheReasonAndStopsAtARefusal)
