@@ -24,6 +24,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/mdihost.h"
 #include "platform/vb/error.h"
@@ -330,8 +331,21 @@ void frmParent::ClearInUseMark()
     rs.close();
 }
 
-void frmParent::onQueryUnload(ui::CloseReason reason, bool &)
+void frmParent::onQueryUnload(ui::CloseReason reason, bool &cancel)
 {
+    // A window running a long action is told to stop, and the program stays until it has
+    // ended: nothing of the way out (the mark, the backup) happens meanwhile.
+    bool busy = false;
+    for (ui::Form *f : ui::Forms::all()) {
+        if (f != this && ui::LongAction::isRunning(f)) {
+            f->unload(ui::CloseReason::MdiForm);
+            busy = true;
+        }
+    }
+    if (busy) {
+        cancel = true;
+        return;
+    }
     try {
         ClearInUseMark();
     } catch (const std::exception &) {

@@ -7,6 +7,7 @@
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "shell/frmabout.h"
@@ -372,6 +373,34 @@ TEST_F(MainWindowTest, ClosingTheWindowShowsTheBackup)
     EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), nullptr);
     EXPECT_EQ(MainWinFakeBackup::onCloses, QList<int>({1}));
     EXPECT_EQ(computers(), QStringList({shell::WorkstationName() + "=0"}));
+}
+
+// Closed while a window runs a long action: that action is told to stop and the main
+// window stays, its data file still marked and no backup shown; once the action has
+// ended its window goes, and the next close leaves.
+TEST_F(MainWindowTest, ClosingWhileALongActionRunsStopsItAndStays)
+{
+    registerFake(QStringLiteral("frmBackup"));
+    frmParent *main = showMain();
+    const QStringList marked = computers();
+    auto *busy = new ui::Form();
+    busy->load();
+    const QPointer<ui::Form> kept(busy);
+    {
+        ui::LongAction action(busy);
+        main->close();
+        flush();
+        EXPECT_TRUE(action.stopRequested());
+        EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), main);
+        EXPECT_TRUE(MainWinFakeBackup::onCloses.isEmpty());
+        EXPECT_EQ(computers(), marked);
+    }
+    flush();
+    EXPECT_FALSE(kept);
+    main->close();
+    flush();
+    EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), nullptr);
+    EXPECT_EQ(MainWinFakeBackup::onCloses, QList<int>({1}));
 }
 
 // Open Data File asks first (No is the default); only Yes leaves the data file, and
