@@ -126,6 +126,8 @@ HtmlView::HtmlView(QWidget *parent)
             m_stack->setCurrentWidget(m_web);
         emit urlChanged(m_parts.isEmpty() ? u : m_partsUrl);
     });
+    // Before any slot of a caller, so that a print asked for from there may begin.
+    connect(this, &HtmlView::printFinished, this, [this] { m_printing = false; });
     connect(m_web, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printer.reset();
         emit printFinished(ok);
@@ -318,12 +320,16 @@ bool HtmlView::isShowingPdf() const
 
 bool HtmlView::print(const QString &printerName)
 {
+    // One print at a time: the printer of the one under way stays its own.
+    if (m_printing)
+        return false;
     m_printer = Printers::open(printerName);
     if (!m_printer)
         return false;
     m_printTarget = m_printer->outputFormat() == QPrinter::PdfFormat
                         ? m_printer->outputFileName()
                         : m_printer->printerName();
+    m_printing = true;
     if (isShowingPdf()) {
         // The PDF pane's pages as they show.
         Printers::printWidget(m_pdfView, *m_printer);
@@ -380,13 +386,15 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         chunks = {HtmlPart()};
     }
     const QByteArray html = m_html;
-    const auto loadChunk = [this, page, chunks, html](int index) {
+    // The document's address as it is now: another page shown meanwhile changes nothing.
+    const QUrl address = m_partsUrl;
+    const auto loadChunk = [page, chunks, html, address](int index) {
         const HtmlPart &chunk = chunks.at(index);
         if (chunk.end == 0)
-            page->load(m_partsUrl);
+            page->load(address);
         else
             page->setContent(HtmlPartText(html, chunk), QStringLiteral("text/html;charset=UTF-8"),
-                             m_partsUrl);
+                             address);
     };
     connect(page, &QWebEnginePage::loadFinished, this,
             [page, folder, printed, pageLayout, finish](bool ok) {
@@ -422,16 +430,26 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
                     finish(false);
                     return;
                 }
-                QPainter painter(m_printer.get());
+                QPainter painter;
+                bool ok = painter.begin(m_printer.get());
                 const QRect area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
-                for (int p = 0; p < doc.pageCount(); ++p) {
-                    if (p > 0)
-                        m_printer->newPage();
+                for (int p = 0; ok && p < doc.pageCount(); ++p) {
+                    if (p > 0 && !m_printer->newPage()) {
+                        ok = false;
+                        break;
+                    }
                     // Drawn at 200 dots an inch, so that a page's picture stays small.
                     const QSizeF points = doc.pagePointSize(p);
                     const QSize target = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
                     painter.drawImage(QRect(QPoint(0, 0), target),
                                       doc.render(p, (points * 200.0 / 72.0).toSize()));
+                }
+                // A printer that could not be opened or spooled to fails the print.
+                if (painter.isActive() && !painter.end())
+                    ok = false;
+                if (!ok) {
+                    finish(false);
+                    return;
                 }
             }
             finish(true);

@@ -52,7 +52,7 @@ public:
     // Prints the page on the named printer (the current printer when empty);
     // errors 484 (no printer) and 482 (printer not found). The result comes with
     // printFinished; false, and nothing printed, when the choice of a PDF file was
-    // cancelled.
+    // cancelled or while a print of the view is under way.
     bool print(const QString &printerName = {});
     // What the last print went to: the file of a PDF printer, else the printer's name.
     QString printTarget() const { return m_printTarget; }
@@ -108,6 +108,7 @@ private:
     std::function<HtmlView *()> m_newWindow;
     QUrl m_pdfUrl;
     QString m_printTarget;
+    bool m_printing = false;
     bool m_busy = false;
     QWidget *m_partsBar;
     QPushButton *m_previousPart;

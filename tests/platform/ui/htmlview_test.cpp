@@ -164,3 +164,27 @@ TEST(Printers, PrintsAWindowAsItStands)
     // Drawn onto the page, not pasted as a picture: its text stays text.
     EXPECT_EQ(doc.getAllText(0).text(), "Print me");
 }
+
+// One print of a view at a time: a second asked for while the first is under way is
+// refused and prints nothing; once the first has finished the next one prints.
+TEST(HtmlView, PrintsOnceAtATime)
+{
+    ovix::test::TempDir dir;
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, dir.write("page.htm", "<html><body>Row</body></html>")));
+    ui::Printers::addPdfPrinter("First PDF", dir.file("first.pdf"));
+    ui::Printers::addPdfPrinter("Second PDF", dir.file("second.pdf"));
+    QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+    ASSERT_TRUE(view.print("First PDF"));
+    EXPECT_FALSE(view.print("Second PDF"));
+    ASSERT_TRUE(printed.wait(30000));
+    EXPECT_TRUE(printed.first().first().toBool());
+    EXPECT_TRUE(QFile::exists(dir.file("first.pdf")));
+    EXPECT_FALSE(QFile::exists(dir.file("second.pdf")));
+    ASSERT_TRUE(view.print("Second PDF"));
+    ASSERT_TRUE(printed.wait(30000));
+    EXPECT_EQ(printed.size(), 2);
+    EXPECT_TRUE(QFile::exists(dir.file("second.pdf")));
+    ui::Printers::addPdfPrinter("First PDF", {});
+    ui::Printers::addPdfPrinter("Second PDF", {});
+}
