@@ -27,7 +27,7 @@ void SetRecipients(mail::MailItems &items, const Addressing &a)
     if (a.hideRecipients) {
         items.blindCopies = a.to.isEmpty() ? a.cc : a.to + QStringLiteral("; ") + a.cc;
         items.recipients = a.fromAddress;
-        items.recipientNames = a.fromName;
+        items.recipientNames = mail::nameEntry(a.fromName);
     } else if (!a.to.isEmpty()) {
         items.recipients = a.to;
         items.recipientNames = a.toName;

@@ -139,6 +139,12 @@ TEST(EmailRecipients, TheListsOfEachCase)
         EXPECT_EQ(items.copies, QLatin1String(c.copies));
         EXPECT_EQ(items.blindCopies, QLatin1String(c.blind));
     }
+    // Hidden, the message goes to the sender under its own name, ";" and all.
+    mail::MailItems items;
+    reports::email::SetRecipients(items, {QStringLiteral("a@x.test"), {}, {}, {}, true,
+                                          QStringLiteral("o@x.test"),
+                                          QStringLiteral("Swim; Dive Centre")});
+    EXPECT_EQ(mail::splitNames(items.recipientNames), QStringList{"Swim; Dive Centre"});
 }
 
 // A failure shows the server's explanation and keeps everything typed, the Cc addresses
