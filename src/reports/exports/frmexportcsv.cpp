@@ -96,7 +96,9 @@ void frmExportCsv::Command1_Click()
         return;
     // A name without a folder goes into the documents folder, never into whatever
     // folder the program was started from.
-    path = QDir::cleanPath(QDir(os::Folders::documents()).absoluteFilePath(path));
+    if (QDir::isRelativePath(path))
+        path = QDir(os::Folders::documents()).absoluteFilePath(path);
+    path = QDir::cleanPath(path);
     const QFileInfo target(path);
     if (target.exists() && !(m_dialogAsked && path == QDir::cleanPath(m_dialogName))) {
         if (ui::Dialogs::msgBox(
