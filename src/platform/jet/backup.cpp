@@ -212,8 +212,8 @@ void removeUnlessInUse(const QString &path, bool onlyWhenEmpty = false)
 // written, so that a file-size limit reads as the full disk it is to the user.
 Error copyFailure(sqlite3 *written, int resultCode, const QString &file)
 {
-    return sqliteError(resultOfSystemError(written, resultCode),
-                       QString::fromUtf8(sqlite3_errstr(resultCode)), {}, file);
+    const int code = resultOfSystemError(written, resultCode);
+    return sqliteError(code, QString::fromUtf8(sqlite3_errstr(code)), {}, file);
 }
 
 bool isBusy(int rc)
