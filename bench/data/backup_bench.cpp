@@ -135,6 +135,13 @@ void runBackup(benchmark::State &state,
     state.counters["file_mb"] = double(QFileInfo(source).size()) / (1 << 20);
 }
 
+// Both backups: of the big file as it is and grown, once each, in real time.
+void backupArgs(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("grown")->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(
+        benchmark::kMillisecond);
+}
+
 void Backup_stepped(benchmark::State &state)
 {
     int restarts = 0;
@@ -147,14 +154,7 @@ void Backup_stepped(benchmark::State &state)
     });
     state.counters["restarts"] = restarts;
 }
-BENCHMARK(Backup_stepped)
-    ->Name("Backup/stepped")
-    ->ArgName("grown")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Backup_stepped)->Name("Backup/stepped")->Apply(backupArgs);
 
 void Backup_oneStep(benchmark::State &state)
 {
@@ -177,14 +177,7 @@ void Backup_oneStep(benchmark::State &state)
             throw jet::Error(jet::err::Unspecified, QString::fromUtf8(sqlite3_errstr(rc)));
     });
 }
-BENCHMARK(Backup_oneStep)
-    ->Name("Backup/one_step")
-    ->ArgName("grown")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Backup_oneStep)->Name("Backup/one_step")->Apply(backupArgs);
 
 } // namespace
 
