@@ -468,8 +468,17 @@ void writeDocument(Body &b, std::vector<PackagePart> parts, const QString &outpu
     main->data.clear();
     main->file = b.text.fileName();
     const qint64 before = b.written;
-    writeText(b, b.tail);
-    const bool flushed = b.text.flush();
+    bool flushed = false;
+    try {
+        writeText(b, b.tail);
+        flushed = b.text.flush();
+    } catch (...) {
+        // A tail written in part goes too, so that the copies so far stay whole.
+        b.written = before;
+        b.text.resize(before);
+        b.text.seek(before);
+        throw;
+    }
     b.written = before;
     PackageWrite result = flushed ? WritePackage(parts, outputPath) : PackageWrite::CannotWrite;
     // The tail goes again, so that copies may still be added.
