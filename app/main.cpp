@@ -15,24 +15,21 @@
 #include "money/absence/register.h"
 #include "money/editors/register.h"
 #include "money/receipts/register.h"
-#include "money/statements/register.h"
 #include "money/receive/register.h"
 #include "money/register.h"
+#include "money/statements/register.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/classreports.h"
+#include "reports/documents/gridreport.h"
+#include "reports/documents/register.h"
 #include "reports/email/register.h"
 #include "reports/exports/register.h"
-#include "reports/frmrptdetailsform.h"
-#include "reports/gridreport.h"
+#include "reports/forms/register.h"
 #include "reports/lists/register.h"
 #include "reports/mailmerge/register.h"
 #include "reports/money/business/register.h"
 #include "reports/money/pages/register.h"
-#include "reports/receipt.h"
 #include "reports/run/register.h"
-#include "reports/statements.h"
-#include "reports/studentdetails.h"
 #include "shell/appfiles.h"
 #include "shell/application.h"
 #include "shell/frmparent.h"
@@ -69,7 +66,7 @@ int main(int argc, char **argv)
     shell::RegisterMainWindows();
     shell::RegisterMaintenanceWindows();
     shell::InstallAccess();
-    frmRptDetailsForm::Register();
+    mReports::RegisterPrintedForms();
     timetable::RegisterDeletions();
     timetable::RegisterProgramWindows();
     timetable::RegisterLookupEditors();
@@ -82,10 +79,7 @@ int main(int argc, char **argv)
     money::RegisterPaymentsWindow();
     money::RegisterReceiptWindows();
     money::RegisterStatementPrinting();
-    mReports::RegisterReceiptForms();
-    mReports::RegisterClassReports();
-    mReports::RegisterStudentDetailsReport();
-    mReports::RegisterStatementProcedures();
+    mReports::RegisterDocuments();
     reports::RegisterReportWindows();
     reports::RegisterListReports();
     reports::RegisterMoneyPages();

@@ -9,8 +9,8 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/office/workbookfile.h"
-#include "reports/excelexport.h"
 #include "reports/exports/csvexports.h"
+#include "reports/exports/excelexport.h"
 #include "reports/exports/tickexport.h"
 #include "tickfixture.h"
 

@@ -14,7 +14,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 #include "reports/lists/register.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 
 #include <QFile>
 #include <QTemporaryDir>

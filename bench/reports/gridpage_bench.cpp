@@ -13,7 +13,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
-#include "reports/gridreport.h"
+#include "reports/documents/gridreport.h"
 #include "reports/viewer/frmreportviewer.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "reports/lists/register.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -12,7 +12,7 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/vb/convert.h"
 #include "reports/money/pages/register.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 
 #include <QDesktopServices>
 #include <QFile>

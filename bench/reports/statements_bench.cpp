@@ -10,8 +10,8 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
-#include "reports/familyschedule.h"
-#include "reports/statements.h"
+#include "reports/documents/familyschedule.h"
+#include "reports/documents/statements.h"
 #include "reports/viewer/reportpage.h"
 
 #include <QDate>

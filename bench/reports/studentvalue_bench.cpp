@@ -12,8 +12,8 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/vb/convert.h"
 #include "reports/money/pages/register.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -9,7 +9,7 @@
 #include "platform/jet/connection.h"
 #include "platform/ui/dialogscript.h"
 #include "reports/money/pages/register.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 
 #include <QFile>
 #include <QTemporaryDir>

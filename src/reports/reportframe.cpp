@@ -2,7 +2,7 @@
 
 #include "core/centresettings.h"
 #include "platform/vb/format.h"
-#include "reportrun.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
 namespace reports {

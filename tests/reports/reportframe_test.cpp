@@ -4,7 +4,7 @@
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 #include "support/tempdir.h"
 

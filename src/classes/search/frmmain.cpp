@@ -28,7 +28,7 @@
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
-#include "reports/gridreport.h"
+#include "reports/documents/gridreport.h"
 #include "timetable/programs.h"
 
 #include <QCheckBox>

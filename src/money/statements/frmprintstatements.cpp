@@ -12,7 +12,7 @@
 #include "platform/ui/printers.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
-#include "reports/statements.h"
+#include "reports/documents/statements.h"
 #include "timetable/programs.h"
 
 #include <QCheckBox>

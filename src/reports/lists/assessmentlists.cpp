@@ -5,9 +5,9 @@
 
 #include "assessments/imodassessments.h"
 #include "platform/vb/convert.h"
-#include "reports/reportcatalogue.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 
 namespace reports::lists {
 

@@ -1,17 +1,17 @@
 // The class lists with an attendance grid: one narrow column per session of the program,
 // showing the marks recorded or empty boxes to fill in by hand.
 #include "classwalk.h"
-#include "studentrows.h"
 #include "register.h"
+#include "studentrows.h"
 
 #include "core/sqlquote.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
-#include "reports/reportcatalogue.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"

@@ -7,9 +7,9 @@
 #include "enrolments/imodenrolments.h"
 #include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
-#include "reports/reportcatalogue.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
 namespace reports::lists {

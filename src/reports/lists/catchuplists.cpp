@@ -1,19 +1,19 @@
 // The catch-up list: class by class, the catch-up bookings whose session falls within
 // the run's dates, with the session and its date.
 #include "classwalk.h"
-#include "studentrows.h"
 #include "register.h"
+#include "studentrows.h"
 
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
-#include "platform/ui/hourglass.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
-#include "reports/reportcatalogue.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"

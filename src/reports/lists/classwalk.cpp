@@ -5,7 +5,7 @@
 #include "core/sqlquote.h"
 #include "platform/vb/convert.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 #include "timetable/classes.h"
 
 #include <optional>

@@ -13,10 +13,10 @@
 #include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
-#include "reports/reportcatalogue.h"
+#include "reports/documents/studentdetails.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
-#include "reports/studentdetails.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
 namespace reports::lists {

@@ -5,9 +5,9 @@
 
 #include "core/sqlquote.h"
 #include "platform/ui/hourglass.h"
-#include "reports/reportcatalogue.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
 namespace reports::lists {

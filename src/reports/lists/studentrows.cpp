@@ -5,7 +5,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 #include "students/imodstudents.h"
 

@@ -12,8 +12,8 @@
 #include "platform/ui/labels.h"
 #include "platform/ui/timer.h"
 #include "platform/vb/format.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
+#include "reportcatalogue.h"
+#include "reportrun.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "students/imodstudents.h"
 

@@ -9,8 +9,8 @@
 #include "platform/ui/labels.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reporttree.h"
+#include "reportcatalogue.h"
+#include "reporttree.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

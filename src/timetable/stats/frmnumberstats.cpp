@@ -10,7 +10,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/msgbox.h"
-#include "reports/gridreport.h"
+#include "reports/documents/gridreport.h"
 #include "timetable/programs.h"
 
 #include <QComboBox>

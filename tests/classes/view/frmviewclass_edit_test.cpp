@@ -17,9 +17,10 @@
 #include "platform/ui/timer.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
-#include "reports/classreports.h"
-#include "reports/frmrptconfslip.h"
-#include "reports/statements.h"
+#include "reports/documents/classreports.h"
+#include "reports/documents/statements.h"
+#include "reports/forms/frmrptconfslip.h"
+#include "reports/forms/register.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "support/screenshot.h"
 
@@ -560,7 +561,7 @@ TEST_F(ClassEditTest, TimerTabsAndBookingsOfTheFrame)
 
 TEST_F(ClassEditTest, DetailsSlipTakesTheWindowsValues)
 {
-    mReports::RegisterClassReports();
+    mReports::RegisterPrintedForms();
     const qint32 c = mondayClass();
     const qint32 s = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
     const qint32 b = addBooking(c, s, QStringLiteral("Tentative"));

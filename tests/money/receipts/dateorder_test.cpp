@@ -11,10 +11,11 @@
 #include "platform/ui/forms.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
-#include "reports/classreports.h"
-#include "reports/frmrptconfslip.h"
-#include "reports/frmrptdetailsform.h"
-#include "reports/receipt.h"
+#include "reports/documents/classreports.h"
+#include "reports/documents/receipt.h"
+#include "reports/forms/frmrptconfslip.h"
+#include "reports/forms/frmrptdetailsform.h"
+#include "reports/forms/register.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "students/details/frmstudentdetails.h"
 
@@ -32,9 +33,9 @@ protected:
     void SetUp() override
     {
         ReceiptsTest::SetUp();
-        mReports::RegisterReceiptForms();
+        mReports::RegisterReceiptPage();
         mReports::RegisterClassReports();
-        frmRptDetailsForm::Register();
+        mReports::RegisterPrintedForms();
     }
     void TearDown() override
     {

@@ -13,8 +13,9 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
-#include "reports/frmrptreceipt.h"
-#include "reports/receipt.h"
+#include "reports/documents/receipt.h"
+#include "reports/forms/frmrptreceipt.h"
+#include "reports/forms/register.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 
@@ -312,7 +313,8 @@ protected:
     void SetUp() override
     {
         SummaryWindow::SetUp();
-        mReports::RegisterReceiptForms();
+        mReports::RegisterReceiptPage();
+        mReports::RegisterPrintedForms();
     }
     QString label(ui::Form *receipt, const char *name)
     {

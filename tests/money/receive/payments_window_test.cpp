@@ -4,6 +4,7 @@
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
+#include "money/payments.h"
 #include "money/receive/frmpayments.h"
 #include "money/receive/register.h"
 #include "platform/jet/recordset.h"
@@ -15,11 +16,11 @@
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
-#include "reports/frmrptreceipt.h"
-#include "reports/receipt.h"
+#include "reports/documents/receipt.h"
+#include "reports/forms/frmrptreceipt.h"
+#include "reports/forms/register.h"
 #include "shell/frmcalc.h"
 #include "students/imodstudents.h"
-#include "money/payments.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 #include "timetable/fixture/timetablefixture.h"
@@ -103,7 +104,8 @@ protected:
         Global::CurrentUserName = QStringLiteral("Pat Kerr");
         program = addProgram(QStringLiteral("Term 1"));
         money::RegisterPaymentsWindow();
-        mReports::RegisterReceiptForms();
+        mReports::RegisterReceiptPage();
+        mReports::RegisterPrintedForms();
         ui::RegisterWindow(QStringLiteral("frmCalc"), [] { return ui::Forms::shared<CalcStandIn>(); });
     }
     void TearDown() override

@@ -16,7 +16,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/statements.h"
+#include "reports/documents/statements.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 

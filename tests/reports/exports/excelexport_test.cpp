@@ -2,7 +2,7 @@
 #include "platform/office/workbookfile.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
-#include "reports/excelexport.h"
+#include "reports/exports/excelexport.h"
 #include "support/tempdir.h"
 
 #include <QDate>

@@ -13,9 +13,9 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/reportcatalogue.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
+#include "reports/run/reportcatalogue.h"
 
 #include "core/envguard.h"
 #include "core/globaldata.h"

@@ -5,18 +5,18 @@
 
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
+#include "core/sqlquote.h"
 #include "enrolments/attendance.h"
 #include "platform/ui/dialogscript.h"
-#include "core/sqlquote.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tree.h"
-#include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/frmreportviewer.h"
 
 #include <QDir>

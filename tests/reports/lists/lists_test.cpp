@@ -11,10 +11,10 @@
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/lists/classwalk.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "shell/frmsplash.h"
 
 #include <QDir>

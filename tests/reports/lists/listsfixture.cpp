@@ -5,8 +5,8 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "reports/lists/register.h"
-#include "reports/reportrun.h"
 #include "reports/run/frmreportopt.h"
+#include "reports/run/reportrun.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 // The catalogue of report titles and the registration of their generators and exports.
 #include "platform/ui/windowregistry.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "core/sqlquote.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/timer.h"
-#include "reports/reportcatalogue.h"
 #include "reports/run/frmloadingrpt.h"
 #include "reports/run/frmreportopt.h"
+#include "reports/run/reportcatalogue.h"
 #include "support/screenshot.h"
 
 #include <QCalendarWidget>

@@ -10,8 +10,8 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
 #include "platform/vb/error.h"
-#include "reports/reportcatalogue.h"
 #include "reports/run/frmreportopt.h"
+#include "reports/run/reportcatalogue.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
 

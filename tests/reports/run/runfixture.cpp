@@ -5,9 +5,9 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/reportcatalogue.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/register.h"
+#include "reports/run/reportcatalogue.h"
 #include "reports/viewer/reportpage.h"
 
 #include <QFile>

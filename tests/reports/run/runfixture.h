@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QDate>

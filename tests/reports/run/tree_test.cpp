@@ -7,10 +7,10 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reporttree.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reporttree.h"
 #include "shell/loginuser.h"
 #include "support/screenshot.h"
 

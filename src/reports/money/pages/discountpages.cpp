@@ -4,8 +4,8 @@
 #include "taxpages.h"
 
 #include "money/imodmoney.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 
 namespace reports::taxpages {
 

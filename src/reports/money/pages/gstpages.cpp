@@ -4,8 +4,8 @@
 #include "taxpages.h"
 
 #include "platform/vb/convert.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "students/imodstudents.h"
 
 #include <QHash>

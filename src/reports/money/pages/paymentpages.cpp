@@ -10,10 +10,10 @@
 #include "platform/ui/hourglass.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
-#include "reports/excelexport.h"
-#include "reports/reportcatalogue.h"
+#include "reports/exports/excelexport.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
 namespace reports {

@@ -7,8 +7,8 @@
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/format.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 
 namespace reports::taxpages {
 

@@ -7,7 +7,7 @@
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "register.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 
 namespace reports {
 

@@ -13,11 +13,11 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/format.h"
 #include "reports/money/pages/register.h"
-#include "reports/reportcatalogue.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "shell/frmsplash.h"
 

@@ -13,9 +13,9 @@
 #include "platform/ui/timer.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/reportcatalogue.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
+#include "reports/run/reportcatalogue.h"
 
 #include <QDir>
 #include <QLineEdit>

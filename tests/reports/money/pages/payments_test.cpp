@@ -8,7 +8,7 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
 #include "reports/reportframe.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 
 #include <QFile>
 #include <algorithm>

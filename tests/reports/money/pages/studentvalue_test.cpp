@@ -10,9 +10,9 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
 #include "reports/run/frmreports.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 
 #include <QLocale>
 #include <QPushButton>

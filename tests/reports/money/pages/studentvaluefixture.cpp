@@ -5,9 +5,9 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/money/pages/register.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
 #include "reports/run/register.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 
 #include <QFile>
 

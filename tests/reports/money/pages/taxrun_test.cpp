@@ -9,9 +9,9 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tree.h"
-#include "reports/reporttree.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
+#include "reports/run/reporttree.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "shell/loginuser.h"
 

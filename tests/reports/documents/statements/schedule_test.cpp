@@ -8,10 +8,10 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/familyschedule.h"
-#include "reports/reportcatalogue.h"
-#include "reports/reportrun.h"
-#include "reports/statements.h"
+#include "reports/documents/familyschedule.h"
+#include "reports/documents/statements.h"
+#include "reports/run/reportcatalogue.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/frmreportviewer.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/vb/error.h"
-#include "reports/statements.h"
+#include "reports/documents/statements.h"
 
 #include <QDir>
 #include <QPdfDocument>

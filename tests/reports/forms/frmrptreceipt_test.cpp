@@ -6,7 +6,7 @@
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "printtarget.h"
-#include "reports/frmrptreceipt.h"
+#include "reports/forms/frmrptreceipt.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 

@@ -2,8 +2,9 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/frmrptreceipt.h"
-#include "reports/receipt.h"
+#include "reports/documents/receipt.h"
+#include "reports/forms/frmrptreceipt.h"
+#include "reports/forms/register.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 
@@ -33,7 +34,7 @@ protected:
 
 TEST_F(Receipt, TheWindowCopiesPayerEmployeeAndNumberIntoItsStub)
 {
-    mReports::RegisterReceiptForms();
+    mReports::RegisterPrintedForms();
     auto *receipt = qobject_cast<frmRptReceipt *>(ui::LoadWindowByName(QStringLiteral("frmRptReceipt")));
     ASSERT_NE(receipt, nullptr);
     receipt->txtReceivedFrom->setProperty("text", QStringLiteral("Anna Lee and Tom Lee"));

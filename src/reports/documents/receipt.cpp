@@ -1,14 +1,13 @@
 #include "receipt.h"
 
 #include "core/centresettings.h"
-#include "frmrptreceipt.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/format.h"
 #include "recordpage.h"
-#include "reports/reportrun.h"
+#include "reports/run/reportrun.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
 
@@ -184,7 +183,7 @@ void ShowReceiptPage(const QString &receiptNo, const QDateTime &when, const QStr
     ui::Forms::unloadByName(reports::LoadingWindowName);
 }
 
-void RegisterReceiptForms()
+void RegisterReceiptPage()
 {
     ui::RegisterProcedure(QStringLiteral("mReports::ShowReceiptPage"), [](const QVariantList &a) {
         ShowReceiptPage(a.value(0).toString(), a.value(1).toDateTime(), a.value(2).toString(),
@@ -193,8 +192,6 @@ void RegisterReceiptForms()
                         a.value(7).toBool());
         return QVariant();
     });
-    ui::RegisterWindow(QStringLiteral("frmRptReceipt"),
-                       [] { return ui::Forms::shared<frmRptReceipt>(); });
 }
 
 } // namespace mReports

@@ -4,7 +4,7 @@
 #include "core/sqlquote.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/classreports.h"
+#include "reports/documents/classreports.h"
 #include "reports/viewer/frmreportviewer.h"
 
 #include <QFileInfo>

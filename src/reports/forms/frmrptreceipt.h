@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/ui/form.h"
-#include "reports/printedpage.h"
+#include "printedpage.h"
 
 class QFrame;
 class QPushButton;

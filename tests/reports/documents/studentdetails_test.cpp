@@ -5,7 +5,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/studentdetails.h"
+#include "reports/documents/studentdetails.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "students/details/frmstudentdetails.h"
 

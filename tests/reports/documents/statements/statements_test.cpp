@@ -3,11 +3,11 @@
 #include "statementfixture.h"
 
 #include "core/centresettings.h"
-#include "platform/vb/convert.h"
-#include "platform/vb/format.h"
-#include "platform/vb/error.h"
 #include "platform/ui/forms.h"
-#include "reports/statements.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/error.h"
+#include "platform/vb/format.h"
+#include "reports/documents/statements.h"
 #include "reports/viewer/frmreportviewer.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
-#include "reports/gridreport.h"
+#include "reports/documents/gridreport.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "support/tempdir.h"
 

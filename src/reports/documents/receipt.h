@@ -22,7 +22,7 @@ void ShowReceiptPage(const QString &receiptNo, const QDateTime &when, const QStr
                      const QString &authorisedBy, bool officeCopy);
 
 // Registers the procedure "mReports::ShowReceiptPage" (its eight arguments in
-// order) and the receipt window "frmRptReceipt" by name.
-void RegisterReceiptForms();
+// order) by name.
+void RegisterReceiptPage();
 
 } // namespace mReports

@@ -13,9 +13,9 @@
 #include "platform/ui/msgbox.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
-#include "reports/frmrptdetailsform.h"
-#include "shell/appfiles.h"
 #include "printtarget.h"
+#include "reports/forms/frmrptdetailsform.h"
+#include "shell/appfiles.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 

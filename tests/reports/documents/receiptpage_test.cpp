@@ -6,7 +6,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/receipt.h"
+#include "reports/documents/receipt.h"
 #include "reports/viewer/frmreportviewer.h"
 
 namespace {
@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         PagesTest::SetUp();
-        mReports::RegisterReceiptForms();
+        mReports::RegisterReceiptPage();
         for (const auto &[id, value] : std::initializer_list<std::pair<int, QVariant>>{
                  {CentreSettingIds::CentreName, QStringLiteral("Swim & <Co>")},
                  {CentreSettingIds::Address, QStringLiteral("1 Main St")},

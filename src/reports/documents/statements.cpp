@@ -13,7 +13,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
-#include "reportcatalogue.h"
+#include "reports/run/reportcatalogue.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
 #include "students/imodstudents.h"

@@ -2,9 +2,7 @@
 
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
-#include "frmrptconfslip.h"
 #include "platform/jet/recordset.h"
-#include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "recordpage.h"
@@ -124,8 +122,6 @@ void RegisterClassReports()
         ShowAttendanceGridReport(vb::CLng(a.value(0)));
         return QVariant();
     });
-    ui::RegisterWindow(QStringLiteral("frmRptConfSlip"),
-                       [] { return ui::Forms::shared<frmRptConfSlip>(); });
 }
 
 } // namespace mReports

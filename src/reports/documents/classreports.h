@@ -24,8 +24,7 @@ inline const QString ClassNotesReportName = QStringLiteral("mReports::ShowClassN
 inline const QString AttendanceGridReportName =
     QStringLiteral("mReports::ShowAttendanceGridReport");
 
-// Registers the two procedures (each taking the ClassID) and the confirmation
-// slip window "frmRptConfSlip" (one shared window) by name.
+// Registers the two procedures (each taking the ClassID) by name.
 void RegisterClassReports();
 
 } // namespace mReports
