@@ -561,6 +561,7 @@ TEST_F(ClassEditTest, TimerTabsAndBookingsOfTheFrame)
 
 TEST_F(ClassEditTest, DetailsSlipTakesTheWindowsValues)
 {
+    mReports::RegisterClassReports();
     mReports::RegisterPrintedForms();
     const qint32 c = mondayClass();
     const qint32 s = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
