@@ -1,8 +1,9 @@
 #include "emailwindow.h"
 
 #include "platform/mail/message.h"
-#include "platform/ui/form.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/form.h"
 #include "platform/ui/windowregistry.h"
 
 #include <QLabel>
@@ -50,8 +51,14 @@ void EmailPerson(const QString &address, const QString &name, const QString &ids
     ui::Form *mail = OpenEmailWindow();
     if (!mail)
         return;
+    // The person whole, the name beside the address field.
+    if (mail->metaObject()->indexOfMethod("AddressTo(QString,QString,QString)") >= 0) {
+        ui::callByName(mail, QStringLiteral("AddressTo"), {address, name, ids});
+        return;
+    }
+    // A window that takes its person in its boxes. A ";" of the name does not split it
+    // from its address.
     setEmailBox(mail, "txtTo", address);
-    // A ";" of the name does not split it from its address.
     setEmailBox(mail, "txtToName", mail::nameEntry(name));
     setEmailBox(mail, "ToFriendly", name + QStringLiteral(" (") + address + QLatin1Char(')'));
     mail->setProperty("strIDs", ids);

@@ -18,9 +18,10 @@ inline const QString EmailWindowShared = QStringLiteral("frmEmail:shared");
 // says that e-mail is not available yet and gives nullptr.
 ui::Form *OpenEmailWindow();
 
-// Opens the e-mail window addressed to one person or family: its "txtTo",
-// "txtToName" and "ToFriendly" ("name (address)") boxes and the record IDs
-// ("strIDs") the message is about.
+// Opens the e-mail window addressed to one person or family: the person's address
+// field and name go together to its "AddressTo" (address, name, IDs); a window without
+// that member gets them in its "txtTo", "txtToName" and "ToFriendly" ("name (address)")
+// boxes, and the record IDs ("strIDs") the message is about.
 void EmailPerson(const QString &address, const QString &name, const QString &ids);
 
 // Opens the one shared e-mail window on a report: the report's file as its attachment

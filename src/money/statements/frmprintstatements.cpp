@@ -9,6 +9,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/printers.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
@@ -122,56 +123,58 @@ void frmPrintStatements::Load_Program_List()
 
 void frmPrintStatements::Command1_Click()
 {
-    // One run at a time: the button is off during a run, and a press queued before
-    // that comes to nothing.
-    if (m_stop)
-        return;
-    const QString printer = cboPrinter->currentText();
-    if (printer.isEmpty()) {
-        // A computer without a default printer opens with none chosen.
-        ui::Dialogs::msgBox(QStringLiteral("Please choose the printer to print the statements on."),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
-        return;
-    }
-    QList<qint32> programIds;
-    for (int i = 0; i < lstPrograms->count(); ++i)
-        if (lstPrograms->item(i)->checkState() == Qt::Checked)
-            programIds << core::listItemData(lstPrograms, i);
-    if (programIds.isEmpty()) {
+    {
+        // One run at a time: Print Now is off during a run, and a press that reaches the
+        // window meanwhile (queued, by Enter, by name) does nothing. Cancel stays on:
+        // it closes the window, which stops the run; the window goes once it has ended.
+        ui::LongAction action(this);
+        if (!action.started())
+            return;
+        action.keep(cmdClose);
+        const QString printer = cboPrinter->currentText();
+        if (printer.isEmpty()) {
+            // A computer without a default printer opens with none chosen.
+            ui::Dialogs::msgBox(
+                QStringLiteral("Please choose the printer to print the statements on."),
+                ui::vbExclamation, QStringLiteral("Oops!"));
+            return;
+        }
+        QList<qint32> programIds;
+        for (int i = 0; i < lstPrograms->count(); ++i)
+            if (lstPrograms->item(i)->checkState() == Qt::Checked)
+                programIds << core::listItemData(lstPrograms, i);
+        if (programIds.isEmpty()) {
+            ui::Dialogs::msgBox(
+                QStringLiteral("Please tick the programs whose statements you want to print."),
+                ui::vbExclamation, QStringLiteral("Oops!"));
+            return;
+        }
+        mReports::StatementBatchStop stop;
+        // A close ends the wait for the page in hand at once.
+        action.onStop([&stop] { stop.ask(); });
+        qint32 printed = 0;
+        try {
+            printed = mReports::PrintStatementBatch(programIds, WebBrowser1, QDate(1900, 1, 1),
+                                                    vb::Date().date(), chkAll->isChecked(),
+                                                    chkOwingOnly->isChecked(), printer, &stop);
+        } catch (...) {
+            if (action.stopRequested())
+                return;
+            const core::ErrorInfo e = core::currentError();
+            ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") +
+                                    QString::number(e.number) + QLatin1Char(')'),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            return;
+        }
+        // Stopped by Cancel or by closing: no box; the window goes as it was asked to
+        // once the action has ended.
+        if (action.stopRequested())
+            return;
         ui::Dialogs::msgBox(
-            QStringLiteral("Please tick the programs whose statements you want to print."),
-            ui::vbExclamation, QStringLiteral("Oops!"));
-        return;
+            QStringLiteral("The statement printing has completed successfully.\nThere were ") +
+                QString::number(printed) + QStringLiteral(" statements created."),
+            ui::vbInformation, QStringLiteral("Success!"));
     }
-    mReports::StatementBatchStop stop;
-    m_stop = &stop;
-    Command1->setEnabled(false);
-    qint32 printed = 0;
-    bool failed = false;
-    try {
-        printed = mReports::PrintStatementBatch(programIds, WebBrowser1, QDate(1900, 1, 1),
-                                                vb::Date().date(), chkAll->isChecked(),
-                                                chkOwingOnly->isChecked(), printer, &stop);
-    } catch (...) {
-        failed = true;
-        const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") + QString::number(e.number) +
-                                QLatin1Char(')'),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
-    }
-    m_stop = nullptr;
-    Command1->setEnabled(true);
-    if (stop.asked()) {
-        // Stopped by Cancel or by closing: the window goes as it was asked to.
-        unload();
-        return;
-    }
-    if (failed)
-        return;
-    ui::Dialogs::msgBox(QStringLiteral("The statement printing has completed successfully.\nThere "
-                                       "were ") +
-                            QString::number(printed) + QStringLiteral(" statements created."),
-                        ui::vbInformation, QStringLiteral("Success!"));
     unload();
 }
 
@@ -180,12 +183,7 @@ void frmPrintStatements::cmdClose_Click()
     unload();
 }
 
-void frmPrintStatements::onQueryUnload(ui::CloseReason reason, bool &cancel)
+bool frmPrintStatements::isPrinting() const
 {
-    ui::Form::onQueryUnload(reason, cancel);
-    if (!m_stop)
-        return;
-    m_stop->ask();
-    hideForm();
-    cancel = true;
+    return ui::LongAction::isRunning(this);
 }

@@ -8,17 +8,15 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-namespace mReports {
-class StatementBatchStop;
-}
 namespace ui {
 class HtmlView;
 }
 
 // "Print Statements": the statements of the account holders of the ticked programs,
 // printed in one run on the printer chosen (the desktop's default stays as it is).
-// One shared window; it closes itself after a run. While a run is under way "Print
-// Now" is off; "Cancel" or closing the window stops the run and then closes it.
+// One shared window; it closes itself after a run. A run is the window's long action
+// (ui::LongAction): "Print Now" is off meanwhile; "Cancel" or closing the window stops
+// the run at once and closes the window once the run has ended.
 class frmPrintStatements : public ui::Form
 {
     Q_OBJECT
@@ -33,7 +31,7 @@ public:
     // "Cancel": closes without printing; during a run, stops it first.
     Q_INVOKABLE void cmdClose_Click();
     // Whether a run is under way.
-    bool isPrinting() const { return m_stop != nullptr; }
+    bool isPrinting() const;
 
     QLabel *Label1, *Image1;
     QComboBox *cboPrinter;
@@ -45,11 +43,4 @@ public:
 
 protected:
     void onLoad() override;
-    // During a run the window does not go at once: the run is asked to stop, the
-    // window hides and unloads itself when the run has ended.
-    void onQueryUnload(ui::CloseReason reason, bool &cancel) override;
-
-private:
-    // The stop of the run under way, else nullptr.
-    mReports::StatementBatchStop *m_stop = nullptr;
 };

@@ -71,14 +71,13 @@ QByteArray header(const char *name, const QByteArray &value)
     return QByteArray(name) + ": " + value + CrLf;
 }
 
-QByteArray addressList(const QString &addresses, const QString &names)
+QByteArray addressList(const QList<Mailbox> &boxes)
 {
-    const QStringList a = pieces(addresses);
-    const QStringList n = splitNames(names);
     QList<QByteArray> out;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!a.at(i).isEmpty())
-            out << headerAddress(a.at(i), n.value(i));
+    for (const Mailbox &box : boxes) {
+        const QString address = box.address.trimmed();
+        if (!address.isEmpty())
+            out << headerAddress(address, box.name.trimmed());
     }
     return out.join("," + CrLf + " ");
 }
@@ -105,6 +104,18 @@ QStringList splitList(const QString &list)
 {
     QStringList out = pieces(list);
     out.removeAll(QString());
+    return out;
+}
+
+QList<Mailbox> mailboxes(const QString &addresses, const QString &names)
+{
+    const QStringList a = pieces(addresses);
+    const QStringList n = splitNames(names);
+    QList<Mailbox> out;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!a.at(i).isEmpty())
+            out.append({a.at(i), n.value(i)});
+    }
     return out;
 }
 
@@ -175,11 +186,15 @@ QString unsafeAddress(const MailItems &items)
 {
     if (!isSafeAddress(items.fromAddress))
         return items.fromAddress;
-    for (const QString *list : {&items.recipients, &items.copies, &items.blindCopies}) {
-        for (const QString &address : list->split(QLatin1Char(';'))) {
-            if (!isSafeAddress(address))
-                return address;
+    for (const QList<Mailbox> *list : {&items.recipients, &items.copies}) {
+        for (const Mailbox &box : *list) {
+            if (!isSafeAddress(box.address))
+                return box.address;
         }
+    }
+    for (const QString &address : items.blindCopies) {
+        if (!isSafeAddress(address))
+            return address;
     }
     return {};
 }
@@ -232,7 +247,15 @@ QByteArray headerAddress(const QString &address, const QString &name)
 
 QStringList envelopeRecipients(const MailItems &items)
 {
-    return splitList(items.recipients) + splitList(items.copies) + splitList(items.blindCopies);
+    QStringList out;
+    for (const QList<Mailbox> *list : {&items.recipients, &items.copies}) {
+        for (const Mailbox &box : *list)
+            out << box.address.trimmed();
+    }
+    for (const QString &address : items.blindCopies)
+        out << address.trimmed();
+    out.removeAll(QString());
+    return out;
 }
 
 QByteArray buildMessage(const MailItems &items, const QDateTime &date)
@@ -240,10 +263,10 @@ QByteArray buildMessage(const MailItems &items, const QDateTime &date)
     QByteArray out;
     out += header("Date", date.toString(Qt::RFC2822Date).toLatin1());
     out += header("From", headerAddress(items.fromAddress, items.fromName));
-    const QByteArray to = addressList(items.recipients, items.recipientNames);
+    const QByteArray to = addressList(items.recipients);
     if (!to.isEmpty())
         out += header("To", to);
-    const QByteArray cc = addressList(items.copies, items.copyNames);
+    const QByteArray cc = addressList(items.copies);
     if (!cc.isEmpty())
         out += header("Cc", cc);
     out += header("Subject", headerText(items.subject));

@@ -2,17 +2,27 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace mail {
 
-// What one message is made of. The address, name and attachment lists are single texts
-// whose entries are separated by ";" (blanks around an entry do not count); the n-th
-// name belongs to the n-th address.
 // The port on which a server speaks TLS from the first byte.
 constexpr int ImplicitTlsPort = 465;
 
+// One address of a message with the name shown beside it in its header (none when the
+// name is empty). The two travel together, so that no name can slip onto another's
+// address.
+struct Mailbox
+{
+    QString address;
+    QString name;
+    bool operator==(const Mailbox &) const = default;
+};
+
+// What one message is made of. The attachment list is a single text whose paths are
+// separated by ";" (blanks around a path do not count).
 struct MailItems
 {
     QString server;
@@ -20,11 +30,9 @@ struct MailItems
     bool implicitTls = false; // TLS from the first byte; always so on ImplicitTlsPort
     QString fromAddress;
     QString fromName;
-    QString recipients;
-    QString recipientNames;
-    QString copies;
-    QString copyNames;
-    QString blindCopies; // in the envelope only, never in a header
+    QList<Mailbox> recipients; // To
+    QList<Mailbox> copies;     // Cc
+    QStringList blindCopies;   // in the envelope only, never in a header
     QString subject;
     QString body;
     QString attachments; // file paths
@@ -37,6 +45,9 @@ struct MailItems
 
 // The entries of a ";" list, each without its surrounding blanks, empty ones left out.
 QStringList splitList(const QString &list);
+// The addresses of a ";" list (a text typed into a box), each beside the name at its
+// place in the names list (splitNames); empty addresses left out.
+QList<Mailbox> mailboxes(const QString &addresses, const QString &names = {});
 
 // A display name as an entry of a names list: as it is, or in double quotes (a "\" before
 // each '"' and "\" inside) when it holds a ";" or starts with a '"', so that a ";" of the
@@ -50,9 +61,8 @@ QStringList splitNames(const QString &names);
 // character (a line break would end the command or header line it is written in) and no
 // "<" or ">" (which would end the "<address>" around it).
 bool isSafeAddress(const QString &address);
-// The first address of the items that is not safe, as it stands in its list: the
-// sender's, then those of the recipients, the copies and the blind copies; empty when
-// every one is safe.
+// The first address of the items that is not safe, as it was given: the sender's, then
+// those of the recipients, the copies and the blind copies; empty when every one is safe.
 QString unsafeAddress(const MailItems &items);
 // A text as a message may show it: each control character written as an escape ("\r",
 // "\n", "\t", "\x07"), the rest as it is.

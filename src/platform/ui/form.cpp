@@ -2,6 +2,7 @@
 
 #include "controlarray.h"
 #include "forms.h"
+#include "longaction.h"
 #include "mdihost.h"
 
 #include <QAccessibleWidget>
@@ -104,8 +105,11 @@ bool Form::unload(CloseReason reason)
     if (m_unloading)
         return true;
     if (m_action) {
+        const bool first = !m_closeHeld;
         m_closeHeld = true;
         m_heldCloseReason = reason;
+        if (first)
+            m_action->stopAsked();
         return false;
     }
     bool cancel = false;

@@ -26,6 +26,18 @@ void LongAction::disable(QWidget *control)
     m_disabled << control;
 }
 
+void LongAction::keep(QWidget *control)
+{
+    if (m_disabled.removeAll(control) > 0)
+        control->setEnabled(true);
+}
+
+void LongAction::stopAsked()
+{
+    if (m_onStop)
+        m_onStop();
+}
+
 LongAction::~LongAction()
 {
     if (!m_started || !m_window)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <functional>
 #include <stdexcept>
 
 class QWidget;
@@ -48,13 +49,24 @@ public:
     // Disables another control of the window for the action's life (a list whose
     // choice decides the buttons' states), enabled again at the end when it was.
     void disable(QWidget *control);
+    // Leaves a push button of the window enabled during the action: its Cancel, whose
+    // closing of the window is what stops the action.
+    void keep(QWidget *control);
+    // Run once, at the moment the window is closed during the action, so that an action
+    // waiting for something (a page to load) ends its wait at once rather than at its
+    // next look at stopRequested().
+    void onStop(std::function<void()> handler) { m_onStop = std::move(handler); }
 
     // Whether an action of the window is running.
     static bool isRunning(const Form *window);
 
 private:
+    friend class Form;
+    void stopAsked();
+
     QPointer<Form> m_window;
     QList<QPointer<QWidget>> m_disabled;
+    std::function<void()> m_onStop;
     bool m_started = false;
 };
 

@@ -8,13 +8,6 @@ namespace reports::email {
 
 namespace {
 
-QString withoutFinalSemicolon(QString list)
-{
-    if (list.endsWith(QLatin1Char(';')))
-        list.chop(1);
-    return list;
-}
-
 QString text(jet::Recordset &rs, const char *column)
 {
     return rs.value(QString::fromLatin1(column)).toString();
@@ -24,22 +17,41 @@ QString text(jet::Recordset &rs, const char *column)
 
 void SetRecipients(mail::MailItems &items, const Addressing &a)
 {
+    const QList<mail::Mailbox> chosen = PeopleMailboxes(a.to);
+    const QList<mail::Mailbox> typed = mail::mailboxes(a.cc, a.ccName);
     if (a.hideRecipients) {
-        items.blindCopies = a.to.isEmpty() ? a.cc : a.to + QStringLiteral("; ") + a.cc;
-        items.recipients = a.fromAddress;
-        items.recipientNames = mail::nameEntry(a.fromName);
-    } else if (!a.to.isEmpty()) {
-        items.recipients = a.to;
-        items.recipientNames = a.toName;
-        items.copies = a.cc;
-        items.copyNames = a.ccName;
+        for (const QList<mail::Mailbox> *list : {&chosen, &typed}) {
+            for (const mail::Mailbox &box : *list)
+                items.blindCopies << box.address;
+        }
+        items.recipients = {{a.fromAddress, a.fromName}};
+    } else if (!chosen.isEmpty()) {
+        items.recipients = chosen;
+        items.copies = typed;
     } else {
-        items.recipients = a.cc;
-        items.recipientNames = a.ccName;
+        items.recipients = typed;
     }
-    items.recipients = withoutFinalSemicolon(items.recipients);
-    items.copies = withoutFinalSemicolon(items.copies);
-    items.blindCopies = withoutFinalSemicolon(items.blindCopies);
+}
+
+QList<mail::Mailbox> PeopleMailboxes(const QList<Recipient> &people)
+{
+    QList<mail::Mailbox> out;
+    for (const Recipient &person : people) {
+        // A field holding two addresses gives two, both the person's.
+        QString field = person.address;
+        for (const QString &address :
+             mail::splitList(field.replace(QLatin1Char(','), QLatin1Char(';'))))
+            out.append({address, person.name});
+    }
+    return out;
+}
+
+QString FriendlyText(const QList<Recipient> &people)
+{
+    QStringList out;
+    for (const Recipient &person : people)
+        out << person.name + QStringLiteral(" (") + person.address + QLatin1Char(')');
+    return out.join(QStringLiteral("; "));
 }
 
 QString FormatMessageBody(const QString &text, bool html)
@@ -112,45 +124,33 @@ bool IsChosen(const QString &ids, qint32 id)
     return false;
 }
 
-Chosen ChosenRecipients(const QList<qint32> &ids)
+QList<Recipient> ChosenRecipients(const QList<qint32> &ids)
 {
-    Chosen out;
     if (ids.isEmpty())
-        return out;
+        return {};
     QStringList numbers;
     for (qint32 id : ids)
         numbers << Global::SqlNumber(id);
-    out.ids = numbers.join(QLatin1Char(','));
-    struct Row
-    {
-        QString first, last, address;
-    };
-    QHash<qint32, Row> rows;
+    QHash<qint32, Recipient> rows;
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT StudentID, [First Name], [Last Name], [Email Address] FROM "
                        "Students WHERE StudentID IN (") +
-            out.ids + QLatin1Char(')'),
+            numbers.join(QLatin1Char(',')) + QLatin1Char(')'),
         false);
     while (!rs->eof()) {
         const qint32 id = rs->value(0).toInt();
         if (!rows.contains(id))
-            rows.insert(id, {text(*rs, "First Name"), text(*rs, "Last Name"),
-                             text(*rs, "Email Address")});
+            rows.insert(id,
+                        {id, text(*rs, "First Name") + QLatin1Char(' ') + text(*rs, "Last Name"),
+                         text(*rs, "Email Address")});
         rs->moveNext();
     }
-    QStringList addresses, names, friendly;
+    QList<Recipient> out;
     for (qint32 id : ids) {
         const auto found = rows.constFind(id);
-        if (found == rows.constEnd())
-            continue;
-        const QString name = found->first + QLatin1Char(' ') + found->last;
-        addresses << found->address;
-        names << mail::nameEntry(name);
-        friendly << name + QStringLiteral(" (") + found->address + QLatin1Char(')');
+        if (found != rows.constEnd())
+            out << *found;
     }
-    out.addresses = addresses.join(QStringLiteral("; "));
-    out.names = names.join(QStringLiteral("; "));
-    out.friendly = friendly.join(QStringLiteral("; "));
     return out;
 }
 

@@ -8,13 +8,24 @@
 // The rules of the e-mail window and its recipients chooser.
 namespace reports::email {
 
-// What the e-mail window sends to, as its boxes hold it.
+// A person the message goes to: the StudentID (0 when not known), the name ("First
+// Last") and the address field of the record, which may hold several addresses with ";"
+// or "," between them. The window and its chooser carry each person whole, never as
+// one list of names beside one list of addresses.
+struct Recipient
+{
+    qint32 id = 0;
+    QString name;
+    QString address;
+    bool operator==(const Recipient &) const = default;
+};
+
+// What the e-mail window sends to.
 struct Addressing
 {
-    QString to;     // the chosen people's addresses, "; " between them
-    QString toName; // their names, in the same order
-    QString cc;     // addresses typed by the user
-    QString ccName;
+    QList<Recipient> to;         // the chosen people
+    QString cc;                  // addresses typed by the user, ";" between them
+    QString ccName;              // names of the Cc addresses (mail::nameEntry), in their places
     bool hideRecipients = false; // "Hide Recipients ( BCC)"
     QString fromAddress;
     QString fromName;
@@ -22,10 +33,14 @@ struct Addressing
 
 // Puts the recipients of a send into items, which start without any: with the
 // recipients hidden the message goes to the sender, every address as a blind copy
-// (the chosen ones, "; ", the typed ones); otherwise to the chosen people with the typed
-// addresses as copies, or to the typed addresses when no one is chosen. One final ";"
-// of each list is removed.
+// (the chosen ones, then the typed ones); otherwise to the chosen people with the typed
+// addresses as copies, or to the typed addresses when no one is chosen.
 void SetRecipients(mail::MailItems &items, const Addressing &addressing);
+
+// Every address of the people, in their order, each beside its person's name.
+QList<mail::Mailbox> PeopleMailboxes(const QList<Recipient> &people);
+// The people as the To box shows them: "First Last (address)", "; " between them.
+QString FriendlyText(const QList<Recipient> &people);
 
 // The message text as it is sent: with HTML every CR LF becomes "<br />".
 QString FormatMessageBody(const QString &text, bool html);
@@ -61,16 +76,8 @@ QString ChoosablePeopleSql(PeopleFilter filter);
 // Whether the ID is among the IDs text ("12,5"): whole numbers only.
 bool IsChosen(const QString &ids, qint32 id);
 
-// What the chooser writes into the e-mail window for the chosen people.
-struct Chosen
-{
-    QString addresses; // "; " between them
-    QString names;     // each a mail::nameEntry, "; " between them
-    QString friendly;  // "First Last (address)"
-    QString ids;       // "," between them
-};
-// The chosen people's texts, in the order of the IDs; an ID without a row adds
-// nothing but its place in the IDs text.
-Chosen ChosenRecipients(const QList<qint32> &ids);
+// The people of the IDs with their names and addresses, in the order of the IDs; an ID
+// without a row is left out.
+QList<Recipient> ChosenRecipients(const QList<qint32> &ids);
 
 } // namespace reports::email

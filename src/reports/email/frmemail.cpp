@@ -65,8 +65,6 @@ frmEmail::frmEmail()
         QStringLiteral("<a href=\"choose\" style=\"color: blue;\">Choose...</a>"), this);
     lblSelectTo->setObjectName(QStringLiteral("lblSelectTo"));
     lblSelectTo->setCursor(Qt::PointingHandCursor);
-    txtTo = lineEdit("txtTo", this);
-    txtToName = lineEdit("txtToName", this);
     txtCc = lineEdit("txtCc", this);
     txtCcName = lineEdit("txtCcName", this);
     txtSubject = lineEdit("txtSubject", this);
@@ -133,9 +131,8 @@ frmEmail::frmEmail()
     all->addLayout(grid, 3);
     all->addLayout(bottom, 1);
     lstStatus->setMaximumHeight(90);
-    // The hidden boxes are never shown.
-    for (QLineEdit *hidden : {txtTo, txtToName, txtCcName})
-        hidden->hide();
+    // The hidden box is never shown.
+    txtCcName->hide();
     resize(620, 520);
 
     connect(cmdSend, &QPushButton::clicked, this, &frmEmail::cmdSend_Click);
@@ -225,9 +222,8 @@ void frmEmail::cmdSend_Click()
     // lets events through) does nothing.
     if (poSendMail && poSendMail->isSending())
         return;
-    txtTo->setText(txtTo->text().replace(QLatin1Char(','), QLatin1Char(';')));
     txtCc->setText(txtCc->text().replace(QLatin1Char(','), QLatin1Char(';')));
-    if (txtTo->text().isEmpty() && txtCc->text().isEmpty()) {
+    if (m_to.isEmpty() && txtCc->text().isEmpty()) {
         ui::Dialogs::msgBox(QStringLiteral("Please select a student to send the message to, or "
                                            "enter an address in the Cc field."),
                             ui::vbExclamation, QStringLiteral("No Recipient"));
@@ -266,9 +262,8 @@ void frmEmail::cmdSend_Click()
     items.port = port.number;
     items.fromAddress = FromAddressLabel->text();
     items.fromName = FromLabel->text();
-    reports::email::SetRecipients(items, {txtTo->text(), txtToName->text(), txtCc->text(),
-                                          txtCcName->text(), chkBcc->isChecked(),
-                                          items.fromAddress, items.fromName});
+    reports::email::SetRecipients(items, {m_to, txtCc->text(), txtCcName->text(),
+                                          chkBcc->isChecked(), items.fromAddress, items.fromName});
     items.subject = txtSubject->text();
     // The box's line breaks are the message's CR LF.
     items.body = FormatMessageBody(
@@ -306,6 +301,20 @@ void frmEmail::cmdSend_Click()
     ui::Hourglass::reset();
     if (self && !m_closed)
         setSending(false);
+}
+
+void frmEmail::setRecipients(const QList<reports::email::Recipient> &people)
+{
+    m_to = people;
+    ToFriendly->setPlainText(reports::email::FriendlyText(m_to));
+}
+
+void frmEmail::AddressTo(const QString &address, const QString &name, const QString &ids)
+{
+    bool single = false;
+    const qint32 id = ids.toInt(&single);
+    setRecipients({{single ? id : 0, name, address}});
+    m_strIDs = ids;
 }
 
 void frmEmail::setSending(bool sending)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "emailrules.h"
 #include "platform/ui/form.h"
 
 class QCheckBox;
@@ -30,8 +31,6 @@ public:
     QLabel *FromAddressLabel;
     QPlainTextEdit *ToFriendly; // read-only; the send never reads it
     QLabel *lblSelectTo;        // "Choose..."
-    QLineEdit *txtTo;           // hidden: the chosen addresses
-    QLineEdit *txtToName;       // hidden: their names
     QLineEdit *txtCc;
     QLineEdit *txtCcName; // hidden: a name for the Cc addresses
     QLineEdit *txtSubject;
@@ -49,6 +48,14 @@ public:
 
     QString strIDs() const { return m_strIDs; }
     void setStrIDs(const QString &ids) { m_strIDs = ids; }
+
+    // The people the message goes to, each whole (name and address together); To shows
+    // them.
+    const QList<reports::email::Recipient> &recipients() const { return m_to; }
+    void setRecipients(const QList<reports::email::Recipient> &people);
+    // A person's window addresses the message to its person: the address field as the
+    // record holds it, the name and the record's ID, which become strIDs.
+    Q_INVOKABLE void AddressTo(const QString &address, const QString &name, const QString &ids);
     bool boolHtml() const { return m_html; }
     int lngPriority() const { return m_priority; }
     bool boolReceipt() const { return m_receipt; }
@@ -80,6 +87,7 @@ private:
     void onSucceeded();
 
     mail::SmtpSender *poSendMail = nullptr;
+    QList<reports::email::Recipient> m_to;
     QString m_strIDs;
     bool m_html = false;
     int m_priority = 3;

@@ -141,18 +141,24 @@ void tellFailure()
 void frmEmailRecipients::LoadUp(frmEmail *Message, const QString &IDs)
 {
     m_message = Message;
-    fill(IDs, true);
+    m_ids = IDs;
+    // Opened on this window afresh: with "All", so that every person of its IDs who may
+    // be chosen starts chosen, whatever the filter of an earlier window was.
+    optAll->setChecked(true);
+    fill(true);
 }
 
 void frmEmailRecipients::LoadLists()
 {
-    fill({}, false);
+    // Until the lists were made from the window's IDs, a refill makes them so.
+    fill(!m_listsLoaded);
 }
 
-// Fills the lists from the statement of the filter. From the IDs text, both lists are
-// made afresh; otherwise the chosen list stays and only the people not in it are
-// offered.
-void frmEmailRecipients::fill(const QString &ids, bool fromIds)
+// Fills the lists from the statement of the filter. From the window's IDs, both lists
+// are made afresh; otherwise the chosen list stays and only the people not in it are
+// offered. A statement that fails leaves the lists as they were; one that fails when
+// the lists are made from the IDs leaves them empty, and OK then writes nothing.
+void frmEmailRecipients::fill(bool fromIds)
 {
     using reports::email::PeopleFilter;
     const PeopleFilter filter = optStudents->isChecked()    ? PeopleFilter::Students
@@ -162,7 +168,11 @@ void frmEmailRecipients::fill(const QString &ids, bool fromIds)
     try {
         people = reports::email::ChoosablePeople(filter);
     } catch (...) {
-        // The lists stay as they were.
+        if (fromIds) {
+            m_listsLoaded = false;
+            cboAll->clear();
+            cboTo->clear();
+        }
         tellFailure();
         return;
     }
@@ -179,7 +189,7 @@ void frmEmailRecipients::fill(const QString &ids, bool fromIds)
     }
     for (const auto &p : people) {
         if (fromIds) {
-            if (reports::email::IsChosen(ids, p.id)) {
+            if (reports::email::IsChosen(m_ids, p.id)) {
                 if (!chosen.contains(p.id))
                     cboTo->addItem(new PersonItem(p.display, p.id));
                 chosen.insert(p.id);
@@ -196,6 +206,7 @@ void frmEmailRecipients::fill(const QString &ids, bool fromIds)
             list->setSortingEnabled(true);
         }
     }
+    m_listsLoaded = true;
 }
 
 void frmEmailRecipients::cmdAdd_Click()
@@ -222,15 +233,22 @@ void frmEmailRecipients::cmdRemoveAll_Click()
 
 void frmEmailRecipients::cmdOK_Click()
 {
-    // The e-mail window it was opened on has closed: the choice has nowhere to go.
-    if (!m_message) {
+    // The e-mail window it was opened on has closed: the choice has nowhere to go. Lists
+    // that could not be made from its IDs hold no choice: its recipients stay.
+    if (!m_message || !m_listsLoaded) {
+        frmEmail *message = m_message;
         unload(ui::CloseReason::Code);
+        if (message)
+            message->showForm();
         return;
     }
     QList<qint32> ids;
-    for (int i = 0; i < cboTo->count(); ++i)
+    QStringList numbers;
+    for (int i = 0; i < cboTo->count(); ++i) {
         ids << idOf(cboTo->item(i));
-    reports::email::Chosen chosen;
+        numbers << QString::number(ids.last());
+    }
+    QList<reports::email::Recipient> chosen;
     try {
         chosen = reports::email::ChosenRecipients(ids);
     } catch (...) {
@@ -238,10 +256,8 @@ void frmEmailRecipients::cmdOK_Click()
         return;
     }
     frmEmail *message = m_message;
-    message->txtTo->setText(chosen.addresses);
-    message->txtToName->setText(chosen.names);
-    message->ToFriendly->setPlainText(chosen.friendly);
-    message->setStrIDs(chosen.ids);
+    message->setRecipients(chosen);
+    message->setStrIDs(numbers.join(QLatin1Char(',')));
     unload(ui::CloseReason::Code);
     message->showForm();
 }

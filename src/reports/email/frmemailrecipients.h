@@ -29,7 +29,8 @@ public:
     QPushButton *cmdRemoveAll;
     QPushButton *cmdOK;
 
-    // Opens on the e-mail window and its strIDs: the people of the IDs start chosen.
+    // Opens on the e-mail window and its strIDs, with "All": the people of the IDs start
+    // chosen.
     void LoadUp(frmEmail *Message, const QString &IDs);
     // Refills the people who can be chosen by the filter; the chosen stay as they are.
     void LoadLists();
@@ -38,11 +39,15 @@ public:
     void cmdRemove_Click();
     void cmdAddAll_Click();
     void cmdRemoveAll_Click();
-    // Writes the chosen people into the e-mail window, closes and shows that window.
+    // Writes the chosen people into the e-mail window, each whole (name and address),
+    // closes and shows that window.
     void cmdOK_Click();
 
 private:
-    void fill(const QString &ids, bool fromIds);
+    void fill(bool fromIds);
 
     QPointer<frmEmail> m_message;
+    QString m_ids; // the window's strIDs given to LoadUp
+    // Whether the lists were made from the window's IDs (their statement did not fail).
+    bool m_listsLoaded = false;
 };

@@ -110,6 +110,17 @@ void frmLetters::refreshList()
 void frmLetters::LoadLetter(const QString &strLetter, bool boolShowDates,
                             const QString &strPattern)
 {
+    // While a template chosen here is in use (hidden, the chooser waits for the run it
+    // started), another opener neither brings it back nor changes what it was opened for.
+    if (ui::LongAction::isRunning(this)) {
+        if (m_handingOver)
+            hideForm();
+        ui::Dialogs::msgBox(QStringLiteral("The template chosen before is still in use. Please "
+                                           "try again once the letters or statements being made "
+                                           "are done."),
+                            ui::vbExclamation, QStringLiteral("Letter Options"));
+        return;
+    }
     m_letter = strLetter;
     m_pattern = openFormPattern(strPattern);
     refreshList();
@@ -139,8 +150,17 @@ void frmLetters::cmdOther_Click()
         m_letter == TickSheetsLetter
             ? QStringLiteral("Spreadsheet Templates (*.xltx)|*.xltx|Workbooks (*.xlsx)|*.xlsx")
             : QStringLiteral("Word Processor Templates (*.dotx)|*.dotx|Documents (*.docx)|*.docx");
-    const QString chosen =
-        ui::Dialogs::openFile(QStringLiteral("Open Template File"), filter, m_folder);
+    QString chosen;
+    {
+        // The dialog is part of the choice: meanwhile nothing else is chosen here, and a
+        // close waits for the dialog's answer and then wins.
+        ui::LongAction asking(this);
+        if (!asking.started())
+            return;
+        chosen = ui::Dialogs::openFile(QStringLiteral("Open Template File"), filter, m_folder);
+        if (asking.stopRequested())
+            return;
+    }
     if (chosen.isEmpty())
         return;
     UseTemplate(chosen);
@@ -155,7 +175,7 @@ void frmLetters::UseTemplate(const QString &templatePath)
 {
     {
         // Hidden, not yet unloaded, while the member called runs: neither a second
-        // choice nor a close reaches it meanwhile.
+        // choice, nor another opener, nor a close reaches it meanwhile.
         ui::LongAction action(this);
         if (!action.started())
             return;
@@ -188,8 +208,19 @@ bool frmLetters::handOver(const QString &templatePath)
         member = QStringLiteral("LoadTemplate");
         args = {templatePath};
     }
+    ui::Form *target = ui::LoadWindowByName(window);
+    if (target && ui::LongAction::isRunning(target)) {
+        // The window is still making what was asked of it before: this choice would be
+        // lost in it. The chooser stays, to be used once that is done.
+        ui::Dialogs::msgBox(QLatin1Char('"') + target->caption() +
+                                QStringLiteral("\" is still making what was asked of it before. "
+                                               "Please choose again once it is done."),
+                            ui::vbExclamation, QStringLiteral("Letter Options"));
+        return false;
+    }
     hideForm();
-    if (ui::Form *target = ui::LoadWindowByName(window)) {
+    m_handingOver = true;
+    if (target) {
         try {
             ui::callByName(target, member, args);
         } catch (...) {
@@ -204,5 +235,6 @@ bool frmLetters::handOver(const QString &templatePath)
                                                "this version of the program."),
                             ui::vbExclamation, QStringLiteral("Letter Options"));
     }
+    m_handingOver = false;
     return true;
 }

@@ -44,10 +44,13 @@ private:
     void refreshList();
     void UseTemplate(const QString &templatePath);
     // Hands the template to the window the letter name designates; false when the
-    // dates were refused and the chooser stays.
+    // dates were refused or that window is still busy with an earlier run, and the
+    // chooser stays.
     bool handOver(const QString &templatePath);
 
     QString m_folder;
     QString m_letter;
     QString m_pattern;
+    // Hidden while the window called back runs what was chosen.
+    bool m_handingOver = false;
 };

@@ -205,10 +205,13 @@ TEST_F(PrintStatements, PrintsTheTickedProgramsOnThePrinterChosen)
     EXPECT_EQ(ui::Printers::defaultName(), defaultBefore);
 }
 
-// One run at a time: "Print Now" pressed again, by Enter and by a press queued before
-// it went off, while a page loads, prints each statement once and tells the count once.
-// Closing the window or "Cancel" during a run stops it at once: the jobs done stay
-// done, no box, no page left behind, the window gone.
+// One run at a time, the window's long action: "Print Now" pressed again while a page
+// loads (clicked, by Enter, by name) and the window put away by its name (as a report
+// puts away a window of its own) print each statement once and tell the count once; the
+// jobs are read back from the PDF printer. "Cancel" stays on: it, or closing the window,
+// stops the run at once; "Print Now" pressed after it and the window opened again from
+// the menu start nothing; the jobs done stay done, no box, no page left behind, and the
+// window, kept while the run ends, goes after it.
 TEST_F(PrintStatements, ARunIsStartedOnceAndStopsWhenClosed)
 {
     const int debtors = int(mReports::StatementDebtors({term1}, false).size());
@@ -224,6 +227,7 @@ TEST_F(PrintStatements, ARunIsStartedOnceAndStopsWhenClosed)
         {"pressed again on every page", During::PressAgain, 0, debtors},
         {"closed on the second page", During::Close, 2, 1},
         {"cancelled on the first page", During::Cancel, 1, 0},
+        {"cancelled on the second page", During::Cancel, 2, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -234,28 +238,37 @@ TEST_F(PrintStatements, ARunIsStartedOnceAndStopsWhenClosed)
         choosePrinter(w, PdfPrinter);
         w->chkAll->setChecked(false);
         w->chkOwingOnly->setChecked(false);
+        const auto pressAgain = [w] {
+            QTest::mouseClick(w->Command1, Qt::LeftButton);
+            QTest::keyClick(w->Command1, Qt::Key_Return);
+            w->Command1_Click();
+        };
         int loads = 0;
         const QMetaObject::Connection during =
             QObject::connect(w->WebBrowser1->webView(), &QWebEngineView::loadStarted, w, [&] {
                 ++loads;
                 EXPECT_TRUE(w->isPrinting());
                 EXPECT_FALSE(w->Command1->isEnabled());
+                EXPECT_TRUE(w->cmdClose->isEnabled());
                 if (c.during == During::PressAgain) {
-                    w->Command1->click();
-                    QTest::keyClick(w->Command1, Qt::Key_Return);
-                    w->Command1_Click();
+                    pressAgain();
+                    EXPECT_EQ(ui::Forms::unloadByName(QStringLiteral("frmPrintStatements")), 0);
                 } else if (loads == c.atLoad) {
                     if (c.during == During::Close)
                         w->close();
                     else
-                        w->cmdClose->click();
+                        QTest::mouseClick(w->cmdClose, Qt::LeftButton);
+                    pressAgain();
+                    EXPECT_EQ(ui::LoadWindowByName(QStringLiteral("frmPrintStatements")), w);
+                    w->showForm();
+                    EXPECT_TRUE(alive) << "the window went while its run was on";
                 }
             });
         if (c.during == During::PressAgain)
             script->answer(ui::vbOK);
         QElapsedTimer clock;
         clock.start();
-        w->Command1->click();
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
         // Well under the 30 s a page may take to load.
         EXPECT_LT(clock.elapsed(), 15000);
         if (alive)

@@ -74,7 +74,7 @@ protected:
         m.port = server.port();
         m.fromAddress = QStringLiteral("office@swim.test");
         m.fromName = QStringLiteral("Swim School");
-        m.recipients = QStringLiteral("ann@home.test");
+        m.recipients = {{QStringLiteral("ann@home.test"), {}}};
         m.subject = QStringLiteral("Lessons");
         m.body = QStringLiteral("See you.");
         return m;
@@ -91,11 +91,11 @@ TEST_F(SmtpSenderTest, TheMessageArrivesAsGiven)
     SmtpServer server;
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
     mail::MailItems m = items(server);
-    m.recipients = QStringLiteral("ann@home.test; bob@home.test;");
-    m.recipientNames = QStringLiteral("Smith, Ann; Zoë Ünal");
-    m.copies = QStringLiteral("coach@club.test");
-    m.copyNames = QStringLiteral("Coach; Club");
-    m.blindCopies = QStringLiteral("hidden@secret.test; ");
+    m.recipients = {{QStringLiteral("ann@home.test"), QStringLiteral("Smith, Ann")},
+                    {QStringLiteral(" bob@home.test "), QStringLiteral("Zoë Ünal")},
+                    {QString(), QStringLiteral("Nobody")}};
+    m.copies = {{QStringLiteral("coach@club.test"), QStringLiteral("Coach")}};
+    m.blindCopies = {QStringLiteral("hidden@secret.test"), QStringLiteral(" ")};
     m.fromName = QStringLiteral("Swim; School");
     m.subject = QStringLiteral("Größe O'Brien; <b>&amp; #1");
     m.body = QStringLiteral("<p>Line one</p><br />Zoë");
@@ -232,7 +232,7 @@ TEST_F(SmtpSenderTest, ARefusedRecipientFails)
     SmtpServer server({SmtpServer::Tls::None, {QStringLiteral("gone@home.test")}, {}, {}});
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
     mail::MailItems m = items(server);
-    m.copies = QStringLiteral("gone@home.test");
+    m.copies = {{QStringLiteral("gone@home.test"), {}}};
     const Outcome o = send(m);
     EXPECT_FALSE(o.succeeded);
     EXPECT_EQ(o.events.last(), QStringLiteral("failed"));
@@ -253,7 +253,7 @@ TEST_F(SmtpSenderTest, ASilentServerEndsAtTheLimit)
     m.server = QStringLiteral("127.0.0.1");
     m.port = silent.serverPort();
     m.fromAddress = QStringLiteral("office@swim.test");
-    m.recipients = QStringLiteral("ann@home.test");
+    m.recipients = {{QStringLiteral("ann@home.test"), {}}};
     QElapsedTimer clock;
     clock.start();
     const Outcome o = send(m);
@@ -283,19 +283,21 @@ TEST_F(SmtpSenderTest, AnUnsafeAddressOrNoServerSendsNothing)
 {
     SmtpServer server;
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
-    QString mail::MailItems::*const fields[] = {&mail::MailItems::fromAddress,
-                                                &mail::MailItems::recipients,
-                                                &mail::MailItems::copies,
-                                                &mail::MailItems::blindCopies};
-    for (QString mail::MailItems::*field : fields) {
+    enum Place { From, To, Cc, Blind };
+    for (const Place place : {From, To, Cc, Blind}) {
         for (const QString &hostile : ovix::test::hostileAddresses()) {
-            SCOPED_TRACE(mail::visibleText(hostile).toStdString());
+            SCOPED_TRACE(std::to_string(place) + ": " + mail::visibleText(hostile).toStdString());
             mail::MailItems m = items(server);
-            m.copies = QStringLiteral("coach@club.test");
-            m.*field = hostile;
+            m.copies = {{QStringLiteral("coach@club.test"), {}}};
+            switch (place) {
+            case From: m.fromAddress = hostile; break;
+            case To: m.recipients.append({hostile, QStringLiteral("Ann Able")}); break;
+            case Cc: m.copies.append({hostile, {}}); break;
+            case Blind: m.blindCopies = {QStringLiteral("b@home.test"), hostile}; break;
+            }
             const Outcome o = send(m);
             EXPECT_EQ(o.events, QStringList{QStringLiteral("failed")});
-            EXPECT_TRUE(o.failure.contains(QLatin1Char('"') + mail::visibleText(hostile) +
+            EXPECT_TRUE(o.failure.contains(QLatin1Char('"') + mail::visibleText(hostile).trimmed() +
                                            QLatin1Char('"')))
                 << qPrintable(o.failure);
         }
@@ -312,26 +314,31 @@ TEST_F(SmtpSenderTest, AnUnsafeAddressOrNoServerSendsNothing)
     EXPECT_EQ(server.messages().size(), 1);
 }
 
-// A name holding ";" (written as a names list entry) stays beside its own address, and so
-// does every name after it; a name starting with a quote and holding a "\" reads back as
-// given.
+// Each name stays beside its own address: one holding ";" or ",", one starting with a
+// quote and holding a "\" read back as given. A names list typed beside an addresses
+// list (the Cc box's) keeps a ";" of a name in the quotes of its entry.
 TEST_F(SmtpSenderTest, NamesStayWithTheirAddresses)
 {
     SmtpServer server;
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    const QList<mail::Mailbox> boxes = {
+        {QStringLiteral("lee@home.test"), QStringLiteral("Lee; Jr Aa")},
+        {QStringLiteral("bob@home.test"), QStringLiteral("\"Bud\" O\\Neil")},
+        {QStringLiteral("cy@home.test"), QStringLiteral("Cole, Cy")}};
     mail::MailItems m = items(server);
-    m.recipients = QStringLiteral("lee@home.test; bob@home.test; cy@home.test");
-    m.recipientNames = QStringList{mail::nameEntry(QStringLiteral("Lee; Jr Aa")),
-                                   mail::nameEntry(QStringLiteral("\"Bud\" O\\Neil")),
-                                   mail::nameEntry(QStringLiteral("Cy Cole"))}
-                           .join(QStringLiteral("; "));
+    m.recipients = boxes;
     const Outcome o = send(m);
     ASSERT_TRUE(o.succeeded) << qPrintable(o.failure);
     EXPECT_EQ(server.messages().value(0).headers.value("to").toString(),
               QStringLiteral("\"Lee; Jr Aa\" <lee@home.test>, \"\\\"Bud\\\" O\\\\Neil\" "
-                             "<bob@home.test>, Cy Cole <cy@home.test>"));
-    EXPECT_EQ(mail::splitNames(m.recipientNames),
-              (QStringList{"Lee; Jr Aa", "\"Bud\" O\\Neil", "Cy Cole"}));
+                             "<bob@home.test>, \"Cole, Cy\" <cy@home.test>"));
+
+    QStringList entries;
+    for (const mail::Mailbox &b : boxes)
+        entries << mail::nameEntry(b.name);
+    EXPECT_EQ(mail::mailboxes(QStringLiteral("lee@home.test;bob@home.test ; cy@home.test;"),
+                              entries.join(QStringLiteral("; "))),
+              boxes);
 }
 
 } // namespace

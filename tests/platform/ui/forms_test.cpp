@@ -7,14 +7,15 @@
 #include "platform/vb/error.h"
 #include "support/screenshot.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAccessible>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -226,6 +227,34 @@ TEST_F(FormsTest, UnloadByNameLeavesAWindowRunningALongAction)
     flushDeletes();
     EXPECT_FALSE(kept);
     EXPECT_TRUE(ui::Forms::all().isEmpty());
+}
+
+// The window's Cancel kept enabled through a long action stays so, the other buttons
+// are off; the action's stop handler runs once, at the first close, and the window
+// closes with the action's end.
+TEST_F(FormsTest, ALongActionKeepsItsCancelAndIsToldOfTheClose)
+{
+    auto *busy = openRecord("1");
+    auto *go = new QPushButton(QStringLiteral("Go"), busy);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), busy);
+    const QPointer<frmRecord> kept(busy);
+    int told = 0;
+    {
+        ui::LongAction action(busy);
+        action.keep(cancel);
+        action.onStop([&told] { ++told; });
+        EXPECT_FALSE(go->isEnabled());
+        EXPECT_TRUE(cancel->isEnabled());
+        EXPECT_FALSE(busy->unload());
+        EXPECT_FALSE(busy->unload(ui::CloseReason::ControlMenu));
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(action.stopRequested());
+    }
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_EQ(busy->reasons,
+              QList<ui::CloseReason>({ui::CloseReason::ControlMenu, ui::CloseReason::ControlMenu}));
+    flushDeletes();
+    EXPECT_FALSE(kept);
 }
 
 TEST_F(FormsTest, UnloadAllGivesEveryWindowTheReasonAndStopsAtARefusal)

@@ -64,33 +64,54 @@ TEST_F(EmailWindowTest, RecipientsByHidingAndChoosing)
     SmtpServer server;
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
     useServer(server);
+    const reports::email::Recipient ann{1, QStringLiteral("Ann Able"),
+                                        QStringLiteral("ann@home.test")};
+    const reports::email::Recipient di{12, QStringLiteral("Di Dunn"),
+                                       QStringLiteral("di@home.test")};
     const struct
     {
         const char *name;
         bool hide;
-        const char *to, *toName, *cc;
+        QList<reports::email::Recipient> to;
+        const char *cc;
         QStringList envelope;
         const char *toHeader, *ccHeader; // nullptr: no such header
     } cases[] = {
-        {"chosen and typed", false, "ann@home.test; di@home.test", "Ann Able; Di Dunn",
-         "coach@club.test", {"ann@home.test", "di@home.test", "coach@club.test"},
-         "Ann Able <ann@home.test>, Di Dunn <di@home.test>", "coach@club.test"},
-        {"typed only", false, "", "", "coach@club.test, mum@home.test",
-         {"coach@club.test", "mum@home.test"}, "coach@club.test, mum@home.test", nullptr},
-        {"hidden, chosen and typed", true, "ann@home.test; di@home.test", "Ann Able; Di Dunn",
+        {"chosen and typed",
+         false,
+         {ann, di},
+         "coach@club.test",
+         {"ann@home.test", "di@home.test", "coach@club.test"},
+         "Ann Able <ann@home.test>, Di Dunn <di@home.test>",
+         "coach@club.test"},
+        {"typed only",
+         false,
+         {},
+         "coach@club.test, mum@home.test",
+         {"coach@club.test", "mum@home.test"},
+         "coach@club.test, mum@home.test",
+         nullptr},
+        {"hidden, chosen and typed",
+         true,
+         {ann, di},
          "coach@club.test",
          {"office@swim.test", "ann@home.test", "di@home.test", "coach@club.test"},
-         "Swim School <office@swim.test>", nullptr},
-        {"hidden, typed with a final ;", true, "", "", "coach@club.test;",
-         {"office@swim.test", "coach@club.test"}, "Swim School <office@swim.test>", nullptr},
+         "Swim School <office@swim.test>",
+         nullptr},
+        {"hidden, typed with a final ;",
+         true,
+         {},
+         "coach@club.test;",
+         {"office@swim.test", "coach@club.test"},
+         "Swim School <office@swim.test>",
+         nullptr},
     };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         frmEmail *w = open();
         const QPointer<frmEmail> alive(w);
-        w->txtTo->setText(QLatin1String(c.to));
-        w->txtToName->setText(QLatin1String(c.toName));
+        w->setRecipients(c.to);
         w->txtCc->setText(QLatin1String(c.cc));
         w->chkBcc->setChecked(c.hide);
         w->txtSubject->setText(QStringLiteral("Lessons"));
@@ -113,38 +134,64 @@ TEST_F(EmailWindowTest, RecipientsByHidingAndChoosing)
     }
 }
 
-// The lists as the window hands them over: one final ";" goes, a final "; " stays.
+// The lists as the window hands them over: each chosen person's addresses (two in one
+// field, ";" or "," between them) beside that person's name; the typed ones beside the
+// Cc names in their places; hidden, every address a blind copy and the message to the
+// sender under its own name, ";" and all. Empty entries go nowhere.
 TEST(EmailRecipients, TheListsOfEachCase)
 {
+    using reports::email::Recipient;
+    const Recipient kim{7, QStringLiteral("Kim; Lee"), QStringLiteral("a@x.test, b@x.test;")};
+    const Recipient mary{8, QStringLiteral("Mary Ames"), QStringLiteral("m@x.test")};
+    const mail::Mailbox office{QStringLiteral("o@x.test"), QStringLiteral("Swim; Dive Centre")};
+    const auto box = [](const char *address, const QString &name = {}) {
+        return mail::Mailbox{QLatin1String(address), name};
+    };
     const struct
     {
+        const char *what;
         bool hide;
-        const char *to, *cc;
-        const char *recipients, *copies, *blind;
+        QList<Recipient> to;
+        const char *cc;
+        QString ccName;
+        QList<mail::Mailbox> recipients, copies;
+        QStringList blind;
     } cases[] = {
-        {false, "a@x.test;", "c@x.test;", "a@x.test", "c@x.test", ""},
-        {false, "", "c@x.test;", "c@x.test", "", ""},
-        {true, "a@x.test; b@x.test", "c@x.test", "o@x.test", "", "a@x.test; b@x.test; c@x.test"},
-        {true, "a@x.test", "", "o@x.test", "", "a@x.test; "},
-        {true, "", "c@x.test;", "o@x.test", "", "c@x.test"},
-        {true, "", "c@x.test; ", "o@x.test", "", "c@x.test; "},
+        {"chosen and typed",
+         false,
+         {kim, mary},
+         "c@x.test; d@x.test;",
+         mail::nameEntry(QStringLiteral("Smith; Sons")),
+         {box("a@x.test", kim.name), box("b@x.test", kim.name), box("m@x.test", mary.name)},
+         {box("c@x.test", QStringLiteral("Smith; Sons")), box("d@x.test")},
+         {}},
+        {"typed only", false, {}, "c@x.test;", {}, {box("c@x.test")}, {}, {}},
+        {"hidden, chosen and typed",
+         true,
+         {kim, mary},
+         "c@x.test",
+         {},
+         {office},
+         {},
+         {"a@x.test", "b@x.test", "m@x.test", "c@x.test"}},
+        {"hidden, typed with a final \"; \"",
+         true,
+         {},
+         "c@x.test; ",
+         {},
+         {office},
+         {},
+         {"c@x.test"}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.to) + " / " + c.cc);
+        SCOPED_TRACE(c.what);
         mail::MailItems items;
-        reports::email::SetRecipients(items, {QLatin1String(c.to), {}, QLatin1String(c.cc), {},
-                                              c.hide, QStringLiteral("o@x.test"),
-                                              QStringLiteral("Office")});
-        EXPECT_EQ(items.recipients, QLatin1String(c.recipients));
-        EXPECT_EQ(items.copies, QLatin1String(c.copies));
-        EXPECT_EQ(items.blindCopies, QLatin1String(c.blind));
+        reports::email::SetRecipients(
+            items, {c.to, QLatin1String(c.cc), c.ccName, c.hide, office.address, office.name});
+        EXPECT_EQ(items.recipients, c.recipients);
+        EXPECT_EQ(items.copies, c.copies);
+        EXPECT_EQ(items.blindCopies, c.blind);
     }
-    // Hidden, the message goes to the sender under its own name, ";" and all.
-    mail::MailItems items;
-    reports::email::SetRecipients(items, {QStringLiteral("a@x.test"), {}, {}, {}, true,
-                                          QStringLiteral("o@x.test"),
-                                          QStringLiteral("Swim; Dive Centre")});
-    EXPECT_EQ(mail::splitNames(items.recipientNames), QStringList{"Swim; Dive Centre"});
 }
 
 // A failure shows the server's explanation and keeps everything typed, the Cc addresses
@@ -157,9 +204,7 @@ TEST_F(EmailWindowTest, AFailureKeepsEverythingAndAHiddenAttemptStartsAfresh)
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
     useServer(server);
     frmEmail *w = open();
-    w->txtTo->setText(QStringLiteral("ann@home.test"));
-    w->txtToName->setText(QStringLiteral("Ann Able"));
-    w->ToFriendly->setPlainText(QStringLiteral("Ann Able (ann@home.test)"));
+    w->AddressTo(QStringLiteral("ann@home.test"), QStringLiteral("Ann Able"), QStringLiteral("1"));
     w->txtCc->setText(QStringLiteral("coach@club.test, gone@home.test"));
     w->txtSubject->setText(QStringLiteral("Lessons"));
     w->txtMsg->setPlainText(QStringLiteral("See you."));
@@ -169,8 +214,10 @@ TEST_F(EmailWindowTest, AFailureKeepsEverythingAndAHiddenAttemptStartsAfresh)
               Failed + "550 5.1.1 <gone@home.test>: Recipient address rejected: no such user");
     EXPECT_EQ(script->shown().last().icon, 0);
     EXPECT_EQ(w->txtCc->text(), QStringLiteral("coach@club.test; gone@home.test"));
-    EXPECT_EQ(w->txtTo->text(), QStringLiteral("ann@home.test"));
-    EXPECT_EQ(w->txtToName->text(), QStringLiteral("Ann Able"));
+    EXPECT_EQ(w->recipients(),
+              (QList<reports::email::Recipient>{
+                  {1, QStringLiteral("Ann Able"), QStringLiteral("ann@home.test")}}));
+    EXPECT_EQ(w->strIDs(), QStringLiteral("1"));
     EXPECT_EQ(w->ToFriendly->toPlainText(), QStringLiteral("Ann Able (ann@home.test)"));
     EXPECT_EQ(w->txtSubject->text(), QStringLiteral("Lessons"));
     EXPECT_EQ(w->txtMsg->toPlainText(), QStringLiteral("See you."));
@@ -325,8 +372,6 @@ TEST_F(EmailWindowTest, TheSetupWarningShowsOnceAtLoad)
     EXPECT_EQ(w->caption(), QStringLiteral("Send Email"));
     EXPECT_EQ(w->FromLabel->text(), QStringLiteral("Swim School"));
     EXPECT_EQ(w->FromAddressLabel->text(), QStringLiteral("office@swim.test"));
-    EXPECT_FALSE(w->txtTo->isVisible());
-    EXPECT_FALSE(w->txtToName->isVisible());
     EXPECT_FALSE(w->txtCcName->isVisible());
     EXPECT_TRUE(w->txtCc->isVisible());
     EXPECT_TRUE(w->ToFriendly->isReadOnly());
@@ -420,8 +465,7 @@ TEST_F(EmailWindowTest, AnAddressThatWouldBreakIntoTheConversationIsRefused)
                        place == Sender ? address : QStringLiteral("office@swim.test"));
             frmEmail *w = open();
             if (place == To) {
-                w->txtTo->setText(address);
-                w->txtToName->setText(QStringLiteral("Ann Able"));
+                w->AddressTo(address, QStringLiteral("Ann Able"), QStringLiteral("1"));
             } else if (place == Stored) {
                 w->setStrIDs(QStringLiteral("1"));
                 w->lblSelectTo_Click();
@@ -429,7 +473,7 @@ TEST_F(EmailWindowTest, AnAddressThatWouldBreakIntoTheConversationIsRefused)
                     ui::Forms::find(QStringLiteral("frmEmailRecipients")));
                 ASSERT_NE(chooser, nullptr);
                 chooser->cmdOK->click();
-                ASSERT_EQ(w->txtTo->text(), address);
+                ASSERT_EQ(w->recipients().value(0).address, address);
             }
             w->txtCc->setText(place == Cc ? QStringLiteral("coach@club.test; ") + address
                                           : QStringLiteral("coach@club.test"));
@@ -449,44 +493,57 @@ TEST_F(EmailWindowTest, AnAddressThatWouldBreakIntoTheConversationIsRefused)
     EXPECT_TRUE(server.messages().isEmpty());
 }
 
-// A person whose name holds ";": chosen with another, opened from the person's window, or
-// a company so named in Cc with a typed address after it: each name stays beside its own
-// address.
-TEST_F(EmailWindowTest, ANameWithASemicolonKeepsItsAddress)
+// People chosen together, one whose name holds ";", one with two addresses in her
+// field (";" between them) and one with two (","), beside another; the person with two
+// addresses opened from her own window; a company so named in Cc with a typed address
+// after it: each name stays beside its own addresses in the headers as they arrive.
+TEST_F(EmailWindowTest, ANameWithASemicolonOrTwoAddressesKeepsItsAddresses)
 {
     SmtpServer server;
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
     useServer(server);
-    Global::DbConnection().execute(
-        QStringLiteral("INSERT INTO Students VALUES (30, 'Lee; Jr', 'Aa', 'lee@home.test', 'N', "
-                       "'Y', 'N')"));
+    for (const char *person : {"30, 'Lee; Jr', 'Aa', 'lee@home.test'",
+                               "31, 'Kim', 'Abbot', 'kim@work.test; kim@home.test'",
+                               "32, 'Mary', 'Ames', 'mary@home.test, mary@work.test'"})
+        Global::DbConnection().execute(QStringLiteral("INSERT INTO Students VALUES (%1, 'N', "
+                                                      "'Y', 'N')")
+                                           .arg(QLatin1String(person)));
 
     frmEmail *chosen = open();
-    chosen->setStrIDs(QStringLiteral("30,1"));
+    chosen->setStrIDs(QStringLiteral("30,1,31,32"));
     chosen->lblSelectTo_Click();
     auto *chooser =
         qobject_cast<frmEmailRecipients *>(ui::Forms::find(QStringLiteral("frmEmailRecipients")));
     ASSERT_NE(chooser, nullptr);
     chooser->cmdOK->click();
     EXPECT_EQ(chosen->ToFriendly->toPlainText(),
-              QStringLiteral("Lee; Jr Aa (lee@home.test); Ann Able (ann@home.test)"));
+              QStringLiteral("Lee; Jr Aa (lee@home.test); Kim Abbot (kim@work.test; "
+                             "kim@home.test); Ann Able (ann@home.test); Mary Ames "
+                             "(mary@home.test, mary@work.test)"));
+    EXPECT_EQ(chosen->strIDs(), QStringLiteral("30,31,1,32"));
     EXPECT_EQ(send(chosen), Sent);
 
-    core::EmailPerson(QStringLiteral("lee@home.test"), QStringLiteral("Lee; Jr Aa"),
-                      QStringLiteral("30"));
+    core::EmailPerson(QStringLiteral("kim@work.test; kim@home.test"), QStringLiteral("Kim; Abbot"),
+                      QStringLiteral("31"));
     auto *person = qobject_cast<frmEmail *>(ui::Forms::find(core::EmailWindowName));
     ASSERT_NE(person, nullptr);
-    EXPECT_EQ(person->ToFriendly->toPlainText(), QStringLiteral("Lee; Jr Aa (lee@home.test)"));
+    EXPECT_EQ(person->ToFriendly->toPlainText(),
+              QStringLiteral("Kim; Abbot (kim@work.test; kim@home.test)"));
+    EXPECT_EQ(person->strIDs(), QStringLiteral("31"));
     person->txtCcName->setText(mail::nameEntry(QStringLiteral("Smith; Sons")));
     person->txtCc->setText(QStringLiteral("office@smith.test, ann@home.test"));
     EXPECT_EQ(send(person), Sent);
 
     const auto received = server.messages();
     ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0].to, (QStringList{"lee@home.test", "kim@work.test", "kim@home.test",
+                                           "ann@home.test", "mary@home.test", "mary@work.test"}));
     EXPECT_EQ(received[0].headers.value("to").toString(),
-              QStringLiteral("\"Lee; Jr Aa\" <lee@home.test>, Ann Able <ann@home.test>"));
+              QStringLiteral("\"Lee; Jr Aa\" <lee@home.test>, Kim Abbot <kim@work.test>, Kim "
+                             "Abbot <kim@home.test>, Ann Able <ann@home.test>, Mary Ames "
+                             "<mary@home.test>, Mary Ames <mary@work.test>"));
     EXPECT_EQ(received[1].headers.value("to").toString(),
-              QStringLiteral("\"Lee; Jr Aa\" <lee@home.test>"));
+              QStringLiteral("\"Kim; Abbot\" <kim@work.test>, \"Kim; Abbot\" <kim@home.test>"));
     EXPECT_EQ(received[1].headers.value("cc").toString(),
               QStringLiteral("\"Smith; Sons\" <office@smith.test>, ann@home.test"));
 }
@@ -529,7 +586,7 @@ TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
                       QStringLiteral("1"));
     auto *person = qobject_cast<frmEmail *>(ui::Forms::find(core::EmailWindowName));
     ASSERT_NE(person, nullptr);
-    EXPECT_EQ(person->txtTo->text(), QStringLiteral("ann@home.test"));
+    EXPECT_EQ(person->recipients().value(0).address, QStringLiteral("ann@home.test"));
     EXPECT_EQ(person->strIDs(), QStringLiteral("1"));
 
     const shell::MenuItem *item = shell::FindMenuItem(QStringLiteral("mnuUtilitiesSendEmail"));
@@ -543,7 +600,7 @@ TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
     EXPECT_EQ(ui::LoadWindowByName(item->window), menu);
     auto *shared = qobject_cast<frmEmail *>(menu);
     ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(shared->txtTo->text(), QString());
+    EXPECT_TRUE(shared->recipients().isEmpty());
 
     const QString page = dir.write(
         QStringLiteral("class list page.htm"),

@@ -62,7 +62,8 @@ protected:
 };
 
 // Each picture, clicked twice: two new e-mail windows, shown, with the fields of the
-// record (a company fills the Cc boxes and leaves the To boxes and the IDs empty).
+// record: the person whole (name and address together) and the IDs; a company fills the
+// Cc boxes and leaves To and the IDs empty.
 TEST_F(EmailOpenersTest, EachRecordWindowOpensANewFilledWindow)
 {
     const qint32 student = addStudent(QStringLiteral("Mo"), QStringLiteral("Li"));
@@ -129,8 +130,8 @@ TEST_F(EmailOpenersTest, EachRecordWindowOpensANewFilledWindow)
         ASSERT_EQ(windows.size(), before + 2) << "a new window each time";
         frmEmail *w = windows.last();
         EXPECT_TRUE(w->isVisible());
-        EXPECT_EQ(w->txtTo->text(), c.to);
-        EXPECT_EQ(w->txtToName->text(), c.toName);
+        const QList<reports::email::Recipient> person = {{c.ids.toInt(), c.toName, c.to}};
+        EXPECT_EQ(w->recipients(), c.to.isEmpty() ? QList<reports::email::Recipient>() : person);
         EXPECT_EQ(w->ToFriendly->toPlainText(), c.friendly);
         EXPECT_EQ(w->strIDs(), c.ids);
         EXPECT_EQ(w->txtCc->text(), c.cc);

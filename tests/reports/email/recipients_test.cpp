@@ -16,8 +16,11 @@
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
+
+using reports::email::Recipient;
 
 QStringList texts(const QListWidget *list)
 {
@@ -180,8 +183,9 @@ TEST_F(RecipientsTest, OkWritesTheChoiceBack)
     c->cmdOK->click();
     flush();
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmEmailRecipients")), nullptr);
-    EXPECT_EQ(mail->txtTo->text(), QStringLiteral("bob@home.test; cy@staff.test; di@home.test"));
-    EXPECT_EQ(mail->txtToName->text(), QStringLiteral("bob baker; Cy Cole; Di Dunn"));
+    EXPECT_EQ(mail->recipients(), (QList<Recipient>{{2, "bob baker", "bob@home.test"},
+                                                    {5, "Cy Cole", "cy@staff.test"},
+                                                    {12, "Di Dunn", "di@home.test"}}));
     EXPECT_EQ(mail->ToFriendly->toPlainText(),
               QStringLiteral("bob baker (bob@home.test); Cy Cole (cy@staff.test); Di Dunn "
                              "(di@home.test)"));
@@ -192,8 +196,8 @@ TEST_F(RecipientsTest, OkWritesTheChoiceBack)
     EXPECT_EQ(ids(c->cboTo), (QList<int>{2, 5, 12}));
     c->cmdRemoveAll->click();
     c->cmdOK->click();
-    for (const QString &text : {mail->txtTo->text(), mail->txtToName->text(),
-                                mail->ToFriendly->toPlainText(), mail->strIDs()})
+    EXPECT_TRUE(mail->recipients().isEmpty());
+    for (const QString &text : {mail->ToFriendly->toPlainText(), mail->strIDs()})
         EXPECT_EQ(text, QString());
 }
 
@@ -210,7 +214,7 @@ TEST_F(RecipientsTest, TheWindowItWasOpenedOn)
     c->cmdOK->click();
     EXPECT_EQ(other->strIDs(), QStringLiteral("5,120"));
     EXPECT_EQ(mail->strIDs(), QStringLiteral("1"));
-    EXPECT_EQ(mail->txtTo->text(), QString());
+    EXPECT_TRUE(mail->recipients().isEmpty());
 
     c = choose(other, QStringLiteral("2"));
     other->unload();
@@ -218,9 +222,93 @@ TEST_F(RecipientsTest, TheWindowItWasOpenedOn)
     c->cmdOK->click();
     flush();
     EXPECT_EQ(mail->strIDs(), QStringLiteral("1"));
-    EXPECT_EQ(mail->txtTo->text(), QString());
+    EXPECT_TRUE(mail->recipients().isEmpty());
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmEmailRecipients")), nullptr);
     EXPECT_EQ(script->shown().size(), 0);
+}
+
+// The chooser left open on "Students" or "Employees" by one e-mail window is opened by a
+// second, whose people are a student and an employee: it opens on "All" with both
+// chosen, and OK gives that window both.
+TEST_F(RecipientsTest, AnEarlierWindowsFilterDropsNoOne)
+{
+    for (const bool students : {true, false}) {
+        SCOPED_TRACE(students ? "Students" : "Employees");
+        frmEmailRecipients *c = choose(mail, QStringLiteral("1"));
+        (students ? c->optStudents : c->optEmployees)->click();
+        auto *other = qobject_cast<frmEmail *>(ui::CreateWindowByName(core::EmailWindowName));
+        other->showForm();
+        ASSERT_EQ(choose(other, QStringLiteral("5,12")), c);
+        EXPECT_TRUE(c->optAll->isChecked());
+        EXPECT_EQ(ids(c->cboTo), (QList<int>{5, 12}));
+        EXPECT_EQ(ids(c->cboAll), (QList<int>{1, 2, 120}));
+        c->cmdOK->click();
+        EXPECT_EQ(other->recipients(), (QList<Recipient>{{5, "Cy Cole", "cy@staff.test"},
+                                                         {12, "Di Dunn", "di@home.test"}}));
+        EXPECT_EQ(other->strIDs(), QStringLiteral("5,12"));
+        other->unload();
+        flush();
+    }
+}
+
+// Lists that cannot be read say so and hold no choice: OK leaves the window's people and
+// IDs as they were, and so does OK after a second window's failed opening of a chooser
+// that held the first window's choice. Once the people can be read, a filter click makes
+// the lists from the window's IDs.
+TEST_F(RecipientsTest, AFailedLoadLeavesTheWindowsRecipients)
+{
+    const QList<Recipient> ann = {{1, "Ann Able", "ann@home.test"}};
+    mail->AddressTo(QStringLiteral("ann@home.test"), QStringLiteral("Ann Able"),
+                    QStringLiteral("1"));
+    auto *other = qobject_cast<frmEmail *>(ui::CreateWindowByName(core::EmailWindowName));
+    other->showForm();
+    other->AddressTo(QStringLiteral("cy@staff.test"), QStringLiteral("Cy Cole"),
+                     QStringLiteral("5"));
+    // Renamed on the file itself, beneath the program's statements.
+    const auto breakPeople = [](bool broken) {
+        ASSERT_EQ(sqlite3_exec(Global::DbConnection().handle(),
+                               broken ? "ALTER TABLE Students RENAME TO Gone"
+                                      : "ALTER TABLE Gone RENAME TO Students",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+    };
+    for (const bool chooserHeldAChoice : {false, true}) {
+        SCOPED_TRACE(chooserHeldAChoice ? "after another window's choice" : "first opening");
+        frmEmailRecipients *c = nullptr;
+        if (chooserHeldAChoice) {
+            c = choose(other, other->strIDs());
+            ASSERT_EQ(ids(c->cboTo), QList<int>{5});
+        }
+        breakPeople(true);
+        script->answer(ui::vbOK);
+        c = choose(mail, mail->strIDs());
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(c->cboTo->count(), 0);
+        breakPeople(false);
+        c->cmdOK->click();
+        flush();
+        EXPECT_EQ(mail->recipients(), ann);
+        EXPECT_EQ(mail->strIDs(), QStringLiteral("1"));
+        EXPECT_EQ(mail->ToFriendly->toPlainText(), QStringLiteral("Ann Able (ann@home.test)"));
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmEmailRecipients")), nullptr);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+    EXPECT_EQ(other->recipients(), (QList<Recipient>{{5, "Cy Cole", "cy@staff.test"}}));
+
+    breakPeople(true);
+    script->answer(ui::vbOK);
+    frmEmailRecipients *c = choose(mail, mail->strIDs());
+    breakPeople(false);
+    c->optStudents->click();
+    EXPECT_EQ(ids(c->cboTo), QList<int>{1});
+    c->cboAll->setCurrentItem(entry(c->cboAll, QStringLiteral("Dunn, Di")));
+    c->cmdAdd->click();
+    c->cmdOK->click();
+    EXPECT_EQ(mail->recipients(), (QList<Recipient>{{1, "Ann Able", "ann@home.test"},
+                                                    {12, "Di Dunn", "di@home.test"}}));
+    EXPECT_EQ(mail->strIDs(), QStringLiteral("1,12"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/globalsettings.h"
 #include "mailmergefixture.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 // Stands in, under the name it is registered with, for a window the chooser calls back.
 class ChooserCallee : public ui::Form
@@ -160,6 +162,39 @@ TEST_F(ChooserTest, EachLetterNameCallsItsWindowBack)
     w->cmdOther_Click();
     EXPECT_TRUE(script->shown().last().text.contains("frmTickExport"));
     EXPECT_TRUE(ChooserCallee::calls.isEmpty());
+    EXPECT_FALSE(loaded());
+}
+
+// The window a choice goes to is still making an earlier run (the mail merge centre's
+// export, say): the choice is not handed over to be lost there. The chooser says so and
+// stays, its buttons on; once that run is over, Create hands the template over.
+TEST_F(ChooserTest, AWindowStillBusyIsHandedNothing)
+{
+    frmLetters *w = open(QStringLiteral("All Cards"), false, QStringLiteral("*.dot"));
+    touch("Sample letter.dotx");
+    w->LoadLetter(QStringLiteral("All Cards"), false, QStringLiteral("*.dot"));
+    w->flbTemplates->setCurrentRow(0);
+    ui::Form *centre = ui::LoadWindowByName(QStringLiteral("frmMailM"));
+    centre->setCaption(QStringLiteral("Export for Mail Merge"));
+    {
+        ui::LongAction run(centre);
+        ASSERT_TRUE(run.started());
+        script->answer(ui::vbOK);
+        w->cmdOK->click();
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Letter Options"));
+        EXPECT_EQ(script->shown()[0].text,
+                  QStringLiteral("\"Export for Mail Merge\" is still making what was asked of "
+                                 "it before. "
+                                 "Please choose again once it is done."));
+        EXPECT_TRUE(ChooserCallee::calls.isEmpty());
+        EXPECT_TRUE(loaded());
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_TRUE(w->cmdOK->isEnabled());
+    }
+    w->cmdOK->click();
+    EXPECT_EQ(ChooserCallee::calls, QStringList{"frmMailM.CreateTheLetter(All Cards, " + letters +
+                                                "/Sample letter.dotx)"});
     EXPECT_FALSE(loaded());
 }
 

@@ -1,24 +1,26 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
+#include "core/imodvista.h"
 #include "mailmergefixture.h"
 #include "platform/office/docxfixture.h"
+#include "platform/office/docxmerge.h"
+#include "platform/os/folders.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
-#include "platform/office/docxmerge.h"
 #include "reports/mailmerge/frmletters.h"
 #include "reports/mailmerge/frmmailm.h"
 #include "reports/mailmerge/mailmerge.h"
 #include "reports/run/frmloadingrpt.h"
 #include "shell/appfiles.h"
-#include "platform/os/folders.h"
-#include "core/imodvista.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -284,6 +286,68 @@ TEST_F(StatementsTest, ARunStartsOnceAndEndsQuietlyWhenAWindowOfItCloses)
             flush();
         }
     }
+}
+
+// During a statements run the user clicks "Create Letters", another window's "Find
+// File..." opens the chooser again, and its Create is clicked, pressed by Enter, given a
+// double-click on the template and reached by name: one run, one document. The chooser,
+// busy with the run it started, is not shown again and says why; it goes with the run.
+TEST_F(StatementsTest, CreateLettersAndTheChooserDuringARunStartNoSecondRun)
+{
+    const QString letters = Global::CentreSettings().DataFilesDirectory() + "/Letters";
+    QDir().mkpath(letters);
+    ASSERT_TRUE(QFile::copy(makeTemplate(3), letters + "/my statement.dotx"));
+    OpenedUrls opened;
+    auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
+    w->showForm();
+    w->tree->setCurrentItem(w->tree->topLevelItem(0)->child(0)); // Statements
+    QTest::mouseClick(w->cmdLetters, Qt::LeftButton);
+    const QPointer<frmLetters> chooser =
+        qobject_cast<frmLetters *>(ui::Forms::find(QStringLiteral("frmLetters")));
+    ASSERT_TRUE(chooser);
+    chooser->txtFrom->setText(QStringLiteral("05/02/2026"));
+    chooser->txtTo->setText(QStringLiteral("28/02/2026"));
+    chooser->flbTemplates->setCurrentRow(0);
+    bool acted = false, shownAgain = true;
+    script->answer(ui::vbOK); // the reopened chooser's refusal
+    QTimer::singleShot(0, w, [&] {
+        acted = true;
+        QTest::mouseClick(w->cmdLetters, Qt::LeftButton);
+        w->cmdLetters_Click();
+        // Reopened as the tick sheet and certificate windows open it.
+        chooser->showForm();
+        ui::callByName(chooser, QStringLiteral("LoadLetter"),
+                       {QStringLiteral("Tick Sheets"), false, QStringLiteral("*.xlt")});
+        shownAgain = chooser->isVisible();
+        QTest::mouseClick(chooser->cmdOK, Qt::LeftButton);
+        QTest::keyClick(chooser->flbTemplates, Qt::Key_Return);
+        QListWidgetItem *item = chooser->flbTemplates->item(0);
+        ASSERT_TRUE(item);
+        QTest::mouseDClick(chooser->flbTemplates->viewport(), Qt::LeftButton, {},
+                           chooser->flbTemplates->visualItemRect(item).center());
+        chooser->cmdOK_Click();
+        chooser->cmdOther_Click();
+    });
+    QTest::mouseClick(chooser->cmdOK, Qt::LeftButton);
+    ASSERT_TRUE(acted);
+    EXPECT_FALSE(shownAgain) << "the busy chooser came back";
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Letter Options"));
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("The template chosen before is still in use. Please try again once "
+                             "the letters or statements being made are done."));
+    ASSERT_EQ(opened.files().size(), 1);
+    const QString doc = QString::fromStdString(
+        ovix::test::ReadZipPart(opened.files().first(), "word/document.xml"));
+    EXPECT_EQ(doc.count("<w:sectPr>"), 2); // Ann and Bob, once each
+    QFile::remove(opened.files().first());
+    flush();
+    EXPECT_FALSE(chooser);
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmMailM")), w);
+    EXPECT_TRUE(w->cmdLetters->isEnabled());
+    EXPECT_FALSE(ui::Hourglass::isShown());
+    w->unload();
+    flush();
 }
 
 TEST_F(StatementsTest, TheShippedSamplesMergeWhole)
