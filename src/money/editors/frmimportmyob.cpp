@@ -228,6 +228,9 @@ void frmImportMYOB::Command1_Click()
     ui::LongAction action(this);
     if (!action.started())
         return;
+    // The paths stay as they were when Start was pressed.
+    action.disable(txtAccSave);
+    action.disable(txtTaxSave);
     if (!txtAccSave->text().isEmpty()) {
         if (!imodGlobalSubs::CheckFileExists(txtAccSave->text()) == 0) {
             ui::Dialogs::msgBox(QStringLiteral("The file you specified for importing General "

@@ -331,7 +331,8 @@ TEST_F(ImportFiles, ARowThatFailsAbortsTheImport)
         lines({typeMismatch.arg("Import Tax Codes", "Data type mismatch: the value cannot be "
                                                     "stored in the field 'TaxPercentage'.")}));
     EXPECT_EQ(script->shown()[0].icon, ui::vbCritical);
-    EXPECT_NE(window(), nullptr);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->Command1->isEnabled() && window()->txtTaxSave->isEnabled());
     EXPECT_EQ(newTaxCodes(), QStringList{"Z1|Zed|5"});
 
     runSqlite("CREATE TRIGGER FailSecond BEFORE INSERT ON Accounts WHEN NEW.AccountNo = '4-5100' "
@@ -431,7 +432,7 @@ TEST_F(ImportFiles, ALongFileShowsItsProgressAndStopsWhenClosed)
     w->txtTaxSave->setText(dir.write(QStringLiteral("big.txt"), tax));
 
     QStringList counts, loadedUp;
-    bool buttonsOff = true;
+    bool buttonsOff = true; // and the paths
     QTimer watch;
     watch.setInterval(0);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -441,7 +442,10 @@ TEST_F(ImportFiles, ALongFileShowsItsProgressAndStopsWhenClosed)
             return;
         counts << progress->lblCurrent->text();
         loadedUp = progress->loadedUp;
-        buttonsOff = buttonsOff && !w->Command1->isEnabled() && !w->Command3->isEnabled();
+        for (QWidget *c :
+             std::initializer_list<QWidget *>{w->Command1, w->Command3, w->cmdAccFind,
+                                              w->cmdTaxFind, w->txtAccSave, w->txtTaxSave})
+            buttonsOff = buttonsOff && !c->isEnabled();
         w->Command1_Click(); // refused: no box, no second import
         if (counts.size() == 3)
             w->unload(ui::CloseReason::ControlMenu);
