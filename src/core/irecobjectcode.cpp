@@ -184,7 +184,8 @@ void FillListFromSql(QWidget *list, const QString &sql, int keepItems)
     auto rs = OpenRecordset(sql);
     QStringList texts;
     while (!rs->eof()) {
-        texts << vb::CStr(rs->value(0));
+        // A Null (a name a file of another version or an import left out) is empty text.
+        texts << vb::CStr(vb::Nz(rs->value(0)));
         rs->moveNext();
     }
     rs->close();

@@ -46,8 +46,8 @@ QString GetStringField(const QString &table, const QString &keyColumn, qint32 ke
 void LoadListFromSql(QWidget *form, QWidget *list, const QString &sql);
 
 // Adds the first column of every row of the query to a list box or combo box,
-// after clearing it unless keepItems is nonzero. The selection is not touched.
-// Failures (a bad statement, a Null value) reach the caller.
+// after clearing it unless keepItems is nonzero; a Null value is added as empty
+// text. The selection is not touched. Failures (a bad statement) reach the caller.
 void FillListFromSql(QWidget *list, const QString &sql, int keepItems);
 
 // enable true: every bound control whose tag has no "/R" is enabled and gets the

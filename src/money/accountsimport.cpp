@@ -1,5 +1,6 @@
 #include "accountsimport.h"
 
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
@@ -7,6 +8,8 @@
 #include "platform/jet/sql/error.h"
 
 #include <QHash>
+#include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -14,9 +17,13 @@ namespace imodMoney {
 
 namespace {
 
-// Called for each field that ends (its number from 0, its text, whether the record
-// ends with it); a record ends at a carriage return.
-using FieldSink = std::function<void(int field, const QString &text, bool recordEnd)>;
+// The fields of one record in their order; the last one ended at its carriage return.
+using Record = QStringList;
+
+// Stores one field of a record into the new row: its number from 0, its text, whether
+// it is the record's last.
+using FieldStore =
+    std::function<void(jet::Recordset &, int field, const QString &value, bool last)>;
 
 // The text after the header line, or nothing when the first line is not the header.
 std::optional<QString> afterHeader(const QString &text, const QString &header)
@@ -33,38 +40,83 @@ std::optional<QString> afterHeader(const QString &text, const QString &header)
     return text.mid(end);
 }
 
-void readRecords(const QString &text, const FieldSink &sink)
+// The records that make rows: a comma ends a field, a carriage return the record, a line
+// feed empties the field read so far. A record becomes a row once its first comma is
+// read; one without a closing carriage return is not saved.
+QList<Record> readRecords(const QString &text)
 {
+    QList<Record> records;
+    Record fields;
     QString buffer;
-    int field = 0;
     for (const QChar c : text) {
         if (c == QLatin1Char(',')) {
-            sink(field, buffer, false);
-            ++field;
+            fields << buffer;
             buffer.clear();
         } else if (c == QLatin1Char('\r')) {
-            sink(field, buffer, true);
+            fields << buffer;
+            if (fields.size() > 1)
+                records << fields;
+            fields.clear();
             buffer.clear();
-            field = 0;
         } else if (c == QLatin1Char('\n')) {
             buffer.clear();
         } else {
             buffer += c;
         }
     }
+    return records;
 }
 
-// Reads the records into rows of the table; a row refused as a duplicate is
-// counted, any other failure ends the import.
+// Inside a catch block: whether the error being handled is the table's refusal of a
+// repeated key or unique value.
+bool refusedAsDuplicate()
+{
+    try {
+        throw;
+    } catch (const jet::Error &e) {
+        return e.isDuplicateKey();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Adds the record as a new row: false when the table refused it as a duplicate (the
+// row is dropped); any other failure drops it and reaches the caller.
+bool writeRecord(jet::Recordset &rs, const Record &fields, const FieldStore &store)
+{
+    rs.addNew();
+    try {
+        for (int i = 0; i < fields.size(); ++i)
+            store(rs, i, fields[i], i == fields.size() - 1);
+        rs.update();
+    } catch (...) {
+        try {
+            rs.cancelUpdate();
+        } catch (...) {
+            // The failure being handled is the one to tell.
+        }
+        if (refusedAsDuplicate())
+            return false;
+        throw;
+    }
+    return true;
+}
+
+// Writes the records as rows of the table, batch by batch, each batch one transaction;
+// `finish` runs after the last record, in the last batch's transaction (under a
+// savepoint of its own: its failure keeps the batch's rows).
 ImportResult importRows(const QString &text, const QString &header, const QString &table,
-                        const std::function<void(jet::Recordset &, int, const QString &, bool)> &store)
+                        const FieldStore &store, const std::function<void()> &finish,
+                        const ImportProgress &progress)
 {
     ImportResult result;
-    const std::optional<QString> records = afterHeader(text, header);
-    if (!records) {
+    const std::optional<QString> body = afterHeader(text, header);
+    if (!body) {
         result.outcome = ImportOutcome::InvalidFormat;
         return result;
     }
+    const QList<Record> records = readRecords(*body);
+    const qint32 total = qint32(records.size());
     // A table that cannot be opened ends the import before any row, as a failing row does.
     std::optional<jet::Recordset> opened;
     try {
@@ -76,47 +128,58 @@ ImportResult importRows(const QString &text, const QString &header, const QStrin
         return result;
     }
     jet::Recordset &rs = *opened;
-    bool adding = false;
-    try {
-        readRecords(*records, [&](int field, const QString &value, bool recordEnd) {
-            if (result.outcome == ImportOutcome::Aborted)
-                return;
-            try {
-                if (field == 0 && !recordEnd) {
-                    rs.addNew();
-                    adding = true;
-                }
-                if (adding)
-                    store(rs, field, value, recordEnd);
-                if (recordEnd && adding) {
-                    adding = false;
-                    rs.update();
-                }
-            } catch (...) {
-                const core::ErrorInfo e = core::currentError();
-                if (adding) {
-                    adding = false;
-                    rs.cancelUpdate();
-                }
-                if (e.number == jet::err::Unspecified) {
-                    ++result.skipped;
-                    return;
-                }
-                result.outcome = ImportOutcome::Aborted;
-                result.error = e;
-            }
-        });
-    } catch (...) {
-        result.outcome = ImportOutcome::Aborted;
-        result.error = core::currentError();
-    }
-    if (adding && result.outcome != ImportOutcome::Aborted) {
-        try {
-            rs.cancelUpdate(); // a last record without its carriage return
-        } catch (...) {
+    qint32 done = 0;
+    for (;;) {
+        if (progress && !progress(done, total)) {
+            result.outcome = ImportOutcome::Stopped;
+            return result;
         }
+        const qint32 end = std::min(done + ImportBatchRecords, total);
+        const bool last = end == total;
+        if (done == end && !(last && finish))
+            return result;
+        qint32 added = 0;
+        std::optional<core::ErrorInfo> failed;
+        try {
+            Global::DbTransaction batch;
+            for (; done < end && !failed; ++done) {
+                try {
+                    if (writeRecord(rs, records[done], store))
+                        ++added;
+                    else
+                        ++result.skipped;
+                } catch (...) {
+                    failed = core::currentError();
+                }
+            }
+            if (last && finish && !failed) {
+                try {
+                    Global::DbTransaction removal;
+                    finish();
+                    removal.commit();
+                } catch (...) {
+                    failed = core::currentError();
+                }
+            }
+            // The rows written before a failure stay, unless the database gave up the
+            // whole transaction with it (a lock, a full disk, a failing file).
+            if (!failed || !Global::DbConnection().transactionLost()) {
+                batch.commit();
+                result.saved += added;
+            }
+        } catch (...) {
+            // The batch could not begin or could not be committed: none of it is kept.
+            if (!failed)
+                failed = core::currentError();
+        }
+        if (failed) {
+            result.outcome = ImportOutcome::Aborted;
+            result.error = *failed;
+            return result;
+        }
+        if (last)
+            return result;
     }
-    return result;
 }
 
 } // namespace
@@ -144,25 +207,26 @@ QString MappedAccountType(const QString &fileType)
     return types.value(fileType, RemovedAccountType);
 }
 
-ImportResult ImportTaxCodeText(const QString &text)
+ImportResult ImportTaxCodeText(const QString &text, const ImportProgress &progress)
 {
-    return importRows(text, TaxCodeFileHeader, QStringLiteral("TaxCode"),
-                      [](jet::Recordset &rs, int field, const QString &value, bool recordEnd) {
-                          // Code and description end at their commas; the rate is the
-                          // third field ending the record (a record without its carriage
-                          // return never stores one).
-                          if (field < 2 && !recordEnd)
-                              rs.setValue(field, value);
-                          else if (field == 2 && recordEnd)
-                              rs.setValue(2, value);
-                      });
+    return importRows(
+        text, TaxCodeFileHeader, QStringLiteral("TaxCode"),
+        [](jet::Recordset &rs, int field, const QString &value, bool last) {
+            // Code and description end at their commas; the rate is the third field
+            // ending the record.
+            if (field < 2 && !last)
+                rs.setValue(field, value);
+            else if (field == 2 && last)
+                rs.setValue(2, value);
+        },
+        {}, progress);
 }
 
-ImportResult ImportAccountText(const QString &text)
+ImportResult ImportAccountText(const QString &text, const ImportProgress &progress)
 {
-    ImportResult result = importRows(
+    return importRows(
         text, AccountFileHeader, QStringLiteral("Accounts"),
-        [](jet::Recordset &rs, int field, const QString &value, bool recordEnd) {
+        [](jet::Recordset &rs, int field, const QString &value, bool last) {
             switch (field) {
             case 0:
             case 1:
@@ -176,24 +240,19 @@ ImportResult ImportAccountText(const QString &text)
                 break;
             case 4:
                 // A header account, when "H" is the last field of its line.
-                if (recordEnd && value == QLatin1String("H"))
+                if (last && value == QLatin1String("H"))
                     rs.setValue(2, RemovedAccountType);
                 break;
             default:
                 break;
             }
-        });
-    if (result.outcome != ImportOutcome::Completed)
-        return result;
-    try {
-        Global::DbConnection().execute(Global::AdaptSql(
-            QStringLiteral("DELETE FROM Accounts WHERE Type = ") +
-            Global::SqlText(RemovedAccountType) + QLatin1Char(';')));
-    } catch (...) {
-        result.outcome = ImportOutcome::Aborted;
-        result.error = core::currentError();
-    }
-    return result;
+        },
+        [] {
+            Global::DbConnection().execute(
+                Global::AdaptSql(QStringLiteral("DELETE FROM Accounts WHERE Type = ") +
+                                 Global::SqlText(RemovedAccountType) + QLatin1Char(';')));
+        },
+        progress);
 }
 
 } // namespace imodMoney

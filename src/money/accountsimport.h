@@ -3,6 +3,7 @@
 #include "core/errorinfo.h"
 
 #include <QString>
+#include <functional>
 
 // The import of general-ledger accounts and tax codes from the comma-separated text
 // files of the accounting program. Rows that would repeat a key or a name are
@@ -20,14 +21,24 @@ enum class ImportOutcome {
     Completed,     // every record was read
     InvalidFormat, // the first line is not the header: nothing written
     Aborted,       // a row failed otherwise: the rows saved before it stay
+    Stopped,       // the progress asked to stop: the rows saved before then stay
 };
 
 struct ImportResult
 {
     ImportOutcome outcome = ImportOutcome::Completed;
     qint32 skipped = 0;     // rows refused as a repeated key or name
+    qint32 saved = 0;       // rows written and kept
     core::ErrorInfo error;  // what aborted the import
 };
+
+// The rows are written in batches of this many records, each batch one transaction;
+// between batches no transaction is open.
+inline constexpr qint32 ImportBatchRecords = 500;
+
+// Told before each batch, with the records read so far and the number in the file; a
+// false answer stops the import there. Nothing of the file is being written meanwhile.
+using ImportProgress = std::function<bool(qint32 done, qint32 total)>;
 
 // The stored type of the file's account type ("Bank" is an "Asset"); the removal
 // type for one the program does not know. The comparison is exact.
@@ -38,8 +49,13 @@ QString MappedAccountType(const QString &fileType);
 // without a carriage return is not saved. Each record is one row: TaxCode (code,
 // description, rate), or Accounts (number, name, mapped type and "1" in Bank for a
 // bank account, tax code; a fifth field "H" marks a header account). A complete
-// accounts import removes every account of the removal type, old ones included.
-ImportResult ImportTaxCodeText(const QString &text);
-ImportResult ImportAccountText(const QString &text);
+// accounts import removes every account of the removal type, old ones included, in
+// the transaction of its last batch.
+// Only a refusal of a unique key or name counts as a skipped row; any other failure
+// (the file locked by another workstation, read-only, full, damaged, a value its
+// column cannot take) ends the import with the database's error, keeping the rows
+// written before it whenever the database kept its transaction.
+ImportResult ImportTaxCodeText(const QString &text, const ImportProgress &progress = {});
+ImportResult ImportAccountText(const QString &text, const ImportProgress &progress = {});
 
 } // namespace imodMoney

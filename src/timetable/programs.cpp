@@ -172,7 +172,9 @@ QString GetProgramName(qint32 programId)
 {
     if (programId == 0)
         return QStringLiteral("One-Off Enrolments");
-    return text(first(byId("SELECT Programs.* FROM Programs WHERE ProgramID=", programId), 1));
+    // A program without a name (Null, from a file of another version) has empty text.
+    const auto name = first(byId("SELECT Programs.* FROM Programs WHERE ProgramID=", programId), 1);
+    return name ? vb::CStr(vb::Nz(*name)) : QString();
 }
 
 int GetProgramNumSessions(qint32 programId)
@@ -252,7 +254,7 @@ int FillProgramCombo(QWidget *list, bool includeInactive)
                       "SELECT ProgramID, Program FROM Programs WHERE Programs.Inactive = 0;"),
             false);
         for (; !rs->eof(); rs->moveNext())
-            core::listAddItem(list, vb::CStr(rs->value(1)), vb::CLng(rs->value(0)));
+            core::listAddItem(list, vb::CStr(vb::Nz(rs->value(1))), vb::CLng(rs->value(0)));
         return 0;
     } catch (...) {
         const long number = core::currentError().number;

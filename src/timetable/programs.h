@@ -42,7 +42,7 @@ qint32 GetProgramIdForName(const QString &programName);
 // The rate of the program's tax code as a fraction (0.1 for 10 per cent); 0 when none.
 double GetProgramGstRate(qint32 programId);
 QString GetProgramTaxCode(qint32 programId);
-// "One-Off Enrolments" for program 0.
+// "One-Off Enrolments" for program 0; empty text for a program without a name.
 QString GetProgramName(qint32 programId);
 // 1 for program 0.
 int GetProgramNumSessions(qint32 programId);
@@ -69,9 +69,10 @@ constexpr int ProgramEnrolmentsChanged = -2;
 int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold = std::nullopt);
 
 // Refills a list box or combo box with the program names (only the active ones
-// unless includeInactive), each carrying its ProgramID as item data, in the
-// order the database gives them (a sorted list sorts them). Gives 0, or the error
-// number that stopped the fill (the items added so far stay); shows no message.
+// unless includeInactive; a program without a name as empty text), each carrying
+// its ProgramID as item data, in the order the database gives them (a sorted list
+// sorts them). Gives 0, or the error number that stopped the fill (the items added so
+// far stay); shows no message.
 int FillProgramCombo(QWidget *list, bool includeInactive);
 
 // The box of a program list that failed to load, for the error being handled: "There was

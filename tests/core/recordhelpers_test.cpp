@@ -4,6 +4,7 @@
 #include "datafile.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/sql/error.h"
 #include "platform/ui/color.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/dialogscript.h"
@@ -235,6 +236,7 @@ TEST_F(RecordHelpers, LoadListFromSqlReportsAFailure)
     EXPECT_EQ(list.count(), 0); // what it held when the failure came
 }
 
+// A Null (a name a file of another version left out) is added as empty text.
 TEST_F(RecordHelpers, FillListFromSqlAppendsOrReplacesAndPassesFailuresOn)
 {
     QComboBox combo;
@@ -246,8 +248,12 @@ TEST_F(RecordHelpers, FillListFromSqlAppendsOrReplacesAndPassesFailuresOn)
     EXPECT_EQ(combo.itemText(2), "Toddlers' Pool");
     irecObjectCode::FillListFromSql(&combo, "SELECT AreaName FROM PoolAreas WHERE AreaID = 5", 0);
     EXPECT_EQ(combo.count(), 1);
-    EXPECT_THROW(irecObjectCode::FillListFromSql(&combo, "SELECT AreaName FROM PoolAreas", 0),
-                 vb::Error); // the Null name
+    irecObjectCode::FillListFromSql(&combo, "SELECT AreaName FROM PoolAreas ORDER BY AreaID", 0);
+    EXPECT_EQ(combo.count(), 5);
+    EXPECT_EQ(combo.itemText(3), ""); // the Null name
+    EXPECT_EQ(combo.itemText(4), "Spa");
+    EXPECT_THROW(irecObjectCode::FillListFromSql(&combo, "SELECT Nothing FROM Nowhere", 0),
+                 jet::Error);
 }
 
 // A sorted list filled from a statement gets the order that adding the rows one by one

@@ -55,6 +55,9 @@ TEST_F(ProgramLookups, AnswersForARowProgramZeroAndAMissingProgram)
 
     exec(QStringLiteral("UPDATE Programs SET AttendChargeOn = Null"));
     EXPECT_EQ(GetProgramChargeMode(id), QString());
+    // A program without a name (a file of another version): empty text.
+    exec(QStringLiteral("UPDATE Programs SET Program = Null"));
+    EXPECT_EQ(GetProgramName(id), QString());
 }
 
 TEST_F(ProgramLookups, CountsClassesAndBookingsOfEveryStatus)
@@ -127,6 +130,12 @@ TEST_F(ProgramLookups, FillsPickListsWithIdsAndSortsWhereTheListSorts)
     ASSERT_EQ(FillProgramCombo(&combo, false), 0);
     EXPECT_EQ(combo.count(), 2); // the inactive one and the one without a flag are left out
     EXPECT_EQ(combo.currentIndex(), -1);
+    // A program without a name (a file of another version) is listed as empty text.
+    exec(QStringLiteral("UPDATE Programs SET Program = Null WHERE ProgramID = %1").arg(b));
+    ASSERT_EQ(FillProgramCombo(&list, true), 0);
+    ASSERT_EQ(list.count(), 4);
+    EXPECT_EQ(list.item(0)->text(), QString());
+    EXPECT_EQ(core::listItemData(&list, 0), b);
 }
 
 using ProgramDeletion = TimetableTest;

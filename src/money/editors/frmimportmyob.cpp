@@ -6,8 +6,13 @@
 #include "core/workingwindow.h"
 #include "money/accountsimport.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
+#include "platform/ui/windowregistry.h"
+#include "platform/vb/format.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,6 +39,46 @@ std::optional<QString> readFile(const QString &path)
     return core::DecodeText(file.readAll());
 }
 
+// The program's progress window ("frmLoadUp") while one import runs: its step line
+// counts the records of the file read so far. It goes when the import ends.
+class ImportProgressWindow
+{
+public:
+    explicit ImportProgressWindow(const QString &process)
+        : m_window(ui::LoadWindowByName(QStringLiteral("frmLoadUp")))
+    {
+        if (!m_window)
+            return;
+        ui::callByName(
+            m_window, QStringLiteral("LoadUp"),
+            {QStringLiteral("Import from MYOB"), process,
+             QStringLiteral("Please wait while the records of your file are imported.")});
+        m_window->showForm();
+    }
+    ~ImportProgressWindow()
+    {
+        if (m_window)
+            m_window->unload(ui::CloseReason::Code);
+    }
+    ImportProgressWindow(const ImportProgressWindow &) = delete;
+    ImportProgressWindow &operator=(const ImportProgressWindow &) = delete;
+
+    void show(qint32 done, qint32 total)
+    {
+        QLabel *step =
+            m_window ? m_window->findChild<QLabel *>(QStringLiteral("lblCurrent")) : nullptr;
+        if (!step)
+            return;
+        const QString count = QStringLiteral("#,##0");
+        step->setText(vb::Format(done, count) + QStringLiteral(" of ") + vb::Format(total, count) +
+                      QStringLiteral(" records read"));
+        step->repaint();
+    }
+
+private:
+    QPointer<ui::Form> m_window;
+};
+
 // The boxes of one import's result; true when it completed.
 bool reportImport(const imodMoney::ImportResult &result, const QString &process,
                   const QString &skippedText)
@@ -43,9 +89,13 @@ bool reportImport(const imodMoney::ImportResult &result, const QString &process,
         return false;
     }
     if (result.outcome == ImportOutcome::Aborted) {
+        // The database's own words, and what of the file is in the data file now.
         ui::Dialogs::msgBox(QStringLiteral("An unexpected error occurred (") +
                                 QString::number(result.error.number) + QStringLiteral("). The ") +
-                                process + QStringLiteral(" process will be aborted."),
+                                process + QStringLiteral(" process will be aborted.\r\n\r\n") +
+                                result.error.description +
+                                QStringLiteral("\r\n\r\nRecords saved before this error: ") +
+                                QString::number(result.saved) + QLatin1Char('.'),
                             ui::vbCritical, QStringLiteral("Something went wrong"));
         return false;
     }
@@ -55,6 +105,40 @@ bool reportImport(const imodMoney::ImportResult &result, const QString &process,
     ui::Dialogs::msgBox(process + QStringLiteral(" was completed successfully."), ui::vbInformation,
                         QStringLiteral("Yay!"));
     return true;
+}
+
+enum class Ran {
+    Completed,    // its boxes shown
+    NotCompleted, // refused or aborted, its boxes shown
+    Stopped,      // the window was closed meanwhile: nothing to tell
+};
+
+using Import = imodMoney::ImportResult (*)(const QString &, const imodMoney::ImportProgress &);
+
+// Runs one import on the file with the progress window, letting the window's events run
+// between batches of rows, and tells its result.
+Ran runImport(const ui::LongAction &action, Import import, const QString &path,
+              const QString &process, const QString &skippedText)
+{
+    const std::optional<QString> text =
+        imodGlobalSubs::CheckFileExists(path) == 0 ? readFile(path) : std::nullopt;
+    if (!text) {
+        ui::Dialogs::msgBox(QStringLiteral("The file you specified could not be found"),
+                            ui::vbExclamation, Oops);
+        return Ran::NotCompleted;
+    }
+    imodMoney::ImportResult result;
+    {
+        ImportProgressWindow progress(process);
+        result = import(*text, [&](qint32 done, qint32 total) {
+            progress.show(done, total);
+            ui::doEvents();
+            return !action.stopRequested();
+        });
+    }
+    if (result.outcome == imodMoney::ImportOutcome::Stopped)
+        return Ran::Stopped;
+    return reportImport(result, process, skippedText) ? Ran::Completed : Ran::NotCompleted;
 }
 
 } // namespace
@@ -140,6 +224,13 @@ void frmImportMYOB::cmdTaxFind_Click()
 
 void frmImportMYOB::Command1_Click()
 {
+    // One import at a time; closing the window stops it between two batches of rows.
+    ui::LongAction action(this);
+    if (!action.started())
+        return;
+    // The paths stay as they were when Start was pressed.
+    action.disable(txtAccSave);
+    action.disable(txtTaxSave);
     if (!txtAccSave->text().isEmpty()) {
         if (!imodGlobalSubs::CheckFileExists(txtAccSave->text()) == 0) {
             ui::Dialogs::msgBox(QStringLiteral("The file you specified for importing General "
@@ -147,7 +238,8 @@ void frmImportMYOB::Command1_Click()
                                 ui::vbExclamation, Oops);
             return;
         }
-        ImportAccounts();
+        if (!ImportAccounts(action))
+            return;
     }
     if (!txtTaxSave->text().isEmpty()) {
         if (!imodGlobalSubs::CheckFileExists(txtTaxSave->text()) == 0) {
@@ -156,44 +248,33 @@ void frmImportMYOB::Command1_Click()
                                 ui::vbExclamation, Oops);
             return;
         }
-        ImportTaxCodes();
+        ImportTaxCodes(action);
     }
 }
 
-void frmImportMYOB::ImportAccounts()
+bool frmImportMYOB::ImportAccounts(const ui::LongAction &action)
 {
     const QString path = txtAccSave->text();
     if (path.isEmpty())
-        return;
-    const std::optional<QString> text = readFile(path);
-    if (!text) {
-        ui::Dialogs::msgBox(QStringLiteral("The file you specified could not be found"),
-                            ui::vbExclamation, Oops);
-        return;
-    }
-    const bool completed = reportImport(
-        imodMoney::ImportAccountText(*text), QStringLiteral("Import Accounts"),
-        QStringLiteral(" records were skipped because they would create a duplicate account "
-                       "number or account name."));
+        return true;
+    const Ran ran =
+        runImport(action, &imodMoney::ImportAccountText, path, QStringLiteral("Import Accounts"),
+                  QStringLiteral(" records were skipped because they would create a "
+                                 "duplicate account number or account name."));
     // With a tax codes file to come, the window waits for it.
-    if (completed && txtTaxSave->text().isEmpty())
+    if (ran == Ran::Completed && txtTaxSave->text().isEmpty())
         unload();
+    return ran != Ran::Stopped;
 }
 
-void frmImportMYOB::ImportTaxCodes()
+void frmImportMYOB::ImportTaxCodes(const ui::LongAction &action)
 {
     const QString path = txtTaxSave->text();
     if (path.isEmpty())
         return;
-    const std::optional<QString> text = imodGlobalSubs::CheckFileExists(path) == 0 ? readFile(path) : std::nullopt;
-    if (!text) {
-        ui::Dialogs::msgBox(QStringLiteral("The file you specified could not be found"),
-                            ui::vbExclamation, Oops);
-        return;
-    }
-    if (reportImport(imodMoney::ImportTaxCodeText(*text), QStringLiteral("Import Tax Codes"),
-                     QStringLiteral(" records were skipped because they would create a duplicate "
-                                    "tax code or tax code name.")))
+    if (runImport(action, &imodMoney::ImportTaxCodeText, path, QStringLiteral("Import Tax Codes"),
+                  QStringLiteral(" records were skipped because they would create a duplicate "
+                                 "tax code or tax code name.")) == Ran::Completed)
         unload();
 }
 

@@ -6,9 +6,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace ui {
+class LongAction;
+}
+
 // "Import from MYOB": adds the general-ledger accounts and tax codes of the
 // accounting program's two exported text files; rows already in the file stay as
-// they are. One shared window; a completed import closes it.
+// they are. One shared window; a completed import closes it. While an import runs, the
+// progress window counts the records read, the buttons are off and closing the window
+// stops the import between two batches of rows.
 class frmImportMYOB : public ui::Form
 {
     Q_OBJECT
@@ -31,7 +37,9 @@ protected:
     void onLoad() override;
 
 private:
-    void ImportAccounts();
-    void ImportTaxCodes();
+    // Each runs while the window's long action lasts; false when the window was closed
+    // meanwhile (the import stopped).
+    bool ImportAccounts(const ui::LongAction &action);
+    void ImportTaxCodes(const ui::LongAction &action);
     void findFile(QLineEdit *box);
 };

@@ -158,7 +158,7 @@ Error sqliteError(int resultCode, const QString &message, const QString &stateme
                   const QString &file)
 {
     const Error e = mappedError(resultCode, message, statement, file);
-    return Error(e.number(), e.description(), e.statement(), resultCode & 0xff);
+    return Error(e.number(), e.description(), e.statement(), resultCode);
 }
 
 Error sqliteError(sqlite3 *db, int resultCode, const QString &statement)

@@ -204,7 +204,7 @@ void frmMailM::Load_Program_List()
     try {
         auto rs = irecObjectCode::OpenRecordset(mailmerge::ProgramListSql());
         while (!rs->eof()) {
-            cboProgram->addItem(vb::CStr(rs->value(QStringLiteral("Program"))));
+            cboProgram->addItem(vb::CStr(vb::Nz(rs->value(QStringLiteral("Program")))));
             rs->moveNext();
         }
     } catch (...) {

@@ -51,7 +51,8 @@ QString FormatConfirmAmount(vb::Currency amount)
 
 QString CheckProgramEntries(const ProgramEntries &entries)
 {
-    if (entries.name.isEmpty())
+    // Blanks alone would stand in every list as a program without a name.
+    if (entries.name.trimmed().isEmpty())
         return QStringLiteral("You must enter a program name");
     if (entries.name.contains(QLatin1Char('\'')))
         return QStringLiteral(

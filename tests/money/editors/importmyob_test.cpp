@@ -9,18 +9,44 @@
 #include "access/permissions.h"
 #include "access/services.h"
 #include "core/globaldata.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 #include "timetable/fixture/timetablefixture.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
+#include <sqlite3.h>
+
+// Stands in for the program's progress window: what it was loaded up with and its
+// step line.
+class ImportProgressStandIn : public ui::Form
+{
+    Q_OBJECT
+public:
+    ImportProgressStandIn()
+    {
+        setObjectName(QStringLiteral("frmLoadUp"));
+        setMdiChild(false);
+        lblCurrent = new QLabel(this);
+        lblCurrent->setObjectName(QStringLiteral("lblCurrent"));
+    }
+    Q_INVOKABLE void LoadUp(const QString &title, const QString &heading, const QString &subTitle)
+    {
+        loadedUp = {title, heading, subTitle};
+    }
+    QStringList loadedUp;
+    QLabel *lblCurrent;
+};
 
 namespace {
 
@@ -40,8 +66,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *name : {"frmTaxCodes", "frmPaymentMethods", "frmDiscounts",
-                                 "frmDiscountPickList", "frmAccounts", "frmImportMYOB"})
+        for (const char *name :
+             {"frmTaxCodes", "frmPaymentMethods", "frmDiscounts", "frmDiscountPickList",
+              "frmAccounts", "frmImportMYOB", "frmLoadUp"})
             ui::RegisterWindow(QString::fromLatin1(name), {});
         TimetableTest::TearDown();
     }
@@ -72,6 +99,11 @@ protected:
         for (const auto &box : script->shown())
             out << box.title + QStringLiteral(": ") + box.text;
         return out;
+    }
+    // The boxes one per line, for messages that show what differs.
+    static std::string lines(const QStringList &boxes)
+    {
+        return boxes.join(QLatin1Char('\n')).toStdString();
     }
     // "number|name|type|tax|bank" of each account, by number.
     QStringList accounts()
@@ -286,37 +318,152 @@ TEST_F(ImportFiles, ImportingTwiceSkipsEveryRecord)
     EXPECT_EQ(taxCodes(), taxOnce);
 }
 
-// A rate the column cannot take ends the import: the rows before it stay, the
-// window stays open; an accounts import that ends so keeps its header rows.
+// A rate the column cannot take ends the import with the database's words: the rows
+// before it stay and are counted, the window stays open; an accounts import that ends
+// so keeps its header rows.
 TEST_F(ImportFiles, ARowThatFailsAbortsTheImport)
 {
-    const QStringList boxes =
-        start(QByteArray(), TaxHeader + "Z1,Zed,5\r\nZ2,Zee,lots\r\nZ3,Zoe,7\r\n", 1);
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith("Something went wrong: An unexpected error occurred ("))
-        << boxes[0].toStdString();
-    EXPECT_TRUE(boxes[0].endsWith("). The Import Tax Codes process will be aborted."))
-        << boxes[0].toStdString();
+    const QString typeMismatch = QStringLiteral(
+        "Something went wrong: An unexpected error occurred (-2147217913). The %1 process will "
+        "be aborted.\r\n\r\n%2\r\n\r\nRecords saved before this error: 1.");
+    EXPECT_EQ(
+        lines(start(QByteArray(), TaxHeader + "Z1,Zed,5\r\nZ2,Zee,lots\r\nZ3,Zoe,7\r\n", 1)),
+        lines({typeMismatch.arg("Import Tax Codes", "Data type mismatch: the value cannot be "
+                                                    "stored in the field 'TaxPercentage'.")}));
     EXPECT_EQ(script->shown()[0].icon, ui::vbCritical);
-    EXPECT_NE(window(), nullptr);
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->Command1->isEnabled() && window()->txtTaxSave->isEnabled());
     EXPECT_EQ(newTaxCodes(), QStringList{"Z1|Zed|5"});
 
     runSqlite("CREATE TRIGGER FailSecond BEFORE INSERT ON Accounts WHEN NEW.AccountNo = '4-5100' "
               "BEGIN SELECT RAISE(ABORT, '[13] Type mismatch'); END;");
-    const QStringList accBoxes =
-        start(AccHeader + "1-5000,Head,Income,GST,H\r\n4-5100,Gym,Income,GST,\r\n", QByteArray(), 1);
-    ASSERT_EQ(accBoxes.size(), 1);
-    EXPECT_TRUE(accBoxes[0].endsWith("). The Import Accounts process will be aborted."))
-        << accBoxes[0].toStdString();
+    EXPECT_EQ(
+        lines(start(AccHeader + "1-5000,Head,Income,GST,H\r\n4-5100,Gym,Income,GST,\r\n",
+                    QByteArray(), 1)),
+        lines({typeMismatch.arg("Import Accounts", "Data type mismatch in criteria expression.")}));
     EXPECT_EQ(newAccounts(), QStringList{"1-5000|Head|NNN|GST|0"});
 
     // A table that cannot be opened aborts its import the same way, before any row.
     runSqlite("DROP TABLE TaxCode;");
     const QStringList gone = start(QByteArray(), TaxHeader + "Z4,Zak,5\r\n", 1);
     ASSERT_EQ(gone.size(), 1);
-    EXPECT_TRUE(gone[0].endsWith("). The Import Tax Codes process will be aborted."))
+    EXPECT_TRUE(gone[0].startsWith("Something went wrong: An unexpected error occurred "
+                                   "(-2147217865). The Import Tax Codes process will be aborted."))
         << gone[0].toStdString();
+    EXPECT_TRUE(gone[0].endsWith("Records saved before this error: 0.")) << gone[0].toStdString();
     EXPECT_NE(window(), nullptr);
+}
+
+// A file that refuses every write (another workstation holds its lock, or it is
+// read-only) ends each import with the database's words, after one wait for the lock
+// and not one per row: nothing is written and nothing is taken for a duplicate. Only a
+// repeated code or name is counted as skipped.
+TEST_F(ImportFiles, AFileThatRefusesWritesIsNoDuplicate)
+{
+    ovix::test::Restore restore;
+    const int wait = jet::busyTimeout();
+    restore.undo([wait] { jet::setBusyTimeout(wait); });
+    jet::setBusyTimeout(50);
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+
+    const QByteArray acc = AccHeader + "4-5000,Swim Club,Income,GST,\r\n4-5100,Gym,Income,GST,\r\n";
+    const QByteArray tax = TaxHeader + "Z1,Zed,5\r\nZ2,Zee,7\r\n";
+    const QString refused = QStringLiteral(
+        "Something went wrong: An unexpected error occurred (-2147467259). The %1 process will "
+        "be aborted.\r\n\r\n%2\r\n\r\nRecords saved before this error: 0.");
+    const struct
+    {
+        const char *what;
+        QByteArray otherSetUp, otherTearDown; // SQLite's own SQL on another workstation's
+        QByteArray ownSetUp, ownTearDown;     // connection and on the program's
+        QString message;
+    } cases[] = {
+        {"locked", "BEGIN IMMEDIATE; UPDATE Users SET Name = Name;", "ROLLBACK;", "", "",
+         "Could not update; currently locked by another user."},
+        // The tests run with every right to the file: SQLite refuses the writes itself.
+        {"read-only", "", "", "PRAGMA query_only = 1;", "PRAGMA query_only = 0;",
+         "Cannot update. Database or object is read-only."},
+        // Each row refused by the file (a trigger), with the number of a duplicate.
+        {"refused", "", "",
+         "CREATE TRIGGER NoAccounts BEFORE INSERT ON Accounts BEGIN SELECT RAISE(ABORT, "
+         "'refused'); END; CREATE TRIGGER NoTaxCodes BEFORE INSERT ON TaxCode BEGIN SELECT "
+         "RAISE(ABORT, 'refused'); END;",
+         "DROP TRIGGER NoAccounts; DROP TRIGGER NoTaxCodes;", "refused"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, c.otherSetUp.constData(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        if (!c.ownSetUp.isEmpty())
+            runSqlite(c.ownSetUp);
+        EXPECT_EQ(lines(start(acc, tax, 2)), lines({refused.arg("Import Accounts", c.message),
+                                                    refused.arg("Import Tax Codes", c.message)}));
+        EXPECT_NE(window(), nullptr);
+        if (!c.ownTearDown.isEmpty())
+            runSqlite(c.ownTearDown);
+        sqlite3_exec(other, c.otherTearDown.constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        EXPECT_TRUE(newAccounts().isEmpty());
+        EXPECT_TRUE(newTaxCodes().isEmpty());
+    }
+
+    // The template's GST is there already: a duplicate, the other row written.
+    EXPECT_EQ(start(QByteArray(), TaxHeader + "GST,Again,10\r\nZ1,Zed,5\r\n", 2),
+              (QStringList{"Some problems: 1 records were skipped because they would create a "
+                           "duplicate tax code or tax code name.",
+                           "Yay!: Import Tax Codes was completed successfully."}));
+    EXPECT_EQ(newTaxCodes(), QStringList{"Z1|Zed|5"});
+}
+
+// A file of 100,000 records: the progress window counts them batch by batch while the
+// window's events run, its buttons off and a second Start refused; closing the window
+// stops the import after the batch under way. The batches written stay, nothing is told
+// and both windows go.
+TEST_F(ImportFiles, ALongFileShowsItsProgressAndStopsWhenClosed)
+{
+    ui::RegisterWindow(QStringLiteral("frmLoadUp"), [] { return new ImportProgressStandIn; });
+    QByteArray tax = TaxHeader;
+    for (int i = 0; i < 100000; ++i)
+        tax += "Y" + QByteArray::number(i) + ",Code " + QByteArray::number(i) + ",5\r\n";
+    QPointer<frmImportMYOB> w = open();
+    w->txtTaxSave->setText(dir.write(QStringLiteral("big.txt"), tax));
+
+    QStringList counts, loadedUp;
+    bool buttonsOff = true; // and the paths
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *progress =
+            qobject_cast<ImportProgressStandIn *>(ui::Forms::find(QStringLiteral("frmLoadUp")));
+        if (!progress || !w || (!counts.isEmpty() && counts.last() == progress->lblCurrent->text()))
+            return;
+        counts << progress->lblCurrent->text();
+        loadedUp = progress->loadedUp;
+        for (QWidget *c :
+             std::initializer_list<QWidget *>{w->Command1, w->Command3, w->cmdAccFind,
+                                              w->cmdTaxFind, w->txtAccSave, w->txtTaxSave})
+            buttonsOff = buttonsOff && !c->isEnabled();
+        w->Command1_Click(); // refused: no box, no second import
+        if (counts.size() == 3)
+            w->unload(ui::CloseReason::ControlMenu);
+    });
+    watch.start();
+    w->Command1->click();
+    watch.stop();
+    flush();
+
+    EXPECT_EQ(lines(counts), lines({"0 of 100,000 records read", "500 of 100,000 records read",
+                                    "1,000 of 100,000 records read"}));
+    EXPECT_EQ(lines(loadedUp), lines({"Import from MYOB", "Import Tax Codes",
+                                      "Please wait while the records of your file are imported."}));
+    EXPECT_TRUE(buttonsOff);
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(w, nullptr);
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmLoadUp")), nullptr);
+    EXPECT_EQ(count("SELECT * FROM TaxCode WHERE TaxCode LIKE 'Y*'"), 1000);
 }
 
 // A file of the older code page and one of UTF-8 give the same name.
@@ -366,3 +513,5 @@ TEST_F(ImportFiles, TheOperationShowsTheWindow)
 }
 
 } // namespace
+
+#include "importmyob_test.moc"

@@ -106,23 +106,28 @@ TEST_F(ConnectionTest, ExecuteGivesTheRowsAffected)
     EXPECT_EQ(db.execute(QStringLiteral("CREATE TABLE Extra (ID INT)")), 0);
 }
 
+// The Jet number of each failure; of the failures of the same number, only a repeated
+// key or unique value is a duplicate.
 TEST_F(ConnectionTest, FailuresCarryTheNumbersTheProgramTests)
 {
+    db.execute(QStringLiteral("CREATE UNIQUE INDEX ClassNames ON Classes (ClassName)"));
     const struct
     {
         const char *sql;
         long number;
+        bool duplicate;
     } cases[] = {
-        {"SELECT * FROM Nowhere", err::NoSuchTable},
-        {"DROP TABLE Nowhere", err::NoSuchTable},
-        {"CREATE TABLE Classes (X INT)", err::SyntaxError},
-        {"SELEKT * FROM Classes", err::SyntaxError},
-        {"SELECT Nothing FROM Classes", err::NoSuchColumn},
-        {"ALTER TABLE Classes ADD COLUMN ClassName TEXT(50)", err::ColumnExists},
-        {"INSERT INTO Classes (ClassID, ClassName) VALUES (1, 'again')", err::Unspecified},
-        {"INSERT INTO Students (Age) VALUES (3)", err::Unspecified}, // Surname is required
-        {"SELECT CInt('abc') FROM Classes", err::TypeMismatch},      // raised inside a function
-        {"SELECT Mid(ClassName, 0) FROM Classes", err::Unspecified},
+        {"SELECT * FROM Nowhere", err::NoSuchTable, false},
+        {"DROP TABLE Nowhere", err::NoSuchTable, false},
+        {"CREATE TABLE Classes (X INT)", err::SyntaxError, false},
+        {"SELEKT * FROM Classes", err::SyntaxError, false},
+        {"SELECT Nothing FROM Classes", err::NoSuchColumn, false},
+        {"ALTER TABLE Classes ADD COLUMN ClassName TEXT(50)", err::ColumnExists, false},
+        {"INSERT INTO Classes (ClassID, ClassName) VALUES (1, 'again')", err::Unspecified, true},
+        {"INSERT INTO Classes (ClassName) VALUES ('Mon 9:00')", err::Unspecified, true},
+        {"INSERT INTO Students (Age) VALUES (3)", err::Unspecified, false}, // Surname is required
+        {"SELECT CInt('abc') FROM Classes", err::TypeMismatch, false}, // raised inside a function
+        {"SELECT Mid(ClassName, 0) FROM Classes", err::Unspecified, false},
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -131,6 +136,7 @@ TEST_F(ConnectionTest, FailuresCarryTheNumbersTheProgramTests)
             ADD_FAILURE() << "ran " << c.sql;
         } catch (const Error &e) {
             EXPECT_EQ(e.number(), c.number) << c.sql << ": " << e.description().toStdString();
+            EXPECT_EQ(e.isDuplicateKey(), c.duplicate) << c.sql;
             EXPECT_EQ(e.statement(), sql);
             EXPECT_FALSE(e.description().isEmpty());
         }
@@ -218,6 +224,7 @@ TEST_F(ConnectionTest, ACommitRefusedAsLockedLeavesNoTransactionOpen)
         } catch (const Error &e) {
             EXPECT_EQ(e.number(), err::Unspecified);
             EXPECT_TRUE(e.locked());
+            EXPECT_FALSE(e.isDuplicateKey());
             EXPECT_EQ(e.description(),
                       QStringLiteral("Could not update; currently locked by another user."));
         }

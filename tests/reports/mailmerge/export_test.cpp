@@ -223,6 +223,14 @@ TEST_F(MailMergeExportTest, TheWindowListsSourcesAndPrograms)
         programs << w->cboProgram->itemText(i);
     EXPECT_EQ(programs, (QStringList{"(All)", "Term 1", "Term \"Q\""}));
     EXPECT_EQ(w->cboProgram->currentText(), QStringLiteral("(All)"));
+    // A program without a name (a file of another version) is listed as empty text.
+    exec(QStringLiteral("UPDATE Programs SET Program = Null WHERE Program = 'Term 1'"));
+    w->Load_Program_List();
+    EXPECT_EQ(w->cboProgram->count(), 3);
+    EXPECT_EQ(w->cboProgram->itemText(1), QString());
+    EXPECT_TRUE(script->shown().isEmpty());
+    exec(QStringLiteral("UPDATE Programs SET Program = 'Term 1' WHERE Program Is Null"));
+    w->Load_Program_List();
     EXPECT_TRUE(w->lblDetails->text().startsWith(QStringLiteral("Welcome to the Mail Merge Centre.")));
     EXPECT_FALSE(w->fraProgram->isVisibleTo(w));
     ovix::test::saveScreenshot(w, QStringLiteral("frmMailM"));

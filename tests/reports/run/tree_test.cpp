@@ -14,6 +14,7 @@
 #include "shell/loginuser.h"
 #include "support/screenshot.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -328,6 +329,35 @@ TEST_F(ReportTree, OpeningEachReport)
         EXPECT_EQ(ui::Forms::find("frmDropouts"), nullptr);
         EXPECT_EQ(ui::Forms::find("frmDuplicates"), nullptr);
         password->unload();
+        flush();
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// A program without a name (Null, as a file of another version may hold) stands as empty
+// text in the program list of every kind of options window, and none fails to open.
+TEST_F(ReportTree, AProgramWithoutANameOpensEveryOptionsWindow)
+{
+    registerAll();
+    const qint32 nameless = addProgram(QStringLiteral("Nameless"));
+    addProgram(QStringLiteral("Term 1"));
+    runSqlite(QStringLiteral("UPDATE Programs SET Program = NULL WHERE ProgramID = %1;")
+                  .arg(nameless)
+                  .toUtf8());
+    frmReports *w = openTree();
+    w->showForm();
+    for (const char *node :
+         {"Class List", "Payment List", "Family Schedule", "Bookings with Credit Balances"}) {
+        SCOPED_TRACE(node);
+        w->tree->setCurrentItem(nodeOf(w, QLatin1String(node)));
+        w->tree_DblClick();
+        const QList<frmReportOpt *> windows = optionWindows();
+        ASSERT_EQ(windows.size(), 1);
+        QStringList programs;
+        for (int i = 0; i < windows[0]->cboProgram->count(); ++i)
+            programs << windows[0]->cboProgram->itemText(i);
+        EXPECT_EQ(programs, QStringList({"", "Term 1"}));
+        windows[0]->unload();
         flush();
     }
     EXPECT_TRUE(script->shown().isEmpty());

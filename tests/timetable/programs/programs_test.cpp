@@ -222,6 +222,7 @@ TEST_F(ProgramsTest, RefusedOrFailedSaveKeepsEditing)
         const char *text;
     } cases[] = {
         {"", "10", "$1.00", "Oops!", "You must enter a program name"},
+        {"   ", "10", "$1.00", "Oops!", "You must enter a program name"}, // no name in a list
         {"O'Brien Term", "10", "$1.00", "Oops!",
          "You cannot have a ' character in the Program name. Please correct this."},
         {"Term", "", "$1.00", "Oops!", "You must enter the number of sessions"},

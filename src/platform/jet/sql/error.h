@@ -7,8 +7,9 @@ namespace jet {
 
 // Every failure of the data engine: a Jet/ADO error number, a description and
 // the statement that failed (empty when none ran). A failure that SQLite reported
-// also keeps SQLite's primary result code, which tells apart what the Jet number
-// does not: a lock held by another connection, a failure of the file itself.
+// also keeps SQLite's (extended) result code, which tells apart what the Jet number
+// does not: a lock held by another connection, a failure of the file itself, a row
+// refused for repeating a unique key.
 class Error : public std::runtime_error
 {
 public:
@@ -25,10 +26,14 @@ public:
     const QString &description() const noexcept { return m_description; }
     const QString &statement() const noexcept { return m_statement; }
     // SQLite's primary result code (SQLITE_BUSY ...); 0 when SQLite reported nothing.
-    int sqliteCode() const noexcept { return m_sqliteCode; }
+    int sqliteCode() const noexcept { return m_sqliteCode & 0xff; }
     // Another connection held the file longer than the wait (SQLITE_BUSY or SQLITE_LOCKED):
     // the same statement may succeed later, and nothing may take the failure for "done".
-    bool locked() const noexcept { return m_sqliteCode == 5 || m_sqliteCode == 6; }
+    bool locked() const noexcept { return sqliteCode() == 5 || sqliteCode() == 6; }
+    // The row would repeat the value of a unique index or primary key
+    // (SQLITE_CONSTRAINT_UNIQUE or SQLITE_CONSTRAINT_PRIMARYKEY). The Jet number of such a
+    // refusal is the one of a lock, a read-only or full file and most other failures.
+    bool isDuplicateKey() const noexcept { return m_sqliteCode == 2067 || m_sqliteCode == 1555; }
 
 private:
     long m_number;

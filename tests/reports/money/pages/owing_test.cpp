@@ -675,6 +675,38 @@ TEST_F(OwingPagesTest, RunFromTheTreeAndByTitle)
     tree->unload();
 }
 
+// A program without a name (Null, as a file of another version may hold) reads as empty
+// text: each of the six runs from its options window to the viewer without a message,
+// the credit list with an empty program cell and the class caption's empty brackets.
+TEST_F(OwingPagesTest, AProgramWithoutANameStopsNoList)
+{
+    runSqlite(QStringLiteral("UPDATE Programs SET Program = NULL WHERE ProgramID = %1;")
+                  .arg(term1)
+                  .toUtf8());
+    for (const QString &title : OwingTitles) {
+        SCOPED_TRACE(qPrintable(title));
+        auto *w =
+            static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
+        ASSERT_NE(w, nullptr);
+        w->LoadStraightAway(title);
+        fireTimer(w);
+        flush();
+        auto *viewer =
+            qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+        ASSERT_NE(viewer, nullptr);
+        const QString text = read(viewer->TempFile()).remove(QLatin1Char('\r'));
+        viewer->unload();
+        flush();
+        if (title == QLatin1String("Bookings with Credit Balances")) {
+            EXPECT_TRUE(text.contains(left("Cat Lee") + "\n" + centred("") + "\n" +
+                                      centred("Monday 09:00 AM Mixed ()")))
+                << text.toStdString();
+        }
+    }
+    EXPECT_TRUE(script->shown().isEmpty())
+        << (script->shown().isEmpty() ? std::string() : script->shown()[0].text.toStdString());
+}
+
 // A statement that fails: "Oops!" with the error, no page left behind, no viewer, for
 // each of the six.
 TEST_F(OwingPagesTest, FailingStatement)
