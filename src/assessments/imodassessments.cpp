@@ -229,7 +229,7 @@ LevelSaveResult SaveLevel(qint32 &levelId, const LevelEntry &entry)
         rs->update();
     } catch (const jet::Error &e) {
         rs->cancelUpdate();
-        if (e.number() == jet::err::Unspecified)
+        if (e.isDuplicateKey())
             return LevelSaveResult::Duplicate;
         throw;
     } catch (...) {

@@ -12,7 +12,7 @@ ErrorInfo currentError()
     try {
         throw;
     } catch (const jet::Error &e) {
-        return {e.number(), e.description()};
+        return {e.number(), e.description(), e.isDuplicateKey()};
     } catch (const vb::Error &e) {
         return {e.number(), e.description()};
     } catch (const std::exception &e) {

@@ -9,6 +9,9 @@ struct ErrorInfo
 {
     long number = 0;
     QString description;
+    // A data engine refusal of a repeated unique value or key; its number is the one of
+    // a lock, a read-only or full file and most other failures, so only this tells them apart.
+    bool duplicateKey = false;
 };
 
 // The error being handled: call inside a catch block. Knows the data engine's

@@ -37,7 +37,7 @@ std::optional<TaxCodeRow> FindTaxCode(const QString &listText);
 // Adds the code, or updates the row of the code, with the name and rate as typed
 // (the database converts the rate). Updating a code that has no row raises
 // jet::err::NoCurrentRecord and writes nothing; adding a code that exists fails
-// with jet::err::Unspecified.
+// with jet::err::Unspecified, a refusal of a repeated key (`jet::Error::isDuplicateKey`).
 void SaveTaxCode(bool adding, const QString &code, const QString &description,
                  const QString &rate);
 
@@ -69,7 +69,7 @@ std::optional<PaymentMethodRow> FindPaymentMethod(const QString &listText);
 // Adds the method (id 0) or updates the row of the number; gives the row's
 // number (a new method's as the database gave it). Updating a number that has
 // no row raises jet::err::NoCurrentRecord; a second method of a name fails with
-// jet::err::Unspecified.
+// jet::err::Unspecified, a refusal of a repeated key (`jet::Error::isDuplicateKey`).
 qint32 SavePaymentMethod(qint32 id, const QString &name, const QString &account, int exclude);
 
 // The ledger rows, banked or not, that carry the method's name: a count.

@@ -4,6 +4,9 @@
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 
+#include <QFile>
+#include <sqlite3.h>
+
 using namespace imodAssessments;
 
 namespace {
@@ -158,6 +161,20 @@ TEST_F(AssessmentTest, LevelsAreAddedUpdatedAndRefusedByName)
     qint32 gone = other + 10;
     EXPECT_EQ(SaveLevel(gone, {QStringLiteral("Whale"), {}, {}, {}, false}),
               LevelSaveResult::NotFound);
+
+    // A write the file refuses for another cause carries the same engine number: it is
+    // passed on, not told as a repeated name.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER Refuse BEFORE INSERT ON Levels BEGIN SELECT "
+                           "RAISE(ABORT, 'refused'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    qint32 refused = 0;
+    EXPECT_THROW(SaveLevel(refused, {QStringLiteral("Whale"), {}, {}, {}, false}), jet::Error);
+    sqlite3_exec(db, "DROP TRIGGER Refuse;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
 TEST_F(AssessmentTest, CriteriaOfALevel)

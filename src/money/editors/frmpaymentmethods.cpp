@@ -106,7 +106,7 @@ LookupEditor::Message frmPaymentMethods::writeRow()
 
 LookupEditor::Message frmPaymentMethods::saveError(const core::ErrorInfo &error) const
 {
-    if (error.number == jet::err::Unspecified)
+    if (error.duplicateKey)
         return {QStringLiteral("An payment method with the name you entered already exists. This "
                                "payment method cannot be created."),
                 QStringLiteral("Oops!"), ui::vbCritical};

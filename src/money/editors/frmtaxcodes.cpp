@@ -94,7 +94,7 @@ LookupEditor::Message frmTaxCodes::writeRow()
 
 LookupEditor::Message frmTaxCodes::saveError(const core::ErrorInfo &error) const
 {
-    if (error.number == jet::err::Unspecified)
+    if (error.duplicateKey)
         return {QStringLiteral("A tax code with the name you entered already exists. This tax "
                                "code cannot be created."),
                 QStringLiteral("Oops!"), ui::vbCritical};

@@ -14,10 +14,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -541,3 +544,53 @@ TEST_F(MoneyEditorsTest, RegisteredByNameWithTheirOperations)
 }
 
 } // namespace
+
+// The engine gives a refused write the number of a repeated name too: only a refusal of
+// a repeated key is told as one; any other is the unexpected error with its number.
+TEST_F(MoneyEditorsTest, AWriteTheFileRefusesIsNoDuplicate)
+{
+    const auto refuseWrites = [this](const char *table, bool on) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &db), SQLITE_OK);
+        const QByteArray sql =
+            on ? QByteArray("CREATE TRIGGER Refuse BEFORE INSERT ON ") + table +
+                     " BEGIN SELECT RAISE(ABORT, 'refused'); END;"
+               : QByteArray("DROP TRIGGER Refuse;");
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const struct
+    {
+        const char *table;
+        std::function<LookupEditor *()> newRow; // the editor opened, a new row typed
+    } cases[] = {
+        {"TaxCode",
+         [this] {
+             auto *w = open<frmTaxCodes>();
+             w->cmdNew_Click();
+             w->txtField[0]->setText(QStringLiteral("ZZ"));
+             w->txtField[2]->setText(QStringLiteral("5"));
+             return w;
+         }},
+        {"BankLink",
+         [this] {
+             auto *w = open<frmPaymentMethods>();
+             w->cmdNew_Click();
+             w->txtField[1]->setText(QStringLiteral("Voucher"));
+             return w;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table);
+        refuseWrites(c.table, true);
+        LookupEditor *w = c.newRow();
+        script->answer(ui::vbOK);
+        EXPECT_FALSE(w->cmdSave_Click());
+        EXPECT_FALSE(lastBox().text.contains(QStringLiteral("already exists")))
+            << lastBox().text.toStdString();
+        EXPECT_TRUE(lastBox().text.startsWith(QStringLiteral("An unexpected error occurred (")))
+            << lastBox().text.toStdString();
+        EXPECT_TRUE(w->isEditing());
+        refuseWrites(c.table, false);
+    }
+}
