@@ -222,7 +222,7 @@ void frmRptReceipt::Command1_Click()
         return;
     }
     try {
-        printedpage::print(this, {cmdClose, Command1});
+        printedpage::print(this, {cmdClose, Command1}, lblReceiptNo->text());
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         if (e.number == vb::err::PrinterError)

@@ -124,7 +124,7 @@ void fillLetterhead(QLabel *name, QLabel *address, QLabel *phone)
     });
 }
 
-void print(QWidget *page, const QList<QWidget *> &hidden)
+void print(QWidget *page, const QList<QWidget *> &hidden, const QString &title)
 {
     QList<QWidget *> shown;
     for (QWidget *w : hidden) {
@@ -134,7 +134,7 @@ void print(QWidget *page, const QList<QWidget *> &hidden)
         }
     }
     try {
-        ui::Printers::printWidget(page, ui::Printers::defaultName());
+        ui::Printers::printWidget(page, ui::Printers::defaultName(), title);
     } catch (...) {
         for (QWidget *w : shown)
             w->show();

@@ -39,8 +39,9 @@ QString setting(int id);
 void fillLetterhead(QLabel *name, QLabel *address, QLabel *phone);
 
 // Hides the widgets, prints the page on the default printer and shows them again,
-// also when printing fails; the error is passed on.
-void print(QWidget *page, const QList<QWidget *> &hidden);
+// also when printing fails; the error is passed on. A PDF file asked for is proposed
+// under the title (the page's caption when empty).
+void print(QWidget *page, const QList<QWidget *> &hidden, const QString &title = {});
 
 // A label whose "text" property, when written, tells its change (textChanged), so
 // the page can copy it elsewhere as it is filled by name.

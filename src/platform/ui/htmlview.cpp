@@ -323,7 +323,7 @@ bool HtmlView::print(const QString &printerName)
     // One print at a time: the printer of the one under way stays its own.
     if (m_printing)
         return false;
-    m_printer = Printers::open(printerName);
+    m_printer = Printers::open(printerName, title());
     if (!m_printer)
         return false;
     m_printTarget = m_printer->outputFormat() == QPrinter::PdfFormat
