@@ -2,6 +2,7 @@
 
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
+#include "core/imageprocessor.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/twips.h"
@@ -89,6 +90,21 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, i
     b->resize(designed.size().expandedTo(b->minimumSizeHint()));
     b->move(designed.right() + 1 - b->width(), designed.top());
     return b;
+}
+
+void fitPicture(QLabel *picture, const QRect &space)
+{
+    picture->setScaledContents(true);
+    const QSize own = picture->pixmap().size();
+    picture->resize(own);
+    int width = own.width(), height = own.height();
+    try {
+        ImageProcessor fit;
+        fit.ResizePicture(space.width(), space.height(), picture, width, height);
+    } catch (...) {
+    }
+    picture->setGeometry(space.left() + qRound((space.width() - width) / 2.0),
+                         space.top() + qRound((space.height() - height) / 2.0), width, height);
 }
 
 QString setting(int id)

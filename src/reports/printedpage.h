@@ -29,6 +29,10 @@ void setUnderline(QLabel *l);
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, int left, int top,
                     int width, int height);
 
+// Sizes the label showing a picture to fit the space (in the label's parent), its
+// proportions kept, shrunk only, and centres it there. The label scales its picture.
+void fitPicture(QLabel *picture, const QRect &space);
+
 // A centre setting as text; empty for Null. Raises what the settings raise.
 QString setting(int id);
 
