@@ -240,7 +240,7 @@ TEST_F(SampleFile, RowsHoldTogether)
 
 // Each payment taken has a receipt number of its own, as the payment window gives one:
 // a receipt reprinted shows that payment alone. Numbers rise with the days of a term,
-// and the next automatic number lies past them.
+// and the next automatic number follows the last.
 TEST_F(SampleFile, EachPaymentHasItsOwnReceiptNumber)
 {
     const RawFile db(s_path);
@@ -264,9 +264,10 @@ TEST_F(SampleFile, EachPaymentHasItsOwnReceiptNumber)
                  "D.ProgramID = 2 AND A.Type = 'P' AND B.Type = 'P' AND A.ReceiptNo "
                  "NOT IN ('', 'Moved') AND B.ReceiptNo NOT IN ('', 'Moved') AND B.Date < A.Date"),
         0);
-    EXPECT_GT(db.count("SELECT NextReceiptNo FROM CentreInfo"),
+    EXPECT_EQ(db.count("SELECT NextReceiptNo FROM CentreInfo"),
               db.count("SELECT Max(CAST(ReceiptNo AS INTEGER)) FROM Payments WHERE Type = 'P' "
-                       "AND ReceiptNo NOT IN ('', 'Moved')"));
+                       "AND ReceiptNo NOT IN ('', 'Moved')") +
+                  1);
 }
 
 // What the class-grouped lists show is there: alerts of both kinds and booking notes,
