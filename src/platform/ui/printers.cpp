@@ -102,6 +102,8 @@ QString Printers::pdfFileName(const QString &title)
             name += c;
     }
     name = name.simplified();
+    if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        name.chop(4);
     if (name.size() > 120)
         name = name.left(name.at(119).isHighSurrogate() ? 119 : 120).trimmed();
     return (name.isEmpty() ? QStringLiteral("Document") : name) + QStringLiteral(".pdf");

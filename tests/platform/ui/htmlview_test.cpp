@@ -149,6 +149,7 @@ TEST(Printers, SaveAsPdfProposesTheTitleInTheDocumentsFolder)
         {"Invoice / Statement", "Invoice - Statement.pdf"},
         {"../Class\tList\r\nTerm 1 ", "..-Class List Term 1.pdf"},
         {" \x01 ", "Document.pdf"},
+        {"Manual.PDF", "Manual.pdf"},
         {QString(130, QLatin1Char('a')), QString(120, QLatin1Char('a')) + ".pdf"},
     };
     QLabel label("Print me");
@@ -172,6 +173,10 @@ TEST(Printers, SaveAsPdfProposesTheTitleInTheDocumentsFolder)
     script.saveFile(QString());
     EXPECT_FALSE(view.print(pdf));
     EXPECT_EQ(script.shown().last().initial, documents + "/Class List - Term 1.pdf");
+    ASSERT_TRUE(loadAndWait(view, dir.write("untitled.htm", "<html><body>Row</body></html>")));
+    script.saveFile(QString());
+    EXPECT_FALSE(view.print(pdf));
+    EXPECT_EQ(script.shown().last().initial, documents + "/untitled.pdf");
     EXPECT_EQ(script.pending(), 0);
 }
 
