@@ -15,7 +15,7 @@ namespace benchdata {
 namespace {
 
 // Raise when the generator changes what it writes, so that cached files are made again.
-constexpr int GeneratorVersion = 5;
+constexpr int GeneratorVersion = 6;
 constexpr std::uint32_t Seed = 1;
 
 bool catching = false;

@@ -4,8 +4,6 @@
 #include "generator.h"
 #include "platform/jet/connection.h"
 
-#include <algorithm>
-
 namespace SampleData::detail {
 
 namespace {
@@ -99,12 +97,11 @@ void Generator::centreAndUsers()
 
 void Generator::finishCentre()
 {
-    // Automatic receipt numbers are 16-bit: a big file's later receipts were typed from
-    // receipt books, and the next automatic number stays in range.
-    const int next = std::min(nextReceipt, 32000);
+    // The next automatic receipt number follows the last one given, so that a payment
+    // taken on the file never shares a number with one already there.
     db.execute(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = %1, DefaultProgramName = %2, "
                               "JoiningFee = %3")
-                   .arg(number(qint64(next)), text(terms.back().name), money(joiningFee)));
+                   .arg(number(qint64(nextReceipt)), text(terms.back().name), money(joiningFee)));
 }
 
 } // namespace SampleData::detail

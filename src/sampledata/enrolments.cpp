@@ -1,11 +1,12 @@
 // Enrolments and the ledger: each term's children are booked into classes of their level
 // (or wait for a place), some move class, cancel or make up a missed lesson in a catch-up;
 // every booking carries its charge, payments and discounts, and its Owing is the net of
-// its ledger rows. A child's first enrolment brings the joining fee.
+// its ledger rows. A child's first enrolment brings the joining fee. Each payment taken
+// has a receipt number of its own, handed out as the days go by.
 #include "generator.h"
 #include "platform/jet/connection.h"
 
-#include <QHash>
+#include <algorithm>
 
 namespace SampleData::detail {
 
@@ -25,6 +26,7 @@ struct LedgerRow
     QString taxCode = QStringLiteral("FRE");
     bool banked = false;
     bool passport = false;
+    bool receipted = false; // a payment taken at the counter: numbered when written
 
     vb::Currency net() const { return charge - amount - discount; }
 };
@@ -59,7 +61,7 @@ void Generator::enrolmentsAndLedger()
          "RevenueAmount", "DepositAccount", "DiscountGST",    "TaxCode",        "SID",
          "AttendanceID",  "ChargeAmount",   "ChargeGST",      "PassportFee",    "SessionNo"});
     int paymentId = 0;
-    auto writeLedger = [&](const LedgerRow &r) {
+    auto writeRow = [&](const LedgerRow &r) {
         ledgerRows.add({number(qint64(++paymentId)),
                         number(qint64(r.bookingId)),
                         dateTime(r.day, r.at),
@@ -86,6 +88,26 @@ void Generator::enrolmentsAndLedger()
                         number(qint64(r.passport ? 1 : 0)),
                         number(qint64(0))});
     };
+    // A term's rows are written together once its payments are numbered: by day and
+    // time, as the office hands out the next number with each payment it takes.
+    std::vector<LedgerRow> termRows;
+    auto writeLedger = [&](const LedgerRow &r) { termRows.push_back(r); };
+    auto writeTerm = [&]() {
+        std::vector<size_t> taken;
+        for (size_t i = 0; i < termRows.size(); ++i) {
+            if (termRows[i].receipted)
+                taken.push_back(i);
+        }
+        std::stable_sort(taken.begin(), taken.end(), [&](size_t a, size_t b) {
+            return std::pair(termRows[a].day, termRows[a].at) <
+                   std::pair(termRows[b].day, termRows[b].at);
+        });
+        for (const size_t i : taken)
+            termRows[i].receiptNo = QString::number(nextReceipt++);
+        for (const LedgerRow &r : termRows)
+            writeRow(r);
+        termRows.clear();
+    };
     auto officeUser = [&]() { return between(2, int(users.size()) - 1); };
 
     // Classes of each term and level, for placing children.
@@ -108,7 +130,6 @@ void Generator::enrolmentsAndLedger()
         return -1;
     };
 
-    QHash<qint64, QString> familyReceipts; // one receipt per family and term
     std::vector<int> familyMethod(size_t(plan.families + nextStudentId), -1);
     std::vector<bool> joined(children.size(), false);
     int bookingId = 0;
@@ -160,14 +181,6 @@ void Generator::enrolmentsAndLedger()
             ++cls.enrolled;
             const int held = heldSessions(cls);
 
-            // The receipt this family's payments of the term go under.
-            const qint64 receiptKey = qint64(family.studentId) * 1000 + term;
-            auto receiptNo = [&]() {
-                auto it = familyReceipts.find(receiptKey);
-                if (it == familyReceipts.end())
-                    it = familyReceipts.insert(receiptKey, QString::number(nextReceipt++));
-                return *it;
-            };
             int &methodIndex = familyMethod[size_t(family.studentId)];
             if (methodIndex < 0)
                 methodIndex = between(0, 4);
@@ -185,7 +198,7 @@ void Generator::enrolmentsAndLedger()
                 p.method = method;
                 p.receivedFrom = family.parent;
                 p.authorisedBy = userNames[size_t(officeUser())];
-                p.receiptNo = receiptNo();
+                p.receipted = true;
                 p.depositAccount = deposit;
                 p.banked = p.day < today.addDays(-7);
                 return p;
@@ -223,7 +236,7 @@ void Generator::enrolmentsAndLedger()
                 d.method = QStringLiteral("Second/third night");
                 d.discount = dollars(400) * vb::Currency(t.sessions);
                 d.revenue = vb::Currency();
-                d.receiptNo.clear();
+                d.receipted = false;
                 rows.push_back(d);
                 due -= d.discount;
             }
@@ -292,6 +305,7 @@ void Generator::enrolmentsAndLedger()
                 LedgerRow out = payment(b.bookingId, -paidSoFar, movedOn);
                 out.revenue = -paidSoFar;
                 out.receiptNo = QStringLiteral("Moved");
+                out.receipted = false;
                 out.method = QStringLiteral("Moved");
                 rows.push_back(out);
 
@@ -306,6 +320,7 @@ void Generator::enrolmentsAndLedger()
                 if (paidSoFar != vb::Currency()) {
                     LedgerRow in = payment(nb.bookingId, paidSoFar, movedOn);
                     in.receiptNo = QStringLiteral("Moved");
+                    in.receipted = false;
                     in.method = QStringLiteral("Moved");
                     newRows.push_back(in);
                 }
@@ -371,6 +386,7 @@ void Generator::enrolmentsAndLedger()
                 }
             }
         }
+        writeTerm();
     }
 }
 

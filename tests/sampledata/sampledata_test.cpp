@@ -238,6 +238,38 @@ TEST_F(SampleFile, RowsHoldTogether)
     EXPECT_GT(db.count("SELECT Count(*) FROM Bookings WHERE Owing < 0"), 0); // credits held
 }
 
+// Each payment taken has a receipt number of its own, as the payment window gives one:
+// a receipt reprinted shows that payment alone. Numbers rise with the days of a term,
+// and the next automatic number follows the last.
+TEST_F(SampleFile, EachPaymentHasItsOwnReceiptNumber)
+{
+    const RawFile db(s_path);
+    const char *const taken = "Type = 'P' AND Amount <> 0 AND ReceiptNo <> 'Moved'";
+    EXPECT_GT(db.count(QByteArray("SELECT Count(*) FROM Payments WHERE ") + taken), 100);
+    EXPECT_EQ(db.count(QByteArray("SELECT Count(*) FROM Payments WHERE ") + taken +
+                       " AND (ReceiptNo IS NULL OR CAST(ReceiptNo AS INTEGER) < 1 OR "
+                       "CAST(CAST(ReceiptNo AS INTEGER) AS TEXT) <> ReceiptNo)"),
+              0);
+    EXPECT_EQ(
+        db.count("SELECT Count(*) FROM (SELECT ReceiptNo FROM Payments WHERE Type = 'P' "
+                 "AND ReceiptNo NOT IN ('', 'Moved') GROUP BY ReceiptNo HAVING Count(*) > 1)"),
+        0);
+    // Within this term (program 2) a later number is never an earlier day.
+    EXPECT_EQ(
+        db.count("SELECT Count(*) FROM Payments A JOIN Payments B ON "
+                 "CAST(B.ReceiptNo AS INTEGER) = CAST(A.ReceiptNo AS INTEGER) + 1 "
+                 "JOIN Bookings K ON K.BookingID = A.BookingID JOIN Classes C ON "
+                 "C.ClassID = K.ClassID JOIN Bookings L ON L.BookingID = B.BookingID "
+                 "JOIN Classes D ON D.ClassID = L.ClassID WHERE C.ProgramID = 2 AND "
+                 "D.ProgramID = 2 AND A.Type = 'P' AND B.Type = 'P' AND A.ReceiptNo "
+                 "NOT IN ('', 'Moved') AND B.ReceiptNo NOT IN ('', 'Moved') AND B.Date < A.Date"),
+        0);
+    EXPECT_EQ(db.count("SELECT NextReceiptNo FROM CentreInfo"),
+              db.count("SELECT Max(CAST(ReceiptNo AS INTEGER)) FROM Payments WHERE Type = 'P' "
+                       "AND ReceiptNo NOT IN ('', 'Moved')") +
+                  1);
+}
+
 // What the class-grouped lists show is there: alerts of both kinds and booking notes,
 // passports held and out, and current bookings of this term without any attendance
 // (tentative ones), besides no-shows without attendance.

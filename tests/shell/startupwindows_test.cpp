@@ -17,6 +17,7 @@
 #include "shell/startupservices.h"
 #include "shell/startupstate.h"
 #include "platform/ui/windowregistry.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QDir>
@@ -146,6 +147,23 @@ TEST_F(SplashTest, PrintSettingsSavedAndRestored)
     EXPECT_EQ(printSetting("PageSetup", "header"), QStringLiteral("Club"));
     imodGlobalSubs::RestorePageSetup();
     EXPECT_EQ(printSetting("PageSetup", "header"), QStringLiteral("Club"));
+}
+
+// "Save as PDF…" is a printer: without an installed one the program still prints, so
+// no "No Printer" box shows and the print settings are replaced as with a printer.
+TEST_F(SplashTest, ThePdfPrinterCountsAsAPrinter)
+{
+    ovix::test::Restore restore;
+    restore.keep(Global::SavedPageFooter)
+        .keep(Global::SavedPageHeader)
+        .keep(Global::SavedPrintBackground)
+        .undo(imodGlobalSubs::ForgetPageSetup);
+    frmSplash::setPrinterQuery({}); // the program's own printers
+    setPrintSetting("PageSetup", "header", "Club");
+    Forms::shared<frmSplash>()->unload();
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(Global::SavedPageHeader, QStringLiteral("Club"));
+    EXPECT_EQ(printSetting("PageSetup", "header"), QString()); // " ", read without its blank
 }
 
 using ProgressWindowTest = StartupTest;

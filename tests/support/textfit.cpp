@@ -27,7 +27,10 @@ QStringList ChildrenOutsideFrame(QWidget *window, QWidget *frame)
         if (!child->isVisibleTo(window) || child->isWindow())
             continue;
         const QRect shown(child->mapTo(frame, QPoint(0, 0)), child->size());
-        const QSize least = child->minimumSizeHint();
+        // A label that scales its picture to its size shows it whole at any size.
+        const auto *picture = qobject_cast<const QLabel *>(child);
+        const QSize least =
+            picture && picture->hasScaledContents() ? QSize() : child->minimumSizeHint();
         const bool squeezed = least.isValid() && (child->width() < least.width() ||
                                                   child->height() < least.height());
         if (!frame->rect().contains(shown) || squeezed)

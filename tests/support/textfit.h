@@ -12,7 +12,8 @@ bool FitsColumn(const QTableView *table, int column, const QString &text);
 
 // The visible children of the window that do not show whole: outside the frame that
 // shows the window on screen (its MDI subwindow, or the window itself), or smaller
-// than they need (a picture or a text cut). Their names.
+// than they need (a picture or a text cut; a label scaling its picture needs no more
+// than it has). Their names.
 QStringList ChildrenOutsideFrame(QWidget *window, QWidget *frame);
 
 } // namespace ovix::test

@@ -323,7 +323,10 @@ bool HtmlView::print(const QString &printerName)
     // One print at a time: the printer of the one under way stays its own.
     if (m_printing)
         return false;
-    m_printer = Printers::open(printerName);
+    // A page without a title of its own is named by its file, without the extension.
+    const QString name =
+        title() == url().fileName() ? QFileInfo(title()).completeBaseName() : title();
+    m_printer = Printers::open(printerName, name);
     if (!m_printer)
         return false;
     m_printTarget = m_printer->outputFormat() == QPrinter::PdfFormat

@@ -49,8 +49,10 @@ public:
     QPdfDocument *pdfDocument() const { return m_pdf; }
     QWebEngineView *webView() const { return m_web; }
 
-    // Prints the page on the named printer (the current printer when empty);
-    // errors 484 (no printer) and 482 (printer not found). The result comes with
+    // Prints the page on the named printer (the current printer when empty; a PDF
+    // file asked for is proposed under the page's title, an untitled page's under its
+    // file's name); errors 484 (no printer) and
+    // 482 (printer not found). The result comes with
     // printFinished; false, and nothing printed, when the choice of a PDF file was
     // cancelled or while a print of the view is under way.
     bool print(const QString &printerName = {});

@@ -1,8 +1,10 @@
 #include "printers.h"
 
 #include "dialogs.h"
+#include "platform/os/folders.h"
 #include "platform/vb/error.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPicture>
 #include <QPrinter>
@@ -77,7 +79,7 @@ QString Printers::currentName()
     if (!d.isEmpty())
         return d;
     const QStringList installed = QPrinterInfo::availablePrinterNames();
-    return installed.isEmpty() ? QString() : installed.first();
+    return installed.isEmpty() ? saveAsPdfName() : installed.first();
 }
 
 bool Printers::setCurrent(const QString &name)
@@ -88,14 +90,32 @@ bool Printers::setCurrent(const QString &name)
     return true;
 }
 
-std::unique_ptr<QPrinter> Printers::open(const QString &name)
+QString Printers::pdfFileName(const QString &title)
 {
-    QString target = name.isEmpty() ? currentName() : name;
-    if (target.isEmpty())
-        target = saveAsPdfName();
+    QString name;
+    for (const QChar c : title) {
+        if (c == QLatin1Char('/'))
+            name += QLatin1Char('-');
+        else if (c.category() == QChar::Other_Control)
+            name += QLatin1Char(' ');
+        else
+            name += c;
+    }
+    name = name.simplified();
+    if (name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        name.chop(4);
+    if (name.size() > 120)
+        name = name.left(name.at(119).isHighSurrogate() ? 119 : 120).trimmed();
+    return (name.isEmpty() ? QStringLiteral("Document") : name) + QStringLiteral(".pdf");
+}
+
+std::unique_ptr<QPrinter> Printers::open(const QString &name, const QString &title)
+{
+    const QString target = name.isEmpty() ? currentName() : name;
     if (target == saveAsPdfName()) {
-        const QString path = Dialogs::saveFile(QStringLiteral("Save as PDF"),
-                                               QStringLiteral("PDF Files (*.pdf)|*.pdf"));
+        const QString path = Dialogs::saveFile(
+            QStringLiteral("Save as PDF"), QStringLiteral("PDF Files (*.pdf)|*.pdf"),
+            QDir(os::Folders::documents()).filePath(pdfFileName(title)));
         if (path.isEmpty())
             return nullptr;
         return pdfPrinter(path);
@@ -114,9 +134,9 @@ std::unique_ptr<QPrinter> Printers::open(const QString &name)
     return printer;
 }
 
-bool Printers::printWidget(QWidget *window, const QString &printerName)
+bool Printers::printWidget(QWidget *window, const QString &printerName, const QString &title)
 {
-    auto printer = open(printerName);
+    auto printer = open(printerName, title.isEmpty() && window ? window->windowTitle() : title);
     if (!printer)
         return false;
     printWidget(window, *printer);

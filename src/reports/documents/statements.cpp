@@ -378,6 +378,7 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
     const qint32 holder = imodStudents::GetAccountHolderID(personId);
     const QString holderId = Global::SqlNumber(holder);
     const bool periodMode = programIds.value(0) == 0;
+    // Rows of one day in the order they were written (their key).
     QString ownSql, familySql;
     if (periodMode) {
         const QString between = QStringLiteral("HAVING (((Payments.Date) Between ") +
@@ -385,17 +386,19 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
                                 Global::SqlDate(periodEnd) + QStringLiteral(") ");
         ownSql = periodHead() + between +
                  QStringLiteral("AND ((Students.Family)=0) AND ((Payments.SID)=") + holderId +
-                 QStringLiteral(")) ") + QStringLiteral("ORDER BY Payments.[Date];");
-        familySql = periodHead() + between + QStringLiteral("AND ((Students.Family)=") +
-                    holderId + QStringLiteral(")) ") +
-                    QStringLiteral("ORDER BY Payments.SID, Payments.[Date];");
+                 QStringLiteral(")) ") +
+                 QStringLiteral("ORDER BY Payments.[Date], Payments.PaymentID;");
+        familySql = periodHead() + between + QStringLiteral("AND ((Students.Family)=") + holderId +
+                    QStringLiteral(")) ") +
+                    QStringLiteral("ORDER BY Payments.SID, Payments.[Date], Payments.PaymentID;");
     } else {
-        ownSql = programHead() + QStringLiteral("HAVING (((Students.Family)=0) AND ((Payments.SID)=") +
-                 holderId + QStringLiteral(") ") + QStringLiteral("AND (") + filter +
-                 QStringLiteral(")) ") + QStringLiteral("ORDER BY Payments.SID, Payments.Date;");
+        ownSql = programHead() +
+                 QStringLiteral("HAVING (((Students.Family)=0) AND ((Payments.SID)=") + holderId +
+                 QStringLiteral(") ") + QStringLiteral("AND (") + filter + QStringLiteral(")) ") +
+                 QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
         familySql = programHead() + QStringLiteral("HAVING (((Students.Family)=") + holderId +
                     QStringLiteral(") AND (") + filter + QStringLiteral(")) ") +
-                    QStringLiteral("ORDER BY Payments.SID, Payments.Date;");
+                    QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
     }
     auto own = irecObjectCode::OpenRecordset(ownSql);
     auto family = irecObjectCode::OpenRecordset(familySql);

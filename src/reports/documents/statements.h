@@ -19,7 +19,8 @@ namespace mReports {
 // The transaction table of the person's account holder, one text: the heading row,
 // the opening row when asked for, a charge, discount and payment row for each non-zero
 // amount of each ledger row (the holder's own rows by date, then the family's by
-// student and date), the filler row and "Amount Due:" with the running balance. A
+// student and date, rows of one day by their key; a credit, a negative charge, is a
+// "Charge " row of a negative amount), the filler row and "Amount Due:" with the running balance. A
 // first program of 0 lists the rows dated from start to end; any other lists the rows
 // of bookings in classes of the listed programs, of any date. Texts from the data file
 // are escaped.

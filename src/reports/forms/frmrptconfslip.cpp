@@ -23,6 +23,8 @@ namespace {
 using printedpage::label;
 
 constexpr int SlipWidth = 11415, SlipHeight = 7800;
+// The logo's room, left of the letterhead (which starts at 2040) and as high as it.
+constexpr int LogoLeft = 120, LogoTop = 120, LogoWidth = 1800, LogoHeight = 1215;
 
 template <typename F> void slipStep(F &&f)
 {
@@ -97,6 +99,19 @@ void frmRptConfSlip::showPicture(QLabel *box, const char *file)
     setFixedSize(qMax(width(), r.right() + 1), qMax(height(), r.bottom() + 1));
 }
 
+void frmRptConfSlip::showLogo()
+{
+    const QString path = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
+                                           QStringLiteral("bwlogo.bmp"));
+    if (!QFile::exists(path))
+        return;
+    ui::LoadPicture(Image1, path);
+    printedpage::fitPicture(Image1,
+                            QRect(ui::twipsToPixels(LogoLeft), ui::twipsToPixels(LogoTop),
+                                  ui::twipsToPixels(LogoWidth), ui::twipsToPixels(LogoHeight)));
+    Image1->show();
+}
+
 void frmRptConfSlip::FillPage(const QString &AmountOwing, const QString &Class, const QString &Dates,
                               const QString &Instructor, const QString &Name,
                               const QString &Status, qint32 BKID, const QString &Program,
@@ -117,7 +132,7 @@ void frmRptConfSlip::FillPage(const QString &AmountOwing, const QString &Class, 
     });
     slipStep([&] { lblStatus->setText(QStringLiteral("Status: ") + Status); });
     slipStep([&] { showPicture(picBottom, "confslip.bmp"); });
-    slipStep([&] { showPicture(Image1, "bwlogo.bmp"); });
+    slipStep([&] { showLogo(); });
     slipStep([&] {
         if (!PoolArea.isEmpty() && Global::CountPoolAreas() > 1)
             lblClass->setText(lblClass->text() + QStringLiteral(" [") + PoolArea +

@@ -16,8 +16,9 @@ public:
 
     // Writes the slip's lines, each step on its own (a failing step is skipped):
     // "Other" leaves the class (case counts), the pictures show when their files are
-    // in the data folder, and the pool area follows the class in brackets when given
-    // and the centre has more than one.
+    // in the data folder (the logo shrunk into the room left of the letterhead), and
+    // the pool area follows the class in brackets when given and the centre has more
+    // than one.
     Q_INVOKABLE void FillPage(const QString &AmountOwing, const QString &Class,
                               const QString &Dates, const QString &Instructor, const QString &Name,
                               const QString &Status, qint32 BKID, const QString &Program,
@@ -26,7 +27,7 @@ public:
     // in an "Oops!" box.
     Q_INVOKABLE void Command1_Click();
 
-    QLabel *Image1; // the centre's logo, at its own size from the top left
+    QLabel *Image1; // the centre's logo, fitted into the room left of the letterhead
     QLabel *Label1, *Label2, *Label3, *Label5;
     QLabel *lblOfficeDate, *lblBKID, *lblName, *lblClass, *lblInstructor, *lblProgram, *lblDates,
         *lblAmtOwing, *lblStatus;
@@ -38,4 +39,5 @@ protected:
 
 private:
     void showPicture(QLabel *box, const char *file);
+    void showLogo();
 };

@@ -3,7 +3,6 @@
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
-#include "core/imageprocessor.h"
 #include "platform/os/folders.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/picture.h"
@@ -193,25 +192,8 @@ void frmRptReceipt::LoadLogo()
         ui::Dialogs::msgBox(QStringLiteral("Invalid file."));
         return;
     }
-    const QPixmap picture = Picture2->pixmap();
-    Picture2->resize(picture.size());
-    int width = picture.width(), height = picture.height();
-    try {
-        ImageProcessor fit;
-        fit.ResizePicture(Picture1->contentsRect().width(), Picture1->contentsRect().height(),
-                          Picture2, width, height);
-    } catch (...) {
-    }
-    Picture2->resize(width, height);
-    centreLogo();
+    printedpage::fitPicture(Picture2, Picture1->contentsRect());
     Picture2->show();
-}
-
-void frmRptReceipt::centreLogo()
-{
-    const QRect inner = Picture1->contentsRect();
-    Picture2->move(inner.left() + qRound((inner.width() - Picture2->width()) / 2.0),
-                   inner.top() + qRound((inner.height() - Picture2->height()) / 2.0));
 }
 
 void frmRptReceipt::Command1_Click()
@@ -222,7 +204,7 @@ void frmRptReceipt::Command1_Click()
         return;
     }
     try {
-        printedpage::print(this, {cmdClose, Command1});
+        printedpage::print(this, {cmdClose, Command1}, lblReceiptNo->text());
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         if (e.number == vb::err::PrinterError)

@@ -58,6 +58,5 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void centreLogo();
     bool m_placed = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
+#include "core/imageprocessor.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/twips.h"
@@ -91,6 +92,21 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption, i
     return b;
 }
 
+void fitPicture(QLabel *picture, const QRect &space)
+{
+    picture->setScaledContents(true);
+    const QSize own = picture->pixmap().size();
+    picture->resize(own);
+    int width = own.width(), height = own.height();
+    try {
+        ImageProcessor fit;
+        fit.ResizePicture(space.width(), space.height(), picture, width, height);
+    } catch (...) {
+    }
+    picture->setGeometry(space.left() + qRound((space.width() - width) / 2.0),
+                         space.top() + qRound((space.height() - height) / 2.0), width, height);
+}
+
 QString setting(int id)
 {
     const QVariant v = Global::CentreSettings().Settings(id);
@@ -124,7 +140,7 @@ void fillLetterhead(QLabel *name, QLabel *address, QLabel *phone)
     });
 }
 
-void print(QWidget *page, const QList<QWidget *> &hidden)
+void print(QWidget *page, const QList<QWidget *> &hidden, const QString &title)
 {
     QList<QWidget *> shown;
     for (QWidget *w : hidden) {
@@ -134,7 +150,7 @@ void print(QWidget *page, const QList<QWidget *> &hidden)
         }
     }
     try {
-        ui::Printers::printWidget(page, ui::Printers::defaultName());
+        ui::Printers::printWidget(page, ui::Printers::defaultName(), title);
     } catch (...) {
         for (QWidget *w : shown)
             w->show();

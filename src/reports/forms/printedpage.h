@@ -29,6 +29,10 @@ void setUnderline(QLabel *l);
 QPushButton *button(QWidget *parent, const char *name, const QString &caption, int left, int top,
                     int width, int height);
 
+// Sizes the label showing a picture to fit the space (in the label's parent), its
+// proportions kept, shrunk only, and centres it there. The label scales its picture.
+void fitPicture(QLabel *picture, const QRect &space);
+
 // A centre setting as text; empty for Null. Raises what the settings raise.
 QString setting(int id);
 
@@ -39,8 +43,9 @@ QString setting(int id);
 void fillLetterhead(QLabel *name, QLabel *address, QLabel *phone);
 
 // Hides the widgets, prints the page on the default printer and shows them again,
-// also when printing fails; the error is passed on.
-void print(QWidget *page, const QList<QWidget *> &hidden);
+// also when printing fails; the error is passed on. A PDF file asked for is proposed
+// under the title (the page's caption when empty).
+void print(QWidget *page, const QList<QWidget *> &hidden, const QString &title = {});
 
 // A label whose "text" property, when written, tells its change (textChanged), so
 // the page can copy it elsewhere as it is filled by name.

@@ -1,7 +1,9 @@
+#include "platform/os/folders.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/vb/error.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 
@@ -104,7 +106,7 @@ TEST(Printers, WithoutPrintersTheDefaultSavesAsPdf)
         GTEST_SKIP() << "this machine has printers";
     ovix::test::TempDir dir;
     ui::DialogScript script;
-    EXPECT_EQ(ui::Printers::currentName(), "");
+    EXPECT_EQ(ui::Printers::currentName(), "Save as PDF\u2026");
     EXPECT_EQ(ui::Printers::names(), QStringList{"Save as PDF\u2026"});
     EXPECT_FALSE(ui::Printers::setCurrent("Office Laser"));
     QLabel label("Print me");
@@ -126,6 +128,56 @@ TEST(Printers, WithoutPrintersTheDefaultSavesAsPdf)
     ui::HtmlView view;
     script.saveFile(QString());
     EXPECT_FALSE(view.print());
+}
+
+// "Save as PDF…" proposes the document's title as the file's name, made safe, in the
+// user's documents folder: a window's title, a title given, an HTML page's title.
+TEST(Printers, SaveAsPdfProposesTheTitleInTheDocumentsFolder)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    const QString documents = dir.file("My Documents");
+    restore.undo(
+        [before = os::Folders::setDocuments(documents)] { os::Folders::setDocuments(before); });
+    const QString pdf = ui::Printers::saveAsPdfName();
+    ui::DialogScript script;
+    const struct
+    {
+        QString title, file;
+    } cases[] = {
+        {"Receipt #187", "Receipt #187.pdf"},
+        {"Invoice / Statement", "Invoice - Statement.pdf"},
+        {"../Class\tList\r\nTerm 1 ", "..-Class List Term 1.pdf"},
+        {" \x01 ", "Document.pdf"},
+        {"Manual.PDF", "Manual.pdf"},
+        {QString(130, QLatin1Char('a')), QString(120, QLatin1Char('a')) + ".pdf"},
+    };
+    QLabel label("Print me");
+    label.resize(200, 50);
+    for (const auto &c : cases) {
+        label.setWindowTitle(c.title);
+        script.saveFile(QString()); // cancelled: nothing printed
+        EXPECT_FALSE(ui::Printers::printWidget(&label, pdf));
+        EXPECT_EQ(script.shown().last().initial, documents + "/" + c.file) << qPrintable(c.title);
+    }
+    script.saveFile(dir.file("chosen.pdf"));
+    EXPECT_TRUE(ui::Printers::printWidget(&label, pdf, "Confirmation Slip"));
+    EXPECT_EQ(script.shown().last().title, "Save as PDF");
+    EXPECT_EQ(script.shown().last().initial, documents + "/Confirmation Slip.pdf");
+    EXPECT_TRUE(QFile::exists(dir.file("chosen.pdf")));
+
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, dir.write("page.htm",
+                                            "<html><head><title>Class List / Term 1</title></head>"
+                                            "<body>Row</body></html>")));
+    script.saveFile(QString());
+    EXPECT_FALSE(view.print(pdf));
+    EXPECT_EQ(script.shown().last().initial, documents + "/Class List - Term 1.pdf");
+    ASSERT_TRUE(loadAndWait(view, dir.write("untitled.htm", "<html><body>Row</body></html>")));
+    script.saveFile(QString());
+    EXPECT_FALSE(view.print(pdf));
+    EXPECT_EQ(script.shown().last().initial, documents + "/untitled.pdf");
+    EXPECT_EQ(script.pending(), 0);
 }
 
 // A PDF printer of the program's own: listed by name, chosen as the current printer,

@@ -173,16 +173,41 @@ TEST_F(Slip, AFailingStepSkipsOnlyItself)
     EXPECT_EQ(slip->lblName->text(), "Name: Amy Ng");
 }
 
-TEST_F(Slip, ThePicturesShowAtTheirOwnSizeFromTheTopLeft)
+// The logo is fitted into the room left of the letterhead (shrunk with its proportions
+// kept, centred; a small one keeps its size) and overlaps none of the slip's texts; the
+// footer picture shows at its own size from its top left.
+TEST_F(Slip, TheLogoFitsLeftOfTheLetterheadAndTheFooterShowsAtItsOwnSize)
 {
-    QImage logo(120, 60, QImage::Format_RGB32);
-    logo.fill(Qt::gray);
-    ASSERT_TRUE(logo.save(dir.file("bwlogo.bmp"), "BMP"));
     QImage footer(700, 200, QImage::Format_RGB32);
     footer.fill(Qt::darkGreen);
     ASSERT_TRUE(footer.save(dir.file("confslip.bmp"), "BMP"));
-    frmRptConfSlip *slip = fill(QStringLiteral("Monday"), QString());
-    EXPECT_EQ(slip->Image1->geometry(), QRect(0, 0, 120, 60));
+    const QRect room(8, 8, 120, 81); // 120, 120, 1800 by 1215 twips
+    const struct
+    {
+        QSize logo, shown;
+    } cases[] = {
+        {{300, 120}, {120, 48}}, // the installed logo
+        {{120, 60}, {120, 60}},
+        {{60, 200}, {24, 81}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.logo.width());
+        QImage logo(c.logo, QImage::Format_RGB32);
+        logo.fill(Qt::gray);
+        ASSERT_TRUE(logo.save(dir.file("bwlogo.bmp"), "BMP"));
+        frmRptConfSlip *slip = fill(QStringLiteral("Monday"), QString());
+        const QRect shown = slip->Image1->geometry();
+        EXPECT_EQ(shown.size(), c.shown);
+        EXPECT_TRUE(room.contains(shown));
+        EXPECT_NEAR(shown.center().x(), room.center().x(), 1);
+        EXPECT_NEAR(shown.center().y(), room.center().y(), 1);
+        for (QWidget *w : slip->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w != slip->Image1 && w != slip->picBottom && w->isVisibleTo(slip)) {
+                EXPECT_FALSE(shown.intersects(w->geometry())) << qPrintable(w->objectName());
+            }
+        }
+    }
+    frmRptConfSlip *slip = ui::Forms::shared<frmRptConfSlip>();
     EXPECT_EQ(slip->picBottom->geometry(), QRect(16, 304, 700, 200));
     EXPECT_EQ(ovix::test::ChildrenOutsideFrame(slip, slip).join(", ").toStdString(), "");
 }

@@ -1,12 +1,14 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "datafile.h"
+#include "platform/os/folders.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "printtarget.h"
 #include "reports/forms/frmrptreceipt.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 
@@ -204,6 +206,28 @@ TEST_F(ReceiptWindow, PrintsOnePageWithoutButtonsAndReportsAFailingPrinter)
               "turned on or paper jammed. Please check the printer and try again.");
     EXPECT_TRUE(r->Command1->isVisibleTo(r));
     EXPECT_TRUE(r->cmdClose->isVisibleTo(r));
+}
+
+// Saved as PDF, the receipt proposes its number as the file's name in the documents
+// folder.
+TEST_F(ReceiptWindow, SavedAsPdfUnderItsNumberInTheDocumentsFolder)
+{
+    if (PdfPrintTarget::machineHasPrinters())
+        GTEST_SKIP() << "this machine has printers";
+    ovix::test::Restore restore;
+    restore.undo([before = os::Folders::setDocuments(dir.file("docs"))] {
+        os::Folders::setDocuments(before);
+    });
+    restore.undo([before = ui::Printers::currentName()] { ui::Printers::setCurrent(before); });
+    ASSERT_TRUE(ui::Printers::setCurrent(ui::Printers::saveAsPdfName()));
+    frmRptReceipt *r = receipt();
+    r->lblReceiptNo->setProperty("text", QStringLiteral("Receipt #187"));
+    ui::DialogScript script;
+    script.saveFile(dir.file("chosen.pdf"));
+    r->Command1->click();
+    ASSERT_EQ(script.shown().size(), 1);
+    EXPECT_EQ(script.shown()[0].initial, dir.file("docs") + "/Receipt #187.pdf");
+    EXPECT_TRUE(PdfPrintTarget::text(dir.file("chosen.pdf")).contains("Receipt #187"));
 }
 
 // Each stamp is drawn: red outlines reaching across its whole box, under the texts.

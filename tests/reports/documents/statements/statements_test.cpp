@@ -91,6 +91,51 @@ TEST_F(StatementPages, TransactionTablesAddUpToTheFixture)
                            "'>-$15.00"));
 }
 
+// An individual's rows of one day as written, in both modes: in the order they were
+// written (their key), a credit (a negative charge) as a "Charge" row, every text
+// escaped.
+TEST_F(StatementPages, RowsOfOneDayInTheOrderWrittenWithTextsEscaped)
+{
+    const qint32 mum = person(QStringLiteral("Kim"), QStringLiteral("O'Neil"),
+                              QStringLiteral("Kim O'Neil"), QStringLiteral("6 Reef Rd"));
+    const qint32 jo = person(QStringLiteral("Jo \"JJ\""), QStringLiteral("O'Neil #1; <b>&"),
+                             QStringLiteral("Kim O'Neil"), QStringLiteral("6 Reef Rd"));
+    setFamily(jo, mum);
+    const qint32 first = addBooking(classTuesday, jo), second = addBooking(classMonday, jo);
+    const QDate day(2026, 3, 4);
+    // Written in an order that neither the bookings, the notes nor the amounts give.
+    addRow({.booking = second, .student = jo, .type = "C", .charge = vb::Currency(120),
+            .chargeTax = vb::Currency(12), .date = day, .notes = "Term fee"});
+    addRow({.booking = first, .student = jo, .amount = vb::Currency(50), .date = day,
+            .notes = "Paid; #2 \"cash\""});
+    addRow({.booking = second, .student = jo, .type = "C",
+            .charge = vb::Currency::fromRaw(-125000), .date = day, .notes = "Credit <b>&"});
+    addRow({.booking = first, .student = jo, .discount = vb::Currency(5), .date = day});
+
+    const QString D = "<td align='center' height='18' style='border-left-style:solid;"
+                      "border-left-width:1px;border-right-style:solid;border-right-width:1px;'>";
+    const QString T = "<td style='border-right-style:solid;border-right-width:1px;'>";
+    const QString C = "<td align='center' style='border-right-style:solid;border-right-width:1px;'>";
+    const auto row = [&](const QString &description, const QString &tax, const QString &amount) {
+        return "<tr>" + D + vb::CStr(QVariant(day)) + "</td>" + T + description + "</td>" + C +
+               "Jo &quot;JJ&quot; O'Neil #1; &lt;b&gt;&amp;</td>" + C + tax + "</td>" + C + amount +
+               "</td></tr>";
+    };
+    const QString golden = row("Charge Term fee", "$12.00", "$120.00") +
+                           row("Payment. Thank You. Paid; #2 &quot;cash&quot;", "$0.00", "-$50.00") +
+                           row("Charge Credit &lt;b&gt;&amp;", "$0.00", "-$12.50") +
+                           row("Discount ", "$0.00", "-$5.00");
+    for (const QList<qint32> &programs : {QList<qint32>{0}, QList<qint32>{term1, 0}}) {
+        SCOPED_TRACE(programs.first());
+        const QString html = mReports::BuildStatementTransactions(
+            vb::Currency(), periodStart, periodEnd, jo, programs, 600, false);
+        const qsizetype from = html.indexOf("<tr>" + D + vb::CStr(QVariant(day)));
+        ASSERT_GE(from, 0);
+        EXPECT_EQ(html.mid(from, golden.size()).split("</tr>"), golden.split("</tr>"));
+        EXPECT_TRUE(html.contains("<b>$52.50</b>"));
+    }
+}
+
 // The page of one student: the opening row by ShowBalOtherPrograms, the payment blocks
 // by their settings, the period line by the program.
 TEST_F(StatementPages, InvoicePageFollowsTheSettings)
