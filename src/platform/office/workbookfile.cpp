@@ -1,5 +1,6 @@
 #include "workbookfile.h"
 #include "package.h"
+#include "xmltext.h"
 
 #include "platform/vb/error.h"
 
@@ -386,13 +387,14 @@ int WorkbookFile::sheetIndex(const QString &name) const
 
 void WorkbookFile::copySheet(const QString &source, const QString &newName)
 {
+    const QString sheetName = XmlText(newName);
     const int from = sheetIndex(source);
     if (from < 0)
         itemNotFound();
-    if (sheetIndex(newName) >= 0 || newName.isEmpty() || newName.size() > 31)
+    if (sheetIndex(sheetName) >= 0 || sheetName.isEmpty() || sheetName.size() > 31)
         throw vb::Error(vb::err::ApplicationDefined,
                         QStringLiteral("That name is already taken or is no sheet name: ") +
-                            newName);
+                            sheetName);
     const QString sourceName = sheetNames().at(from);
     const std::string part = d->clonePart(d->sheetPart(from));
     // A copy is never selected with its template.
@@ -424,7 +426,7 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
         idName = relId(s).name();
     }
     pugi::xml_node added = sheets.append_child("sheet");
-    added.append_attribute("name") = newName.toUtf8().constData();
+    added.append_attribute("name") = sheetName.toUtf8().constData();
     added.append_attribute("sheetId") = maxId + 1;
     added.append_attribute(idName.c_str()) = id.c_str();
     const int to = int(d->sheets().size()) - 1;
@@ -437,7 +439,7 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
     for (pugi::xml_node name : own) {
         pugi::xml_node copy = names.append_copy(name);
         copy.attribute("localSheetId").set_value(to);
-        copy.text().set(replaceSheet(name.text().get(), sourceName, newName).c_str());
+        copy.text().set(replaceSheet(name.text().get(), sourceName, sheetName).c_str());
     }
 }
 
@@ -503,7 +505,7 @@ void WorkbookFile::setCellText(int sheet, qint32 row, int column, const QString 
     cell.append_attribute("t") = "inlineStr";
     pugi::xml_node t = cell.append_child("is").append_child("t");
     t.append_attribute("xml:space") = "preserve";
-    t.text().set(text.toUtf8().constData());
+    t.text().set(XmlText(text).toUtf8().constData());
 }
 
 QString WorkbookFile::cellText(int sheet, qint32 row, int column) const

@@ -1,5 +1,6 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
+#include "core/sqlquote.h"
 #include "exportsfixture.h"
 #include "platform/office/workbookfile.h"
 #include "platform/ui/callbyname.h"
@@ -203,6 +204,46 @@ TEST_F(TickExportTest, ProgramWithAnApostropheListsAndExportsItsGroups)
     EXPECT_EQ(office::WorkbookFile(opened->paths.first()).sheetNames(),
               QStringList{QStringLiteral("Sat 0800 AM It's Dee %1").arg(c)});
     QFile::remove(opened->paths.first());
+}
+
+// Names from the data file holding every control character: the class's group, its
+// program, its instructor, a student and its pool area. The workbook's parts stay XML
+// and the texts arrive without the characters.
+TEST_F(TickExportTest, NamesWithControlCharactersGiveAWellFormedWorkbook)
+{
+    QString odd;
+    for (char16_t c = 1; c < 0x20; ++c)
+        odd += QChar(c);
+    const QString group = QStringLiteral("Deep") + odd;
+    const QString program = QStringLiteral("Term") + odd;
+    const qint32 term = addProgram(program);
+    const qint32 deep = addClass(term, group, QStringLiteral("Monday"), 9, 0);
+    linkInstructor(deep, addInstructor(QStringLiteral("Jo") + odd, QStringLiteral("Lee")));
+    addBooking(deep, addStudent(QStringLiteral("Ann") + odd, QStringLiteral("Bo")));
+    exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Toddler Pool')"));
+    exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES (%1)").arg(Global::SqlText(odd)));
+    exec(QStringLiteral("UPDATE Classes SET PoolArea = (SELECT Max(AreaID) FROM PoolAreas) WHERE "
+                        "ClassID = %1")
+             .arg(deep));
+    frmTickExport *w = ready(program, {{group, QStringLiteral("Tick A")}});
+    w->cmdOK->click();
+    EXPECT_TRUE(script->shown().isEmpty()) << script->shown().first().text.toStdString();
+    ASSERT_EQ(opened->paths.size(), 1);
+    const QString out = opened->paths.first();
+    EXPECT_EQ(ovix::test::XmlFaults(out), QStringList());
+    EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+    office::WorkbookFile book(out);
+    // The tab, line feed and carriage return stay (a cell's carriage return read as a
+    // line feed, as XML reads it); the vertical tab and form feed are blanks.
+    const QString kept = QStringLiteral("\t\n  \n");
+    // The sheet name is cut before the characters go (at 30 less twice the id's digits).
+    EXPECT_EQ(book.sheetNames(), QStringList{QStringLiteral("Mon 0900 AM Deep %1").arg(deep)});
+    EXPECT_EQ(book.cellText(0, 5, 2), QStringLiteral("Monday 9:00AM Deep") + kept +
+                                          QStringLiteral("    Jo") + kept +
+                                          QStringLiteral(" Lee    Term") + kept +
+                                          QStringLiteral("     ") + kept);
+    EXPECT_EQ(book.cellText(0, 7, 2), (QStringLiteral("ANN") + kept + QStringLiteral(" BO")));
+    QFile::remove(out);
 }
 
 TEST_F(TickExportTest, SetUpListsAndTheSheetChooser)
