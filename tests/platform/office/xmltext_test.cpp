@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
+#include <xlsxwriter.h>
 
+#include <set>
 
 namespace {
 
@@ -117,6 +119,93 @@ TEST(XmlTextTest, NamesWithControlCharactersLeaveEveryPartWellFormed)
         // line feed, as XML reads it.
         EXPECT_NE(text.find("Ann\t  \nLee"), std::string::npos) << document.toStdString();
     }
+}
+
+// A workbook whose sheet holds a table, with a formula of the sheet and a calculated
+// column naming it.
+QString writeTableTemplate(const QString &path)
+{
+    lxw_workbook *book = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Tick T");
+    worksheet_write_string(sheet, 0, 0, "Name", nullptr);
+    worksheet_write_string(sheet, 0, 1, "Score", nullptr);
+    lxw_table_column name{}, score{}, twice{};
+    name.header = const_cast<char *>("Name");
+    score.header = const_cast<char *>("Score");
+    twice.header = const_cast<char *>("Twice");
+    twice.formula = const_cast<char *>("=Ticks[[#This Row],[Score]]*2");
+    lxw_table_column *columns[] = {&name, &score, &twice, nullptr};
+    lxw_table_options options{};
+    options.name = const_cast<char *>("Ticks");
+    options.columns = columns;
+    worksheet_add_table(sheet, 0, 0, 4, 2, &options);
+    worksheet_write_formula(sheet, 6, 1, "=SUM(Ticks[Score])+SUM(OtherTicks[Score])", nullptr);
+    workbook_define_name(book, "Ticks_2", "='Tick T'!$A$1");
+    workbook_close(book);
+    return path;
+}
+
+TEST(WorkbookFileTest, EachCopyOfASheetHasATableOfItsOwn)
+{
+    ovix::test::TempDir dir;
+    office::WorkbookFile book(writeTableTemplate(dir.file(QStringLiteral("table.xlsx"))));
+    book.copySheet(QStringLiteral("Tick T"), QStringLiteral("Monday"));
+    book.copySheet(QStringLiteral("Tick T"), QStringLiteral("Tuesday"));
+    book.deleteSheet(0);
+    const QString out = dir.file(QStringLiteral("out.xlsx"));
+    book.saveAs(out);
+    EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+    EXPECT_EQ(ovix::test::XmlFaults(out), QStringList());
+
+    office::WorkbookFile saved(out);
+    const QStringList tables = saved.partNames().filter(QStringLiteral("xl/tables/"));
+    ASSERT_EQ(tables.size(), 2);
+    std::set<std::string> ids, names;
+    for (const QString &part : tables) {
+        pugi::xml_document doc;
+        const QByteArray xml = saved.part(part);
+        ASSERT_TRUE(doc.load_buffer(xml.constData(), std::size_t(xml.size())));
+        const pugi::xml_node table = doc.child("table");
+        ids.insert(table.attribute("id").value());
+        names.insert(table.attribute("name").value());
+        EXPECT_STREQ(table.attribute("name").value(), table.attribute("displayName").value());
+        // The calculated column names its own table.
+        const std::string formula =
+            doc.select_node("//calculatedColumnFormula").node().text().get();
+        EXPECT_EQ(formula, std::string(table.attribute("name").value()) +
+                               "[[#This Row],[Score]]*2");
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    // Free of each other and of the defined name "Ticks_2".
+    EXPECT_EQ(names, (std::set<std::string>{"Ticks_3", "Ticks_4"}));
+    // Each sheet reaches its own table part, and its formulas name its own table.
+    std::set<QString> reached;
+    for (const QString &part : saved.partNames().filter(QStringLiteral("xl/worksheets/_rels/"))) {
+        pugi::xml_document rels;
+        const QByteArray xml = saved.part(part);
+        rels.load_buffer(xml.constData(), std::size_t(xml.size()));
+        for (pugi::xml_node rel : rels.child("Relationships").children("Relationship"))
+            if (QString::fromUtf8(rel.attribute("Type").value()).endsWith(QLatin1String("/table")))
+                reached.insert(QString::fromUtf8(rel.attribute("Target").value()));
+    }
+    EXPECT_EQ(reached.size(), 2u);
+    QStringList sums;
+    for (const QString &part : saved.partNames().filter(QStringLiteral("xl/worksheets/sheet"))) {
+        pugi::xml_document sheet;
+        const QByteArray xml = saved.part(part);
+        sheet.load_buffer(xml.constData(), std::size_t(xml.size()));
+        for (pugi::xpath_node f : sheet.select_nodes("//f")) {
+            const QString formula = QString::fromUtf8(f.node().text().get());
+            EXPECT_FALSE(formula.contains(QLatin1String("(Ticks[")) ||
+                         formula.startsWith(QLatin1String("Ticks[")))
+                << formula.toStdString();
+            if (formula.startsWith(QLatin1String("SUM(")))
+                sums << formula;
+        }
+    }
+    sums.sort();
+    EXPECT_EQ(sums, (QStringList{QStringLiteral("SUM(Ticks_3[Score])+SUM(OtherTicks[Score])"),
+                                 QStringLiteral("SUM(Ticks_4[Score])+SUM(OtherTicks[Score])")}));
 }
 
 } // namespace
