@@ -9,10 +9,13 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/opensaved.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/exports/frmtickexport.h"
 #include "reports/exports/register.h"
 #include "reports/exports/tickexport.h"
+#include "reports/excelexport.h"
+#include "support/desktop.h"
 #include "support/screenshot.h"
 #include "tickfixture.h"
 #include "timetable/fixture/timetablefixture.h"
@@ -334,6 +337,47 @@ TEST_F(TickExportTest, RunsThatStopSayWhyAndOpenNothing)
         << seen[6].toStdString();
     EXPECT_TRUE(opened->paths.isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
+}
+
+// A workbook the desktop has no program for stays where it was written, and the user
+// is told where: the report exports and the tick sheets.
+TEST_F(TickExportTest, AWorkbookTheDesktopCannotOpenIsToldWithItsPath)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"a list",
+         [] {
+             Global::ExportColumnsToExcel({QStringLiteral("Term 1")}, {3}, 1,
+                                          QStringLiteral("Total Enrolments"));
+         }},
+        {"a table",
+         [] {
+             Global::ExportTableToExcel({{QStringLiteral("ID"), 7}}, QStringLiteral("Payment History"),
+                                        2, 1);
+         }},
+        {"the tick sheets",
+         [this] { ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}})->cmdOK->click(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ovix::test::Desktop desktop(false);
+        const qsizetype before = script->shown().size();
+        script->answer(ui::vbOK);
+        c.run();
+        ASSERT_EQ(desktop.given.size(), 1);
+        const QString path = desktop.given.first();
+        ASSERT_EQ(script->shown().size(), before + 1);
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+        EXPECT_EQ(script->shown().last().text, ui::SavedFileNotOpenedText(path));
+        EXPECT_TRUE(office::WorkbookFile(path).sheetNames().size() >= 1);
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(opened->paths.isEmpty());
 }
 
 // Rows are 32-bit: a start past 32,767 works; students past the sheet's last row stop

@@ -2,8 +2,10 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "platform/office/csv.h"
+#include "platform/office/docxfixture.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/opensaved.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/viewer/frmreportviewer.h"
@@ -12,6 +14,7 @@
 #include "students/dropouts.h"
 #include "students/utilities/frmdropouts.h"
 #include "students/utilities/register.h"
+#include "support/desktop.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -272,6 +275,20 @@ TEST_F(DropoutsTest, TheExportSaysWhatWentWrong)
     w->Command1_Click();
     EXPECT_TRUE(QFile::exists(dir.path() + "/two.csv"));
     EXPECT_EQ(script->pending(), 0);
+    // Letters the desktop has no program for: the user is told where they are.
+    const QString letter = dir.path() + "/letter.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(letter, "<w:p/>", true));
+    {
+        ovix::test::Desktop desktop(false);
+        script->saveFile(dir.path() + "/three.csv").openFile(letter).answer(ui::vbOK);
+        w->Command1_Click();
+        const QString letters = dir.path() + "/three Letters.docx";
+        EXPECT_EQ(desktop.given, QStringList{letters});
+        EXPECT_TRUE(QFile::exists(letters));
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text, ui::SavedFileNotOpenedText(letters));
+        EXPECT_EQ(script->pending(), 0);
+    }
     // A file that cannot be written (not so for a user who may write any file).
     if (QFileInfo(locked).isWritable())
         return;
