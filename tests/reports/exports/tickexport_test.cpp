@@ -9,7 +9,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/opensaved.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/exports/frmtickexport.h"
 #include "reports/exports/register.h"
@@ -363,17 +362,9 @@ TEST_F(TickExportTest, AWorkbookTheDesktopCannotOpenIsToldWithItsPath)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ovix::test::Desktop desktop(false);
-        const qsizetype before = script->shown().size();
-        script->answer(ui::vbOK);
-        c.run();
-        ASSERT_EQ(desktop.given.size(), 1);
-        const QString path = desktop.given.first();
-        ASSERT_EQ(script->shown().size(), before + 1);
-        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
-        EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
-        EXPECT_EQ(script->shown().last().text, ui::SavedFileNotOpenedText(path));
-        EXPECT_TRUE(office::WorkbookFile(path).sheetNames().size() >= 1);
+        const QString path = ovix::test::SavedButNotOpened(*script, c.run);
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_FALSE(office::WorkbookFile(path).sheetNames().isEmpty());
         EXPECT_FALSE(ui::Hourglass::isShown());
         QFile::remove(path);
     }

@@ -5,7 +5,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/opensaved.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/office/docxmerge.h"
 #include "reports/mailmerge/documentmerge.h"
@@ -224,15 +223,7 @@ TEST_F(StatementsTest, ADocumentTheDesktopCannotOpenIsToldWithItsPath)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ovix::test::Desktop desktop(false);
-        const qsizetype before = script->shown().size();
-        script->answer(ui::vbOK);
-        c.run();
-        ASSERT_EQ(desktop.given.size(), 1);
-        EXPECT_TRUE(QFile::exists(desktop.given.first()));
-        ASSERT_EQ(script->shown().size(), before + 1);
-        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
-        EXPECT_EQ(script->shown().last().text, ui::SavedFileNotOpenedText(desktop.given.first()));
+        ovix::test::SavedButNotOpened(*script, c.run);
         EXPECT_FALSE(ui::Hourglass::isShown());
     }
 }

@@ -5,7 +5,6 @@
 #include "platform/office/docxfixture.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/opensaved.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/viewer/frmreportviewer.h"
@@ -278,17 +277,9 @@ TEST_F(DropoutsTest, TheExportSaysWhatWentWrong)
     // Letters the desktop has no program for: the user is told where they are.
     const QString letter = dir.path() + "/letter.dotx";
     ASSERT_TRUE(ovix::test::WriteWordPackage(letter, "<w:p/>", true));
-    {
-        ovix::test::Desktop desktop(false);
-        script->saveFile(dir.path() + "/three.csv").openFile(letter).answer(ui::vbOK);
-        w->Command1_Click();
-        const QString letters = dir.path() + "/three Letters.docx";
-        EXPECT_EQ(desktop.given, QStringList{letters});
-        EXPECT_TRUE(QFile::exists(letters));
-        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
-        EXPECT_EQ(script->shown().last().text, ui::SavedFileNotOpenedText(letters));
-        EXPECT_EQ(script->pending(), 0);
-    }
+    script->saveFile(dir.path() + "/three.csv").openFile(letter);
+    EXPECT_EQ(ovix::test::SavedButNotOpened(*script, [w] { w->Command1_Click(); }),
+              dir.path() + "/three Letters.docx");
     // A file that cannot be written (not so for a user who may write any file).
     if (QFileInfo(locked).isWritable())
         return;
