@@ -9,8 +9,8 @@ namespace Global {
 
 namespace {
 
-// Writes the workbook through fill, then opens it (or says where it was saved); the pointer is the hourglass
-// meanwhile and is put back on every path.
+// Writes the workbook through fill, then opens it (or says where it was saved); the
+// pointer is the hourglass meanwhile and is put back on every path.
 template <typename Fill> void exportWorkbook(const QString &title, Fill fill)
 {
     ui::Hourglass wait;

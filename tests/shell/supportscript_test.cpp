@@ -2,9 +2,9 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/opensaved.h"
+#include "platform/ui/windowregistry.h"
 #include "shell/frmsql.h"
 #include "shell/supportscript.h"
-#include "platform/ui/windowregistry.h"
 #include "support/desktop.h"
 #include "support/screenshot.h"
 
@@ -171,8 +171,8 @@ TEST_F(SupportScriptTest, FailuresAreCountedAndReported)
 TEST_F(SupportScriptTest, AnExportTheDesktopCannotOpenIsToldWithItsPath)
 {
     desktop.opens = false;
-    frmSQL *w = openWindowWithScript(
-        writeScript(QStringLiteral("x"), "SELECT Name FROM Computers;\r\n"));
+    frmSQL *w =
+        openWindowWithScript(writeScript(QStringLiteral("x"), "SELECT Name FROM Computers;\r\n"));
     w->txtPass->setText(QStringLiteral("x"));
     script->answer(ui::vbOK).answer(ui::vbOK);
     w->cmdNow->click();

@@ -22,10 +22,10 @@ class Desktop
 public:
     explicit Desktop(bool opens = true)
         : m_previous(os::setShellOpenHook([this](const QString &path) {
-              given << path;
-              return this->opens;
-          })),
-          opens(opens)
+            given << path;
+            return this->opens;
+        }))
+        , opens(opens)
     {}
     ~Desktop() { os::setShellOpenHook(m_previous); }
     Desktop(const Desktop &) = delete;

@@ -99,8 +99,9 @@ void insertValueRun(pugi::xml_node parent, pugi::xml_node before, pugi::xml_node
     pugi::xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
     if (properties)
         run.append_copy(properties);
-    const QStringList lines =
-        XmlText(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+    const QStringList lines = XmlText(value)
+                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                  .split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0)
             run.append_child("w:br");

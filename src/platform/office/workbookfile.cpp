@@ -387,9 +387,9 @@ struct WorkbookFile::Data
             refer(f.node());
         for (const std::string &part : copied)
             if (has(part))
-                for (pugi::xpath_node f : xml(part).select_nodes(
-                         "//*[local-name()='calculatedColumnFormula' or "
-                         "local-name()='totalsRowFormula']"))
+                for (pugi::xpath_node f :
+                     xml(part).select_nodes("//*[local-name()='calculatedColumnFormula' or "
+                                            "local-name()='totalsRowFormula']"))
                     refer(f.node());
     }
 

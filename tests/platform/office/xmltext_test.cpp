@@ -43,8 +43,8 @@ TEST(XmlTextTest, LeavesOutWhatXmlCannotHold)
          QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral("b") +
              QChar(0xDE00),
          QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("b")},
-        {"the two non-characters", QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) +
-                                       QChar(0xFFFD),
+        {"the two non-characters",
+         QStringLiteral("x") + QChar(0xFFFE) + QChar(0xFFFF) + QChar(0xFFFD),
          QStringLiteral("x") + QChar(0xFFFD)},
         {"empty", QString(), QString()},
     };
@@ -172,8 +172,8 @@ TEST(WorkbookFileTest, EachCopyOfASheetHasATableOfItsOwn)
         // The calculated column names its own table.
         const std::string formula =
             doc.select_node("//calculatedColumnFormula").node().text().get();
-        EXPECT_EQ(formula, std::string(table.attribute("name").value()) +
-                               "[[#This Row],[Score]]*2");
+        EXPECT_EQ(formula,
+                  std::string(table.attribute("name").value()) + "[[#This Row],[Score]]*2");
     }
     EXPECT_EQ(ids.size(), 2u);
     // Free of each other and of the defined name "Ticks_2".

@@ -10,10 +10,10 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "reports/excelexport.h"
 #include "reports/exports/frmtickexport.h"
 #include "reports/exports/register.h"
 #include "reports/exports/tickexport.h"
-#include "reports/excelexport.h"
 #include "support/desktop.h"
 #include "support/screenshot.h"
 #include "tickfixture.h"
@@ -240,10 +240,9 @@ TEST_F(TickExportTest, NamesWithControlCharactersGiveAWellFormedWorkbook)
     const QString kept = QStringLiteral("\t\n  \n");
     // The sheet name is cut before the characters go (at 30 less twice the id's digits).
     EXPECT_EQ(book.sheetNames(), QStringList{QStringLiteral("Mon 0900 AM Deep %1").arg(deep)});
-    EXPECT_EQ(book.cellText(0, 5, 2), QStringLiteral("Monday 9:00AM Deep") + kept +
-                                          QStringLiteral("    Jo") + kept +
-                                          QStringLiteral(" Lee    Term") + kept +
-                                          QStringLiteral("     ") + kept);
+    EXPECT_EQ(book.cellText(0, 5, 2),
+              QStringLiteral("Monday 9:00AM Deep") + kept + QStringLiteral("    Jo") + kept +
+                  QStringLiteral(" Lee    Term") + kept + QStringLiteral("     ") + kept);
     EXPECT_EQ(book.cellText(0, 7, 2), (QStringLiteral("ANN") + kept + QStringLiteral(" BO")));
     QFile::remove(out);
 }
@@ -354,11 +353,13 @@ TEST_F(TickExportTest, AWorkbookTheDesktopCannotOpenIsToldWithItsPath)
          }},
         {"a table",
          [] {
-             Global::ExportTableToExcel({{QStringLiteral("ID"), 7}}, QStringLiteral("Payment History"),
-                                        2, 1);
+             Global::ExportTableToExcel({{QStringLiteral("ID"), 7}},
+                                        QStringLiteral("Payment History"), 2, 1);
          }},
         {"the tick sheets",
-         [this] { ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}})->cmdOK->click(); }},
+         [this] {
+             ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}})->cmdOK->click();
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
