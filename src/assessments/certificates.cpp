@@ -216,8 +216,9 @@ QString critCells(qint32 assessmentId, int rowSequence, int columnCount, bool ba
     for (; !rs->eof() && counter < columnCount; rs->moveNext(), ++counter) {
         // The k-th entry read is looked up by Sequence k.
         if (number(rs->value(3)) == 1)
-            cells += (batched ? customs.value(counter)
-                              : GetCertCritCustomValue(assessmentId, rowSequence, counter)) +
+            cells += office::CsvField(
+                         batched ? customs.value(counter)
+                                 : GetCertCritCustomValue(assessmentId, rowSequence, counter)) +
                      QLatin1Char(',');
         else
             cells += batched ? marks.value(counter, QStringLiteral(","))

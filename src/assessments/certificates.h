@@ -9,7 +9,8 @@ class QFile;
 // CertRowLink) turn one assessment into the cells of the two criterion blocks of
 // its certificate data line, and the data file of a certificate merge. Only reads.
 //
-// A cell is its text and one comma ("P,", "O,", a custom value and a comma); an
+// A cell is its text and one comma ("P,", "O,", a custom value as a data file's
+// field, quoted when it holds a comma, a quote or a line break, and a comma); an
 // empty cell is a comma alone, so a block always ends with a comma. A failure of
 // the engine reaches the caller; missing layout rows give 0, empty cells or "".
 namespace imodAssessments {

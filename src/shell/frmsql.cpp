@@ -1,10 +1,10 @@
 #include "frmsql.h"
 
 #include "core/errorinfo.h"
-#include "platform/os/shell.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/opensaved.h"
 #include "platform/ui/tag.h"
 #include "supportscript.h"
 
@@ -17,20 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-std::function<void(const QString &)> &openExportHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
-
-void openExport(const QString &path)
-{
-    if (openExportHook())
-        openExportHook()(path);
-    else
-        os::shellOpen(path);
-}
 
 // The password box before a script is chosen: read-only and tinted.
 void setPassEditable(QLineEdit *box, bool editable)
@@ -89,11 +75,6 @@ frmSQL::frmSQL(QWidget *parent)
     connect(cmdNow, &QPushButton::clicked, this, &frmSQL::cmdNow_Click);
     connect(cmdLater, &QPushButton::clicked, this, &frmSQL::cmdLater_Click);
     resize(440, 240);
-}
-
-void frmSQL::setOpenExportHook(std::function<void(const QString &)> hook)
-{
-    openExportHook() = std::move(hook);
 }
 
 void frmSQL::btnFile_Click()
@@ -156,7 +137,7 @@ void frmSQL::cmdNow_Click()
                             QStringLiteral("Oops!"));
 
     if (result.selectOutput)
-        openExport(exportFile);
+        ui::OpenSavedFile(exportFile);
     unload(ui::CloseReason::Code);
 }
 

@@ -3,7 +3,6 @@
 #include "platform/ui/form.h"
 
 #include <QStringList>
-#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -22,10 +21,6 @@ public:
     QLineEdit *txtPass = nullptr;
     QPushButton *cmdNow = nullptr;
     QPushButton *cmdLater = nullptr;
-
-    // Opens the export file for reading (the desktop's text editor). Tests put a
-    // hook in its place; an empty hook puts the real one back.
-    static void setOpenExportHook(std::function<void(const QString &)> hook);
 
 public slots:
     void btnFile_Click();

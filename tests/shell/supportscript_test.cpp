@@ -1,9 +1,11 @@
 #include "maintenancefixture.h"
 
 #include "platform/ui/forms.h"
+#include "platform/ui/opensaved.h"
+#include "platform/ui/windowregistry.h"
 #include "shell/frmsql.h"
 #include "shell/supportscript.h"
-#include "platform/ui/windowregistry.h"
+#include "support/desktop.h"
 #include "support/screenshot.h"
 
 #include <QDate>
@@ -76,17 +78,6 @@ TEST(SupportScriptRules, ReadsTheAccessCodeFromLineTwo)
 class SupportScriptTest : public MaintenanceTest
 {
 protected:
-    void SetUp() override
-    {
-        MaintenanceTest::SetUp();
-        frmSQL::setOpenExportHook([this](const QString &path) { opened << path; });
-    }
-    void TearDown() override
-    {
-        frmSQL::setOpenExportHook({});
-        MaintenanceTest::TearDown();
-    }
-
     QString writeScript(const QString &code, const QByteArray &statements)
     {
         return dir.write(QStringLiteral("fix.ovixsql"),
@@ -104,7 +95,7 @@ protected:
     }
     QString exportFile() const { return home() + QStringLiteral("/support_export.ovixsql"); }
 
-    QStringList opened;
+    ovix::test::Desktop desktop;
 };
 
 TEST_F(SupportScriptTest, AWrongAccessCodeKeepsImportDisabled)
@@ -156,7 +147,7 @@ TEST_F(SupportScriptTest, AGoodScriptRunsUpdatesAndExportsItsLastSelect)
                   exportFile());
     EXPECT_EQ(readBytes(exportFile()),
               QByteArray("Desk; front,1,\r\n\"Office, \"\"back\"\"\",1,\r\n"));
-    EXPECT_EQ(opened, QStringList{exportFile()});
+    EXPECT_EQ(desktop.given, QStringList{exportFile()});
     // The text after the last ";" was not run.
     EXPECT_EQ(queryValue(dataFile(), QStringLiteral("SELECT COUNT(*) FROM Computers")).toInt(), 2);
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmSQL")), nullptr);
@@ -173,6 +164,20 @@ TEST_F(SupportScriptTest, FailuresAreCountedAndReported)
     ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("Oops!")});
     EXPECT_EQ(script->shown().last().text,
               QStringLiteral("There were 2 errors. Some rows may not have been imported."));
-    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(desktop.given.isEmpty());
     EXPECT_FALSE(QFile::exists(exportFile()));
+}
+
+TEST_F(SupportScriptTest, AnExportTheDesktopCannotOpenIsToldWithItsPath)
+{
+    desktop.opens = false;
+    frmSQL *w =
+        openWindowWithScript(writeScript(QStringLiteral("x"), "SELECT Name FROM Computers;\r\n"));
+    w->txtPass->setText(QStringLiteral("x"));
+    script->answer(ui::vbOK).answer(ui::vbOK);
+    w->cmdNow->click();
+    EXPECT_EQ(boxTitles(), (QStringList{QStringLiteral("Done"), QStringLiteral("Oops!")}));
+    EXPECT_EQ(script->shown().last().text, ui::SavedFileNotOpenedText(exportFile()));
+    EXPECT_EQ(desktop.given, QStringList{exportFile()});
+    EXPECT_TRUE(QFile::exists(exportFile()));
 }

@@ -1,5 +1,6 @@
 #include "docxmerge.h"
 #include "package.h"
+#include "xmltext.h"
 
 #include "platform/vb/error.h"
 
@@ -98,8 +99,9 @@ void insertValueRun(pugi::xml_node parent, pugi::xml_node before, pugi::xml_node
     pugi::xml_node run = before ? parent.insert_child_before("w:r", before) : parent.append_child("w:r");
     if (properties)
         run.append_copy(properties);
-    const QStringList lines =
-        QString(value).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+    const QStringList lines = XmlText(value)
+                                  .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                  .split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
         if (i > 0)
             run.append_child("w:br");
@@ -348,7 +350,7 @@ void replacePlaceholders(pugi::xml_node root, const Placeholders &placeholders)
         }
         if (changed)
             for (size_t i = 0; i < texts.size(); ++i)
-                setText(texts[i], parts[i].toStdString());
+                setText(texts[i], XmlText(parts[i]).toStdString());
     }
 }
 

@@ -26,13 +26,14 @@ QString BinaryTemplateMessage();
 // existing file is replaced only once the new one is complete). Merge fields are
 // the simple and the complex MERGEFIELD fields of the main document, their names
 // matched as MergeData::value matches them; a field whose name is no column merges
-// as empty; a value's line breaks become line breaks. Each letter is a section of
-// its own with the template's section properties (its headers and footers, a
-// first-page header included, start again with every letter); bookmark and drawing
-// ids are numbered anew in each letter, so that they stay unique. Each letter is
-// written out (to a temporary file) as it is made: the merge takes the memory of one.
-// Failures raise vb::Error: 53 a missing template, 75 a file that cannot be read
-// or written, 5 a template that is not a word processing document.
+// as empty; a value's line breaks become line breaks, and a value is written as
+// XmlText gives it (so are placeholders' replacements and table cells below). Each
+// letter is a section of its own with the template's section properties (its headers
+// and footers, a first-page header included, start again with every letter); bookmark
+// and drawing ids are numbered anew in each letter, so that they stay unique. Each
+// letter is written out (to a temporary file) as it is made: the merge takes the
+// memory of one. Failures raise vb::Error: 53 a missing template, 75 a file that
+// cannot be read or written, 5 a template that is not a word processing document.
 void MergeFormLetters(const QString &templatePath, const MergeData &data,
                       const QString &outputPath);
 

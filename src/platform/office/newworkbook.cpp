@@ -1,4 +1,5 @@
 #include "newworkbook.h"
+#include "xmltext.h"
 
 #include "platform/vb/currency.h"
 #include "platform/vb/datetime.h"
@@ -91,8 +92,9 @@ NewWorkbook::~NewWorkbook()
     }
 }
 
-void NewWorkbook::writeTitle(qint32 row, int column, const QString &text)
+void NewWorkbook::writeTitle(qint32 row, int column, const QString &title)
 {
+    const QString text = XmlText(title);
     const lxw_error e = worksheet_write_string(d->sheet, lxw_row_t(row - 1), lxw_col_t(column - 1),
                                                text.toUtf8().constData(), d->title);
     if (e != LXW_NO_ERROR)
@@ -136,7 +138,7 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
         e = worksheet_write_number(d->sheet, r, c, number, nullptr);
         shown = QString::number(number, 'g', 15).size();
     } else {
-        const QString text = value.toString();
+        const QString text = XmlText(value.toString());
         e = worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), nullptr);
         shown = text.size();
     }

@@ -1,5 +1,6 @@
 #include "workbookfile.h"
 #include "package.h"
+#include "xmltext.h"
 
 #include "platform/vb/error.h"
 
@@ -28,6 +29,8 @@ const char *const WorksheetType =
 const char *const WorkbookContentType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 const char *const MacroWorkbookContentType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+const char *const TableContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml";
 
 [[noreturn]] void notAWorkbook(const QString &why)
 {
@@ -155,6 +158,30 @@ std::string replaceSheet(std::string formula, const QString &from, const QString
             }
             formula.replace(at, old.size(), target);
         }
+    }
+    return formula;
+}
+
+// The formula with its structured references to the table `from` ("from[Column]",
+// "from[[#This Row],[Column]]") made references to the table `to`; names of tables
+// are matched without regard to the case of their ASCII letters.
+std::string replaceTable(std::string formula, const std::string &from, const std::string &to)
+{
+    auto fold = [](std::string text) {
+        for (char &c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string folded = fold(formula);
+    const std::string wanted = fold(from) + "[";
+    // From the last back, so that the places of earlier ones hold.
+    for (std::size_t at = folded.rfind(wanted); at != std::string::npos;
+         at = at > 0 ? folded.rfind(wanted, at - 1) : std::string::npos) {
+        const unsigned char before = at > 0 ? static_cast<unsigned char>(folded[at - 1]) : ' ';
+        // Not the end of a longer name.
+        if (!std::isalnum(before) && before != '_' && before != '.' && before != '\\' &&
+            before < 0x80)
+            formula.replace(at, from.size(), to);
     }
     return formula;
 }
@@ -297,6 +324,75 @@ struct WorkbookFile::Data
         return copy;
     }
 
+    // The parts of the package's tables.
+    std::vector<std::string> tableParts()
+    {
+        std::vector<std::string> parts;
+        for (pugi::xml_node over : types().children("Override"))
+            if (std::string(over.attribute("ContentType").value()) == TableContentType)
+                parts.push_back(std::string(over.attribute("PartName").value()).substr(1));
+        return parts;
+    }
+
+    // Gives the tables of a sheet's copy (each already a part of its own) an id and a
+    // name that no other table of the workbook has: the name is the copied one with
+    // "_2", "_3"... after it, free among the tables and the defined names. The copy's
+    // formulas that name its tables name them anew.
+    void renameCopiedTables(const std::string &sheet)
+    {
+        const std::string rels = relsOf(sheet);
+        if (!has(rels))
+            return;
+        std::vector<std::string> copied;
+        for (pugi::xml_node rel : xml(rels).child("Relationships").children("Relationship"))
+            if (endsWith(rel.attribute("Type").value(), "/table"))
+                copied.push_back(resolve(folderOf(sheet), rel.attribute("Target").value()));
+        if (copied.empty())
+            return;
+        unsigned maxId = 0;
+        std::set<QString> taken;
+        for (const std::string &part : tableParts()) {
+            pugi::xml_node table = xml(part).child("table");
+            maxId = std::max(maxId, table.attribute("id").as_uint());
+            taken.insert(QString::fromUtf8(table.attribute("name").value()).toLower());
+            taken.insert(QString::fromUtf8(table.attribute("displayName").value()).toLower());
+        }
+        for (pugi::xml_node name : workbookRoot().child("definedNames").children("definedName"))
+            taken.insert(QString::fromUtf8(name.attribute("name").value()).toLower());
+
+        std::vector<std::pair<std::string, std::string>> renamed;
+        for (const std::string &part : copied) {
+            if (!has(part))
+                continue;
+            pugi::xml_node table = xml(part).child("table");
+            const std::string old = table.attribute("displayName").value();
+            QString name;
+            for (int n = 2; name.isEmpty() || taken.count(name.toLower()); ++n)
+                name = QString::fromStdString(old) + QStringLiteral("_") + QString::number(n);
+            taken.insert(name.toLower());
+            const std::string fresh = name.toStdString();
+            table.attribute("id").set_value(++maxId);
+            if (pugi::xml_attribute a = table.attribute("name"))
+                a.set_value(fresh.c_str());
+            table.attribute("displayName").set_value(fresh.c_str());
+            renamed.emplace_back(old, fresh);
+        }
+        auto refer = [&renamed](pugi::xml_node formula) {
+            std::string text = formula.text().get();
+            for (const auto &[from, to] : renamed)
+                text = replaceTable(text, from, to);
+            formula.text().set(text.c_str());
+        };
+        for (pugi::xpath_node f : xml(sheet).select_nodes("//*[local-name()='f']"))
+            refer(f.node());
+        for (const std::string &part : copied)
+            if (has(part))
+                for (pugi::xpath_node f :
+                     xml(part).select_nodes("//*[local-name()='calculatedColumnFormula' or "
+                                            "local-name()='totalsRowFormula']"))
+                    refer(f.node());
+    }
+
     // Removes every part that no relationship reaches from the package's root.
     void dropUnreached()
     {
@@ -386,15 +482,17 @@ int WorkbookFile::sheetIndex(const QString &name) const
 
 void WorkbookFile::copySheet(const QString &source, const QString &newName)
 {
+    const QString sheetName = XmlText(newName);
     const int from = sheetIndex(source);
     if (from < 0)
         itemNotFound();
-    if (sheetIndex(newName) >= 0 || newName.isEmpty() || newName.size() > 31)
+    if (sheetIndex(sheetName) >= 0 || sheetName.isEmpty() || sheetName.size() > 31)
         throw vb::Error(vb::err::ApplicationDefined,
                         QStringLiteral("That name is already taken or is no sheet name: ") +
-                            newName);
+                            sheetName);
     const QString sourceName = sheetNames().at(from);
     const std::string part = d->clonePart(d->sheetPart(from));
+    d->renameCopiedTables(part);
     // A copy is never selected with its template.
     pugi::xml_document &sheet = d->xml(part);
     for (pugi::xml_node view : sheet.child("worksheet").child("sheetViews").children("sheetView"))
@@ -424,7 +522,7 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
         idName = relId(s).name();
     }
     pugi::xml_node added = sheets.append_child("sheet");
-    added.append_attribute("name") = newName.toUtf8().constData();
+    added.append_attribute("name") = sheetName.toUtf8().constData();
     added.append_attribute("sheetId") = maxId + 1;
     added.append_attribute(idName.c_str()) = id.c_str();
     const int to = int(d->sheets().size()) - 1;
@@ -437,7 +535,7 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
     for (pugi::xml_node name : own) {
         pugi::xml_node copy = names.append_copy(name);
         copy.attribute("localSheetId").set_value(to);
-        copy.text().set(replaceSheet(name.text().get(), sourceName, newName).c_str());
+        copy.text().set(replaceSheet(name.text().get(), sourceName, sheetName).c_str());
     }
 }
 
@@ -503,7 +601,7 @@ void WorkbookFile::setCellText(int sheet, qint32 row, int column, const QString 
     cell.append_attribute("t") = "inlineStr";
     pugi::xml_node t = cell.append_child("is").append_child("t");
     t.append_attribute("xml:space") = "preserve";
-    t.text().set(text.toUtf8().constData());
+    t.text().set(XmlText(text).toUtf8().constData());
 }
 
 QString WorkbookFile::cellText(int sheet, qint32 row, int column) const

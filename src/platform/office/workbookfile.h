@@ -28,13 +28,16 @@ public:
     // as sheet names are); -1 when none.
     int sheetIndex(const QString &name) const;
 
-    // Copies the sheet after the last one, named newName, with its drawings,
-    // pictures, printer settings and other parts, and its own defined names (print
-    // area, titles). Raises vb::Error 3265 when there is no sheet of that name, 1004
-    // when newName is taken by a sheet (any case), empty or longer than 31.
+    // Copies the sheet after the last one, named newName (as XmlText gives it), with
+    // its drawings, pictures, printer settings and other parts, and its own defined
+    // names (print area, titles). Each table of the copy is a part of its own with an
+    // id and a name no other table has (the name with "_2", "_3"... after it), which
+    // the copy's formulas use. Raises vb::Error 3265 when there is no sheet of that
+    // name, 1004 when newName is taken by a sheet (any case), empty or longer than 31.
     void copySheet(const QString &source, const QString &newName);
-    // Writes text into the cell (row and column from 1), keeping the cell's style
-    // (or the row's or column's when the cell was empty); a formula there goes.
+    // Writes text (as XmlText gives it) into the cell (row and column from 1), keeping
+    // the cell's style (or the row's or column's when the cell was empty); a formula
+    // there goes.
     void setCellText(int sheet, qint32 row, int column, const QString &text);
     // The text of a cell: a shared or inline string, or a number as stored; empty
     // when the cell is empty.

@@ -38,6 +38,8 @@ constexpr long PermissionDenied = 70;
 constexpr long PathNotFound = 76;
 constexpr long ObjectVariableNotSet = 91;
 constexpr long InvalidUseOfNull = 94;
+// The program for a document (or an object's server) could not be started.
+constexpr long CannotCreateObject = 429;
 constexpr long ObjectDoesNotSupport = 438;
 constexpr long PrinterError = 482;
 constexpr long PrinterDriverProblem = 484;

@@ -1,16 +1,16 @@
 #include "excelexport.h"
 
 #include "platform/office/newworkbook.h"
-#include "platform/os/shell.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/opensaved.h"
 #include "platform/vb/error.h"
 
 namespace Global {
 
 namespace {
 
-// Writes the workbook through fill, then opens it; the pointer is the hourglass
-// meanwhile and is put back on every path.
+// Writes the workbook through fill, then opens it (or says where it was saved); the
+// pointer is the hourglass meanwhile and is put back on every path.
 template <typename Fill> void exportWorkbook(const QString &title, Fill fill)
 {
     ui::Hourglass wait;
@@ -19,7 +19,7 @@ template <typename Fill> void exportWorkbook(const QString &title, Fill fill)
     book.writeTitle(1, 1, title);
     fill(book);
     book.save();
-    os::shellOpen(path);
+    ui::OpenSavedFile(path);
 }
 
 } // namespace

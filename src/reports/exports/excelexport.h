@@ -6,8 +6,9 @@
 #include <QVariant>
 
 // Titled lists and tables put into a new spreadsheet workbook, which opens in the
-// desktop's spreadsheet program for the user to look at, save or print. The
-// workbook is a new file in the temporary folder named after the title.
+// desktop's spreadsheet program for the user to look at, save or print (when none
+// opens it, a box names its path: ui::OpenSavedFile). The workbook is a new file in
+// the temporary folder named after the title.
 namespace Global {
 
 // Sheet row 1 the title (Arial, bold, 12 point), row 2 empty, then one row per

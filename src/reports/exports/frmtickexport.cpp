@@ -5,7 +5,6 @@
 #include "core/globalsettings.h"
 #include "core/workingwindow.h"
 #include "platform/office/workbookfile.h"
-#include "platform/os/shell.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -13,6 +12,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/longaction.h"
+#include "platform/ui/opensaved.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "tickexport.h"
@@ -361,7 +361,7 @@ void frmTickExport::cmdOK_Click()
                             ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     }
-    os::shellOpen(path);
+    ui::OpenSavedFile(path);
 }
 
 void frmTickExport::cmdClose_Click()

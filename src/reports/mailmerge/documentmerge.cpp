@@ -3,11 +3,11 @@
 #include "core/errorinfo.h"
 #include "mailmerge.h"
 #include "platform/office/docxmerge.h"
-#include "platform/os/shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/longaction.h"
+#include "platform/ui/opensaved.h"
 #include "platform/ui/twips.h"
 #include "reports/run/frmloadingrpt.h"
 
@@ -95,7 +95,7 @@ void MergeWithWord(const QString &templatePath, const QString &dataFile)
             letters = office::LettersPathFor(dataFile);
             office::MergeFormLetters(templatePath, data, letters);
         }
-        os::shellOpen(letters);
+        ui::OpenSavedFile(letters);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Hourglass::reset();
@@ -144,7 +144,7 @@ void CreateStatements(const QDate &start, const QDate &end, const QString &templ
                                 ui::vbInformation, QStringLiteral("Statements"));
             return;
         }
-        os::shellOpen(document);
+        ui::OpenSavedFile(document);
     } catch (const ui::ActionStopped &) {
         ui::Hourglass::reset();
     } catch (...) {

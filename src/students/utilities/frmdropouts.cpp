@@ -7,13 +7,13 @@
 #include "core/workingwindow.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxmerge.h"
-#include "platform/os/shell.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/opensaved.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/twips.h"
 #include "platform/vb/datetime.h"
@@ -255,7 +255,7 @@ void frmDropouts::Command1_Click()
             ui::Hourglass hourglass;
             const QString letters = office::LettersPathFor(dataFile);
             office::MergeFormLetters(letter, office::ReadCsvFile(dataFile), letters);
-            os::shellOpen(letters);
+            ui::OpenSavedFile(letters);
             selectFirst();
         }
     } catch (...) {

@@ -88,8 +88,15 @@ TEST_F(Export, TheDataFileHoldsTheChosenAssessments)
     }
 }
 
-TEST_F(Export, NamesAndCommentsAreReadBackAsTyped)
+TEST_F(Export, NamesCommentsAndCustomValuesAreReadBackAsTyped)
 {
+    // The last entry of the Pass block's row: a custom value with a comma, a quote and a
+    // line break.
+    const QString custom = QStringLiteral("Said \"wow\", then\r\nswam");
+    exec(QStringLiteral("UPDATE CertCrit SET UseCustomValue = 1, LevelCritID = 0, CustomValue = "
+                        "%1 WHERE CertRowID = %2 AND Sequence = 2")
+             .arg(Global::SqlText(custom))
+             .arg(row));
     ExportCertificateData(term1, stream, jo, QStringLiteral("Monday"), QStringLiteral("t.dotx"),
                           cert);
     ASSERT_EQ(merges.size(), 1);
@@ -99,6 +106,11 @@ TEST_F(Export, NamesAndCommentsAreReadBackAsTyped)
     EXPECT_EQ(data.value(0, QStringLiteral("Comment")), QStringLiteral("Great \"kicker\",Keep going"));
     EXPECT_EQ(data.value(0, QStringLiteral("Cert")), QString::number(cert));
     EXPECT_EQ(data.value(0, QStringLiteral("NextA3")), QStringLiteral("O"));
+    // One record of the header's fields: the merge fields after the value keep their place.
+    EXPECT_EQ(data.records[0].size(), 10);
+    EXPECT_EQ(data.value(0, QStringLiteral("Pass2")), QStringLiteral("P"));
+    EXPECT_EQ(data.value(0, QStringLiteral("Pass3")), custom);
+    EXPECT_EQ(data.value(0, QStringLiteral("Instructor")), QStringLiteral("Jo Bo"));
 }
 
 TEST_F(Export, NoDataSaysSoAndMergesNothing)

@@ -1,9 +1,11 @@
 #include "tickfixture.h"
 
+#include "platform/office/package.h"
 #include "platform/office/workbookfile.h"
 
 #include <QFile>
 #include <QImage>
+#include <QXmlStreamReader>
 
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
@@ -121,6 +123,63 @@ QStringList PackageFaults(const QString &path)
     const pugi::xml_node view = workbook.child("workbook").child("bookViews").child("workbookView");
     if (view.attribute("activeTab").as_int() >= sheets)
         faults << QStringLiteral("active tab past the sheets");
+    return faults;
+}
+
+namespace {
+
+// The first character of the text that XML 1.0 cannot hold, or 0.
+char32_t forbidden(const char *utf8)
+{
+    for (const char32_t c : QString::fromUtf8(utf8).toUcs4())
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
+            return c ? c : 0x110000;
+    return 0;
+}
+
+void walk(pugi::xml_node node, const QString &part, QStringList &faults)
+{
+    auto check = [&](const char *text, const char *where) {
+        if (const char32_t c = forbidden(text))
+            faults << QStringLiteral("%1: U+%2 in %3")
+                          .arg(part)
+                          .arg(uint(c), 4, 16, QLatin1Char('0'))
+                          .arg(QString::fromUtf8(where));
+    };
+    check(node.value(), node.name());
+    for (pugi::xml_attribute a : node.attributes())
+        check(a.value(), a.name());
+    for (pugi::xml_node child : node.children())
+        walk(child, part, faults);
+}
+
+} // namespace
+
+QStringList XmlFaults(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("cannot read ") + path};
+    std::vector<office::PackagePart> parts;
+    if (office::ReadPackage(file.readAll(), parts) != office::PackageRead::Ok)
+        return {QStringLiteral("no package: ") + path};
+    QStringList faults;
+    for (const office::PackagePart &part : parts) {
+        const QString name = QString::fromStdString(part.name);
+        if (!name.endsWith(QLatin1String(".xml")) && !name.endsWith(QLatin1String(".rels")))
+            continue;
+        pugi::xml_document doc;
+        if (!doc.load_buffer(part.data.data(), part.data.size())) {
+            faults << name + QStringLiteral(": does not parse");
+            continue;
+        }
+        walk(doc, name, faults);
+        QXmlStreamReader strict(QByteArray::fromStdString(part.data));
+        while (!strict.atEnd())
+            strict.readNext();
+        if (strict.hasError())
+            faults << name + QStringLiteral(": ") + strict.errorString();
+    }
     return faults;
 }
 

@@ -15,4 +15,11 @@ void WriteTickTemplate(const QString &path, const QString &pictureFolder);
 // the content types name every part. Gives the faults found.
 QStringList PackageFaults(const QString &path);
 
+// Checks that every XML part (.xml, .rels) of a saved package (a workbook or a word
+// processing document) is well-formed XML 1.0: it parses (pugixml), none of its texts
+// or attribute values holds a character XML 1.0 forbids (written as it is or as a
+// character reference), and a strict reader (QXmlStreamReader) reads it to its end.
+// Gives the faults found, each naming its part.
+QStringList XmlFaults(const QString &path);
+
 } // namespace ovix::test

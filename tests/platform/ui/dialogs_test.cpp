@@ -1,6 +1,9 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/filefilter.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/opensaved.h"
+#include "support/desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +149,33 @@ TEST(DialogScript, MessageBoxesShowTheirTextAsWritten)
     const ShownDialog &box = script.shown().first();
     EXPECT_EQ(box.text, prompt);
     EXPECT_EQ(box.textFormat, Qt::PlainText);
+}
+
+// A file the program wrote opens on the desktop; when the desktop has no program for
+// it, "Oops!" says so and names the file, with the pointer back to normal.
+TEST(OpenSavedFile, TellsWhereAFileTheDesktopCannotOpenIs)
+{
+    const QString path = QStringLiteral("/tmp/Payment <History>.xlsx");
+    DialogScript script;
+    {
+        ovix::test::Desktop desktop;
+        EXPECT_TRUE(OpenSavedFile(path));
+        EXPECT_EQ(desktop.given, QStringList{path});
+        EXPECT_TRUE(script.shown().isEmpty());
+    }
+    ovix::test::Desktop desktop(false);
+    Hourglass::show();
+    script.answer(vbOK);
+    EXPECT_FALSE(OpenSavedFile(path));
+    EXPECT_EQ(desktop.given, QStringList{path});
+    ASSERT_EQ(script.shown().size(), 1);
+    const ShownDialog &box = script.shown().first();
+    EXPECT_EQ(box.title, QStringLiteral("Oops!"));
+    EXPECT_EQ(box.icon, vbExclamation);
+    EXPECT_EQ(box.buttons, vbOKOnly);
+    EXPECT_EQ(box.textFormat, Qt::PlainText);
+    EXPECT_EQ(box.text, QStringLiteral("The file could not be opened. (Err#429 - No program could "
+                                       "be started to open it)\r\nIt was saved to "
+                                       "/tmp/Payment <History>.xlsx"));
+    EXPECT_FALSE(Hourglass::isShown());
 }

@@ -1,5 +1,6 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
+#include "core/sqlquote.h"
 #include "exportsfixture.h"
 #include "platform/office/workbookfile.h"
 #include "platform/ui/callbyname.h"
@@ -9,9 +10,11 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "reports/excelexport.h"
 #include "reports/exports/frmtickexport.h"
 #include "reports/exports/register.h"
 #include "reports/exports/tickexport.h"
+#include "support/desktop.h"
 #include "support/screenshot.h"
 #include "tickfixture.h"
 #include "timetable/fixture/timetablefixture.h"
@@ -205,6 +208,45 @@ TEST_F(TickExportTest, ProgramWithAnApostropheListsAndExportsItsGroups)
     QFile::remove(opened->paths.first());
 }
 
+// Names from the data file holding every control character: the class's group, its
+// program, its instructor, a student and its pool area. The workbook's parts stay XML
+// and the texts arrive without the characters.
+TEST_F(TickExportTest, NamesWithControlCharactersGiveAWellFormedWorkbook)
+{
+    QString odd;
+    for (char16_t c = 1; c < 0x20; ++c)
+        odd += QChar(c);
+    const QString group = QStringLiteral("Deep") + odd;
+    const QString program = QStringLiteral("Term") + odd;
+    const qint32 term = addProgram(program);
+    const qint32 deep = addClass(term, group, QStringLiteral("Monday"), 9, 0);
+    linkInstructor(deep, addInstructor(QStringLiteral("Jo") + odd, QStringLiteral("Lee")));
+    addBooking(deep, addStudent(QStringLiteral("Ann") + odd, QStringLiteral("Bo")));
+    exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Toddler Pool')"));
+    exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES (%1)").arg(Global::SqlText(odd)));
+    exec(QStringLiteral("UPDATE Classes SET PoolArea = (SELECT Max(AreaID) FROM PoolAreas) WHERE "
+                        "ClassID = %1")
+             .arg(deep));
+    frmTickExport *w = ready(program, {{group, QStringLiteral("Tick A")}});
+    w->cmdOK->click();
+    EXPECT_TRUE(script->shown().isEmpty()) << script->shown().first().text.toStdString();
+    ASSERT_EQ(opened->paths.size(), 1);
+    const QString out = opened->paths.first();
+    EXPECT_EQ(ovix::test::XmlFaults(out), QStringList());
+    EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+    office::WorkbookFile book(out);
+    // The tab, line feed and carriage return stay (a cell's carriage return read as a
+    // line feed, as XML reads it); the vertical tab and form feed are blanks.
+    const QString kept = QStringLiteral("\t\n  \n");
+    // The sheet name is cut before the characters go (at 30 less twice the id's digits).
+    EXPECT_EQ(book.sheetNames(), QStringList{QStringLiteral("Mon 0900 AM Deep %1").arg(deep)});
+    EXPECT_EQ(book.cellText(0, 5, 2),
+              QStringLiteral("Monday 9:00AM Deep") + kept + QStringLiteral("    Jo") + kept +
+                  QStringLiteral(" Lee    Term") + kept + QStringLiteral("     ") + kept);
+    EXPECT_EQ(book.cellText(0, 7, 2), (QStringLiteral("ANN") + kept + QStringLiteral(" BO")));
+    QFile::remove(out);
+}
+
 TEST_F(TickExportTest, SetUpListsAndTheSheetChooser)
 {
     Global::CentreSettings().setSettings(int(CentreSettingIds::ExcelStartRow), 36);
@@ -293,6 +335,41 @@ TEST_F(TickExportTest, RunsThatStopSayWhyAndOpenNothing)
         << seen[6].toStdString();
     EXPECT_TRUE(opened->paths.isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
+}
+
+// A workbook the desktop has no program for stays where it was written, and the user
+// is told where: the report exports and the tick sheets.
+TEST_F(TickExportTest, AWorkbookTheDesktopCannotOpenIsToldWithItsPath)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"a list",
+         [] {
+             Global::ExportColumnsToExcel({QStringLiteral("Term 1")}, {3}, 1,
+                                          QStringLiteral("Total Enrolments"));
+         }},
+        {"a table",
+         [] {
+             Global::ExportTableToExcel({{QStringLiteral("ID"), 7}},
+                                        QStringLiteral("Payment History"), 2, 1);
+         }},
+        {"the tick sheets",
+         [this] {
+             ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}})->cmdOK->click();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = ovix::test::SavedButNotOpened(*script, c.run);
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_FALSE(office::WorkbookFile(path).sheetNames().isEmpty());
+        EXPECT_FALSE(ui::Hourglass::isShown());
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(opened->paths.isEmpty());
 }
 
 // Rows are 32-bit: a start past 32,767 works; students past the sheet's last row stop

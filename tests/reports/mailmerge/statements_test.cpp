@@ -10,11 +10,13 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "reports/mailmerge/documentmerge.h"
 #include "reports/mailmerge/frmletters.h"
 #include "reports/mailmerge/frmmailm.h"
 #include "reports/mailmerge/mailmerge.h"
 #include "reports/run/frmloadingrpt.h"
 #include "shell/appfiles.h"
+#include "support/desktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -204,6 +206,28 @@ TEST_F(StatementsTest, NothingToStateOrNoTransactionTableWritesNothing)
               QStringLiteral("Oops! Problem when Merging with the Word Processor"));
     EXPECT_TRUE(script->shown().last().text.endsWith(" (Error #5)"));
     EXPECT_EQ(script->pending(), 0);
+}
+
+// Letters and statements the desktop has no program for stay where they were written,
+// and the user is told where.
+TEST_F(StatementsTest, ADocumentTheDesktopCannotOpenIsToldWithItsPath)
+{
+    const QString data = dir.write(QStringLiteral("letters.csv"), "Name\r\nAnn\r\n");
+    const QString letter = letterTemplate("letter.dotx");
+    const QString statement = makeTemplate(3);
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } cases[] = {
+        {"the letters", [&] { mReports::MergeWithWord(letter, data); }},
+        {"the statements", [&] { mReports::CreateStatements(from, to, statement); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ovix::test::SavedButNotOpened(*script, c.run);
+        EXPECT_FALSE(ui::Hourglass::isShown());
+    }
 }
 
 // The statements let the event queue go on after each holder. Meanwhile "Create

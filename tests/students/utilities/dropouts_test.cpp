@@ -2,6 +2,7 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "platform/office/csv.h"
+#include "platform/office/docxfixture.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
@@ -12,6 +13,7 @@
 #include "students/dropouts.h"
 #include "students/utilities/frmdropouts.h"
 #include "students/utilities/register.h"
+#include "support/desktop.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -272,6 +274,12 @@ TEST_F(DropoutsTest, TheExportSaysWhatWentWrong)
     w->Command1_Click();
     EXPECT_TRUE(QFile::exists(dir.path() + "/two.csv"));
     EXPECT_EQ(script->pending(), 0);
+    // Letters the desktop has no program for: the user is told where they are.
+    const QString letter = dir.path() + "/letter.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(letter, "<w:p/>", true));
+    script->saveFile(dir.path() + "/three.csv").openFile(letter);
+    EXPECT_EQ(ovix::test::SavedButNotOpened(*script, [w] { w->Command1_Click(); }),
+              dir.path() + "/three Letters.docx");
     // A file that cannot be written (not so for a user who may write any file).
     if (QFileInfo(locked).isWritable())
         return;

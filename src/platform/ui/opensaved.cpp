@@ -1,0 +1,32 @@
+#include "opensaved.h"
+
+#include "dialogs.h"
+#include "hourglass.h"
+#include "msgbox.h"
+#include "platform/os/shell.h"
+#include "platform/vb/error.h"
+#include "platform/vb/strings.h"
+
+#include <QDir>
+
+namespace ui {
+
+QString SavedFileNotOpenedText(const QString &path)
+{
+    return QStringLiteral("The file could not be opened. (Err#") +
+           QString::number(vb::err::CannotCreateObject) +
+           QStringLiteral(" - No program could be started to open it)") + vb::vbCrLf +
+           QStringLiteral("It was saved to ") + QDir::toNativeSeparators(path);
+}
+
+bool OpenSavedFile(const QString &path)
+{
+    if (os::shellOpen(path))
+        return true;
+    Hourglass::reset();
+    Dialogs::msgBox(SavedFileNotOpenedText(path), vbOKOnly | vbExclamation,
+                    QStringLiteral("Oops!"));
+    return false;
+}
+
+} // namespace ui
