@@ -233,13 +233,10 @@ void frmAbsentRec::cmdOK_Click()
             }
             transaction.commit();
         }
+        imodEnrolments::TellBookingChanged(lngBookingID);
         for (const auto &[box, text] : owingBoxes) {
             if (box)
                 box->setText(text);
-        }
-        for (const QPointer<ui::Form> &view : absentOpenWindows(QStringLiteral("frmViewClass"), {})) {
-            if (view)
-                ui::callByName(view, QStringLiteral("Load_Students"));
         }
         unload();
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/attendancekey.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/colorsquare.h"
@@ -611,6 +612,7 @@ TEST_F(ViewClassWindowTest, AttendanceTabLoadsAndMarksThroughTheClassView)
     v->agrd_Click();
     EXPECT_EQ(value(QStringLiteral("SELECT Status FROM Attend WHERE BKID = %1").arg(b)).toString(),
               QStringLiteral("Attended"));
+    ovix::test::NextTurn();
     EXPECT_EQ(v->grd->textMatrix(1, 8), QStringLiteral("$125.00")) << "the student list reloaded";
     EXPECT_TRUE(script->shown().isEmpty()) << titles(*script).join(", ").toStdString();
 }

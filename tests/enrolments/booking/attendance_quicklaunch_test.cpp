@@ -9,6 +9,7 @@
 #include "core/globaldata.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/attendance.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/forms.h"
@@ -169,9 +170,12 @@ TEST_F(DateMarking, AnAttendanceClassIsChargedOnceAndAnExistingMarkChanges)
 {
     const qint32 b = addBooking(paid, amy);
     addAttend(b, 2, DNA);
+    ovix::test::HeardChanges heard;
     imodEnrolments::MarkAttendanceOnDate(b, amy, QDateTime(secondMonday, {}),
                                          imodEnrolments::AttendanceStatus::Attended);
     EXPECT_EQ(marks(b), QStringList{"2:Attended"});
+    EXPECT_EQ(heard.classes(), QList<qint32>{paid});
+    EXPECT_EQ(heard.students(), QList<qint32>{amy});
     EXPECT_EQ(ledger(b), QStringList{"15/1.5"});
     EXPECT_EQ(value(QStringLiteral("SELECT SID FROM Payments")).toInt(), amy);
     EXPECT_EQ(value(QStringLiteral("SELECT AttendanceID FROM Payments")),
