@@ -79,7 +79,7 @@ QString GetSessionStatusHtml(qint32 bookingId, int session);
 // reload them itself. Errors are shown ("Unexpected error").
 void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 
-// Adds an "Attended" mark for the booking's
+// Adds an "Attended" mark (BKID, Session, StudentID, Status) for the booking's
 // session, with its charge in an "Attendance" class, tells it once committed, and
 // paints the current row's cell in the column: Written.
 // A session already marked when the transaction looks (since the grid was read)
@@ -92,8 +92,8 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
 
 // Marks one booking's session of a date with the status, as the attendance-by-date
 // window does: the session is GetSessionNumber of the booking's class on the date;
-// the booking's first row of that session takes the status, else one row is
-// added (BKID, Session, Status; StudentID left empty). In an "Attendance" class the
+// the booking's first row of that session takes the status and the student, else
+// one row is added (BKID, Session, StudentID, Status). In an "Attendance" class the
 // session's charge row is set to the class's session charge, or one is added for
 // the student with the program's tax, account and tax code. All of it in one
 // write transaction, told once committed: a failure (a charge that cannot be

@@ -398,6 +398,7 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
         rs->addNew();
         phase = 0.4;
         rs->setValue(QStringLiteral("BKID"), bookingId);
+        rs->setValue(QStringLiteral("StudentID"), studentId);
         phase = 0.5;
         rs->setValue(QStringLiteral("Session"), session);
         phase = 0.6;
@@ -460,8 +461,9 @@ qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime 
         rs->addNew();
         rs->setValue(1, bookingId); // BKID
     }
-    rs->setValue(2, session); // Session
-    rs->setValue(4, status);  // Status
+    rs->setValue(2, session);   // Session
+    rs->setValue(3, studentId); // StudentID
+    rs->setValue(4, status);    // Status
     rs->update();
     const qint32 attendanceId = vb::CLng(rs->value(0));
     rs->close();

@@ -90,7 +90,11 @@ TEST_F(Marking, AHeaderClickMarksEveryUncolouredBookingOfTheSession)
     EXPECT_EQ(ledger(open), QStringList{QStringLiteral("15/1.5")});
     EXPECT_EQ(ledger(cancelled), QStringList{QStringLiteral("15/1.5")});
     EXPECT_EQ(cellState(host, rowOf(host->agrd, open), 5), QStringLiteral("shpAttended"));
-    // The class and the two students hear of it.
+    // Each new row carries its student, and the class and the two students hear of it.
+    for (const auto &[booking, student] : {std::pair{open, amy}, std::pair{cancelled, di}})
+        EXPECT_EQ(value(QStringLiteral("SELECT StudentID FROM Attend WHERE BKID = %1").arg(booking))
+                      .toInt(),
+                  student);
     EXPECT_EQ(heard.classes(), QList<qint32>{c});
     EXPECT_EQ(heard.students(), (QList<qint32>{amy, di}));
     EXPECT_TRUE(host->calls.isEmpty()) << "the class views reload from the notice";
