@@ -17,11 +17,14 @@ inline void NextTurn()
 
 // What the open windows hear of booking changes (core::BookingChanges) while it
 // exists: what waited before it was made is forgotten, and what waits when it goes
-// is forgotten too, so that nothing reaches the next test.
+// is forgotten too, so that nothing reaches the next test. Asked what was heard, it
+// first delivers what waits, unless made to wait for the event loop's turns.
 class HeardChanges
 {
 public:
-    HeardChanges()
+    enum class Delivery { WhenAsked, OnTurns };
+    explicit HeardChanges(Delivery delivery = Delivery::WhenAsked)
+        : m_delivery(delivery)
     {
         core::BookingChanges::forget();
         auto &changes = core::BookingChanges::instance();
@@ -34,27 +37,33 @@ public:
     HeardChanges(const HeardChanges &) = delete;
     HeardChanges &operator=(const HeardChanges &) = delete;
 
-    // The classes and students delivered so far (what waits is delivered first), in
-    // the order heard.
+    // The classes and students delivered so far, in the order heard.
     QList<qint32> classes()
     {
-        core::BookingChanges::deliver();
+        deliverWhenAsked();
         return m_classes;
     }
     QList<qint32> students()
     {
-        core::BookingChanges::deliver();
+        deliverWhenAsked();
         return m_students;
     }
-    // Delivers what waits and forgets what was heard.
+    // Forgets what was heard (delivering what waits first, when asked to).
     void clear()
     {
-        core::BookingChanges::deliver();
+        deliverWhenAsked();
         m_classes.clear();
         m_students.clear();
     }
 
 private:
+    void deliverWhenAsked()
+    {
+        if (m_delivery == Delivery::WhenAsked)
+            core::BookingChanges::deliver();
+    }
+
+    Delivery m_delivery;
     QObject m_context;
     QList<qint32> m_classes;
     QList<qint32> m_students;
