@@ -46,7 +46,7 @@ QList<QPointer<ui::Form>> absentOpenWindows(const QString &name, const QString &
 {
     QList<QPointer<ui::Form>> out;
     for (ui::Form *f : ui::Forms::all()) {
-        if (f->name() == name && (recordId.isNull() || f->recordId().trimmed() == recordId))
+        if (f->name() == name && f->recordId().trimmed() == recordId)
             out << f;
     }
     return out;
