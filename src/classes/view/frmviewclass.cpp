@@ -646,22 +646,16 @@ void frmViewClass::classChanged(qint32 classId)
 
 void frmViewClass::reloadBookingLists()
 {
-    // Each list shows its own failure; the next is read all the same.
-    auto step = [](const std::function<void()> &f) {
-        try {
-            f();
-        } catch (...) {
-        }
-    };
-    step([this] { Load_Students(); });
+    // Each list handles its own failure; the next is read all the same.
+    Load_Students();
     if (!OOE) {
-        step([this] { Load_Waitlist(); });
-        step([this] { Load_CatchUp_Students(); });
-        step([this] { Load_Assessment_Grid(); });
+        Load_Waitlist();
+        Load_CatchUp_Students();
+        Load_Assessment_Grid();
     }
     // The attendance grid is read when its tab is first shown; until then it waits.
     if (agrd->property("Tag").toString() == QLatin1String("Loaded"))
-        step([this] { Check2_Click(); });
+        Check2_Click();
 }
 
 void frmViewClass::SetupStudentGrid(ui::FlexGrid *grid, bool weekColumn)
