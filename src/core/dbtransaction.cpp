@@ -1,5 +1,6 @@
 #include "dbtransaction.h"
 
+#include "bookingchanges.h"
 #include "globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/dialogs.h"
@@ -110,8 +111,10 @@ bool DbTransaction::isOpen()
 void DbTransaction::ended(bool quietly)
 {
     m_open = false;
-    if (--openCount() == 0)
-        showTold(quietly);
+    if (--openCount() != 0)
+        return;
+    core::BookingChanges::transactionsEnded();
+    showTold(quietly);
 }
 
 void TellAfterTransaction(const QString &prompt, int style, const QString &title)

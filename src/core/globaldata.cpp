@@ -1,5 +1,6 @@
 #include "globaldata.h"
 
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "platform/jet/connection.h"
 #include "platform/vb/datetime.h"
@@ -51,6 +52,8 @@ void DropDbConnection()
     if (instance && instance->isOpen())
         instance->close();
     instance.reset();
+    // What the writes on it told is no news for the windows of another file.
+    core::BookingChanges::forget();
 }
 
 QString AdaptSql(const QString &sql)

@@ -24,7 +24,8 @@ inline const QString NoLogsUserId = QStringLiteral("<<NOLOGS>>");
 // The one connection to the open data file; a new, unopened connection is made
 // when there is none.
 jet::Connection &DbConnection();
-// Closes the connection (when open) and drops it; the next use makes a fresh one.
+// Closes the connection (when open) and drops it, forgetting the booking changes
+// not yet delivered (core::BookingChanges); the next use makes a fresh one.
 void DropDbConnection();
 
 // The statement for the open database: unchanged for "Jet", the empty text before

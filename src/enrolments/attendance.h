@@ -73,12 +73,15 @@ QString GetSessionStatusHtml(qint32 bookingId, int session);
 // session; "Enrolment (discount absence)" classes are credited one session's
 // charge for a "DNA", "Sick" or "Absent" mark. A mark and its ledger rows change
 // together or not at all (a header-row click: the whole column); a failure leaves
-// the marks and cells as they were. A host window named "frmViewClass" then
-// reloads its students and the grid. Errors are shown ("Unexpected error").
+// the marks and cells as they were. Each change is told to the open windows once
+// committed (core::BookingChanges), so the class views reload their students and
+// grid; a mark found changed elsewhere makes a host window named "frmViewClass"
+// reload them itself. Errors are shown ("Unexpected error").
 void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 
-// Adds an "Attended" mark for the booking's session, with its charge in an
-// "Attendance" class, and paints the current row's cell in the column: Written.
+// Adds an "Attended" mark (BKID, Session, StudentID, Status) for the booking's
+// session, with its charge in an "Attendance" class, tells it once committed, and
+// paints the current row's cell in the column: Written.
 // A session already marked when the transaction looks (since the grid was read)
 // keeps its mark: AlreadyMarked, nothing written. Failed, having shown why
 // ("Marking Attendance") and written nothing, on a failure.
@@ -89,12 +92,13 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
 
 // Marks one booking's session of a date with the status, as the attendance-by-date
 // window does: the session is GetSessionNumber of the booking's class on the date;
-// the booking's first row of that session takes the status, else one row is added
-// (BKID, Session, Status; StudentID left empty). In an "Attendance" class the
+// the booking's first row of that session takes the status and the student, else
+// one row is added (BKID, Session, StudentID, Status). In an "Attendance" class the
 // session's charge row is set to the class's session charge, or one is added for
 // the student with the program's tax, account and tax code. All of it in one
-// write transaction: a failure (a charge that cannot be written included) leaves
-// nothing and reaches the caller. Gives the AttendanceID of the row.
+// write transaction, told once committed: a failure (a charge that cannot be
+// written included) leaves nothing and reaches the caller. Gives the AttendanceID
+// of the row.
 qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime &date,
                             const QString &status);
 

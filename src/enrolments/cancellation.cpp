@@ -1,5 +1,6 @@
 #include "cancellation.h"
 
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/globalsettings.h"
@@ -113,7 +114,8 @@ void AddClearingRow(qint32 bookingId, qint32 studentId, qint32 programId, vb::Cu
 
 bool SaveCancellation(const Cancellation &c)
 {
-    const qint32 programId = imodClasses::GetClassProgramId(GetBookingClassID(c.bookingId));
+    const qint32 classId = GetBookingClassID(c.bookingId);
+    const qint32 programId = imodClasses::GetClassProgramId(classId);
     Global::DbTransaction transaction;
     auto booking = irecObjectCode::OpenRecordset(bookingRowSql(c.bookingId));
     const QString status = vb::CStr(vb::Nz(booking->value(QStringLiteral("Status"))));
@@ -136,6 +138,7 @@ bool SaveCancellation(const Cancellation &c)
     booking->update();
     booking->close();
     transaction.commit();
+    core::BookingChanges::tell(classId, studentId);
     return true;
 }
 
@@ -186,8 +189,8 @@ int ProcessDueCancellations(const QDate &today, bool adjustBalances)
         if (booking->eof())
             continue;
         const vb::Currency owing = GetBookingOwing(bookingId);
-        const qint32 programId = imodClasses::GetClassProgramId(
-            vb::CLng(vb::Nz(booking->value(QStringLiteral("ClassID")), 0)));
+        const qint32 classId = vb::CLng(vb::Nz(booking->value(QStringLiteral("ClassID")), 0));
+        const qint32 programId = imodClasses::GetClassProgramId(classId);
         const qint32 studentId = vb::CLng(vb::Nz(booking->value(QStringLiteral("StudentID")), 0));
         booking->setValue(QStringLiteral("Status"), BookingStatus::Cancelled);
         if (owing != vb::Currency() && adjustBalances)
@@ -195,6 +198,7 @@ int ProcessDueCancellations(const QDate &today, bool adjustBalances)
         booking->update();
         booking->close();
         transaction.commit();
+        core::BookingChanges::tell(classId, studentId);
         ++cancelled;
     }
     return cancelled;

@@ -49,7 +49,8 @@ struct Cancellation
 // credit row when the discount is not 0. A failure reaches the caller with
 // nothing kept (a missing booking fails too). The transaction reads the booking's
 // status first: one cancelled or moved since the dialog was opened (another
-// workstation) is left as it is, so that no credit is written twice (false).
+// workstation) is left as it is, so that no credit is written twice (false). A
+// cancellation saved is told once committed (core::BookingChanges).
 bool SaveCancellation(const Cancellation &cancellation);
 
 // A recorded cancellation whose date has come, as listed at log-in.
@@ -71,7 +72,7 @@ QList<DueCancellation> ListDueCancellations(const QDate &today);
 // is one transaction: its Status becomes "Cancelled" and, when adjustBalances
 // is set and it owes or holds a credit, the cancellation credit row of its whole
 // balance brings it to 0. A booking another workstation has cancelled meanwhile
-// is skipped. Gives the number cancelled; a failure reaches the caller, the
+// is skipped. Each one is told once committed. Gives the number cancelled; a failure reaches the caller, the
 // bookings done before it staying done and the failing one untouched.
 int ProcessDueCancellations(const QDate &today, bool adjustBalances);
 

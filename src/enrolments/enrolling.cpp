@@ -3,6 +3,7 @@
 
 #include "attendance.h"
 #include "classes/classsearch.h"
+#include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/deletelog.h"
 #include "core/errorinfo.h"
@@ -114,6 +115,7 @@ Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 p
     rs->update();
     rs->close();
     transaction.commit();
+    core::BookingChanges::tell(classId, studentId);
     return Upgrade::Done;
 }
 
@@ -168,13 +170,13 @@ void BookNow(const EnrolmentRequest &r)
                 return;
             transaction.commit();
         }
+        core::BookingChanges::tell(r.classId, r.studentId);
         // No transaction stays open across a question.
         if (charged && OfferStudentCredit(bookingId, r.studentId, r.classId, r.programId) == 1)
             enrolOfferLateStart(bookingId, r.classId);
 
         if (caller)
             caller->unload();
-        RefreshClassWindow(r.classId, r.session != 0 ? -1 : 0, r.waitList != 0 ? -1 : 0);
         if (r.session == 0)
             classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
     } catch (...) {
@@ -252,55 +254,6 @@ int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &prefere
         false);
 }
 
-bool RefreshClassWindow(qint32 classId, int catchUp, int waitList)
-{
-    try {
-        for (const QPointer<ui::Form> &view :
-             enrolOpenRecordWindows(QStringLiteral("frmViewClass"), classId)) {
-            if (!view)
-                continue;
-            if (waitList != 0) {
-                ui::callByName(view, QStringLiteral("Load_Waitlist"));
-            } else if (catchUp == 0) {
-                ui::callByName(view, QStringLiteral("Load_Students"));
-                ui::callByName(view, QStringLiteral("Load_Assessment_Grid"));
-                auto *grid = view->findChild<ui::FlexGrid *>(QStringLiteral("agrd"));
-                const auto *showAll = view->findChild<QCheckBox *>(QStringLiteral("Check2"));
-                if (!grid)
-                    throw vb::Error(vb::err::ObjectDoesNotSupport);
-                LoadAttendanceGrid(vb::CLng(view->recordId()), grid, view,
-                                   showAll && showAll->isChecked() ? 1 : 0, -1);
-            } else {
-                ui::callByName(view, QStringLiteral("Load_CatchUp_Students"));
-            }
-        }
-        return true;
-    } catch (...) {
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred when refreshing class details ") +
-                                enrolErrText(core::currentError()),
-                            ui::vbExclamation, QStringLiteral("Refresh Error"));
-        return false;
-    }
-}
-
-bool RefreshStudentWindow(qint32 studentId)
-{
-    try {
-        for (const QPointer<ui::Form> &record :
-             enrolOpenRecordWindows(QStringLiteral("frmStudentDetails"), studentId)) {
-            if (record)
-                ui::callByName(record, QStringLiteral("Load_LTS_History"));
-        }
-        return true;
-    } catch (...) {
-        ui::Dialogs::msgBox(
-            QStringLiteral("An error occurred when refreshing student class history ") +
-                enrolErrText(core::currentError()),
-            ui::vbExclamation, QStringLiteral("Refresh Error"));
-        return false;
-    }
-}
-
 void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
                          const QString &userId)
 {
@@ -335,13 +288,6 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
             return;
         }
 
-        for (const QPointer<ui::Form> &view :
-             enrolOpenRecordWindows(QStringLiteral("frmViewClass"), classId)) {
-            if (view)
-                ui::callByName(view, QStringLiteral("Load_Students"));
-            if (view)
-                ui::callByName(view, QStringLiteral("Load_Waitlist"));
-        }
         enrolOfferLateStart(bookingId, classId);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
@@ -372,6 +318,7 @@ bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classIdO
     Global::DbTransaction transaction;
     bool deleted = false;
     qint32 classId = 0;
+    qint32 studentIdOf = 0;
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Bookings.* FROM Bookings WHERE BookingID=%1;")
             .arg(Global::SqlNumber(bookingId)));
@@ -396,10 +343,13 @@ bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classIdO
                                            "not be written."));
         rs->deleteRecord();
         deleted = true;
+        studentIdOf = studentId;
         break;
     }
     rs->close();
     transaction.commit();
+    if (deleted)
+        core::BookingChanges::tell(classId, studentIdOf);
     if (classIdOut)
         *classIdOut = classId;
     return deleted;
@@ -408,23 +358,14 @@ bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classIdO
 qint32 DeleteBookingRecord(const QString &userId, qint32 bookingId, QString *description)
 {
     try {
-        qint32 classId = 0;
-        const bool deleted = DeleteBookingRows(userId, bookingId, &classId);
+        const bool deleted = DeleteBookingRows(userId, bookingId);
         if (deleted)
             classsearch::RefreshAfterChange();
-        QPointer<ui::Form> view;
-        if (deleted) {
-            const auto views = enrolOpenRecordWindows(QStringLiteral("frmViewClass"), classId);
-            if (!views.isEmpty())
-                view = views.first();
-        }
         for (const QPointer<ui::Form> &booking :
              enrolOpenRecordWindows(QStringLiteral("frmBooking"), bookingId)) {
             if (booking)
                 booking->unload();
         }
-        if (view)
-            ui::callByName(view, QStringLiteral("Load_Students"));
         return 0;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

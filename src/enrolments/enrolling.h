@@ -15,9 +15,10 @@ class Form;
 //
 // Windows of later work are reached by name: the double-booking window
 // "frmDoubleBook" (members LoadMe, LoadMeUWL), the late-starter window
-// "frmAbsentRec" (Init), the add-booking window "frmAddBooking" (LoadUp), the
-// class views "frmViewClass", the student records "frmStudentDetails" and the
-// booking windows "frmBooking", each matched by the record ID in its txtField(0).
+// "frmAbsentRec" (Init), the add-booking window "frmAddBooking" (LoadUp), and the
+// booking windows "frmBooking", matched by the record ID in their txtField(0). Each
+// booking written is told to the open windows after its commit
+// (core::BookingChanges): the class views and student records reload from there.
 namespace imodEnrolments {
 
 // One enrolment request.
@@ -40,9 +41,9 @@ struct EnrolmentRequest
 // in the program; plain enrolments only) and 616 (already waiting), each skipped
 // with the override flag. The row and its charge are written in one transaction
 // (a plain enrolment only; "Attendance" and "Payment Plan" classes are not
-// charged); after the commit the credit offer, the late-starter window for a
-// class that started on an earlier day, the caller closed, the class views
-// reloaded and, unless a catch-up, the class search refilled. 614 and 615 open a
+// charged); after the commit the booking told, the credit offer, the late-starter
+// window for a class that started on an earlier day, the caller closed and, unless
+// a catch-up, the class search refilled. 614 and 615 open a
 // new double-booking window, 616 shows "For Your Information", anything else
 // "Error in BookNow". A row or charge that could not be written leaves nothing
 // and the caller open.
@@ -64,20 +65,13 @@ void OpenAddBooking(const QString &userId, qint32 classId, const QString &enroll
 // typed and the date and time of listing. 0, or the number of the database error.
 int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &preferences);
 
-// Reloads every open class view of the class: its waiting list (waitList
-// nonzero), else its students, assessment grid and attendance grid (catchUp 0),
-// else its catch-up list. False after an error it has shown ("Refresh Error").
-bool RefreshClassWindow(qint32 classId, int catchUp, int waitList);
-// Reloads the class history of every open student record of the student. False
-// after an error it has shown ("Refresh Error").
-bool RefreshStudentWindow(qint32 studentId);
-
 // Takes a waiting-list booking into its class: unless skipChecks, refuses 614 and
 // 615 (a new double-booking window opens); charges the price (not for an
 // "Attendance" class) and sets the centre's DefaultStatus together, recording the
-// user in EnrolledByUserID when one is given; reloads the class views' students
-// and waiting lists; offers the late-starter window when the class started on an
-// earlier day. Other errors show "Error"; a failed charge leaves the booking waiting.
+// user in EnrolledByUserID when one is given, and tells it; offers the late-starter
+// window when the class started on an earlier day. A booking no longer waiting is
+// left as it is, and the class views reload their waiting lists. Other errors show
+// "Error"; a failed charge leaves the booking waiting.
 void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
                          const QString &userId);
 // Writes the "Overfill Class" audit row for the user, then upgrades the booking at
@@ -87,16 +81,17 @@ void OverfillFromWaitList(const QString &userId, qint32 bookingId,
                           const QString &enrollingUserId);
 
 // Deletes a booking: its audit row, the charge that brings what it owes to 0
-// (written even when it owes nothing) and the row, in one transaction; then the
-// class search is refilled, the booking's open booking windows close and the
-// first open class view of its class reloads its students. Gives 0, or the
+// (written even when it owes nothing) and the row, in one transaction, told once
+// committed; then the class search is refilled and the booking's open booking
+// windows close. Gives 0, or the
 // number of the error that stopped it (nothing written, no window closed), with
 // its description when asked. Shows nothing itself.
 qint32 DeleteBookingRecord(const QString &userId, qint32 bookingId,
                            QString *description = nullptr);
 // The rows of that deletion alone (audit row, balancing charge, the booking) in
 // one transaction, with no window refreshed, for a caller that is inside a
-// transaction of its own and refreshes after it. False when there is no such
+// transaction of its own. The deletion is told once this transaction commits; the
+// windows hear of it after the caller's has ended. False when there is no such
 // booking; the booking's class in *classId. Failures reach the caller.
 bool DeleteBookingRows(const QString &userId, qint32 bookingId, qint32 *classId = nullptr);
 

@@ -1,5 +1,6 @@
 #include "imodenrolments.h"
 
+#include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/imoddata.h"
@@ -87,6 +88,27 @@ qint32 GetBookingStudentID(qint32 bookingId)
         QStringLiteral("SELECT BookingID, StudentID FROM Bookings WHERE Bookings.BookingID = %1;")
             .arg(bookingId));
     return rs->eof() ? 0 : vb::CLng(vb::Nz(rs->value(1), 0));
+}
+
+BookingOwner GetBookingOwner(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ClassID, StudentID FROM Bookings WHERE BookingID = %1;")
+            .arg(bookingId));
+    if (rs->eof())
+        return {};
+    return {vb::CLng(vb::Nz(rs->value(0), 0)), vb::CLng(vb::Nz(rs->value(1), 0))};
+}
+
+void TellBookingChanged(qint32 bookingId)
+{
+    BookingOwner owner;
+    try {
+        owner = GetBookingOwner(bookingId);
+    } catch (...) {
+        return;
+    }
+    core::BookingChanges::tell(owner.classId, owner.studentId);
 }
 
 bool HasCancelDate(qint32 bookingId)
@@ -252,6 +274,7 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
                                           studentId, 0, c.taxCode, QString()))
                     return 0;
                 transaction.commit();
+                core::BookingChanges::tell(classId, studentId);
             }
         }
         if (changed) {

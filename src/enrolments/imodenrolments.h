@@ -75,6 +75,18 @@ qint32 CountBookingsInClass(qint32 studentId, qint32 classId);
 qint32 CountWaitListInClass(qint32 studentId, qint32 classId);
 // The booking's StudentID; 0 when there is no such booking.
 qint32 GetBookingStudentID(qint32 bookingId);
+// The booking's class and student, read in one statement; zeros when there is no
+// such booking. Failures reach the caller.
+struct BookingOwner
+{
+    qint32 classId = 0;
+    qint32 studentId = 0;
+};
+BookingOwner GetBookingOwner(qint32 bookingId);
+// Tells the open windows that the booking's student changed in its class
+// (core::BookingChanges), as the booking reads now; for a write that has committed.
+// A booking that cannot be read tells nothing: the change stays written.
+void TellBookingChanged(qint32 bookingId);
 // Whether the booking has a CancelDate (false for no booking), and that date:
 // the zero date when there is none.
 bool HasCancelDate(qint32 bookingId);

@@ -2,6 +2,7 @@
 // session cell, a whole session from the header row, and the passport cycle.
 #include "attendance.h"
 
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
@@ -44,6 +45,7 @@ const QString DiscountAbsenceMode = QStringLiteral("Enrolment (discount absence)
 struct SessionContext
 {
     qint32 bookingId = 0;
+    qint32 classId = 0;
     qint32 studentId = 0;
     qint32 programId = 0;
     QString mode;
@@ -54,11 +56,11 @@ SessionContext contextOf(qint32 bookingId)
 {
     SessionContext s;
     s.bookingId = bookingId;
-    const qint32 classId = GetBookingClassID(bookingId);
+    s.classId = GetBookingClassID(bookingId);
     s.studentId = imodStudents::GetStudentIDFromBooking(bookingId);
-    s.programId = imodClasses::GetClassProgramId(classId);
-    s.mode = imodClasses::GetClassChargeMode(classId);
-    s.charge = imodClasses::GetClassSessionCharge(classId);
+    s.programId = imodClasses::GetClassProgramId(s.classId);
+    s.mode = imodClasses::GetClassChargeMode(s.classId);
+    s.charge = imodClasses::GetClassSessionCharge(s.classId);
     return s;
 }
 
@@ -219,6 +221,7 @@ void stepPassport(ui::FlexGrid *grid, int row)
                 vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))), 0,
                 studentId, 0, taxCode, imodMoney::PassportFeeNotes);
             transaction.commit();
+            core::BookingChanges::tell(0, studentId);
         }
     }
     if (!stillIssued)
@@ -229,11 +232,13 @@ void stepPassport(ui::FlexGrid *grid, int row)
 }
 
 // Marks every unmarked booking of the block "Attended" in the column's session,
-// all rows or none.
-void markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int column)
+// all rows or none. True when a session the grid showed unmarked was found marked
+// elsewhere (and kept its mark).
+bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int column)
 {
     QList<int> painted;
     bool failed = false;
+    bool markedElsewhere = false;
     {
         Global::DbTransaction transaction;
         int row = headerRow;
@@ -253,6 +258,8 @@ void markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
             }
             if (written == AttendWrite::Written)
                 painted << row;
+            else
+                markedElsewhere = true;
         }
         if (!failed)
             transaction.commit();
@@ -261,6 +268,7 @@ void markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
         for (int row : painted)
             grid->setCellBackColor(row, column, QColor());
     }
+    return markedElsewhere && !failed;
 }
 
 // Steps the session's mark on from the one the cell showed, with the ledger row it
@@ -310,14 +318,16 @@ bool stepStoredMark(const SessionContext &s, int session, const QString &shown,
         changed = changeMark(s.bookingId, session, QString());
     }
     transaction.commit();
+    core::BookingChanges::tell(s.classId, s.studentId);
     // Without a mark to change the cell keeps its colour (the ledger step still ran).
     if (changed)
         grid->setCellBackColor(row, column, after);
     return true;
 }
 
-// One step of a booking's mark in a session, with the ledger row it carries.
-void stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase)
+// One step of a booking's mark in a session, with the ledger row it carries. True
+// when the mark was found changed elsewhere (and was left as it is).
+bool stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase)
 {
     phase = 7;
     const SessionContext s = contextOf(vb::CLng(grid->textMatrix(row, 1)));
@@ -326,9 +336,10 @@ void stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase
     if (!grid->hasCellBackColor(row, column)) {
         phase = 8;
         if (WriteAttendRow(s.bookingId, session, grid, s.mode, s.programId, s.studentId, host,
-                           column, s.charge) == AttendWrite::AlreadyMarked)
-            tellMarkChanged();
-        return;
+                           column, s.charge) != AttendWrite::AlreadyMarked)
+            return false;
+        tellMarkChanged();
+        return true;
     }
 
     const QColor colour = grid->cellBackColor(row, column);
@@ -346,11 +357,15 @@ void stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase
     else if (colour == key.called)
         shown = AttendanceStatus::Other;
     else
-        return; // a heading or any other colour
-    if (!stepStoredMark(s, session, shown, key, phase, grid, row, column))
-        tellMarkChanged();
+        return false; // a heading or any other colour
+    if (stepStoredMark(s, session, shown, key, phase, grid, row, column))
+        return false;
+    tellMarkChanged();
+    return true;
 }
 
+// The class view's students and grid read again, for marks found changed elsewhere:
+// a mark written reaches the class views through its notice.
 void refreshClassView(QWidget *host, ui::FlexGrid *grid)
 {
     auto *view = qobject_cast<ui::Form *>(host);
@@ -383,6 +398,7 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
         rs->addNew();
         phase = 0.4;
         rs->setValue(QStringLiteral("BKID"), bookingId);
+        rs->setValue(QStringLiteral("StudentID"), studentId);
         phase = 0.5;
         rs->setValue(QStringLiteral("Session"), session);
         phase = 0.6;
@@ -405,6 +421,7 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
             postSessionRow(s, session, sessionCharge, attendanceId);
         }
         transaction.commit();
+        core::BookingChanges::tell(GetBookingClassID(bookingId), studentId);
         phase = 1;
         grid->setGridCol(column);
         grid->setCellBackColor(grid->gridRow(), column, attended);
@@ -444,8 +461,9 @@ qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime 
         rs->addNew();
         rs->setValue(1, bookingId); // BKID
     }
-    rs->setValue(2, session); // Session
-    rs->setValue(4, status);  // Status
+    rs->setValue(2, session);   // Session
+    rs->setValue(3, studentId); // StudentID
+    rs->setValue(4, status);    // Status
     rs->update();
     const qint32 attendanceId = vb::CLng(rs->value(0));
     rs->close();
@@ -458,6 +476,7 @@ qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime 
         postSessionRow(s, session, imodClasses::GetClassSessionCharge(classId), attendanceId);
     }
     transaction.commit();
+    core::BookingChanges::tell(classId, studentId);
     return attendanceId;
 }
 
@@ -481,20 +500,22 @@ void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow)
 
         phase = 3;
         phase = 4;
+        bool markedElsewhere = false;
         if (column == owingColumn - 1) {
             phase = 5;
             stepPassport(grid, row);
         } else if (row == headerRow) {
             if (column > 1) {
                 phase = 6;
-                markWholeSession(host, grid, headerRow, column);
+                markedElsewhere = markWholeSession(host, grid, headerRow, column);
             }
         } else if (column > 1) {
-            stepMark(host, grid, row, column, phase);
+            markedElsewhere = stepMark(host, grid, row, column, phase);
         }
 
         phase = 15;
-        refreshClassView(host, grid);
+        if (markedElsewhere)
+            refreshClassView(host, grid);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("An error occurred in MarkAttendance.\r\nPhase#") +

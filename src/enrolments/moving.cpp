@@ -3,6 +3,7 @@
 
 #include "access/permissions.h"
 #include "classes/classsearch.h"
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
@@ -151,6 +152,7 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
     const QString now = GetBookingStatus(bookingId);
     if (now != status || now == BookingStatus::Moved)
         return MoveWrite::Changed;
+    const qint32 oldClassId = GetBookingClassID(bookingId);
     const qint32 newId = moveAddBooking(studentId, classId, status, nullptr, nullptr);
     if (newId == 0)
         return MoveWrite::ZeroBookingId;
@@ -170,8 +172,8 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
                                                   "BookingID = ") +
                                    oldKey + QLatin1Char(';'));
 
-    const vb::Currency difference = imodClasses::GetClassPrice(classId) -
-                                    imodClasses::GetClassPrice(GetBookingClassID(bookingId));
+    const vb::Currency difference =
+        imodClasses::GetClassPrice(classId) - imodClasses::GetClassPrice(oldClassId);
     if (difference != vb::Currency() && moveChargesOnEnrolment(classId))
         moveCharge(difference, imodClasses::GetClassProgramId(classId), newId, studentId);
 
@@ -184,6 +186,8 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
         DeleteBookingRows(Global::CurrentUserId, waitingBookingId);
     }
     transaction.commit();
+    core::BookingChanges::tell(oldClassId, studentId);
+    core::BookingChanges::tell(classId, studentId);
     return MoveWrite::Done;
 }
 
@@ -208,6 +212,7 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
                    newId, studentId);
     Global::DbConnection().execute(QStringLiteral("DELETE *") + entry);
     transaction.commit();
+    core::BookingChanges::tell(classId, studentId);
     return MoveWrite::Done;
 }
 
@@ -226,7 +231,6 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
 {
     try {
         qint32 studentId = 0;
-        qint32 oldClassId = 0;
         QString status;
         {
             auto old = irecObjectCode::OpenRecordset(
@@ -242,7 +246,6 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
                 return;
             }
             studentId = vb::CLng(vb::Nz(old->value(1), 0));
-            oldClassId = vb::CLng(vb::Nz(old->value(2), 0));
             status = vb::CStr(vb::Nz(old->value(4)));
             old->close();
         }
@@ -288,12 +291,6 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
                 if (w)
                     w->unload();
             }
-        }
-        if (opener == QLatin1String("View Class")) {
-            RefreshClassWindow(oldClassId, 0, 0);
-            RefreshClassWindow(classId, 0, 0);
-        } else if (opener == QLatin1String("View Students")) {
-            RefreshStudentWindow(studentId);
         }
         classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
         ui::Dialogs::msgBox(QStringLiteral("Student has been successfully moved."),

@@ -39,12 +39,11 @@ inline const QString PreEnrolIntoFullClassOperation = QStringLiteral("PreEnrol i
 // up-front prices charged on the new booking. waitingBookingId, when it names a
 // "Waiting" booking of the same student in the target class, is deleted with
 // its audit row and balancing charge: the student now has a place there. All of
-// this is one transaction. A full class asks first ("Full Class"); without the
-// over-fill right the authorisation window is asked and the move parked. The
-// opener "View Class" reloads the class views of both classes, "View Students"
-// the student's records; the class search is refreshed and every move window
-// closed after a move, and after the not-found and zero-BookingID messages.
-// cost is only kept with a parked move. The transaction reads the booking's status
+// this is one transaction, told for both classes once committed. A full class asks
+// first ("Full Class"); without the over-fill right the authorisation window is
+// asked and the move parked. The class search is refreshed and every move window
+// closed after a move, and after the not-found and zero-BookingID messages. cost
+// and the opener are only kept with a parked move. The transaction reads the booking's status
 // again: one changed since it was read before the question and the approval, or
 // one already "Moved", is refused ("Oops!") and nothing is written.
 void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classId,
@@ -56,7 +55,8 @@ void ResumeMoveBooking();
 // the preferences and whose enrolling user is the user code, the class's up-front
 // price (even 0) charged with the tax code and account of the class's own program
 // when the class charges on enrolment, and the student's entry for programId (the
-// entry being worked through) removed, in one transaction. Then every list window reloads, the class search is refreshed,
+// entry being worked through) removed, in one transaction, told once committed.
+// Then every list window reloads, the class search is refreshed,
 // "Success!" is shown and every move window closed. A full class asks as the
 // booking move does; the authorisation request names the list window. An entry
 // gone when the transaction looks for it (moved meanwhile) is refused ("Oops!")

@@ -1,5 +1,6 @@
 #include "paymentplan.h"
 
+#include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
@@ -109,32 +110,39 @@ ChargeOutcome ChargeDuePlanRow(qint32 chargeDateId, qint32 programId, vb::Curren
         if (row->eof() || hasRun(*row))
             return ChargeOutcome::Skipped;
     }
-    QList<QPair<qint32, qint32>> bookings; // BookingID, StudentID
+    struct Charged
+    {
+        qint32 bookingId, studentId, classId;
+    };
+    QList<Charged> bookings;
     {
         auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT BookingID, StudentID FROM Bookings WHERE ((Status = ") +
+            QStringLiteral("SELECT BookingID, StudentID, ClassID FROM Bookings WHERE ((Status = ") +
             Global::SqlText(BookingStatus::Confirmed) + QStringLiteral(") OR (Status = ") +
             Global::SqlText(BookingStatus::Tentative) +
             QStringLiteral(")) AND (Bookings.ClassID In (SELECT Tmp.ClassID FROM Classes AS Tmp "
                            "WHERE Tmp.ProgramID = ") +
             Global::SqlNumber(programId) + QStringLiteral("));"));
         for (; !rs->eof(); rs->moveNext())
-            bookings.append({vb::CLng(rs->value(0)), vb::CLng(vb::Nz(rs->value(1), 0))});
+            bookings.append({vb::CLng(rs->value(0)), vb::CLng(vb::Nz(rs->value(1), 0)),
+                             vb::CLng(vb::Nz(rs->value(2), 0))});
     }
     if (!bookings.isEmpty()) {
         const double rate = imodPrograms::GetProgramGstRate(programId);
         const QString account = imodPrograms::GetProgramRevenueAccount(programId);
         const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
         const vb::Currency tax = Global::TaxAtRate(amount, rate);
-        for (const auto &[bookingId, studentId] : bookings)
+        for (const Charged &b : bookings)
             if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax, account,
-                                      bookingId, studentId, 0, taxCode, QString()))
+                                      b.bookingId, b.studentId, 0, taxCode, QString()))
                 return ChargeOutcome::Failed;
     }
     Global::DbConnection().execute(QStringLiteral("UPDATE ChargeDate SET Run = 1 WHERE "
                                                   "ChargeDateID = ") +
                                    Global::SqlNumber(chargeDateId) + QLatin1Char(';'));
     transaction.commit();
+    for (const Charged &b : bookings)
+        core::BookingChanges::tell(b.classId, b.studentId);
     return ChargeOutcome::Charged;
 }
 

@@ -50,8 +50,8 @@ enum class ChargeOutcome {
 // Charges one due plan row: every "Confirmed" and "Tentative" booking in a class
 // of the row's program gets one charge row of the amount (with the program's
 // tax, account and tax code), and the row is marked run, all in one transaction
-// that first checks the row has not run. Engine failures reach the caller with
-// nothing kept.
+// that first checks the row has not run, each booking told once committed. Engine
+// failures reach the caller with nothing kept.
 ChargeOutcome ChargeDuePlanRow(qint32 chargeDateId, qint32 programId, vb::Currency amount);
 
 } // namespace imodEnrolments

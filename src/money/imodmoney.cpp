@@ -1,5 +1,6 @@
 #include "imodmoney.h"
 
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
@@ -192,6 +193,7 @@ void DeletePaymentRow(qint32 paymentId)
 
 bool CollectStudentCredit(qint32 studentId)
 {
+    QList<qint32> credited;
     Global::DbTransaction transaction;
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral(
@@ -208,8 +210,9 @@ bool CollectStudentCredit(qint32 studentId)
             continue;
         const vb::Currency credit = -net;
         const qint32 bookingId = vb::CLng(vb::Nz(rs->value(5), 0));
-        const qint32 programId =
-            imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(bookingId));
+        const qint32 classId = imodEnrolments::GetBookingClassID(bookingId);
+        const qint32 programId = imodClasses::GetClassProgramId(classId);
+        credited << classId;
         const double rate = imodPrograms::GetProgramGstRate(programId);
         if (!AddCharge(PaymentRowType::Charge, credit, Global::TaxAtRate(credit, rate),
                        imodPrograms::GetProgramRevenueAccount(programId), bookingId,
@@ -219,6 +222,8 @@ bool CollectStudentCredit(qint32 studentId)
     }
     rs->close();
     transaction.commit();
+    for (const qint32 classId : credited)
+        core::BookingChanges::tell(classId, studentId);
     return true;
 }
 

@@ -109,8 +109,9 @@ void DeletePaymentRow(qint32 paymentId);
 // Clears the credit the student holds on earlier bookings: every booking of the
 // student whose rows net below 0 gets a charge of that credit (at its program's
 // revenue account, tax code and rate), so that it nets to 0. All or nothing: one
-// transaction. Gives false, having written nothing, when one of those charges
-// could not be written; failures of the engine reach the caller.
+// transaction, told for each of those classes once committed. Gives false, having
+// written nothing, when one of those charges could not be written; failures of the
+// engine reach the caller.
 bool CollectStudentCredit(qint32 studentId);
 
 // Hands out the next automatic receipt number: reads and raises the centre's

@@ -1,11 +1,13 @@
 #include "moneytables.h"
 
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "core/irecobjectcode.h"
 #include "core/listtext.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
 #include "imodmoney.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
@@ -298,6 +300,9 @@ qint32 WriteDiscountRow(const DiscountGrant &grant)
     }
     const qint32 id = vb::CLng(rs->value(col::PaymentID));
     rs->close();
+    core::BookingChanges::tell(
+        grant.bookingId == 0 ? 0 : imodEnrolments::GetBookingClassID(grant.bookingId),
+        grant.studentId);
     return id;
 }
 

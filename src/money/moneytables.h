@@ -147,7 +147,8 @@ struct DiscountGrant
 // the program has none or the booking is 0), the deposit account of the payment
 // method named like the employee, SessionNo the session (0 for the booking as a
 // whole), Banked 0. A session that is not a number fails with a type mismatch.
-// Nothing is written on a failure. Gives the new PaymentID.
+// Nothing is written on a failure. The row is told once written
+// (core::BookingChanges). Gives the new PaymentID.
 qint32 WriteDiscountRow(const DiscountGrant &grant);
 
 // --- General-ledger accounts: Accounts (code, name, type, tax code; Bank by name).

@@ -1,6 +1,7 @@
 #include "payments.h"
 
 #include "access/permissions.h"
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/deletelog.h"
@@ -374,8 +375,10 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
         "RevenueAmount, DepositAccount, DiscountGST, TaxCode, [SID], AttendanceID, ChargeAmount, "
         "ChargeGST, PassportFee, [SessionNo] FROM Payments WHERE PaymentID = 0;"));
     const QVariant zero = QVariant::fromValue(vb::Currency());
+    QList<QPair<qint32, qint32>> paid; // class and student of each row
     for (const PaymentLine &line : payment.lines) {
         const qint32 classId = imodEnrolments::GetBookingClassID(line.bookingId);
+        paid.append({classId, line.studentId});
         const qint32 programId = classId != 0 ? imodClasses::GetClassProgramId(classId) : 0;
         written.classes += imodClasses::GetClassActivity(classId) + QStringLiteral(" and ");
 
@@ -428,6 +431,8 @@ WrittenPayment WritePayment(const PaymentToWrite &payment)
     }
     rs->close();
     transaction.commit();
+    for (const auto &[classId, studentId] : paid)
+        core::BookingChanges::tell(classId, studentId);
     return written;
 }
 
@@ -449,26 +454,16 @@ void OfferToConfirmBooking(qint32 bookingId)
         tentative =
             imodEnrolments::GetBookingStatus(bookingId).toUpper() == QLatin1String("TENTATIVE");
         if (tentative &&
-            imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::Confirmed))
+            imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::Confirmed)) {
             transaction.commit();
+            imodEnrolments::TellBookingChanged(bookingId);
+        }
     }
     if (!tentative)
         ui::Dialogs::msgBox(QStringLiteral("This booking is no longer Tentative (it may have been "
                                            "changed on another computer). Its status was not "
                                            "changed."),
                             ui::vbExclamation, QStringLiteral("Change Status?"));
-}
-
-void ReloadClassViews(qint32 bookingId)
-{
-    const qint32 classId = imodEnrolments::GetBookingClassID(bookingId);
-    if (classId == 0)
-        return;
-    const QString id = QString::number(classId);
-    for (ui::Form *form : ui::Forms::all()) {
-        if (form->name() == QLatin1String("frmViewClass") && form->recordId() == id)
-            ui::callByName(form, QStringLiteral("Load_Students"));
-    }
 }
 
 QList<QPair<QString, QString>> ReceiptLabels(const WrittenPayment &payment, const QString &method,

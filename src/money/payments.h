@@ -157,18 +157,16 @@ struct WrittenPayment
 };
 // Writes one "P" row per line under one receipt number and one time, cut to whole
 // seconds. The receipt number taken and every row are one transaction: after a
-// failure nothing is written and the centre's next number is as it was.
+// failure nothing is written and the centre's next number is as it was. Each row's
+// class and student are told once committed (core::BookingChanges).
 WrittenPayment WritePayment(const PaymentToWrite &payment);
 
 // --- After the payment.
 
 // Asks "Change Status?" when the booking is Tentative; Yes confirms it, in a
 // transaction that reads the status again (a booking no longer Tentative is left
-// as it is and the user told so).
+// as it is and the user told so); a confirmation is told once committed.
 void OfferToConfirmBooking(qint32 bookingId);
-// Calls Load_Students of every open class view ("frmViewClass") of the booking's
-// class; nothing for a row without a class.
-void ReloadClassViews(qint32 bookingId);
 
 // The receipt window's labels, in the order they are set.
 QList<QPair<QString, QString>> ReceiptLabels(const WrittenPayment &payment, const QString &method,

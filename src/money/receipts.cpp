@@ -1,5 +1,6 @@
 #include "receipts.h"
 
+#include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/deletelog.h"
 #include "core/globaldata.h"
@@ -38,9 +39,16 @@ QString receiptTextOf(const QVariant &value)
     return value.isNull() ? QString() : vb::CStr(value);
 }
 
+// The booking and student of a reversed row.
+struct ReversedRow
+{
+    qint32 bookingId = 0;
+    qint32 studentId = 0;
+};
+
 // The rows of one reversal, inside the caller's transaction.
 ReversalResult reverseRowOn(jet::Connection &connection, qint32 paymentId,
-                            const QString &userName)
+                            const QString &userName, ReversedRow *reversedRow = nullptr)
 {
     const QString id = Global::SqlNumber(paymentId);
     jet::Recordset reversed(connection,
@@ -89,6 +97,9 @@ ReversalResult reverseRowOn(jet::Connection &connection, qint32 paymentId,
     row.setValue(rcol::SessionNo, 0);
     row.update();
     row.close();
+    if (reversedRow)
+        *reversedRow = {vb::CLng(vb::Nz(reversed.value(rcol::BookingID), 0)),
+                        vb::CLng(vb::Nz(reversed.value(rcol::SID), 0))};
 
     reversed.setValue(rcol::Banked, 1);
     reversed.update();
@@ -131,10 +142,17 @@ QString ReceiptWideQuestion(int rows)
 ReversalResult ReversePaymentRow(qint32 paymentId, const QString &userName)
 {
     Global::DbTransaction transaction;
-    const ReversalResult result = reverseRowOn(Global::DbConnection(), paymentId, userName);
+    ReversedRow reversed;
+    const ReversalResult result =
+        reverseRowOn(Global::DbConnection(), paymentId, userName, &reversed);
     if (result == ReversalResult::AlreadyReversed)
         return result; // nothing to keep
     transaction.commit();
+    if (result == ReversalResult::Reversed)
+        core::BookingChanges::tell(reversed.bookingId == 0
+                                       ? 0
+                                       : imodEnrolments::GetBookingClassID(reversed.bookingId),
+                                   reversed.studentId);
     return result;
 }
 

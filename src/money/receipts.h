@@ -45,7 +45,8 @@ enum class ReversalResult {
 // discount, Banked 0, the reversed row's booking, method, payer, accounts, tax
 // code, student and attendance row, written by the user name given), then the
 // reversed row's Banked set to 1. A row already marked 1 (by an earlier reversal,
-// here or on another workstation) is left alone. A failure writes nothing.
+// here or on another workstation) is left alone. A failure writes nothing. A
+// reversal is told once committed (core::BookingChanges).
 ReversalResult ReversePaymentRow(qint32 paymentId, const QString &userName);
 // The same on a connection of its own (a second workstation).
 ReversalResult ReversePaymentRow(jet::Connection &connection, qint32 paymentId,

@@ -2,6 +2,7 @@
 // a class. Re-charging never rewrites a ledger row: it adds rows for the difference.
 #include "classes.h"
 
+#include "core/bookingchanges.h"
 #include "core/daypatterns.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
@@ -14,6 +15,8 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "programs.h"
+
+#include <QSet>
 
 namespace imodClasses {
 
@@ -136,10 +139,12 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
                 throw vb::Error(vb::err::DivisionByZero);
             return value / vb::Currency(sessions);
         };
+        QSet<qint32> students; // told once the re-charge is committed
         // One charge row of the whole-enrolment change for each enrolled booking.
         auto chargeEnrolments = [&](vb::Currency charge) {
             auto rs = irecObjectCode::OpenRecordset(enrolledBookings(classId));
             for (; !rs->eof(); rs->moveNext()) {
+                students.insert(vb::CLng(rs->value(QStringLiteral("StudentID"))));
                 if (!imodMoney::AddCharge(QStringLiteral("C"), charge, tax(charge, rate), account,
                                           vb::CLng(rs->value(QStringLiteral("BookingID"))),
                                           vb::CLng(rs->value(QStringLiteral("StudentID"))), 0,
@@ -149,10 +154,13 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
         };
         auto chargeSessions = [&](vb::Currency charge, bool attended) {
             auto rs = irecObjectCode::OpenRecordset(enrolledBookings(classId));
-            for (; !rs->eof(); rs->moveNext())
+            for (; !rs->eof(); rs->moveNext()) {
+                const qint32 studentId = vb::CLng(rs->value(QStringLiteral("StudentID")));
+                students.insert(studentId);
                 ChargeBookingAttendance(vb::CLng(rs->value(QStringLiteral("BookingID"))), classId,
                                         charge, QStringLiteral("Attended"), attended, rate, account,
-                                        vb::CLng(rs->value(QStringLiteral("StudentID"))), taxCode);
+                                        studentId, taxCode);
+            }
         };
 
         Global::DbTransaction transaction;
@@ -169,6 +177,8 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
             chargeSessions(-dividedBySessions(enrolmentCharge), false);
         }
         transaction.commit();
+        for (const qint32 studentId : students)
+            core::BookingChanges::tell(classId, studentId);
         return 1;
     } catch (...) {
         showError(

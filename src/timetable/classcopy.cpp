@@ -2,6 +2,7 @@
 #include "classes.h"
 
 #include "classes/classsearch.h"
+#include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/deletelog.h"
 #include "core/frmconfirmdelete.h"
@@ -120,8 +121,10 @@ void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting)
                        "BY BookingID;")
             .arg(fromClassId)
             .arg(withWaiting ? QStringLiteral(" OR ([Status] = 'Waiting')") : QString()));
+    QList<qint32> students; // told once the copy is committed
     for (; !source->eof(); source->moveNext()) {
         const qint32 studentId = vb::CLng(vb::Nz(source->value(1), 0));
+        students << studentId;
         const QString status = vb::CStr(vb::Nz(source->value(2)));
         target->addNew();
         target->setValue(1, studentId);
@@ -138,6 +141,8 @@ void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting)
                             QStringLiteral("The copied booking could not be charged"));
     }
     transaction.commit();
+    for (const qint32 studentId : students)
+        core::BookingChanges::tell(toClassId, studentId);
 }
 
 } // namespace imodClasses

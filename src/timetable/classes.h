@@ -112,7 +112,7 @@ int GetClassSessionCount(qint32 classId);
 // cannot be written nothing of the re-charge stays. perSession is 1 when the
 // amount is the price of one session. Gives 1 when done (also when the mode
 // charges nothing), 0 after an error, which it has shown ("Charge Students in
-// Class Error").
+// Class Error"). Each student charged is told once committed (core::BookingChanges).
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession);
 // Charges the amount to each Attend row of the booking that has the status
 // (withStatus) or has another one (!withStatus); gives the number of rows. A row
@@ -140,8 +140,8 @@ void CopyClassInstructors(qint32 fromClassId, qint32 toClassId);
 // Copies the source class's enrolled bookings (and with withWaiting its waiting
 // list) into the new class, in one transaction, and charges each enrolled copy
 // (a waiting-list copy is charged when it later takes a place, as any waiting
-// booking is). Raises when a booking or its charge cannot be written; then none of
-// the copies stays.
+// booking is), each told once committed. Raises when a booking or its charge
+// cannot be written; then none of the copies stays.
 void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting);
 
 } // namespace imodClasses

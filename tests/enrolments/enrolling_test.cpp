@@ -3,6 +3,7 @@
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/deletions.h"
 #include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
@@ -119,9 +120,10 @@ protected:
     QPointer<RecordStandIn> lateStarter;
     TimetableFakeWindow *search = nullptr;
     QPointer<ClassViewStandIn> view;
+    ovix::test::HeardChanges heard;
 };
 
-TEST_F(Enrolling, BookNowMakesEachKindOfBookingAndReloadsWhatShowsIt)
+TEST_F(Enrolling, BookNowMakesEachKindOfBookingAndTellsIt)
 {
     const struct
     {
@@ -130,25 +132,21 @@ TEST_F(Enrolling, BookNowMakesEachKindOfBookingAndReloadsWhatShowsIt)
         const char *status;
         int sessionNo;
         QStringList ledger;
-        QStringList viewCalls;
         bool searched;
     } cases[] = {
-        {"plain", 0, 0, 0, "Confirmed", 0, {"100/10"},
-         {"Load_Students", "Load_Assessment_Grid"}, true},
-        {"waiting list", 1, 0, 0, "Waiting", 0, {}, {"Load_Waitlist"}, true},
-        {"catch-up", 0, 3, 0, "Catch Up", 3, {}, {"Load_CatchUp_Students"}, false},
-        {"override", 0, 0, -1, "Confirmed", 0, {"100/10"},
-         {"Load_Students", "Load_Assessment_Grid"}, true},
+        {"plain", 0, 0, 0, "Confirmed", 0, {"100/10"}, true},
+        {"waiting list", 1, 0, 0, "Waiting", 0, {}, true},
+        {"catch-up", 0, 3, 0, "Catch Up", 3, {}, false},
+        {"override", 0, 0, -1, "Confirmed", 0, {"100/10"}, true},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         const qint32 c = addClass(program, QString::fromLatin1(k.name));
         startsOn(c, QDate::currentDate());
-        auto *v = new ClassViewStandIn(c);
-        v->load();
         caller = new RecordStandIn(QStringLiteral("frmAddBooking"));
         caller->load();
         search->calls.clear();
+        heard.clear();
         BookNow(request(k.waitList, k.session, k.override, c));
         flush();
         const qint32 b = newestBooking();
@@ -160,15 +158,11 @@ TEST_F(Enrolling, BookNowMakesEachKindOfBookingAndReloadsWhatShowsIt)
         EXPECT_EQ(column(b, QStringLiteral("SessionNo")).toInt(), k.sessionNo);
         EXPECT_EQ(column(b, QStringLiteral("EnrolledByUserID")), QStringLiteral("i"));
         EXPECT_EQ(ledger(b), k.ledger);
-        EXPECT_EQ(v->calls, k.viewCalls);
+        // The class and the student hear of it, once.
+        EXPECT_EQ(heard.classes(), QList<qint32>{c});
+        EXPECT_EQ(heard.students(), QList<qint32>{student});
         EXPECT_EQ(search->calls.contains(QStringLiteral("CheckBeforeFill")), k.searched);
         EXPECT_TRUE(caller.isNull()); // the caller closed
-        if (k.viewCalls.contains(QStringLiteral("Load_Students"))) {
-            EXPECT_EQ(ui::tag(v->agrd), QStringLiteral("Loaded"));
-        }
-        // The other class's view was left alone.
-        EXPECT_TRUE(view->calls.isEmpty());
-        v->unload();
         // Next case: a new student, so that nothing refuses.
         student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
     }
@@ -401,7 +395,7 @@ TEST_F(Enrolling, ARowOrChargeThatCannotBeWrittenLeavesNothing)
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings")), before);
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
         EXPECT_FALSE(caller.isNull());
-        EXPECT_TRUE(view->calls.isEmpty());
+        EXPECT_TRUE(heard.students().isEmpty());
         EXPECT_TRUE(lateStarter.isNull());
         runSqlite("DROP TRIGGER Block" + QByteArray(k.table) + "INSERT;");
     }
@@ -445,32 +439,6 @@ TEST_F(Enrolling, PreferencesAreStoredAsTypedWithTheTimeOfListing)
     EXPECT_NE(AddToPreEnrolList(s, program, QStringLiteral("b")), 0);
 }
 
-TEST_F(Enrolling, OpenWindowsAreReloadedByRecord)
-{
-    auto *mine = new RecordStandIn(QStringLiteral("frmStudentDetails"), student);
-    auto *other = new RecordStandIn(QStringLiteral("frmStudentDetails"), student + 1);
-    mine->load();
-    other->load();
-    EXPECT_TRUE(RefreshStudentWindow(student));
-    EXPECT_EQ(mine->calls, QStringList{QStringLiteral("Load_LTS_History")});
-    EXPECT_TRUE(other->calls.isEmpty());
-
-    // A second view of the same class is reloaded too; a view without the member fails.
-    auto *second = new ClassViewStandIn(klass);
-    second->load();
-    EXPECT_TRUE(RefreshClassWindow(klass, -1, 0));
-    EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_CatchUp_Students")});
-    EXPECT_EQ(second->calls, QStringList{QStringLiteral("Load_CatchUp_Students")});
-    auto *odd = new RecordStandIn(QStringLiteral("frmViewClass"), klass);
-    odd->load();
-    script->answer(ui::vbOK);
-    EXPECT_FALSE(RefreshClassWindow(klass, 0, -1));
-    ASSERT_EQ(script->shown().size(), 1);
-    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Refresh Error"));
-    EXPECT_TRUE(script->shown()[0].text.startsWith(
-        QStringLiteral("An error occurred when refreshing class details (Err#438 - ")));
-}
-
 TEST_F(Enrolling, OpenAddBookingShowsTheRegisteredWindow)
 {
     caller->unload();
@@ -505,21 +473,19 @@ TEST_F(Enrolling, UpgradeTakesAWaitingBookingIntoItsClass)
         const qint32 c = addClass(program, QString::fromLatin1(k.mode), QStringLiteral("Friday"),
                                   9, 0, vb::Currency(100), 10, 0, QString::fromLatin1(k.mode));
         startsOn(c, QDate::currentDate().addDays(-3));
-        auto *v = new ClassViewStandIn(c);
-        v->load();
         student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.mode));
         const qint32 b = addBooking(c, student, QStringLiteral("Waiting"));
         exec(QStringLiteral("UPDATE Bookings SET EnrolledByUserID = 'SAM' WHERE BookingID = %1")
                  .arg(b));
+        heard.clear();
         UpgradeFromWaitList(b, 0, vb::Currency(100), QString());
         EXPECT_EQ(column(b, QStringLiteral("Status")), QStringLiteral("Confirmed"));
         EXPECT_EQ(column(b, QStringLiteral("EnrolledByUserID")), QStringLiteral("SAM"));
         EXPECT_EQ(ledger(b), k.ledger);
-        EXPECT_EQ(v->calls, (QStringList{QStringLiteral("Load_Students"),
-                                         QStringLiteral("Load_Waitlist")}));
+        EXPECT_EQ(heard.classes(), QList<qint32>{c});
+        EXPECT_EQ(heard.students(), QList<qint32>{student});
         ASSERT_FALSE(lateStarter.isNull());
         EXPECT_EQ(lateStarter->calls.last(), QStringLiteral("Init %1").arg(b));
-        v->unload();
     }
     EXPECT_TRUE(script->shown().isEmpty());
 }
@@ -571,7 +537,7 @@ TEST_F(Enrolling, UpgradeWhoseChargeFailsLeavesTheBookingWaiting)
     UpgradeFromWaitList(b, 0, vb::Currency(100), QStringLiteral("I"));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Error in Adding Charge")});
     EXPECT_EQ(column(b, QStringLiteral("Status")), QStringLiteral("Waiting"));
-    EXPECT_TRUE(view->calls.isEmpty());
+    EXPECT_TRUE(heard.students().isEmpty());
 
     // A booking that is gone: said in the "Error" box, nothing written.
     rescript();
@@ -612,6 +578,7 @@ TEST_F(Enrolling, AnUpgradeOfABookingChangedMeanwhileIsRefusedAndChargesNothing)
         rescript();
         script->answer(ui::vbOK);
         view->calls.clear();
+        heard.clear();
         UpgradeFromWaitList(b, -1, vb::Currency(100), QStringLiteral("I"));
         EXPECT_EQ(column(b, QStringLiteral("Status")), QLatin1String(k.statusElsewhere));
         EXPECT_EQ(ledger(b).size(), k.chargedElsewhere ? 1 : 0) << "never charged twice";
@@ -619,6 +586,8 @@ TEST_F(Enrolling, AnUpgradeOfABookingChangedMeanwhileIsRefusedAndChargesNothing)
         EXPECT_EQ(script->shown()[0].text,
                   QStringLiteral("This booking is no longer on the waiting list (it may have been "
                                  "changed on another computer). Nothing was charged."));
+        // Nothing written is told; the waiting list that showed it is read again.
+        EXPECT_TRUE(heard.students().isEmpty());
         EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_Waitlist")});
     }
 
@@ -729,7 +698,7 @@ TEST_F(Enrolling, DeletingABookingBalancesItsLedgerAndLeavesAnAuditRow)
         otherBooking->load();
         const QPointer<RecordStandIn> watched = booking;
         const QPointer<RecordStandIn> otherWatched = otherBooking;
-        view->calls.clear();
+        heard.clear();
         exec(QStringLiteral("DELETE FROM DeleteLog"));
 
         EXPECT_EQ(DeleteBookingRecord(QStringLiteral("pat"), b), 0);
@@ -745,7 +714,8 @@ TEST_F(Enrolling, DeletingABookingBalancesItsLedgerAndLeavesAnAuditRow)
                       .arg(klass));
         EXPECT_TRUE(watched.isNull());
         EXPECT_FALSE(otherWatched.isNull());
-        EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_Students")});
+        EXPECT_EQ(heard.classes(), QList<qint32>{klass});
+        EXPECT_EQ(heard.students(), QList<qint32>{student});
         EXPECT_TRUE(search->searched());
         otherBooking->unload();
     }
@@ -794,7 +764,7 @@ TEST_F(Enrolling, DeletingAMissingBookingWritesNothingAndClosesItsWindow)
     EXPECT_TRUE(watched.isNull());
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
-    EXPECT_TRUE(view->calls.isEmpty());
+    EXPECT_TRUE(heard.classes().isEmpty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "core/centresettings.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
@@ -65,17 +66,19 @@ TEST_F(Marking, AHeaderClickMarksEveryUncolouredBookingOfTheSession)
     const qint32 c = addClass(addProgram(QStringLiteral("Term 1")), QStringLiteral("Level 1"),
                               QStringLiteral("Monday"), 16, 30, vb::Currency(150), 10, 0,
                               QStringLiteral("Attendance"));
-    const qint32 open = addBooking(c, addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")));
+    const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const qint32 open = addBooking(c, amy);
     const qint32 marked = addBooking(c, addStudent(QStringLiteral("Bo"), QStringLiteral("Li")));
     addAttend(marked, 4, AttendanceStatus::DNA);
     const qint32 catchUp =
         addBooking(c, addStudent(QStringLiteral("Cy"), QStringLiteral("Oz")), BookingStatus::CatchUp);
     exec(QStringLiteral("UPDATE Bookings SET SessionNo = 2 WHERE BookingID = %1").arg(catchUp));
-    const qint32 cancelled = addBooking(c, addStudent(QStringLiteral("Di"), QStringLiteral("Yu")),
-                                        BookingStatus::Cancelled);
+    const qint32 di = addStudent(QStringLiteral("Di"), QStringLiteral("Yu"));
+    const qint32 cancelled = addBooking(c, di, BookingStatus::Cancelled);
     GridHostStandIn *host = openHost(c);
     host->Check2->setChecked(true);
     LoadAttendanceGrid(c, host->agrd, host, 1, -1);
+    ovix::test::HeardChanges heard;
 
     click(host, 0, 1); // the header's BKID: nothing is marked
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Attend")), 1);
@@ -87,8 +90,14 @@ TEST_F(Marking, AHeaderClickMarksEveryUncolouredBookingOfTheSession)
     EXPECT_EQ(ledger(open), QStringList{QStringLiteral("15/1.5")});
     EXPECT_EQ(ledger(cancelled), QStringList{QStringLiteral("15/1.5")});
     EXPECT_EQ(cellState(host, rowOf(host->agrd, open), 5), QStringLiteral("shpAttended"));
-    EXPECT_EQ(host->agrd->textMatrix(rowOf(host->agrd, open), 13), QStringLiteral("$15.00"))
-        << "the class view redraws the owing";
+    // Each new row carries its student, and the class and the two students hear of it.
+    for (const auto &[booking, student] : {std::pair{open, amy}, std::pair{cancelled, di}})
+        EXPECT_EQ(value(QStringLiteral("SELECT StudentID FROM Attend WHERE BKID = %1").arg(booking))
+                      .toInt(),
+                  student);
+    EXPECT_EQ(heard.classes(), QList<qint32>{c});
+    EXPECT_EQ(heard.students(), (QList<qint32>{amy, di}));
+    EXPECT_TRUE(host->calls.isEmpty()) << "the class views reload from the notice";
 }
 
 TEST_F(Marking, ClicksOutsideTheSessionsMarkNothing)
@@ -104,17 +113,16 @@ TEST_F(Marking, ClicksOutsideTheSessionsMarkNothing)
     {
         const char *what;
         int row, col;
-        bool refreshed;
     } cases[] = {
-        {"owing", rb, 13, false},          {"PP heading", 0, 12, false},
-        {"grey cell", rc, 2, false},       {"long name", rc, 0, false},
-        {"closing row", 3, 3, false},      {"short name", rb, 0, true},
-        {"booking number", rb, 1, true},   {"header name", 0, 0, true},
+        {"owing", rb, 13},       {"PP heading", 0, 12}, {"grey cell", rc, 2},
+        {"long name", rc, 0},    {"closing row", 3, 3}, {"short name", rb, 0},
+        {"booking number", rb, 1}, {"header name", 0, 0},
     };
+    ovix::test::HeardChanges heard;
     for (const auto &k : cases) {
-        host->calls.clear();
         click(host, k.row, k.col);
-        EXPECT_EQ(host->calls.contains(QStringLiteral("Load_Students")), k.refreshed) << k.what;
+        EXPECT_TRUE(host->calls.isEmpty()) << k.what;
+        EXPECT_TRUE(heard.classes().isEmpty()) << k.what;
     }
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Attend")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Students WHERE Issued <> 0")), 0);
@@ -210,24 +218,42 @@ TEST_F(Marking, AChargeThatCannotBeWrittenLeavesTheMarkAndTheCellAsTheyWere)
         QStringLiteral("An error occurred in MarkAttendance.\r\nPhase#10/Err#")));
 }
 
-TEST_F(Marking, OnlyAClassViewReloadsAfterAMark)
+TEST_F(Marking, AMarkIsToldAndOnlyAMarkFoundMadeElsewhereReloadsTheClassViewItself)
 {
     const qint32 c = addClass(addProgram(QStringLiteral("Term 1")), QStringLiteral("Level 1"),
                               QStringLiteral("Monday"), 16, 30, vb::Currency(150), 10, 0,
                               QStringLiteral("Attendance"));
-    const qint32 b = addBooking(c, addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")));
+    const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const qint32 b = addBooking(c, amy);
     addBooking(c, addStudent(QStringLiteral("Bo"), QStringLiteral("Li")), BookingStatus::Moved);
+    ovix::test::HeardChanges heard;
 
     GridHostStandIn *book = openHost(c, QStringLiteral("frmAttendanceBook"));
     click(book, rowOf(book->agrd, b), 2);
     EXPECT_TRUE(book->calls.isEmpty());
     EXPECT_EQ(book->agrd->textMatrix(rowOf(book->agrd, b), 13), QStringLiteral("$0.00"))
         << "kept until the book is shown again";
+    EXPECT_EQ(heard.classes(), QList<qint32>{c});
+    EXPECT_EQ(heard.students(), QList<qint32>{amy});
 
     GridHostStandIn *view = openHost(c);
     view->Check2->setChecked(true);
+    heard.clear();
     click(view, rowOf(view->agrd, b), 3);
+    EXPECT_TRUE(view->calls.isEmpty()) << "the class views reload from the notice";
+    EXPECT_EQ(heard.classes(), QList<qint32>{c});
+
+    // Session 3 marked since the grid was read: kept, said, and the view reads itself again.
+    addAttend(b, 3, AttendanceStatus::DNA);
+    heard.clear();
+    script->answer(ui::vbOK);
+    click(view, rowOf(view->agrd, b), 4);
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Marking Attendance"));
+    EXPECT_EQ(marks(b), (QStringList{QStringLiteral("1:Attended"), QStringLiteral("2:Attended"),
+                                     QStringLiteral("3:DNA")}));
+    EXPECT_TRUE(heard.classes().isEmpty());
     EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_Students")});
     EXPECT_EQ(view->agrd->rows(), 4) << "reloaded with Show All";
+    EXPECT_EQ(cellState(view, rowOf(view->agrd, b), 4), QStringLiteral("shpDNA"));
     EXPECT_EQ(view->agrd->textMatrix(rowOf(view->agrd, b), 13), QStringLiteral("$30.00"));
 }

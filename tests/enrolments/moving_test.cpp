@@ -2,6 +2,7 @@
 #include "core/globaldata.h"
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
+#include "datafile/heardchanges.h"
 #include "platform/jet/recordset.h"
 #include "access/permissions.h"
 #include "enrolments/enrolling.h"
@@ -14,6 +15,7 @@
 #include "platform/vb/convert.h"
 
 #include <QPointer>
+#include <algorithm>
 
 using namespace imodEnrolments;
 
@@ -223,35 +225,24 @@ TEST_F(Moving, ThePriceDifferenceIsChargedOnlyIntoAClassChargedOnEnrolment)
     }
 }
 
-TEST_F(Moving, TheOpenerChoosesWhatIsRefreshed)
+TEST_F(Moving, WhateverTheOpenerBothClassesAndTheStudentAreTold)
 {
     const qint32 from = priced(100), to = priced(100);
-    auto *fromView = new ClassViewStandIn(from);
-    auto *toView = new ClassViewStandIn(to);
-    auto *record = new RecordStandIn(QStringLiteral("frmStudentDetails"), student);
-    for (ui::Form *f : {static_cast<ui::Form *>(fromView), static_cast<ui::Form *>(toView),
-                        static_cast<ui::Form *>(record)})
-        f->load();
-    const struct
-    {
-        const char *opener;
-        bool views, records;
-    } cases[] = {{"View Class", true, false}, {"View Students", false, true},
-                 {"frmViewClass", false, false}};
+    ovix::test::HeardChanges heard;
     qint32 booking = addBooking(from, student);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.opener);
-        fromView->calls.clear();
-        toView->calls.clear();
-        record->calls.clear();
+    for (const char *opener : {"View Class", "View Students", "frmViewClass"}) {
+        SCOPED_TRACE(opener);
+        heard.clear();
         search->calls.clear();
         script->answer(ui::vbOK);
-        move(booking, booking == 0 ? to : (column(booking, "ClassID").toInt() == from ? to : from),
-             QString::fromLatin1(c.opener));
+        const qint32 target = column(booking, "ClassID").toInt() == from ? to : from;
+        move(booking, target, QString::fromLatin1(opener));
         booking = newestBooking();
-        EXPECT_EQ(fromView->calls.contains(QStringLiteral("Load_Students")), c.views);
-        EXPECT_EQ(toView->calls.contains(QStringLiteral("Load_Students")), c.views);
-        EXPECT_EQ(record->calls.contains(QStringLiteral("Load_LTS_History")), c.records);
+        EXPECT_EQ(column(booking, "ClassID").toInt(), target);
+        QList<qint32> classes = heard.classes();
+        std::sort(classes.begin(), classes.end());
+        EXPECT_EQ(classes, (QList<qint32>{std::min(from, to), std::max(from, to)}));
+        EXPECT_EQ(heard.students(), QList<qint32>{student});
         EXPECT_EQ(search->calls, QStringList{QStringLiteral("CheckBeforeFill")});
         rescript();
     }

@@ -3,36 +3,21 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
 #include "money/payments.h"
 #include "platform/jet/recordset.h"
-#include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
 #include "timetable/classes.h"
 
-#include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using imodMoney::PaymentLine;
 using vb::Currency;
-
-// Stands in for a class view: its ClassID in txtField(0), its reloads counted.
-class ClassViewStandIn : public ui::Form
-{
-    Q_OBJECT
-public:
-    explicit ClassViewStandIn(qint32 classId)
-    {
-        setObjectName(QStringLiteral("frmViewClass"));
-        ui::ControlArray<QLineEdit> txtField(QStringLiteral("txtField"));
-        txtField.add(0, new QLineEdit(QString::number(classId), this));
-    }
-    Q_INVOKABLE void Load_Students() { ++reloads; }
-    int reloads = 0;
-};
 
 namespace {
 
@@ -408,6 +393,7 @@ TEST_F(Payments, APaymentWritesOneRowPerLineUnderOneReceipt)
     const qint32 b1 = bookInProgram(anna, program);
     const qint32 b2 = bookInProgram(tom, program);
     const QString notes = QStringLiteral("O'Neil; paid #3 <b>&</b> \"cash\"");
+    ovix::test::HeardChanges heard;
     const imodMoney::WrittenPayment written = imodMoney::WritePayment(
         {{{b1, anna, QStringLiteral("Anna Lee"), Currency(5), Currency(55)},
           {0, tom, QStringLiteral("Tom Lee"), Currency(), Currency(20)},
@@ -423,6 +409,12 @@ TEST_F(Payments, APaymentWritesOneRowPerLineUnderOneReceipt)
     EXPECT_EQ(written.tax, Currency(5.5) + Currency::fromRaw(18182) + Currency(2.2));
     EXPECT_EQ(written.lastBookingId, b2);
     EXPECT_EQ(written.time.time().msec(), 0);
+    // Each row's class (none for the joining fee) and student hear of it once.
+    QList<qint32> classes{imodEnrolments::GetBookingClassID(b1),
+                          imodEnrolments::GetBookingClassID(b2)};
+    std::sort(classes.begin(), classes.end());
+    EXPECT_EQ(heard.classes(), classes);
+    EXPECT_EQ(heard.students(), (QList<qint32>{anna, tom}));
 
     jet::Recordset rs(Global::DbConnection(),
                       QStringLiteral("SELECT * FROM Payments ORDER BY PaymentID"));
@@ -483,24 +475,21 @@ TEST_F(Payments, AFailureHalfWayLeavesNoRowAndTheReceiptCounterAsItWas)
     const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
     runSqlite("CREATE TRIGGER FailSecond BEFORE INSERT ON Payments WHEN (SELECT Count(*) FROM "
               "Payments) >= 1 BEGIN SELECT RAISE(ABORT, 'blocked'); END;");
+    ovix::test::HeardChanges heard;
     EXPECT_ANY_THROW(imodMoney::WritePayment(
         {{{0, s, QStringLiteral("Amy Ng"), Currency(), Currency(1)},
           {0, s, QStringLiteral("Amy Ng"), Currency(), Currency(2)}},
          QStringLiteral("Cash"), QStringLiteral("Pat Kerr"), QString(), QStringLiteral("Auto#")}));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
     EXPECT_EQ(nextReceiptNo(), 500);
+    EXPECT_TRUE(heard.students().isEmpty());
 }
 
-TEST_F(Payments, TheLastRowsTentativeBookingIsOfferedAndItsClassViewsReloaded)
+TEST_F(Payments, TheLastRowsTentativeBookingIsOfferedAndAConfirmationIsTold)
 {
     const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
     const qint32 c = addClass(program);
-    const qint32 other = addClass(program);
-    auto *view1 = new ClassViewStandIn(c);
-    auto *view2 = new ClassViewStandIn(c);
-    auto *elsewhere = new ClassViewStandIn(other);
-    for (auto *v : {view1, view2, elsewhere})
-        v->load();
+    ovix::test::HeardChanges heard;
     for (int answer : {ui::vbNo, ui::vbYes}) {
         const qint32 b = addBooking(c, s, QStringLiteral("Tentative"));
         script->answer(answer);
@@ -508,16 +497,15 @@ TEST_F(Payments, TheLastRowsTentativeBookingIsOfferedAndItsClassViewsReloaded)
         EXPECT_EQ(script->shown().last().title, QStringLiteral("Change Status?"));
         EXPECT_EQ(imodEnrolments::GetBookingStatus(b),
                   answer == ui::vbYes ? QStringLiteral("Confirmed") : QStringLiteral("Tentative"));
-        imodMoney::ReloadClassViews(b);
+        EXPECT_EQ(heard.classes(), answer == ui::vbYes ? QList<qint32>{c} : QList<qint32>{});
+        EXPECT_EQ(heard.students(), answer == ui::vbYes ? QList<qint32>{s} : QList<qint32>{});
     }
+    heard.clear();
     const int shown = script->shown().size();
     imodMoney::OfferToConfirmBooking(0);
     imodMoney::OfferToConfirmBooking(addBooking(c, s, QStringLiteral("Confirmed")));
-    imodMoney::ReloadClassViews(0);
     EXPECT_EQ(script->shown().size(), shown);
-    EXPECT_EQ(view1->reloads, 2);
-    EXPECT_EQ(view2->reloads, 2);
-    EXPECT_EQ(elsewhere->reloads, 0);
+    EXPECT_TRUE(heard.students().isEmpty());
 }
 
 TEST_F(Payments, ReceiptLabelsOfTwoBookingRows)
@@ -550,4 +538,3 @@ TEST_F(Payments, ReceiptLabelsOfTwoBookingRows)
                                 "lblBalance=Balance Still Outstanding: $3.00"}));
 }
 
-#include "payments_test.moc"

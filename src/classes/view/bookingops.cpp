@@ -1,5 +1,6 @@
 #include "bookingops.h"
 
+#include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/imoddata.h"
@@ -34,6 +35,12 @@ std::optional<ListedBooking> listedBookingGone(qint32 bookingId)
     return std::nullopt;
 }
 
+// Tells the open windows of the booking's class and student, read before the write.
+void tellListed(const imodEnrolments::BookingOwner &owner)
+{
+    core::BookingChanges::tell(owner.classId, owner.studentId);
+}
+
 } // namespace
 
 ListedBooking SetListedBookingStatus(qint32 bookingId, const QString &status)
@@ -41,9 +48,11 @@ ListedBooking SetListedBookingStatus(qint32 bookingId, const QString &status)
     Global::DbTransaction transaction;
     if (const auto gone = listedBookingGone(bookingId))
         return *gone;
+    const imodEnrolments::BookingOwner owner = imodEnrolments::GetBookingOwner(bookingId);
     if (!imodEnrolments::SetBookingStatus(bookingId, status))
         throw vb::Error(5, QStringLiteral("The booking's status could not be written."));
     transaction.commit();
+    tellListed(owner);
     return ListedBooking::Done;
 }
 
@@ -63,9 +72,11 @@ ListedBooking MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBa
                                            programId, balance,
                                            imodMoney::ReceiptNoMarker::NoShow);
     }
+    const imodEnrolments::BookingOwner owner = imodEnrolments::GetBookingOwner(bookingId);
     if (!imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::NoShow))
         throw vb::Error(5, QStringLiteral("The booking's status could not be written."));
     transaction.commit();
+    tellListed(owner);
     return ListedBooking::Done;
 }
 
@@ -74,10 +85,12 @@ ListedBooking RemoveListedBooking(qint32 bookingId, const QString &listedStatus)
     Global::DbTransaction transaction;
     if (imodEnrolments::GetBookingStatus(bookingId) != listedStatus)
         return ListedBooking::Changed;
+    const imodEnrolments::BookingOwner owner = imodEnrolments::GetBookingOwner(bookingId);
     Global::DbConnection().execute(
         Global::AdaptSql(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = ") +
                          Global::SqlNumber(bookingId) + QLatin1Char(';')));
     transaction.commit();
+    tellListed(owner);
     return ListedBooking::Done;
 }
 

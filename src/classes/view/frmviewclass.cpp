@@ -1,6 +1,7 @@
 #include "frmviewclass.h"
 
 #include "classview.h"
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
 #include "core/errorinfo.h"
@@ -631,7 +632,30 @@ void frmViewClass::onLoad()
     step([this] { Load_ClassGroup_List(); });
     step([this] { Load_ChargeMode_List(); });
     step([this] { core::ShowClassSearchLogo(Image1); });
+    // Bookings, charges, payments and attendance changed anywhere show here.
+    connect(&core::BookingChanges::instance(), &core::BookingChanges::classChanged, this,
+            &frmViewClass::classChanged, Qt::UniqueConnection);
     ui::Hourglass::reset();
+}
+
+void frmViewClass::classChanged(qint32 classId)
+{
+    if (classId != 0 && recordId().trimmed() == QString::number(classId))
+        reloadBookingLists();
+}
+
+void frmViewClass::reloadBookingLists()
+{
+    // Each list handles its own failure; the next is read all the same.
+    Load_Students();
+    if (!OOE) {
+        Load_Waitlist();
+        Load_CatchUp_Students();
+        Load_Assessment_Grid();
+    }
+    // The attendance grid is read when its tab is first shown; until then it waits.
+    if (agrd->property("Tag").toString() == QLatin1String("Loaded"))
+        Check2_Click();
 }
 
 void frmViewClass::SetupStudentGrid(ui::FlexGrid *grid, bool weekColumn)

@@ -227,6 +227,10 @@ private:
     // The ClassID held in txtField(0); Type mismatch when it is not a number.
     qint32 classIdText() const;
 
+    // The lists of the class read again: its bookings changed (core::BookingChanges).
+    void classChanged(qint32 classId);
+    void reloadBookingLists();
+
     // Booking operations (frmviewclassbookings.cpp).
     void UpdateBookingStatus(qint32 BookingID, const QString &Status);
     // Tells why a change to a booking chosen from the list was not made.

@@ -182,11 +182,17 @@ void frmViewClass::cmdAddStudent_Click()
 void frmViewClass::UpdateBookingStatus(qint32 BookingID, const QString &Status)
 {
     // A status that cannot be written leaves the row as it was; the list shows it.
-    // A booking cancelled or moved since the list was read is left as it is.
+    // A booking cancelled or moved since the list was read is left as it is. A status
+    // written reaches the lists through its notice.
+    bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
-    bookingStep([&] { outcome = classview::SetListedBookingStatus(BookingID, Status); });
+    bookingStep([&] {
+        outcome = classview::SetListedBookingStatus(BookingID, Status);
+        written = outcome == classview::ListedBooking::Done;
+    });
     listedBookingRefused(outcome);
-    bookingStep([this] { Load_Students(); });
+    if (!written)
+        bookingStep([this] { Load_Students(); });
 }
 
 void frmViewClass::listedBookingRefused(classview::ListedBooking outcome)
@@ -279,11 +285,7 @@ void frmViewClass::FinishCancellation()
                                                "may wish to enrol one of these students in the "
                                                "class before somebody else takes their spot."),
                             ui::vbInformation, QStringLiteral("Waiting List"));
-    bookingStep([this] { Load_Students(); });
-    bookingStep([this] {
-        imodEnrolments::LoadAttendanceGrid(classIdText(), agrd, this, Check2->isChecked() ? 1 : 0,
-                                           -1);
-    });
+    // The cancellation's notice reloads the lists.
     bookingStep([] { Global::RefreshClassSearch(); });
 }
 
@@ -381,11 +383,15 @@ void frmViewClass::MarkAsNoShow()
                 ui::vbYes;
     // The clearing row and the status are written together, or neither is; a booking
     // cancelled, moved or charged since is left as it is.
+    bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
-    bookingStep(
-        [&] { outcome = classview::MarkBookingNoShow(booking, m_classProgram, clear, balance); });
+    bookingStep([&] {
+        outcome = classview::MarkBookingNoShow(booking, m_classProgram, clear, balance);
+        written = outcome == classview::ListedBooking::Done;
+    });
     listedBookingRefused(outcome);
-    bookingStep([this] { Load_Students(); });
+    if (!written)
+        bookingStep([this] { Load_Students(); });
     bookingStep([] { Global::RefreshClassSearch(); });
 }
 
@@ -522,12 +528,17 @@ void frmViewClass::CancelWaitList()
     bookingStep([&] { booking = takeListedBooking(wgrd, m_waitListBooking); });
     if (booking == 0)
         return;
-    // A removal that fails leaves the entry; the lists are reloaded all the same.
+    // A removal that fails leaves the entry and the lists are reloaded; one made
+    // reaches them through its notice.
+    bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
     bookingStep([&] {
         outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::Waiting);
+        written = outcome == classview::ListedBooking::Done;
     });
     listedBookingRefused(outcome);
+    if (written)
+        return;
     bookingStep([this] { Load_Students(); });
     bookingStep([this] { Load_Waitlist(); });
 }
@@ -568,12 +579,15 @@ void frmViewClass::CancelCatchUp()
     bookingStep([&] { booking = takeListedBooking(cgrd, m_catchUpBooking); });
     if (booking == 0)
         return;
+    bool written = false;
     classview::ListedBooking outcome = classview::ListedBooking::Done;
     bookingStep([&] {
         outcome = classview::RemoveListedBooking(booking, imodEnrolments::BookingStatus::CatchUp);
+        written = outcome == classview::ListedBooking::Done;
     });
     listedBookingRefused(outcome);
-    bookingStep([this] { Load_CatchUp_Students(); });
+    if (!written)
+        bookingStep([this] { Load_CatchUp_Students(); });
 }
 
 void frmViewClass::cmdCUEdit_Click()

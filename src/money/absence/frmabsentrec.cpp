@@ -46,7 +46,7 @@ QList<QPointer<ui::Form>> absentOpenWindows(const QString &name, const QString &
 {
     QList<QPointer<ui::Form>> out;
     for (ui::Form *f : ui::Forms::all()) {
-        if (f->name() == name && (recordId.isNull() || f->recordId().trimmed() == recordId))
+        if (f->name() == name && f->recordId().trimmed() == recordId)
             out << f;
     }
     return out;
@@ -233,13 +233,10 @@ void frmAbsentRec::cmdOK_Click()
             }
             transaction.commit();
         }
+        imodEnrolments::TellBookingChanged(lngBookingID);
         for (const auto &[box, text] : owingBoxes) {
             if (box)
                 box->setText(text);
-        }
-        for (const QPointer<ui::Form> &view : absentOpenWindows(QStringLiteral("frmViewClass"), {})) {
-            if (view)
-                ui::callByName(view, QStringLiteral("Load_Students"));
         }
         unload();
     } catch (...) {

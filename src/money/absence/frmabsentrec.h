@@ -20,8 +20,8 @@ public:
     // Keeps the booking, its student and the program of its class.
     Q_INVOKABLE void Init(qint32 BookingID);
     // "Apply Discount": checks the amount and the authoriser, writes the row, lowers
-    // the owing of the booking's open booking windows, reloads the class views and
-    // closes. A failure keeps the window open and changes no window.
+    // the owing of the booking's open booking windows, tells the booking's change
+    // (core::BookingChanges: class views and student records reload) and closes. A failure keeps the window open and changes no window.
     Q_INVOKABLE void cmdOK_Click();
     // "No Discount": closes; nothing is written.
     Q_INVOKABLE void cmdClose_Click();

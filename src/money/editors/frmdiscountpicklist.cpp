@@ -324,23 +324,7 @@ void frmDiscountPickList::cmdOK_Click()
              QStringLiteral("Save Error"));
         return;
     }
-    RefreshBookingWindows();
     unload();
-}
-
-void frmDiscountPickList::RefreshBookingWindows()
-{
-    const QString classId = QString::number(m_class);
-    const QString studentId = QString::number(m_student);
-    for (ui::Form *f : ui::Forms::all()) {
-        if (f == this)
-            continue;
-        const QString name = f->name();
-        if (name == QLatin1String("frmViewClass") && f->recordId() == classId)
-            guarded([f] { ui::callByName(f, QStringLiteral("Load_Students")); });
-        else if (name == QLatin1String("frmStudentDetails") && f->recordId() == studentId)
-            guarded([f] { ui::callByName(f, QStringLiteral("Load_LTS_History")); });
-    }
 }
 
 void frmDiscountPickList::cmdClose_Click()

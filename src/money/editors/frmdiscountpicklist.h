@@ -14,8 +14,8 @@ class QPushButton;
 
 // Grants one discount on one booking: a discount of the centre's list, its amount,
 // one session or the booking as a whole, approved by an employee; OK writes the
-// ledger row and reloads the open windows that show the booking. A new window for
-// each opening.
+// ledger row (whose notice reloads the open windows that show the booking). A new
+// window for each opening.
 class frmDiscountPickList : public ui::Form
 {
     Q_OBJECT
@@ -57,7 +57,6 @@ private:
     void LoadEmployeeList();
     // The approving employee's UserID; "" (after saying why) when there is none.
     QString GetAuthorisingUser();
-    void RefreshBookingWindows();
     void lock(QLineEdit *box, bool locked);
 
     qint32 m_booking = 0;

@@ -700,7 +700,6 @@ void frmPayments::FinishPayment()
             {lines, method, employee, txtField[10]->text(), txtField[11]->text()});
 
         imodMoney::OfferToConfirmBooking(written.lastBookingId);
-        imodMoney::ReloadClassViews(written.lastBookingId);
         ui::Form *receipt = imodMoney::MakeReceipt(html, written, method, employee,
                                                    AmountBeingPaid, txtNewBalance->text());
         ui::Hourglass::reset();

@@ -1,5 +1,6 @@
 #include "bookingactions.h"
 
+#include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/deletelog.h"
 #include "core/globaldata.h"
@@ -24,9 +25,9 @@ namespace {
 std::unique_ptr<jet::Recordset> bookedRow(qint32 bookingId)
 {
     return irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Bookings.BookingID, Bookings.Status FROM Bookings INNER JOIN "
-                       "Students ON Bookings.StudentID = Students.StudentID WHERE "
-                       "Bookings.BookingID = %1;")
+        QStringLiteral("SELECT Bookings.BookingID, Bookings.Status, Bookings.ClassID, "
+                       "Bookings.StudentID FROM Bookings INNER JOIN Students ON "
+                       "Bookings.StudentID = Students.StudentID WHERE Bookings.BookingID = %1;")
             .arg(bookingId));
 }
 
@@ -47,12 +48,25 @@ void execute(const QString &sql)
     Global::DbConnection().execute(Global::AdaptSql(sql));
 }
 
+// The class and student of a row of bookedRow().
+struct Booked
+{
+    qint32 classId = 0;
+    qint32 studentId = 0;
+};
+
+Booked bookedOf(jet::Recordset &rs)
+{
+    return {vb::CLng(vb::Nz(rs.value(2), 0)), vb::CLng(vb::Nz(rs.value(3), 0))};
+}
+
 } // namespace
 
 StudentDeletion DeleteStudentRecord(qint32 studentId, const QString &shownName,
                                     const QString &userId, const QString &photoFile,
                                     qint32 bookingsTold)
 {
+    QList<qint32> classes;
     {
         Global::DbTransaction transaction;
         auto rs = irecObjectCode::OpenRecordset(
@@ -63,11 +77,19 @@ StudentDeletion DeleteStudentRecord(qint32 studentId, const QString &shownName,
         // Bookings made since the user was told how many go would go unannounced.
         if (imodEnrolments::CountStudentBookings(studentId) != bookingsTold)
             return StudentDeletion::BookingsChanged;
+        auto booked = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE StudentID = %1;")
+                .arg(studentId));
+        for (; !booked->eof(); booked->moveNext())
+            classes << vb::CLng(vb::Nz(booked->value(0), 0));
+        booked->close();
         Global::WriteDeleteLog(shownName, QStringLiteral("Delete Student"), userId);
         execute(QStringLiteral("DELETE * FROM Bookings WHERE StudentID = %1;").arg(studentId));
         execute(QStringLiteral("DELETE * FROM Students WHERE StudentID = %1;").arg(studentId));
         transaction.commit();
     }
+    for (const qint32 classId : classes)
+        core::BookingChanges::tell(classId, studentId);
     if (!photoFile.isEmpty() && QFile::exists(photoFile))
         QFile::remove(photoFile); // a photograph that stays harms nothing
     return StudentDeletion::Deleted;
@@ -89,6 +111,7 @@ bool DeleteBookingRecord(qint32 bookingId, const QString &userId)
                            QStringLiteral("Delete"), userId);
     execute(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = %1;").arg(bookingId));
     transaction.commit();
+    core::BookingChanges::tell(classId, studentId);
     return true;
 }
 
@@ -100,6 +123,7 @@ StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QS
     if (rs->eof())
         return StatusChange::NotFound;
     const QString stored = vb::CStr(vb::Nz(rs->value(1)));
+    const Booked booked = bookedOf(*rs);
     rs->close();
     if (status)
         *status = stored;
@@ -109,6 +133,7 @@ StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QS
         return StatusChange::Refused;
     setStatus(bookingId, to);
     transaction.commit();
+    core::BookingChanges::tell(booked.classId, booked.studentId);
     return StatusChange::Changed;
 }
 
@@ -122,10 +147,12 @@ std::optional<vb::Currency> NoShowBalance(qint32 bookingId)
 NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear)
 {
     Global::DbTransaction transaction;
+    Booked ids;
     {
         auto booked = bookedRow(bookingId);
         if (booked->eof())
             return NoShowResult::Gone;
+        ids = bookedOf(*booked);
         // The question showed the balance of a booking on no waiting list; another
         // workstation may have changed either since.
         if (vb::CStr(vb::Nz(booked->value(1))) == imodEnrolments::BookingStatus::Waiting ||
@@ -174,6 +201,7 @@ NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency
     }
     setStatus(bookingId, QStringLiteral("No Show"));
     transaction.commit();
+    core::BookingChanges::tell(ids.classId, ids.studentId);
     return NoShowResult::Recorded;
 }
 
@@ -187,6 +215,8 @@ WaitingRemoval RemoveWaitingBooking(qint32 bookingId)
     // The list showed it waiting: one upgraded into the class since is kept.
     const bool waiting = vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))) ==
                          imodEnrolments::BookingStatus::Waiting;
+    const qint32 classId = vb::CLng(vb::Nz(rs->value(QStringLiteral("ClassID")), 0));
+    const qint32 studentId = vb::CLng(vb::Nz(rs->value(QStringLiteral("StudentID")), 0));
     rs->moveNext();
     if (!rs->eof())
         return WaitingRemoval::Duplicate;
@@ -195,6 +225,7 @@ WaitingRemoval RemoveWaitingBooking(qint32 bookingId)
     rs->close();
     execute(QStringLiteral("DELETE * FROM Bookings WHERE BookingID = %1;").arg(bookingId));
     transaction.commit();
+    core::BookingChanges::tell(classId, studentId);
     return WaitingRemoval::Removed;
 }
 

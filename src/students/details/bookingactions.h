@@ -7,7 +7,9 @@
 
 // The changes the student record window makes to a person's bookings and to the
 // person's row: each finds its row by key and writes in one transaction, so that
-// a failure changes nothing. Failures reach the caller.
+// a failure changes nothing. Failures reach the caller. Each change written is told
+// to the open windows after the commit (core::BookingChanges), with the booking's
+// class and student; a change refused or failed tells nothing.
 namespace imodStudents {
 
 // Deletes the person: the DeleteLog row ("Delete Student", the name as shown, the

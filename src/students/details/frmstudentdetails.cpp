@@ -3,6 +3,7 @@
 #include "access/permissions.h"
 #include "bookingactions.h"
 #include "classes/classsearch.h"
+#include "core/bookingchanges.h"
 #include "core/emailwindow.h"
 #include "core/frmconfirmdelete.h"
 #include "core/centresettings.h"
@@ -533,6 +534,15 @@ void frmStudentDetails::onLoad()
     });
     ContactDetailsChanged = false;
     refreshEntryPoints();
+    // Bookings, charges, payments and attendance changed anywhere show here.
+    connect(&core::BookingChanges::instance(), &core::BookingChanges::studentChanged, this,
+            &frmStudentDetails::studentChanged, Qt::UniqueConnection);
+}
+
+void frmStudentDetails::studentChanged(qint32 studentId)
+{
+    if (studentId != 0 && studentId == m_studentId)
+        refreshBookings();
 }
 
 void frmStudentDetails::refreshEntryPoints()
@@ -1148,15 +1158,15 @@ void frmStudentDetails::requestAuthorisation(const QString &text, const QString 
                    {QVariant::fromValue(static_cast<ui::Form *>(this)), text, extra});
 }
 
-void frmStudentDetails::refreshAfterBookingChange()
+void frmStudentDetails::refreshBookings()
 {
     guarded([this] { Load_LTS_History(); });
     guarded([this] { Load_Ledger_History(true); });
+    guarded([this] { Load_Ledger_History(false); });
     guarded([this] {
         txtBal->setText(money(imodStudents::GetStudentBalance(m_studentId),
                               QStringLiteral("$###,##0.00;-$###,##0.00")));
     });
-    guarded([] { Global::RefreshClassSearch(); });
 }
 
 void frmStudentDetails::refreshSearchWindows()
@@ -1225,13 +1235,17 @@ void frmStudentDetails::DeleteStudent()
 
 void frmStudentDetails::DeleteStudentBooking(const QString &UserID)
 {
+    // A deletion reaches this window through its notice; one not made shows the list as it is.
+    bool deleted = false;
     try {
         const qint32 booking = selectedBooking();
-        if (booking != 0 && imodStudents::DeleteBookingRecord(booking, UserID))
-            guarded([] { Global::RefreshClassSearch(); });
+        deleted = booking != 0 && imodStudents::DeleteBookingRecord(booking, UserID);
     } catch (...) {
     }
-    guarded([this] { Load_LTS_History(); });
+    if (deleted)
+        guarded([] { Global::RefreshClassSearch(); });
+    else
+        guarded([this] { Load_LTS_History(); });
 }
 
 void frmStudentDetails::changeStatus(const QString &from, const QString &to)
@@ -1239,10 +1253,11 @@ void frmStudentDetails::changeStatus(const QString &from, const QString &to)
     const qint32 booking = selectedBooking();
     if (booking == 0)
         return;
+    auto change = imodStudents::StatusChange::NotFound;
     try {
         QString status;
-        if (imodStudents::ChangeBookingStatus(booking, from, to, &status) ==
-            imodStudents::StatusChange::Refused) {
+        change = imodStudents::ChangeBookingStatus(booking, from, to, &status);
+        if (change == imodStudents::StatusChange::Refused) {
             if (to == QLatin1String("Confirmed"))
                 warn(QStringLiteral("The status of the booking is ") + status +
                          QStringLiteral(". You can only confirm Tentative bookings"),
@@ -1254,7 +1269,9 @@ void frmStudentDetails::changeStatus(const QString &from, const QString &to)
         }
     } catch (...) {
     }
-    guarded([this] { Load_LTS_History(); });
+    // A change made reaches this window through its notice.
+    if (change != imodStudents::StatusChange::Changed)
+        guarded([this] { Load_LTS_History(); });
 }
 
 void frmStudentDetails::cmdConfirm_Click()
@@ -1302,7 +1319,8 @@ void frmStudentDetails::cmdCancel_Click()
 
 void frmStudentDetails::FinishCancellation()
 {
-    refreshAfterBookingChange();
+    // The cancellation's notice reloads the bookings, charges and balance.
+    guarded([] { Global::RefreshClassSearch(); });
 }
 
 void frmStudentDetails::cmdMove_Click()
@@ -1375,6 +1393,7 @@ void frmStudentDetails::cmdNoShow_Click()
                             "from there."));
         return;
     }
+    bool recorded = false;
     try {
         if (const auto balance = imodStudents::NoShowBalance(booking)) {
             vb::Currency clear;
@@ -1385,15 +1404,19 @@ void frmStudentDetails::cmdNoShow_Click()
                                     ui::vbQuestion | ui::vbYesNo,
                                     QStringLiteral("What do you want to do?")) == ui::vbYes)
                 clear = *balance;
-            if (imodStudents::RecordNoShow(booking, m_studentId, clear) ==
-                imodStudents::NoShowResult::Changed)
+            const auto result = imodStudents::RecordNoShow(booking, m_studentId, clear);
+            recorded = result == imodStudents::NoShowResult::Recorded;
+            if (result == imodStudents::NoShowResult::Changed)
                 warn(QStringLiteral("This booking has changed since you were asked (on another "
                                     "computer). Nothing was changed; please check it and try "
                                     "again."));
         }
     } catch (...) {
     }
-    refreshAfterBookingChange();
+    // A no-show recorded reaches this window through its notice.
+    if (!recorded)
+        refreshBookings();
+    guarded([] { Global::RefreshClassSearch(); });
 }
 
 void frmStudentDetails::cmdWLDel_Click()
@@ -1401,9 +1424,10 @@ void frmStudentDetails::cmdWLDel_Click()
     if (grd->gridRow() < 1 || grd->rows() <= 1)
         return;
     const qint32 booking = grd->textMatrix(grd->gridRow(), 0).toInt();
+    bool removed = false;
     try {
         switch (imodStudents::RemoveWaitingBooking(booking)) {
-        case imodStudents::WaitingRemoval::Removed: break;
+        case imodStudents::WaitingRemoval::Removed: removed = true; break;
         case imodStudents::WaitingRemoval::NotFound:
         case imodStudents::WaitingRemoval::Duplicate:
             ui::Dialogs::msgBox(QStringLiteral("This booking (BKID#") + QString::number(booking) +
@@ -1418,7 +1442,9 @@ void frmStudentDetails::cmdWLDel_Click()
         }
     } catch (...) {
     }
-    guarded([this] { Load_LTS_History(); });
+    // A removal reaches this window through its notice.
+    if (!removed)
+        guarded([this] { Load_LTS_History(); });
     cmdWLDel->setEnabled(false);
 }
 

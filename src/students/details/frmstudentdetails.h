@@ -189,7 +189,10 @@ private:
     QColor selectedColour() const;
     void changeStatus(const QString &from, const QString &to);
     void requestAuthorisation(const QString &text, const QString &extra);
-    void refreshAfterBookingChange();
+    // The class history, charges, payments and balance read again: the student's
+    // bookings changed (core::BookingChanges).
+    void studentChanged(qint32 studentId);
+    void refreshBookings();
     void refreshSearchWindows();
 
     // The "Membership" tab (membershiptab.cpp) and the photograph (photoactions.cpp).

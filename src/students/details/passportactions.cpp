@@ -1,6 +1,7 @@
 // The record window's passport list: issuing a passport offers to charge its fee.
 #include "frmstudentdetails.h"
 
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "core/lookups.h"
@@ -38,11 +39,13 @@ void frmStudentDetails::cboPassport_Click()
                     vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeTaxCode)));
                 const vb::Currency tax =
                     imodMoney::JoiningFeeRowTax(fee, Global::GetTaxRate(taxCode));
-                imodMoney::AddCharge(
-                    imodMoney::PaymentRowType::Charge, fee, tax,
-                    vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))), 0,
-                    vb::CLng(QVariant(fieldText(0))), 0, taxCode, imodMoney::PassportFeeNotes);
-                Load_Ledger_History(true);
+                const qint32 studentId = vb::CLng(QVariant(fieldText(0)));
+                // The charge reaches this window's charges and balance through its notice.
+                if (imodMoney::AddCharge(
+                        imodMoney::PaymentRowType::Charge, fee, tax,
+                        vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))),
+                        0, studentId, 0, taxCode, imodMoney::PassportFeeNotes))
+                    core::BookingChanges::tell(0, studentId);
             }
         }
     } catch (...) {

@@ -8,6 +8,8 @@
 #include "core/centresettings.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "datafile/heardchanges.h"
+#include "enrolments/cancellation.h"
 #include "core/globalsettings.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/ui/callbyname.h"
@@ -535,6 +537,7 @@ TEST_F(ViewClassBookingsTest, CallBacksActOnTheBookingAskedForWhileItIsListed)
     // The move first: a no-show leaves the list that shows only enrolled students.
     for (const char *member : {"PrepareToMove", "MarkAsNoShow", "CancelWaitList", "CancelCatchUp"})
         ui::callByName(v, QString::fromLatin1(member));
+    ovix::test::NextTurn(); // the lists follow the changes' notices
     EXPECT_EQ(status(ann), QStringLiteral("No Show"));
     EXPECT_EQ(status(bob), QStringLiteral("Confirmed"));
     EXPECT_EQ(windows[QStringLiteral("frmMoveStudent")]->calls.value(0).section(' ', 1, 1),
@@ -637,6 +640,7 @@ TEST_F(ViewClassBookingsTest, WaitingListOfferEnrolAndRemove)
         for (const ui::ShownDialog &d : answers.shown())
             EXPECT_NE(d.title, QStringLiteral("Full Class"));
     }
+    ovix::test::NextTurn();
     EXPECT_NE(status(waiting), QStringLiteral("Waiting"));
     EXPECT_EQ(v->wgrd->rows(), 1);
 
@@ -670,6 +674,7 @@ TEST_F(ViewClassBookingsTest, WaitingListOfferEnrolAndRemove)
     Global::LoadCurrentUserRights();
     select(f->wgrd, second);
     f->cmdWLDel->click();
+    ovix::test::NextTurn();
     EXPECT_EQ(f->wgrd->rows(), 1);
     EXPECT_EQ(status(second), QString());
 }
@@ -712,8 +717,12 @@ TEST_F(ViewClassBookingsTest, FinishCancellationPointsAtTheWaitingListWhenItIsLo
                        QStringLiteral("Waiting"));
         frmViewClass *v = open(cls);
         ASSERT_EQ(v->grd->rows(), 2);
+        v->tabs->setCurrentIndex(3); // the attendance grid is read
+        ASSERT_EQ(v->agrd->rows(), 3);
         // The dialog cancelled the booking and calls back.
-        exec(QStringLiteral("UPDATE Bookings SET Status = 'Cancelled' WHERE BookingID = %1").arg(cancelled));
+        imodEnrolments::Cancellation cancellation;
+        cancellation.bookingId = cancelled;
+        ASSERT_TRUE(imodEnrolments::SaveCancellation(cancellation));
         ui::DialogScript answers;
         if (c.message)
             answers.answer(ui::vbOK);
@@ -728,6 +737,7 @@ TEST_F(ViewClassBookingsTest, FinishCancellationPointsAtTheWaitingListWhenItIsLo
                                      "before somebody else takes their spot.")
                           .arg(c.waiting));
         }
+        ovix::test::NextTurn();
         EXPECT_EQ(v->grd->rows(), 1) << "the students are reloaded";
         EXPECT_EQ(v->agrd->rows(), 2) << "the attendance grid is rebuilt (its hidden last row)";
         v->unload();

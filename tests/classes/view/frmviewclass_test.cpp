@@ -7,7 +7,9 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/attendancekey.h"
+#include "enrolments/enrolling.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/colorsquare.h"
 #include "platform/ui/dialogs.h"
@@ -611,7 +613,47 @@ TEST_F(ViewClassWindowTest, AttendanceTabLoadsAndMarksThroughTheClassView)
     v->agrd_Click();
     EXPECT_EQ(value(QStringLiteral("SELECT Status FROM Attend WHERE BKID = %1").arg(b)).toString(),
               QStringLiteral("Attended"));
+    ovix::test::NextTurn();
     EXPECT_EQ(v->grd->textMatrix(1, 8), QStringLiteral("$125.00")) << "the student list reloaded";
+    EXPECT_TRUE(script->shown().isEmpty()) << titles(*script).join(", ").toStdString();
+}
+
+TEST_F(ViewClassWindowTest, EnrolmentsInItsClassShowInEveryListOnTheNextTurn)
+{
+    const qint32 c = addClass(program);
+    const qint32 other = addClass(program, QStringLiteral("Level 2"));
+    addBookingRow(c, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")),
+                  QStringLiteral("Confirmed"));
+    frmViewClass *v = open(c);
+    frmViewClass *elsewhere = open(other);
+    v->tabs->setCurrentIndex(3); // the attendance grid is read
+    ASSERT_EQ(v->agrd->rows(), 3);
+    ASSERT_EQ(elsewhere->agrd->rows(), 1) << "never read";
+    const struct
+    {
+        const char *kind;
+        int waitList, session;
+    } kinds[] = {{"enrolled", 0, 0}, {"waiting", 1, 0}, {"catch-up", 0, 2}};
+    for (const auto &k : kinds) {
+        imodEnrolments::EnrolmentRequest r;
+        r.studentId = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.kind));
+        r.programId = program;
+        r.classId = c;
+        r.waitList = k.waitList;
+        r.session = k.session;
+        r.price = vb::Currency(100);
+        r.override = -1;
+        imodEnrolments::BookNow(r);
+    }
+    EXPECT_EQ(v->grd->rows(), 2) << "not while the enrolment runs";
+    ovix::test::NextTurn();
+    EXPECT_EQ(v->grd->rows(), 3);
+    EXPECT_EQ(v->wgrd->rows(), 2);
+    EXPECT_EQ(v->cgrd->rows(), 2);
+    EXPECT_EQ(v->agrd->rows(), 5) << "both taking part, the catch-up included";
+    EXPECT_EQ(v->grdAssess->rows(), 3);
+    for (ui::FlexGrid *g : {elsewhere->grd, elsewhere->wgrd, elsewhere->cgrd, elsewhere->agrd})
+        EXPECT_EQ(g->rows(), 1) << g->objectName().toStdString();
     EXPECT_TRUE(script->shown().isEmpty()) << titles(*script).join(", ").toStdString();
 }
 

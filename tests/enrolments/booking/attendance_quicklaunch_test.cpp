@@ -9,6 +9,7 @@
 #include "core/globaldata.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/attendance.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/forms.h"
@@ -128,7 +129,7 @@ TEST_F(DateMarking, NoneOneOrSeveralBookingsOnTheDate)
     flush();
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(marks(b), QStringList{"2:Attended"});
-    EXPECT_TRUE(value(QStringLiteral("SELECT StudentID FROM Attend")).isNull());
+    EXPECT_EQ(value(QStringLiteral("SELECT StudentID FROM Attend")).toInt(), amy);
     EXPECT_EQ(script->shown().last().title, "Success!");
     EXPECT_EQ(script->shown().last().icon, ui::vbInformation);
     EXPECT_EQ(script->shown().last().text, "Attendance recorded successfully!");
@@ -169,9 +170,15 @@ TEST_F(DateMarking, AnAttendanceClassIsChargedOnceAndAnExistingMarkChanges)
 {
     const qint32 b = addBooking(paid, amy);
     addAttend(b, 2, DNA);
+    // A row written without its student (as the marking once wrote them) gets it.
+    exec(QStringLiteral("UPDATE Attend SET StudentID = Null"));
+    ovix::test::HeardChanges heard;
     imodEnrolments::MarkAttendanceOnDate(b, amy, QDateTime(secondMonday, {}),
                                          imodEnrolments::AttendanceStatus::Attended);
     EXPECT_EQ(marks(b), QStringList{"2:Attended"});
+    EXPECT_EQ(value(QStringLiteral("SELECT StudentID FROM Attend")).toInt(), amy);
+    EXPECT_EQ(heard.classes(), QList<qint32>{paid});
+    EXPECT_EQ(heard.students(), QList<qint32>{amy});
     EXPECT_EQ(ledger(b), QStringList{"15/1.5"});
     EXPECT_EQ(value(QStringLiteral("SELECT SID FROM Payments")).toInt(), amy);
     EXPECT_EQ(value(QStringLiteral("SELECT AttendanceID FROM Payments")),

@@ -3,6 +3,7 @@
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "access/authorisation.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/enrolling.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -152,13 +153,14 @@ TEST_F(DoubleBook, ContinueUntouchedAfterARefusedUpgradeUpgradesWithoutChecks)
 {
     auto *view = new ClassViewStandIn(klass);
     view->load();
+    ovix::test::HeardChanges heard;
     frmDoubleBook *w = refusedUpgrade(614);
     const QPointer<frmDoubleBook> watched = w;
     w->cmdOK->click();
     flush();
     EXPECT_EQ(status(waiting), QStringLiteral("Confirmed"));
     EXPECT_EQ(ledger(waiting), QStringList{QStringLiteral("100/10")});
-    EXPECT_EQ(view->calls, (QStringList{"Load_Students", "Load_Waitlist"}));
+    EXPECT_EQ(heard.classes(), QList<qint32>{klass});
     EXPECT_TRUE(view->isVisible()); // brought to the front
     EXPECT_TRUE(watched.isNull());
     EXPECT_FALSE(adder.isNull());

@@ -6,6 +6,7 @@
 #include "core/listcontrol.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/enrolling.h"
 #include "enrolments/fixture/enrolmentsfixture.h"
 #include "platform/jet/connection.h"
@@ -197,19 +198,18 @@ TEST_F(LateStarter, TheBookingsOpenWindowsFollowTheDiscount)
     auto *first = new RecordStandIn(QStringLiteral("frmBooking"), booking, QStringLiteral("$100.00"));
     auto *second = new RecordStandIn(QStringLiteral("frmBooking"), booking, QStringLiteral("$45.50"));
     auto *other = new RecordStandIn(QStringLiteral("frmBooking"), booking + 1, QStringLiteral("$100.00"));
-    auto *view = new ClassViewStandIn(klass);
-    auto *otherView = new ClassViewStandIn(klass + 1);
-    for (ui::Form *f : std::initializer_list<ui::Form *>{first, second, other, view, otherView})
+    for (ui::Form *f : std::initializer_list<ui::Form *>{first, second, other})
         f->load();
+    ovix::test::HeardChanges heard;
     frmAbsentRec *w = open(QStringLiteral("PAT"), QStringLiteral("Pat Kerr"));
     w->txtAmount->setText(QStringLiteral("$30.00"));
     w->cmdOK->click();
     EXPECT_EQ(first->field(3), QStringLiteral("$70.00"));
     EXPECT_EQ(second->field(3), QStringLiteral("$15.50"));
     EXPECT_EQ(other->field(3), QStringLiteral("$100.00"));
-    // Every class view reloads its students, whatever class it shows.
-    EXPECT_EQ(view->calls, QStringList{QStringLiteral("Load_Students")});
-    EXPECT_EQ(otherView->calls, QStringList{QStringLiteral("Load_Students")});
+    // The class views and records of the booking hear of it.
+    EXPECT_EQ(heard.classes(), QList<qint32>{klass});
+    EXPECT_EQ(heard.students(), QList<qint32>{student});
 }
 
 TEST_F(LateStarter, TheChosenStaffMemberMustGiveTheirPassword)

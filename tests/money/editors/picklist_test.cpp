@@ -4,11 +4,11 @@
 #include "core/globaldata.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "money/editors/frmdiscountpicklist.h"
 #include "money/moneytables.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
-#include "standins.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -366,24 +366,14 @@ TEST_F(PickListTest, SignedInEmployeeApprovesWithoutPassword)
     }
 }
 
-TEST_F(PickListTest, RefreshesTheWindowsOfTheBooking)
+TEST_F(PickListTest, TheDiscountIsToldToTheWindowsOfTheBooking)
 {
-    const qint32 otherStudent = addStudent(QStringLiteral("Lou"), QStringLiteral("Ng"));
-    BookingWindowStandIn *windows[] = {
-        new BookingWindowStandIn(QStringLiteral("frmViewClass"), classId),
-        new BookingWindowStandIn(QStringLiteral("frmViewClass"), classId + 1),
-        new BookingWindowStandIn(QStringLiteral("frmStudentDetails"), student),
-        new BookingWindowStandIn(QStringLiteral("frmStudentDetails"), otherStudent),
-    };
-    for (auto *f : windows)
-        f->load();
+    ovix::test::HeardChanges heard;
     auto *w = open();
     approve(w, "Ann Lee", "pw");
     w->cmdOK_Click();
-    EXPECT_EQ(windows[0]->calls, QStringList({"Load_Students"}));
-    EXPECT_TRUE(windows[1]->calls.isEmpty());
-    EXPECT_EQ(windows[2]->calls, QStringList({"Load_LTS_History"}));
-    EXPECT_TRUE(windows[3]->calls.isEmpty());
+    EXPECT_EQ(heard.classes(), QList<qint32>{classId});
+    EXPECT_EQ(heard.students(), QList<qint32>{student});
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "access/signin.h"
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
 #include "money/payments.h"
@@ -60,23 +62,6 @@ public:
 protected:
     void onLoad() override { Global::CalculatorOpen = true; }
     void onUnload(ui::CloseReason, bool &) override { Global::CalculatorOpen = false; }
-};
-
-// Stands in for a class view of one class.
-class ViewClassStandIn : public ui::Form
-{
-    Q_OBJECT
-public:
-    explicit ViewClassStandIn(qint32 classId)
-    {
-        setObjectName(QStringLiteral("frmViewClass"));
-        ui::ControlArray<QLineEdit> txtField(QStringLiteral("txtField"));
-        txtField.add(0, new QLineEdit(QString::number(classId), this));
-    }
-    // The booking's status as the class view reads it when it reloads.
-    Q_INVOKABLE void Load_Students() { statuses << imodEnrolments::GetBookingStatus(booking); }
-    qint32 booking = 0;
-    QStringList statuses;
 };
 
 namespace {
@@ -528,9 +513,15 @@ TEST_F(PaymentsWindow, ProcessWritesThePaymentShowsTheReceiptWindowAndReloads)
     owing(anna, Currency(55));
     const qint32 middle = owing(anna, Currency(30));
     const qint32 last = owing(tom, Currency(22), QStringLiteral("Tentative"));
-    auto *view = new ViewClassStandIn(imodEnrolments::GetBookingClassID(last));
-    view->booking = last;
-    view->load();
+    // The booking's status as the class view reads it when it hears of the payment.
+    QStringList statuses;
+    QObject context;
+    QObject::connect(&core::BookingChanges::instance(), &core::BookingChanges::classChanged,
+                     &context, [&](qint32 classId) {
+                         if (classId == imodEnrolments::GetBookingClassID(last))
+                             statuses << imodEnrolments::GetBookingStatus(last);
+                     });
+    ovix::test::HeardChanges heard;
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 41"));
 
     frmPayments *w = openOn(anna);
@@ -553,7 +544,8 @@ TEST_F(PaymentsWindow, ProcessWritesThePaymentShowsTheReceiptWindowAndReloads)
               QStringLiteral("41"));
     EXPECT_EQ(value(QStringLiteral("SELECT Max(Notes) FROM Payments WHERE Type = 'P'")).toString(),
               QStringLiteral("O'Neil #3; <b>"));
-    EXPECT_EQ(view->statuses, QStringList({"Confirmed"}));
+    EXPECT_EQ(heard.students(), (QList<qint32>{anna, tom}));
+    EXPECT_EQ(statuses, QStringList({"Confirmed"}));
 
     auto *receipt = qobject_cast<frmRptReceipt *>(ui::Forms::find(QStringLiteral("frmRptReceipt")));
     ASSERT_NE(receipt, nullptr);

@@ -3,6 +3,8 @@
 #include "core/centresettings.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "datafile/heardchanges.h"
+#include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
 #include "core/globalsettings.h"
 #include "platform/ui/callbyname.h"
@@ -287,17 +289,24 @@ TEST_F(BookingActionsTest, CancelAndMoveAskForAuthorisationWithoutTheRight)
     EXPECT_FALSE(w->cmdWLDel->isEnabled());
 }
 
-TEST_F(BookingActionsTest, FinishCancellationRefreshesBalanceAndClassSearch)
+TEST_F(BookingActionsTest, ACancellationShowsInTheRecordAndFinishingRefreshesTheClassSearch)
 {
     TimetableFakeWindow *search = loadClassSearch();
     const qint32 booking = addBooking(classId, student);
-    frmStudentDetails *w = open(student);
     charge(booking, QStringLiteral("55"));
+    frmStudentDetails *w = open(student);
+    ASSERT_EQ(w->txtBal->text(), QStringLiteral("$55.00"));
     search->searched();
+    imodEnrolments::Cancellation cancellation;
+    cancellation.bookingId = booking;
+    cancellation.discount = vb::Currency(20);
+    ASSERT_TRUE(imodEnrolments::SaveCancellation(cancellation));
     ui::callByName(w, QStringLiteral("FinishCancellation"));
-    EXPECT_EQ(w->txtBal->text(), QStringLiteral("$55.00"));
-    EXPECT_EQ(w->grdC->rows(), 2);
     EXPECT_TRUE(search->searched());
+    ovix::test::NextTurn();
+    EXPECT_EQ(w->txtBal->text(), QStringLiteral("$35.00"));
+    EXPECT_EQ(w->grdC->rows(), 3);
+    EXPECT_EQ(w->grd->cellBackColor(1, 1), QColor(0xFF, 0x80, 0x80)) << "shown cancelled";
 }
 
 TEST_F(BookingActionsTest, WaitingListRemoval)
@@ -321,6 +330,7 @@ TEST_F(BookingActionsTest, WaitingListRemoval)
     w->Load_LTS_History();
     pick(w, again);
     w->cmdWLDel_Click();
+    ovix::test::NextTurn();
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings")), 0);
     EXPECT_EQ(w->grd->rows(), 1);
 }
@@ -353,6 +363,7 @@ TEST_F(BookingActionsTest, NoShowClearsTheBalanceWhenAsked)
             script->answer(c.answer);
         search->searched();
         w->cmdNoShow_Click();
+        ovix::test::NextTurn();
         EXPECT_EQ(status(booking), QStringLiteral("No Show"));
         if (c.answer) {
             ASSERT_EQ(script->shown().size(), before + 1);
@@ -847,6 +858,7 @@ TEST_F(StudentDeletionTest, DeletingTheSelectedBookingLogsItsClass)
     frmStudentDetails *w = open(student);
     pick(w, booking);
     w->DeleteStudentBooking(QStringLiteral("kim"));
+    ovix::test::NextTurn();
     EXPECT_EQ(logRows(),
               QStringList{QStringLiteral("Ann Lee from Class #%1|Delete|KIM").arg(classId)});
     EXPECT_EQ(w->grd->rows(), 1);
