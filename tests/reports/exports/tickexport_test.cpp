@@ -10,7 +10,7 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
-#include "reports/excelexport.h"
+#include "reports/exports/excelexport.h"
 #include "reports/exports/frmtickexport.h"
 #include "reports/exports/register.h"
 #include "reports/exports/tickexport.h"
