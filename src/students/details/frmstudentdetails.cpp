@@ -309,7 +309,7 @@ frmStudentDetails::frmStudentDetails()
         auto *layout = new QGridLayout(details2);
         layout->addWidget(fraAddress, 0, 0, 1, 2);
         layout->addWidget(shpWarning2, 1, 0, 1, 2);
-        layout->addWidget(new QLabel(QStringLiteral("Passport:")), 2, 0);
+        layout->addWidget(ui::boxLabel(QStringLiteral("Passport:"), cboPassport, details2), 2, 0);
         layout->addWidget(cboPassport, 2, 1);
         layout->setRowStretch(3, 1);
     }
@@ -324,9 +324,11 @@ frmStudentDetails::frmStudentDetails()
         txtField.add(21, internal);
         auto *layout = new QVBoxLayout(notes);
         layout->addWidget(
-            new QLabel(QStringLiteral("Medical Notes or Info from Parents:  (Parent Viewable)")));
+            ui::boxLabel(QStringLiteral("Medical Notes or Info from Parents:  (Parent Viewable)"),
+                         medical, notes));
         layout->addWidget(medical);
-        layout->addWidget(new QLabel(QStringLiteral("Internal Notes (Viewable by Staff Only):")));
+        layout->addWidget(ui::boxLabel(QStringLiteral("Internal Notes (Viewable by Staff Only):"),
+                                       internal, notes));
         layout->addWidget(internal);
     }
     SSTab1->addTab(notes, QStringLiteral("Notes"));
@@ -358,6 +360,7 @@ frmStudentDetails::frmStudentDetails()
             const LegendEntry &e = legend[i];
             // The entry is clicked anywhere over its swatch and word.
             auto *entry = ui::namedButton(QString(), QString::fromLatin1(e.entry), history);
+            entry->setAccessibleName(QString::fromLatin1(e.word)); // its word is a label in it
             entry->setFlat(true);
             entry->setCursor(Qt::PointingHandCursor);
             auto *swatch = new QFrame(entry);
@@ -405,15 +408,18 @@ frmStudentDetails::frmStudentDetails()
                                            payments),
                           0, 0, 1, 4);
         layout->addWidget(grdC, 1, 0, 1, 4);
-        layout->addWidget(new QLabel(QStringLiteral("Charges:")), 2, 2, Qt::AlignRight);
+        layout->addWidget(ui::boxLabel(QStringLiteral("Charges:"), txtCharge, payments), 2, 2,
+                          Qt::AlignRight);
         layout->addWidget(txtCharge, 2, 3);
         layout->addWidget(ui::sectionLabel(QStringLiteral("Payments Applied to this Student"),
                                            payments),
                           3, 0, 1, 4);
         layout->addWidget(grd2, 4, 0, 1, 4);
-        layout->addWidget(new QLabel(QStringLiteral("Payments:")), 5, 2, Qt::AlignRight);
+        layout->addWidget(ui::boxLabel(QStringLiteral("Payments:"), txtPayment, payments), 5, 2,
+                          Qt::AlignRight);
         layout->addWidget(txtPayment, 5, 3);
-        layout->addWidget(new QLabel(QStringLiteral("Amount Owing:")), 6, 2, Qt::AlignRight);
+        layout->addWidget(ui::boxLabel(QStringLiteral("Amount Owing:"), txtBal, payments), 6, 2,
+                          Qt::AlignRight);
         layout->addWidget(txtBal, 6, 3);
         layout->setColumnStretch(0, 1);
     }

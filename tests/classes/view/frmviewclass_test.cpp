@@ -191,8 +191,11 @@ TEST_F(ViewClassWindowTest, FixedTextsAndNamedControls)
                                          "lesson, etc:"},
                                     {12, "The most recent assessments for these students are "
                                          "displayed below:"}};
+    // As shown: a caption beside a box takes a lone "&" for a shortcut key.
     for (auto it = labels.begin(); it != labels.end(); ++it)
-        EXPECT_EQ(v->lblField[it.key()]->text(), it.value()) << it.key();
+        EXPECT_EQ(ovix::test::ShownText(v->lblField[it.key()]).toStdString(),
+                  it.value().toStdString())
+            << it.key();
     EXPECT_EQ(v->Label2->text(), QStringLiteral("Class Details"));
     EXPECT_EQ(v->Label5->text(), QStringLiteral("Dates & Other Settings"));
     QStringList tabs;
