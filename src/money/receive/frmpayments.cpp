@@ -235,6 +235,7 @@ void frmPayments::Form_Load()
         txtField[3]->setText(QStringLiteral("0"));
         txtOwing->setText(QStringLiteral("0"));
         txtNewBalance->setText(QStringLiteral("0"));
+        FormatTotals(); // the last box too shows "$0.00" as the others do
     });
 }
 
