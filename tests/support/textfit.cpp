@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTextEdit>
 
@@ -21,10 +23,24 @@ namespace ovix::test {
 
 bool FitsColumn(const QTableView *table, int column, const QString &text)
 {
-    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    const int needed = std::max(table->fontMetrics().horizontalAdvance(text),
-                                table->horizontalHeader()->fontMetrics().horizontalAdvance(text));
-    return table->columnWidth(column) >= needed + 2 * margin;
+    // A cell: the width the style asks for the text on one line (its exact width and the
+    // margins), left of the grid line.
+    QStyleOptionViewItem cell;
+    cell.initFrom(table);
+    cell.font = table->font();
+    cell.fontMetrics = table->fontMetrics();
+    cell.text = text;
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    const int cellWidth =
+        table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), table).width() +
+        (table->showGrid() ? 1 : 0);
+    // A heading: cut when its exact width passes the room within the heading's margins.
+    const QHeaderView *header = table->horizontalHeader();
+    const qreal headingRoom =
+        table->columnWidth(column) -
+        2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return cellWidth <= table->columnWidth(column) &&
+           QFontMetricsF(header->font()).horizontalAdvance(text) <= headingRoom;
 }
 
 QStringList ChildrenOutsideFrame(QWidget *window, QWidget *frame)

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace ovix::test {
 
-// Whether the text shows whole in a column of the table, a cell's margins included.
+// Whether the text shows whole, on one line, in a column of the table: in a cell (within
+// its margins, left of the grid line) and as its heading, by its exact width in the font.
 bool FitsColumn(const QTableView *table, int column, const QString &text);
 
 // The visible children of the window that do not show whole: outside the frame that

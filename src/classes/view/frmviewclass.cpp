@@ -134,6 +134,9 @@ void addLine(ui::FlexGrid *grid, const classview::GridLine &line)
     }
     if (line.flagColor.isValid())
         grid->setCellBackColor(row, 9, line.flagColor);
+    // A phone shows on one line.
+    for (int c : {4, 5, 6})
+        grid->widenColToFit(c, {line.cells.value(c)});
 }
 
 } // namespace

@@ -161,6 +161,12 @@ ui::FlexGrid *newGrid(const QString &name, QWidget *parent)
     return g;
 }
 
+// The caption of a student's record: "Student Details - " and the student's names.
+QString recordCaption(const QString &first, const QString &last)
+{
+    return QStringLiteral("Student Details - ") + first + QLatin1Char(' ') + last;
+}
+
 QLineEdit *totalBox(const QString &name, QWidget *parent)
 {
     auto *box = new QLineEdit(parent);
@@ -612,18 +618,21 @@ void frmStudentDetails::Setup_Grids()
                  {"RNS", 500}});
     setup(grdMem,
           {{"ID", 0}, {"Type", 4000}, {"Started", 1500}, {"Expires", 2000}, {"Visits Used", 1000}});
-    // Headings, amounts and dates are never cut.
+    // Headings, amounts and dates are never cut, nor times wrapped.
     const QString date = vb::Format(vb::makeDateTime(2028, 12, 28), Global::DateFormat);
     const QString amount = money(vb::Currency(-99999.99));
+    const QStringList timeTexts{
+        vb::Format(vb::makeDateTime(1899, 12, 30, 10, 58), QStringLiteral("hh:mm AMPM")),
+        vb::Format(vb::makeDateTime(1899, 12, 30, 22, 58), QStringLiteral("hh:mm AMPM"))};
     const struct
     {
         ui::FlexGrid *grid;
-        std::initializer_list<int> dates, amounts;
-    } fits[] = {{grd, {}, {7}},
-                {grdC, {1}, {4, 5}},
-                {grd2, {1}, {4, 5, 6}},
-                {grd3, {1, 5}, {}},
-                {grdMem, {2, 3}, {}}};
+        std::initializer_list<int> dates, amounts, times;
+    } fits[] = {{grd, {}, {7}, {4}},
+                {grdC, {1}, {4, 5}, {2}},
+                {grd2, {1}, {4, 5, 6}, {2}},
+                {grd3, {1, 5}, {}, {}},
+                {grdMem, {2, 3}, {}, {}}};
     for (const auto &f : fits) {
         for (int c = 0; c < f.grid->cols(); ++c)
             f.grid->widenColToFit(c, {f.grid->textMatrix(0, c)});
@@ -631,6 +640,8 @@ void frmStudentDetails::Setup_Grids()
             f.grid->widenColToFit(c, {date});
         for (int c : f.amounts)
             f.grid->widenColToFit(c, {amount});
+        for (int c : f.times)
+            f.grid->widenColToFit(c, timeTexts);
     }
 }
 
@@ -724,8 +735,7 @@ void frmStudentDetails::Load_Details()
             lblAge->setText(QStringLiteral("(Age: ") +
                             imodStudents::GetAgeText(vb::CDate(d.dateOfBirth).date()) +
                             QLatin1Char(')'));
-        setCaption(QStringLiteral("Student Details - ") + fieldText(1) + QLatin1Char(' ') +
-                   fieldText(2));
+        setCaption(recordCaption(fieldText(1), fieldText(2)));
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         const QString app = Global::CentreSettings().ShortAppName();
@@ -882,6 +892,8 @@ bool frmStudentDetails::cmdSave_Click()
         setFieldText(0, QString::number(id));
         ContactDetailsChanged = false;
         setLook(false);
+        // A new student's record is named from its first save, as a reopened one is.
+        setCaption(recordCaption(fieldText(1), fieldText(2)));
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("An error occurred when saving the student. The record may not have "
