@@ -217,13 +217,15 @@ frmCentreInfo::frmCentreInfo()
             box->setMaxLength(b.limit);
             if (b.id == Id::BackupLocation) {
                 // The question above the box, the example below it.
-                form->addRow(ui::wrappedLabel(label, nullptr));
+                QLabel *question = ui::wrappedLabel(label, nullptr);
+                question->setBuddy(box);
+                form->addRow(question);
                 form->addRow(box);
                 form->addRow(new QLabel(QString::fromLatin1(b.after)));
             } else if (b.after) {
                 auto *row = new QHBoxLayout;
                 box->setMaximumWidth(60);
-                row->addWidget(new QLabel(label));
+                row->addWidget(ui::boxLabel(label, box, nullptr));
                 row->addWidget(box);
                 row->addWidget(new QLabel(QString::fromLatin1(b.after)));
                 row->addStretch(1);

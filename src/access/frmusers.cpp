@@ -76,6 +76,7 @@ frmUsers::frmUsers()
         QLabel *label =
             lblField.add(labelOf[i], new QLabel(QString::fromLatin1(captions[i]), account));
         label->installEventFilter(this);
+        label->setBuddy(box);
         accountForm->addRow(label, box);
     }
     txtField[2]->setEchoMode(QLineEdit::Password);

@@ -175,6 +175,10 @@ int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions)
         grid->setColWidth(cols - 1, 750);
         headerCell(grid, row, cols - 2, QStringLiteral("PP"));
         grid->setColWidth(cols - 2, 500);
+        // Every passport code shows whole.
+        grid->widenColToFit(cols - 2,
+                            {QStringLiteral("PP"), imodStudents::PassportCodeFor(0),
+                             imodStudents::PassportCodeFor(1), imodStudents::PassportCodeFor(2)});
 
         int nameWidth = ui::pixelsToTwips(grid->width()) - sessions * 400 - 2250;
         if (nameWidth < NameColumnFloor) {
@@ -265,9 +269,10 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
                     if (!letter.isEmpty())
                         centred(grid, row, col, letter);
                 }
-                centred(grid, row, owingColumn,
-                        vb::Format(QVariant::fromValue(owing.value(bookingId)),
-                                   QStringLiteral("$#,###,##0.00;-$#,###,##0.00")));
+                const QString owed = vb::Format(QVariant::fromValue(owing.value(bookingId)),
+                                                QStringLiteral("$#,###,##0.00;-$#,###,##0.00"));
+                centred(grid, row, owingColumn, owed);
+                grid->widenColToFit(owingColumn, {owed}); // an amount shows whole
                 centred(grid, row, passportColumn, imodStudents::PassportCodeFor(rs->value(7)));
             }
         } catch (...) {

@@ -41,6 +41,7 @@ frmSQL::frmSQL(QWidget *parent)
     txtFilePath = new QLineEdit(this);
     txtFilePath->setObjectName(QStringLiteral("txtFilePath"));
     txtFilePath->setReadOnly(true);
+    txtFilePath->setAccessibleName(QStringLiteral("File to import")); // no caption beside it
     btnFile = ui::namedButton(QStringLiteral("Find File"), QStringLiteral("btnFile"), this);
     auto *prompt = new QLabel(QStringLiteral("As a precaution to ensure that you load only valid "
                                              "data, please enter the password for this file:"),
@@ -50,6 +51,7 @@ frmSQL::frmSQL(QWidget *parent)
     txtPass->setObjectName(QStringLiteral("txtPass"));
     txtPass->setEchoMode(QLineEdit::Password);
     setPassEditable(txtPass, false);
+    prompt->setBuddy(txtPass);
     cmdNow = ui::namedButton(QStringLiteral("Import Now"), QStringLiteral("cmdNow"), this);
     cmdNow->setEnabled(false);
     cmdLater = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdLater"), this);

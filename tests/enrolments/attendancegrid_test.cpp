@@ -7,6 +7,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/tag.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 #include "datafile/templatedatafile.h"
 
 using namespace imodEnrolments;
@@ -61,8 +62,13 @@ TEST_F(AttendanceGrid, ShowsBookingsMarksPassportsAndOwing)
     EXPECT_EQ(header.join(QLatin1Char(',')), QStringLiteral("Name,BKID,1,2,3,4,5,6,7,8,9,10,PP,Owing"));
     EXPECT_NEAR(g->colWidth(1), 600, 15);
     EXPECT_NEAR(g->colWidth(2), 400, 15);
-    EXPECT_NEAR(g->colWidth(12), 500, 15);
-    EXPECT_NEAR(g->colWidth(13), 750, 15);
+    // At least their designed widths, and as wide as a passport code and the amounts owed.
+    EXPECT_GE(g->colWidth(12), 500 - 15);
+    EXPECT_GE(g->colWidth(13), 750 - 15);
+    for (const char *code : {"PP", "None", "In", "Out"})
+        EXPECT_TRUE(ovix::test::FitsColumn(g, 12, QString::fromLatin1(code))) << code;
+    for (const char *owed : {"Owing", "$34.50", "-$20.00"})
+        EXPECT_TRUE(ovix::test::FitsColumn(g, 13, QString::fromLatin1(owed))) << owed;
 
     const int ra = rowOf(g, a), rb = rowOf(g, b);
     EXPECT_EQ(g->textMatrix(ra, 0), QStringLiteral("Amy Ng"));

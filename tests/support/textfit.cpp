@@ -1,23 +1,46 @@
 #include "textfit.h"
 
+#include "platform/ui/controlarray.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSet>
+#include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTextEdit>
 
 namespace ovix::test {
 
 bool FitsColumn(const QTableView *table, int column, const QString &text)
 {
-    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
-    const int needed = std::max(table->fontMetrics().horizontalAdvance(text),
-                                table->horizontalHeader()->fontMetrics().horizontalAdvance(text));
-    return table->columnWidth(column) >= needed + 2 * margin;
+    // A cell: the width the style asks for the text on one line (its exact width and the
+    // margins), left of the grid line.
+    QStyleOptionViewItem cell;
+    cell.initFrom(table);
+    cell.font = table->font();
+    cell.fontMetrics = table->fontMetrics();
+    cell.text = text;
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    const int cellWidth =
+        table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), table).width() +
+        (table->showGrid() ? 1 : 0);
+    // A heading: cut when its exact width passes the room within the heading's margins.
+    const QHeaderView *header = table->horizontalHeader();
+    const qreal headingRoom =
+        table->columnWidth(column) -
+        2 * table->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    return cellWidth <= table->columnWidth(column) &&
+           QFontMetricsF(header->font()).horizontalAdvance(text) <= headingRoom;
 }
 
 QStringList ChildrenOutsideFrame(QWidget *window, QWidget *frame)
@@ -76,6 +99,93 @@ QStringList UnnamedPictureButtons(QWidget *window)
         if (b->isVisibleTo(window) && b->text().isEmpty() && b->accessibleName().isEmpty())
             out << nameOf(b);
     return out;
+}
+
+namespace {
+
+// Not hidden by the window, though perhaps on a page of a stack (a tab) not shown now.
+bool onSomePage(const QWidget *w, const QWidget *window)
+{
+    for (; w && w != window; w = w->parentWidget()) {
+        if (w->isHidden() && !qobject_cast<const QStackedWidget *>(w->parentWidget()))
+            return false;
+    }
+    return w == window;
+}
+
+// A box a user types into or picks from, or a button; the edit line of a combo box or a
+// spin box is part of that box, and the parts of a grid or list (its corner button, a
+// cell's editor) are read out as its cells.
+bool isControl(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return false;
+    }
+    const QWidget *parent = w->parentWidget();
+    if (qobject_cast<const QLineEdit *>(w))
+        return !qobject_cast<const QComboBox *>(parent) &&
+               !qobject_cast<const QAbstractSpinBox *>(parent);
+    return qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
+           qobject_cast<const QAbstractButton *>(w);
+}
+
+bool named(QWidget *w)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+    if (!a)
+        return false;
+    for (const auto &[label, relation] : a->relations(QAccessible::Label)) {
+        if (label && !label->text(QAccessible::Name).trimmed().isEmpty())
+            return true;
+    }
+    // A combo box's name is its text on X11, whatever name it is given: only its label
+    // names it there.
+    if (a->role() == QAccessible::ComboBox)
+        return false;
+    return !a->text(QAccessible::Name).trimmed().isEmpty();
+}
+
+// "txtField(3)"; a control without a name of its own by its place: "QLineEdit of cbo".
+QString controlName(const QWidget *w)
+{
+    if (w->objectName().isEmpty() && w->parentWidget())
+        return nameOf(w) + QStringLiteral(" of ") + controlName(w->parentWidget());
+    const int index = ui::controlIndex(w);
+    return nameOf(w) + (index >= 0 ? QStringLiteral("(%1)").arg(index) : QString());
+}
+
+} // namespace
+
+QStringList UnnamedControls(QWidget *window)
+{
+    QStringList out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (isControl(w) && onSomePage(w, window) && !named(w))
+            out << controlName(w);
+    }
+    return out;
+}
+
+QStringList CaptionsLosingAmpersands(QWidget *window)
+{
+    QStringList out;
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (!label->buddy() || !label->text().contains(QLatin1Char('&')))
+            continue;
+        QString written = label->text();
+        written.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        if (ShownText(label) != written)
+            out << label->text();
+    }
+    return out;
+}
+
+QString ShownText(QLabel *label)
+{
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label);
+    return a ? a->text(QAccessible::Name) : QString();
 }
 
 } // namespace ovix::test

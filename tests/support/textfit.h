@@ -2,12 +2,14 @@
 
 #include <QString>
 
+class QLabel;
 class QTableView;
 class QWidget;
 
 namespace ovix::test {
 
-// Whether the text shows whole in a column of the table, a cell's margins included.
+// Whether the text shows whole, on one line, in a column of the table: in a cell (within
+// its margins, left of the grid line) and as its heading, by its exact width in the font.
 bool FitsColumn(const QTableView *table, int column, const QString &text);
 
 // The visible children of the window that do not show whole: outside the frame that
@@ -26,5 +28,16 @@ namespace ovix::test {
 // Their names.
 QStringList UnlabelledBoxes(QWidget *window);
 QStringList UnnamedPictureButtons(QWidget *window);
+
+// What a screen reader gets, as QAccessible gives it: the text boxes, combo boxes and
+// buttons of the window, on whichever of its pages they stand, enabled or not (a box is
+// locked until Edit), that are named by nothing: no name of their own (a combo box's text
+// is its value, not its name) and no caption that labels them. Their names.
+QStringList UnnamedControls(QWidget *window);
+// The captions beside boxes (labels with a buddy) that do not show the text they were
+// given: an "&" of it taken as a shortcut key. Their texts.
+QStringList CaptionsLosingAmpersands(QWidget *window);
+// The text a label shows, as a screen reader reads it (a buddy's shortcut "&" left out).
+QString ShownText(QLabel *label);
 
 } // namespace ovix::test

@@ -42,6 +42,7 @@ frmAssessF::frmAssessF()
     cboProgram = new QComboBox(this);
     cboProgram->setObjectName(QStringLiteral("cboProgram"));
     core::setListSorted(cboProgram, true);
+    lblField[1]->setBuddy(cboProgram);
     optFinalise = new QRadioButton(QStringLiteral("Finalise these assessments"), this);
     optFinalise->setObjectName(QStringLiteral("optFinalise"));
     optFinalise->setChecked(true);

@@ -42,7 +42,7 @@ frmAssessFS::frmAssessFS()
     buttons->addWidget(cmdClose);
     auto *all = new QVBoxLayout(this);
     all->addLayout(header);
-    all->addWidget(new QLabel(QStringLiteral("Choose a Student from the list:"), this));
+    all->addWidget(ui::boxLabel(QStringLiteral("Choose a Student from the list:"), cbo, this));
     all->addWidget(cbo, 1);
     all->addLayout(buttons);
 

@@ -88,7 +88,9 @@ frmAwardLevels::frmAwardLevels()
     auto *duration = new QHBoxLayout;
     duration->addWidget(unit);
     duration->addWidget(txtField[2]);
-    fields->addRow(QStringLiteral("Award Duration:"), duration);
+    // The caption names the unit list; the number beside it is named on its own.
+    fields->addRow(ui::boxLabel(QStringLiteral("Award Duration:"), unit, this), duration);
+    txtField[2]->setAccessibleName(QStringLiteral("Award Duration"));
     fields->addRow(sequenceLabel, txtField[5]);
     fields->addRow(QString(), chkInactive);
 

@@ -42,7 +42,8 @@ frmExportAssessment::frmExportAssessment()
         QStringLiteral("This page exports student and class data in the format that the "
                        "assessment client program requires."),
         this));
-    all->addWidget(new QLabel(QStringLiteral("Choose the Location to Save To:"), this));
+    all->addWidget(
+        ui::boxLabel(QStringLiteral("Choose the Location to Save To:"), txtSaveLocation, this));
     all->addLayout(location);
     all->addStretch(1);
     all->addLayout(buttons);

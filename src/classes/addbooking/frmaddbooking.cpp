@@ -49,8 +49,6 @@ frmAddBooking::frmAddBooking()
                                              "to create them."),
                               this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label9 = new QLabel(QStringLiteral("Choose a Student from the list:"), this);
-    Label9->setObjectName(QStringLiteral("Label9"));
     optLF = new QRadioButton(QStringLiteral("Smith, John"), this);
     optLF->setObjectName(QStringLiteral("optLF"));
     optLF->setChecked(true);
@@ -58,6 +56,8 @@ frmAddBooking::frmAddBooking()
     optFL->setObjectName(QStringLiteral("optFL"));
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    Label9 = ui::boxLabel(QStringLiteral("Choose a Student from the list:"), cbo, this);
+    Label9->setObjectName(QStringLiteral("Label9"));
     lblStatus = new QLabel(QStringLiteral("Searching"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     cmdAddStudent = ui::namedButton(QStringLiteral("New Student"), QStringLiteral("cmdAddStudent"), this);

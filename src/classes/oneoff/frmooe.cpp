@@ -8,6 +8,7 @@
 #include "core/workingwindow.h"
 #include "frmoinst.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/calendar.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
@@ -95,7 +96,7 @@ frmOOE::frmOOE()
     lblDate = boldCentreLabel(QString(), Frame1);
     lblDate->setObjectName(QStringLiteral("lblDate"));
     placeTwips(lblDate, 0, 615, 2535, 375);
-    MonthView1 = new QCalendarWidget(Frame1);
+    MonthView1 = ui::newCalendar(Frame1);
     MonthView1->setObjectName(QStringLiteral("MonthView1"));
     MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     placeTwips(MonthView1, 0, 975, 2535, 2310);

@@ -12,6 +12,7 @@
 #include "enrolments/attendancekey.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/calendar.h"
 #include "platform/ui/color.h"
 #include "platform/ui/colorsquare.h"
 #include "platform/ui/dialogs.h"
@@ -134,6 +135,9 @@ void addLine(ui::FlexGrid *grid, const classview::GridLine &line)
     }
     if (line.flagColor.isValid())
         grid->setCellBackColor(row, 9, line.flagColor);
+    // A phone shows on one line.
+    for (int c : {4, 5, 6})
+        grid->widenColToFit(c, {line.cells.value(c)});
 }
 
 } // namespace
@@ -162,7 +166,7 @@ frmViewClass::frmViewClass()
         int index;
         const char *text;
     } captions[] = {{0, "Class ID:"},     {1, "Level/Name:"},  {2, "Program:"},
-                    {3, "Instructor(s):"}, {4, "Day & Time:"}, {5, "charged on"},
+                    {3, "Instructor(s):"}, {4, "Day && Time:"}, {5, "charged on"},
                     {6, "Max Students:"}, {7, "Cost:"},        {8, "From:"},
                     {9, "To:"},           {10, "Location:"},   {13, "Activity:"},
                     {14, "Duration:"},    {15, "minutes"}};
@@ -214,7 +218,7 @@ frmViewClass::frmViewClass()
     btnCal1 = button("...", "btnCal1");
     btnCal2 = button("...", "btnCal2");
     btnCalCheck = button("Auto-Set Dates", "btnCalCheck");
-    cal = new QCalendarWidget(this);
+    cal = ui::newCalendar(this);
     cal->setObjectName(QStringLiteral("cal"));
     cal->hide();
     cmdProgChange = button("Change...", "cmdProgChange");
@@ -353,6 +357,7 @@ frmViewClass::frmViewClass()
                                 notes));
     txtClassNotes = new QPlainTextEdit(notes);
     txtClassNotes->setObjectName(QStringLiteral("txtClassNotes"));
+    lblField[11]->setBuddy(txtClassNotes);
     cmdNotesEdit = button("Edit Notes", "cmdNotesEdit", notes);
     cmdNotesSave = button("Save Notes", "cmdNotesSave", notes);
     cmdNotesPrint = button("Print Notes", "cmdNotesPrint", notes);

@@ -54,9 +54,9 @@ frmAttendanceMark::frmAttendanceMark()
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Student Name:"), this), 0, 0);
     fields->addWidget(lblName, 0, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Enter Session Date:"), this), 1, 0);
+    fields->addWidget(ui::boxLabel(QStringLiteral("Enter Session Date:"), DTPicker1, this), 1, 0);
     fields->addWidget(DTPicker1, 1, 1);
-    fields->addWidget(new QLabel(QStringLiteral("Attendance Status:"), this), 2, 0);
+    fields->addWidget(ui::boxLabel(QStringLiteral("Attendance Status:"), Combo1, this), 2, 0);
     fields->addWidget(Combo1, 2, 1);
     auto *first = new QHBoxLayout;
     first->addStretch();

@@ -73,6 +73,8 @@ frmPreEnrol::frmPreEnrol()
     cboProgram->setObjectName(QStringLiteral("cboProgram"));
     txtSearch = new QLineEdit(this);
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
+    lblField[0]->setBuddy(cboProgram);
+    lblField[1]->setBuddy(txtSearch);
     cmdSearch = ui::namedButton(QStringLiteral("Search"), QStringLiteral("cmdSearch"), this);
     cmdReset = ui::namedButton(QStringLiteral("Show All"), QStringLiteral("cmdReset"), this);
     grd = new ui::FlexGrid(this);

@@ -8,6 +8,7 @@
 #include "enrolments/paymentplan.h"
 #include "gridsetup.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/calendar.h"
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
@@ -109,7 +110,7 @@ frmPayPlan::frmPayPlan()
     all->addLayout(save);
 
     // The calendar floats over the window until a day is clicked away.
-    cal = new QCalendarWidget(this);
+    cal = ui::newCalendar(this);
     cal->setObjectName(QStringLiteral("cal"));
     cal->setAutoFillBackground(true);
     cal->hide();

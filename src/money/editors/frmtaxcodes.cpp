@@ -41,7 +41,7 @@ frmTaxCodes::frmTaxCodes()
         rate->addWidget(box);
         rate->addWidget(new QLabel(QStringLiteral("%"), this));
         rate->addStretch(1);
-        fieldsLayout()->addRow(QString::fromLatin1(b.caption), rate);
+        fieldsLayout()->addRow(ui::boxLabel(QString::fromLatin1(b.caption), box, this), rate);
     }
     txtField[0]->setMaximumWidth(90);
 }

@@ -59,9 +59,9 @@ frmJournalReceipts::frmJournalReceipts()
     header->addWidget(Image1);
     header->addWidget(heading, 1);
     auto *range = new QHBoxLayout;
-    range->addWidget(new QLabel(QStringLiteral("Dated from:"), this));
+    range->addWidget(ui::boxLabel(QStringLiteral("Dated from:"), txtDateFrom, this));
     range->addWidget(txtDateFrom);
-    range->addWidget(new QLabel(QStringLiteral("to"), this));
+    range->addWidget(ui::boxLabel(QStringLiteral("to"), txtDateTo, this));
     range->addWidget(txtDateTo);
     range->addWidget(cmdShow);
     range->addStretch(1);

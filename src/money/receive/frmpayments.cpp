@@ -104,8 +104,8 @@ frmPayments::frmPayments()
     optInvRef = named(new QRadioButton(QStringLiteral("Invoice Ref"), this), "optInvRef");
     optLF->setChecked(true);
     Label1 = named(ui::sectionLabel(QStringLiteral("Add a Student to This Payment"), this), "Label1");
-    Label6 = named(new QLabel(QStringLiteral("Select Student:"), this), "Label6");
     cbo = named(new ui::SimpleCombo(this), "cbo");
+    Label6 = named(ui::boxLabel(QStringLiteral("Select Student:"), cbo, this), "Label6");
     cmdAdd = ui::namedButton(QStringLiteral("Add Now"), QStringLiteral("cmdAdd"), this);
     cmdAdd->setDefault(true);
     Label4 = named(ui::sectionLabel(QStringLiteral("Bookings Included in this Payment"), this),
@@ -149,7 +149,6 @@ frmPayments::frmPayments()
     header->addWidget(lblField[0]);
     header->addWidget(txtField[11]);
     lblField[0]->setBuddy(txtField[11]);
-    Label6->setBuddy(cbo->lineEdit());
     auto *forms = new QHBoxLayout;
     forms->addWidget(optLF);
     forms->addWidget(optFL);
@@ -236,6 +235,7 @@ void frmPayments::Form_Load()
         txtField[3]->setText(QStringLiteral("0"));
         txtOwing->setText(QStringLiteral("0"));
         txtNewBalance->setText(QStringLiteral("0"));
+        FormatTotals(); // the last box too shows "$0.00" as the others do
     });
 }
 

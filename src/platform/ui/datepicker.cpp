@@ -49,6 +49,12 @@ QString DatePicker::toQtFormat(const QString &format)
     return out;
 }
 
+void DatePicker::setCaption(const QString &caption)
+{
+    m_edit->setAccessibleName(caption);
+    m_check->setAccessibleName(caption);
+}
+
 void DatePicker::setCustomFormat(const QString &format)
 {
     m_format = format;

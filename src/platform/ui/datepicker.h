@@ -34,6 +34,10 @@ public:
     void setDate(const QDate &date) { setValue(date); }
     bool isEmpty() const;
 
+    // Names the edit and the check box for a screen reader, which reaches them and not
+    // the picker: the caption beside the picker as it shows (ui::boxLabel gives it).
+    void setCaption(const QString &caption);
+
     QDateTimeEdit *dateEdit() const { return m_edit; }
 
     // The display format of a custom date format ("tt" becomes "AP", "t" "A").

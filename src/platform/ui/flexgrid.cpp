@@ -3,12 +3,14 @@
 #include "platform/vb/error.h"
 #include "twips.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -439,17 +441,22 @@ void FlexGrid::widenColToFit(int col, const QStringList &texts)
 {
     if (col < headerCols() || col >= cols() || isColumnHidden(col - headerCols()))
         return;
-    // The larger of a cell's and a heading's margins on each side, and the grid line.
-    const int cellMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const int headingMargin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
-    const int padding = 2 * std::max(cellMargin, headingMargin) + 1;
+    // A cell's text stands within the cell's margins left of the grid line, a heading's
+    // within the heading's margins. The text's exact width counts: a text a fraction of a
+    // pixel wider than its room is cut, or wraps.
+    const int cellPadding =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+        (showGrid() ? 1 : 0);
+    const int headingPadding =
+        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+    const QFontMetricsF cell(font()), heading(horizontalHeader()->font());
     int needed = 0;
     for (const QString &text : texts)
-        needed = std::max({needed, fontMetrics().horizontalAdvance(text),
-                           horizontalHeader()->fontMetrics().horizontalAdvance(text)});
+        needed = std::max({needed, int(std::ceil(cell.horizontalAdvance(text))) + cellPadding,
+                           int(std::ceil(heading.horizontalAdvance(text))) + headingPadding});
     const int tc = col - headerCols();
-    if (columnWidth(tc) < needed + padding)
-        setColumnWidth(tc, needed + padding);
+    if (columnWidth(tc) < needed)
+        setColumnWidth(tc, needed);
 }
 
 int FlexGrid::colAlignment(int col) const

@@ -1,8 +1,27 @@
 #include "labels.h"
 
+#include "datepicker.h"
+#include "simplecombo.h"
+
 #include <QLabel>
 
 namespace ui {
+
+namespace {
+
+// A buddy's caption as it shows: "&&" is one "&", a lone "&" marks the shortcut key.
+QString shownCaption(const QString &text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && ++i == text.size())
+            break;
+        shown += text[i];
+    }
+    return shown;
+}
+
+} // namespace
 
 QLabel *wrappedLabel(const QString &text, QWidget *parent)
 {
@@ -34,6 +53,10 @@ QLabel *boxLabel(const QString &text, QWidget *box, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setBuddy(box);
+    if (auto *combo = qobject_cast<SimpleCombo *>(box))
+        combo->setCaption(shownCaption(text));
+    else if (auto *picker = qobject_cast<DatePicker *>(box))
+        picker->setCaption(shownCaption(text));
     return label;
 }
 

@@ -14,7 +14,9 @@ QLabel *wrappedLabel(const QString &text, QWidget *parent);
 QLabel *headingLabel(const QString &text, QWidget *parent);
 // A bold heading of the normal size, above one part of a window.
 QLabel *sectionLabel(const QString &text, QWidget *parent);
-// The caption beside a box: the box's buddy, so that a screen reader names the box by it.
+// The caption beside a box: the box's buddy, so that a screen reader names the box by it
+// (a simple combo by its line and list, a date picker by its edit and check box). As a buddy's
+// caption takes "&" for a shortcut key, one it shows is written "&&".
 QLabel *boxLabel(const QString &text, QWidget *box, QWidget *parent);
 
 } // namespace ui

@@ -153,6 +153,12 @@ void SimpleCombo::setText(const QString &text)
     m_edit->setText(text);
 }
 
+void SimpleCombo::setCaption(const QString &caption)
+{
+    m_edit->setAccessibleName(caption);
+    m_list->setAccessibleName(caption);
+}
+
 int SimpleCombo::listIndex() const
 {
     const QString t = m_edit->text();

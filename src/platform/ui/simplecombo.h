@@ -40,6 +40,10 @@ public:
     // of equal texts); -1 when the text chooses nothing.
     int chosenIndex() const;
 
+    // Names the line and the list for a screen reader, which reaches them and not the
+    // combo: the caption beside the combo as it shows (ui::boxLabel gives it).
+    void setCaption(const QString &caption);
+
     QLineEdit *lineEdit() const { return m_edit; }
     QListWidget *listWidget() const { return m_list; }
 

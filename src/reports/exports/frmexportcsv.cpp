@@ -50,7 +50,10 @@ frmExportCsv::frmExportCsv(const QString &name, const QString &caption, const QS
     all->addLayout(header);
     all->addWidget(ui::wrappedLabel(instruction, this));
     if (locationLabel)
-        all->addWidget(new QLabel(QStringLiteral("Choose the location to export to:"), this));
+        all->addWidget(ui::boxLabel(QStringLiteral("Choose the location to export to:"),
+                                    txtSaveLocation, this));
+    else
+        txtSaveLocation->setAccessibleName(QStringLiteral("Location to export to"));
     all->addLayout(location);
     all->addStretch(1);
     all->addLayout(buttons);

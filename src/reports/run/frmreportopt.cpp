@@ -7,6 +7,7 @@
 #include "core/listcontrol.h"
 #include "frmloadingrpt.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/calendar.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
@@ -134,9 +135,9 @@ frmReportOpt::frmReportOpt()
     txtFrom->setObjectName(QStringLiteral("txtFrom"));
     txtTo = new QLineEdit(fraDates);
     txtTo->setObjectName(QStringLiteral("txtTo"));
-    calFrom = new QCalendarWidget(fraDates);
+    calFrom = ui::newCalendar(fraDates);
     calFrom->setObjectName(QStringLiteral("calFrom"));
-    calTo = new QCalendarWidget(fraDates);
+    calTo = ui::newCalendar(fraDates);
     calTo->setObjectName(QStringLiteral("calTo"));
     for (QCalendarWidget *cal : {calFrom, calTo})
         cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);

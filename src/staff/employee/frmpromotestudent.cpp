@@ -26,10 +26,10 @@ frmPromoteStudent::frmPromoteStudent()
     Image1 = core::NewLogoLabel(this);
     Label2 = ui::headingLabel(QStringLiteral("Promote Student to Employee Status"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label5 = new QLabel(QStringLiteral("Choose a Student from the list:"), this);
-    Label5->setObjectName(QStringLiteral("Label5"));
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    Label5 = ui::boxLabel(QStringLiteral("Choose a Student from the list:"), cbo, this);
+    Label5->setObjectName(QStringLiteral("Label5"));
     lblStatus = new QLabel(QStringLiteral("Searching"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     cmdNext = ui::namedButton(QStringLiteral("Promote"), QStringLiteral("cmdNext"), this);

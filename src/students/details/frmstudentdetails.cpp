@@ -162,6 +162,12 @@ ui::FlexGrid *newGrid(const QString &name, QWidget *parent)
     return g;
 }
 
+// The caption of a student's record: "Student Details - " and the student's names.
+QString recordCaption(const QString &first, const QString &last)
+{
+    return QStringLiteral("Student Details - ") + first + QLatin1Char(' ') + last;
+}
+
 QLineEdit *totalBox(const QString &name, QWidget *parent)
 {
     auto *box = new QLineEdit(parent);
@@ -310,7 +316,7 @@ frmStudentDetails::frmStudentDetails()
         auto *layout = new QGridLayout(details2);
         layout->addWidget(fraAddress, 0, 0, 1, 2);
         layout->addWidget(shpWarning2, 1, 0, 1, 2);
-        layout->addWidget(new QLabel(QStringLiteral("Passport:")), 2, 0);
+        layout->addWidget(ui::boxLabel(QStringLiteral("Passport:"), cboPassport, details2), 2, 0);
         layout->addWidget(cboPassport, 2, 1);
         layout->setRowStretch(3, 1);
     }
@@ -325,9 +331,11 @@ frmStudentDetails::frmStudentDetails()
         txtField.add(21, internal);
         auto *layout = new QVBoxLayout(notes);
         layout->addWidget(
-            new QLabel(QStringLiteral("Medical Notes or Info from Parents:  (Parent Viewable)")));
+            ui::boxLabel(QStringLiteral("Medical Notes or Info from Parents:  (Parent Viewable)"),
+                         medical, notes));
         layout->addWidget(medical);
-        layout->addWidget(new QLabel(QStringLiteral("Internal Notes (Viewable by Staff Only):")));
+        layout->addWidget(ui::boxLabel(QStringLiteral("Internal Notes (Viewable by Staff Only):"),
+                                       internal, notes));
         layout->addWidget(internal);
     }
     SSTab1->addTab(notes, QStringLiteral("Notes"));
@@ -359,6 +367,7 @@ frmStudentDetails::frmStudentDetails()
             const LegendEntry &e = legend[i];
             // The entry is clicked anywhere over its swatch and word.
             auto *entry = ui::namedButton(QString(), QString::fromLatin1(e.entry), history);
+            entry->setAccessibleName(QString::fromLatin1(e.word)); // its word is a label in it
             entry->setFlat(true);
             entry->setCursor(Qt::PointingHandCursor);
             auto *swatch = new QFrame(entry);
@@ -406,15 +415,18 @@ frmStudentDetails::frmStudentDetails()
                                            payments),
                           0, 0, 1, 4);
         layout->addWidget(grdC, 1, 0, 1, 4);
-        layout->addWidget(new QLabel(QStringLiteral("Charges:")), 2, 2, Qt::AlignRight);
+        layout->addWidget(ui::boxLabel(QStringLiteral("Charges:"), txtCharge, payments), 2, 2,
+                          Qt::AlignRight);
         layout->addWidget(txtCharge, 2, 3);
         layout->addWidget(ui::sectionLabel(QStringLiteral("Payments Applied to this Student"),
                                            payments),
                           3, 0, 1, 4);
         layout->addWidget(grd2, 4, 0, 1, 4);
-        layout->addWidget(new QLabel(QStringLiteral("Payments:")), 5, 2, Qt::AlignRight);
+        layout->addWidget(ui::boxLabel(QStringLiteral("Payments:"), txtPayment, payments), 5, 2,
+                          Qt::AlignRight);
         layout->addWidget(txtPayment, 5, 3);
-        layout->addWidget(new QLabel(QStringLiteral("Amount Owing:")), 6, 2, Qt::AlignRight);
+        layout->addWidget(ui::boxLabel(QStringLiteral("Amount Owing:"), txtBal, payments), 6, 2,
+                          Qt::AlignRight);
         layout->addWidget(txtBal, 6, 3);
         layout->setColumnStretch(0, 1);
     }
@@ -616,18 +628,21 @@ void frmStudentDetails::Setup_Grids()
                  {"RNS", 500}});
     setup(grdMem,
           {{"ID", 0}, {"Type", 4000}, {"Started", 1500}, {"Expires", 2000}, {"Visits Used", 1000}});
-    // Headings, amounts and dates are never cut.
+    // Headings, amounts and dates are never cut, nor times wrapped.
     const QString date = vb::Format(vb::makeDateTime(2028, 12, 28), Global::DateFormat);
     const QString amount = money(vb::Currency(-99999.99));
+    const QStringList timeTexts{
+        vb::Format(vb::makeDateTime(1899, 12, 30, 10, 58), QStringLiteral("hh:mm AMPM")),
+        vb::Format(vb::makeDateTime(1899, 12, 30, 22, 58), QStringLiteral("hh:mm AMPM"))};
     const struct
     {
         ui::FlexGrid *grid;
-        std::initializer_list<int> dates, amounts;
-    } fits[] = {{grd, {}, {7}},
-                {grdC, {1}, {4, 5}},
-                {grd2, {1}, {4, 5, 6}},
-                {grd3, {1, 5}, {}},
-                {grdMem, {2, 3}, {}}};
+        std::initializer_list<int> dates, amounts, times;
+    } fits[] = {{grd, {}, {7}, {4}},
+                {grdC, {1}, {4, 5}, {2}},
+                {grd2, {1}, {4, 5, 6}, {2}},
+                {grd3, {1, 5}, {}, {}},
+                {grdMem, {2, 3}, {}, {}}};
     for (const auto &f : fits) {
         for (int c = 0; c < f.grid->cols(); ++c)
             f.grid->widenColToFit(c, {f.grid->textMatrix(0, c)});
@@ -635,6 +650,8 @@ void frmStudentDetails::Setup_Grids()
             f.grid->widenColToFit(c, {date});
         for (int c : f.amounts)
             f.grid->widenColToFit(c, {amount});
+        for (int c : f.times)
+            f.grid->widenColToFit(c, timeTexts);
     }
 }
 
@@ -728,8 +745,7 @@ void frmStudentDetails::Load_Details()
             lblAge->setText(QStringLiteral("(Age: ") +
                             imodStudents::GetAgeText(vb::CDate(d.dateOfBirth).date()) +
                             QLatin1Char(')'));
-        setCaption(QStringLiteral("Student Details - ") + fieldText(1) + QLatin1Char(' ') +
-                   fieldText(2));
+        setCaption(recordCaption(fieldText(1), fieldText(2)));
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         const QString app = Global::CentreSettings().ShortAppName();
@@ -886,6 +902,8 @@ bool frmStudentDetails::cmdSave_Click()
         setFieldText(0, QString::number(id));
         ContactDetailsChanged = false;
         setLook(false);
+        // A new student's record is named from its first save, as a reopened one is.
+        setCaption(recordCaption(fieldText(1), fieldText(2)));
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("An error occurred when saving the student. The record may not have "

@@ -18,10 +18,10 @@ PickParts MakePickParts(QWidget *window, const QString &heading, const QString &
     p.Image1 = core::NewLogoLabel(window);
     p.Label2 = ui::headingLabel(heading, window);
     p.Label2->setObjectName(QStringLiteral("Label2"));
-    p.Label5 = new QLabel(prompt, window);
-    p.Label5->setObjectName(QStringLiteral("Label5"));
     p.cbo = new ui::SimpleCombo(window);
     p.cbo->setObjectName(QStringLiteral("cbo"));
+    p.Label5 = ui::boxLabel(prompt, p.cbo, window);
+    p.Label5->setObjectName(QStringLiteral("Label5"));
     p.optLF = new QRadioButton(QStringLiteral("Smith, John"), window);
     p.optLF->setObjectName(QStringLiteral("optLF"));
     p.optLF->setChecked(true);

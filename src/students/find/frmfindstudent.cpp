@@ -57,10 +57,10 @@ frmFindStudent::frmFindStudent()
     Image1 = core::NewLogoLabel(this);
     Label2 = ui::headingLabel(QStringLiteral("Lookup Student Details"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label5 = new QLabel(QStringLiteral("Choose a Student from the list:"), this);
-    Label5->setObjectName(QStringLiteral("Label5"));
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    Label5 = ui::boxLabel(QStringLiteral("Choose a Student from the list:"), cbo, this);
+    Label5->setObjectName(QStringLiteral("Label5"));
     optLF = new QRadioButton(QStringLiteral("Smith, John"), this);
     optLF->setObjectName(QStringLiteral("optLF"));
     optLF->setChecked(true);
@@ -134,6 +134,7 @@ void frmFindStudent::LoadUp(int intMode, const QString &UserID)
     setCaption(QStringLiteral("Search ") + m_plural);
     Label2->setText(QStringLiteral("Search ") + m_plural);
     Label5->setText(QStringLiteral("Choose a ") + m_kind + QStringLiteral(" from the list:"));
+    cbo->setCaption(Label5->text());
     cmdAddStudent->setText(QStringLiteral("New ") + m_kind);
     refreshEntryPoints();
     Load_Students();

@@ -85,7 +85,10 @@ frmDropouts::frmDropouts()
     top->addWidget(Image1, 0, Qt::AlignTop);
     auto *listLayout = new QVBoxLayout(fraList);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(ui::sectionLabel(QStringLiteral("Dropouts for Program 1 to Program 2"), fraList));
+    QLabel *listHeading =
+        ui::sectionLabel(QStringLiteral("Dropouts for Program 1 to Program 2"), fraList);
+    lstDropouts->setCaption(listHeading->text()); // a screen reader names the list by it
+    listLayout->addWidget(listHeading);
     listLayout->addWidget(lstDropouts, 1);
     listLayout->addWidget(lblStatus);
     auto *all = new QVBoxLayout(this);

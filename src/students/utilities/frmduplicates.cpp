@@ -34,6 +34,7 @@ frmDuplicates::frmDuplicates()
     Image1 = core::NewLogoLabel(this);
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    cbo->setCaption(QStringLiteral("Duplicate Names")); // no caption but the heading
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     Command1 = ui::namedButton(QStringLiteral("View or Print"), QStringLiteral("Command1"), this);

@@ -4,9 +4,11 @@
 #include "lookuprules.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/datepicker.h"
+#include "platform/ui/labels.h"
 #include "platform/vb/convert.h"
 
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -25,7 +27,7 @@ frmEvents::frmEvents()
     dtEventDate->setObjectName(QStringLiteral("dtEventDate"));
     dtEventDate->setCustomFormat(QStringLiteral("dd-MMM-yyyy"));
     dtEventDate->setDate(QDate::currentDate());
-    fieldsLayout()->addRow(QStringLiteral("Date:"), dtEventDate);
+    fieldsLayout()->addRow(ui::boxLabel(QStringLiteral("Date:"), dtEventDate, this), dtEventDate);
     addEditControl(dtEventDate);
 }
 

@@ -124,8 +124,12 @@ frmPrograms::frmPrograms()
         combo->setEditable(false);
         return combo;
     };
-    auto caption = [this](int index, const char *text) {
-        return lblField.add(index, new QLabel(QString::fromLatin1(text), this));
+    // A caption is the buddy of its box: a screen reader names the box by it.
+    auto caption = [this](int index, const char *text, QWidget *box) {
+        return lblField.add(index, ui::boxLabel(QString::fromLatin1(text), box, this));
+    };
+    auto row = [&caption](QFormLayout *form, int index, const char *text, QWidget *box) {
+        form->addRow(caption(index, text, box), box);
     };
     auto picker = [this](const char *name) {
         auto *p = new ui::DatePicker(this);
@@ -141,16 +145,16 @@ frmPrograms::frmPrograms()
     // Program Details.
     auto *details = new QWidget;
     auto *detailsForm = new QFormLayout(details);
-    detailsForm->addRow(caption(0, "Program ID:"), textBox(0));
-    detailsForm->addRow(caption(1, "Program:"), textBox(1, 50));
+    row(detailsForm, 0, "Program ID:", textBox(0));
+    row(detailsForm, 1, "Program:", textBox(1, 50));
     chkInactive = new QCheckBox(QStringLiteral("This program is inactive"), this);
     chkInactive->setObjectName(QStringLiteral("chkInactive"));
     detailsForm->addRow(QString(), chkInactive);
     dtFeesDue = picker("dtFeesDue");
-    detailsForm->addRow(caption(17, "Fees Due On:"), dtFeesDue);
-    detailsForm->addRow(caption(10, "Tax Code:"), list(10));
-    detailsForm->addRow(caption(11, "Revenue A/C:"), list(11));
-    detailsForm->addRow(caption(6, "First Day to View:"), list(6));
+    row(detailsForm, 17, "Fees Due On:", dtFeesDue);
+    row(detailsForm, 10, "Tax Code:", list(10));
+    row(detailsForm, 11, "Revenue A/C:", list(11));
+    row(detailsForm, 6, "First Day to View:", list(6));
     tabs->addTab(details, QStringLiteral("Program Details"));
 
     // Default Values for Classes.
@@ -164,11 +168,11 @@ frmPrograms::frmPrograms()
     auto *datesForm = new QFormLayout;
     dtStartDate = picker("dtStartDate");
     dtEndDate = picker("dtEndDate");
-    datesForm->addRow(caption(5, "Start Date:"), dtStartDate);
-    datesForm->addRow(caption(7, "End Date:"), dtEndDate);
-    datesForm->addRow(caption(8, "Number of weeks:"), textBox(Sessions));
-    QLabel *maxLabel = caption(4, "Max students in class:");
-    datesForm->addRow(maxLabel, textBox(4));
+    row(datesForm, 5, "Start Date:", dtStartDate);
+    row(datesForm, 7, "End Date:", dtEndDate);
+    row(datesForm, 8, "Number of weeks:", textBox(Sessions));
+    QLabel *maxLabel = caption(4, "Max students in class:", textBox(4));
+    datesForm->addRow(maxLabel, txtField[4]);
     maxLabel->hide();
     txtField[4]->hide();
     defaultsLayout->addLayout(datesForm);
@@ -176,17 +180,19 @@ frmPrograms::frmPrograms()
     fraCost = new QGroupBox(QStringLiteral("Cost + Charges"), this);
     fraCost->setObjectName(QStringLiteral("fraCost"));
     auto *costGrid = new QGridLayout(fraCost);
-    costGrid->addWidget(caption(ChargeModeList, "Costing Method is to charge upon"), 0, 0);
-    costGrid->addWidget(list(ChargeModeList), 0, 1);
+    costGrid->addWidget(
+        caption(ChargeModeList, "Costing Method is to charge upon", list(ChargeModeList)), 0, 0);
+    costGrid->addWidget(cboField[ChargeModeList], 0, 1);
     chkPSession = new QCheckBox(QStringLiteral("Charge per session"), this);
     chkPSession->setObjectName(QStringLiteral("chkPSession"));
     costGrid->addWidget(chkPSession, 1, 1);
     const int amountBoxes[2] = {CostPerSession, FullCost};
     const char *amountCaptions[2] = {"Cost per session:", "Cost for Full Program:"};
     for (int i = 0; i < 2; ++i) {
-        costGrid->addWidget(caption(amountBoxes[i], amountCaptions[i]), 2 + i, 0);
+        QLineEdit *amount = textBox(amountBoxes[i]);
+        costGrid->addWidget(caption(amountBoxes[i], amountCaptions[i], amount), 2 + i, 0);
         auto *cell = new QHBoxLayout;
-        cell->addWidget(textBox(amountBoxes[i]));
+        cell->addWidget(amount);
         lblNotApplicable[i] = new QLabel(QStringLiteral("not applicable"), this);
         lblNotApplicable[i]->setObjectName(QStringLiteral("lblNotApplicable"));
         lblNotApplicable[i]->hide();

@@ -1,6 +1,7 @@
 #include "frmprogcopy.h"
 
 #include "platform/ui/buttons.h"
+#include "platform/ui/calendar.h"
 #include "platform/ui/labels.h"
 #include "programcopy.h"
 
@@ -121,6 +122,7 @@ frmProgCopy::frmProgCopy()
     for (QToolButton *b : {btnCal1, btnCal2}) {
         b->setIcon(picture);
         b->setToolTip(QStringLiteral("Choose the date from a calendar"));
+        b->setAccessibleName(b->toolTip()); // a screen reader names the picture
     }
     auto withButton = [](QLineEdit *box, QToolButton *button) {
         auto *row = new QHBoxLayout;
@@ -134,8 +136,10 @@ frmProgCopy::frmProgCopy()
     details->addItem(new QSpacerItem(0, 6));
     details->addRow(ui::sectionLabel(QStringLiteral("Enter Details About the New Program"), this));
     details->addRow(QStringLiteral("Name:"), txtField[1]);
-    details->addRow(QStringLiteral("Start Date:"), withButton(txtField[5], btnCal1));
-    details->addRow(QStringLiteral("End Date:"), withButton(txtField[7], btnCal2));
+    details->addRow(ui::boxLabel(QStringLiteral("Start Date:"), txtField[5], this),
+                    withButton(txtField[5], btnCal1));
+    details->addRow(ui::boxLabel(QStringLiteral("End Date:"), txtField[7], this),
+                    withButton(txtField[7], btnCal2));
     details->addRow(QStringLiteral("Number of Weeks:"), txtField[8]);
 
     auto *costFrame = new QGroupBox(QStringLiteral("Cost + Charges"), this);
@@ -177,7 +181,7 @@ frmProgCopy::frmProgCopy()
     layout->addLayout(buttons);
 
     // The calendar floats over the window, hidden until a calendar button opens it.
-    cal = new QCalendarWidget(this);
+    cal = ui::newCalendar(this);
     cal->setObjectName(QStringLiteral("cal"));
     cal->setAutoFillBackground(true);
     cal->hide();

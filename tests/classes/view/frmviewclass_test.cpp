@@ -169,6 +169,28 @@ TEST_F(ViewClassWindowTest, HeadingsTheAmountOwingAndDatesShowWholeInTheGrids)
         v->grdAssess, 1, vb::Format(vb::makeDateTime(2028, 12, 28), QStringLiteral("Short Date"))));
 }
 
+// Each phone of a student listed in the class shows on one line.
+TEST_F(ViewClassWindowTest, PhonesShowOnOneLineInTheStudentLists)
+{
+    const qint32 c = fullClass();
+    const qint32 enrolled = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const qint32 waiting = addStudent(QStringLiteral("Bo"), QStringLiteral("Li"));
+    setStudent(enrolled, QStringLiteral("[Home Phone] = '(03) 9555 1234', [Work Phone] = "
+                                        "'+61 3 9555 0000', [Mobile Phone] = '0412 345 678'"));
+    setStudent(waiting, QStringLiteral("[Home Phone] = '(08) 8888 8888', [Mobile Phone] = "
+                                       "'0499 999 999'"));
+    addBookingRow(c, enrolled, QStringLiteral("Confirmed"));
+    addBookingRow(c, waiting, QStringLiteral("Waiting"));
+    frmViewClass *v = open(c);
+    ovix::test::saveScreenshot(v, QStringLiteral("frmViewClass-enrolments"));
+    for (ui::FlexGrid *g : {v->grd, v->wgrd}) {
+        ASSERT_EQ(g->rows(), 2) << qPrintable(g->objectName());
+        for (int col = 4; col <= 6; ++col)
+            EXPECT_TRUE(ovix::test::FitsColumn(g, col, g->textMatrix(1, col)))
+                << qPrintable(g->objectName()) << " " << qPrintable(g->textMatrix(1, col));
+    }
+}
+
 TEST_F(ViewClassWindowTest, AScreenReaderNamesEveryBoxButtonAndKey)
 {
     frmViewClass *v = open(addClass(program)); // its bookings' status panel shown
@@ -193,8 +215,11 @@ TEST_F(ViewClassWindowTest, FixedTextsAndNamedControls)
                                          "lesson, etc:"},
                                     {12, "The most recent assessments for these students are "
                                          "displayed below:"}};
+    // As shown: a caption beside a box takes a lone "&" for a shortcut key.
     for (auto it = labels.begin(); it != labels.end(); ++it)
-        EXPECT_EQ(v->lblField[it.key()]->text(), it.value()) << it.key();
+        EXPECT_EQ(ovix::test::ShownText(v->lblField[it.key()]).toStdString(),
+                  it.value().toStdString())
+            << it.key();
     EXPECT_EQ(v->Label2->text(), QStringLiteral("Class Details"));
     EXPECT_EQ(v->Label5->text(), QStringLiteral("Dates & Other Settings"));
     QStringList tabs;

@@ -172,6 +172,7 @@ TEST_F(PaymentsWindow, LoadsWithItsCaptionsColoursAndLists)
     addStudent(QStringLiteral("zoe"), QStringLiteral("Adams"));
     addStudent(QStringLiteral("Bob"), QStringLiteral("allen"));
     frmPayments *w = open();
+    ovix::test::saveScreenshot(w, QStringLiteral("frmPayments-new"));
     EXPECT_EQ(w->caption(), QStringLiteral("Receive Payments"));
     QStringList labels;
     for (int i : w->lblField.indexes())
@@ -204,10 +205,9 @@ TEST_F(PaymentsWindow, LoadsWithItsCaptionsColoursAndLists)
     EXPECT_EQ(headers, QStringList({"BKID", "SID", "Name", "Program", "Day/Time/Level", "Owing",
                                     "Discount", "Pay Now"}));
     EXPECT_EQ(w->grid->rows(), 1);
-    for (QLineEdit *box : {w->txtOwing, w->txtDiscount, w->txtField[3]})
-        EXPECT_EQ(box->text(), QStringLiteral("$0.00"));
-    // Set last, after the recalculations.
-    EXPECT_EQ(w->txtNewBalance->text(), QStringLiteral("0"));
+    // The balance after payment, set last, in the money format of the others too.
+    for (QLineEdit *box : {w->txtOwing, w->txtDiscount, w->txtField[3], w->txtNewBalance})
+        EXPECT_EQ(box->text().toStdString(), "$0.00") << qPrintable(box->objectName());
 
     // The pick list sorted without regard to case.
     EXPECT_EQ(w->cbo->list(0).left(11), QStringLiteral("Adams, zoe "));

@@ -1,6 +1,7 @@
 #include "platform/ui/flexgrid.h"
 #include "platform/vb/error.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 
 #include <QHeaderView>
 #include <QSignalSpy>
@@ -171,6 +172,41 @@ TEST(FlexGrid, ColumnWidthsAreTwipsAndZeroHides)
     empty.setColWidth(1, 2000);
     EXPECT_NEAR(empty.colWidth(1), 2000, 15); // whole pixels
     EXPECT_THROW(empty.colWidth(2), vb::Error);
+}
+
+// A column widened to fit holds each text whole on one line, in a cell and as its heading,
+// whatever the fonts (a text a fraction of a pixel wider than its room is cut); a wider
+// column keeps its width, a hidden one stays hidden.
+TEST(FlexGrid, WidenColToFitHoldsEachTextWhole)
+{
+    FlexGrid g;
+    fill(g, 3, 4);
+    g.setFixedCols(0);
+    QFont odd = g.font();
+    odd.setPointSizeF(10.5);
+    odd.setItalic(true);
+    QFont bold = g.horizontalHeader()->font();
+    bold.setBold(true);
+    const QStringList texts{"02/02/2026",     "10:58 PM", "-$99,999.99",
+                            "(03) 9555 1234", "None",     "Mobile Ph"};
+    for (bool oddFonts : {false, true}) {
+        if (oddFonts) {
+            g.setFont(odd);
+            g.horizontalHeader()->setFont(bold);
+        }
+        for (const QString &text : texts) {
+            g.setColWidth(1, 150);
+            g.widenColToFit(1, {QStringLiteral("x"), text});
+            EXPECT_TRUE(ovix::test::FitsColumn(&g, 1, text)) << qPrintable(text) << " " << oddFonts;
+        }
+    }
+    g.setColWidth(2, 5000);
+    const int wide = g.colWidth(2);
+    g.widenColToFit(2, texts);
+    EXPECT_EQ(g.colWidth(2), wide);
+    g.setColWidth(3, 0);
+    g.widenColToFit(3, texts);
+    EXPECT_TRUE(g.isColumnHidden(3));
 }
 
 TEST(FlexGrid, SortsTheRowsBelowTheFixedOnes)

@@ -160,7 +160,7 @@ TEST_F(StudentDetailsTest, EditPutsTheFocusInTheFirstBox)
                                                   : QStringLiteral("nothing"));
 }
 
-TEST_F(StudentDetailsTest, HeadingsAmountsAndDatesShowWholeInTheHistoryGrids)
+TEST_F(StudentDetailsTest, HeadingsAmountsDatesAndTimesShowWholeInTheHistoryGrids)
 {
     frmStudentDetails *w = open(addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
     const QString date = vb::Format(vb::makeDateTime(2028, 12, 28), Global::DateFormat);
@@ -168,12 +168,12 @@ TEST_F(StudentDetailsTest, HeadingsAmountsAndDatesShowWholeInTheHistoryGrids)
     const struct
     {
         ui::FlexGrid *grid;
-        QList<int> dates, amounts;
-    } grids[] = {{w->grd, {}, {7}},
-                 {w->grdC, {1}, {4, 5}},
-                 {w->grd2, {1}, {4, 5, 6}},
-                 {w->grd3, {1, 5}, {}},
-                 {w->grdMem, {2, 3}, {}}};
+        QList<int> dates, amounts, times;
+    } grids[] = {{w->grd, {}, {7}, {4}},
+                 {w->grdC, {1}, {4, 5}, {2}},
+                 {w->grd2, {1}, {4, 5, 6}, {2}},
+                 {w->grd3, {1, 5}, {}, {}},
+                 {w->grdMem, {2, 3}, {}, {}}};
     for (const auto &g : grids) {
         SCOPED_TRACE(g.grid->objectName().toStdString());
         for (int c = 0; c < g.grid->cols(); ++c) {
@@ -186,6 +186,11 @@ TEST_F(StudentDetailsTest, HeadingsAmountsAndDatesShowWholeInTheHistoryGrids)
             EXPECT_TRUE(ovix::test::FitsColumn(g.grid, c, date)) << qPrintable(g.grid->textMatrix(0, c));
         for (int c : g.amounts)
             EXPECT_TRUE(ovix::test::FitsColumn(g.grid, c, amount)) << qPrintable(g.grid->textMatrix(0, c));
+        for (int c : g.times) {
+            for (const char *time : {"10:58 AM", "10:58 PM"})
+                EXPECT_TRUE(ovix::test::FitsColumn(g.grid, c, QString::fromLatin1(time)))
+                    << qPrintable(g.grid->textMatrix(0, c)) << " " << time;
+        }
     }
 }
 
@@ -268,6 +273,9 @@ TEST_F(StudentDetailsTest, SavingANewStudentTwiceKeepsOneRowAndStoresTextsAsType
     EXPECT_EQ(w->fieldText(0), QString::number(id));
     EXPECT_EQ(w->lblStudentID->text(), QString::number(id));
     EXPECT_FALSE(w->cmdSave->isEnabled());
+    // Named from its first save, as when reopened.
+    EXPECT_EQ(w->caption(),
+              QStringLiteral("Student Details - ") + typed[0] + QLatin1Char(' ') + typed[1]);
 
     w->cmdEdit_Click();
     EXPECT_TRUE(w->cboPassport->isEnabled()) << "a saved student's passport may change";

@@ -12,6 +12,7 @@
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -181,6 +182,11 @@ TEST_F(FindStudentTest, EachModeSetsItsCaptionsAndListsItsKind)
         EXPECT_EQ(w->caption(), QString::fromLatin1(c.caption));
         EXPECT_EQ(w->Label2->text(), QString::fromLatin1(c.caption));
         EXPECT_EQ(w->Label5->text(), QString::fromLatin1(c.prompt));
+        // A screen reader names the box the name is typed into by the prompt of the mode.
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w->cbo->lineEdit())
+                      ->text(QAccessible::Name)
+                      .toStdString(),
+                  c.prompt);
         EXPECT_EQ(w->cmdAddStudent->text(), QString::fromLatin1(c.button));
         EXPECT_EQ(w->lblStatus->text(), QString::fromLatin1(c.status));
         EXPECT_EQ(items(w), c.list) << c.caption;
