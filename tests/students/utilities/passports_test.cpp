@@ -13,6 +13,7 @@
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -71,7 +72,8 @@ TEST_F(PassportFeeTest, AFirstIssueAsksOnceAndChargesTheFee)
     EXPECT_EQ(value(QStringLiteral("SELECT PassportFee FROM Payments")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT BookingID FROM Payments")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT RevenueAccount FROM Payments")).toString(), "40010");
-    // The charges list shows it at once.
+    // The charges list shows it as soon as the event loop turns.
+    QCoreApplication::processEvents();
     bool shown = false;
     for (int c = 0; c < w->grdC->cols(); ++c)
         shown = shown || w->grdC->textMatrix(1, c) == QLatin1String("Passport Fee");
