@@ -18,6 +18,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace ovix::test {
 
@@ -131,20 +132,27 @@ bool isControl(const QWidget *w)
            qobject_cast<const QAbstractButton *>(w);
 }
 
+// A name says something when it holds a letter or a digit: "..." or "<" read out says
+// nothing of what the control is for.
+bool saysSomething(const QString &name)
+{
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 bool named(QWidget *w)
 {
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
     if (!a)
         return false;
     for (const auto &[label, relation] : a->relations(QAccessible::Label)) {
-        if (label && !label->text(QAccessible::Name).trimmed().isEmpty())
+        if (label && saysSomething(label->text(QAccessible::Name)))
             return true;
     }
     // A combo box's name is its text on X11, whatever name it is given: only its label
     // names it there.
     if (a->role() == QAccessible::ComboBox)
         return false;
-    return !a->text(QAccessible::Name).trimmed().isEmpty();
+    return saysSomething(a->text(QAccessible::Name));
 }
 
 // "txtField(3)"; a control without a name of its own by its place: "QLineEdit of cbo".

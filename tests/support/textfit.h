@@ -32,7 +32,8 @@ QStringList UnnamedPictureButtons(QWidget *window);
 // What a screen reader gets, as QAccessible gives it: the text boxes, combo boxes and
 // buttons of the window, on whichever of its pages they stand, enabled or not (a box is
 // locked until Edit), that are named by nothing: no name of their own (a combo box's text
-// is its value, not its name) and no caption that labels them. Their names.
+// is its value, not its name; a name without a letter or digit, "...", says nothing) and
+// no caption that labels them. Their names.
 QStringList UnnamedControls(QWidget *window);
 // The captions beside boxes (labels with a buddy) that do not show the text they were
 // given: an "&" of it taken as a shortcut key. Their texts.

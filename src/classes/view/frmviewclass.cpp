@@ -217,6 +217,9 @@ frmViewClass::frmViewClass()
     Command3 = button("Attendance Sheet", "Command3");
     btnCal1 = button("...", "btnCal1");
     btnCal2 = button("...", "btnCal2");
+    // "..." read out says nothing: a screen reader names each by the date it chooses.
+    btnCal1->setAccessibleName(QStringLiteral("Choose the From date from a calendar"));
+    btnCal2->setAccessibleName(QStringLiteral("Choose the To date from a calendar"));
     btnCalCheck = button("Auto-Set Dates", "btnCalCheck");
     cal = ui::newCalendar(this);
     cal->setObjectName(QStringLiteral("cal"));

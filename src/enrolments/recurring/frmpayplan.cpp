@@ -66,6 +66,7 @@ frmPayPlan::frmPayPlan()
     btnCal = new QToolButton(fraCharge);
     btnCal->setObjectName(QStringLiteral("btnCal"));
     btnCal->setText(QStringLiteral("..."));
+    btnCal->setAccessibleName(QStringLiteral("Choose the date from a calendar"));
     auto *record = new QGridLayout(fraCharge);
     const auto row = [&](int r, const QString &text, QLineEdit *box) {
         auto *label = new QLabel(text, fraCharge);

@@ -213,6 +213,7 @@ frmStudentDetails::frmStudentDetails()
     lblAge->setObjectName(QStringLiteral("lblAge"));
     imgEmail = ui::namedButton(QStringLiteral("@"), QStringLiteral("imgEmail"), this);
     imgEmail->setToolTip(QStringLiteral("Send an email to this person"));
+    imgEmail->setAccessibleName(imgEmail->toolTip()); // "@" read out says nothing
     for (const FieldDef &def : fieldDefs) {
         const bool address = def.index >= 5 && def.index <= 8;
         QGridLayout *grid = address ? addressGrid : detailsGrid;
