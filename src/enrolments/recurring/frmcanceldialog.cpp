@@ -202,8 +202,10 @@ void frmCancelDialog::cmdNow_Click()
 
     ui::Hourglass::show();
     try {
-        // The opener reloads below either way, so that it shows the booking as it is.
+        // The open windows of the booking reload either way, so that they show it as it
+        // is: a cancellation saved is told by its write, one refused here.
         if (!imodEnrolments::SaveCancellation(cancellation)) {
+            imodEnrolments::TellBookingChanged(m_bookingId);
             ui::Hourglass::reset();
             ui::Dialogs::msgBox(QStringLiteral("This booking has already been cancelled or moved "
                                                "(it may have been changed on another computer). "

@@ -2,6 +2,7 @@
 
 #include "access/authorisation.h"
 #include "core/globaldata.h"
+#include "datafile/heardchanges.h"
 #include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
 #include "enrolments/recurring/frmcanceldialog.h"
@@ -176,6 +177,7 @@ TEST_F(CancelDialog, ABookingCancelledElsewhereMeanwhileIsNotCreditedTwice)
                           .arg(QLatin1String(c.statusElsewhere))
                           .arg(b));
         const int before = opener->finished;
+        ovix::test::HeardChanges heard;
         script->answer(ui::vbOK);
         w->cmdNow->click();
         ASSERT_FALSE(script->shown().isEmpty());
@@ -184,7 +186,10 @@ TEST_F(CancelDialog, ABookingCancelledElsewhereMeanwhileIsNotCreditedTwice)
                                  "been changed on another computer). Nothing has been changed."));
         EXPECT_EQ(status(b), QLatin1String(c.statusElsewhere));
         EXPECT_EQ(ledger(b), c.ledger);
-        EXPECT_EQ(opener->finished, before + 1) << "the opener shows the booking as it is";
+        EXPECT_EQ(opener->finished, before + 1);
+        // The windows of the booking read it again: they show it as it is.
+        EXPECT_EQ(heard.classes(), QList<qint32>{classId});
+        EXPECT_EQ(heard.students(), QList<qint32>{student});
         EXPECT_FALSE(dialogOpen());
         flush();
     }
