@@ -49,13 +49,7 @@ void execute(const QString &sql)
 }
 
 // The class and student of a row of bookedRow().
-struct Booked
-{
-    qint32 classId = 0;
-    qint32 studentId = 0;
-};
-
-Booked bookedOf(jet::Recordset &rs)
+imodEnrolments::BookingOwner bookedOf(jet::Recordset &rs)
 {
     return {vb::CLng(vb::Nz(rs.value(2), 0)), vb::CLng(vb::Nz(rs.value(3), 0))};
 }
@@ -123,7 +117,7 @@ StatusChange ChangeBookingStatus(qint32 bookingId, const QString &from, const QS
     if (rs->eof())
         return StatusChange::NotFound;
     const QString stored = vb::CStr(vb::Nz(rs->value(1)));
-    const Booked booked = bookedOf(*rs);
+    const imodEnrolments::BookingOwner booked = bookedOf(*rs);
     rs->close();
     if (status)
         *status = stored;
@@ -147,7 +141,7 @@ std::optional<vb::Currency> NoShowBalance(qint32 bookingId)
 NoShowResult RecordNoShow(qint32 bookingId, qint32 studentId, const vb::Currency &clear)
 {
     Global::DbTransaction transaction;
-    Booked ids;
+    imodEnrolments::BookingOwner ids;
     {
         auto booked = bookedRow(bookingId);
         if (booked->eof())
