@@ -5,7 +5,6 @@
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
-#include "platform/jet/sql/error.h"
 
 #include <QHash>
 #include <QStringList>
@@ -67,19 +66,6 @@ QList<Record> readRecords(const QString &text)
     return records;
 }
 
-// Inside a catch block: whether the error being handled is the table's refusal of a
-// repeated key or unique value.
-bool refusedAsDuplicate()
-{
-    try {
-        throw;
-    } catch (const jet::Error &e) {
-        return e.isDuplicateKey();
-    } catch (...) {
-        return false;
-    }
-}
-
 // Adds the record as a new row: false when the table refused it as a duplicate (the
 // row is dropped); any other failure drops it and reaches the caller.
 bool writeRecord(jet::Recordset &rs, const Record &fields, const FieldStore &store)
@@ -95,7 +81,7 @@ bool writeRecord(jet::Recordset &rs, const Record &fields, const FieldStore &sto
         } catch (...) {
             // The failure being handled is the one to tell.
         }
-        if (refusedAsDuplicate())
+        if (core::currentError().duplicateKey)
             return false;
         throw;
     }

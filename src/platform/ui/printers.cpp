@@ -106,6 +106,12 @@ QString Printers::pdfFileName(const QString &title)
         name.chop(4);
     if (name.size() > 120)
         name = name.left(name.at(119).isHighSurrogate() ? 119 : 120).trimmed();
+    // A file's name holds at most 255 bytes: letters of three or four bytes each could
+    // make 120 of them too long a name for the file to be written.
+    while (name.toUtf8().size() > 255 - 4) {
+        name.chop(name.size() > 1 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+        name = name.trimmed();
+    }
     return (name.isEmpty() ? QStringLiteral("Document") : name) + QStringLiteral(".pdf");
 }
 

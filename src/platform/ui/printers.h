@@ -45,7 +45,8 @@ public:
     static std::unique_ptr<QPrinter> open(const QString &name = {}, const QString &title = {});
     // The PDF file proposed for a document of that title: the title with each "/"
     // made "-" and each control character a blank, its blanks simplified, cut to 120
-    // characters, then ".pdf" (not doubled when the title ends in it); "Document.pdf"
+    // characters (and to fewer when their UTF-8 would make the file's name longer than
+    // 255 bytes), then ".pdf" (not doubled when the title ends in it); "Document.pdf"
     // for a title left empty.
     static QString pdfFileName(const QString &title);
 

@@ -151,6 +151,8 @@ TEST(Printers, SaveAsPdfProposesTheTitleInTheDocumentsFolder)
         {" \x01 ", "Document.pdf"},
         {"Manual.PDF", "Manual.pdf"},
         {QString(130, QLatin1Char('a')), QString(120, QLatin1Char('a')) + ".pdf"},
+        // Three bytes each: 83 of them and ".pdf" are the most a file's name holds.
+        {QString(130, QChar(0x6C34)), QString(83, QChar(0x6C34)) + ".pdf"},
     };
     QLabel label("Print me");
     label.resize(200, 50);
