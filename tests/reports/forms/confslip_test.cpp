@@ -9,6 +9,7 @@
 #include "platform/ui/msgbox.h"
 #include "printtarget.h"
 #include "reports/forms/frmrptconfslip.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 #include "support/textfit.h"
@@ -28,11 +29,21 @@ TEST(ConfirmationSlip, ItsBannersAndLinesShowWholeInTheMainWindow)
     banner.fill(Qt::darkBlue);
     ASSERT_TRUE(banner.save(dir.file("confslip.bmp"), "BMP"));
     ASSERT_TRUE(banner.copy(0, 0, 300, 120).save(dir.file("bwlogo.bmp"), "BMP"));
-    Global::CentreSettings().setDataFilesDirectory(dir.path());
     // A main window on a small screen: its MDI area is lower than the slip.
     QMdiArea area;
     area.resize(1000, 560);
     area.show();
+    // Put back however the test ends, a failed assertion too.
+    ovix::test::Restore restore;
+    const QString folder = Global::CentreSettings().DataFilesDirectory();
+    QMdiArea *host = ui::MdiHost::area();
+    restore.undo([folder] { Global::CentreSettings().setDataFilesDirectory(folder); })
+        .undo([host] { ui::MdiHost::setArea(host); })
+        .undo([] {
+            ui::Forms::unloadAll(ui::CloseReason::Code);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+    Global::CentreSettings().setDataFilesDirectory(dir.path());
     ui::MdiHost::setArea(&area);
 
     auto *slip = ui::Forms::shared<frmRptConfSlip>();
@@ -48,10 +59,6 @@ TEST(ConfirmationSlip, ItsBannersAndLinesShowWholeInTheMainWindow)
     EXPECT_EQ(ovix::test::ChildrenOutsideFrame(slip, slip->frame()).join(", ").toStdString(), "");
     ovix::test::saveScreenshot(slip->frame(), QStringLiteral("confirmation-slip"));
 
-    slip->unload();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ui::MdiHost::setArea(nullptr);
-    Global::CentreSettings().setDataFilesDirectory({});
 }
 
 namespace {
@@ -62,6 +69,7 @@ protected:
     void SetUp() override
     {
         DataFileTest::SetUp();
+        restore.keep(Global::DateFormat);
         createCentreInfo();
         Global::CentreSettings().LoadSettingsFromDb();
         auto &settings = Global::CentreSettings();
@@ -79,9 +87,9 @@ protected:
     {
         ui::Forms::unloadAll(ui::CloseReason::Code);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        Global::DateFormat.clear();
         DataFileTest::TearDown();
     }
+    ovix::test::Restore restore;
     void areas(int count)
     {
         Global::DbConnection().execute("DELETE FROM PoolAreas");
@@ -246,6 +254,12 @@ TEST_F(Slip, CentredOnTheMainWindow)
     QMdiArea area;
     area.resize(1200, 900);
     area.show();
+    QMdiArea *host = ui::MdiHost::area();
+    ovix::test::Restore restore;
+    restore.undo([host] { ui::MdiHost::setArea(host); }).undo([] {
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
     ui::MdiHost::setArea(&area);
     frmRptConfSlip *slip = fill(QStringLiteral("Monday"), QString());
     QApplication::processEvents();
@@ -255,8 +269,6 @@ TEST_F(Slip, CentredOnTheMainWindow)
     EXPECT_NEAR(frame->y(), (area.height() - frame->height()) / 2, 1);
     EXPECT_EQ(ovix::test::ChildrenOutsideFrame(slip, frame).join(", ").toStdString(), "");
     ovix::test::saveScreenshot(&area, QStringLiteral("frmRptConfSlip-centred"));
-    slip->unload();
-    ui::MdiHost::setArea(nullptr);
 }
 
 } // namespace
