@@ -45,8 +45,8 @@ void writeReceipt(reports::ReportPage &page, const QString &receiptNo, const QDa
     const QString date = receiptDate(when);
     const QString paid = receiptMoney(amount);
     const QString taxText = receiptMoney(tax);
-    const QString logo = reports::FileUrl(
-        os::Folders::file(Global::CentreSettings().DataFilesDirectory(), QStringLiteral("bwlogo.bmp")));
+    const QString logo = reports::FileUrl(os::Folders::file(
+        Global::CentreSettings().DataFilesDirectory(), QStringLiteral("bwlogo.bmp")));
     const QString s = QStringLiteral("&nbsp;");
 
     const QStringList lines = {
