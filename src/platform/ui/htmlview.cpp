@@ -26,6 +26,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -129,7 +130,11 @@ HtmlView::HtmlView(QWidget *parent)
         emit urlChanged(m_parts.isEmpty() ? u : m_partsUrl);
     });
     // Before any slot of a caller, so that a print asked for from there may begin.
-    connect(this, &HtmlView::printFinished, this, [this] { m_printing = false; });
+    connect(this, &HtmlView::printFinished, this, [this] {
+        m_printing = false;
+        if (!m_navigateAfterPrint.isEmpty())
+            navigate(std::exchange(m_navigateAfterPrint, QString()));
+    });
     connect(m_web, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printer.reset();
         emit printFinished(ok);
@@ -145,6 +150,12 @@ HtmlView::~HtmlView()
 
 void HtmlView::navigate(const QString &pathOrAddress)
 {
+    // A page printing whole is printed by the page on show: another document waits for
+    // the print to end, so that the print keeps the document it was asked for.
+    if (m_printing && !m_printPage) {
+        m_navigateAfterPrint = pathOrAddress;
+        return;
+    }
     const QUrl url = QFileInfo::exists(pathOrAddress)
                          ? QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath())
                          : QUrl::fromUserInput(pathOrAddress);

@@ -34,7 +34,8 @@ public:
     explicit HtmlView(QWidget *parent = nullptr);
     ~HtmlView() override;
 
-    // A path (a local file) or an address.
+    // A path (a local file) or an address. While a page shown whole prints, the document
+    // asked for shows once the print has ended.
     void navigate(const QString &pathOrAddress);
     void goBack();
     void goForward();
@@ -127,6 +128,8 @@ private:
     bool m_printing = false;
     bool m_stopPrint = false;
     bool m_printStopped = false;
+    // The document asked for while the page on show printed whole.
+    QString m_navigateAfterPrint;
     bool m_busy = false;
     QWidget *m_partsBar;
     QPushButton *m_previousPart;

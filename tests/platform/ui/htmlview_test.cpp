@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -243,6 +244,32 @@ TEST(HtmlView, PrintsOnceAtATime)
     EXPECT_TRUE(QFile::exists(dir.file("second.pdf")));
     ui::Printers::addPdfPrinter("First PDF", {});
     ui::Printers::addPdfPrinter("Second PDF", {});
+}
+
+// A document shown while a page prints whole (a report handed to the viewer) waits for
+// the print: the print holds the page it was asked for, and the document shows after.
+TEST(HtmlView, ADocumentShownDuringAPrintWaitsForIt)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([] { ui::Printers::addPdfPrinter("Test PDF", {}); });
+    QByteArray html = "<html><head><title>Long</title></head><body>";
+    for (int i = 1; i <= 2000; ++i)
+        html += "<p>Row " + QByteArray::number(i) + "</p>";
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, dir.write("long.htm", html + "</body></html>")));
+    ASSERT_EQ(view.partCount(), 1);
+    ui::Printers::addPdfPrinter("Test PDF", dir.file("long.pdf"));
+    QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+    QSignalSpy loaded(&view, &ui::HtmlView::loadFinished);
+    ASSERT_TRUE(view.print("Test PDF"));
+    view.navigate(dir.write("other.htm", "<html><head><title>Other</title></head></html>"));
+    ASSERT_TRUE(printed.wait(30000));
+    EXPECT_TRUE(printed.first().first().toBool());
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(dir.file("long.pdf")), QPdfDocument::Error::None);
+    EXPECT_TRUE(doc.getAllText(doc.pageCount() - 1).text().contains("Row 2000"));
+    QTRY_COMPARE_WITH_TIMEOUT(view.title(), QString("Other"), 30000);
 }
 
 // A print that fails on its way to the printer (the PDF pane's printer cannot begin)
