@@ -11,6 +11,7 @@
 #include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 
@@ -380,12 +381,8 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
 // writes nothing and says so.
 TEST_F(Viewer, ClosedWhilePrintingEndsWithAWholePdfOrSaysTheStop)
 {
-    const qint64 limit = ui::HtmlView::partLimit();
-    struct Restore
-    {
-        qint64 limit;
-        ~Restore() { ui::HtmlView::setPartLimit(limit); }
-    } restore{limit};
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
     ui::HtmlView::setPartLimit(4000);
     const auto page = [](int rows) {
         QByteArray html = "<html><head><title>Class List</title></head><body><table>";
