@@ -107,7 +107,6 @@ frmPayments::frmPayments()
     cbo = named(new ui::SimpleCombo(this), "cbo");
     Label6 = named(ui::boxLabel(QStringLiteral("Select Student:"), cbo, this), "Label6");
     cmdAdd = ui::namedButton(QStringLiteral("Add Now"), QStringLiteral("cmdAdd"), this);
-    cmdAdd->setDefault(true);
     Label4 = named(ui::sectionLabel(QStringLiteral("Bookings Included in this Payment"), this),
                    "Label4");
     grid = named(new ui::FlexGrid(this), "grid");
@@ -194,6 +193,7 @@ frmPayments::frmPayments()
     all->addLayout(buttons);
     resize(680, 640);
 
+    setDefaultButton(cmdAdd);
     connect(optLF, &QRadioButton::clicked, this, &frmPayments::Load_Students);
     connect(optFL, &QRadioButton::clicked, this, &frmPayments::Load_Students);
     connect(optInvRef, &QRadioButton::clicked, this, &frmPayments::Load_Students);

@@ -33,7 +33,6 @@ frmExportCsv::frmExportCsv(const QString &name, const QString &caption, const QS
     Command1 = ui::namedButton(QStringLiteral("OK"), QStringLiteral("Command1"), this);
     Command2 = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("Command2"), this);
     Command3 = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("Command3"), this);
-    Command1->setDefault(true);
 
     auto *header = new QHBoxLayout;
     header->addWidget(Image1);
@@ -59,6 +58,8 @@ frmExportCsv::frmExportCsv(const QString &name, const QString &caption, const QS
     all->addLayout(buttons);
     resize(460, 260);
 
+    setDefaultButton(Command1);
+    setCancelButton(Command3);
     connect(Command1, &QPushButton::clicked, this, &frmExportCsv::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmExportCsv::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmExportCsv::Command3_Click);
