@@ -98,12 +98,27 @@ void frmExportCsv::Command1_Click()
     QString path = txtSaveLocation->text();
     if (path.isEmpty())
         return;
+    const auto refuse = [](const QString &why) {
+        ui::Dialogs::msgBox(why + QStringLiteral(" Please type the name of the file to export to."),
+                            ui::vbExclamation, QStringLiteral("Save File To"));
+    };
+    if (path.trimmed().isEmpty()) {
+        refuse(QStringLiteral("The location holds only blanks."));
+        return;
+    }
     // A name without a folder goes into the documents folder, never into whatever
     // folder the program was started from.
     if (QDir::isRelativePath(path))
         path = QDir(os::Folders::documents()).absoluteFilePath(path);
+    const bool endsInFolder = path.endsWith(QLatin1Char('/'));
     path = QDir::cleanPath(path);
     const QFileInfo target(path);
+    // ".", "..", "/" or a folder's own name: a folder, never a file to replace.
+    if (endsInFolder || target.isDir()) {
+        refuse(QLatin1Char('"') + QDir::toNativeSeparators(path) +
+               QStringLiteral("\" is a folder."));
+        return;
+    }
     if (target.exists() && !(m_dialogAsked && path == QDir::cleanPath(m_dialogName))) {
         if (ui::Dialogs::msgBox(
                 target.fileName() +
