@@ -70,6 +70,8 @@ TEST_F(Receipt, ADateWithItsTimeShowsWhole)
         EXPECT_FALSE(ovix::test::ChildrenOutsideFrame(receipt, receipt).contains("lblDate"))
             << date;
         EXPECT_NEAR(receipt->lblDate->geometry().center().x(), centre, 1) << date;
+        if (QString::fromLatin1(date).contains(':'))
+            ovix::test::saveScreenshot(receipt, QStringLiteral("frmRptReceipt-reprintdate"));
     }
 }
 
