@@ -54,7 +54,6 @@ frmPrintStatements::frmPrintStatements()
         new QCheckBox(QStringLiteral("Only print statements for students with amounts owing"), this);
     chkOwingOnly->setObjectName(QStringLiteral("chkOwingOnly"));
     Command1 = ui::namedButton(QStringLiteral("Print Now"), QStringLiteral("Command1"), this);
-    Command1->setDefault(true);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
     WebBrowser1 = new ui::HtmlView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
@@ -80,6 +79,8 @@ frmPrintStatements::frmPrintStatements()
     layout->addLayout(fields, 1);
     resize(560, 480);
 
+    setDefaultButton(Command1);
+    setCancelButton(cmdClose);
     connect(Command1, &QPushButton::clicked, this, &frmPrintStatements::Command1_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmPrintStatements::cmdClose_Click);
 }
