@@ -200,9 +200,7 @@ void SmtpSender::send(const MailItems &items)
     if (const BadAddress bad = badAddress(items)) {
         const QString shown = visibleText(bad.address).trimmed();
         switch (bad.fault) {
-        case AddressFault::Empty:
-            explanation = QStringLiteral("No sender address is set.");
-            break;
+        case AddressFault::Empty: explanation = QStringLiteral("No sender address is set."); break;
         case AddressFault::TooLong:
             explanation = QStringLiteral("The address \"%1\" cannot be used: it is longer than "
                                          "%2 characters.")

@@ -331,10 +331,11 @@ TEST(MailAddress, FaultsOfAnAddress)
         {QStringLiteral("  "), mail::AddressFault::Empty},
         {QStringLiteral("ann@home.test\r\nDATA"), mail::AddressFault::Unsafe},
         {QStringLiteral("<ann@home.test"), mail::AddressFault::Unsafe},
-        {local + QStringLiteral("@home.test1234"), mail::AddressFault::None},           // 254
+        {local + QStringLiteral("@home.test1234"), mail::AddressFault::None}, // 254
         {QStringLiteral(" ") + local + QStringLiteral("@home.test1234 "), mail::AddressFault::None},
-        {local + QStringLiteral("@home.test12345"), mail::AddressFault::TooLong},       // 255
-        {local.left(239) + QStringLiteral("ü@home.test1234"), mail::AddressFault::TooLong}, // 254 letters
+        {local + QStringLiteral("@home.test12345"), mail::AddressFault::TooLong}, // 255
+        {local.left(239) + QStringLiteral("ü@home.test1234"),
+         mail::AddressFault::TooLong}, // 254 letters
     };
     for (const auto &c : cases)
         EXPECT_EQ(mail::addressFault(c.address), c.fault) << qPrintable(c.address);

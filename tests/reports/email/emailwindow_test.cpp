@@ -7,12 +7,12 @@
 #include "emailfixture.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/msgbox.h"
 #include "reports/email/emailrules.h"
 #include "reports/email/frmemail.h"
 #include "reports/email/frmemailrecipients.h"
-#include "platform/ui/htmlview.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "shell/frmparent.h"
 #include "shell/menus.h"
@@ -649,9 +649,9 @@ TEST_F(EmailWindowTest, OneMessageWhileSending)
     int statusBefore = -1, statusAfter = -1;
     bool hourglass = false;
     QObject::connect(sender, &mail::SmtpSender::status, w, [&] {
-        for (QWidget *c : std::initializer_list<QWidget *>{
-                 w->cmdSend, w->cmdBrowse, w->lblSelectTo, w->txtCc, w->txtSubject, w->txtMsg,
-                 w->txtAttach, w->fraOptions})
+        for (QWidget *c : std::initializer_list<QWidget *>{w->cmdSend, w->cmdBrowse, w->lblSelectTo,
+                                                           w->txtCc, w->txtSubject, w->txtMsg,
+                                                           w->txtAttach, w->fraOptions})
             enabled << c->isEnabled();
         if (statusBefore >= 0)
             return;
@@ -766,8 +766,8 @@ TEST_F(EmailWindowTest, EmailThisReportDuringASendIsRefusedWithAWord)
         script->answer(ui::vbOK);
         core::EmailReport(page, QStringLiteral("Class List"));
         const ui::ShownDialog &box = script->shown().last();
-        during << box.title << box.text << shared->txtSubject->text()
-               << shared->txtAttach->text() << shared->txtMsg->toPlainText();
+        during << box.title << box.text << shared->txtSubject->text() << shared->txtAttach->text()
+               << shared->txtMsg->toPlainText();
     });
     const int before = int(script->shown().size());
     script->answer(ui::vbOK);
@@ -832,8 +832,9 @@ TEST_F(EmailWindowTest, NoCentreAddressOrATooLongOneIsRefused)
         SCOPED_TRACE(c.place);
         setSetting(CentreSettingIds::Email, c.place == NoSender      ? QString()
                                             : c.place == BlankSender ? QStringLiteral("  ")
-                                            : c.place == LongSender  ? tooLong
-                                                                     : QStringLiteral("office@swim.test"));
+                                            : c.place == LongSender
+                                                ? tooLong
+                                                : QStringLiteral("office@swim.test"));
         frmEmail *w = open();
         w->txtCc->setText(c.place == LongCc ? QStringLiteral("coach@club.test; ") + tooLong
                                             : QStringLiteral("coach@club.test"));
