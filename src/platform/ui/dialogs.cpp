@@ -24,8 +24,11 @@ QString titleOrAppName(const QString &title)
 // or nothing, and the real dialog shows.
 std::optional<QVariant> scripted(const ShownDialog &box)
 {
-    if (DialogScript *script = DialogScript::active())
+    if (DialogScript *script = DialogScript::active()) {
+        if (script->takeReal(box))
+            return std::nullopt;
         return script->take(box);
+    }
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         throw UnexpectedDialog(QStringLiteral("a dialog \"%1\": \"%2\" was shown without a script")
                                    .arg(box.title, box.text)

@@ -4,7 +4,12 @@
 #include "platform/ui/hourglass.h"
 #include "platform/ui/opensaved.h"
 #include "support/desktop.h"
+#include "support/tempdir.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -135,7 +140,7 @@ TEST(FileFilter, ParsesPairsAndMatchesWithoutRegardToCase)
     for (const auto &c : cases)
         EXPECT_EQ(filters[c.filter].matches(c.file), c.matches) << c.file;
 
-    EXPECT_EQ(filters[0].toQtFilter(), "Ovix Data Files (*.MDB) (*.[mM][dD][bB])");
+    EXPECT_EQ(filters[0].toQtFilter(), "Ovix Data Files (*.MDB) (*.mdb *.[mM][dD][bB])");
     EXPECT_EQ(filters[2].toQtFilter(), "All (*)");
 }
 
@@ -149,6 +154,53 @@ TEST(DialogScript, MessageBoxesShowTheirTextAsWritten)
     const ShownDialog &box = script.shown().first();
     EXPECT_EQ(box.text, prompt);
     EXPECT_EQ(box.textFormat, Qt::PlainText);
+}
+
+// Qt's own save dialog, shown offscreen and worked through its widgets: the name it
+// proposes keeps its real extension, whatever the case of the filter's pattern (Qt gives
+// the name the extension of the filter's first pattern), and a name typed without an
+// extension gets the filter's.
+TEST(FileDialog, TheRealSaveDialogProposesAndGivesTheRealExtension)
+{
+    ovix::test::TempDir dir;
+    const struct
+    {
+        const char *filter, *proposed, *typed, *saved;
+    } cases[] = {
+        {"PDF Files (*.pdf)|*.pdf", "Receipt #637.pdf", "Receipt #637", "Receipt #637.pdf"},
+        {"Ovix Data Files (*.mdb)|*.mdb", "ibackup 2026-12-12.mdb", "ibackup", "ibackup.mdb"},
+        {"Ovix Data Files (*.MDB)|*.mdb", "Swim.mdb", "New swim", "New swim.mdb"},
+        {"HTML Files (*.htm)|*.htm", "Class List.htm", "Class List.htm", "Class List.htm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.filter);
+        DialogScript script;
+        script.realDialog(DialogKind::SaveFile);
+        QString proposed;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            proposed = name->text();
+            name->setText(QString::fromUtf8(c.typed));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        poll.start(1);
+        const QString saved = Dialogs::saveFile(QStringLiteral("Save as PDF"),
+                                                QString::fromUtf8(c.filter),
+                                                dir.file(QString::fromUtf8(c.proposed)));
+        EXPECT_EQ(proposed, QString::fromUtf8(c.proposed)) << qPrintable(proposed);
+        EXPECT_EQ(saved, dir.file(QString::fromUtf8(c.saved))) << qPrintable(saved);
+        EXPECT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.pending(), 0);
+    }
 }
 
 // A file the program wrote opens on the desktop; when the desktop has no program for
