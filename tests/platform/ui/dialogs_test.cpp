@@ -1,3 +1,4 @@
+#include "platform/os/shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/filefilter.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -230,4 +232,54 @@ TEST(OpenSavedFile, TellsWhereAFileTheDesktopCannotOpenIs)
                                        "be started to open it)\r\nIt was saved to "
                                        "/tmp/Payment <History>.xlsx"));
     EXPECT_FALSE(Hourglass::isShown());
+}
+
+// On a desktop whose launcher is xdg-open the opening's outcome is the launcher's exit
+// status, read once it has ended and never waited for: 0 opened, 3 or 4 no program
+// could open the file. A file goes to the launcher as its path, a web address as it is.
+TEST(ShellOpen, TheLaunchersExitStatusIsTheOutcome)
+{
+    ovix::test::TempDir dir;
+    ovix::test::StandInLauncher launcher;
+    const struct
+    {
+        QString target;
+        bool opened;
+    } cases[] = {
+        {dir.write(QStringLiteral("Payments.xlsx"), "x"), true},
+        {dir.write(QStringLiteral("three.docx"), "x"), false},
+        {dir.write(QStringLiteral("four #2.csv"), "x"), false},
+        {QStringLiteral("https://swim.test/four?a=1"), false},
+        {QStringLiteral("https://swim.test/"), true},
+    };
+    QStringList given;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        std::optional<bool> outcome;
+        EXPECT_TRUE(os::shellOpen(c.target, [&outcome](bool opened) { outcome = opened; }));
+        EXPECT_FALSE(outcome.has_value()) << "known only once the launcher has ended";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+        EXPECT_EQ(outcome, std::optional<bool>(c.opened));
+        given << c.target;
+    }
+    EXPECT_EQ(launcher.given(), given);
+}
+
+// When the launcher says later that no program opened the file, "Oops!" tells it then
+// and names the file's path, as for a launch refused at once.
+TEST(OpenSavedFile, TellsWhenTheLauncherFindsNoProgram)
+{
+    ovix::test::TempDir dir;
+    ovix::test::StandInLauncher launcher;
+    const QString path = dir.write(QStringLiteral("Class four.xlsx"), "x");
+    DialogScript script;
+    script.answer(vbOK);
+    EXPECT_TRUE(OpenSavedFile(path));
+    EXPECT_TRUE(script.shown().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !script.shown().isEmpty(); }, 20000));
+    const ShownDialog &box = script.shown().first();
+    EXPECT_EQ(box.title, QStringLiteral("Oops!"));
+    EXPECT_EQ(box.icon, vbExclamation);
+    EXPECT_EQ(box.text, SavedFileNotOpenedText(path));
+    EXPECT_EQ(launcher.given(), QStringList{path});
 }
