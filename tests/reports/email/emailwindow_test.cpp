@@ -17,6 +17,7 @@
 #include "shell/frmparent.h"
 #include "shell/menus.h"
 #include "shell/startupservices.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -655,6 +656,7 @@ TEST_F(EmailWindowTest, OneMessageWhileSending)
             enabled << c->isEnabled();
         if (statusBefore >= 0)
             return;
+        ovix::test::saveScreenshot(w, QStringLiteral("email-window-sending"));
         statusBefore = w->lstStatus->count();
         w->cmdSend->click();
         QTest::mouseClick(w->cmdSend, Qt::LeftButton);
@@ -699,6 +701,8 @@ TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
     };
     // Many pieces: the message is still on its way when the server first speaks.
     const QString big = dir.write(QStringLiteral("pool plan.bin"), QByteArray(8 << 20, 'p'));
+    ovix::test::Restore restore;
+    restore.keep(modMenuXP::XPMenusInstalled);
     auto *main = ui::Forms::shared<frmParent>();
     main->showForm();
 
