@@ -799,6 +799,46 @@ TEST_F(EmailWindowTest, EmailThisReportDuringASendIsRefusedWithAWord)
     EXPECT_EQ(again->txtAttach->text(), page);
 }
 
+// The recipients chooser opened on a window before its send: OK while the message goes
+// is refused with a word and writes nothing into the window, which keeps its people.
+TEST_F(EmailWindowTest, TheChoosersOkDuringASendIsRefusedWithAWord)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    frmEmail *w = open();
+    w->AddressTo(QStringLiteral("ann@home.test"), QStringLiteral("Ann Able"), QStringLiteral("1"));
+    w->lblSelectTo_Click();
+    auto *chooser =
+        qobject_cast<frmEmailRecipients *>(ui::Forms::find(QStringLiteral("frmEmailRecipients")));
+    ASSERT_NE(chooser, nullptr);
+    chooser->cmdRemoveAll_Click();
+    auto *sender = w->findChild<mail::SmtpSender *>();
+    ASSERT_NE(sender, nullptr);
+    QStringList during;
+    QObject::connect(sender, &mail::SmtpSender::status, w, [&] {
+        if (!during.isEmpty())
+            return;
+        script->answer(ui::vbOK);
+        chooser->cmdOK->click();
+        const ui::ShownDialog &box = script->shown().last();
+        during << box.title << box.text << w->ToFriendly->toPlainText() << w->strIDs();
+    });
+    const int before = int(script->shown().size());
+    script->answer(ui::vbOK);
+    w->cmdSend->click();
+    EXPECT_EQ(script->pending(), 0);
+    ASSERT_EQ(script->shown().size(), before + 2);
+    EXPECT_EQ(script->shown().last().text, Sent);
+    EXPECT_EQ(during, (QStringList{QStringLiteral("Choose Recipients"),
+                                   QStringLiteral("The Send Email window is sending its message. "
+                                                  "Please choose recipients once it has gone."),
+                                   QStringLiteral("Ann Able (ann@home.test)"),
+                                   QStringLiteral("1")}));
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.messages().first().to, QStringList{"ann@home.test"});
+}
+
 // Without the centre's address no message goes ("Email Setup Incomplete"); an address
 // longer than 254 characters, as the centre's, typed into Cc or handed in by a person's
 // window, is named by its start ("Invalid Email Address"). The window stays as it was and
