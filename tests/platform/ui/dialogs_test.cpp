@@ -160,22 +160,32 @@ TEST(DialogScript, MessageBoxesShowTheirTextAsWritten)
 
 // Qt's own save dialog, shown offscreen and worked through its widgets: the name it
 // proposes keeps its real extension, whatever the case of the filter's pattern (Qt gives
-// the name the extension of the filter's first pattern), and a name typed without an
-// extension gets the filter's.
+// the name the extension of the filter's first pattern), a name given without it gets it
+// (Qt would take what follows its last dot for one and replace it), and a name typed
+// without an extension gets the filter's.
 TEST(FileDialog, TheRealSaveDialogProposesAndGivesTheRealExtension)
 {
     ovix::test::TempDir dir;
     const struct
     {
-        const char *filter, *proposed, *typed, *saved;
+        const char *filter, *given, *proposed;
+        const char *typed; // nothing typed: the name proposed is saved
+        const char *saved;
     } cases[] = {
-        {"PDF Files (*.pdf)|*.pdf", "Receipt #637.pdf", "Receipt #637", "Receipt #637.pdf"},
-        {"Ovix Data Files (*.mdb)|*.mdb", "ibackup 2026-12-12.mdb", "ibackup", "ibackup.mdb"},
-        {"Ovix Data Files (*.MDB)|*.mdb", "Swim.mdb", "New swim", "New swim.mdb"},
-        {"HTML Files (*.htm)|*.htm", "Class List.htm", "Class List.htm", "Class List.htm"},
+        {"PDF Files (*.pdf)|*.pdf", "Receipt #637.pdf", "Receipt #637.pdf", "Receipt #637",
+         "Receipt #637.pdf"},
+        {"PDF Files (*.pdf)|*.pdf", "Receipt #637.PDF", "Receipt #637.pdf", nullptr,
+         "Receipt #637.pdf"},
+        {"Ovix Data Files (*.mdb)|*.mdb", "ibackup 2026-12-12.mdb", "ibackup 2026-12-12.mdb",
+         "ibackup", "ibackup.mdb"},
+        {"Ovix Data Files (*.MDB)|*.mdb", "Swim.mdb", "Swim.mdb", "New swim", "New swim.mdb"},
+        {"HTML Files (*.htm)|*.htm", "Class List", "Class List.htm", "Class List.htm",
+         "Class List.htm"},
+        {"HTML Files (*.htm)|*.htm", "Term 1.5 Report", "Term 1.5 Report.htm", nullptr,
+         "Term 1.5 Report.htm"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.filter);
+        SCOPED_TRACE(c.given);
         DialogScript script;
         script.realDialog(DialogKind::SaveFile);
         QString proposed;
@@ -191,16 +201,18 @@ TEST(FileDialog, TheRealSaveDialogProposesAndGivesTheRealExtension)
                 return;
             }
             proposed = name->text();
-            name->setText(QString::fromUtf8(c.typed));
+            if (c.typed)
+                name->setText(QString::fromUtf8(c.typed));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         poll.start(1);
-        const QString saved = Dialogs::saveFile(QStringLiteral("Save as PDF"),
+        const QString saved = Dialogs::saveFile(QStringLiteral("Save As"),
                                                 QString::fromUtf8(c.filter),
-                                                dir.file(QString::fromUtf8(c.proposed)));
+                                                dir.file(QString::fromUtf8(c.given)));
         EXPECT_EQ(proposed, QString::fromUtf8(c.proposed)) << qPrintable(proposed);
         EXPECT_EQ(saved, dir.file(QString::fromUtf8(c.saved))) << qPrintable(saved);
-        EXPECT_EQ(script.shown().size(), 1);
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown().first().initial, dir.file(QString::fromUtf8(c.given)));
         EXPECT_EQ(script.pending(), 0);
     }
 }
