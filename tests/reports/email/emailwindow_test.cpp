@@ -790,10 +790,12 @@ TEST_F(EmailWindowTest, EmailThisReportDuringASendIsRefusedWithAWord)
     EXPECT_EQ(received.first().headers.value("subject").toString(), QStringLiteral("Pool closed"));
     EXPECT_TRUE(received.first().attachments.isEmpty());
 
+    // The window closed on success; a new one may take the same address, so it is watched.
+    QPointer<frmEmail> sent(shared);
     flush();
+    EXPECT_TRUE(sent.isNull());
     core::EmailReport(page, QStringLiteral("Class List"));
     auto *again = qobject_cast<frmEmail *>(ui::LoadWindowByName(core::EmailWindowShared));
-    EXPECT_NE(again, shared);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->txtSubject->text(), QStringLiteral("Class List"));
     EXPECT_EQ(again->txtAttach->text(), page);
