@@ -266,6 +266,42 @@ qint64 Connection::execute(const QString &jetSql)
     return affected;
 }
 
+bool Connection::wouldChange(const QString &jetSql)
+{
+    const sql::Translation t = translateShaped(jetSql);
+    sqlite3 *db = openHandle();
+    if (t.kind == sql::Translation::Kind::Select || t.statements.empty())
+        return false;
+    if (!t.probe.isEmpty()) {
+        detail::Statement probe = detail::Statement::cached(db, t.probe, jetSql);
+        probe.bind(t.parameters);
+        const bool changes = probe.step();
+        probe.reset();
+        return changes;
+    }
+    // A structure statement's own failure shows when it is prepared.
+    if (isDefinition(t.kind))
+        detail::Statement(db, t.statements.front(), jetSql);
+    return true;
+}
+
+bool Connection::hasTableAsCreated(const QString &createTableJetSql)
+{
+    // The statement as it is written for a file without the table.
+    struct NoTables : Catalog
+    {
+        std::optional<std::vector<Column>> columns(const QString &) const override { return {}; }
+    };
+    const sql::Translation t = sql::translateUncached(createTableJetSql, NoTables());
+    if (t.kind != sql::Translation::Kind::CreateTable || t.statements.empty())
+        return false;
+    detail::Statement stored(openHandle(),
+                             QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' "
+                                            "AND name = ?1 COLLATE NOCASE"));
+    stored.bind(1, t.table);
+    return stored.step() && stored.column(0).toString() == t.statements.front();
+}
+
 int Connection::beginTrans()
 {
     sqlite3 *db = openHandle();

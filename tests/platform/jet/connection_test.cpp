@@ -255,6 +255,83 @@ TEST_F(ConnectionTest, ACommitRefusedAsLockedLeavesNoTransactionOpen)
     }
 }
 
+// Whether a statement would change the file is found by reading alone: no write lock is
+// taken (another workstation holds one here past the wait), nothing is written, and the
+// failure the statement would give is thrown as running it would throw it.
+TEST_F(ConnectionTest, TellsWhetherAStatementWouldChangeTheFileByReadingOnly)
+{
+    ShortLockWait shortWait;
+    db.close();
+    db.open();
+    Connection writer;
+    openSecond(writer);
+    writer.beginTrans();
+    writer.execute(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 101"));
+
+    const struct
+    {
+        const char *sql;
+        bool changes;
+    } cases[] = {
+        {"UPDATE Students SET Age = 7 WHERE StudentID = 1", false},
+        {"UPDATE Students SET Age = 8 WHERE StudentID = 1", true},
+        {"UPDATE Students SET Age = 0 WHERE Age IS NULL", false},
+        {"UPDATE Students SET Born = #2010-01-05# WHERE Surname = 'Smith'", false},
+        {"UPDATE Students SET Born = Null WHERE StudentID = 1", true},
+        {"UPDATE Students SET Balance = 4.5 WHERE Balance > 0", false},
+        {"UPDATE Students SET Surname = 'Smith' WHERE StudentID = 1", false},
+        {"UPDATE Students SET Surname = 'SMITH' WHERE StudentID = 1", true}, // case alone
+        {"UPDATE Students SET Surname = 'Brown', Age = 5 WHERE StudentID = 3", true},
+        {"UPDATE Students AS s SET s.Age = 5 WHERE s.Surname = 'brown'", false},
+        {"UPDATE Classes INNER JOIN Assessments ON Classes.ClassID = Assessments.ClassID SET "
+         "Assessments.Processed = 0 WHERE Classes.ClassName = 'Mon 9:00'",
+         false},
+        {"UPDATE Classes INNER JOIN Assessments ON Classes.ClassID = Assessments.ClassID SET "
+         "Assessments.Processed = Classes.ClassID WHERE Classes.ClassName = 'Tue 10:00'",
+         true},
+        {"UPDATE Students SET Age = 9 WHERE StudentID = 99", false},
+        {"ALTER TABLE Students ALTER COLUMN Surname TEXT(100)", false},
+        {"ALTER TABLE Students ADD COLUMN Notes MEMO", true},
+        {"ALTER TABLE Students ALTER COLUMN StudentID COUNTER (4, 1)", false},
+        {"ALTER TABLE Students ALTER COLUMN StudentID COUNTER (10, 1)", true},
+        {"INSERT INTO Classes (ClassName) VALUES ('Wed 8:00')", true},
+        {"SELECT * FROM Students", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(db.wouldChange(QLatin1String(c.sql)), c.changes);
+    }
+    EXPECT_EQ(errorNumber([&] {
+                  db.wouldChange(QStringLiteral("ALTER TABLE Students ADD COLUMN "
+                                                "Age INT"));
+              }),
+              err::ColumnExists);
+    EXPECT_NE(errorNumber([&] { db.wouldChange(QStringLiteral("CREATE TABLE Classes (X INT)")); }),
+              0);
+    EXPECT_NE(errorNumber([&] {
+                  db.wouldChange(QStringLiteral("ALTER TABLE Students DROP COLUMN Missing"));
+              }),
+              0);
+    writer.rollbackTrans();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 7);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Classes")).toInt(), 2);
+    EXPECT_EQ(db.columns(QStringLiteral("Students")).size(), 6u);
+}
+
+// A table is "as created" only when its definition is the one the statement writes now.
+TEST_F(ConnectionTest, TellsWhetherATableIsAsAStatementCreatesIt)
+{
+    const QString create = QStringLiteral("CREATE TABLE Kinds (KindID COUNTER PRIMARY KEY, Name "
+                                          "NVARCHAR(255) NOT NULL, Days INT)");
+    EXPECT_FALSE(db.hasTableAsCreated(create));
+    db.execute(create);
+    EXPECT_TRUE(db.hasTableAsCreated(create));
+    EXPECT_FALSE(db.hasTableAsCreated(QStringLiteral(
+        "CREATE TABLE Kinds (KindID COUNTER PRIMARY KEY, Name NVARCHAR(255), Days INT)")));
+    db.execute(QStringLiteral("ALTER TABLE Kinds ADD COLUMN Extra INT"));
+    EXPECT_FALSE(db.hasTableAsCreated(create));
+}
+
 // When SQLite gives the whole transaction up (here a trigger rolls it back), what the
 // caller runs afterwards in the belief that it is still inside its transaction is refused,
 // never written on its own, and the commit fails too.
