@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "backup.h"
+#include "busywait.h"
 #include "sqliteerror.h"
 #include "statement.h"
 
@@ -137,7 +138,7 @@ void Connection::open()
     }
     try {
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, busyTimeoutMs());
+        detail::installBusyWait(db, path, busyTimeoutMs());
         // The rollback journal: a file on a network share cannot use a write-ahead log.
         try {
             runSql(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
@@ -149,6 +150,7 @@ void Connection::open()
         sql::registerFunctions(db);
     } catch (const Error &e) {
         detail::forgetCachedStatements(db);
+        detail::removeBusyWait(db);
         sqlite3_close_v2(db);
         if (e.number() == err::Unspecified &&
             e.description().startsWith(QLatin1String("Unrecognized")))
@@ -169,6 +171,7 @@ void Connection::close()
     m_transactionLevel = 0;
     m_catalog.setDatabase(nullptr);
     detail::forgetCachedStatements(m_db);
+    detail::removeBusyWait(m_db);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
@@ -263,6 +266,9 @@ qint64 Connection::execute(const QString &jetSql)
     const sql::Translation t = translateShaped(jetSql);
     qint64 affected = 0;
     runTranslated(t, jetSql, &affected);
+    // A change written on its own is a transaction too: the next one waits its turn.
+    if (m_transactionLevel == 0 && (changesRows(t.kind) || isDefinition(t.kind)))
+        detail::yieldAfterCommit(m_db);
     return affected;
 }
 
@@ -341,6 +347,8 @@ void Connection::commitTrans()
             throw;
         }
         m_catalog.setWriteLocked(false);
+        // Another workstation waiting for the file gets it before this one's next change.
+        detail::yieldAfterCommit(db);
     } else {
         const QString level = QStringLiteral("jet_level_%1").arg(m_transactionLevel);
         try {

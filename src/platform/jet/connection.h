@@ -18,7 +18,9 @@ enum class ObjectState { Closed = 0, Open = 1 };
 
 // How long a statement waits for another connection (or workstation) to let go of the
 // file before it fails as locked: 5000 ms unless set. Connections opened afterwards use
-// the new wait; tests shorten it so that a lock outlasts it at once.
+// the new wait; tests shorten it so that a lock outlasts it at once. The wait tries the
+// file every millisecond or two, and a connection that commits lets a waiting one in
+// before its next transaction (see busywait.h).
 void setBusyTimeout(int milliseconds);
 int busyTimeout();
 

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace jet;
 using jet::test::DataFileTest;
@@ -177,7 +179,7 @@ namespace {
 class ShortLockWait
 {
 public:
-    ShortLockWait() { setBusyTimeout(50); }
+    explicit ShortLockWait(int milliseconds = 50) { setBusyTimeout(milliseconds); }
     ~ShortLockWait() { setBusyTimeout(m_saved); }
 
 private:
@@ -330,6 +332,46 @@ TEST_F(ConnectionTest, TellsWhetherATableIsAsAStatementCreatesIt)
         "CREATE TABLE Kinds (KindID COUNTER PRIMARY KEY, Name NVARCHAR(255), Days INT)")));
     db.execute(QStringLiteral("ALTER TABLE Kinds ADD COLUMN Extra INT"));
     EXPECT_FALSE(db.hasTableAsCreated(create));
+}
+
+// A loop of short transactions that begins the next one as soon as one is committed (an
+// import's batches, clicks in the attendance book) lets a connection that waits for the
+// file in between: its change goes through after a round or two of the loop, well within
+// its wait, while the loop goes on.
+TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
+{
+    ShortLockWait wait(3000);
+    std::atomic<bool> stop = false;
+    std::atomic<int> rounds = 0;
+    std::thread loop([&] {
+        Connection looping;
+        looping.open(test::connectionString(path));
+        while (!stop) {
+            looping.beginTrans();
+            looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' WHERE "
+                                           "ClassID = 1")
+                                .arg(rounds.load()));
+            looping.commitTrans();
+            ++rounds;
+        }
+    });
+    while (rounds < 20)
+        std::this_thread::yield();
+
+    Connection waiting;
+    openSecond(waiting);
+    const int before = rounds;
+    const long failed = errorNumber([&] {
+        waiting.beginTrans();
+        waiting.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+        waiting.commitTrans();
+    });
+    const int during = rounds - before;
+    stop = true;
+    loop.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_LE(during, 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
 }
 
 // When SQLite gives the whole transaction up (here a trigger rolls it back), what the
