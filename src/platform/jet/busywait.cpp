@@ -4,7 +4,6 @@
 #include <QFile>
 #include <algorithm>
 #include <fcntl.h>
-#include <limits>
 #include <mutex>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -17,6 +16,9 @@ namespace {
 // Past SQLite's lock bytes (the pending byte at 1 GiB, the reserved byte and 510 shared
 // bytes after it), in the same page, which SQLite never uses for data.
 constexpr off_t WaitMarkByte = 0x40000000 + 1024;
+constexpr off_t LongHoldByte = WaitMarkByte + 1;
+// The longest a wait goes on past its timeout for another connection's long hold.
+constexpr qint64 LongestWaitOutMs = 10 * 60 * 1000;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -55,14 +57,27 @@ Wait *waitOf(sqlite3 *db)
     return it == waits().end() ? nullptr : it->second;
 }
 
-bool setMark(int fd, short type, int command)
+bool setMark(int fd, off_t byte, short type)
 {
     struct flock lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = WaitMarkByte;
+    lock.l_start = byte;
     lock.l_len = 1;
-    return ::fcntl(fd, command, &lock) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether another descriptor than fd holds a mark on the byte.
+bool markedByAnother(int fd, off_t byte)
+{
+    if (fd < 0)
+        return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = byte;
+    lock.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
 int busyWait(void *arg, int tries)
@@ -71,18 +86,19 @@ int busyWait(void *arg, int tries)
     if (tries == 0)
         wait->waited.start();
     const qint64 waited = wait->waited.elapsed();
-    const qint64 left =
-        std::min<qint64>(wait->timeoutMs - waited, wait->deadline.remainingTime() < 0
-                                                       ? std::numeric_limits<qint64>::max()
-                                                       : wait->deadline.remainingTime());
+    qint64 left = wait->timeoutMs - waited;
+    if (left <= 0 && waited < LongestWaitOutMs && markedByAnother(wait->fd, LongHoldByte))
+        left = LaterPauseMs;
+    if (!wait->deadline.isForever())
+        left = std::min(left, wait->deadline.remainingTime());
     if (left <= 0)
         return 0;
     const int pause =
         int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left));
-    const bool marked = wait->fd >= 0 && setMark(wait->fd, F_RDLCK, F_OFD_SETLK);
+    const bool marked = wait->fd >= 0 && setMark(wait->fd, WaitMarkByte, F_RDLCK);
     sqlite3_sleep(pause);
     if (marked)
-        setMark(wait->fd, F_UNLCK, F_OFD_SETLK);
+        setMark(wait->fd, WaitMarkByte, F_UNLCK);
     return 1;
 }
 
@@ -127,15 +143,21 @@ void removeBusyWait(sqlite3 *db)
 void yieldAfterCommit(sqlite3 *db)
 {
     const Wait *wait = waitOf(db);
-    if (!wait || wait->fd < 0)
-        return;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = WaitMarkByte;
-    lock.l_len = 1;
-    if (::fcntl(wait->fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK)
+    if (wait && markedByAnother(wait->fd, WaitMarkByte))
         sqlite3_sleep(TurnMs);
+}
+
+LongHold::LongHold(const QString &path)
+    : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+{
+    if (m_fd >= 0)
+        setMark(m_fd, LongHoldByte, F_RDLCK);
+}
+
+LongHold::~LongHold()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 BusyDeadline::BusyDeadline(sqlite3 *db, QDeadlineTimer deadline)

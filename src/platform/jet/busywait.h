@@ -27,6 +27,23 @@ void removeBusyWait(sqlite3 *db);
 // the file, gives it the turn before the next transaction of this one.
 void yieldAfterCommit(sqlite3 *db);
 
+// Held by a job that must keep the file longer than a wait lasts (a backup's last pass,
+// which reads the whole file under one read lock): while another connection holds one, a
+// connection's wait for the file goes on past its timeout for as long as the hold lasts
+// (up to ten minutes), so that a save is delayed rather than refused. A mark like the
+// waiters' one, on a byte of its own; a job that dies lets go of it with its descriptor.
+class LongHold
+{
+public:
+    explicit LongHold(const QString &path);
+    ~LongHold();
+    LongHold(const LongHold &) = delete;
+    LongHold &operator=(const LongHold &) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // While it lives, no wait of the connection for a lock lasts beyond the deadline (a
 // bounded job that counts its waits in real time); then the connection's own timeout
 // applies again. A connection without our busy wait is left as it is.

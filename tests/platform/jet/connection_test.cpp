@@ -4,6 +4,7 @@
 #include "platform/jet/recordset.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
@@ -545,6 +546,123 @@ TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesTheFileAft
         EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
         sqlite3_finalize(check);
     }
+}
+
+namespace {
+
+// Whether SQLite finds the file whole.
+bool wellFormed(Connection &connection)
+{
+    sqlite3_stmt *check = nullptr;
+    if (sqlite3_prepare_v2(connection.openHandle(), "PRAGMA quick_check", -1, &check, nullptr) !=
+        SQLITE_OK)
+        return false;
+    const bool ok =
+        sqlite3_step(check) == SQLITE_ROW &&
+        qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
+    sqlite3_finalize(check);
+    return ok;
+}
+
+} // namespace
+
+// A backup that finds the file locked by another workstation gives up when its wait is
+// over, counted in real time (twice the busy wait for a step), not after one whole busy
+// wait for every short try.
+TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
+{
+    ShortLockWait wait(200);
+    db.close();
+    db.open();
+    Connection holder;
+    openSecond(holder);
+    ASSERT_EQ(sqlite3_exec(holder.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")));
+        FAIL() << "the backup went through a locked file";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.locked());
+    }
+    EXPECT_GE(timer.elapsed(), 2 * 200 - 10);
+    EXPECT_LT(timer.elapsed(), 2 * 200 + 1000);
+    sqlite3_exec(holder.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("copy.mdb"))));
+}
+
+// Another workstation saves again and again while a backup runs: the backup falls back to
+// its last pass under one read lock, and holds it here past the saving workstation's whole
+// wait; that workstation's save waits it out and is written, none is refused, and the copy
+// is whole and holds what was saved before it.
+TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
+{
+    constexpr int Wait = 100;
+    ShortLockWait wait(Wait);
+    db.close();
+    db.open();
+    db.beginTrans();
+    for (int i = 0; i < 100; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<bool> stop = false;
+    std::atomic<int> saves = 0, refused = 0;
+    std::atomic<qint64> committingSince = -1; // while a commit waits
+    std::thread saving([&] {
+        Connection other;
+        other.open(test::connectionString(path));
+        while (!stop) {
+            try {
+                other.beginTrans();
+                other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
+                committingSince = clock.elapsed();
+                other.commitTrans();
+                ++saves;
+            } catch (const Error &) {
+                ++refused;
+            }
+            committingSince = -1;
+        }
+    });
+    const int before = saves;
+    detail::CopySteps steps;
+    steps.pages = 1;
+    steps.pauseMs = 0;
+    steps.restarts = 2;
+    // A save between every two steps.
+    steps.between = [&](int) {
+        const int seen = saves;
+        while (saves == seen)
+            std::this_thread::yield();
+    };
+    bool held = false;
+    steps.underLock = [&] {
+        while (committingSince < 0 || clock.elapsed() - committingSince < 3 * Wait)
+            std::this_thread::yield();
+        held = true;
+    };
+    const QString copy = dir.file(QStringLiteral("copy.mdb"));
+    detail::backupDatabase(db.openHandle(), copy, {}, steps);
+    const int after = saves + 1; // one may be committed but not yet counted
+    stop = true;
+    saving.join();
+
+    EXPECT_TRUE(held);
+    EXPECT_EQ(refused, 0);
+    Connection copied;
+    copied.open(test::connectionString(copy));
+    EXPECT_TRUE(wellFormed(copied));
+    const int inCopy = scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = "
+                                             "'saved'"),
+                              &copied)
+                           .toInt();
+    EXPECT_GE(inCopy, before);
+    EXPECT_LE(inCopy, after);
 }
 
 // A write past the file-size limit fails as the disk being full does, whether a statement
