@@ -492,8 +492,10 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
             sqlite3_sleep(steps.pauseMs);
     }
 
-    const LongHold hold(QString::fromUtf8(sqlite3_db_filename(source, "main")));
+    // Held from the moment the read lock is taken until it is let go.
+    std::optional<LongHold> hold;
     SourceRead read(source, target, wholeCopyWaitMs());
+    hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")));
     if (steps.underLock)
         steps.underLock();
     const qint64 size = read.size();
