@@ -791,10 +791,10 @@ TEST_F(VerifyCurrentFile, OpensWithoutWritingWhileAnotherWorkstationHoldsTheFile
     };
     for (const auto &other : others) {
         SCOPED_TRACE(other.holds);
-        Global::DbConnection().open("Data Source=" + dataFile);
         jet::Connection holder("Data Source=" + dataFile);
         holder.open();
         ASSERT_EQ(sqlite3_exec(holder.handle(), other.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        Global::DbConnection().open("Data Source=" + dataFile);
         {
             ui::DialogScript script(ui::DialogScript::Mode::Record);
             EXPECT_EQ(imodData::VerifyDatabase(), 0);
