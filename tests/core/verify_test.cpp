@@ -46,6 +46,12 @@ QString dumpFile()
     return out;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList backups(const QString &home)
 {
     return QDir(home + "/Backups").entryList({"*autobackup*.mdb"}, QDir::Files);
@@ -283,6 +289,7 @@ TEST_F(Verify, ANewFileFromTheTemplateOpensWithoutAnything)
     Global::DropDbConnection();
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
+    const QByteArray bytes = fileBytes(dataFile);
     Global::DbConnection().open("Data Source=" + dataFile);
     const QString before = dumpFile();
 
@@ -291,6 +298,8 @@ TEST_F(Verify, ANewFileFromTheTemplateOpensWithoutAnything)
     EXPECT_TRUE(script.shown().isEmpty());
     EXPECT_EQ(dumpFile(), before);
     EXPECT_TRUE(backups(home()).isEmpty());
+    // Nothing was written.
+    EXPECT_TRUE(fileBytes(dataFile) == bytes);
 }
 
 TEST_F(Verify, EveryOpenFillsPutBackWhatUsersChanged)
@@ -734,16 +743,6 @@ TEST_F(VerifyOldFile, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
         EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(file), upgraded), "");
     }
 }
-
-namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 // A file of the current structure with a student, a booking and payments, verified once.
 class VerifyCurrentFile : public Verify
