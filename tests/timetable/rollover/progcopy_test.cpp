@@ -18,6 +18,7 @@
 #include "timetable/rollover/programcopy.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -500,4 +501,42 @@ TEST_F(ProgCopyTest, ChoosingAProgramClearsTheBoxesFirst)
     EXPECT_EQ(w->txtField[15]->text(), "$10.00");
     EXPECT_FALSE(w->txtField[5]->isReadOnly());
     EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// Two presses of Save queued before the first is handled (a double click over a slow
+// share): the second reaches the window either while the copy lets events run as it
+// starts, or once the copy has closed the window. Neither makes a second program.
+TEST_F(ProgCopyTest, ASecondQueuedPressMakesNoSecondProgram)
+{
+    const qint32 cls = addClass(source);
+    addBooking(cls, addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+    int n = 0;
+    for (const bool duringCopy : {true, false}) {
+        SCOPED_TRACE(duringCopy);
+        const QString name = QStringLiteral("Winter %1").arg(++n);
+        frmProgCopy *w = open();
+        choose(w, source);
+        fill(w, name);
+        w->chkCopyStudents->setChecked(true);
+        w->chkCopyStudents_Click();
+        const QList<int> before = tableCounts();
+        const int boxes = script->shown().size();
+        script->answer(ui::vbOK).answer(ui::vbOK);
+        QMetaObject::invokeMethod(w->cmdOK, &QPushButton::click, Qt::QueuedConnection);
+        if (duringCopy)
+            w->cmdOK->click();
+        else
+            QMetaObject::invokeMethod(w->cmdOK, &QPushButton::click, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        flush();
+        ASSERT_EQ(script->shown().size(), boxes + 1) << qPrintable(script->shown().last().text);
+        EXPECT_EQ(script->shown().last().title, "Yay!");
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE Program = %1")
+                            .arg(Global::SqlText(name))),
+                  1);
+        // One class, its one booking and one charge.
+        EXPECT_EQ(tableCounts(), QList<int>({before[0] + 1, before[1] + 1, before[2],
+                                             before[3] + 1, before[4] + 1}));
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmProgCopy")), nullptr);
+    }
 }
