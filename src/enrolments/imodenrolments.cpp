@@ -240,6 +240,16 @@ int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 pro
     }
 }
 
+qint64 ChargeBookings(qint32 classId, qint32 programId, const QString &where)
+{
+    const UpFrontCharge c = upFrontChargeOf(classId, programId);
+    if (!c.due)
+        return 0;
+    return imodMoney::AddBookingCharges(c.price, Global::TaxAtRate(c.price, c.rate), c.account,
+                                        c.taxCode, QStringLiteral("Bookings AS B"), where,
+                                        QStringLiteral("B.BookingID"));
+}
+
 int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId)
 {
     try {

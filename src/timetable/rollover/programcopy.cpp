@@ -200,34 +200,64 @@ NewProgram CreateProgram(qint32 sourceProgramId, const Entries &e)
 int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStudents,
                 bool copyWaiting)
 {
-    auto source = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT * FROM Classes WHERE ProgramID=%1;").arg(sourceProgramId));
-    auto target =
-        irecObjectCode::OpenRecordset(QStringLiteral("SELECT * FROM Classes WHERE ClassID = 0;"));
-    int copied = 0;
-    for (; !source->eof(); source->moveNext()) {
-        target->addNew();
-        for (int i = 1; i < source->fieldCount(); ++i)
-            target->setValue(i, source->value(i));
-        target->setValue(QStringLiteral("ProgramID"), program.programId);
-        target->setValue(QStringLiteral("StartDate"), program.startDate);
-        target->setValue(QStringLiteral("EndDate"), program.endDate);
-        const bool byAttendance =
-            vb::CStr(vb::Nz(source->value(QStringLiteral("AttendChargeOn")))).toUpper() ==
-            QLatin1String("ATTENDANCE");
-        target->setValue(QStringLiteral("Cost"),
-                         QVariant::fromValue(byAttendance ? program.perSession : program.cost));
-        target->setValue(QStringLiteral("Notes"), QStringLiteral(""));
-        target->update();
+    jet::Connection &db = Global::DbConnection();
+    auto keys = [&db](qint32 programId) {
+        QList<qint32> ids;
+        jet::Recordset rs(
+            db,
+            Global::AdaptSql(
+                QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID=%1 ORDER BY ClassID;")
+                    .arg(programId)));
+        for (; !rs.eof(); rs.moveNext())
+            ids << vb::CLng(rs.value(0));
+        return ids;
+    };
 
-        const qint32 oldClassId = vb::CLng(source->value(0));
-        const qint32 newClassId = vb::CLng(target->value(0));
-        imodClasses::CopyClassInstructors(oldClassId, newClassId);
-        if (copyStudents)
-            imodClasses::CopyClassBookings(oldClassId, newClassId, copyWaiting);
-        ++copied;
+    // Every class in one statement, in the order of their keys: every column as it is but
+    // the program, the dates, the cost and the notes.
+    QStringList names, values;
+    {
+        jet::Recordset columns(
+            db, Global::AdaptSql(QStringLiteral("SELECT * FROM Classes WHERE ClassID = 0;")));
+        for (int i = 1; i < columns.fieldCount(); ++i) {
+            const QString name = columns.fieldName(i);
+            const QString column = QLatin1Char('[') + name + QLatin1Char(']');
+            names << column;
+            if (name.compare(QLatin1String("ProgramID"), Qt::CaseInsensitive) == 0)
+                values << Global::SqlNumber(program.programId);
+            else if (name.compare(QLatin1String("StartDate"), Qt::CaseInsensitive) == 0)
+                values << Global::SqlDate(program.startDate);
+            else if (name.compare(QLatin1String("EndDate"), Qt::CaseInsensitive) == 0)
+                values << Global::SqlDate(program.endDate);
+            else if (name.compare(QLatin1String("Cost"), Qt::CaseInsensitive) == 0)
+                values << QStringLiteral(
+                              "IIf(UCase(Nz(AttendChargeOn, '')) = 'ATTENDANCE', %1, %2)")
+                              .arg(Global::SqlNumber(program.perSession),
+                                   Global::SqlNumber(program.cost));
+            else if (name.compare(QLatin1String("Notes"), Qt::CaseInsensitive) == 0)
+                values << QStringLiteral("''");
+            else
+                values << column;
+        }
     }
-    return copied;
+    db.execute(Global::AdaptSql(
+        QStringLiteral("INSERT INTO Classes (") + names.join(QStringLiteral(", ")) +
+        QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) +
+        QStringLiteral(" FROM Classes WHERE ProgramID=%1 ORDER BY ClassID;").arg(sourceProgramId)));
+
+    // The new program is new: its classes are the copies, in the order of the sources.
+    const QList<qint32> sources = keys(sourceProgramId);
+    const QList<qint32> copies = keys(program.programId);
+    if (sources.size() != copies.size())
+        throw vb::Error(
+            vb::err::ApplicationDefined,
+            QStringLiteral("The classes of the program changed while they were copied"));
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        imodClasses::CopyClassInstructors(sources[i], copies[i]);
+        if (copyStudents)
+            imodClasses::CopyClassBookings(sources[i], copies[i], copyWaiting);
+    }
+    return int(copies.size());
 }
 
 } // namespace programcopy
