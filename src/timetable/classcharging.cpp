@@ -6,10 +6,12 @@
 #include "core/daypatterns.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "money/imodmoney.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vb/convert.h"
@@ -139,28 +141,33 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
                 throw vb::Error(vb::err::DivisionByZero);
             return value / vb::Currency(sessions);
         };
-        QSet<qint32> students; // told once the re-charge is committed
-        // One charge row of the whole-enrolment change for each enrolled booking.
+        // Each kind of charge is one statement over the class's enrolled bookings (and
+        // their sessions), in the order the bookings and sessions were written.
+        const QString enrolled =
+            QStringLiteral("B.ClassID = %1 AND (B.Status = 'Confirmed' OR B.Status = 'Tentative')")
+                .arg(classId);
         auto chargeEnrolments = [&](vb::Currency charge) {
-            auto rs = irecObjectCode::OpenRecordset(enrolledBookings(classId));
-            for (; !rs->eof(); rs->moveNext()) {
-                students.insert(vb::CLng(rs->value(QStringLiteral("StudentID"))));
-                if (!imodMoney::AddCharge(QStringLiteral("C"), charge, tax(charge, rate), account,
-                                          vb::CLng(rs->value(QStringLiteral("BookingID"))),
-                                          vb::CLng(rs->value(QStringLiteral("StudentID"))), 0,
-                                          taxCode, QString()))
-                    chargeNotWritten();
-            }
+            imodMoney::AddBookingCharges(charge, tax(charge, rate), account, taxCode,
+                                         QStringLiteral("Bookings AS B"), enrolled,
+                                         QStringLiteral("B.BookingID"));
         };
         auto chargeSessions = [&](vb::Currency charge, bool attended) {
-            auto rs = irecObjectCode::OpenRecordset(enrolledBookings(classId));
-            for (; !rs->eof(); rs->moveNext()) {
-                const qint32 studentId = vb::CLng(rs->value(QStringLiteral("StudentID")));
-                students.insert(studentId);
-                ChargeBookingAttendance(vb::CLng(rs->value(QStringLiteral("BookingID"))), classId,
-                                        charge, QStringLiteral("Attended"), attended, rate, account,
-                                        studentId, taxCode);
-            }
+            imodMoney::AddBookingCharges(
+                charge, tax(charge, rate), account, taxCode,
+                QStringLiteral("Bookings AS B INNER JOIN Attend AS A ON A.BKID = B.BookingID"),
+                enrolled + (attended ? QStringLiteral(" AND (A.Status = 'Attended')")
+                                     : QStringLiteral(" AND (NOT (A.Status = 'Attended'))")),
+                QStringLiteral("B.BookingID, A.Session, A.AttendanceID"),
+                QStringLiteral("A.AttendanceID"));
+        };
+        QSet<qint32> students; // told once the re-charge is committed
+        auto readStudents = [&] {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral("SELECT B.StudentID FROM Bookings "
+                                                              "AS B WHERE ") +
+                                               enrolled + QLatin1Char(';')));
+            for (; !rs.eof(); rs.moveNext())
+                students.insert(vb::CLng(vb::Nz(rs.value(0), 0)));
         };
 
         Global::DbTransaction transaction;
@@ -176,6 +183,9 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
             // enrolment: it is credited the change of that price as well.
             chargeSessions(-dividedBySessions(enrolmentCharge), false);
         }
+        if (mode == QLatin1String("enrolment") || mode == QLatin1String("attendance") ||
+            mode == QLatin1String("enrolment (discount absence)"))
+            readStudents();
         transaction.commit();
         for (const qint32 studentId : students)
             core::BookingChanges::tell(classId, studentId);
@@ -192,21 +202,28 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
 {
     try {
         Global::DbTransaction transaction;
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral(
-                "SELECT ClassID, [Cost] FROM Classes WHERE ProgramID=%1 AND (Cost <> %2);")
-                .arg(programId)
-                .arg(Global::SqlNumber(newCost)));
-        for (; !rs->eof(); rs->moveNext()) {
-            const qint32 classId = vb::CLng(rs->value(0));
+        QList<std::pair<qint32, vb::Currency>> changed;
+        {
+            auto rs = irecObjectCode::OpenRecordset(
+                QStringLiteral(
+                    "SELECT ClassID, [Cost] FROM Classes WHERE ProgramID=%1 AND (Cost <> %2);")
+                    .arg(programId)
+                    .arg(Global::SqlNumber(newCost)));
+            for (; !rs->eof(); rs->moveNext())
+                changed.append({vb::CLng(rs->value(0)), vb::CCur(rs->value(1))});
+        }
+        for (const auto &[classId, cost] : std::as_const(changed)) {
             if (GetClassEnrolledCount(classId) >= 1 &&
-                ChargeStudentsInClass(classId, newCost - vb::CCur(rs->value(1)), perSession) != 1)
+                ChargeStudentsInClass(classId, newCost - cost, perSession) != 1)
                 throw vb::Error(vb::err::ApplicationDefined,
                                 QStringLiteral("The students of a class could not be charged; no "
                                                "price was changed"));
-            rs->setValue(1, QVariant::fromValue(newCost));
-            rs->update();
         }
+        // Every price in one statement, once each class's students are charged the change.
+        Global::DbConnection().execute(Global::AdaptSql(
+            QStringLiteral("UPDATE Classes SET [Cost] = %2 WHERE ProgramID=%1 AND (Cost <> %2);")
+                .arg(programId)
+                .arg(Global::SqlNumber(newCost))));
         transaction.commit();
         return 1;
     } catch (...) {

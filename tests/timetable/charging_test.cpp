@@ -5,7 +5,11 @@
 #include "platform/vb/convert.h"
 #include "timetable/classes.h"
 
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
+#include "core/lookups.h"
+#include "money/imodmoney.h"
+#include "timetable/programs.h"
 
 using namespace imodClasses;
 
@@ -179,14 +183,14 @@ TEST_F(ClassCharging, AResetWhoseChargesFailChangesNoPrice)
     makeClass(QStringLiteral("Enrolment"));
     const qint32 empty = addClass(program, QStringLiteral("Level 2"));
     block(QStringLiteral("Payments"), QStringLiteral("INSERT"));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         script->answer(ui::vbOK);
     EXPECT_EQ(ResetProgramClassPrices(program, money(150), 0), 0);
     QStringList titles;
     for (const auto &box : script->shown())
         titles << box.title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Error in Adding Charge"),
-                                   QStringLiteral("Charge Students in Class Error"),
+    // The charges are one statement: its failure is told by the class's box.
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Charge Students in Class Error"),
                                    QStringLiteral("Price Reset Error")}));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE Cost = 150")), 0);
     EXPECT_EQ(
@@ -216,4 +220,88 @@ TEST_F(ClassCharging, PriceLookups)
     EXPECT_EQ(GetClassSessionCharge(twice), money(10)); // 200 over 2 days x 10 weeks
     EXPECT_EQ(GetClassSessionCharge(other), money(80)); // no run day: divided by 1
     EXPECT_EQ(GetClassSessionCharge(oneOff), money(0)); // program 0 has no row
+}
+
+// A re-charge writes one statement per kind of charge in place of one per booking or
+// session: for every charge mode it gives the same ledger rows, keys included, as the
+// re-charge one row at a time through AddCharge did (each way in a transaction rolled
+// back afterwards, so that both begin from the same file).
+TEST_F(ClassCharging, RechargesTheSameRowsAsOneRowAtATime)
+{
+    const QStringList modes = {"Enrolment", "Attendance", "Enrolment (Discount Absence)"};
+    for (const QString &mode : modes) {
+        SCOPED_TRACE(mode.toStdString());
+        bookings.clear();
+        makeClass(mode, QStringLiteral("Tue/Thu"));
+        exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID IN (SELECT "
+                            "StudentID FROM Bookings WHERE BookingID = %1)")
+                 .arg(bookings[1]));
+        // Sessions written out of their order, one without a status.
+        for (const qint32 b : {bookings[0], bookings[3], bookings[4]})
+            for (const auto &[session, status] :
+                 {std::pair{3, "Attended"}, {1, "Absent"}, {2, "Attended"}, {4, ""}})
+                addAttend(b, session, QString::fromLatin1(status));
+        exec(QStringLiteral("UPDATE Attend SET Status = Null WHERE Status = ''"));
+
+        auto ledger = [] {
+            QStringList out;
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT * FROM Payments ORDER BY PaymentID"));
+            for (; !rs.eof(); rs.moveNext()) {
+                QStringList cells;
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    if (rs.fieldName(i) != "Time")
+                        cells << (rs.value(i).isNull() ? QStringLiteral("<Null>")
+                                                       : rs.value(i).toString());
+                out << cells.join(QLatin1Char('|'));
+            }
+            return out;
+        };
+        const vb::Currency change = money(12.5);
+        const double rate = imodPrograms::GetProgramGstRate(program);
+        const int sessions = GetClassSessionCount(classId);
+        QStringList oneAtATime, setWise;
+        {
+            Global::DbTransaction undone;
+            auto enrolled = [&](auto each) {
+                jet::Recordset rs(Global::DbConnection(),
+                                  QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ClassID=%1 "
+                                                 "AND (Status='Confirmed' OR Status='Tentative');")
+                                      .arg(classId));
+                for (; !rs.eof(); rs.moveNext())
+                    each(rs.value(QStringLiteral("BookingID")).toInt(),
+                         rs.value(QStringLiteral("StudentID")).toInt());
+            };
+            auto chargeEnrolments = [&](vb::Currency c) {
+                enrolled([&](qint32 b, qint32 s) {
+                    ASSERT_TRUE(imodMoney::AddCharge("C", c, Global::TaxAtRate(c, rate), "4-1000",
+                                                     b, s, 0, "GST", QString()));
+                });
+            };
+            auto chargeSessions = [&](vb::Currency c, bool attended) {
+                enrolled([&](qint32 b, qint32 s) {
+                    ChargeBookingAttendance(b, classId, c, "Attended", attended, rate, "4-1000", s,
+                                            "GST");
+                });
+            };
+            if (mode == "Enrolment") {
+                chargeEnrolments(change);
+            } else if (mode == "Attendance") {
+                chargeSessions(change / vb::Currency(sessions), true);
+            } else {
+                chargeEnrolments(change);
+                chargeSessions(-(change / vb::Currency(sessions)), false);
+            }
+            oneAtATime = ledger();
+        }
+        {
+            Global::DbTransaction undone;
+            ASSERT_EQ(ChargeStudentsInClass(classId, change, 0), 1);
+            setWise = ledger();
+        }
+        EXPECT_GE(oneAtATime.size(), 4);
+        EXPECT_EQ(setWise.join(QLatin1Char('\n')).toStdString(),
+                  oneAtATime.join(QLatin1Char('\n')).toStdString());
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
 }
