@@ -173,8 +173,18 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
 }
 
 qint64 AddBookingCharges(vb::Currency chargeAmount, vb::Currency chargeTax,
-                         const QString &revenueAccount, const QString &taxCode, const QString &from,
-                         const QString &where, const QString &orderBy, const QString &attendanceId)
+                         const QString &revenueAccount, const QString &taxCode,
+                         const QString &from, const QString &where, const QString &orderBy,
+                         const QString &attendanceId)
+{
+    return AddBookingChargesOf(Global::SqlNumber(chargeAmount), Global::SqlNumber(chargeTax),
+                               revenueAccount, taxCode, from, where, orderBy, attendanceId);
+}
+
+qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax,
+                           const QString &revenueAccount, const QString &taxCode,
+                           const QString &from, const QString &where, const QString &orderBy,
+                           const QString &attendanceId)
 {
     using Global::SqlDate;
     using Global::SqlNumber;
@@ -198,8 +208,8 @@ qint64 AddBookingCharges(vb::Currency chargeAmount, vb::Currency chargeTax,
         QStringLiteral(", ") + SqlText(revenueAccount) + QStringLiteral(", ") + zero +
         QStringLiteral(", ") + zero + QStringLiteral(", '', ") + zero + QStringLiteral(", ") +
         Global::SqlValue(tax) + QStringLiteral(", Nz(B.StudentID, 0), ") + attendanceId +
-        QStringLiteral(", ") + SqlNumber(chargeAmount) + QStringLiteral(", ") +
-        SqlNumber(chargeTax) + QStringLiteral(", 0, 0 FROM ") + from + QStringLiteral(" WHERE ") +
+        QStringLiteral(", ") + chargeAmount + QStringLiteral(", ") + chargeTax +
+        QStringLiteral(", 0, 0 FROM ") + from + QStringLiteral(" WHERE ") +
         where + QStringLiteral(" ORDER BY ") + orderBy + QLatin1Char(';');
     return Global::DbConnection().execute(Global::AdaptSql(sql));
 }

@@ -104,9 +104,15 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
 // are written in the order of `orderBy`. The student is the booking's, received from
 // the student's name. Gives the number of rows; failures reach the caller.
 qint64 AddBookingCharges(vb::Currency chargeAmount, vb::Currency chargeTax,
-                         const QString &revenueAccount, const QString &taxCode, const QString &from,
-                         const QString &where, const QString &orderBy,
+                         const QString &revenueAccount, const QString &taxCode,
+                         const QString &from, const QString &where, const QString &orderBy,
                          const QString &attendanceId = QStringLiteral("0"));
+// The same with the amount and the tax of each row given as Jet expressions over the
+// selection's columns.
+qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax,
+                           const QString &revenueAccount, const QString &taxCode,
+                           const QString &from, const QString &where, const QString &orderBy,
+                           const QString &attendanceId = QStringLiteral("0"));
 
 // Adds the amount to the row's ChargeAmount (a negative amount lowers it); a
 // caller that means "set" passes the difference. A missing row changes nothing.

@@ -120,9 +120,9 @@ void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting)
             .arg(Global::SqlNumber(vb::Currency()))));
     const QString copies =
         QStringLiteral("B.ClassID = %1 AND B.BookingID > %2").arg(toClassId).arg(last);
-    imodEnrolments::ChargeBookings(toClassId, programId,
-                                   copies + QStringLiteral(" AND ([Status] = 'Confirmed' OR "
-                                                           "[Status] = 'Tentative')"));
+    imodEnrolments::ChargeBookings(programId,
+                                   copies + QStringLiteral(" AND (B.Status = 'Confirmed' OR "
+                                                           "B.Status = 'Tentative')"));
     QList<qint32> students; // told once the copy is committed
     {
         jet::Recordset rs(db, Global::AdaptSql(QStringLiteral("SELECT B.StudentID FROM Bookings "
