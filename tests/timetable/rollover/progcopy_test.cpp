@@ -620,6 +620,10 @@ TEST_F(ProgCopyTest, CopiesTheSameRowsAsOneRowAtATime)
 {
     exec(QStringLiteral("UPDATE Programs SET TaxCode = 'GST' WHERE ProgramID = %1").arg(source));
     const qint32 full = addClass(source, QStringLiteral("Level 1"));
+    // A class of another term between the source's classes, with its own students.
+    const qint32 between = addClass(addProgram(QStringLiteral("Other")));
+    addBooking(between, addStudent(QStringLiteral("Not"), QStringLiteral("Copied")));
+    linkInstructor(between, addInstructor(QStringLiteral("Cy"), QStringLiteral("Doe")));
     const qint32 attendance = addClass(source, QStringLiteral("Level 2"), QStringLiteral("Tue/Thu"),
                                        17, 0, vb::Currency(10), 8, 1, QStringLiteral("ATTENDANCE"));
     const qint32 plan = addClass(source, QStringLiteral("Level 3"), QStringLiteral("Friday"), 9, 0,
