@@ -8,6 +8,7 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/lookups.h"
+#include "core/sqlquote.h"
 #include "money/imodmoney.h"
 #include "timetable/programs.h"
 
@@ -222,31 +223,118 @@ TEST_F(ClassCharging, PriceLookups)
     EXPECT_EQ(GetClassSessionCharge(oneOff), money(0)); // program 0 has no row
 }
 
+namespace {
+
+// The re-charge as it was made before, one ledger row at a time through AddCharge: the
+// rows the set-wise re-charge must give.
+void rechargeRowByRow(qint32 classId, vb::Currency amount, int perSession)
+{
+    const qint32 programId = GetClassProgramId(classId);
+    const double rate = imodPrograms::GetProgramGstRate(programId);
+    const QString account = imodPrograms::GetProgramRevenueAccount(programId);
+    const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
+    const QString mode = GetClassChargeMode(classId).toLower();
+    const int sessions = GetClassSessionCount(classId);
+    auto enrolled = [&](auto each) {
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ClassID=%1 AND "
+                                         "(Status='Confirmed' OR Status='Tentative');")
+                              .arg(classId));
+        for (; !rs.eof(); rs.moveNext())
+            each(rs.value(QStringLiteral("BookingID")).toInt(),
+                 rs.value(QStringLiteral("StudentID")).toInt());
+    };
+    auto chargeEnrolments = [&](vb::Currency c) {
+        enrolled([&](qint32 b, qint32 s) {
+            ASSERT_TRUE(imodMoney::AddCharge("C", c, Global::TaxAtRate(c, rate), account, b, s, 0,
+                                             taxCode, QString()));
+        });
+    };
+    auto chargeSessions = [&](vb::Currency c, bool attended) {
+        enrolled([&](qint32 b, qint32 s) {
+            ChargeBookingAttendance(b, classId, c, "Attended", attended, rate, account, s,
+                                    taxCode);
+        });
+    };
+    const vb::Currency enrolment = perSession == 1 ? amount * vb::Currency(sessions) : amount;
+    if (mode == "enrolment") {
+        chargeEnrolments(enrolment);
+    } else if (mode == "attendance") {
+        chargeSessions(perSession != 0 ? amount : amount / vb::Currency(sessions), true);
+    } else if (mode == "enrolment (discount absence)") {
+        chargeEnrolments(enrolment);
+        chargeSessions(-(enrolment / vb::Currency(sessions)), false);
+    }
+}
+
+void resetRowByRow(qint32 programId, vb::Currency newCost, int perSession)
+{
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT ClassID, [Cost] FROM Classes WHERE ProgramID=%1 AND "
+                                     "(Cost <> %2);")
+                          .arg(programId)
+                          .arg(Global::SqlNumber(newCost)));
+    for (; !rs.eof(); rs.moveNext()) {
+        const qint32 classId = rs.value(0).toInt();
+        if (GetClassEnrolledCount(classId) >= 1)
+            rechargeRowByRow(classId, newCost - vb::CCur(rs.value(1)), perSession);
+        rs.setValue(1, QVariant::fromValue(newCost));
+        rs.update();
+    }
+}
+
+} // namespace
+
 // A re-charge writes one statement per kind of charge in place of one per booking or
-// session: for every charge mode it gives the same ledger rows, keys included, as the
+// session, and re-pricing a program reads its classes once: for every charge mode, a
+// class alone or a whole program, they give the same rows, keys included, as the
 // re-charge one row at a time through AddCharge did (each way in a transaction rolled
 // back afterwards, so that both begin from the same file).
 TEST_F(ClassCharging, RechargesTheSameRowsAsOneRowAtATime)
 {
-    const QStringList modes = {"Enrolment", "Attendance", "Enrolment (Discount Absence)"};
-    for (const QString &mode : modes) {
-        SCOPED_TRACE(mode.toStdString());
-        bookings.clear();
-        makeClass(mode, QStringLiteral("Tue/Thu"));
-        exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID IN (SELECT "
-                            "StudentID FROM Bookings WHERE BookingID = %1)")
-                 .arg(bookings[1]));
-        // Sessions written out of their order, one without a status.
-        for (const qint32 b : {bookings[0], bookings[3], bookings[4]})
-            for (const auto &[session, status] :
+    program = addProgram(QStringLiteral("Term 1"));
+    const struct
+    {
+        const char *mode;
+        const char *day;
+        double cost;
+        bool enrolled;
+    } classes[] = {
+        {"Enrolment", "Monday", 100, true},
+        {"Attendance", "Tue/Thu", 90, true},
+        {"Enrolment (Discount Absence)", "Tue/Thu", 80, true},
+        {"Payment Plan", "Friday", 70, true},
+        {"Enrolment", "Friday", 150, true}, // already at the new price
+        {"Attendance", "Monday", 60, false},
+    };
+    QList<qint32> ids;
+    int n = 0;
+    for (const auto &c : classes) {
+        ids << addClass(program, QStringLiteral("Level %1").arg(++n), QString::fromLatin1(c.day),
+                        16, 30, vb::Currency(c.cost), 10, 0, QString::fromLatin1(c.mode));
+        for (const char *status : {"Confirmed", "Waiting", "Tentative", "Cancelled"}) {
+            if (!c.enrolled && QByteArray(status) != "Waiting")
+                continue;
+            const qint32 b = addBooking(ids.last(), addStudent(QStringLiteral("Kid %1").arg(n),
+                                                               QString::fromLatin1(status)),
+                                        QString::fromLatin1(status));
+            // Sessions written out of their order, one without a status.
+            for (const auto &[session, attend] :
                  {std::pair{3, "Attended"}, {1, "Absent"}, {2, "Attended"}, {4, ""}})
-                addAttend(b, session, QString::fromLatin1(status));
-        exec(QStringLiteral("UPDATE Attend SET Status = Null WHERE Status = ''"));
+                addAttend(b, session, QString::fromLatin1(attend));
+        }
+    }
+    exec(QStringLiteral("UPDATE Attend SET Status = Null WHERE Status = ''"));
+    exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID IN (SELECT "
+                        "StudentID FROM Bookings WHERE ClassID = %1)")
+             .arg(ids[0]));
 
-        auto ledger = [] {
-            QStringList out;
-            jet::Recordset rs(Global::DbConnection(),
-                              QStringLiteral("SELECT * FROM Payments ORDER BY PaymentID"));
+    // Every row of the ledger but the moment it was written, and every class's price.
+    auto rows = [] {
+        QStringList out;
+        for (const char *sql : {"SELECT * FROM Payments ORDER BY PaymentID",
+                                "SELECT ClassID, Cost FROM Classes ORDER BY ClassID"}) {
+            jet::Recordset rs(Global::DbConnection(), QString::fromLatin1(sql));
             for (; !rs.eof(); rs.moveNext()) {
                 QStringList cells;
                 for (int i = 0; i < rs.fieldCount(); ++i)
@@ -255,53 +343,41 @@ TEST_F(ClassCharging, RechargesTheSameRowsAsOneRowAtATime)
                                                        : rs.value(i).toString());
                 out << cells.join(QLatin1Char('|'));
             }
-            return out;
-        };
-        const vb::Currency change = money(12.5);
-        const double rate = imodPrograms::GetProgramGstRate(program);
-        const int sessions = GetClassSessionCount(classId);
-        QStringList oneAtATime, setWise;
-        {
-            Global::DbTransaction undone;
-            auto enrolled = [&](auto each) {
-                jet::Recordset rs(Global::DbConnection(),
-                                  QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ClassID=%1 "
-                                                 "AND (Status='Confirmed' OR Status='Tentative');")
-                                      .arg(classId));
-                for (; !rs.eof(); rs.moveNext())
-                    each(rs.value(QStringLiteral("BookingID")).toInt(),
-                         rs.value(QStringLiteral("StudentID")).toInt());
-            };
-            auto chargeEnrolments = [&](vb::Currency c) {
-                enrolled([&](qint32 b, qint32 s) {
-                    ASSERT_TRUE(imodMoney::AddCharge("C", c, Global::TaxAtRate(c, rate), "4-1000",
-                                                     b, s, 0, "GST", QString()));
-                });
-            };
-            auto chargeSessions = [&](vb::Currency c, bool attended) {
-                enrolled([&](qint32 b, qint32 s) {
-                    ChargeBookingAttendance(b, classId, c, "Attended", attended, rate, "4-1000", s,
-                                            "GST");
-                });
-            };
-            if (mode == "Enrolment") {
-                chargeEnrolments(change);
-            } else if (mode == "Attendance") {
-                chargeSessions(change / vb::Currency(sessions), true);
-            } else {
-                chargeEnrolments(change);
-                chargeSessions(-(change / vb::Currency(sessions)), false);
+        }
+        return out;
+    };
+    const vb::Currency newCost = money(150);
+    for (const int perSession : {0, 1}) {
+        for (const bool wholeProgram : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("per session %1, whole program %2")
+                             .arg(perSession)
+                             .arg(wholeProgram)
+                             .toStdString());
+            QStringList oneAtATime, setWise;
+            {
+                Global::DbTransaction undone;
+                if (wholeProgram) {
+                    resetRowByRow(program, newCost, perSession);
+                } else {
+                    for (int i = 0; i < ids.size(); ++i)
+                        rechargeRowByRow(ids[i], money(12.5 + i), perSession);
+                }
+                oneAtATime = rows();
             }
-            oneAtATime = ledger();
+            {
+                Global::DbTransaction undone;
+                if (wholeProgram) {
+                    EXPECT_EQ(ResetProgramClassPrices(program, newCost, perSession), 1);
+                } else {
+                    for (int i = 0; i < ids.size(); ++i)
+                        EXPECT_EQ(ChargeStudentsInClass(ids[i], money(12.5 + i), perSession), 1);
+                }
+                setWise = rows();
+            }
+            EXPECT_GE(oneAtATime.size(), 16); // 6 classes, 10 or more ledger rows
+            EXPECT_EQ(setWise.join(QLatin1Char('\n')).toStdString(),
+                      oneAtATime.join(QLatin1Char('\n')).toStdString());
         }
-        {
-            Global::DbTransaction undone;
-            ASSERT_EQ(ChargeStudentsInClass(classId, change, 0), 1);
-            setWise = ledger();
-        }
-        EXPECT_GE(oneAtATime.size(), 4);
-        EXPECT_EQ(setWise.join(QLatin1Char('\n')).toStdString(),
-                  oneAtATime.join(QLatin1Char('\n')).toStdString());
     }
     EXPECT_TRUE(script->shown().isEmpty());
 }
