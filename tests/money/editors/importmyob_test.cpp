@@ -515,6 +515,29 @@ TEST_F(ImportFiles, AStoppedAccountsImportRemovesItsPlaceholders)
     EXPECT_EQ(count("SELECT * FROM Accounts WHERE AccountNo = '5-10001'"), 1);
 }
 
+// A removal of the header accounts that fails ends the import with the database's words;
+// the accounts written stay, and the next import that completes removes the headers left.
+TEST_F(ImportFiles, AFailedRemovalOfHeadersIsToldAndDoneByTheNextImport)
+{
+    block(QStringLiteral("Accounts"), QStringLiteral("DELETE"));
+    const QStringList boxes =
+        start(AccHeader + "1-5000,Head,Income,GST,H\r\n4-5100,Gym,Income,GST,\r\n", QByteArray(), 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Something went wrong: An unexpected error occurred (") &&
+                boxes[0].contains("The Import Accounts process will be aborted.") &&
+                boxes[0].endsWith("Records saved before this error: 2."))
+        << boxes[0].toStdString();
+    EXPECT_NE(window(), nullptr);
+    EXPECT_EQ(newAccounts(),
+              QStringList({"1-5000|Head|NNN|GST|0", "4-5100|Gym|Income|GST|0"}));
+
+    runSqlite("DROP TRIGGER BlockAccountsDELETE;");
+    EXPECT_EQ(start(AccHeader + "4-5200,Pool,Income,GST,\r\n", QByteArray(), 1),
+              QStringList{"Yay!: Import Accounts was completed successfully."});
+    EXPECT_EQ(newAccounts(),
+              QStringList({"4-5100|Gym|Income|GST|0", "4-5200|Pool|Income|GST|0"}));
+}
+
 // A file of the older code page and one of UTF-8 give the same name.
 TEST_F(ImportFiles, FilesOfEitherEncoding)
 {
