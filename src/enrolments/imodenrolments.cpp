@@ -7,9 +7,13 @@
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
+#include "enrolments/attendance.h"
 #include "money/imodmoney.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/forms.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
@@ -328,6 +332,72 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
     } catch (...) {
         showChargeStudentError();
         return 0;
+    }
+}
+
+namespace {
+
+// The open windows of the name that show the record.
+QList<ui::Form *> openRecords(const QString &window, qint32 id)
+{
+    QList<ui::Form *> found;
+    const QString key = QString::number(id);
+    for (ui::Form *f : ui::Forms::all())
+        if (f->name() == window && f->recordId().trimmed() == key)
+            found << f;
+    return found;
+}
+
+} // namespace
+
+bool RefreshClassWindow(qint32 classId, int catchUp, int waitList)
+{
+    try {
+        for (ui::Form *view : openRecords(QStringLiteral("frmViewClass"), classId)) {
+            if (waitList != 0) {
+                ui::callByName(view, QStringLiteral("Load_Waitlist"));
+            } else if (catchUp == 0) {
+                ui::callByName(view, QStringLiteral("Load_Students"));
+                ui::callByName(view, QStringLiteral("Load_Assessment_Grid"));
+                // The attendance grid is read when its tab is first shown; until then
+                // there is nothing to read again.
+                auto *grid = view->findChild<ui::FlexGrid *>(QStringLiteral("agrd"));
+                if (grid && grid->property("Tag").toString() == QLatin1String("Loaded")) {
+                    const auto *showAll = view->findChild<QWidget *>(QStringLiteral("Check2"));
+                    LoadAttendanceGrid(vb::CLng(view->recordId()), grid, view,
+                                       showAll && showAll->property("checked").toBool() ? 1 : 0,
+                                       -1);
+                }
+            } else {
+                ui::callByName(view, QStringLiteral("Load_CatchUp_Students"));
+            }
+        }
+        return true;
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(
+            QStringLiteral("An error occurred when refreshing class details (Err#%1 - %2)")
+                .arg(e.number)
+                .arg(e.description),
+            ui::vbExclamation, QStringLiteral("Charge Student Error"));
+        return false;
+    }
+}
+
+bool RefreshStudentWindow(qint32 studentId)
+{
+    try {
+        for (ui::Form *record : openRecords(QStringLiteral("frmStudentDetails"), studentId))
+            ui::callByName(record, QStringLiteral("Load_LTS_History"));
+        return true;
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(
+            QStringLiteral("An error occurred when refreshing student class history (Err#%1 - %2)")
+                .arg(e.number)
+                .arg(e.description),
+            ui::vbExclamation, QStringLiteral("Refresh Error"));
+        return false;
     }
 }
 

@@ -166,7 +166,6 @@ frmImportMYOB::frmImportMYOB()
     cmdAccFind = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("cmdAccFind"), this);
     cmdTaxFind = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("cmdTaxFind"), this);
     Command1 = ui::namedButton(QStringLiteral("Start"), QStringLiteral("Command1"), this);
-    Command1->setDefault(true);
     Command3 = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("Command3"), this);
 
     auto *fields = new QGridLayout;
@@ -194,6 +193,8 @@ frmImportMYOB::frmImportMYOB()
     layout->addLayout(text, 1);
     resize(520, 260);
 
+    setDefaultButton(Command1);
+    setCancelButton(Command3);
     connect(cmdAccFind, &QPushButton::clicked, this, &frmImportMYOB::cmdAccFind_Click);
     connect(cmdTaxFind, &QPushButton::clicked, this, &frmImportMYOB::cmdTaxFind_Click);
     connect(Command1, &QPushButton::clicked, this, &frmImportMYOB::Command1_Click);
