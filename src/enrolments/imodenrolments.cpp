@@ -16,6 +16,7 @@
 #include "platform/ui/forms.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
@@ -242,6 +243,46 @@ int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 pro
         showChargeStudentError();
         return 0;
     }
+}
+
+qint64 ChargeBookings(qint32 programId, const QString &where)
+{
+    const QString from = QStringLiteral("Bookings AS B INNER JOIN Classes AS C ON B.ClassID = "
+                                        "C.ClassID");
+    // The up-front price of the class (imodClasses::GetClassPrice), and whether its charge
+    // mode charges it (upFrontChargeOf: the exact texts, as a comparison in C++ makes).
+    const QString price = QStringLiteral("IIf(Nz(C.ChargePerSession, 0) <> 0, 0, C.Cost)");
+    auto is = [](const QString &text) {
+        return QStringLiteral("(Len(Nz(C.AttendChargeOn, '')) = %1 AND InStr(1, "
+                              "Nz(C.AttendChargeOn, ''), %2, 0) = 1)")
+            .arg(text.size())
+            .arg(Global::SqlText(text));
+    };
+    const QString charged = QStringLiteral("(") + where + QStringLiteral(") AND NOT ") +
+                            is(QStringLiteral("Payment Plan")) + QStringLiteral(" AND NOT ") +
+                            is(QStringLiteral("Attendance"));
+    const double rate = imodPrograms::GetProgramGstRate(programId);
+    // The tax of each price, worked out as for one booking.
+    QString tax = Global::SqlNumber(vb::Currency());
+    {
+        auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT DISTINCT ") + price +
+                                                QStringLiteral(" FROM ") + from +
+                                                QStringLiteral(" WHERE ") + charged +
+                                                QLatin1Char(';'));
+        for (; !rs->eof(); rs->moveNext()) {
+            if (rs->value(0).isNull())
+                throw vb::Error(vb::err::InvalidUseOfNull);
+            const vb::Currency amount = vb::CCur(rs->value(0));
+            tax = QStringLiteral("IIf(") + price + QStringLiteral(" = ") +
+                  Global::SqlNumber(amount) + QStringLiteral(", ") +
+                  Global::SqlNumber(Global::TaxAtRate(amount, rate)) + QStringLiteral(", ") + tax +
+                  QLatin1Char(')');
+        }
+    }
+    return imodMoney::AddBookingChargesOf(price, tax,
+                                          imodPrograms::GetProgramRevenueAccount(programId),
+                                          imodPrograms::GetProgramTaxCode(programId), from,
+                                          charged, QStringLiteral("B.BookingID"));
 }
 
 int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId)

@@ -138,6 +138,13 @@ int GetProgramWeek(qint32 programId, const QDateTime &date);
 // its BookingID as its item data. Gives the number of lines.
 int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list);
 
+// Charges each booking that `where` chooses (a condition on the bookings as B and their
+// classes as C, all of the program) as ChargeBooking charges one: its class's up-front
+// price with the program's ledger settings, none in a class charged per attendance or
+// by payment plan. One statement, in the order of the bookings' keys. Gives the number
+// of charges; failures reach the caller.
+qint64 ChargeBookings(qint32 programId, const QString &where);
+
 // Charges a new booking the class's up-front price, with the program's tax,
 // revenue account and tax code, unless the class is charged by attendance or by
 // payment plan. Asks nothing and opens no transaction: it is part of the

@@ -110,7 +110,7 @@ bool reportImport(const imodMoney::ImportResult &result, const QString &process,
 enum class Ran {
     Completed,    // its boxes shown
     NotCompleted, // refused or aborted, its boxes shown
-    Stopped,      // the window was closed meanwhile: nothing to tell
+    Stopped,      // the window was closed meanwhile: told, nothing more runs
 };
 
 using Import = imodMoney::ImportResult (*)(const QString &, const imodMoney::ImportProgress &);
@@ -136,8 +136,15 @@ Ran runImport(const ui::LongAction &action, Import import, const QString &path,
             return !action.stopRequested();
         });
     }
-    if (result.outcome == imodMoney::ImportOutcome::Stopped)
+    if (result.outcome == imodMoney::ImportOutcome::Stopped) {
+        // The window is closing: what of the file is in the data file now is told all
+        // the same (header and unknown accounts removed, as at the end).
+        ui::Dialogs::msgBox(process + QStringLiteral(" was stopped when its window was closed. ") +
+                                QString::number(result.saved - result.placeholders) +
+                                QStringLiteral(" records were saved before the stop."),
+                            ui::vbExclamation, QStringLiteral("Import stopped"));
         return Ran::Stopped;
+    }
     return reportImport(result, process, skippedText) ? Ran::Completed : Ran::NotCompleted;
 }
 
