@@ -4,10 +4,14 @@
 #include <QFile>
 #include <algorithm>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace jet::detail {
 
@@ -80,6 +84,26 @@ bool markedByAnother(int fd, off_t byte)
     return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
 }
 
+// Descriptors of the data files that no connection uses at the moment, by file.
+//
+// A descriptor of ours is never closed: closing any descriptor of a file lets go of every
+// lock the process holds on it, SQLite's own locks of the other connections included, and
+// another workstation could then write into the file under a transaction of this one. A
+// descriptor given back is kept, without marks, for the next connection to the same file.
+using FileId = std::pair<dev_t, ino_t>;
+
+std::mutex &spareLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<FileId, std::vector<int>> &spares()
+{
+    static auto *all = new std::map<FileId, std::vector<int>>;
+    return *all;
+}
+
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
@@ -104,21 +128,52 @@ int busyWait(void *arg, int tries)
 
 } // namespace
 
+int takeFileDescriptor(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat file = {};
+    if (::stat(name.constData(), &file) == 0) {
+        std::lock_guard<std::mutex> guard(spareLock());
+        auto &free = spares()[{file.st_dev, file.st_ino}];
+        if (!free.empty()) {
+            const int fd = free.back();
+            free.pop_back();
+            return fd;
+        }
+    }
+    return ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+}
+
+void giveBackFileDescriptor(int fd)
+{
+    if (fd < 0)
+        return;
+    setMark(fd, WaitMarkByte, F_UNLCK);
+    setMark(fd, LongHoldByte, F_UNLCK);
+    struct stat file = {};
+    if (::fstat(fd, &file) != 0)
+        return; // kept open, for the reason above
+    std::lock_guard<std::mutex> guard(spareLock());
+    spares()[{file.st_dev, file.st_ino}].push_back(fd);
+}
+
 void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
 {
     auto *wait = new Wait;
     wait->timeoutMs = std::max(timeoutMs, 0);
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     // Without a descriptor of its own the connection still waits, unmarked.
-    wait->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    wait->fd = takeFileDescriptor(path);
+    Wait *replaced = nullptr;
     {
         std::lock_guard<std::mutex> guard(waitsLock());
-        if (const auto it = waits().find(db); it != waits().end()) {
-            if (it->second->fd >= 0)
-                ::close(it->second->fd);
-            delete it->second;
-        }
+        if (const auto it = waits().find(db); it != waits().end())
+            replaced = it->second;
         waits()[db] = wait;
+    }
+    if (replaced) {
+        giveBackFileDescriptor(replaced->fd);
+        delete replaced;
     }
     sqlite3_busy_handler(db, busyWait, wait);
 }
@@ -135,8 +190,7 @@ void removeBusyWait(sqlite3 *db)
         waits().erase(it);
     }
     sqlite3_busy_handler(db, nullptr, nullptr);
-    if (wait->fd >= 0)
-        ::close(wait->fd);
+    giveBackFileDescriptor(wait->fd);
     delete wait;
 }
 
@@ -148,7 +202,7 @@ void yieldAfterCommit(sqlite3 *db)
 }
 
 LongHold::LongHold(const QString &path)
-    : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    : m_fd(takeFileDescriptor(path))
 {
     if (m_fd >= 0)
         setMark(m_fd, LongHoldByte, F_RDLCK);
@@ -156,8 +210,7 @@ LongHold::LongHold(const QString &path)
 
 LongHold::~LongHold()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    giveBackFileDescriptor(m_fd);
 }
 
 BusyDeadline::BusyDeadline(sqlite3 *db, QDeadlineTimer deadline)

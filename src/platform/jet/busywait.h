@@ -23,6 +23,14 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs);
 // Takes it off again; before the connection closes.
 void removeBusyWait(sqlite3 *db);
 
+// A descriptor of the file at `path` for reading, -1 when it cannot be opened; and giving
+// it back when done. Every descriptor of a data file that the program opens besides
+// SQLite's own comes from here: it is never closed, since closing any descriptor of a file
+// lets go of every lock the process holds on it (SQLite's locks of the other connections
+// too). One given back is kept for the next use of the same file.
+int takeFileDescriptor(const QString &path);
+void giveBackFileDescriptor(int fd);
+
 // Called after a connection has committed a change: when another connection waits for
 // the file, gives it the turn before the next transaction of this one.
 void yieldAfterCommit(sqlite3 *db);

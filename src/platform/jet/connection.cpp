@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace jet {
 
@@ -115,17 +116,20 @@ void Connection::open()
         throw Error(err::Unspecified, QStringLiteral("Could not find file '%1'.").arg(path));
 
     // Only a file that begins with SQLite's header is a data file of this kind; SQLite
-    // itself would take an empty file for a new database.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // itself would take an empty file for a new database. Read through a descriptor that
+    // stays open: closing one would let go of the locks of the program's other connections.
+    const int fd = detail::takeFileDescriptor(path);
+    if (fd < 0)
         throw Error(err::Unspecified,
                     QStringLiteral("The database engine cannot open the file '%1'. You need "
                                    "permission to view its data.")
                         .arg(path));
     static const QByteArray header("SQLite format 3\0", 16);
-    if (file.read(16) != header)
+    QByteArray start(header.size(), '\0');
+    const ssize_t got = ::pread(fd, start.data(), size_t(start.size()), 0);
+    detail::giveBackFileDescriptor(fd);
+    if (got != header.size() || start != header)
         throw Error(err::Unspecified, detail::unrecognisedFormat(path));
-    file.close();
 
     sqlite3 *db = nullptr;
     // A connection belongs to one thread, so SQLite need not lock it on every call.

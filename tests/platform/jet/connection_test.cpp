@@ -1,6 +1,7 @@
 #include "fixture.h"
 
 #include "platform/jet/backup.h"
+#include "platform/jet/busywait.h"
 #include "platform/jet/recordset.h"
 
 #include <QDir>
@@ -9,9 +10,11 @@
 #include <QFileInfo>
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace jet;
 using jet::test::DataFileTest;
@@ -373,6 +376,49 @@ TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
     EXPECT_EQ(failed, 0);
     EXPECT_LE(during, 5);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
+}
+
+// While this connection is in a transaction, another connection of the program opening
+// and closing the file, or a backup's long hold coming and going, leaves the transaction's
+// lock on the file in place: another workstation still finds the file locked.
+TEST_F(ConnectionTest, ATransactionKeepsItsLockWhileOtherUsesOfTheFileComeAndGo)
+{
+    // Seen as another workstation sees it: a lock of a description of its own.
+    const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    const auto lockedForOthers = [&] {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000; // SQLite's lock bytes
+        lock.l_len = 512;
+        return ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    };
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Students SET Age = 8 WHERE StudentID = 1"));
+    ASSERT_TRUE(lockedForOthers());
+
+    const struct
+    {
+        const char *what;
+        std::function<void()> come;
+    } uses[] = {
+        {"another connection",
+         [&] {
+             Connection other;
+             openSecond(other);
+             other.close();
+         }},
+        {"a long hold", [&] { detail::LongHold hold(path); }},
+    };
+    for (const auto &use : uses) {
+        SCOPED_TRACE(use.what);
+        use.come();
+        EXPECT_TRUE(lockedForOthers());
+    }
+    db.rollbackTrans();
+    EXPECT_FALSE(lockedForOthers());
+    ::close(probe);
 }
 
 // When SQLite gives the whole transaction up (here a trigger rolls it back), what the
