@@ -4,6 +4,7 @@
 #include <QFile>
 #include <algorithm>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -90,6 +91,8 @@ bool markedByAnother(int fd, off_t byte)
 // lock the process holds on it, SQLite's own locks of the other connections included, and
 // another workstation could then write into the file under a transaction of this one. A
 // descriptor given back is kept, without marks, for the next connection to the same file.
+// Only one whose file is gone from its folder is closed: no other process can lock that
+// file any more, so that the locks the close lets go of guard nothing.
 using FileId = std::pair<dev_t, ino_t>;
 
 std::mutex &spareLock()
@@ -102,6 +105,26 @@ std::map<FileId, std::vector<int>> &spares()
 {
     static auto *all = new std::map<FileId, std::vector<int>>;
     return *all;
+}
+
+// Closes the kept descriptors of files that are no longer there (a removed file, one
+// replaced by another): the program opens many files in turn (new files, restores) and
+// would otherwise run out of descriptors. Called under spareLock().
+void closeRemovedSpares()
+{
+    for (auto it = spares().begin(); it != spares().end();) {
+        std::vector<int> &kept = it->second;
+        for (auto fd = kept.begin(); fd != kept.end();) {
+            struct stat file = {};
+            if (::fstat(*fd, &file) == 0 && file.st_nlink == 0) {
+                ::close(*fd);
+                fd = kept.erase(fd);
+            } else {
+                ++fd;
+            }
+        }
+        it = kept.empty() ? spares().erase(it) : std::next(it);
+    }
 }
 
 int busyWait(void *arg, int tries)
@@ -134,10 +157,11 @@ int takeFileDescriptor(const QString &path)
     struct stat file = {};
     if (::stat(name.constData(), &file) == 0) {
         std::lock_guard<std::mutex> guard(spareLock());
-        auto &free = spares()[{file.st_dev, file.st_ino}];
-        if (!free.empty()) {
-            const int fd = free.back();
-            free.pop_back();
+        closeRemovedSpares();
+        const auto found = spares().find({file.st_dev, file.st_ino});
+        if (found != spares().end() && !found->second.empty()) {
+            const int fd = found->second.back();
+            found->second.pop_back();
             return fd;
         }
     }

@@ -25,9 +25,9 @@ void removeBusyWait(sqlite3 *db);
 
 // A descriptor of the file at `path` for reading, -1 when it cannot be opened; and giving
 // it back when done. Every descriptor of a data file that the program opens besides
-// SQLite's own comes from here: it is never closed, since closing any descriptor of a file
-// lets go of every lock the process holds on it (SQLite's locks of the other connections
-// too). One given back is kept for the next use of the same file.
+// SQLite's own comes from here: it is not closed while its file is there, since closing
+// any descriptor of a file lets go of every lock the process holds on it (SQLite's locks of
+// the other connections too). One given back is kept for the next use of the same file.
 int takeFileDescriptor(const QString &path);
 void giveBackFileDescriptor(int fd);
 

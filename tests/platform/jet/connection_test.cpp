@@ -421,6 +421,27 @@ TEST_F(ConnectionTest, ATransactionKeepsItsLockWhileOtherUsesOfTheFileComeAndGo)
     ::close(probe);
 }
 
+// The descriptors kept open for the files the program opened go once a file is gone: a
+// program that opens, closes and removes one file after another (new files, restores, a
+// test suite's files) does not run out of descriptors.
+TEST_F(ConnectionTest, OpeningFileAfterFileKeepsNoDescriptorOfTheRemovedOnes)
+{
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
+    const auto before = openDescriptors();
+    for (int i = 0; i < 40; ++i) {
+        const QString file = dir.file(QStringLiteral("turn%1.mdb").arg(i));
+        ASSERT_TRUE(QFile::copy(path, file));
+        Connection turn;
+        turn.open(test::connectionString(file));
+        {
+            detail::LongHold hold(file);
+        }
+        turn.close();
+        ASSERT_TRUE(QFile::remove(file));
+    }
+    EXPECT_LE(openDescriptors(), before + 3);
+}
+
 // When SQLite gives the whole transaction up (here a trigger rolls it back), what the
 // caller runs afterwards in the belief that it is still inside its transaction is refused,
 // never written on its own, and the commit fails too.
