@@ -12,6 +12,12 @@ DialogScript *&activeScript()
     return script;
 }
 
+int (*&transactionProbe())()
+{
+    static int (*probe)() = nullptr;
+    return probe;
+}
+
 QString kindName(DialogKind kind)
 {
     switch (kind) {
@@ -71,6 +77,11 @@ DialogScript::~DialogScript()
 DialogScript *DialogScript::active()
 {
     return activeScript();
+}
+
+void DialogScript::setTransactionProbe(int (*probe)())
+{
+    transactionProbe() = probe;
 }
 
 DialogScript &DialogScript::queue(DialogKind kind, const QVariant &value,
@@ -138,6 +149,11 @@ QVariant DialogScript::fail(ShownDialog box, const QString &why)
 
 QVariant DialogScript::take(ShownDialog box)
 {
+    if (int (*probe)() = transactionProbe())
+        box.transactionLevel = probe();
+    if (box.transactionLevel > 0)
+        return fail(box, QStringLiteral("shown while %1 transaction(s) of the data file were open")
+                             .arg(box.transactionLevel));
     if (m_queue.isEmpty())
         return fail(box, QStringLiteral("no answer queued"));
     if (m_queue.first().kind != box.kind)
