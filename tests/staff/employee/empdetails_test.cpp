@@ -619,6 +619,47 @@ TEST_F(EmpDetailsTest, DemotionRefusesLinkedEmployeesAndOtherwiseRemovesThem)
     EXPECT_TRUE(windows().contains(failing));
 }
 
+// Another computer gives the booked employee a class (or an assessment) while
+// "Cannot Delete Employee" is on screen: the employee is kept with its class, and the
+// user is told that nothing was changed.
+TEST_F(EmpDetailsTest, AClassGivenWhileTheDemotionIsToldKeepsTheEmployee)
+{
+    const qint32 cls = addClass(addProgram(QStringLiteral("Term 1")));
+    const struct
+    {
+        const char *what;
+        QString given;
+    } cases[] = {
+        {"class", QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, "
+                                 "%2)")},
+        {"assessment", QStringLiteral("INSERT INTO Assessments (StudentID, ClassID, InstructorID) "
+                                      "VALUES (1, %2, %1)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint32 bo = addInstructor(QStringLiteral("Bo"), QStringLiteral("Oked"));
+        const qint32 boPerson = personOf(bo);
+        addBooking(cls, boPerson);
+        frmEmpDetails *w = open(bo);
+        script->answer(ui::vbOK,
+                       [&](const ui::ShownDialog &) { execElsewhere(c.given.arg(bo).arg(cls)); });
+        script->answer(ui::vbOK);
+        w->DemoteInstructor();
+        flush();
+        EXPECT_EQ(titles().mid(titles().size() - 2),
+                  QStringList({QStringLiteral("Cannot Delete Employee"),
+                               QStringLiteral("Sorry, can't delete now")}));
+        EXPECT_EQ(lastText(), QStringLiteral("This employee has been given classes or assessments "
+                                             "since you were told. Nothing was changed."));
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT * FROM Instructors WHERE InstructorID = %1").arg(bo)), 1);
+        EXPECT_EQ(column(QStringLiteral("Employee"), boPerson), QStringLiteral("Y"));
+        EXPECT_TRUE(windows().contains(w));
+        w->unload();
+        flush();
+    }
+}
+
 TEST_F(EmpDetailsTest, FamilyButtonsLinkCopyAndRemove)
 {
     const qint32 family = addStudent(QStringLiteral("Fay"), QStringLiteral("Home"));
