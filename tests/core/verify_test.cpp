@@ -93,6 +93,8 @@ protected:
                  "ALTER TABLE Classes ADD COLUMN FinishTime DATE",
                  "ALTER TABLE Students ADD COLUMN ThankYouCardSent NVARCHAR(1)",
                  "ALTER TABLE Students ADD COLUMN SchoolCode NVARCHAR(10)",
+                 // Postcodes were longer before the narrowing of the version 62b block.
+                 "ALTER TABLE Students ALTER COLUMN Postcode NVARCHAR(10)",
                  "INSERT INTO CentreInfo (CentreName, Postcode) VALUES ('Old Pool', '4000')",
                  "INSERT INTO Users (UserID, Name, Password, Admin) VALUES ('bob', 'Bob', 'x', 1)",
                  "INSERT INTO Programs (Program, StartDate) VALUES ('Term 1', #2009-02-01#)",
@@ -417,6 +419,13 @@ TEST_F(Verify, AVersionBlockIsMarkedOnlyWhenItsWorkIsInPlace)
     EXPECT_EQ(scalar("SELECT Updated61 FROM CentreInfo").toInt(), 1);
     EXPECT_EQ(scalar("SELECT Updated62b FROM CentreInfo").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PoolAreas").toInt(), 1);
+    // Narrowed: a postcode longer than five characters is refused from now on.
+    try {
+        db.execute("UPDATE Students SET Postcode = 'SW1A 1AA' WHERE StudentID = 5");
+        ADD_FAILURE() << "an eight-character postcode was stored";
+    } catch (const jet::Error &e) {
+        EXPECT_EQ(e.number(), jet::err::FieldTooSmall);
+    }
 }
 
 TEST_F(Verify, StudentKeyReseedHandlesAnEmptyTableAndDeletedRows)
