@@ -136,6 +136,8 @@ ImportResult importRows(const QString &text, const QString &header, const QStrin
                         ++result.skipped;
                 } catch (...) {
                     failed = core::currentError();
+                    result.failedRecord = done + 1;
+                    result.failedKey = records[done].value(0);
                 }
             }
             if (last && finish && !failed) {
