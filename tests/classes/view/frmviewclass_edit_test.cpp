@@ -305,6 +305,21 @@ TEST_F(ClassEditTest, ASaveRefusedByAnotherWorkstationsLockIsTold)
     EXPECT_EQ(classValue(c, QStringLiteral("Description")), QStringLiteral("Level 1"));
 }
 
+// The level typed or pasted takes no more than its column (Classes.Description, 50
+// characters): the save stores what the box shows.
+TEST_F(ClassEditTest, TheLevelTakesNoMoreThanItsColumn)
+{
+    const qint32 c = addClass(program);
+    linkInstructor(c, kim);
+    frmViewClass *v = open(c);
+    v->cmdEdit_Click();
+    v->cboField[1]->setEditText(QString(300, QLatin1Char('L')));
+    EXPECT_EQ(v->cboField[1]->currentText(), QString(50, QLatin1Char('L')));
+    v->cmdSave_Click();
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(classValue(c, QStringLiteral("Description")), QString(50, QLatin1Char('L')));
+}
+
 TEST_F(ClassEditTest, SaveRefusesAndAsksAboutDates)
 {
     const qint32 c = addClass(program, QStringLiteral("Level 1"), QStringLiteral("Mon/Wed"));
