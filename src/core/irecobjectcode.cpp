@@ -24,7 +24,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QTextEdit>
 #include <QWidget>
 #include <limits>
@@ -275,14 +274,9 @@ int ColumnTextSize(const QString &table, const QString &column)
     const imodStructure::TableDef *def = imodStructure::FindTable(table);
     if (!def)
         return 0;
-    static const QRegularExpression sized(
-        QStringLiteral("^\\s*(?:N?VARCHAR|TEXT|N?CHAR)\\s*\\(\\s*(\\d+)\\s*\\)"),
-        QRegularExpression::CaseInsensitiveOption);
     for (const imodStructure::ColumnDef &c : def->columns) {
-        if (c.name.compare(column, Qt::CaseInsensitive) != 0)
-            continue;
-        const QRegularExpressionMatch m = sized.match(c.type);
-        return m.hasMatch() ? m.captured(1).toInt() : 0;
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return imodStructure::DeclaredTextSize(c);
     }
     return 0;
 }

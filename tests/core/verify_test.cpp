@@ -437,6 +437,34 @@ TEST_F(Verify, AVersionBlockIsMarkedOnlyWhenItsWorkIsInPlace)
     }
 }
 
+// A text column narrower in the file than in the program's structure (a file upgraded
+// while a new size changed nothing in the file) is given the structure's size, its rows
+// kept, so that the texts the windows let through are not refused.
+TEST_F(Verify, ATextColumnNarrowerThanTheStructureIsWidened)
+{
+    Global::DropDbConnection();
+    QFile::remove(dataFile);
+    imodStructure::CreateTemplate(dataFile);
+    auto &db = Global::DbConnection();
+    db.open("Data Source=" + dataFile);
+    db.execute("UPDATE CentreInfo SET Postcode = '3000'");
+    db.execute("ALTER TABLE CentreInfo ALTER COLUMN Postcode NVARCHAR(4)");
+    const auto declared = [&] {
+        for (const jet::Column &c : db.columns("CentreInfo"))
+            if (c.name == "Postcode")
+                return c.size;
+        return -1;
+    };
+    ASSERT_EQ(declared(), 4);
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    EXPECT_EQ(declared(), 10);
+    EXPECT_EQ(scalar("SELECT Postcode FROM CentreInfo").toString(), "3000");
+    EXPECT_NO_THROW(db.execute("UPDATE CentreInfo SET Postcode = '3000123456'"));
+}
+
 TEST_F(Verify, StudentKeyReseedHandlesAnEmptyTableAndDeletedRows)
 {
     Global::DropDbConnection();

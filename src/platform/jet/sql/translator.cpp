@@ -275,7 +275,7 @@ void translateUpdate(Statement &st, Binder &binder, Translation &t, const QStrin
         g.append(QLatin1String("."));
         g.identifier(col.name);
         g.append(QLatin1String(" IS NOT (("));
-        g.assigned(*st.sets[i].second, col.type);
+        g.assigned(*st.sets[i].second, {col.type, 0}); // compared, not written
         g.append(QLatin1String(") COLLATE BINARY)"));
     }
     g.append(QLatin1String(") LIMIT 1"));
