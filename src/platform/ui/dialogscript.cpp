@@ -18,6 +18,12 @@ int (*&transactionProbe())()
     return probe;
 }
 
+int &insideTransactions()
+{
+    static int count = 0;
+    return count;
+}
+
 QString kindName(DialogKind kind)
 {
     switch (kind) {
@@ -82,6 +88,11 @@ DialogScript *DialogScript::active()
 void DialogScript::setTransactionProbe(int (*probe)())
 {
     transactionProbe() = probe;
+}
+
+int DialogScript::shownInsideTransactions()
+{
+    return insideTransactions();
 }
 
 DialogScript &DialogScript::queue(DialogKind kind, const QVariant &value,
@@ -167,9 +178,13 @@ QVariant DialogScript::take(ShownDialog box)
 {
     if (int (*probe)() = transactionProbe())
         box.transactionLevel = probe();
-    if (box.transactionLevel > 0)
+    if (box.transactionLevel > 0) {
+        // A Throw script's failure fails its test; a Record one's only what checks it.
+        if (m_mode == Mode::Record)
+            ++insideTransactions();
         return fail(box, QStringLiteral("shown while %1 transaction(s) of the data file were open")
                              .arg(box.transactionLevel));
+    }
     if (m_queue.isEmpty())
         return fail(box, QStringLiteral("no answer queued"));
     if (m_queue.first().kind != box.kind)
@@ -188,3 +203,9 @@ QVariant DialogScript::take(ShownDialog box)
 }
 
 } // namespace ui
+
+// For the test executables' main, which reaches it without depending on this library.
+extern "C" int ovixBoxesShownInsideTransactions()
+{
+    return ui::DialogScript::shownInsideTransactions();
+}

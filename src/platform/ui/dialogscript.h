@@ -86,6 +86,10 @@ public:
     // The depth of the transactions open on the program's connection; set by the
     // owner of that connection. Without a probe no box counts as inside one.
     static void setTransactionProbe(int (*probe)());
+    // How many boxes scripts in Record mode met inside a transaction in this process (the
+    // test executables' main fails a run that met any; in Throw mode the box's exception
+    // fails its test).
+    static int shownInsideTransactions();
     // Records a box and gives its answer; on a failure raises UnexpectedDialog or,
     // in Record mode, gives the cancelling answer.
     QVariant take(ShownDialog box);
