@@ -238,8 +238,8 @@ TEST_F(UsersTest, ADeletionRefusedByAnotherWorkstationsLockIsTold)
     other.rollbackTrans();
     ASSERT_EQ(script->shown().size(), 2);
     EXPECT_EQ(script->shown().last().title, "Something went wrong");
-    EXPECT_TRUE(script->shown().last().text.contains(
-        "Could not update; currently locked by another user."))
+    EXPECT_TRUE(
+        script->shown().last().text.contains("Could not update; currently locked by another user."))
         << qPrintable(script->shown().last().text);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserID = 'ANN'")).toInt(), 1);
 
