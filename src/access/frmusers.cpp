@@ -453,6 +453,13 @@ void frmUsers::cmdDelete_Click()
             return;
         }
     } catch (const std::exception &) {
+        // Refused (another workstation holds the file, say): nothing was deleted, and
+        // the user is told so in the engine's words.
+        const core::ErrorInfo error = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("The user account could not be deleted (") +
+                                QString::number(error.number) + QStringLiteral("): ") +
+                                error.description,
+                            ui::vbCritical, QStringLiteral("Something went wrong"));
         return;
     }
     LoadUserList();

@@ -3,6 +3,7 @@
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "platform/jet/connection.h"
+#include "platform/ui/dialogscript.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
 
@@ -36,13 +37,23 @@ QString oneLine(const QString &sql)
     return line;
 }
 
+// The transactions open on the one connection; none while there is no connection.
+int openTransactionLevel()
+{
+    const auto &instance = connection();
+    return instance ? instance->transactionLevel() : 0;
+}
+
 } // namespace
 
 jet::Connection &DbConnection()
 {
     auto &instance = connection();
-    if (!instance)
+    if (!instance) {
         instance = std::make_unique<jet::Connection>();
+        // Scripted boxes (tests) refuse to show while a transaction holds the file.
+        ui::DialogScript::setTransactionProbe(&openTransactionLevel);
+    }
     return *instance;
 }
 

@@ -5,7 +5,11 @@
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
 #include "core/sqlquote.h"
+#include "core/structure.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/sql/error.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/color.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
@@ -18,6 +22,7 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
@@ -251,6 +256,46 @@ int SaveRecordset(jet::Recordset &recordset)
     }
     ui::Hourglass::reset();
     return 0;
+}
+
+int ColumnTextSize(const QString &table, const QString &column)
+{
+    jet::Connection &db = Global::DbConnection();
+    if (db.isOpen()) {
+        try {
+            for (const jet::Column &c : db.columns(table)) {
+                if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+                    return c.type == jet::JetType::Text ? c.size : 0;
+            }
+        } catch (const jet::Error &) {
+            // Not in this file (an older one): the program's structure tells.
+        }
+    }
+    const imodStructure::TableDef *def = imodStructure::FindTable(table);
+    if (!def)
+        return 0;
+    for (const imodStructure::ColumnDef &c : def->columns) {
+        if (c.name.compare(column, Qt::CaseInsensitive) == 0)
+            return imodStructure::DeclaredTextSize(c);
+    }
+    return 0;
+}
+
+void LimitToColumn(QWidget *box, const QString &table, const QString &column)
+{
+    const int size = ColumnTextSize(table, column);
+    if (size <= 0 || !box)
+        return;
+    if (auto *combo = qobject_cast<QComboBox *>(box))
+        box = combo->lineEdit(); // an editable list: its line; a fixed one takes no typing
+    if (auto *line = qobject_cast<QLineEdit *>(box)) {
+        if (line->maxLength() > size)
+            line->setMaxLength(size);
+    } else if (auto *text = qobject_cast<QPlainTextEdit *>(box)) {
+        const QVariant own = text->property("maxLength");
+        if (!own.isValid() || own.toInt() > size)
+            ui::setMaxLength(text, size);
+    }
 }
 
 } // namespace irecObjectCode

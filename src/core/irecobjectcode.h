@@ -68,4 +68,15 @@ int SaveFormToRecord(QWidget *form, jet::Recordset &recordset);
 // Writes the recordset's pending change: 0, or the error number, 16-bit as above.
 int SaveRecordset(jet::Recordset &recordset);
 
+// The declared size of a text column: read from the open data file (the size its writes
+// are held to), or from the program's structure when no file is open or the file lacks
+// the column; 0 for a column of no size (a memo, a number) or one not known.
+int ColumnTextSize(const QString &table, const QString &column);
+
+// Gives a box (a line box, a plain text box or an editable list) the declared size of the text
+// column it is saved into as its longest entry, so that a user meets the box's limit and never the
+// data file's refusal. A smaller limit the box has already (the window's own) stands; a
+// column of no size leaves the box as it is.
+void LimitToColumn(QWidget *box, const QString &table, const QString &column);
+
 } // namespace irecObjectCode

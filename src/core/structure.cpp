@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <cstdio>
 #include <sqlite3.h>
 #include <tuple>
@@ -575,6 +576,15 @@ const std::vector<TableDef> &Tables()
 {
     static const std::vector<TableDef> tables = makeTables();
     return tables;
+}
+
+int DeclaredTextSize(const ColumnDef &column)
+{
+    static const QRegularExpression sized(
+        QStringLiteral("^\\s*(?:N?VARCHAR|TEXT|N?CHAR)\\s*\\(\\s*(\\d+)\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = sized.match(column.type);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 const TableDef *FindTable(const QString &name)

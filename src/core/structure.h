@@ -62,6 +62,9 @@ constexpr int BaseUserPermissions = 42;
 const std::vector<TableDef> &Tables();
 // The table of that name (exact spelling), or nullptr.
 const TableDef *FindTable(const QString &name);
+// The characters a text column of the structure takes ("NVARCHAR(50)": 50); 0 for a
+// column of another type or of no size.
+int DeclaredTextSize(const ColumnDef &column);
 
 // The Jet statement that creates the table: every column, or with baseOnly the columns
 // an older file has before the upgrade adds its own (an older file has no added table).

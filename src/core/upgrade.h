@@ -77,4 +77,10 @@ void FixInstructorLinks();
 // own indexes and the unique ones that refuse duplicates); failures are passed over.
 void EnsureIndexes();
 
+// Gives a text column narrower in the file than in the current structure the structure's
+// size (a file upgraded while a new size changed nothing in the file keeps the old one,
+// and the engine holds writes to the declared size). Reads the file's columns first and
+// writes only a column that is narrower; failures other than a lock are passed over.
+void EnsureTextSizes();
+
 } // namespace imodData

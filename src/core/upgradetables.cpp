@@ -230,4 +230,33 @@ void EnsureIndexes()
     }
 }
 
+void EnsureTextSizes()
+{
+    auto &db = Global::DbConnection();
+    for (const imodStructure::TableDef &t : imodStructure::Tables()) {
+        if (!db.tableExists(t.name))
+            continue;
+        const std::vector<jet::Column> inFile = db.columns(t.name);
+        for (const imodStructure::ColumnDef &c : t.columns) {
+            const int wanted = imodStructure::DeclaredTextSize(c);
+            if (wanted <= 0)
+                continue;
+            for (const jet::Column &f : inFile) {
+                if (f.name.compare(c.name, Qt::CaseInsensitive) != 0 ||
+                    f.type != jet::JetType::Text || f.size <= 0 || f.size >= wanted)
+                    continue;
+                try {
+                    db.execute(Global::AdaptSql(QStringLiteral("ALTER TABLE [%1] ALTER COLUMN [%2] "
+                                                               "NVARCHAR(%3);")
+                                                    .arg(t.name, c.name)
+                                                    .arg(wanted)));
+                } catch (const jet::Error &e) {
+                    if (!detail::passable(e))
+                        throw;
+                }
+            }
+        }
+    }
+}
+
 } // namespace imodData

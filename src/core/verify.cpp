@@ -376,6 +376,7 @@ int runSteps(jet::Connection &own)
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Class/Instructor Links..."));
     FixInstructorLinks();
     EnsureIndexes();
+    EnsureTextSizes();
     if (todo.Updated58) {
         const QString app = detail::shortAppName();
         ui::Dialogs::msgBox(QStringLiteral("This data file was created with an older version of ") +

@@ -226,9 +226,11 @@ qint32 AddBookingRow(qint32 studentId, qint32 classId, int waitList, int session
         rs->close();
         return bookingId;
     } catch (...) {
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred when creating the new booking ") +
-                                enrolErrText(core::currentError()),
-                            ui::vbExclamation, QStringLiteral("Add New Booking Error"));
+        // Inside BookNow's transaction: told once it has rolled back.
+        Global::TellAfterTransaction(
+            QStringLiteral("An error occurred when creating the new booking ") +
+                enrolErrText(core::currentError()),
+            ui::vbExclamation, QStringLiteral("Add New Booking Error"));
         return 0;
     }
 }

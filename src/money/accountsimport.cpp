@@ -160,6 +160,8 @@ ImportResult importRows(const QString &text, const QString &header, const QStrin
                         }
                     } catch (...) {
                         failed = core::currentError();
+                        result.failedRecord = done + 1;
+                        result.failedKey = records[done].value(0);
                     }
                 }
                 // The rows written before a failure stay, unless the database gave up the

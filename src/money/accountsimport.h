@@ -32,6 +32,10 @@ struct ImportResult
     qint32 saved = 0;       // rows written and kept
     qint32 placeholders = 0; // of those, rows of the removal type (removed at the end)
     core::ErrorInfo error;  // what aborted the import
+    // The record whose row failed, counted from 1 after the header (0 when the failure
+    // came from no one record), and its first field (the tax code or account number).
+    qint32 failedRecord = 0;
+    QString failedKey;
 };
 
 // The rows are written in batches of this many records, each batch one transaction;

@@ -2,6 +2,7 @@
 
 #include "core/imodvista.h"
 #include "platform/vb/error.h"
+#include "startupservices.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -63,9 +64,45 @@ DataPathEntry ReadDataPath()
     return entry;
 }
 
+namespace {
+
+void refuseUnfit(const QStringList &values)
+{
+    for (const QString &value : values) {
+        if (UnfitForPerMachineFile(value))
+            throw vb::Error(vb::err::InvalidProcedureCall,
+                            QStringLiteral("A setting holds a line break or another control "
+                                           "character"));
+    }
+}
+
+} // namespace
+
+bool UnfitForPerMachineFile(const QString &value)
+{
+    for (const QChar c : value) {
+        switch (c.category()) {
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph: return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
 void WriteDataPath(const QString &folder, const QString &fileName, const QString &showFlag)
 {
+    refuseUnfit({folder, fileName, showFlag});
     WriteTextLinesAnew(DataPathFile(), {folder, fileName, showFlag});
+}
+
+void WriteWorkstationLogin(const QString &customerId, const QString &password)
+{
+    // The scrambled password may hold control characters of its own (a blank becomes
+    // one), never a line break: only the values as typed are checked.
+    refuseUnfit({customerId, password});
+    WriteTextLinesAnew(WorkstationLoginFile(), {customerId, ScramblePassword(password, 1)});
 }
 
 } // namespace shell

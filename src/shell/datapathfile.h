@@ -35,6 +35,17 @@ struct DataPathEntry
 // Reads "DataPath.txt"; a file of fewer than three lines gives the show flag "Y".
 // Raises vb::Error 53 when there is no such file.
 DataPathEntry ReadDataPath();
+
+// Whether a value cannot be kept on its own line of a per-machine file: it holds a
+// control character (a line break, a tab and the like) or a line or paragraph
+// separator. Such a value would split the file, so that the lines after it read back
+// as other settings.
+bool UnfitForPerMachineFile(const QString &value);
+
+// These write a per-machine file anew. A value unfit for it (above) raises vb::Error 5
+// before anything is written; so does a password that cannot be scrambled.
 void WriteDataPath(const QString &folder, const QString &fileName, const QString &showFlag);
+// "ovix-software.txt": the customer ID, then the password scrambled.
+void WriteWorkstationLogin(const QString &customerId, const QString &password);
 
 } // namespace shell

@@ -155,6 +155,24 @@ void frmWorkstation::cmdOK_Click()
                             ui::vbExclamation, QStringLiteral("Hmmmm"));
         return;
     }
+    // A line break pasted into a box would split the file: told before anything is written.
+    const struct
+    {
+        QLineEdit *box;
+        QString what;
+    } values[] = {{single ? txtPath : nullptr, QStringLiteral("The path of the data file")},
+                  {txtUserID, QStringLiteral("The customer ID")},
+                  {txtPassword, QStringLiteral("The password")}};
+    for (const auto &v : values) {
+        if (!v.box || !shell::UnfitForPerMachineFile(v.box->text()))
+            continue;
+        ui::Dialogs::msgBox(v.what + QStringLiteral(" holds a line break or another control "
+                                                    "character, which cannot be saved. Please "
+                                                    "remove it and try again."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        v.box->setFocus();
+        return;
+    }
     try {
         if (single) {
             // A file in the application data folder is written as "%", which the
@@ -167,9 +185,7 @@ void frmWorkstation::cmdOK_Click()
             shell::WriteDataPath(QStringLiteral("%"), QStringLiteral("default.mdb"),
                                  QStringLiteral("Y"));
         }
-        shell::WriteTextLinesAnew(
-            shell::WorkstationLoginFile(),
-            {txtUserID->text(), shell::ScramblePassword(txtPassword->text(), 1)});
+        shell::WriteWorkstationLogin(txtUserID->text(), txtPassword->text());
     } catch (const vb::Error &e) {
         ui::Dialogs::msgBox(QStringLiteral("An error occurred when saving the workstation "
                                            "settings.\r\n%1 (#%2)")

@@ -236,9 +236,11 @@ bool DeleteEmployee(qint32 instructorId, qint32 studentId)
     return true;
 }
 
-void TurnEmployeeIntoStudent(qint32 instructorId, qint32 studentId)
+bool TurnEmployeeIntoStudent(qint32 instructorId, qint32 studentId)
 {
     Global::DbTransaction transaction;
+    if (CountClassLinks(instructorId) != 0 || CountAssessments(instructorId) != 0)
+        return false;
     execStaff(QStringLiteral("DELETE FROM Instructors WHERE InstructorID=") +
               staffId(instructorId) + QLatin1Char(';'));
     auto rs = staffOpen(QStringLiteral("SELECT StudentID, Student, Employee, Vendor FROM "
@@ -252,6 +254,7 @@ void TurnEmployeeIntoStudent(qint32 instructorId, qint32 studentId)
         rs->update();
     }
     transaction.commit();
+    return true;
 }
 
 QList<QualificationRow> ReadQualifications(qint32 instructorId)

@@ -79,8 +79,9 @@ qint32 CountBookings(qint32 studentId);
 bool DeleteEmployee(qint32 instructorId, qint32 studentId);
 // Deletes the Instructors row and makes the person a student again: Employee "N",
 // and Student "Y" when it was neither a student nor a family contact (Vendor "Y").
-// One transaction.
-void TurnEmployeeIntoStudent(qint32 instructorId, qint32 studentId);
+// One transaction that counts the employee's classes and assessments first: when
+// any has been given since the change was decided on, nothing changes (false).
+bool TurnEmployeeIntoStudent(qint32 instructorId, qint32 studentId);
 
 // One QualRec row by position: 0 QualRecID, 1 InstructorID, 2 Qualification,
 // 3 Number, 4 Expires, 5 AuthorisedBy, 6 Notes, 7 Inactive.

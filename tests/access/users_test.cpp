@@ -7,7 +7,9 @@
 #include "access/signin.h"
 #include "core/globaldata.h"
 #include "core/passwords.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -213,6 +215,37 @@ TEST_F(UsersTest, DeletingAccounts)
     w->cmdDelete_Click();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Users")).toInt(), 1);
     EXPECT_EQ(listed(w), QStringList({"Default User"}));
+}
+
+// Another workstation holding the file past the wait refuses the deletion: the user is
+// told in the engine's words, the account stays, and once the file is free it goes.
+TEST_F(UsersTest, ADeletionRefusedByAnotherWorkstationsLockIsTold)
+{
+    ovix::test::Restore restore;
+    const int wait = jet::busyTimeout();
+    restore.undo([wait] { jet::setBusyTimeout(wait); });
+    jet::setBusyTimeout(50);
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+
+    frmUsers *w = open();
+    select(w, QStringLiteral("Ann Lee"));
+    jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+    other.open();
+    other.beginTrans();
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdDelete_Click();
+    other.rollbackTrans();
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown().last().title, "Something went wrong");
+    EXPECT_TRUE(
+        script->shown().last().text.contains("Could not update; currently locked by another user."))
+        << qPrintable(script->shown().last().text);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserID = 'ANN'")).toInt(), 1);
+
+    script->answer(ui::vbYes);
+    w->cmdDelete_Click();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Users WHERE UserID = 'ANN'")).toInt(), 0);
 }
 
 TEST_F(UsersTest, OneAccountOrANewOneFromTheEmployeeWindow)

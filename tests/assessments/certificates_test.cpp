@@ -58,7 +58,8 @@ TEST_F(Layout, OneBlockOfAnAssessment)
     using E = CertificateTest::Entry;
     const std::vector<E> three = {{"Floats"}, {"Kicks"}, {"Glides"}};
     const std::vector<E> withCustom = {{"Floats"}, {nullptr, "Y"}, {"Kicks"}};
-    const std::vector<E> quoted = {{"Floats"}, {nullptr, "Say \"hi\", then\r\nswim"}};
+    // CustomValue is five characters: a comma, a quote and a line break fit.
+    const std::vector<E> quoted = {{"Floats"}, {nullptr, ",\"\r\nb"}};
     const BlockCase cases[] = {
         {"no link: empty cells", three, false, 0, 0, 1, 4, ",,,,"},
         {"custom value 1 over a row of three", three, true, 1, 1, 1, 5, "P,P,P,,,"},
@@ -69,10 +70,15 @@ TEST_F(Layout, OneBlockOfAnAssessment)
         {"marks and a custom entry", withCustom, true, 0, 0, 1, 5, "P,Y,O,,,"},
         {"more entries than columns", withCustom, true, 0, 0, 1, 2, "P,Y,"},
         {"a custom value quoted as a data file's field", quoted, true, 0, 0, 1, 3,
-         "P,\"Say \"\"hi\"\", then\r\nswim\",,"},
+         "P,\",\"\"\r\nb\",,"},
         {"a renamed criterion keeps the later columns",
          {{"Floats"}, {"Dives"}, {"Kicks"}},
-         true, 0, 0, 1, 5, "P,,O,,,"},
+         true,
+         0,
+         0,
+         1,
+         5,
+         "P,,O,,,"},
         {"names matched without regard to case", {{"Glides"}}, true, 0, 0, 1, 3, "P,,,"},
         {"not yet competent: the entries of its own links", three, true, 0, 0, 0, 3, "P,O,P,"},
     };

@@ -10,6 +10,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/datetime.h"
@@ -191,6 +192,35 @@ TEST_F(DataCore, PrepareRecordsetUsesTheSharedConnection)
     jet::Recordset rs;
     irecObjectCode::PrepareRecordset(rs);
     EXPECT_EQ(rs.activeConnection(), &Global::DbConnection());
+}
+
+// A box never waits on the user while the program's connection holds the file: a
+// scripted box shown inside a transaction fails, with the depth it was shown at, and the
+// same box told meanwhile shows once the transaction has ended.
+TEST_F(DataCore, ABoxInsideATransactionFailsTheScriptAndATellWaitsForTheEnd)
+{
+    auto &db = Global::DbConnection();
+    db.execute("CREATE TABLE Pools (ID INT, Name NVARCHAR(50))");
+    ui::DialogScript dialogs;
+    dialogs.answer(ui::vbOK);
+    {
+        Global::DbTransaction outer;
+        Global::DbTransaction inner;
+        db.execute("INSERT INTO Pools (ID, Name) VALUES (1, 'Main')");
+        EXPECT_THROW(ui::Dialogs::msgBox("Shown at once", ui::vbExclamation, "Pools"),
+                     ui::UnexpectedDialog);
+        Global::TellAfterTransaction("Told meanwhile", ui::vbExclamation, "Pools");
+        inner.commit();
+        EXPECT_EQ(dialogs.shown().size(), 1);
+    }
+    ASSERT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(dialogs.shown().at(0).transactionLevel, 2);
+    EXPECT_FALSE(dialogs.shown().at(0).answer.isValid());
+    EXPECT_EQ(dialogs.shown().at(1).text, "Told meanwhile");
+    EXPECT_EQ(dialogs.shown().at(1).transactionLevel, 0);
+    EXPECT_EQ(dialogs.shown().at(1).answer.toInt(), ui::vbOK);
+    EXPECT_EQ(dialogs.failures().size(), 1);
+    EXPECT_EQ(dialogs.pending(), 0);
 }
 
 // A change whose commit the file refuses as locked (another workstation reads past the

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
@@ -284,4 +285,50 @@ TEST_F(RecordHelpers, FillListFromSqlSortsASortedListOnce)
     EXPECT_EQ(core::listIndex(&combo), -1);
     EXPECT_EQ(core::listIndex(&list), -1);
     EXPECT_EQ(core::listIndex(&kept), 4); // the kept item stays chosen where it went
+}
+
+// A box takes the declared size of the column it is saved into: the open file's size when
+// the file has the column (a column given a new size included), the program's structure
+// otherwise; a window's own smaller limit stands, and a column of no size leaves the box
+// unlimited. What is put into the box is cut at that size.
+TEST_F(RecordHelpers, ABoxTakesTheSizeOfItsColumn)
+{
+    auto &db = Global::DbConnection();
+    db.execute("CREATE TABLE Pools (PoolID COUNTER, PoolName NVARCHAR(30), Notes MEMO, Depth INT)");
+    db.execute("CREATE TABLE Activities (ActivityName NVARCHAR(50))");
+    db.execute("ALTER TABLE Activities ALTER COLUMN ActivityName NVARCHAR(20)");
+    QPlainTextEdit notes;
+    QLineEdit own;
+    own.setMaxLength(10);
+    QComboBox fixed, editable;
+    editable.setEditable(true);
+    const struct
+    {
+        const char *table, *column;
+        int size;
+    } sizes[] = {
+        {"Pools", "PoolName", 30},
+        {"pools", "poolname", 30},
+        {"Pools", "Notes", 0},
+        {"Pools", "Depth", 0},
+        {"Activities", "ActivityName", 20},
+        {"Classes", "Description", 50}, // not in this file: the structure's size
+        {"Nowhere", "Name", 0},
+    };
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(irecObjectCode::ColumnTextSize(c.table, c.column), c.size);
+        QLineEdit box;
+        irecObjectCode::LimitToColumn(&box, c.table, c.column);
+        box.setText(QString(300, QLatin1Char('x')));
+        EXPECT_EQ(box.text().size(), c.size > 0 ? c.size : 300);
+    }
+    irecObjectCode::LimitToColumn(&own, "Pools", "PoolName");
+    EXPECT_EQ(own.maxLength(), 10);
+    irecObjectCode::LimitToColumn(&notes, "Pools", "PoolName");
+    notes.setPlainText(QString(300, QLatin1Char('x')));
+    EXPECT_EQ(notes.toPlainText().size(), 30);
+    irecObjectCode::LimitToColumn(&editable, "Pools", "PoolName");
+    EXPECT_EQ(editable.lineEdit()->maxLength(), 30);
+    irecObjectCode::LimitToColumn(&fixed, "Pools", "PoolName"); // no line: nothing to limit
 }

@@ -99,6 +99,8 @@ protected:
                  "ALTER TABLE Classes ADD COLUMN FinishTime DATE",
                  "ALTER TABLE Students ADD COLUMN ThankYouCardSent NVARCHAR(1)",
                  "ALTER TABLE Students ADD COLUMN SchoolCode NVARCHAR(10)",
+                 // Postcodes were longer before the narrowing of the version 62b block.
+                 "ALTER TABLE Students ALTER COLUMN Postcode NVARCHAR(10)",
                  "INSERT INTO CentreInfo (CentreName, Postcode) VALUES ('Old Pool', '4000')",
                  "INSERT INTO Users (UserID, Name, Password, Admin) VALUES ('bob', 'Bob', 'x', 1)",
                  "INSERT INTO Programs (Program, StartDate) VALUES ('Term 1', #2009-02-01#)",
@@ -426,6 +428,41 @@ TEST_F(Verify, AVersionBlockIsMarkedOnlyWhenItsWorkIsInPlace)
     EXPECT_EQ(scalar("SELECT Updated61 FROM CentreInfo").toInt(), 1);
     EXPECT_EQ(scalar("SELECT Updated62b FROM CentreInfo").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM PoolAreas").toInt(), 1);
+    // Narrowed: a postcode longer than five characters is refused from now on.
+    try {
+        db.execute("UPDATE Students SET Postcode = 'SW1A 1AA' WHERE StudentID = 5");
+        ADD_FAILURE() << "an eight-character postcode was stored";
+    } catch (const jet::Error &e) {
+        EXPECT_EQ(e.number(), jet::err::FieldTooSmall);
+    }
+}
+
+// A text column narrower in the file than in the program's structure (a file upgraded
+// while a new size changed nothing in the file) is given the structure's size, its rows
+// kept, so that the texts the windows let through are not refused.
+TEST_F(Verify, ATextColumnNarrowerThanTheStructureIsWidened)
+{
+    Global::DropDbConnection();
+    QFile::remove(dataFile);
+    imodStructure::CreateTemplate(dataFile);
+    auto &db = Global::DbConnection();
+    db.open("Data Source=" + dataFile);
+    db.execute("UPDATE CentreInfo SET Postcode = '3000'");
+    db.execute("ALTER TABLE CentreInfo ALTER COLUMN Postcode NVARCHAR(4)");
+    const auto declared = [&] {
+        for (const jet::Column &c : db.columns("CentreInfo"))
+            if (c.name == "Postcode")
+                return c.size;
+        return -1;
+    };
+    ASSERT_EQ(declared(), 4);
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    EXPECT_EQ(declared(), 10);
+    EXPECT_EQ(scalar("SELECT Postcode FROM CentreInfo").toString(), "3000");
+    EXPECT_NO_THROW(db.execute("UPDATE CentreInfo SET Postcode = '3000123456'"));
 }
 
 TEST_F(Verify, StudentKeyReseedHandlesAnEmptyTableAndDeletedRows)

@@ -392,6 +392,9 @@ TEST_F(Enrolling, ARowOrChargeThatCannotBeWrittenLeavesNothing)
         BookNow(request());
         flush();
         EXPECT_EQ(titles(), k.titles);
+        // Told once the booking's transaction has rolled back: no box waits with the lock.
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().transactionLevel, 0);
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings")), before);
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 0);
         EXPECT_FALSE(caller.isNull());

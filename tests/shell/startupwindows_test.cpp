@@ -320,6 +320,63 @@ TEST_F(WorkstationTest, RefusalsAndAMissingDataPathFile)
     EXPECT_EQ(readFile(homeFile("ovix-software.txt")), QStringLiteral("\r\n\r\n"));
 }
 
+// A value pasted with a line break (or holding another control character) would split
+// a per-machine file, so that the rest of it read back as the next setting: the window
+// names the box and writes nothing, and the writers themselves refuse such a value.
+// A password with blanks and signs, which scramble to control characters, still saves.
+TEST_F(WorkstationTest, AValueWithALineBreakIsRefusedBeforeAnythingIsWritten)
+{
+    const QString club = dir.write("data/club.mdb", "x");
+    // A file whose name holds a line break exists, and still cannot be named in the file.
+    const QString odd = dir.write("data/odd\nname.mdb", "x");
+    shell::WriteDataPath("%", "kept.mdb", "Y");
+    const QString keptPath = readFile(homeFile("DataPath.txt"));
+    const struct
+    {
+        const char *box;
+        QString path, id, password;
+        QString named;
+    } cases[] = {
+        {"customer ID", club, "C-1042\r\ns3cret", "pw", "The customer ID"},
+        {"customer ID, lone line feed", club, "C-1042\n", "pw", "The customer ID"},
+        {"password, tab", club, "C-1042", "s3\tcret", "The password"},
+        {"password, line separator", club, "C-1042", QStringLiteral("s3\u2028cret"),
+         "The password"},
+        {"path", odd, "C-1042", "pw", "The path of the data file"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        frmWorkstation *f = Forms::shared<frmWorkstation>();
+        f->showForm();
+        f->optSingle->click();
+        f->txtPath->setText(c.path);
+        f->txtUserID->setText(c.id);
+        f->txtPassword->setText(c.password);
+        script->answer(ui::vbOK);
+        f->cmdOK->click();
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text,
+                  c.named + QStringLiteral(" holds a line break or another control character, "
+                                           "which cannot be saved. Please remove it and try "
+                                           "again."));
+        EXPECT_EQ(Forms::find("frmWorkstation"), f) << "the window stays open";
+        EXPECT_EQ(readFile(homeFile("DataPath.txt")), keptPath);
+        EXPECT_FALSE(QFile::exists(homeFile("ovix-software.txt")));
+        f->unload();
+    }
+    EXPECT_THROW(shell::WriteWorkstationLogin("C-1042\r\n", "pw"), vb::Error);
+    EXPECT_THROW(shell::WriteDataPath("%", "a\nb.mdb", "N"), vb::Error);
+    EXPECT_EQ(readFile(homeFile("DataPath.txt")), keptPath);
+    EXPECT_FALSE(QFile::exists(homeFile("ovix-software.txt")));
+
+    shell::WriteWorkstationLogin("C 1042", "a b!\"#$%&'()*");
+    const QStringList login = shell::ReadTextLines(shell::WorkstationLoginFile());
+    ASSERT_EQ(login.size(), 2);
+    EXPECT_EQ(login[0], QStringLiteral("C 1042"));
+    EXPECT_EQ(shell::ScramblePassword(login[1], -1), QStringLiteral("a b!\"#$%&'()*"));
+}
+
 // A rewrite that fails part-way (here: the file size limit stops the write)
 // leaves "DataPath.txt" as it was, never empty or gone.
 TEST_F(WorkstationTest, DataPathFileIntactWhenItsRewriteFails)

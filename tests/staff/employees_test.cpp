@@ -218,7 +218,7 @@ TEST_F(EmployeesTest, DemotionCountsAndRemovesInOneStep)
         for (int i = 0; i < 3; ++i)
             addBooking(cls, person);
         EXPECT_EQ(imodStaff::CountBookings(person), 3);
-        imodStaff::TurnEmployeeIntoStudent(instructor, person);
+        EXPECT_TRUE(imodStaff::TurnEmployeeIntoStudent(instructor, person));
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Instructors WHERE InstructorID = %1")
                             .arg(instructor)),
                   0);

@@ -2,7 +2,42 @@
 // so that window tests need no display, then GoogleTest.
 #include <QApplication>
 #include <QLocale>
+#include <cstdio>
 #include <gtest/gtest.h>
+
+// Given by the dialog service when the executable links it: the scripted boxes shown while
+// the program's connection held a transaction open.
+extern "C" int ovixBoxesShownInsideTransactions() __attribute__((weak));
+
+namespace {
+
+// Names each test that met a box inside a transaction; a box scripted in Record mode
+// (answered as cancelled inside an event handler) fails no assertion by itself.
+class BoxesInsideTransactions : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo &) override { m_before = count(); }
+    void OnTestEnd(const ::testing::TestInfo &test) override
+    {
+        if (count() > m_before) {
+            m_failed = true;
+            std::fprintf(stderr,
+                         "%s.%s showed a box while a transaction of the data file was open\n",
+                         test.test_suite_name(), test.name());
+        }
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    static int count()
+    {
+        return ovixBoxesShownInsideTransactions ? ovixBoxesShownInsideTransactions() : 0;
+    }
+    int m_before = 0;
+    bool m_failed = false;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,5 +53,8 @@ int main(int argc, char **argv)
     // language file entry gives the dates they expect ("dd/mm/yyyy"). A test of another
     // locale sets it and puts this one back.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::Australia));
-    return RUN_ALL_TESTS();
+    auto *boxes = new BoxesInsideTransactions;
+    ::testing::UnitTest::GetInstance()->listeners().Append(boxes); // owned by the listeners
+    const int result = RUN_ALL_TESTS();
+    return result != 0 ? result : boxes->failed() ? 1 : 0;
 }

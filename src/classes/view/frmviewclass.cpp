@@ -6,6 +6,7 @@
 #include "core/daypatterns.h"
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
+#include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
 #include "enrolments/attendance.h"
@@ -23,8 +24,8 @@
 #include "platform/ui/timer.h"
 #include "platform/ui/twips.h"
 #include "platform/vb/convert.h"
-#include "platform/vb/error.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "timetable/classes.h"
 
@@ -179,6 +180,8 @@ frmViewClass::frmViewClass()
     for (int i : {0, 8, 9, 14, 17})
         txtField[i]->hide();
     cboField.add(1, new QComboBox(this))->setEditable(true);
+    irecObjectCode::LimitToColumn(cboField[1], QStringLiteral("Classes"),
+                                  QStringLiteral("Description"));
     cboField.add(4, new QComboBox(this))->setEditable(false);
     cboChargeOn = new QComboBox(this);
     cboChargeOn->setObjectName(QStringLiteral("cboChargeOn"));

@@ -382,6 +382,22 @@ void frmViewClass::chkWaitingList_Click()
 
 // --- Saving.
 
+namespace {
+
+// The error being handled, as a failed save of the class.
+void tellClassNotSaved()
+{
+    const core::ErrorInfo e = core::currentError();
+    ui::Dialogs::msgBox(QStringLiteral("Error #") + QString::number(e.number) +
+                            QStringLiteral(" (") + e.description +
+                            QStringLiteral(") occurred when saving this class. The class may "
+                                           "not have saved correctly."),
+                        ui::vbCritical,
+                        QStringLiteral("Something went wrong while saving the class"));
+}
+
+} // namespace
+
 void frmViewClass::cmdSave_Click()
 {
     try {
@@ -399,12 +415,7 @@ void frmViewClass::cmdSave_Click()
                 callOptional(ooe, "Load_Instructors");
         }
     } catch (...) {
-        const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("Error #") + QString::number(e.number) +
-                                QStringLiteral(" (") + e.description +
-                                QStringLiteral(") occurred when saving this class. The class may "
-                                               "not have saved correctly."),
-                            ui::vbCritical, QStringLiteral("Something went wrong while saving the class"));
+        tellClassNotSaved();
     }
 }
 
@@ -501,6 +512,8 @@ int frmViewClass::SaveClass()
             imodClasses::ChargeStudentsInClass(saved, difference, perSession);
         return 0;
     } catch (...) {
+        // Refused by the file (another workstation's lock, say): told, and still editing.
+        tellClassNotSaved();
         return 1;
     }
 }

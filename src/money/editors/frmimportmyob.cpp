@@ -89,11 +89,22 @@ bool reportImport(const imodMoney::ImportResult &result, const QString &process,
         return false;
     }
     if (result.outcome == ImportOutcome::Aborted) {
-        // The database's own words, and what of the file is in the data file now.
+        // The database's own words, the record it refused, and what of the file is in the
+        // data file now.
+        QString record;
+        if (result.failedRecord > 0) {
+            // A key too long for its column is not shown whole.
+            const QString key = result.failedKey.size() > 40
+                                    ? result.failedKey.left(40) + QStringLiteral("...")
+                                    : result.failedKey;
+            record = QStringLiteral("\r\n\r\nThe record that could not be saved: record ") +
+                     QString::number(result.failedRecord) + QStringLiteral(" of the file (\"") +
+                     key + QStringLiteral("\").");
+        }
         ui::Dialogs::msgBox(QStringLiteral("An unexpected error occurred (") +
                                 QString::number(result.error.number) + QStringLiteral("). The ") +
                                 process + QStringLiteral(" process will be aborted.\r\n\r\n") +
-                                result.error.description +
+                                result.error.description + record +
                                 QStringLiteral("\r\n\r\nRecords saved before this error: ") +
                                 QString::number(result.saved) + QLatin1Char('.'),
                             ui::vbCritical, QStringLiteral("Something went wrong"));

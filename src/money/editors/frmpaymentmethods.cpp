@@ -31,6 +31,8 @@ frmPaymentMethods::frmPaymentMethods()
     fieldsLayout()->addRow(QStringLiteral("Method:"), txtField.add(1, new QLineEdit(this)));
     addReadOnlyBox(txtField[0]);
     addNameBox(txtField[1]);
+    irecObjectCode::LimitToColumn(txtField[1], QStringLiteral("BankLink"),
+                                  QStringLiteral("PaymentType"));
     cboAccount = new QComboBox(this);
     cboAccount->setObjectName(QStringLiteral("cboAccount"));
     fieldsLayout()->addRow(QStringLiteral("Account:"), cboAccount);

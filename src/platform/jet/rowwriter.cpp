@@ -25,6 +25,21 @@ namespace {
                 statement);
 }
 
+// A text given to a column longer than the column's declared size is refused, as the
+// statements refuse it (jet_fit): nothing of the write is done.
+void refuseTooLong(const std::vector<sql::ResultColumn> &fields,
+                   const std::vector<std::optional<QVariant>> &assigned, const QString &statement)
+{
+    for (size_t i = 0; i < assigned.size() && i < fields.size(); ++i) {
+        const sql::ResultColumn &f = fields[i];
+        if (!assigned[i] || f.type != JetType::Text || f.size <= 0 || f.baseColumn.isEmpty() ||
+            assigned[i]->isNull())
+            continue;
+        if (assigned[i]->toString().size() > f.size)
+            throw Error(err::FieldTooSmall, FieldTooSmallText(), statement);
+    }
+}
+
 bool same(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -180,6 +195,7 @@ void RowWriter::reread(const QString &table, const Locator &at, Row &row) const
 
 void RowWriter::update(Row &row, const std::vector<std::optional<QVariant>> &assigned)
 {
+    refuseTooLong(m_fields, assigned, m_jetSql);
     QStringList tables;
     for (size_t i = 0; i < assigned.size(); ++i)
         if (assigned[i] && !tables.contains(m_fields[i].baseTable, Qt::CaseInsensitive))
@@ -215,6 +231,7 @@ void RowWriter::update(Row &row, const std::vector<std::optional<QVariant>> &ass
 
 Row RowWriter::insert(const std::vector<std::optional<QVariant>> &assigned)
 {
+    refuseTooLong(m_fields, assigned, m_jetSql);
     QStringList tables;
     for (size_t i = 0; i < assigned.size(); ++i)
         if (assigned[i] && !tables.contains(m_fields[i].baseTable, Qt::CaseInsensitive))

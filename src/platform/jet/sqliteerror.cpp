@@ -70,6 +70,8 @@ Error mappedError(int resultCode, const QString &message, const QString &stateme
         if (vbNumber == 13)
             return Error(err::TypeMismatch,
                          QStringLiteral("Data type mismatch in criteria expression."), statement);
+        if (vbNumber == err::FieldTooSmall)
+            return Error(err::FieldTooSmall, vbDescription, statement);
         return Error(err::Unspecified, vbDescription, statement);
     }
 

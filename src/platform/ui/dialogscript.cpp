@@ -12,6 +12,18 @@ DialogScript *&activeScript()
     return script;
 }
 
+int (*&transactionProbe())()
+{
+    static int (*probe)() = nullptr;
+    return probe;
+}
+
+int &insideTransactions()
+{
+    static int count = 0;
+    return count;
+}
+
 QString kindName(DialogKind kind)
 {
     switch (kind) {
@@ -71,6 +83,16 @@ DialogScript::~DialogScript()
 DialogScript *DialogScript::active()
 {
     return activeScript();
+}
+
+void DialogScript::setTransactionProbe(int (*probe)())
+{
+    transactionProbe() = probe;
+}
+
+int DialogScript::shownInsideTransactions()
+{
+    return insideTransactions();
 }
 
 DialogScript &DialogScript::queue(DialogKind kind, const QVariant &value,
@@ -154,6 +176,15 @@ QVariant DialogScript::fail(ShownDialog box, const QString &why)
 
 QVariant DialogScript::take(ShownDialog box)
 {
+    if (int (*probe)() = transactionProbe())
+        box.transactionLevel = probe();
+    if (box.transactionLevel > 0) {
+        // A Throw script's failure fails its test; a Record one's only what checks it.
+        if (m_mode == Mode::Record)
+            ++insideTransactions();
+        return fail(box, QStringLiteral("shown while %1 transaction(s) of the data file were open")
+                             .arg(box.transactionLevel));
+    }
     if (m_queue.isEmpty())
         return fail(box, QStringLiteral("no answer queued"));
     if (m_queue.first().kind != box.kind)
@@ -172,3 +203,9 @@ QVariant DialogScript::take(ShownDialog box)
 }
 
 } // namespace ui
+
+// For the test executables' main, which reaches it without depending on this library.
+extern "C" int ovixBoxesShownInsideTransactions()
+{
+    return ui::DialogScript::shownInsideTransactions();
+}

@@ -26,6 +26,7 @@ struct ShownDialog
     QString filter;        // file dialogs: the filter text as given
     QString initial;       // input box default, file dialogs' starting file or folder
     QVariant answer;       // what the box answered; invalid for an unexpected box
+    int transactionLevel = 0; // the data file's transactions open on the program's connection
 };
 
 // Raised when a box is shown that the script did not expect.
@@ -43,6 +44,9 @@ public:
 // through its event handlers, where an exception cannot pass) the box is answered
 // as if cancelled instead (Cancel, else No, else OK; an empty text) and the test
 // checks failures(). Scripts nest; the innermost is the active one.
+// A box shown while the program's connection has a transaction open (the file's
+// lock held while the box waits on the user) is a failure as well, once the data
+// layer has given its probe (setTransactionProbe).
 class DialogScript
 {
 public:
@@ -79,6 +83,13 @@ public:
 
     // The active script, or nullptr.
     static DialogScript *active();
+    // The depth of the transactions open on the program's connection; set by the
+    // owner of that connection. Without a probe no box counts as inside one.
+    static void setTransactionProbe(int (*probe)());
+    // How many boxes scripts in Record mode met inside a transaction in this process (the
+    // test executables' main fails a run that met any; in Throw mode the box's exception
+    // fails its test).
+    static int shownInsideTransactions();
     // Records a box and gives its answer; on a failure raises UnexpectedDialog or,
     // in Record mode, gives the cancelling answer.
     QVariant take(ShownDialog box);

@@ -872,7 +872,14 @@ void frmEmpDetails::DemoteInstructor()
                         QStringLiteral(" bookings linked to them and so cannot be deleted. "
                                        "Instead, they will be changed to a Student."),
                     QStringLiteral("Cannot Delete Employee"));
-            imodStaff::TurnEmployeeIntoStudent(instructor, person);
+            // Counted again inside the change: classes or assessments given to the
+            // employee while the message was on screen keep the employee.
+            if (!imodStaff::TurnEmployeeIntoStudent(instructor, person)) {
+                empWarn(QStringLiteral("This employee has been given classes or assessments "
+                                       "since you were told. Nothing was changed."),
+                        title);
+                return;
+            }
         }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

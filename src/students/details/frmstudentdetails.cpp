@@ -120,6 +120,15 @@ void warn(const QString &text, const QString &title = QStringLiteral("Oops!"))
     ui::Dialogs::msgBox(text, ui::vbExclamation, title);
 }
 
+// A change the file refused (another workstation's lock, say), with the engine's words:
+// "The booking could not be deleted. Nothing was changed. (Err#...)". Call in a catch block.
+void warnRefused(const QString &what)
+{
+    const core::ErrorInfo e = core::currentError();
+    warn(what + QStringLiteral(" Nothing was changed. (Err#") + QString::number(e.number) +
+         QStringLiteral(" - ") + e.description + QStringLiteral(")"));
+}
+
 void setBackground(QWidget *w, bool editing)
 {
     QPalette p = w->palette();
@@ -1264,6 +1273,7 @@ void frmStudentDetails::DeleteStudentBooking(const QString &UserID)
         const qint32 booking = selectedBooking();
         deleted = booking != 0 && imodStudents::DeleteBookingRecord(booking, UserID);
     } catch (...) {
+        warnRefused(QStringLiteral("The booking could not be deleted."));
     }
     if (deleted)
         guarded([] { Global::RefreshClassSearch(); });
@@ -1435,6 +1445,7 @@ void frmStudentDetails::cmdNoShow_Click()
                                     "again."));
         }
     } catch (...) {
+        warnRefused(QStringLiteral("The booking could not be marked a No Show."));
     }
     // A no-show recorded reaches this window through its notice.
     if (!recorded)
@@ -1464,6 +1475,7 @@ void frmStudentDetails::cmdWLDel_Click()
             break;
         }
     } catch (...) {
+        warnRefused(QStringLiteral("The booking could not be deleted."));
     }
     // A removal reaches this window through its notice.
     if (!removed)

@@ -2,6 +2,7 @@
 
 #include "classes/classsearch.h"
 #include "core/imodglobalsubs.h"
+#include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "lookuprules.h"
 #include "platform/jet/recordset.h"
@@ -22,6 +23,8 @@ frmActivities::frmActivities()
     txtActivityName->setObjectName(QStringLiteral("txtActivityName"));
     fieldsLayout()->addRow(QStringLiteral("Activity:"), txtActivityName);
     addNameBox(txtActivityName);
+    irecObjectCode::LimitToColumn(txtActivityName, QStringLiteral("Activities"),
+                                  QStringLiteral("ActivityName"));
 }
 
 QString frmActivities::listSql() const

@@ -2,6 +2,7 @@
 
 #include "classes/classsearch.h"
 #include "core/errorinfo.h"
+#include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "lookuprules.h"
 #include "platform/jet/recordset.h"
@@ -41,6 +42,8 @@ frmClassGroups::frmClassGroups()
     }
     addReadOnlyBox(txtField[0]);
     addNameBox(txtField[1]);
+    irecObjectCode::LimitToColumn(txtField[1], QStringLiteral("ClassGroups"),
+                                  QStringLiteral("Description"));
     addNameBox(txtField[3]);
     txtField[3]->setMaximumWidth(90);
     chkInactive = new QCheckBox(QStringLiteral("Inactive"), this);

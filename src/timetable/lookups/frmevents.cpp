@@ -1,5 +1,6 @@
 #include "frmevents.h"
 
+#include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "lookuprules.h"
 #include "platform/jet/recordset.h"
@@ -23,6 +24,8 @@ frmEvents::frmEvents()
     txtEventName->setObjectName(QStringLiteral("txtEventName"));
     fieldsLayout()->addRow(QStringLiteral("Event:"), txtEventName);
     addNameBox(txtEventName);
+    irecObjectCode::LimitToColumn(txtEventName, QStringLiteral("Events"),
+                                  QStringLiteral("EventName"));
     dtEventDate = new ui::DatePicker(this);
     dtEventDate->setObjectName(QStringLiteral("dtEventDate"));
     dtEventDate->setCustomFormat(QStringLiteral("dd-MMM-yyyy"));

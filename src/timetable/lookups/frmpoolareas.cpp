@@ -32,6 +32,8 @@ frmPoolAreas::frmPoolAreas()
     }
     addReadOnlyBox(txtField[0]);
     addNameBox(txtField[1]);
+    irecObjectCode::LimitToColumn(txtField[1], QStringLiteral("PoolAreas"),
+                                  QStringLiteral("AreaName"));
 }
 
 QString frmPoolAreas::listSql() const

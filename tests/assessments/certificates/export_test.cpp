@@ -92,7 +92,7 @@ TEST_F(Export, NamesCommentsAndCustomValuesAreReadBackAsTyped)
 {
     // The last entry of the Pass block's row: a custom value with a comma, a quote and a
     // line break.
-    const QString custom = QStringLiteral("Said \"wow\", then\r\nswam");
+    const QString custom = QStringLiteral(",\"\r\nb"); // as long as CustomValue takes
     exec(QStringLiteral("UPDATE CertCrit SET UseCustomValue = 1, LevelCritID = 0, CustomValue = "
                         "%1 WHERE CertRowID = %2 AND Sequence = 2")
              .arg(Global::SqlText(custom))

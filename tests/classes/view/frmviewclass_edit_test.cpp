@@ -7,6 +7,7 @@
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/colorsquare.h"
 #include "platform/ui/comboitemdata.h"
@@ -22,6 +23,7 @@
 #include "reports/forms/frmrptconfslip.h"
 #include "reports/forms/register.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QCalendarWidget>
@@ -271,6 +273,51 @@ TEST_F(ClassEditTest, PriceConvertsOncePerKindAndDatesAreSet)
     v->cboField[1]->setEditText(QStringLiteral("Squad"));
     v->cboField_LostFocus(1);
     EXPECT_EQ(v->txtField[6]->text(), QStringLiteral("12"));
+}
+
+// A save the file refuses (another workstation holds its lock past the wait) is told in
+// the engine's words, writes nothing and keeps the window editing.
+TEST_F(ClassEditTest, ASaveRefusedByAnotherWorkstationsLockIsTold)
+{
+    ovix::test::Restore restore;
+    const int wait = jet::busyTimeout();
+    restore.undo([wait] { jet::setBusyTimeout(wait); });
+    jet::setBusyTimeout(50);
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+
+    const qint32 c = addClass(program);
+    linkInstructor(c, kim);
+    frmViewClass *v = open(c);
+    v->cmdEdit_Click();
+    v->cboField[1]->setEditText(QStringLiteral("Changed"));
+    jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+    other.open();
+    other.beginTrans();
+    script->answer(ui::vbOK);
+    v->cmdSave_Click();
+    other.rollbackTrans();
+    EXPECT_EQ(editTitles(*script), QStringList({"Something went wrong while saving the class"}));
+    EXPECT_TRUE(script->shown().last().text.contains(
+        "(Could not update; currently locked by another user.)"))
+        << qPrintable(script->shown().last().text);
+    EXPECT_TRUE(v->cmdSave->isEnabled());
+    EXPECT_EQ(classValue(c, QStringLiteral("Description")), QStringLiteral("Level 1"));
+}
+
+// The level typed or pasted takes no more than its column (Classes.Description, 50
+// characters): the save stores what the box shows.
+TEST_F(ClassEditTest, TheLevelTakesNoMoreThanItsColumn)
+{
+    const qint32 c = addClass(program);
+    linkInstructor(c, kim);
+    frmViewClass *v = open(c);
+    v->cmdEdit_Click();
+    v->cboField[1]->setEditText(QString(300, QLatin1Char('L')));
+    EXPECT_EQ(v->cboField[1]->currentText(), QString(50, QLatin1Char('L')));
+    v->cmdSave_Click();
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(classValue(c, QStringLiteral("Description")), QString(50, QLatin1Char('L')));
 }
 
 TEST_F(ClassEditTest, SaveRefusesAndAsksAboutDates)

@@ -250,6 +250,9 @@ TEST_F(MoneyEditorsTest, PaymentMethodsFromAnEmptyTable)
     const QString name = QStringLiteral("Card #1; <b>&");
     w->cmdNew_Click();
     EXPECT_EQ(w->cboAccount->currentText(), "1-1100");
+    // The method's name takes no more than its column (PaymentType, 50 characters).
+    w->txtField[1]->setText(QString(300, QLatin1Char('m')));
+    EXPECT_EQ(w->txtField[1]->text().size(), 50);
     w->txtField[1]->setText(name);
     w->cboAccount->setCurrentIndex(1);
     w->chkAdmin->setChecked(true);

@@ -325,11 +325,13 @@ TEST_F(ImportFiles, ARowThatFailsAbortsTheImport)
 {
     const QString typeMismatch = QStringLiteral(
         "Something went wrong: An unexpected error occurred (-2147217913). The %1 process will "
-        "be aborted.\r\n\r\n%2\r\n\r\nRecords saved before this error: 1.");
-    EXPECT_EQ(
-        lines(start(QByteArray(), TaxHeader + "Z1,Zed,5\r\nZ2,Zee,lots\r\nZ3,Zoe,7\r\n", 1)),
-        lines({typeMismatch.arg("Import Tax Codes", "Data type mismatch: the value cannot be "
-                                                    "stored in the field 'TaxPercentage'.")}));
+        "be aborted.\r\n\r\n%2\r\n\r\nThe record that could not be saved: record 2 of the "
+        "file (\"%3\").\r\n\r\nRecords saved before this error: 1.");
+    EXPECT_EQ(lines(start(QByteArray(), TaxHeader + "Z1,Zed,5\r\nZ2,Zee,lots\r\nZ3,Zoe,7\r\n", 1)),
+              lines({typeMismatch.arg("Import Tax Codes",
+                                      "Data type mismatch: the value cannot be stored in the field "
+                                      "'TaxPercentage'.",
+                                      "Z2")}));
     EXPECT_EQ(script->shown()[0].icon, ui::vbCritical);
     ASSERT_NE(window(), nullptr);
     EXPECT_TRUE(window()->Command1->isEnabled() && window()->txtTaxSave->isEnabled());
@@ -337,11 +339,28 @@ TEST_F(ImportFiles, ARowThatFailsAbortsTheImport)
 
     runSqlite("CREATE TRIGGER FailSecond BEFORE INSERT ON Accounts WHEN NEW.AccountNo = '4-5100' "
               "BEGIN SELECT RAISE(ABORT, '[13] Type mismatch'); END;");
-    EXPECT_EQ(
-        lines(start(AccHeader + "1-5000,Head,Income,GST,H\r\n4-5100,Gym,Income,GST,\r\n",
-                    QByteArray(), 1)),
-        lines({typeMismatch.arg("Import Accounts", "Data type mismatch in criteria expression.")}));
+    EXPECT_EQ(lines(start(AccHeader + "1-5000,Head,Income,GST,H\r\n4-5100,Gym,Income,GST,\r\n",
+                          QByteArray(), 1)),
+              lines({typeMismatch.arg("Import Accounts",
+                                      "Data type mismatch in criteria expression.", "4-5100")}));
     EXPECT_EQ(newAccounts(), QStringList{"1-5000|Head|NNN|GST|0"});
+    runSqlite("DROP TRIGGER FailSecond;");
+
+    // An account number longer than its column (50 characters) is refused with the
+    // engine's words, and the record is named by the start of its number.
+    const QByteArray longNumber = "4-" + QByteArray(339, '9');
+    EXPECT_EQ(lines(start(AccHeader + "4-5200,Pool,Income,GST,\r\n" + longNumber +
+                              ",Long,Income,GST,\r\n",
+                          QByteArray(), 1)),
+              lines({QStringLiteral("Something went wrong: An unexpected error occurred (3163). "
+                                    "The Import Accounts process will be aborted.\r\n\r\nThe "
+                                    "field is too small to accept the amount of data you "
+                                    "attempted to add. Try inserting or pasting less data.\r\n\r\n"
+                                    "The record that could not be saved: record 2 of the file "
+                                    "(\"") +
+                     QString::fromLatin1(longNumber.left(40)) +
+                     QStringLiteral("...\").\r\n\r\nRecords saved before this error: 1.")}));
+    EXPECT_EQ(newAccounts(), (QStringList{"1-5000|Head|NNN|GST|0", "4-5200|Pool|Income|GST|0"}));
 
     // A table that cannot be opened aborts its import the same way, before any row.
     runSqlite("DROP TABLE TaxCode;");
@@ -371,19 +390,26 @@ TEST_F(ImportFiles, AFileThatRefusesWritesIsNoDuplicate)
     const QByteArray tax = TaxHeader + "Z1,Zed,5\r\nZ2,Zee,7\r\n";
     const QString refused = QStringLiteral(
         "Something went wrong: An unexpected error occurred (-2147467259). The %1 process will "
-        "be aborted.\r\n\r\n%2\r\n\r\nRecords saved before this error: 0.");
+        "be aborted.\r\n\r\n%2%3\r\n\r\nRecords saved before this error: 0.");
+    // A write refused at its first row names that record; a batch refused as it begins, none.
+    const auto record = [](const char *key) {
+        return QStringLiteral("\r\n\r\nThe record that could not be saved: record 1 of the file "
+                              "(\"%1\").")
+            .arg(QLatin1String(key));
+    };
     const struct
     {
         const char *what;
         QByteArray otherSetUp, otherTearDown; // SQLite's own SQL on another workstation's
         QByteArray ownSetUp, ownTearDown;     // connection and on the program's
         QString message;
+        bool atRecord = true;
     } cases[] = {
         {"locked", "BEGIN IMMEDIATE; UPDATE Users SET Name = Name;", "ROLLBACK;", "", "",
-         "Could not update; currently locked by another user."},
+         "Could not update; currently locked by another user.", false},
         // The tests run with every right to the file: SQLite refuses the writes itself.
         {"read-only", "", "", "PRAGMA query_only = 1;", "PRAGMA query_only = 0;",
-         "Cannot update. Database or object is read-only."},
+         "Cannot update. Database or object is read-only.", false},
         // Each row refused by the file (a trigger), with the number of a duplicate.
         {"refused", "", "",
          "CREATE TRIGGER NoAccounts BEFORE INSERT ON Accounts BEGIN SELECT RAISE(ABORT, "
@@ -399,8 +425,11 @@ TEST_F(ImportFiles, AFileThatRefusesWritesIsNoDuplicate)
                   SQLITE_OK);
         if (!c.ownSetUp.isEmpty())
             runSqlite(c.ownSetUp);
-        EXPECT_EQ(lines(start(acc, tax, 2)), lines({refused.arg("Import Accounts", c.message),
-                                                    refused.arg("Import Tax Codes", c.message)}));
+        EXPECT_EQ(lines(start(acc, tax, 2)),
+                  lines({refused.arg("Import Accounts", c.message,
+                                     c.atRecord ? record("4-5000") : QString()),
+                         refused.arg("Import Tax Codes", c.message,
+                                     c.atRecord ? record("Z1") : QString())}));
         EXPECT_NE(window(), nullptr);
         if (!c.ownTearDown.isEmpty())
             runSqlite(c.ownTearDown);

@@ -296,7 +296,8 @@ TEST_F(ConnectionTest, TellsWhetherAStatementWouldChangeTheFileByReadingOnly)
          "Assessments.Processed = Classes.ClassID WHERE Classes.ClassName = 'Tue 10:00'",
          true},
         {"UPDATE Students SET Age = 9 WHERE StudentID = 99", false},
-        {"ALTER TABLE Students ALTER COLUMN Surname TEXT(100)", false},
+        {"ALTER TABLE Students ALTER COLUMN Surname TEXT(50)", false},
+        {"ALTER TABLE Students ALTER COLUMN Surname TEXT(100)", true}, // a new declared size
         {"ALTER TABLE Students ADD COLUMN Notes MEMO", true},
         {"ALTER TABLE Students ALTER COLUMN StudentID COUNTER (4, 1)", false},
         {"ALTER TABLE Students ALTER COLUMN StudentID COUNTER (10, 1)", true},

@@ -2,6 +2,7 @@
 #include "access/permissions.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -18,6 +19,7 @@
 #include "students/find/register.h"
 #include "students/utilities/frmduplicates.h"
 #include "students/utilities/register.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -617,6 +619,93 @@ TEST_F(EmpDetailsTest, DemotionRefusesLinkedEmployeesAndOtherwiseRemovesThem)
     EXPECT_TRUE(lastText().contains(QStringLiteral("could not be removed")));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Instructors")), 1);
     EXPECT_TRUE(windows().contains(failing));
+}
+
+// Another computer gives the booked employee a class (or an assessment) while
+// "Cannot Delete Employee" is on screen: the employee is kept with its class, and the
+// user is told that nothing was changed.
+TEST_F(EmpDetailsTest, AClassGivenWhileTheDemotionIsToldKeepsTheEmployee)
+{
+    const qint32 cls = addClass(addProgram(QStringLiteral("Term 1")));
+    const struct
+    {
+        const char *what;
+        QString given;
+    } cases[] = {
+        {"class", QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, "
+                                 "%2)")},
+        {"assessment", QStringLiteral("INSERT INTO Assessments (StudentID, ClassID, InstructorID) "
+                                      "VALUES (1, %2, %1)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const qint32 bo = addInstructor(QStringLiteral("Bo"), QStringLiteral("Oked"));
+        const qint32 boPerson = personOf(bo);
+        addBooking(cls, boPerson);
+        frmEmpDetails *w = open(bo);
+        script->answer(ui::vbOK,
+                       [&](const ui::ShownDialog &) { execElsewhere(c.given.arg(bo).arg(cls)); });
+        script->answer(ui::vbOK);
+        w->DemoteInstructor();
+        flush();
+        EXPECT_EQ(titles().mid(titles().size() - 2),
+                  QStringList({QStringLiteral("Cannot Delete Employee"),
+                               QStringLiteral("Sorry, can't delete now")}));
+        EXPECT_EQ(lastText(), QStringLiteral("This employee has been given classes or assessments "
+                                             "since you were told. Nothing was changed."));
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT * FROM Instructors WHERE InstructorID = %1").arg(bo)), 1);
+        EXPECT_EQ(column(QStringLiteral("Employee"), boPerson), QStringLiteral("Y"));
+        EXPECT_TRUE(windows().contains(w));
+        w->unload();
+        flush();
+    }
+}
+
+// Another computer holding the data file past the wait refuses both ways of removing an
+// employee: the user is told in the engine's words, the employee stays, the window too.
+TEST_F(EmpDetailsTest, ARemovalRefusedByAnotherWorkstationsLockIsTold)
+{
+    ovix::test::Restore restore;
+    const int wait = jet::busyTimeout();
+    restore.undo([wait] { jet::setBusyTimeout(wait); });
+    jet::setBusyTimeout(50);
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+
+    const qint32 cls = addClass(addProgram(QStringLiteral("Term 1")));
+    const struct
+    {
+        const char *path;
+        int bookings;
+        QList<int> answers;
+    } cases[] = {{"deleted", 0, {ui::vbYes, ui::vbOK}},
+                 {"made a student", 1, {ui::vbOK, ui::vbOK}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const qint32 kay = addInstructor(QStringLiteral("Kay"), QStringLiteral("Kept"));
+        for (int i = 0; i < c.bookings; ++i)
+            addBooking(cls, personOf(kay));
+        frmEmpDetails *w = open(kay);
+        jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+        other.open();
+        other.beginTrans();
+        for (const int a : c.answers)
+            script->answer(a);
+        w->DemoteInstructor();
+        other.rollbackTrans();
+        EXPECT_EQ(titles().last(), QStringLiteral("Oops!"));
+        EXPECT_TRUE(lastText().contains(QStringLiteral("nothing was changed")) &&
+                    lastText().contains(
+                        QStringLiteral("Could not update; currently locked by another user.")))
+            << qPrintable(lastText());
+        EXPECT_EQ(
+            count(QStringLiteral("SELECT * FROM Instructors WHERE InstructorID = %1").arg(kay)), 1);
+        EXPECT_EQ(column(QStringLiteral("Employee"), personOf(kay)), QStringLiteral("Y"));
+        EXPECT_TRUE(windows().contains(w));
+        w->unload();
+        flush();
+    }
 }
 
 TEST_F(EmpDetailsTest, FamilyButtonsLinkCopyAndRemove)

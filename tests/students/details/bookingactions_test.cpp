@@ -20,11 +20,13 @@
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include "core/irecobjectcode.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "support/restore.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -507,14 +509,17 @@ TEST_F(BookingActionsTest, NoShowOfOddRows)
                                    "BookingID = %1").arg(b)).value<vb::Currency>(),
               vb::Currency()) << "no program: no tax";
 
-    // A blocked ledger write leaves the status as it was too.
+    // A blocked ledger write leaves the status as it was too, and says so.
     const qint32 c = addBooking(classId, student);
     charge(c, QStringLiteral("15"));
     block(QStringLiteral("Payments"), QStringLiteral("INSERT"));
     w->Load_LTS_History();
     pick(w, c);
-    script->answer(ui::vbYes);
+    script->answer(ui::vbYes).answer(ui::vbOK);
     w->cmdNoShow_Click();
+    EXPECT_TRUE(script->shown().last().text.startsWith(
+        QStringLiteral("The booking could not be marked a No Show. Nothing was changed.")))
+        << qPrintable(script->shown().last().text);
     EXPECT_EQ(status(c), QStringLiteral("Confirmed"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1").arg(c)), 1);
 
@@ -864,6 +869,55 @@ TEST_F(StudentDeletionTest, DeletingTheSelectedBookingLogsItsClass)
     EXPECT_EQ(w->grd->rows(), 1);
     w->DeleteStudentBooking(QStringLiteral("kim")); // an empty grid: nothing written
     EXPECT_EQ(logRows().size(), 1);
+}
+
+// Another workstation holding the file past the wait refuses each booking change of the
+// record: the user is told in the engine's words, and the booking stays as it was.
+TEST_F(BookingActionsTest, AChangeRefusedByAnotherWorkstationsLockIsTold)
+{
+    ovix::test::Restore restore;
+    const int wait = jet::busyTimeout();
+    restore.undo([wait] { jet::setBusyTimeout(wait); });
+    jet::setBusyTimeout(50);
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+
+    const struct
+    {
+        const char *status;
+        void (*act)(frmStudentDetails *);
+        const char *refused;
+    } cases[] = {
+        {"Waiting", [](frmStudentDetails *w) { w->cmdWLDel_Click(); },
+         "The booking could not be deleted."},
+        {"Confirmed", [](frmStudentDetails *w) { w->cmdNoShow_Click(); },
+         "The booking could not be marked a No Show."},
+        {"Confirmed", [](frmStudentDetails *w) { w->DeleteStudentBooking(QStringLiteral("kim")); },
+         "The booking could not be deleted."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refused);
+        const qint32 booking = addBooking(classId, student, QString::fromLatin1(c.status));
+        frmStudentDetails *w = open(student);
+        pick(w, booking);
+        w->grd_Click();
+        jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+        other.open();
+        other.beginTrans();
+        script->answer(ui::vbOK);
+        c.act(w);
+        other.rollbackTrans();
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(lastTitle(), QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text,
+                  QString::fromLatin1(c.refused) +
+                      QStringLiteral(" Nothing was changed. (Err#-2147467259 - Could not update; "
+                                     "currently locked by another user.)"));
+        EXPECT_EQ(status(booking), QString::fromLatin1(c.status));
+        exec(QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(booking));
+        w->unload();
+        flush();
+    }
 }
 
 #include "bookingactions_test.moc"

@@ -3,15 +3,17 @@
 #include "core/centresettings.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
-#include "platform/vb/error.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/details/register.h"
@@ -271,6 +273,45 @@ TEST(FamilyNumber, IsTakenFromTheFamilyText)
     };
     for (const auto &c : cases)
         EXPECT_EQ(imodStudents::FamilyNumberText(QString::fromUtf8(c.text)), c.tag) << c.text;
+}
+
+// Every box of the student and family records is saved into the Students column of its
+// number: none takes more than that column's declared size (a text pasted past it would
+// otherwise meet the data file's refusal at the save), and none of a sized column is
+// unlimited.
+TEST_F(FamiliesTest, NoBoxTakesMoreThanItsColumn)
+{
+    const qint32 family = addFamily(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const std::vector<jet::Column> columns =
+        Global::DbConnection().columns(QStringLiteral("Students"));
+    const struct
+    {
+        const char *window;
+        QWidget *form;
+    } windows[] = {{"frmStudentDetails",
+                    openStudent(addStudent(QStringLiteral("Tom"), QStringLiteral("Lee")))},
+                   {"frmFamDetails", openFamily(family)}};
+    for (const auto &w : windows) {
+        int checked = 0;
+        for (QWidget *b : w.form->findChildren<QWidget *>(QStringLiteral("txtField"))) {
+            const int index = ui::controlIndex(b);
+            SCOPED_TRACE(std::string(w.window) + " txtField(" + std::to_string(index) + ")");
+            ASSERT_LT(size_t(index), columns.size());
+            const int size = irecObjectCode::ColumnTextSize(QStringLiteral("Students"),
+                                                            columns[size_t(index)].name);
+            if (size == 0)
+                continue;
+            int limit = 0;
+            if (auto *line = qobject_cast<QLineEdit *>(b))
+                limit = line->maxLength();
+            else
+                limit = b->property("maxLength").toInt();
+            EXPECT_GT(limit, 0);
+            EXPECT_LE(limit, size) << qPrintable(columns[size_t(index)].name);
+            ++checked;
+        }
+        EXPECT_GE(checked, 10) << w.window;
+    }
 }
 
 TEST_F(FamiliesTest, NewFamilyFromTheRecordThenTheSaveJoinsAndCopies)

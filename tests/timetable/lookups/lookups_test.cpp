@@ -192,6 +192,21 @@ TEST_P(EditorTest, AddsAndRenames)
         << qPrintable(entries(w).join(QLatin1Char('|')));
 }
 
+// A name pasted longer than its column (50 characters) is cut by the box, so that the save
+// stores what the box shows and the user never meets the data file's refusal.
+TEST_P(EditorTest, TheNameBoxTakesNoMoreThanItsColumn)
+{
+    const EditorCase &e = GetParam();
+    LookupEditor *w = e.open();
+    w->cmdNew_Click();
+    e.nameBox(w)->setText(QString(300, QLatin1Char('n')));
+    EXPECT_EQ(e.nameBox(w)->text(), QString(50, QLatin1Char('n')));
+    fillOthers(w);
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(rows(e, QString(50, QLatin1Char('n'))), 1);
+}
+
 TEST_P(EditorTest, DeleteAsksFirst)
 {
     const EditorCase &e = GetParam();

@@ -189,21 +189,35 @@ TEST_F(ReassignTest, AFailedClassSearchRefreshLeavesTheReassignmentReported)
 // is refused, and nothing is written: never every instructor, never instructor 0.
 TEST_F(ReassignTest, RefusesChoicesThatNoLongerExist)
 {
+    const int annPerson =
+        value(QStringLiteral("SELECT StudentID FROM Instructors WHERE InstructorID = %1").arg(ann))
+            .toInt();
+    // Each change is another computer's, and is undone there before the next case.
     const struct
     {
         const char *name;
         QString change;
+        QString undo;
         QString refused;
     } cases[] = {
         {"current instructor deleted",
          QStringLiteral("DELETE FROM Instructors WHERE InstructorID = %1").arg(ann),
+         QStringLiteral("INSERT INTO Instructors (InstructorID, StudentID, UserID, ShowInOOE) "
+                        "VALUES (%1, %2, '', 1)")
+             .arg(ann)
+             .arg(annPerson),
          text("Ann Lee", ann)},
         {"new instructor renamed",
          QStringLiteral("UPDATE Students SET [Last Name] = 'Wray' WHERE StudentID = (SELECT "
                         "StudentID FROM Instructors WHERE InstructorID = %1)")
              .arg(bob),
+         QStringLiteral("UPDATE Students SET [Last Name] = 'Ray' WHERE StudentID = (SELECT "
+                        "StudentID FROM Instructors WHERE InstructorID = %1)")
+             .arg(bob),
          text("Bob Ray", bob)},
-        {"program deleted", QStringLiteral("DELETE FROM Programs WHERE ProgramID = %1").arg(autumn),
+        {"program renamed",
+         QStringLiteral("UPDATE Programs SET Program = 'Spring' WHERE ProgramID = %1").arg(autumn),
+         QStringLiteral("UPDATE Programs SET Program = 'Autumn' WHERE ProgramID = %1").arg(autumn),
          QStringLiteral("Autumn (%1)").arg(autumn)},
     };
     const QMap<qint32, QList<qint32>> before = links();
@@ -214,13 +228,11 @@ TEST_F(ReassignTest, RefusesChoicesThatNoLongerExist)
         pick(w->cboNew, text("Bob Ray", bob));
         pick(w->cboProgram, QStringLiteral("Autumn (%1)").arg(autumn));
         pick(w->cboDay, QStringLiteral("(All)"));
-        Global::DbConnection().beginTrans();
-        exec(c.change);
+        execElsewhere(c.change);
         script->answer(ui::vbOK);
         w->cmdOK_Click();
         EXPECT_EQ(links(), before);
-        // The change stood for another computer's; the next case starts without it.
-        Global::DbConnection().rollbackTrans();
+        execElsewhere(c.undo);
         ASSERT_FALSE(script->shown().isEmpty());
         EXPECT_EQ(script->shown().last().title, "Oops!");
         EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);

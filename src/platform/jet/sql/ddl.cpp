@@ -274,7 +274,26 @@ void alterTable(const Statement &st, const Catalog &catalog, const QString &sql,
                         QStringLiteral("Cannot change the data type of field '%1' of table '%2'.")
                             .arg(c.name, st.table),
                         sql);
-        return; // a new size: text columns hold any length, nothing to change
+        if (c.type == JetType::Text && c.size > 0 && c.size != existing->size) {
+            // A new text size: written into the column's declared type in the file's schema,
+            // which the engine reads the sizes it enforces from; the rows stay as they are.
+            // A schema change of the file (the table made and dropped) tells every connection.
+            g.append(QLatin1String("PRAGMA writable_schema = ON"));
+            t.statements.push_back(g.take());
+            g.append(QStringLiteral("UPDATE sqlite_schema SET sql = jet_resize(sql, "));
+            g.literal(existing->name);
+            g.append(QStringLiteral(", %1) WHERE type = 'table' AND name = ").arg(c.size));
+            g.literal(st.table);
+            g.append(QLatin1String(" COLLATE NOCASE"));
+            t.statements.push_back(g.take());
+            g.append(QLatin1String("PRAGMA writable_schema = RESET"));
+            t.statements.push_back(g.take());
+            g.append(QLatin1String("CREATE TABLE \"jet_resized\" (x)"));
+            t.statements.push_back(g.take());
+            g.append(QLatin1String("DROP TABLE \"jet_resized\""));
+            t.statements.push_back(g.take());
+        }
+        return; // otherwise nothing to change
     }
     case Statement::AlterAction::AddConstraint: {
         const TableConstraint &tc = st.constraints.front();

@@ -58,6 +58,14 @@ constexpr long NotUpdatable = -2147217911;  // the field or recordset cannot be 
 constexpr long NoCurrentRecord = 3021;      // BOF or EOF is true, or the record was deleted
 constexpr long InvalidArgument = 3001;      // an argument out of range (a record position)
 constexpr long ItemNotFound = 3265;         // item not found in this collection (field name)
+constexpr long FieldTooSmall = 3163;        // a text longer than its column's declared size
 } // namespace err
+
+// The description of err::FieldTooSmall.
+inline QString FieldTooSmallText()
+{
+    return QStringLiteral("The field is too small to accept the amount of data you attempted to "
+                          "add. Try inserting or pasting less data.");
+}
 
 } // namespace jet

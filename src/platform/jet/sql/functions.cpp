@@ -1,5 +1,7 @@
 #include "functions.h"
 
+#include "platform/jet/sql/error.h"
+
 #include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/datetime.h"
@@ -9,6 +11,7 @@
 #include "platform/vb/strings.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QVariant>
 #include <cmath>
 #include <limits>
@@ -930,6 +933,55 @@ const ScalarFunction kScalars[] = {
     {"jet_cur", 1, 1, scalar<fnCur>, true},
 };
 
+// jet_fit(value, size): the value, unless as text it is longer than the size a text column
+// takes (counted as the engine counts characters, in UTF-16 units): then error 3163.
+void fnFit(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *value = argv[0];
+    const int type = sqlite3_value_type(value);
+    sqlite3_result_value(ctx, value);
+    if (type == SQLITE_NULL)
+        return;
+    const qint64 size = sqlite3_value_int64(argv[1]);
+    // Numbers are measured as the text the column stores them as.
+    const auto *text = sqlite3_value_text(value);
+    const int bytes = sqlite3_value_bytes(value);
+    if (!text || bytes <= size)
+        return; // no more characters than bytes
+    qint64 units = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const unsigned char b = text[i];
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1; // four bytes: a surrogate pair
+    }
+    if (units > size)
+        setError(ctx, jet::err::FieldTooSmall, jet::FieldTooSmallText());
+}
+
+// jet_resize(sql, column, size): a CREATE TABLE text with the declared size of one text
+// column changed ("Postcode" TEXT(4) to "Postcode" TEXT(10)); unchanged when the column is
+// not declared with a size there.
+void fnResize(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const auto text = [](sqlite3_value *v) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
+    };
+    QString sql = text(argv[0]);
+    const QString column = QRegularExpression::escape(text(argv[1]));
+    const qint64 size = sqlite3_value_int64(argv[2]);
+    const QRegularExpression declared(
+        QStringLiteral("([(,]\\s*(?:\"%1\"|\\[%1\\]|`%1`|%1)\\s+\\w+\\s*\\()\\s*\\d+\\s*\\)")
+            .arg(column),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = declared.match(sql);
+    if (m.hasMatch())
+        sql.replace(m.capturedStart(), m.capturedLength(),
+                    m.captured(1) + QString::number(size) + QLatin1Char(')'));
+    const QByteArray out = sql.toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
 struct AggregateFunction
 {
     const char *name;
@@ -947,6 +999,10 @@ const AggregateFunction kAggregates[] = {
 
 void registerFunctions(sqlite3 *db)
 {
+    sqlite3_create_function_v2(db, "jet_fit", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, fnFit,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_resize", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               fnResize, nullptr, nullptr, nullptr);
     for (const ScalarFunction &f : kScalars) {
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         for (int n = f.minArgs; n <= f.maxArgs; ++n)

@@ -128,7 +128,7 @@ void Generator::query(const Query &q, bool named)
     }
 }
 
-void Generator::insertQuery(const Query &q, const std::vector<JetType> &targets)
+void Generator::insertQuery(const Query &q, const std::vector<Target> &targets)
 {
     if (q.members.size() == 1)
         select(*q.members.front(), false, false, &targets);
@@ -137,7 +137,7 @@ void Generator::insertQuery(const Query &q, const std::vector<JetType> &targets)
 }
 
 void Generator::select(const Select &s, bool named, bool collateText,
-                       const std::vector<JetType> *targets)
+                       const std::vector<Target> *targets)
 {
     m_out += QLatin1String("SELECT ");
     if (s.distinct)
@@ -271,8 +271,30 @@ void Generator::condition(const Expr &e)
     raw(e);
 }
 
-void Generator::assigned(const Expr &e, JetType target)
+namespace {
+
+// Whether a value written into a text column of the size can never be longer than it: a Null,
+// or a text written in (not lifted) that fits. (A column declared no longer may still hold a
+// longer text, written by another tool.)
+bool fitsText(const Expr &e, int size, bool writtenIn)
 {
+    if (size <= 0 || e.kind == Expr::Kind::Null)
+        return true;
+    return e.kind == Expr::Kind::String && writtenIn && e.text.size() <= size;
+}
+
+} // namespace
+
+void Generator::assigned(const Expr &e, const Target &to)
+{
+    const bool writtenIn = !m_lifted || m_pinned > 0 || e.literal < 0;
+    if (to.type == JetType::Text && !fitsText(e, to.size, writtenIn)) {
+        m_out += QLatin1String("jet_fit(");
+        assigned(e, Target{JetType::Text, 0});
+        m_out += QStringLiteral(", %1)").arg(to.size);
+        return;
+    }
+    const JetType target = to.type;
     if (target == JetType::Date && isTextType(e.type)) {
         m_out += QLatin1String("jet_cdate(");
         value(e);

@@ -36,12 +36,19 @@ public:
 
     // A whole query; named: every result column gets its name (top level and derived tables).
     void query(const ast::Query &q, bool named);
+    // A column a value is written into: its type and, for text, its declared size.
+    struct Target
+    {
+        JetType type = JetType::Unknown;
+        int size = 0; // characters a text column takes; 0 for no limit
+    };
     // As query(), with each item of a single SELECT converted for the column it is written into.
-    void insertQuery(const ast::Query &q, const std::vector<JetType> &targets);
+    void insertQuery(const ast::Query &q, const std::vector<Target> &targets);
     void value(const ast::Expr &e);     // an expression whose value is used (truth values as -1/0)
     void condition(const ast::Expr &e); // an expression used as a condition
-    // A value written into a column of the given type (text into DATE reads day first).
-    void assigned(const ast::Expr &e, JetType target);
+    // A value written into a column of the given type (text into DATE reads day first). A
+    // value that may be longer than a text column's size passes jet_fit, which refuses it.
+    void assigned(const ast::Expr &e, const Target &target);
     void source(const ast::Source &s);
 
     void append(const QString &text) { m_out += text; }
@@ -58,7 +65,7 @@ private:
     bool lift(const ast::Expr &e);
 
     void select(const ast::Select &s, bool named, bool collateText,
-                const std::vector<JetType> *targets);
+                const std::vector<Target> *targets);
     void raw(const ast::Expr &e);
     void column(const ast::Expr &e);
     void comparison(const ast::Expr &e);

@@ -109,16 +109,17 @@ void translateInsert(Statement &st, Binder &binder, Translation &t, const QStrin
     }
     g.append(QLatin1String(") "));
     if (st.query) {
-        std::vector<JetType> types;
+        std::vector<Generator::Target> types;
         for (const Column *c : targets)
-            types.push_back(c->type);
+            types.push_back({c->type, c->type == JetType::Text ? c->size : 0});
         g.insertQuery(*st.query, types);
     } else {
         g.append(QLatin1String("VALUES ("));
         for (size_t i = 0; i < st.values.size(); ++i) {
             if (i > 0)
                 g.append(QLatin1String(", "));
-            g.assigned(*st.values[i], targets[i]->type);
+            g.assigned(*st.values[i], {targets[i]->type,
+                                       targets[i]->type == JetType::Text ? targets[i]->size : 0});
         }
         g.append(QLatin1String(")"));
     }
@@ -195,7 +196,7 @@ void translateUpdate(Statement &st, Binder &binder, Translation &t, const QStrin
         const SourceColumn &col = c.source->columns[size_t(c.columnIndex)];
         g.identifier(col.name);
         g.append(QLatin1String(" = "));
-        g.assigned(*st.sets[i].second, col.type);
+        g.assigned(*st.sets[i].second, {col.type, col.type == JetType::Text ? col.size : 0});
     }
     std::vector<const Expr *> conditions;
     if (joined && inner) {
@@ -274,7 +275,7 @@ void translateUpdate(Statement &st, Binder &binder, Translation &t, const QStrin
         g.append(QLatin1String("."));
         g.identifier(col.name);
         g.append(QLatin1String(" IS NOT (("));
-        g.assigned(*st.sets[i].second, col.type);
+        g.assigned(*st.sets[i].second, {col.type, 0}); // compared, not written
         g.append(QLatin1String(") COLLATE BINARY)"));
     }
     g.append(QLatin1String(") LIMIT 1"));

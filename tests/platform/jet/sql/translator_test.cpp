@@ -341,16 +341,40 @@ TEST(JetTranslatorRuns, StructureStatementsThatChangeNothingSucceed)
 {
     JetFixture fx;
     for (const char *jet : {"ALTER TABLE PoolAreas ADD PRIMARY KEY (AreaID);",
-                            "ALTER TABLE Bookings DROP CONSTRAINT BookingsStudents;",
-                            "ALTER TABLE Students ALTER COLUMN Postcode NVARCHAR(5);",
-                            "ALTER TABLE CentreInfo ALTER COLUMN Postcode NVARCHAR(10);"}) {
+                            "ALTER TABLE Bookings DROP CONSTRAINT BookingsStudents;"}) {
         SCOPED_TRACE(jet);
         EXPECT_TRUE(jet::sql::translate(QString::fromLatin1(jet), fx).statements.empty());
     }
-    // The text of a column whose declared size grew is kept whole.
-    fx.run(QStringLiteral("UPDATE CentreInfo SET Postcode = '30001'"));
+}
+
+// A text column given a new size keeps its rows and takes texts up to the new size, no
+// longer: the size is the column's declared type in the file.
+TEST(JetTranslatorRuns, ANewTextSizeIsTheSizeEnforced)
+{
+    JetFixture fx;
+    if (!fx.hasFunctions())
+        GTEST_SKIP() << "the dialect's functions are not registered";
+    const auto declared = [&] {
+        return single(fx.runSqlite(QStringLiteral(
+            "SELECT type FROM pragma_table_info('CentreInfo') WHERE name = 'Postcode'")));
+    };
+    const QString before = declared();
+    fx.run(QStringLiteral("ALTER TABLE CentreInfo ALTER COLUMN Postcode NVARCHAR(10);"));
+    EXPECT_EQ(declared(), QStringLiteral("TEXT(10)")) << qPrintable(before);
+    fx.run(QStringLiteral("UPDATE CentreInfo SET Postcode = '3000123456'"));
     EXPECT_EQ(single(fx.run(QStringLiteral("SELECT Postcode FROM CentreInfo"))),
-              QStringLiteral("30001"));
+              QStringLiteral("3000123456"));
+    try {
+        fx.run(QStringLiteral("UPDATE CentreInfo SET Postcode = '30001234567'"));
+        ADD_FAILURE() << "a text one longer than the new size was stored";
+    } catch (const jet::Error &e) {
+        EXPECT_TRUE(e.description().startsWith("[3163] The field is too small"))
+            << qPrintable(e.description());
+    }
+    EXPECT_EQ(single(fx.runSqlite(QStringLiteral("PRAGMA integrity_check"))), QStringLiteral("ok"));
+    EXPECT_TRUE(
+        fx.runSqlite(QStringLiteral("SELECT name FROM sqlite_schema WHERE name = 'jet_resized'"))
+            .empty());
 }
 
 TEST(JetTranslatorRuns, UpdateThroughAJoinChangesOnlyTheNamedTable)
