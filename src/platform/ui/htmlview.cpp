@@ -14,6 +14,8 @@
 #include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -88,22 +90,44 @@ HtmlView::HtmlView(QWidget *parent)
     , m_pdfView(new QPdfView(this))
     , m_pdf(new QPdfDocument(this))
     , m_partsBar(new QWidget(this))
+    , m_firstPart(new QPushButton(QStringLiteral("First"), m_partsBar))
     , m_previousPart(new QPushButton(QStringLiteral("Previous"), m_partsBar))
     , m_partLabel(new QLabel(m_partsBar))
     , m_nextPart(new QPushButton(QStringLiteral("Next"), m_partsBar))
+    , m_lastPart(new QPushButton(QStringLiteral("Last"), m_partsBar))
+    , m_goToPart(new QSpinBox(m_partsBar))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = new QHBoxLayout(m_partsBar);
     bar->setContentsMargins(4, 2, 4, 2);
+    auto *goToLabel = new QLabel(QStringLiteral("Go to page"), m_partsBar);
+    goToLabel->setBuddy(m_goToPart);
+    bar->addWidget(m_firstPart);
     bar->addWidget(m_previousPart);
     bar->addWidget(m_partLabel);
     bar->addWidget(m_nextPart);
+    bar->addWidget(m_lastPart);
+    bar->addSpacing(12);
+    bar->addWidget(goToLabel);
+    bar->addWidget(m_goToPart);
     bar->addStretch(1);
     m_partsBar->hide();
+    m_firstPart->setAccessibleName(QStringLiteral("First page"));
+    m_previousPart->setAccessibleName(QStringLiteral("Previous page"));
+    m_nextPart->setAccessibleName(QStringLiteral("Next page"));
+    m_lastPart->setAccessibleName(QStringLiteral("Last page"));
+    m_goToPart->setAccessibleName(QStringLiteral("Go to page"));
+    // The number typed is taken when Enter is pressed or the box is left, not at each digit.
+    m_goToPart->setKeyboardTracking(false);
+    m_goToPart->setMinimum(1);
+    connect(m_firstPart, &QPushButton::clicked, this, [this] { showPart(0); });
     connect(m_previousPart, &QPushButton::clicked, this, [this] { showPart(m_part - 1); });
     connect(m_nextPart, &QPushButton::clicked, this, [this] { showPart(m_part + 1); });
+    connect(m_lastPart, &QPushButton::clicked, this,
+            [this] { showPart(int(m_parts.size()) - 1); });
+    connect(m_goToPart, &QSpinBox::valueChanged, this, [this](int page) { showPart(page - 1); });
     layout->addWidget(m_partsBar);
     layout->addWidget(m_stack);
     m_web->setPage(m_page);
@@ -224,9 +248,18 @@ void HtmlView::showPart(int index)
     if (index < 0 || index >= m_parts.size() || index == m_part)
         return;
     m_part = index;
-    m_partLabel->setText(QStringLiteral("Page %1 of %2").arg(index + 1).arg(m_parts.size()));
+    const int count = int(m_parts.size());
+    m_partLabel->setText(QStringLiteral("Page %1 of %2").arg(index + 1).arg(count));
+    m_firstPart->setEnabled(index > 0);
     m_previousPart->setEnabled(index > 0);
-    m_nextPart->setEnabled(index + 1 < m_parts.size());
+    m_nextPart->setEnabled(index + 1 < count);
+    m_lastPart->setEnabled(index + 1 < count);
+    {
+        const QSignalBlocker quiet(m_goToPart);
+        m_goToPart->setMaximum(count);
+        m_goToPart->setValue(index + 1);
+        m_goToPart->setSuffix(QStringLiteral(" of %1").arg(count));
+    }
     m_partsBar->show();
     m_stack->setCurrentWidget(m_web);
     m_page->setContent(HtmlPartText(m_html, m_parts.at(index)),

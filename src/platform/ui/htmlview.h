@@ -13,6 +13,7 @@ class QPdfDocument;
 class QPdfView;
 class QPushButton;
 class QPrinter;
+class QSpinBox;
 class QStackedWidget;
 class QWebEnginePage;
 class QWebEngineView;
@@ -25,7 +26,8 @@ class HtmlPage;
 // and a PDF file in a PDF pane. JavaScript runs only for pages from the web; the
 // program's own local documents show with it off. A local document longer than the
 // part limit shows in parts, one at a time, under a bar that pages through them
-// ("Page n of m"); printing, saving and the address take the whole document.
+// ("First", "Previous", "Page n of m", "Next", "Last" and a box of the part to go to);
+// printing, saving and the address take the whole document.
 class HtmlView : public QWidget
 {
     Q_OBJECT
@@ -113,9 +115,12 @@ private:
     bool m_printing = false;
     bool m_busy = false;
     QWidget *m_partsBar;
+    QPushButton *m_firstPart;
     QPushButton *m_previousPart;
     QLabel *m_partLabel;
     QPushButton *m_nextPart;
+    QPushButton *m_lastPart;
+    QSpinBox *m_goToPart;
     // The document shown in parts, and where its parts are.
     QByteArray m_html;
     QList<HtmlPart> m_parts;
