@@ -207,23 +207,10 @@ qint64 HtmlCost(QByteArrayView html)
     return std::max<qint64>({html.size(), 16 * html.count('<'), 64 * countTags(html, "td")});
 }
 
-QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
+struct HtmlPartPlanner::State
 {
-    const HtmlPart whole{0, 0, html.size(), {}, {}};
-    if (HtmlCost(html) <= budget)
-        return {whole};
-    // The head: everything up to and including the line that holds the body tag.
-    const qsizetype body = findTag(html, "body", 0);
-    if (body < 0)
-        return {whole};
-    qsizetype start = html.indexOf('\n', body);
-    if (start < 0)
-        return {whole};
-    ++start;
-
-    QList<HtmlPart> parts;
     Context context;
-    HtmlPart part{start, start, start, {}, {}};
+    HtmlPart part;
     qint64 tags = 0;
     qint64 cells = 0;
     // A part that starts inside a table repeats the heading rows its first rows sit
@@ -231,44 +218,103 @@ QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
     // that row has ended.
     QByteArray headedOpening;
     qint64 rowsAtCut = -1;
-    for (qsizetype at = start; at < html.size();) {
-        qsizetype next = html.indexOf('\n', at);
-        next = next < 0 ? html.size() : next + 1;
-        const QByteArrayView line = QByteArrayView(html).sliced(at, next - at);
-        context.take(line);
-        tags += line.count('<');
-        cells += countTags(line, "td");
-        at = next;
-        if (rowsAtCut >= 0 && context.tableDepth > 0 && context.rowsEnded > rowsAtCut &&
-            context.lastRowBlank) {
-            rowsAtCut = context.rowsEnded;
-        } else if (rowsAtCut >= 0 && (context.tableDepth == 0 || context.rowsEnded > rowsAtCut)) {
-            if (context.tableDepth > 0 && !context.lastRowHeading)
-                part.opening = headedOpening;
-            rowsAtCut = -1;
+    // A cut is due here: made when another line follows.
+    qsizetype cutAt = -1;
+    QByteArray cutClosing;
+    QByteArray cutOpening;
+    bool cutHeaded = false;
+    QByteArray cutHeadedOpening;
+    qint64 cutRows = 0;
+};
+
+HtmlPartPlanner::HtmlPartPlanner(qint64 budget)
+    : m_budget(budget)
+    , m_state(std::make_unique<State>())
+{}
+
+HtmlPartPlanner::~HtmlPartPlanner() = default;
+
+void HtmlPartPlanner::addLine(QByteArrayView line)
+{
+    m_size += line.size();
+    if (m_headEnd < 0) {
+        // The head: everything up to and including the line that holds the body tag.
+        if (findTag(line, "body", 0) >= 0 && line.endsWith('\n')) {
+            m_headEnd = m_size;
+            m_state->part = {m_headEnd, m_headEnd, m_headEnd, {}, {}};
         }
-        // Not between a heading and the rows under it.
-        const bool cuttable =
-            context.tableDepth == 0 || (context.tableDepth == 1 && !context.inRow &&
-                                        !context.afterHeading &&
-                                        trimmedEnd(line).endsWith("</tr>"));
-        if (cuttable && std::max<qint64>({at - part.start, 16 * tags, 64 * cells}) >= budget &&
-            at < html.size()) {
-            tags = 0;
-            cells = 0;
-            part.end = at;
-            part.closing = context.closing();
-            parts.append(part);
-            part = {start, at, at, context.opening(), {}};
-            if (context.tableDepth > 0 && !context.headings.isEmpty()) {
-                headedOpening = context.opening(true);
-                rowsAtCut = context.rowsEnded;
-            }
+        return;
+    }
+    State &st = *m_state;
+    if (st.cutAt >= 0) {
+        // More follows the line the cut was due after: the part ends there.
+        st.part.end = st.cutAt;
+        st.part.closing = st.cutClosing;
+        m_parts.append(st.part);
+        st.part = {m_headEnd, st.cutAt, st.cutAt, st.cutOpening, {}};
+        if (st.cutHeaded) {
+            st.headedOpening = st.cutHeadedOpening;
+            st.rowsAtCut = st.cutRows;
+        }
+        st.cutAt = -1;
+    }
+    Context &context = st.context;
+    context.take(line);
+    st.tags += line.count('<');
+    st.cells += countTags(line, "td");
+    if (st.rowsAtCut >= 0 && context.tableDepth > 0 && context.rowsEnded > st.rowsAtCut &&
+        context.lastRowBlank) {
+        st.rowsAtCut = context.rowsEnded;
+    } else if (st.rowsAtCut >= 0 &&
+               (context.tableDepth == 0 || context.rowsEnded > st.rowsAtCut)) {
+        if (context.tableDepth > 0 && !context.lastRowHeading)
+            st.part.opening = st.headedOpening;
+        st.rowsAtCut = -1;
+    }
+    // Not between a heading and the rows under it.
+    const bool cuttable =
+        context.tableDepth == 0 || (context.tableDepth == 1 && !context.inRow &&
+                                    !context.afterHeading && trimmedEnd(line).endsWith("</tr>"));
+    if (cuttable &&
+        std::max<qint64>({m_size - st.part.start, 16 * st.tags, 64 * st.cells}) >= m_budget) {
+        st.tags = 0;
+        st.cells = 0;
+        st.cutAt = m_size;
+        st.cutClosing = context.closing();
+        st.cutOpening = context.opening();
+        st.cutHeaded = context.tableDepth > 0 && !context.headings.isEmpty();
+        if (st.cutHeaded) {
+            st.cutHeadedOpening = context.opening(true);
+            st.cutRows = context.rowsEnded;
         }
     }
-    part.end = html.size();
-    parts.append(part);
+}
+
+QList<HtmlPart> HtmlPartPlanner::finish()
+{
+    const HtmlPart whole{0, 0, m_size, {}, {}};
+    if (m_parts.isEmpty() || m_headEnd < 0)
+        return {whole};
+    QList<HtmlPart> parts = m_parts;
+    HtmlPart last = m_state->part;
+    last.end = m_size;
+    last.closing.clear();
+    parts.append(last);
     return parts;
+}
+
+QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
+{
+    if (HtmlCost(html) <= budget)
+        return {HtmlPart{0, 0, html.size(), {}, {}}};
+    HtmlPartPlanner planner(budget);
+    for (qsizetype at = 0; at < html.size();) {
+        qsizetype next = html.indexOf('\n', at);
+        next = next < 0 ? html.size() : next + 1;
+        planner.addLine(QByteArrayView(html).sliced(at, next - at));
+        at = next;
+    }
+    return planner.finish();
 }
 
 QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part)

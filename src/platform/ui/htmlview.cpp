@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -26,10 +27,22 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace ui {
 
 namespace {
+
+// Once the events under way have run (a page deleted later among them): the heap's free
+// memory handed back to the system, which otherwise keeps what a big page or print used.
+void giveMemoryBack()
+{
+#if defined(__GLIBC__)
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
+#endif
+}
 
 // About what a part that is laid out in under a second costs (SplitHtmlIntoParts: the
 // engine takes some 2-3 microseconds a byte of a table page to lay it out).
@@ -152,6 +165,7 @@ HtmlView::HtmlView(QWidget *parent)
     });
     // Before any slot of a caller, so that a print asked for from there may begin.
     connect(this, &HtmlView::printFinished, this, [this] { m_printing = false; });
+    connect(this, &HtmlView::printFinished, this, [] { giveMemoryBack(); });
     connect(m_web, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printer.reset();
         emit printFinished(ok);
@@ -163,6 +177,7 @@ HtmlView::HtmlView(QWidget *parent)
 HtmlView::~HtmlView()
 {
     delete m_printPage;
+    giveMemoryBack();
 }
 
 void HtmlView::navigate(const QString &pathOrAddress)

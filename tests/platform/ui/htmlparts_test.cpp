@@ -178,3 +178,42 @@ TEST(HtmlParts, APartStartingInsideAClassRepeatsItsCaptionAndColumnHeads)
         EXPECT_GT(repeated, 2) << budget;
     }
 }
+
+// Planned line by line as a page is written, the parts are those of the whole document,
+// and each is known as soon as the line after its last has come: the first part can be
+// shown while most of the page is still to be written.
+TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
+{
+    for (const QByteArray &html : {classTables(3, 4, 30), page(400)}) {
+        for (const qint64 budget : {700, 4000}) {
+            const QList<ui::HtmlPart> whole = ui::PlanHtmlParts(html, budget);
+            ASSERT_GT(whole.size(), 2);
+            ui::HtmlPartPlanner planner(budget);
+            qsizetype firstKnownAt = -1;
+            for (qsizetype at = 0; at < html.size();) {
+                const qsizetype next = html.indexOf('\n', at) + 1;
+                planner.addLine(QByteArrayView(html).sliced(at, next - at));
+                at = next;
+                if (firstKnownAt < 0 && !planner.finished().isEmpty())
+                    firstKnownAt = at;
+                // What is known is final.
+                for (qsizetype i = 0; i < planner.finished().size(); ++i)
+                    ASSERT_EQ(planner.finished().at(i).end, whole.at(i).end) << budget;
+            }
+            EXPECT_EQ(firstKnownAt, html.indexOf('\n', whole.first().end) + 1) << budget;
+            EXPECT_LT(firstKnownAt, html.size() / 2);
+            const QList<ui::HtmlPart> planned = planner.finish();
+            ASSERT_EQ(planned.size(), whole.size());
+            for (qsizetype i = 0; i < whole.size(); ++i)
+                EXPECT_EQ(ui::HtmlPartText(html, planned.at(i)), ui::HtmlPartText(html, whole.at(i)))
+                    << budget << " part " << i;
+        }
+    }
+    // A page under the budget is one part, itself.
+    const QByteArray small = page(3);
+    ui::HtmlPartPlanner planner(ui::HtmlCost(small) * 2);
+    planner.addLine(small);
+    const QList<ui::HtmlPart> one = planner.finish();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(ui::HtmlPartText(small, one.first()), small);
+}
