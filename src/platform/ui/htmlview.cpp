@@ -51,6 +51,21 @@ qint64 partBytes = 256 * 1024;
 // (base64, four bytes for three).
 constexpr qint64 MaxContentBytes = 1400 * 1000;
 
+// The plan offered for the document written last.
+struct OfferedPlan
+{
+    QString path;
+    qint64 size = -1;
+    qint64 budget = 0;
+    QList<HtmlPart> parts;
+};
+
+OfferedPlan &offered()
+{
+    static OfferedPlan plan;
+    return plan;
+}
+
 // A document shown in parts prints in pieces of about three parts, up to 1 MB.
 qint64 printChunkBytes()
 {
@@ -161,7 +176,7 @@ HtmlView::HtmlView(QWidget *parent)
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &u) {
         if (!u.isEmpty())
             m_stack->setCurrentWidget(m_web);
-        emit urlChanged(m_parts.isEmpty() ? u : m_partsUrl);
+        emit urlChanged(m_parts.isEmpty() && m_earlyUrl.isEmpty() ? u : m_partsUrl);
     });
     // Before any slot of a caller, so that a print asked for from there may begin.
     connect(this, &HtmlView::printFinished, this, [this] { m_printing = false; });
@@ -185,9 +200,15 @@ void HtmlView::navigate(const QString &pathOrAddress)
     const QUrl url = QFileInfo::exists(pathOrAddress)
                          ? QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath())
                          : QUrl::fromUserInput(pathOrAddress);
+    // The first part shown early stays for showInParts to find.
+    const QUrl early = m_earlyUrl;
+    const QByteArray earlyText = m_earlyText;
     clearParts();
+    m_earlyUrl = early;
+    m_earlyText = earlyText;
     if (url.isLocalFile() &&
         url.toLocalFile().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        clearParts();
         showPdf(url);
         return;
     }
@@ -219,8 +240,19 @@ void HtmlView::setPartLimit(qint64 bytes)
     partBytes = bytes;
 }
 
+void HtmlView::offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts)
+{
+    OfferedPlan &plan = offered();
+    plan.path = QFileInfo(path).absoluteFilePath();
+    plan.size = size;
+    plan.budget = budget;
+    plan.parts = std::move(parts);
+}
+
 bool HtmlView::showInParts(const QUrl &url)
 {
+    const QUrl early = std::exchange(m_earlyUrl, QUrl());
+    const QByteArray earlyText = std::exchange(m_earlyText, QByteArray());
     if (!url.isLocalFile())
         return false;
     // A page's cost is seldom more than twice or three times its bytes.
@@ -228,7 +260,14 @@ bool HtmlView::showInParts(const QUrl &url)
     if (file.size() <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
         return false;
     QByteArray html = file.readAll();
-    QList<HtmlPart> parts = PlanHtmlParts(html, partBytes);
+    // The plan made while the file was written, when it is this file as it is now.
+    OfferedPlan &plan = offered();
+    QList<HtmlPart> parts;
+    if (plan.path == QFileInfo(file).absoluteFilePath() && plan.size == html.size() &&
+        plan.budget == partBytes)
+        parts = std::exchange(plan.parts, {});
+    else
+        parts = PlanHtmlParts(html, partBytes);
     if (parts.size() < 2 || std::any_of(parts.cbegin(), parts.cend(), [](const HtmlPart &p) {
             return p.headEnd + p.end - p.start > MaxContentBytes;
         }))
@@ -236,9 +275,35 @@ bool HtmlView::showInParts(const QUrl &url)
     m_html = std::move(html);
     m_parts = std::move(parts);
     m_partsUrl = url;
+    if (early == url && earlyText == HtmlPartText(m_html, m_parts.first())) {
+        // The first part is on show already: only the bar learns of the others.
+        m_part = 0;
+        showBar();
+        emit partChanged(0, int(m_parts.size()));
+        return true;
+    }
     m_part = -1;
     showPart(0);
     return true;
+}
+
+void HtmlView::showFirstPart(const QString &path, const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > MaxContentBytes)
+        return;
+    clearParts();
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    m_earlyUrl = url;
+    m_earlyText = text;
+    m_partsUrl = url;
+    m_stack->setCurrentWidget(m_web);
+    m_partLabel->setText(QStringLiteral("Page 1"));
+    for (QWidget *w : {static_cast<QWidget *>(m_firstPart), static_cast<QWidget *>(m_previousPart),
+                       static_cast<QWidget *>(m_nextPart), static_cast<QWidget *>(m_lastPart),
+                       static_cast<QWidget *>(m_goToPart)})
+        w->setEnabled(false);
+    m_partsBar->show();
+    m_page->setContent(text, QStringLiteral("text/html;charset=UTF-8"), url);
 }
 
 void HtmlView::clearParts()
@@ -247,6 +312,8 @@ void HtmlView::clearParts()
     m_parts.clear();
     m_html.clear();
     m_partsUrl.clear();
+    m_earlyUrl.clear();
+    m_earlyText.clear();
     m_part = 0;
     m_partsBar->hide();
     if (had)
@@ -263,12 +330,23 @@ void HtmlView::showPart(int index)
     if (index < 0 || index >= m_parts.size() || index == m_part)
         return;
     m_part = index;
+    showBar();
+    m_stack->setCurrentWidget(m_web);
+    m_page->setContent(HtmlPartText(m_html, m_parts.at(index)),
+                       QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
+    emit partChanged(index, int(m_parts.size()));
+}
+
+void HtmlView::showBar()
+{
     const int count = int(m_parts.size());
+    const int index = m_part;
     m_partLabel->setText(QStringLiteral("Page %1 of %2").arg(index + 1).arg(count));
     m_firstPart->setEnabled(index > 0);
     m_previousPart->setEnabled(index > 0);
     m_nextPart->setEnabled(index + 1 < count);
     m_lastPart->setEnabled(index + 1 < count);
+    m_goToPart->setEnabled(true);
     {
         const QSignalBlocker quiet(m_goToPart);
         m_goToPart->setMaximum(count);
@@ -276,10 +354,6 @@ void HtmlView::showPart(int index)
         m_goToPart->setSuffix(QStringLiteral(" of %1").arg(count));
     }
     m_partsBar->show();
-    m_stack->setCurrentWidget(m_web);
-    m_page->setContent(HtmlPartText(m_html, m_parts.at(index)),
-                       QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
-    emit partChanged(index, int(m_parts.size()));
 }
 
 void HtmlView::showPdf(const QUrl &url)
@@ -349,7 +423,7 @@ QString HtmlView::title() const
     }
     const QString title = m_page->title();
     // A part without a title element is named by its content's address: the file's name.
-    if (!m_parts.isEmpty() && title.startsWith(QLatin1String("data:")))
+    if ((!m_parts.isEmpty() || !m_earlyUrl.isEmpty()) && title.startsWith(QLatin1String("data:")))
         return m_partsUrl.fileName();
     return title;
 }
@@ -358,7 +432,7 @@ QUrl HtmlView::url() const
 {
     if (isShowingPdf())
         return m_pdfUrl;
-    return m_parts.isEmpty() ? m_page->url() : m_partsUrl;
+    return m_parts.isEmpty() && m_earlyUrl.isEmpty() ? m_page->url() : m_partsUrl;
 }
 
 bool HtmlView::isShowingPdf() const

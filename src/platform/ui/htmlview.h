@@ -78,6 +78,16 @@ public:
     int currentPart() const { return m_part; }
     void showPart(int index);
 
+    // The plan of a document just written (its parts at the part limit `budget`), taken
+    // by the view that next shows that file at that size and limit instead of planning
+    // it again. One document is kept: a later offer replaces it.
+    static void offerPlan(const QString &path, qint64 size, qint64 budget,
+                          QList<HtmlPart> parts);
+    // Shows the first part of a document still being written (`text`, a whole document
+    // of its own), with "Page 1" and no way on yet; navigating to the file once it is
+    // written keeps that part on show when it is still the first.
+    void showFirstPart(const QString &path, const QByteArray &text);
+
     // Called when a page asks for a new window; gives the view that shows it, or
     // nullptr to refuse.
     void setNewWindowHandler(std::function<HtmlView *()> handler);
@@ -101,6 +111,7 @@ private:
     // Whether the file shows in parts; if so, the first part is on its way.
     bool showInParts(const QUrl &url);
     void clearParts();
+    void showBar();
     void printWhole(const QString &pdfPath, const QPageLayout &layout);
 
     QStackedWidget *m_stack;
@@ -126,6 +137,9 @@ private:
     QList<HtmlPart> m_parts;
     QUrl m_partsUrl;
     int m_part = 0;
+    // The first part shown while its document was being written, and its text.
+    QUrl m_earlyUrl;
+    QByteArray m_earlyText;
     // The page printing a document shown in parts, a piece at a time.
     QWebEnginePage *m_printPage = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 frmLoadingRpt::frmLoadingRpt()
@@ -22,11 +23,16 @@ frmLoadingRpt::frmLoadingRpt()
     prg->setRange(0, 100);
     prg->setValue(0);
     prg->setTextVisible(false);
+    cmdStop = new QPushButton(QStringLiteral("Stop"), this);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->hide();
+    connect(cmdStop, &QPushButton::clicked, this, [this] { unload(ui::CloseReason::ControlMenu); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(m_pictures, 0, Qt::AlignHCenter);
     layout->addWidget(Label1);
     layout->addWidget(prg);
+    layout->addWidget(cmdStop, 0, Qt::AlignHCenter);
     resize(260, 160);
 }
 

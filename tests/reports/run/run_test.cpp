@@ -7,6 +7,7 @@
 #include "core/sqlquote.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
 #include "platform/vb/error.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -424,6 +426,86 @@ TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
         w->unload();
         script.reset();
         script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// A long page under the loading window: the program answers while it is written, its
+// first part shows in the viewer (buttons off) while the rest is still to be written,
+// and the whole page then shows in parts with that part still on show. Stopped from the
+// loading window, the page goes with no message, and the viewer that showed only its
+// first part goes with it.
+TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
+{
+    const qint64 limit = ui::HtmlView::partLimit();
+    ui::HtmlView::setPartLimit(4000);
+    struct Restore
+    {
+        qint64 limit;
+        ~Restore() { ui::HtmlView::setPartLimit(limit); }
+    } restore{limit};
+
+    for (const bool stop : {false, true}) {
+        int linesWhenShown = -1;
+        int linesWritten = 0;
+        bool wholeWhenShown = true;
+        reports::RegisterReportGenerator(
+            QStringLiteral("Class Notes"), [&, stop](reports::ReportRun &run) {
+                reports::ReportPage page(run.tempFile);
+                page.line(QStringLiteral("<html><head><title>Long</title></head><body>"));
+                page.line(QStringLiteral("<table border='1'>"));
+                page.line(QStringLiteral("<tr><td bgcolor='#C0C0C0'>NAME</td></tr>"));
+                // Rows until the viewer has shown the first part (and as many again), or
+                // until the run is stopped from the loading window.
+                for (int i = 1; linesWhenShown < 0 || i <= 2 * linesWhenShown; ++i) {
+                    page.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+                    linesWritten = i;
+                    frmReportViewer *v = viewer();
+                    if (linesWhenShown < 0 && v && v->FirstPartFile() == run.tempFile &&
+                        !v->brw->isBusy() && v->brw->title() == QStringLiteral("Long")) {
+                        linesWhenShown = i;
+                        wholeWhenShown = !page.isOpen();
+                        EXPECT_FALSE(v->cmdPrint->isEnabled());
+                        EXPECT_FALSE(v->cmdSave->isEnabled());
+                        EXPECT_TRUE(loadingWindowShown());
+                        if (stop) {
+                            auto *loading = ui::Forms::find(reports::LoadingWindowName);
+                            ASSERT_NE(loading, nullptr);
+                            auto *button = loading->findChild<QPushButton *>(
+                                QStringLiteral("cmdStop"));
+                            ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+                            button->click();
+                        }
+                    }
+                    ASSERT_LT(i, 2000000) << "the first part never showed";
+                }
+                page.line(QStringLiteral("</table></body></html>"));
+                page.close();
+                run.handOff();
+            });
+        frmReportOpt *w = options(QStringLiteral("Class Notes"));
+        w->showForm();
+        w->Command1->click();
+        fireTimer(w);
+        ASSERT_GT(linesWhenShown, 0);
+        EXPECT_FALSE(wholeWhenShown);
+        EXPECT_FALSE(loadingWindowShown());
+        EXPECT_TRUE(script->shown().isEmpty());
+        if (stop) {
+            EXPECT_LT(linesWritten, 2 * linesWhenShown);
+            EXPECT_TRUE(reportFiles().isEmpty());
+            EXPECT_EQ(viewer(), nullptr);
+        } else {
+            frmReportViewer *v = viewer();
+            ASSERT_NE(v, nullptr);
+            EXPECT_TRUE(v->FirstPartFile().isEmpty());
+            EXPECT_TRUE(v->cmdSave->isEnabled());
+            EXPECT_GT(v->brw->partCount(), 2);
+            EXPECT_EQ(v->brw->currentPart(), 0);
+            EXPECT_EQ(v->brw->url(),
+                      QUrl::fromLocalFile(QFileInfo(v->TempFile()).absoluteFilePath()));
+            v->unload();
+        }
+        w->unload();
     }
 }
 
