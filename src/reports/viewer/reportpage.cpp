@@ -57,7 +57,8 @@ void ReportPage::line(const QString &text)
         m_planner.addLine(m_pending + bytes);
         m_pending.clear();
     }
-    if (progress && m_sinceProgress.elapsed() >= ProgressEveryMs) {
+    // The clock read every few lines only: a page writes hundreds of thousands.
+    if (progress && (++m_lines & 31) == 0 && m_sinceProgress.elapsed() >= ProgressEveryMs) {
         progress(*this);
         m_sinceProgress.restart();
     }

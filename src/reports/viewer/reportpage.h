@@ -64,6 +64,7 @@ private:
     qint64 m_partLimit;
     QByteArray m_pending; // the byte-order mark, planned with the first line
     QElapsedTimer m_sinceProgress;
+    quint32 m_lines = 0;
 };
 
 // A value from the data file as the runtime writes it (numbers, dates and Yes/No as
