@@ -122,13 +122,18 @@ void keepNewestTermAlone()
     const std::string keep = "(SELECT ProgramID FROM Programs WHERE Program = '" +
                              QString(f.newestTerm).replace('\'', "''").toStdString() + "')";
     const std::string others = "(SELECT ClassID FROM Classes WHERE ProgramID NOT IN " + keep + ")";
-    const std::string sql = "DELETE FROM Attend WHERE BKID IN (SELECT BookingID FROM Bookings "
-                            "WHERE ClassID IN " + others + ");"
-                            "DELETE FROM Bookings WHERE ClassID IN " + others + ";"
-                            "DELETE FROM InstructorLink WHERE ClassID IN " + others + ";"
-                            "DELETE FROM Classes WHERE ProgramID NOT IN " + keep + ";"
-                            "DELETE FROM Programs WHERE ProgramID NOT IN " + keep + ";"
-                            "VACUUM;";
+    const std::string statements[] = {
+        "DELETE FROM Attend WHERE BKID IN (SELECT BookingID FROM Bookings WHERE ClassID IN " +
+            others + ")",
+        "DELETE FROM Bookings WHERE ClassID IN " + others,
+        "DELETE FROM InstructorLink WHERE ClassID IN " + others,
+        "DELETE FROM Classes WHERE ProgramID NOT IN " + keep,
+        "DELETE FROM Programs WHERE ProgramID NOT IN " + keep,
+        "VACUUM",
+    };
+    std::string sql;
+    for (const std::string &statement : statements)
+        sql += statement + ";";
     char *error = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : "?";

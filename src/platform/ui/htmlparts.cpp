@@ -265,8 +265,7 @@ void HtmlPartPlanner::addLine(QByteArrayView line)
     if (st.rowsAtCut >= 0 && context.tableDepth > 0 && context.rowsEnded > st.rowsAtCut &&
         context.lastRowBlank) {
         st.rowsAtCut = context.rowsEnded;
-    } else if (st.rowsAtCut >= 0 &&
-               (context.tableDepth == 0 || context.rowsEnded > st.rowsAtCut)) {
+    } else if (st.rowsAtCut >= 0 && (context.tableDepth == 0 || context.rowsEnded > st.rowsAtCut)) {
         if (context.tableDepth > 0 && !context.lastRowHeading)
             st.part.opening = st.headedOpening;
         st.rowsAtCut = -1;

@@ -153,8 +153,7 @@ HtmlView::HtmlView(QWidget *parent)
     connect(m_firstPart, &QPushButton::clicked, this, [this] { showPart(0); });
     connect(m_previousPart, &QPushButton::clicked, this, [this] { showPart(m_part - 1); });
     connect(m_nextPart, &QPushButton::clicked, this, [this] { showPart(m_part + 1); });
-    connect(m_lastPart, &QPushButton::clicked, this,
-            [this] { showPart(int(m_parts.size()) - 1); });
+    connect(m_lastPart, &QPushButton::clicked, this, [this] { showPart(int(m_parts.size()) - 1); });
     connect(m_goToPart, &QSpinBox::valueChanged, this, [this](int page) { showPart(page - 1); });
     layout->addWidget(m_partsBar);
     layout->addWidget(m_stack);

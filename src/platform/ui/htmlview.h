@@ -81,8 +81,7 @@ public:
     // The plan of a document just written (its parts at the part limit `budget`), taken
     // by the view that next shows that file at that size and limit instead of planning
     // it again. One document is kept: a later offer replaces it.
-    static void offerPlan(const QString &path, qint64 size, qint64 budget,
-                          QList<HtmlPart> parts);
+    static void offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts);
     // Shows the first part of a document still being written (`text`, a whole document
     // of its own), with "Page 1" and no way on yet; navigating to the file once it is
     // written keeps that part on show when it is still the first.

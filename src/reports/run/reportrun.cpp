@@ -5,14 +5,14 @@
 #include "core/errorinfo.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
+#include "frmloadingrpt.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
-#include "platform/ui/windowregistry.h"
-#include "frmloadingrpt.h"
 #include "platform/ui/longaction.h"
+#include "platform/ui/windowregistry.h"
 #include "reportcatalogue.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
@@ -73,8 +73,7 @@ protected:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::Wheel:
-        case QEvent::Close:
-            break;
+        case QEvent::Close: break;
         default: return false;
         }
         if (event->type() == QEvent::Close && !event->spontaneous())

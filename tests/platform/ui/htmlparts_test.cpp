@@ -205,7 +205,8 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
             const QList<ui::HtmlPart> planned = planner.finish();
             ASSERT_EQ(planned.size(), whole.size());
             for (qsizetype i = 0; i < whole.size(); ++i)
-                EXPECT_EQ(ui::HtmlPartText(html, planned.at(i)), ui::HtmlPartText(html, whole.at(i)))
+                EXPECT_EQ(ui::HtmlPartText(html, planned.at(i)),
+                          ui::HtmlPartText(html, whole.at(i)))
                     << budget << " part " << i;
         }
     }

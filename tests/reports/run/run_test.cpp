@@ -470,8 +470,8 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
                         if (stop) {
                             auto *loading = ui::Forms::find(reports::LoadingWindowName);
                             ASSERT_NE(loading, nullptr);
-                            auto *button = loading->findChild<QPushButton *>(
-                                QStringLiteral("cmdStop"));
+                            auto *button =
+                                loading->findChild<QPushButton *>(QStringLiteral("cmdStop"));
                             ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
                             button->click();
                         }

@@ -562,8 +562,7 @@ void Generator::raw(const Expr &e)
         case Op::Le:
         case Op::Ge: comparison(e); return;
         case Op::Like:
-            if (!e.negated && caseFolded(*e.args[0]) &&
-                e.args[1]->kind == Expr::Kind::String) {
+            if (!e.negated && caseFolded(*e.args[0]) && e.args[1]->kind == Expr::Kind::String) {
                 // A text column against a written pattern: also the range of texts the
                 // pattern's opening text allows, which the column's index serves (a pattern
                 // without wildcards, or with them only at its end, is found through it).

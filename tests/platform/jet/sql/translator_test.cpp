@@ -422,19 +422,32 @@ TEST(JetTranslatorRuns, LikeOnATextColumnIsFoundThroughItsIndexAndKeepsItsRows)
     fx.run(QStringLiteral("CREATE TABLE Names (NameID COUNTER, Name NVARCHAR(50))"));
     fx.run(QStringLiteral("CREATE INDEX ByText ON Names (Name)"));
     const QStringList texts{
-        QStringLiteral("Term 3 2026"),   QStringLiteral("term 3 2026"),
-        QStringLiteral("TERM 3 2026 b"), QStringLiteral("Term 3 2025"),
-        QStringLiteral("Term 32026"),    QStringLiteral("Term 4 2026"),
-        QStringLiteral("Summer"),        QStringLiteral("summer"),
-        QString::fromUtf8("\u017Fummer"), QStringLiteral("Kelvin"),
-        QString::fromUtf8("\u212Aelvin"), QString::fromUtf8("\u00C9clair"),
-        QString::fromUtf8("\u00E9clair"), QStringLiteral("a*b"),
-        QStringLiteral("axb"),           QStringLiteral("a[b"),
-        QStringLiteral("50%"),           QStringLiteral("50x"),
-        QStringLiteral("@home"),         QStringLiteral("Ahome"),
-        QStringLiteral("[x]"),           QStringLiteral("z{"),
-        QStringLiteral(""),              QStringLiteral("Term "),
-        QStringLiteral("Term"),          QStringLiteral("Tern"),
+        QStringLiteral("Term 3 2026"),
+        QStringLiteral("term 3 2026"),
+        QStringLiteral("TERM 3 2026 b"),
+        QStringLiteral("Term 3 2025"),
+        QStringLiteral("Term 32026"),
+        QStringLiteral("Term 4 2026"),
+        QStringLiteral("Summer"),
+        QStringLiteral("summer"),
+        QString::fromUtf8("\u017Fummer"),
+        QStringLiteral("Kelvin"),
+        QString::fromUtf8("\u212Aelvin"),
+        QString::fromUtf8("\u00C9clair"),
+        QString::fromUtf8("\u00E9clair"),
+        QStringLiteral("a*b"),
+        QStringLiteral("axb"),
+        QStringLiteral("a[b"),
+        QStringLiteral("50%"),
+        QStringLiteral("50x"),
+        QStringLiteral("@home"),
+        QStringLiteral("Ahome"),
+        QStringLiteral("[x]"),
+        QStringLiteral("z{"),
+        QStringLiteral(""),
+        QStringLiteral("Term "),
+        QStringLiteral("Term"),
+        QStringLiteral("Tern"),
     };
     for (const QString &t : texts)
         fx.run(QStringLiteral("INSERT INTO Names (Name) VALUES ('") + t + QStringLiteral("')"));
@@ -446,15 +459,39 @@ TEST(JetTranslatorRuns, LikeOnATextColumnIsFoundThroughItsIndexAndKeepsItsRows)
         bool throughIndex; // a range the index can serve: the pattern opens with text
     };
     const Case cases[] = {
-        {"Term 3 2026", true}, {"term 3 2026", true},  {"TERM 3*", true},     {"Term ? 2026", true},
-        {"Term # 2026", true}, {"Term [3-4] 2026", true}, {"Term [!3] 2026", true},
-        {"Term*", true},       {"Term", true},         {"Term %", true},      {"Term _ 2026", true},
-        {"summer", false},     {"Summer*", false},     {"*ummer", false},     {"kelvin", false},
-        {"\u00E9clair", false}, {"\u00C9*", false},    {"a[*]b", true},       {"a[[]b", true},
-        {"a[b", true},         {"50[%]", true},        {"50%", true},         {"[@]home", true},
-        {"@*", true},          {"[[]x]", true},        {"*", false},          {"%", false},
-        {"", false},           {"?*", false},          {"#*", false},         {"[a-c]*", false},
-        {"z*", true},          {"z{", true},
+        {"Term 3 2026", true},
+        {"term 3 2026", true},
+        {"TERM 3*", true},
+        {"Term ? 2026", true},
+        {"Term # 2026", true},
+        {"Term [3-4] 2026", true},
+        {"Term [!3] 2026", true},
+        {"Term*", true},
+        {"Term", true},
+        {"Term %", true},
+        {"Term _ 2026", true},
+        {"summer", false},
+        {"Summer*", false},
+        {"*ummer", false},
+        {"kelvin", false},
+        {"\u00E9clair", false},
+        {"\u00C9*", false},
+        {"a[*]b", true},
+        {"a[[]b", true},
+        {"a[b", true},
+        {"50[%]", true},
+        {"50%", true},
+        {"[@]home", true},
+        {"@*", true},
+        {"[[]x]", true},
+        {"*", false},
+        {"%", false},
+        {"", false},
+        {"?*", false},
+        {"#*", false},
+        {"[a-c]*", false},
+        {"z*", true},
+        {"z{", true},
     };
     for (const Case &c : cases) {
         const QString pattern = QString::fromUtf8(c.pattern);
@@ -479,9 +516,9 @@ TEST(JetTranslatorRuns, LikeOnATextColumnIsFoundThroughItsIndexAndKeepsItsRows)
             plan += row.join(QLatin1Char(' '));
         EXPECT_TRUE(plan.contains(QLatin1String("ByText (Name>? AND Name<?)")))
             << c.pattern << " " << qPrintable(plan);
-        QString low = single(fx.runSqlite(QStringLiteral("SELECT jet_like_low('") +
-                                          QString(pattern).replace('\'', "''") +
-                                          QStringLiteral("')")));
+        QString low =
+            single(fx.runSqlite(QStringLiteral("SELECT jet_like_low('") +
+                                QString(pattern).replace('\'', "''") + QStringLiteral("')")));
         EXPECT_EQ(!low.isEmpty(), c.throughIndex) << c.pattern << " opens with " << qPrintable(low);
     }
     // Not Like, and a Like whose pattern is a column, stay as they were.
