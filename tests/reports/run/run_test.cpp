@@ -15,14 +15,18 @@
 #include "reports/run/reportcatalogue.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
+#include "support/screenshot.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace {
 
@@ -467,6 +471,22 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
                         EXPECT_FALSE(v->cmdPrint->isEnabled());
                         EXPECT_FALSE(v->cmdSave->isEnabled());
                         EXPECT_TRUE(loadingWindowShown());
+                        QString text;
+                        bool read = false;
+                        v->brw->webView()->page()->toPlainText([&](const QString &t) {
+                            text = t;
+                            read = true;
+                        });
+                        while (!read)
+                            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                        EXPECT_TRUE(text.contains(QStringLiteral("NAME")));
+                        EXPECT_TRUE(text.contains(QStringLiteral("Row 1\n")) ||
+                                    text.endsWith(QStringLiteral("Row 1")))
+                            << qPrintable(text.left(200));
+                        ovix::test::saveScreenshot(v, QStringLiteral("report-viewer-first-part"));
+                        if (auto *loading = ui::Forms::find(reports::LoadingWindowName))
+                            ovix::test::saveScreenshot(loading,
+                                                       QStringLiteral("report-loading-stop"));
                         if (stop) {
                             auto *loading = ui::Forms::find(reports::LoadingWindowName);
                             ASSERT_NE(loading, nullptr);
