@@ -52,14 +52,14 @@ void reportFailure(ReportRun &run)
                         ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
-// Takes the user's input only for the loading window and the viewer while a page is
-// written: the other windows wait, so that nothing the run reads or shows goes from
-// under it.
-class InputForTwoWindows : public QObject
+// Takes the user's input only for the loading window, the viewer and dialogs while a
+// page is written: the program's other windows wait, so that nothing the run reads or
+// shows goes from under it.
+class OtherWindowsWait : public QObject
 {
 public:
-    InputForTwoWindows() { qApp->installEventFilter(this); }
-    ~InputForTwoWindows() override { qApp->removeEventFilter(this); }
+    OtherWindowsWait() { qApp->installEventFilter(this); }
+    ~OtherWindowsWait() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -81,8 +81,11 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             return false;
+        // The program's windows wait; a dialog (a question on the way) is answered.
         const auto *form = qobject_cast<const ui::Form *>(widget->window());
-        const QString name = form ? form->name() : QString();
+        if (!form)
+            return false;
+        const QString name = form->name();
         return name != LoadingWindowName && name != QLatin1String("frmReportViewer");
     }
 };
@@ -137,7 +140,7 @@ private:
 
     QPointer<frmLoadingRpt> m_loading;
     std::optional<ui::LongAction> m_action;
-    std::optional<InputForTwoWindows> m_input;
+    std::optional<OtherWindowsWait> m_input;
     std::optional<ReportPage::Progress> m_progress;
     bool m_firstShown = false;
 };

@@ -18,6 +18,7 @@
 #include "support/screenshot.h"
 
 #include <QComboBox>
+#include <functional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -437,7 +439,7 @@ TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
 // first part shows in the viewer (buttons off) while the rest is still to be written,
 // and the whole page then shows in parts with that part still on show. Stopped from the
 // loading window, the page goes with no message, and the viewer that showed only its
-// first part goes with it.
+// first part goes with it. Meanwhile the program's other windows take no input.
 TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
 {
     const qint64 limit = ui::HtmlView::partLimit();
@@ -448,6 +450,7 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
         ~Restore() { ui::HtmlView::setPartLimit(limit); }
     } restore{limit};
 
+    std::function<void()> clickWhileWritten;
     for (const bool stop : {false, true}) {
         int linesWhenShown = -1;
         int linesWritten = 0;
@@ -471,6 +474,8 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
                         EXPECT_FALSE(v->cmdPrint->isEnabled());
                         EXPECT_FALSE(v->cmdSave->isEnabled());
                         EXPECT_TRUE(loadingWindowShown());
+                        if (clickWhileWritten)
+                            clickWhileWritten();
                         QString text;
                         bool read = false;
                         v->brw->webView()->page()->toPlainText([&](const QString &t) {
@@ -505,7 +510,14 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
         frmReportOpt *w = options(QStringLiteral("Class Notes"));
         w->showForm();
         w->Command1->click();
+        // The options window's choice, clicked while the page is written, is held.
+        const bool dayChosen = w->optDay->isChecked();
+        clickWhileWritten = [w, dayChosen] {
+            QTest::mouseClick(dayChosen ? w->optAllDays : w->optDay, Qt::LeftButton);
+        };
         fireTimer(w);
+        clickWhileWritten = nullptr;
+        EXPECT_EQ(w->optDay->isChecked(), dayChosen);
         ASSERT_GT(linesWhenShown, 0);
         EXPECT_FALSE(wholeWhenShown);
         EXPECT_FALSE(loadingWindowShown());
