@@ -92,8 +92,9 @@ protected:
 
 // While a generator writes its page under the loading window, the program answers: every
 // tenth of a second of writing the event queue runs (the other windows' input held),
-// the loading window's bar moves, the page's first part shows in the viewer once it is
-// whole, and the loading window's Stop (or closing it) ends the page.
+// the loading window's bar moves (showing the run's progress when it tells it), the
+// page's first part shows in the viewer once it is whole, and the loading window's Stop
+// (or closing it) ends the page.
 class WhileWritten
 {
 public:
@@ -132,6 +133,10 @@ private:
                 if (m_loading)
                     m_loading->raise();
             }
+        }
+        if (m_loading && run.progressTotal() > 0) {
+            m_loading->prg->setRange(0, int(qMin<qint64>(run.progressTotal(), 1 << 30)));
+            m_loading->prg->setValue(int(qMin(run.progressDone(), run.progressTotal())));
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (m_action->stopRequested())

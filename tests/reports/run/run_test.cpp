@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -461,6 +462,7 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
                 page.line(QStringLiteral("<html><head><title>Long</title></head><body>"));
                 page.line(QStringLiteral("<table border='1'>"));
                 page.line(QStringLiteral("<tr><td bgcolor='#C0C0C0'>NAME</td></tr>"));
+                run.setProgress(1, 4);
                 // Rows until the viewer has shown the first part (and as many again), or
                 // until the run is stopped from the loading window.
                 for (int i = 1; linesWhenShown < 0 || i <= 2 * linesWhenShown; ++i) {
@@ -476,6 +478,12 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
                         EXPECT_TRUE(loadingWindowShown());
                         if (clickWhileWritten)
                             clickWhileWritten();
+                        // The bar shows how far the run has come.
+                        if (auto *bar = ui::Forms::find(reports::LoadingWindowName)
+                                            ->findChild<QProgressBar *>()) {
+                            EXPECT_EQ(bar->maximum(), 4);
+                            EXPECT_EQ(bar->value(), 1);
+                        }
                         QString text;
                         bool read = false;
                         v->brw->webView()->page()->toPlainText([&](const QString &t) {
