@@ -17,7 +17,7 @@ frmLoadingRpt::frmLoadingRpt()
     Label1 = new QLabel(QStringLiteral("Generating Report... Please Wait..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
-    // Nothing advances it: it only shows that something is happening.
+    // A run that lets the program answer while its page is written moves it.
     prg = new QProgressBar(this);
     prg->setObjectName(QStringLiteral("prg"));
     prg->setRange(0, 100);
