@@ -40,7 +40,8 @@ namespace {
 void giveMemoryBack()
 {
 #if defined(__GLIBC__)
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { malloc_trim(0); });
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [] { malloc_trim(0); });
 #endif
 }
 
