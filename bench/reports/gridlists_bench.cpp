@@ -2,7 +2,8 @@
 // file, each written to its closed page file, against the statements the engine ran,
 // asked of SQLite directly: the attendance grid for the newest term and for all
 // programs, the catch-up list for the newest term's first month, the class notes for all
-// programs.
+// programs. Then the memory the program holds (its own and its web engine's) before the
+// grid over all programs is shown, while it is shown, and after the viewer closed.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -11,11 +12,14 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
+#include "platform/ui/forms.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 #include "reports/lists/register.h"
 #include "reports/run/reportrun.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <sqlite3.h>
@@ -117,6 +121,73 @@ void timePrint(benchmark::State &state, const QString &title)
         fixture().dir.filePath(QStringLiteral("printed.pdf")));
 }
 
+// This process's resident memory with its web engine's.
+double programMB()
+{
+    double kb = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                kb = line.mid(6).trimmed().split(' ').value(0).toDouble();
+    return kb / 1024.0 + benchdata::EngineMemoryMB();
+}
+
+// The memory after the events of a closing have run: sampled until it has not fallen for
+// a second (at most ten).
+double settledMB()
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer still;
+    still.start();
+    double last = programMB();
+    while (still.elapsed() < 1000 && clock.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const double now = programMB();
+        if (now < last - 1) {
+            last = now;
+            still.restart();
+        }
+    }
+    return last;
+}
+
+// The grid over all programs shown (and printed, when asked), then the viewer closed: the
+// memory before, while it is shown, after the print has ended and after the close.
+void timeMemory(benchmark::State &state, const QString &title, bool print)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    benchdata::ShowClock warm(state);
+    double before = 0, shown = 0, printed = 0, closed = 0;
+    for (auto _ : state) {
+        ui::Forms::unloadByName(QStringLiteral("frmReportViewer"));
+        before = settledMB();
+        runList(title, Scope::AllPrograms);
+        const benchdata::Shown view = benchdata::WaitUntilReportShown();
+        shown = programMB();
+        benchdata::Shown pdf;
+        pdf.ok = true;
+        if (print) {
+            pdf = benchdata::PrintReportShown(fixture().dir.filePath(QStringLiteral("memory.pdf")));
+            printed = settledMB();
+        }
+        if (!view.ok || !pdf.ok) {
+            state.SkipWithError((view.failure + pdf.failure).toStdString().c_str());
+            return;
+        }
+        ui::Forms::unloadByName(QStringLiteral("frmReportViewer"));
+        closed = settledMB();
+    }
+    state.counters["before MB"] = before;
+    state.counters["shown MB"] = shown;
+    if (print)
+        state.counters["printed MB"] = printed;
+    state.counters["closed MB"] = closed;
+}
+
 void registerList(const std::string &name, const QString &title, Scope scope)
 {
     const int iterations = scope == Scope::AllPrograms ? 1 : 3;
@@ -138,6 +209,13 @@ void registerAll()
         ->Iterations(1);
     registerList("CatchUpList/firstMonth", QStringLiteral("Catch-Up List"), Scope::FirstMonth);
     registerList("ClassNotes/allPrograms", QStringLiteral("Class Notes"), Scope::AllPrograms);
+    benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/memory", timeMemory, grid, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
+    benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/memory/printed", timeMemory, grid,
+                                 true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // the confirmed bookings, all alerts, the students who haven't attended, the class list,
 // the classes list, the class lists with full details, summary data and assessments, and
 // the student details list; for all programs the confirmed bookings and the class list.
+// Last, the newest term's class list again on the file cut down to that term alone (its
+// other programs, their classes and bookings deleted), to compare with the same page on
+// the whole file.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -106,6 +109,49 @@ void timePrint(benchmark::State &state, const QString &title)
         fixture().dir.filePath(QStringLiteral("printed.pdf")));
 }
 
+// Cuts the program's copy of the file down to the newest term: every other program, its
+// classes and their bookings, attendance and instructor links deleted, the file compacted.
+void keepNewestTermAlone()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Fixture &f = fixture();
+    sqlite3 *db = Global::DbConnection().handle();
+    const std::string keep = "(SELECT ProgramID FROM Programs WHERE Program = '" +
+                             QString(f.newestTerm).replace('\'', "''").toStdString() + "')";
+    const std::string others = "(SELECT ClassID FROM Classes WHERE ProgramID NOT IN " + keep + ")";
+    const std::string statements[] = {
+        "DELETE FROM Attend WHERE BKID IN (SELECT BookingID FROM Bookings WHERE ClassID IN " +
+            others + ")",
+        "DELETE FROM Bookings WHERE ClassID IN " + others,
+        "DELETE FROM InstructorLink WHERE ClassID IN " + others,
+        "DELETE FROM Classes WHERE ProgramID NOT IN " + keep,
+        "DELETE FROM Programs WHERE ProgramID NOT IN " + keep,
+        "VACUUM",
+    };
+    std::string sql;
+    for (const std::string &statement : statements)
+        sql += statement + ";";
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string message = error ? error : "?";
+        sqlite3_free(error);
+        throw std::runtime_error("cutting the file down failed: " + message);
+    }
+}
+
+void timeTermAlone(benchmark::State &state, bool engine)
+{
+    fixture();
+    keepNewestTermAlone();
+    if (engine)
+        timeEngine(state, QStringLiteral("Class List"), true);
+    else
+        timeSqlite(state, QStringLiteral("Class List"), true);
+}
+
 void registerList(const std::string &name, const QString &title, bool newestTerm)
 {
     const int iterations = newestTerm ? 3 : 1;
@@ -135,6 +181,13 @@ void registerAll()
                                  QStringLiteral("Confirmed Bookings"))
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
+    // Changes the file: after every other benchmark.
+    benchmark::RegisterBenchmark("ClassList/newestTerm/termAlone/engine", timeTermAlone, true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("ClassList/newestTerm/termAlone/sqlite", timeTermAlone, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 } // namespace

@@ -215,7 +215,11 @@ std::vector<TableDef> makeTables()
           base("TaxCode", "NVARCHAR(50)"), base("RevenueAccount", "NVARCHAR(50)"),
           base("AssumeAttendance", "INT DEFAULT 0"), base("AssessFinalise", "INT DEFAULT 0"),
           base("AttendChargeOn", "NVARCHAR(50)"), base("PricePerSession", "CURRENCY"),
-          base("ChargePerSession", "INT DEFAULT 0"), added("AmountOverdue", "DATE")}});
+          base("ChargePerSession", "INT DEFAULT 0"), added("AmountOverdue", "DATE")},
+         {},
+         {},
+         // The class-grouped pages find a term's programs by name.
+         {index({"Program"})}});
 
     tables.push_back({QStringLiteral("Classes"),
                       false,

@@ -7,6 +7,8 @@
 
 #include "platform/jet/sql/error.h"
 
+#include <cstring>
+
 namespace jet {
 
 namespace {
@@ -97,6 +99,7 @@ void Recordset::reset()
 {
     m_fields.clear();
     m_bySpelling.clear();
+    m_known.clear();
     m_table.clear();
     m_hasRowid = false;
     m_rows.reset();
@@ -225,15 +228,26 @@ void Recordset::checkOpen() const
 
 int Recordset::fieldIndex(const QString &name) const
 {
-    // A loop asks for the same few names on every row: each spelling is resolved once.
-    if (const auto it = m_bySpelling.constFind(name); it != m_bySpelling.constEnd())
-        return *it;
+    // A loop asks for the same few names on every row: each is resolved once a statement,
+    // then found again by where its text lies.
+    const QChar *at = name.constData();
+    for (const KnownName &k : m_known)
+        if (k.at == at && k.text.size() == name.size() &&
+            std::memcmp(at, k.text.constData(), size_t(name.size()) * sizeof(QChar)) == 0)
+            return k.index;
     int index = -1;
-    for (size_t i = 0; i < m_fields.size() && index < 0; ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            index = int(i);
-    if (m_bySpelling.size() < 256)
-        m_bySpelling.insert(name, index);
+    if (const auto it = m_bySpelling.constFind(name); it != m_bySpelling.constEnd()) {
+        index = *it;
+    } else {
+        for (size_t i = 0; i < m_fields.size() && index < 0; ++i)
+            if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                index = int(i);
+        if (m_bySpelling.size() < 256)
+            m_bySpelling.insert(name, index);
+    }
+    if (m_known.size() < 32)
+        // A copy of its own: the text at that place may change once the name is gone.
+        m_known.push_back({at, QString(at, name.size()), index});
     return index;
 }
 

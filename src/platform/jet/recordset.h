@@ -128,6 +128,15 @@ private:
 
     std::vector<sql::ResultColumn> m_fields;
     mutable QHash<QString, int> m_bySpelling; // names as the program asked for them
+    // The names a loop asks for on every row, found by where their text lies (a literal's
+    // text stays where it is) and checked against a copy of it: no hashing per value.
+    struct KnownName
+    {
+        const QChar *at = nullptr;
+        QString text;
+        int index = -1;
+    };
+    mutable std::vector<KnownName> m_known;
     QString m_table;              // the one table of a single-table query
     bool m_hasRowid = false;
     std::unique_ptr<detail::RowSource> m_rows;

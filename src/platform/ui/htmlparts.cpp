@@ -42,13 +42,65 @@ QByteArrayView trimmedEnd(QByteArrayView line)
     return line;
 }
 
+// Whether a row of a table is a heading: it has cells, and every one of them is shaded
+// (the grey heads of the columns, a group's caption over them).
+bool isHeadingRow(QByteArrayView row)
+{
+    int cells = 0;
+    for (qsizetype at = findTag(row, "td", 0); at >= 0; at = findTag(row, "td", at + 1)) {
+        const qsizetype end = row.indexOf('>', at);
+        const QByteArrayView tag = row.sliced(at, (end < 0 ? row.size() : end) - at);
+        bool shaded = false;
+        for (qsizetype k = 0; !shaded && k + 7 <= tag.size(); ++k)
+            shaded = tag.sliced(k, 7).compare("bgcolor", Qt::CaseInsensitive) == 0;
+        if (!shaded)
+            return false;
+        ++cells;
+    }
+    return cells > 0;
+}
+
+// Whether a row shows nothing: no text but blanks between its tags (a spacer).
+bool isBlankRow(QByteArrayView row)
+{
+    bool inTag = false;
+    for (qsizetype i = 0; i < row.size(); ++i) {
+        const char c = row[i];
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag && c == '&' && row.sliced(i).startsWith("&nbsp;"))
+            i += 5;
+        else if (!inTag && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    }
+    return true;
+}
+
 // Follows the tags that a cut must close and reopen: the font tags open outside
-// tables, and the outermost table's opening tag.
+// tables, the outermost table's opening tag, and the heading rows of that table that
+// the rows since sit under (a group's caption and the heads of the columns).
 struct Context
 {
+    // A row longer than this is no heading and is not kept.
+    static constexpr qsizetype MostRowBytes = 64 * 1024;
+
     QList<QByteArray> fonts;
     QByteArray table;
     int tableDepth = 0;
+    // The heading rows of the outermost table that the last rows sit under.
+    QByteArray headings;
+    // The last row of the outermost table that ended was a heading row.
+    bool afterHeading = false;
+    // Rows of the outermost table ended so far, and whether the last was a heading.
+    qint64 rowsEnded = 0;
+    bool lastRowHeading = false;
+    bool lastRowBlank = false;
+    // The outermost table's row being read: its lines so far.
+    QByteArray row;
+    bool inRow = false;
+    bool rowTooLong = false;
 
     void take(QByteArrayView line)
     {
@@ -77,22 +129,66 @@ struct Context
         }
         const qsizetype opens = countTags(line, "table");
         const qsizetype closes = countTags(line, "/table");
+        const int depthBefore = tableDepth;
         if (tableDepth == 0 && opens > 0) {
             const qsizetype at = findTag(line, "table", 0);
             const qsizetype end = line.indexOf('>', at);
             table = end < 0 ? QByteArray() : line.sliced(at, end - at + 1).toByteArray();
         }
         tableDepth = qMax(0, int(tableDepth + opens - closes));
-        if (tableDepth == 0)
+        // Rows are followed on the lines that lie wholly inside the outermost table, as
+        // the page writer writes them: a row on a line of its own, or its "<tr>", its
+        // cells and its "</tr>" on lines of their own.
+        if (depthBefore == 1 && tableDepth >= 1) {
+            if (!inRow && findTag(line, "tr", 0) >= 0) {
+                inRow = true;
+                rowTooLong = false;
+                row.clear();
+            }
+            if (inRow) {
+                if (!rowTooLong && row.size() + line.size() <= MostRowBytes)
+                    row += line;
+                else
+                    rowTooLong = true;
+                if (tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"))
+                    endRow();
+            }
+        }
+        if (tableDepth == 0) {
             table.clear();
+            headings.clear();
+            afterHeading = false;
+            inRow = false;
+            row.clear();
+        }
     }
 
-    QByteArray opening() const
+    void endRow()
+    {
+        inRow = false;
+        ++rowsEnded;
+        lastRowHeading = !rowTooLong && isHeadingRow(row);
+        lastRowBlank = !rowTooLong && !lastRowHeading && isBlankRow(row);
+        if (lastRowHeading) {
+            if (!afterHeading)
+                headings.clear();
+            headings += row;
+        }
+        afterHeading = lastRowHeading;
+        row.clear();
+    }
+
+    QByteArray opening(bool withHeadings = false) const
     {
         QByteArray text = fonts.join();
         if (tableDepth > 0)
             text += table;
-        return text.isEmpty() ? text : text + "\r\n";
+        if (text.isEmpty())
+            return text;
+        text += "\r\n";
+        if (tableDepth > 0 && withHeadings)
+            text += headings;
+        return text;
     }
 
     QByteArray closing() const
@@ -111,48 +207,113 @@ qint64 HtmlCost(QByteArrayView html)
     return std::max<qint64>({html.size(), 16 * html.count('<'), 64 * countTags(html, "td")});
 }
 
-QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
+struct HtmlPartPlanner::State
 {
-    const HtmlPart whole{0, 0, html.size(), {}, {}};
-    if (HtmlCost(html) <= budget)
-        return {whole};
-    // The head: everything up to and including the line that holds the body tag.
-    const qsizetype body = findTag(html, "body", 0);
-    if (body < 0)
-        return {whole};
-    qsizetype start = html.indexOf('\n', body);
-    if (start < 0)
-        return {whole};
-    ++start;
-
-    QList<HtmlPart> parts;
     Context context;
-    HtmlPart part{start, start, start, {}, {}};
+    HtmlPart part;
     qint64 tags = 0;
     qint64 cells = 0;
-    for (qsizetype at = start; at < html.size();) {
-        qsizetype next = html.indexOf('\n', at);
-        next = next < 0 ? html.size() : next + 1;
-        const QByteArrayView line = QByteArrayView(html).sliced(at, next - at);
-        context.take(line);
-        tags += line.count('<');
-        cells += countTags(line, "td");
-        at = next;
-        const bool cuttable = context.tableDepth == 0 ||
-                              (context.tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"));
-        if (cuttable && std::max<qint64>({at - part.start, 16 * tags, 64 * cells}) >= budget &&
-            at < html.size()) {
-            tags = 0;
-            cells = 0;
-            part.end = at;
-            part.closing = context.closing();
-            parts.append(part);
-            part = {start, at, at, context.opening(), {}};
+    // A part that starts inside a table repeats the heading rows its first rows sit
+    // under, unless its first row that shows something is a heading itself: known once
+    // that row has ended.
+    QByteArray headedOpening;
+    qint64 rowsAtCut = -1;
+    // A cut is due here: made when another line follows.
+    qsizetype cutAt = -1;
+    QByteArray cutClosing;
+    QByteArray cutOpening;
+    bool cutHeaded = false;
+    QByteArray cutHeadedOpening;
+    qint64 cutRows = 0;
+};
+
+HtmlPartPlanner::HtmlPartPlanner(qint64 budget)
+    : m_budget(budget)
+    , m_state(std::make_unique<State>())
+{}
+
+HtmlPartPlanner::~HtmlPartPlanner() = default;
+
+void HtmlPartPlanner::addLine(QByteArrayView line)
+{
+    m_size += line.size();
+    if (m_headEnd < 0) {
+        // The head: everything up to and including the line that holds the body tag.
+        if (findTag(line, "body", 0) >= 0 && line.endsWith('\n')) {
+            m_headEnd = m_size;
+            m_state->part = {m_headEnd, m_headEnd, m_headEnd, {}, {}};
+        }
+        return;
+    }
+    State &st = *m_state;
+    if (st.cutAt >= 0) {
+        // More follows the line the cut was due after: the part ends there.
+        st.part.end = st.cutAt;
+        st.part.closing = st.cutClosing;
+        m_parts.append(st.part);
+        st.part = {m_headEnd, st.cutAt, st.cutAt, st.cutOpening, {}};
+        if (st.cutHeaded) {
+            st.headedOpening = st.cutHeadedOpening;
+            st.rowsAtCut = st.cutRows;
+        }
+        st.cutAt = -1;
+    }
+    Context &context = st.context;
+    context.take(line);
+    st.tags += line.count('<');
+    st.cells += countTags(line, "td");
+    if (st.rowsAtCut >= 0 && context.tableDepth > 0 && context.rowsEnded > st.rowsAtCut &&
+        context.lastRowBlank) {
+        st.rowsAtCut = context.rowsEnded;
+    } else if (st.rowsAtCut >= 0 && (context.tableDepth == 0 || context.rowsEnded > st.rowsAtCut)) {
+        if (context.tableDepth > 0 && !context.lastRowHeading)
+            st.part.opening = st.headedOpening;
+        st.rowsAtCut = -1;
+    }
+    // Not between a heading and the rows under it.
+    const bool cuttable =
+        context.tableDepth == 0 || (context.tableDepth == 1 && !context.inRow &&
+                                    !context.afterHeading && trimmedEnd(line).endsWith("</tr>"));
+    if (cuttable &&
+        std::max<qint64>({m_size - st.part.start, 16 * st.tags, 64 * st.cells}) >= m_budget) {
+        st.tags = 0;
+        st.cells = 0;
+        st.cutAt = m_size;
+        st.cutClosing = context.closing();
+        st.cutOpening = context.opening();
+        st.cutHeaded = context.tableDepth > 0 && !context.headings.isEmpty();
+        if (st.cutHeaded) {
+            st.cutHeadedOpening = context.opening(true);
+            st.cutRows = context.rowsEnded;
         }
     }
-    part.end = html.size();
-    parts.append(part);
+}
+
+QList<HtmlPart> HtmlPartPlanner::finish()
+{
+    const HtmlPart whole{0, 0, m_size, {}, {}};
+    if (m_parts.isEmpty() || m_headEnd < 0)
+        return {whole};
+    QList<HtmlPart> parts = m_parts;
+    HtmlPart last = m_state->part;
+    last.end = m_size;
+    last.closing.clear();
+    parts.append(last);
     return parts;
+}
+
+QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget)
+{
+    if (HtmlCost(html) <= budget)
+        return {HtmlPart{0, 0, html.size(), {}, {}}};
+    HtmlPartPlanner planner(budget);
+    for (qsizetype at = 0; at < html.size();) {
+        qsizetype next = html.indexOf('\n', at);
+        next = next < 0 ? html.size() : next + 1;
+        planner.addLine(QByteArrayView(html).sliced(at, next - at));
+        at = next;
+    }
+    return planner.finish();
 }
 
 QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part)

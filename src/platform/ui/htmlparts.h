@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <memory>
 
 namespace ui {
 
@@ -31,6 +32,35 @@ struct HtmlPart
     QByteArray closing;
 };
 QList<HtmlPart> PlanHtmlParts(const QByteArray &html, qint64 budget);
+
+// The same plan made as a document is written, line by line: the parts whose ends are
+// known come out while the rest is still to come, so that the first can be shown early.
+class HtmlPartPlanner
+{
+public:
+    explicit HtmlPartPlanner(qint64 budget);
+    ~HtmlPartPlanner();
+    HtmlPartPlanner(const HtmlPartPlanner &) = delete;
+    HtmlPartPlanner &operator=(const HtmlPartPlanner &) = delete;
+
+    // The document's next line, with its line break (the last line may have none).
+    void addLine(QByteArrayView line);
+    // The parts finished so far (each but the last of the document), in order.
+    const QList<HtmlPart> &finished() const { return m_parts; }
+    // The bytes taken so far.
+    qsizetype size() const { return m_size; }
+    // Every part, once the whole document has been given: one part, the whole
+    // document, when nothing was cut.
+    QList<HtmlPart> finish();
+
+private:
+    struct State;
+    qint64 m_budget;
+    qsizetype m_size = 0;
+    qsizetype m_headEnd = -1;
+    QList<HtmlPart> m_parts;
+    std::unique_ptr<State> m_state;
+};
 QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part);
 
 // What the document costs as above.

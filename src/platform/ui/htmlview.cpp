@@ -16,8 +16,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
@@ -27,10 +30,23 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <utility>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace ui {
 
 namespace {
+
+// Once the events under way have run (a page deleted later among them): the heap's free
+// memory handed back to the system, which otherwise keeps what a big page or print used.
+void giveMemoryBack()
+{
+#if defined(__GLIBC__)
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QTimer::singleShot(0, app, [] { malloc_trim(0); });
+#endif
+}
 
 // About what a part that is laid out in under a second costs (SplitHtmlIntoParts: the
 // engine takes some 2-3 microseconds a byte of a table page to lay it out).
@@ -38,6 +54,21 @@ qint64 partBytes = 256 * 1024;
 // What a page's content given at once may hold: 2 MB once encoded into its address
 // (base64, four bytes for three).
 constexpr qint64 MaxContentBytes = 1400 * 1000;
+
+// The plan offered for the document written last.
+struct OfferedPlan
+{
+    QString path;
+    qint64 size = -1;
+    qint64 budget = 0;
+    QList<HtmlPart> parts;
+};
+
+OfferedPlan &offered()
+{
+    static OfferedPlan plan;
+    return plan;
+}
 
 // A document shown in parts prints in pieces of about three parts, up to 1 MB.
 qint64 printChunkBytes()
@@ -91,22 +122,43 @@ HtmlView::HtmlView(QWidget *parent)
     , m_pdfView(new QPdfView(this))
     , m_pdf(new QPdfDocument(this))
     , m_partsBar(new QWidget(this))
+    , m_firstPart(new QPushButton(QStringLiteral("First"), m_partsBar))
     , m_previousPart(new QPushButton(QStringLiteral("Previous"), m_partsBar))
     , m_partLabel(new QLabel(m_partsBar))
     , m_nextPart(new QPushButton(QStringLiteral("Next"), m_partsBar))
+    , m_lastPart(new QPushButton(QStringLiteral("Last"), m_partsBar))
+    , m_goToPart(new QSpinBox(m_partsBar))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = new QHBoxLayout(m_partsBar);
     bar->setContentsMargins(4, 2, 4, 2);
+    auto *goToLabel = new QLabel(QStringLiteral("Go to page"), m_partsBar);
+    goToLabel->setBuddy(m_goToPart);
+    bar->addWidget(m_firstPart);
     bar->addWidget(m_previousPart);
     bar->addWidget(m_partLabel);
     bar->addWidget(m_nextPart);
+    bar->addWidget(m_lastPart);
+    bar->addSpacing(12);
+    bar->addWidget(goToLabel);
+    bar->addWidget(m_goToPart);
     bar->addStretch(1);
     m_partsBar->hide();
+    m_firstPart->setAccessibleName(QStringLiteral("First page"));
+    m_previousPart->setAccessibleName(QStringLiteral("Previous page"));
+    m_nextPart->setAccessibleName(QStringLiteral("Next page"));
+    m_lastPart->setAccessibleName(QStringLiteral("Last page"));
+    m_goToPart->setAccessibleName(QStringLiteral("Go to page"));
+    // The number typed is taken when Enter is pressed or the box is left, not at each digit.
+    m_goToPart->setKeyboardTracking(false);
+    m_goToPart->setMinimum(1);
+    connect(m_firstPart, &QPushButton::clicked, this, [this] { showPart(0); });
     connect(m_previousPart, &QPushButton::clicked, this, [this] { showPart(m_part - 1); });
     connect(m_nextPart, &QPushButton::clicked, this, [this] { showPart(m_part + 1); });
+    connect(m_lastPart, &QPushButton::clicked, this, [this] { showPart(int(m_parts.size()) - 1); });
+    connect(m_goToPart, &QSpinBox::valueChanged, this, [this](int page) { showPart(page - 1); });
     layout->addWidget(m_partsBar);
     layout->addWidget(m_stack);
     m_web->setPage(m_page);
@@ -127,7 +179,7 @@ HtmlView::HtmlView(QWidget *parent)
     connect(m_page, &QWebEnginePage::urlChanged, this, [this](const QUrl &u) {
         if (!u.isEmpty())
             m_stack->setCurrentWidget(m_web);
-        emit urlChanged(m_parts.isEmpty() ? u : m_partsUrl);
+        emit urlChanged(m_parts.isEmpty() && m_earlyUrl.isEmpty() ? u : m_partsUrl);
     });
     // Before any slot of a caller, so that a print asked for from there may begin.
     connect(this, &HtmlView::printFinished, this, [this] {
@@ -135,6 +187,7 @@ HtmlView::HtmlView(QWidget *parent)
         if (!m_navigateAfterPrint.isEmpty())
             navigate(std::exchange(m_navigateAfterPrint, QString()));
     });
+    connect(this, &HtmlView::printFinished, this, [] { giveMemoryBack(); });
     connect(m_web, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printer.reset();
         emit printFinished(ok);
@@ -146,6 +199,7 @@ HtmlView::HtmlView(QWidget *parent)
 HtmlView::~HtmlView()
 {
     delete m_printPage;
+    giveMemoryBack();
 }
 
 void HtmlView::navigate(const QString &pathOrAddress)
@@ -159,9 +213,15 @@ void HtmlView::navigate(const QString &pathOrAddress)
     const QUrl url = QFileInfo::exists(pathOrAddress)
                          ? QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath())
                          : QUrl::fromUserInput(pathOrAddress);
+    // The first part shown early stays for showInParts to find.
+    const QUrl early = m_earlyUrl;
+    const QByteArray earlyText = m_earlyText;
     clearParts();
+    m_earlyUrl = early;
+    m_earlyText = earlyText;
     if (url.isLocalFile() &&
         url.toLocalFile().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        clearParts();
         showPdf(url);
         return;
     }
@@ -193,8 +253,19 @@ void HtmlView::setPartLimit(qint64 bytes)
     partBytes = bytes;
 }
 
+void HtmlView::offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts)
+{
+    OfferedPlan &plan = offered();
+    plan.path = QFileInfo(path).absoluteFilePath();
+    plan.size = size;
+    plan.budget = budget;
+    plan.parts = std::move(parts);
+}
+
 bool HtmlView::showInParts(const QUrl &url)
 {
+    const QUrl early = std::exchange(m_earlyUrl, QUrl());
+    const QByteArray earlyText = std::exchange(m_earlyText, QByteArray());
     if (!url.isLocalFile())
         return false;
     // A page's cost is seldom more than twice or three times its bytes.
@@ -202,7 +273,14 @@ bool HtmlView::showInParts(const QUrl &url)
     if (file.size() <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
         return false;
     QByteArray html = file.readAll();
-    QList<HtmlPart> parts = PlanHtmlParts(html, partBytes);
+    // The plan made while the file was written, when it is this file as it is now.
+    OfferedPlan &plan = offered();
+    QList<HtmlPart> parts;
+    if (plan.path == QFileInfo(file).absoluteFilePath() && plan.size == html.size() &&
+        plan.budget == partBytes)
+        parts = std::exchange(plan.parts, {});
+    else
+        parts = PlanHtmlParts(html, partBytes);
     if (parts.size() < 2 || std::any_of(parts.cbegin(), parts.cend(), [](const HtmlPart &p) {
             return p.headEnd + p.end - p.start > MaxContentBytes;
         }))
@@ -210,9 +288,35 @@ bool HtmlView::showInParts(const QUrl &url)
     m_html = std::move(html);
     m_parts = std::move(parts);
     m_partsUrl = url;
+    if (early == url && earlyText == HtmlPartText(m_html, m_parts.first())) {
+        // The first part is on show already: only the bar learns of the others.
+        m_part = 0;
+        showBar();
+        emit partChanged(0, int(m_parts.size()));
+        return true;
+    }
     m_part = -1;
     showPart(0);
     return true;
+}
+
+void HtmlView::showFirstPart(const QString &path, const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > MaxContentBytes)
+        return;
+    clearParts();
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    m_earlyUrl = url;
+    m_earlyText = text;
+    m_partsUrl = url;
+    m_stack->setCurrentWidget(m_web);
+    m_partLabel->setText(QStringLiteral("Page 1"));
+    for (QWidget *w : {static_cast<QWidget *>(m_firstPart), static_cast<QWidget *>(m_previousPart),
+                       static_cast<QWidget *>(m_nextPart), static_cast<QWidget *>(m_lastPart),
+                       static_cast<QWidget *>(m_goToPart)})
+        w->setEnabled(false);
+    m_partsBar->show();
+    m_page->setContent(text, QStringLiteral("text/html;charset=UTF-8"), url);
 }
 
 void HtmlView::clearParts()
@@ -221,6 +325,8 @@ void HtmlView::clearParts()
     m_parts.clear();
     m_html.clear();
     m_partsUrl.clear();
+    m_earlyUrl.clear();
+    m_earlyText.clear();
     m_part = 0;
     m_partsBar->hide();
     if (had)
@@ -237,14 +343,30 @@ void HtmlView::showPart(int index)
     if (index < 0 || index >= m_parts.size() || index == m_part)
         return;
     m_part = index;
-    m_partLabel->setText(QStringLiteral("Page %1 of %2").arg(index + 1).arg(m_parts.size()));
-    m_previousPart->setEnabled(index > 0);
-    m_nextPart->setEnabled(index + 1 < m_parts.size());
-    m_partsBar->show();
+    showBar();
     m_stack->setCurrentWidget(m_web);
     m_page->setContent(HtmlPartText(m_html, m_parts.at(index)),
                        QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
     emit partChanged(index, int(m_parts.size()));
+}
+
+void HtmlView::showBar()
+{
+    const int count = int(m_parts.size());
+    const int index = m_part;
+    m_partLabel->setText(QStringLiteral("Page %1 of %2").arg(index + 1).arg(count));
+    m_firstPart->setEnabled(index > 0);
+    m_previousPart->setEnabled(index > 0);
+    m_nextPart->setEnabled(index + 1 < count);
+    m_lastPart->setEnabled(index + 1 < count);
+    m_goToPart->setEnabled(true);
+    {
+        const QSignalBlocker quiet(m_goToPart);
+        m_goToPart->setMaximum(count);
+        m_goToPart->setValue(index + 1);
+        m_goToPart->setSuffix(QStringLiteral(" of %1").arg(count));
+    }
+    m_partsBar->show();
 }
 
 void HtmlView::showPdf(const QUrl &url)
@@ -314,7 +436,7 @@ QString HtmlView::title() const
     }
     const QString title = m_page->title();
     // A part without a title element is named by its content's address: the file's name.
-    if (!m_parts.isEmpty() && title.startsWith(QLatin1String("data:")))
+    if ((!m_parts.isEmpty() || !m_earlyUrl.isEmpty()) && title.startsWith(QLatin1String("data:")))
         return m_partsUrl.fileName();
     return title;
 }
@@ -323,7 +445,7 @@ QUrl HtmlView::url() const
 {
     if (isShowingPdf())
         return m_pdfUrl;
-    return m_parts.isEmpty() ? m_page->url() : m_partsUrl;
+    return m_parts.isEmpty() && m_earlyUrl.isEmpty() ? m_page->url() : m_partsUrl;
 }
 
 bool HtmlView::isShowingPdf() const

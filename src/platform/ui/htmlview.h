@@ -14,6 +14,7 @@ class QPdfDocument;
 class QPdfView;
 class QPushButton;
 class QPrinter;
+class QSpinBox;
 class QStackedWidget;
 class QWebEnginePage;
 class QWebEngineView;
@@ -26,7 +27,8 @@ class HtmlPage;
 // and a PDF file in a PDF pane. JavaScript runs only for pages from the web; the
 // program's own local documents show with it off. A local document longer than the
 // part limit shows in parts, one at a time, under a bar that pages through them
-// ("Page n of m"); printing, saving and the address take the whole document.
+// ("First", "Previous", "Page n of m", "Next", "Last" and a box of the part to go to);
+// printing, saving and the address take the whole document.
 class HtmlView : public QWidget
 {
     Q_OBJECT
@@ -90,6 +92,15 @@ public:
     int currentPart() const { return m_part; }
     void showPart(int index);
 
+    // The plan of a document just written (its parts at the part limit `budget`), taken
+    // by the view that next shows that file at that size and limit instead of planning
+    // it again. One document is kept: a later offer replaces it.
+    static void offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts);
+    // Shows the first part of a document still being written (`text`, a whole document
+    // of its own), with "Page 1" and no way on yet; navigating to the file once it is
+    // written keeps that part on show when it is still the first.
+    void showFirstPart(const QString &path, const QByteArray &text);
+
     // Called when a page asks for a new window; gives the view that shows it, or
     // nullptr to refuse.
     void setNewWindowHandler(std::function<HtmlView *()> handler);
@@ -114,6 +125,7 @@ private:
     bool showInParts(const QUrl &url);
     void clearParts();
     bool startPrint(std::unique_ptr<QPrinter> printer);
+    void showBar();
     void printWhole(const QString &pdfPath, const QPageLayout &layout);
 
     QStackedWidget *m_stack;
@@ -132,14 +144,20 @@ private:
     QString m_navigateAfterPrint;
     bool m_busy = false;
     QWidget *m_partsBar;
+    QPushButton *m_firstPart;
     QPushButton *m_previousPart;
     QLabel *m_partLabel;
     QPushButton *m_nextPart;
+    QPushButton *m_lastPart;
+    QSpinBox *m_goToPart;
     // The document shown in parts, and where its parts are.
     QByteArray m_html;
     QList<HtmlPart> m_parts;
     QUrl m_partsUrl;
     int m_part = 0;
+    // The first part shown while its document was being written, and its text.
+    QUrl m_earlyUrl;
+    QByteArray m_earlyText;
     // The page printing a document shown in parts, a piece at a time.
     QWebEnginePage *m_printPage = nullptr;
 };

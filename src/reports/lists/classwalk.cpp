@@ -17,7 +17,9 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
     // The day rows, read once at the first program (with no program, not at all).
     std::optional<QList<QPair<int, QString>>> days;
     run.rsPrograms.open(statements.programs);
-    for (; !run.rsPrograms.eof(); run.rsPrograms.moveNext()) {
+    const qint64 programs = run.rsPrograms.recordCount();
+    for (qint64 done = 0; !run.rsPrograms.eof(); run.rsPrograms.moveNext(), ++done) {
+        run.setProgress(done, programs);
         WalkProgram program;
         program.programId = vb::CLng(run.rsPrograms.value(0));
         program.program = run.rsPrograms.value(1);

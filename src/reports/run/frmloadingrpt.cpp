@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 frmLoadingRpt::frmLoadingRpt()
@@ -16,17 +17,22 @@ frmLoadingRpt::frmLoadingRpt()
     Label1 = new QLabel(QStringLiteral("Generating Report... Please Wait..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
-    // Nothing advances it: it only shows that something is happening.
+    // A run that lets the program answer while its page is written moves it.
     prg = new QProgressBar(this);
     prg->setObjectName(QStringLiteral("prg"));
     prg->setRange(0, 100);
     prg->setValue(0);
     prg->setTextVisible(false);
+    cmdStop = new QPushButton(QStringLiteral("Stop"), this);
+    cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->hide();
+    connect(cmdStop, &QPushButton::clicked, this, [this] { unload(ui::CloseReason::ControlMenu); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->addWidget(m_pictures, 0, Qt::AlignHCenter);
     layout->addWidget(Label1);
     layout->addWidget(prg);
+    layout->addWidget(cmdStop, 0, Qt::AlignHCenter);
     resize(260, 160);
 }
 

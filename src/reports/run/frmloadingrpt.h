@@ -5,6 +5,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace core::pictures {
 class WaitingPictures;
@@ -21,6 +22,9 @@ public:
     ui::ControlArray<QLabel> Image1;
     QLabel *Label1 = nullptr;
     QProgressBar *prg = nullptr;
+    // "Stop": shown while a page is written that can be stopped; closes the window,
+    // which stops the page.
+    QPushButton *cmdStop = nullptr;
 
     // The index of the picture in front.
     int shownPicture() const;

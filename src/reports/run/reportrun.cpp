@@ -5,16 +5,25 @@
 #include "core/errorinfo.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
+#include "frmloadingrpt.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/form.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/windowregistry.h"
 #include "reportcatalogue.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "reports/viewer/reportpage.h"
 #include "students/imodstudents.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <optional>
 
 namespace reports {
 
@@ -42,6 +51,104 @@ void reportFailure(ReportRun &run)
                             error.description + QLatin1Char(')'),
                         ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
 }
+
+// Takes the user's input only for the loading window, the viewer and dialogs while a
+// page is written: the program's other windows wait, so that nothing the run reads or
+// shows goes from under it.
+class OtherWindowsWait : public QObject
+{
+public:
+    OtherWindowsWait() { qApp->installEventFilter(this); }
+    ~OtherWindowsWait() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::Close: break;
+        default: return false;
+        }
+        if (event->type() == QEvent::Close && !event->spontaneous())
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        // The program's windows wait; a dialog (a question on the way) is answered.
+        const auto *form = qobject_cast<const ui::Form *>(widget->window());
+        if (!form)
+            return false;
+        const QString name = form->name();
+        return name != LoadingWindowName && name != QLatin1String("frmReportViewer");
+    }
+};
+
+// While a generator writes its page under the loading window, the program answers: every
+// tenth of a second of writing the event queue runs (the other windows' input held),
+// the loading window's bar moves (showing the run's progress when it tells it), the
+// page's first part shows in the viewer once it is whole, and the loading window's Stop
+// (or closing it) ends the page.
+class WhileWritten
+{
+public:
+    explicit WhileWritten(ReportRun &run)
+        : m_loading(qobject_cast<frmLoadingRpt *>(ui::Forms::find(LoadingWindowName)))
+    {
+        if (!m_loading)
+            return;
+        m_action.emplace(m_loading);
+        m_action->keep(m_loading->cmdStop);
+        m_loading->cmdStop->show();
+        m_loading->prg->setRange(0, 0);
+        m_input.emplace();
+        m_progress.emplace([this, &run](ReportPage &page) { answer(run, page); });
+    }
+    ~WhileWritten()
+    {
+        m_progress.reset();
+        m_input.reset();
+        if (m_loading) {
+            m_loading->cmdStop->hide();
+            m_loading->prg->setRange(0, 100);
+        }
+    }
+
+private:
+    void answer(ReportRun &run, ReportPage &page)
+    {
+        if (m_action->stopRequested())
+            throw ui::ActionStopped();
+        if (!m_firstShown && page.path() == run.tempFile && !page.partsSoFar().isEmpty()) {
+            m_firstShown = true;
+            const QByteArray first = page.partText(0);
+            if (!first.isEmpty()) {
+                mReports::ShowFirstPartOfReport(page.path(), first);
+                if (m_loading)
+                    m_loading->raise();
+            }
+        }
+        if (m_loading && run.progressTotal() > 0) {
+            m_loading->prg->setRange(0, int(qMin<qint64>(run.progressTotal(), 1 << 30)));
+            m_loading->prg->setValue(int(qMin(run.progressDone(), run.progressTotal())));
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (m_action->stopRequested())
+            throw ui::ActionStopped();
+    }
+
+    QPointer<frmLoadingRpt> m_loading;
+    std::optional<ui::LongAction> m_action;
+    std::optional<OtherWindowsWait> m_input;
+    std::optional<ReportPage::Progress> m_progress;
+    bool m_firstShown = false;
+};
 
 void reportNotAvailable()
 {
@@ -189,12 +296,26 @@ void RunReport(ReportRun &run)
             return;
         }
         run.argument = entry->argument;
-        generator(run);
+        {
+            WhileWritten answering(run);
+            generator(run);
+        }
         run.rsPrograms.close();
         run.rsClasses.close();
         run.rsBookings.close();
         unloadLoadingWindow();
+    } catch (const ui::ActionStopped &) {
+        // Stopped from the loading window: no page, no message.
+        mReports::DropFirstPartOfReport(run.tempFile);
+        if (!run.handedOff() && !run.tempFile.isEmpty() && QFile::exists(run.tempFile))
+            QFile::remove(run.tempFile);
+        run.rsPrograms.close();
+        run.rsClasses.close();
+        run.rsBookings.close();
+        ui::Hourglass::reset();
+        unloadLoadingWindow();
     } catch (...) {
+        mReports::DropFirstPartOfReport(run.tempFile);
         reportFailure(run);
     }
 }

@@ -99,8 +99,20 @@ public:
     void handOff();
     bool handedOff() const { return m_handedOff; }
 
+    // How far the page has come (such as programs written of those listed), for the
+    // loading window's bar; without it, the bar only moves.
+    void setProgress(qint64 done, qint64 total)
+    {
+        m_done = done;
+        m_total = total;
+    }
+    qint64 progressDone() const { return m_done; }
+    qint64 progressTotal() const { return m_total; }
+
 private:
     bool m_handedOff = false;
+    qint64 m_done = 0;
+    qint64 m_total = 0;
 };
 
 // The name of the loading window that a run shows.

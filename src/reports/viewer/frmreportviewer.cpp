@@ -147,6 +147,33 @@ void frmReportViewer::SetFocusToBrowser()
         brw->webView()->setFocus();
 }
 
+void frmReportViewer::ShowFirstPart(const QString &path, const QByteArray &text)
+{
+    m_firstPartFile = path;
+    // Print, Save, Open and E-mail wait for the whole page.
+    picHeading->setEnabled(false);
+    brw->showFirstPart(path, text);
+}
+
+void frmReportViewer::EndFirstPart()
+{
+    m_firstPartFile.clear();
+    picHeading->setEnabled(true);
+}
+
+void frmReportViewer::DropFirstPart(const QString &path)
+{
+    if (m_firstPartFile.isEmpty() || m_firstPartFile != path)
+        return;
+    m_firstPartFile.clear();
+    picHeading->setEnabled(true);
+    if (m_localFile.isEmpty() || !QFileInfo::exists(m_localFile)) {
+        unload();
+        return;
+    }
+    brw->navigate(m_localFile);
+}
+
 void frmReportViewer::cmdPrint_Click()
 {
     // One print at a time: a second would take the printer from under the first.
@@ -269,9 +296,24 @@ QString GetTempReportFileName(bool withExtension)
 void ShowReportFile(const QString &path)
 {
     auto *viewer = ui::Forms::shared<frmReportViewer>();
+    viewer->EndFirstPart();
     viewer->brw->navigate(path);
     viewer->SetTempFile(path);
     viewer->showForm();
+}
+
+void ShowFirstPartOfReport(const QString &path, const QByteArray &text)
+{
+    auto *viewer = ui::Forms::shared<frmReportViewer>();
+    viewer->ShowFirstPart(path, text);
+    viewer->showForm();
+}
+
+void DropFirstPartOfReport(const QString &path)
+{
+    if (auto *viewer =
+            qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer"))))
+        viewer->DropFirstPart(path);
 }
 
 } // namespace mReports

@@ -43,6 +43,16 @@ public:
     Q_INVOKABLE void SetLocalFile(const QString &LocalPath);
     // Gives the keyboard focus to the page, so that it scrolls with the keys.
     Q_INVOKABLE void SetFocusToBrowser();
+    // Shows the first part of a page still being written (its text a document of its
+    // own); the buttons stay off until the page is handed over whole.
+    void ShowFirstPart(const QString &path, const QByteArray &text);
+    // The page whose first part is on show will not come (it was stopped or failed):
+    // the page shown before comes back, or the viewer goes when there was none.
+    void DropFirstPart(const QString &path);
+    // The whole page has come: the buttons are on again.
+    void EndFirstPart();
+    // The page whose first part is on show, empty when none.
+    QString FirstPartFile() const { return m_firstPartFile; }
 
     // "Print this Report": the printer chosen (a PDF file too), then the page on it, as a
     // long action: the buttons are off until the print has ended, and a print that fails
@@ -78,6 +88,7 @@ private:
     QString m_localFile;
     // The print under way.
     std::optional<ui::LongAction> m_print;
+    QString m_firstPartFile;
 };
 
 namespace Global {
@@ -98,4 +109,8 @@ QString GetTempReportFileName(bool withExtension);
 // Hands a finished, closed HTML file to the one shared report viewer: the viewer
 // shows it, takes it over and deletes it when it closes.
 void ShowReportFile(const QString &path);
+// The first part of a page still being written, shown in the shared viewer; and its
+// withdrawal when the page will not come.
+void ShowFirstPartOfReport(const QString &path, const QByteArray &text);
+void DropFirstPartOfReport(const QString &path);
 } // namespace mReports

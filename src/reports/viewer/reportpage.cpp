@@ -1,5 +1,6 @@
 #include "reportpage.h"
 
+#include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -8,14 +9,35 @@
 
 namespace reports {
 
+namespace {
+
+thread_local std::function<void(ReportPage &)> progress;
+
+constexpr qint64 ProgressEveryMs = 100;
+
+} // namespace
+
+ReportPage::Progress::Progress(std::function<void(ReportPage &)> call)
+    : m_previous(std::exchange(progress, std::move(call)))
+{}
+
+ReportPage::Progress::~Progress()
+{
+    progress = std::move(m_previous);
+}
+
 ReportPage::ReportPage(const QString &path)
     : m_file(path)
+    , m_planner(ui::HtmlView::partLimit())
+    , m_partLimit(ui::HtmlView::partLimit())
 {
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw vb::Error(vb::err::PathNotFound);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw vb::Error(75);
-    write(QByteArrayLiteral("\xEF\xBB\xBF"));
+    m_pending = QByteArrayLiteral("\xEF\xBB\xBF");
+    write(m_pending);
+    m_sinceProgress.start();
 }
 
 ReportPage::~ReportPage()
@@ -28,7 +50,35 @@ ReportPage::~ReportPage()
 
 void ReportPage::line(const QString &text)
 {
-    write(text.toUtf8() + QByteArrayLiteral("\r\n"));
+    const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\n");
+    write(bytes);
+    if (m_pending.isEmpty()) {
+        m_planner.addLine(bytes);
+    } else {
+        m_planner.addLine(m_pending + bytes);
+        m_pending.clear();
+    }
+    // The clock read every few lines only: a page writes hundreds of thousands.
+    if (progress && (++m_lines & 31) == 0 && m_sinceProgress.elapsed() >= ProgressEveryMs) {
+        progress(*this);
+        m_sinceProgress.restart();
+    }
+}
+
+QByteArray ReportPage::partText(int index)
+{
+    const QList<ui::HtmlPart> &parts = m_planner.finished();
+    if (index < 0 || index >= parts.size() || !m_file.isOpen() || !m_file.flush())
+        return {};
+    const ui::HtmlPart &part = parts.at(index);
+    QFile written(m_file.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return {};
+    // The head and the part's lines, as the document's own bytes.
+    QByteArray html = written.read(part.end);
+    if (html.size() != part.end)
+        return {};
+    return ui::HtmlPartText(html, part);
 }
 
 void ReportPage::close()
@@ -40,7 +90,9 @@ void ReportPage::close()
         m_file.remove();
         throw vb::Error(75);
     }
+    const qint64 size = m_file.size();
     m_file.close();
+    ui::HtmlView::offerPlan(m_file.fileName(), size, m_partLimit, m_planner.finish());
 }
 
 void ReportPage::write(const QByteArray &bytes)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/ui/htmlparts.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace reports {
 
@@ -11,6 +15,10 @@ namespace reports {
 // the page opens; a page dropped before close() is deleted, so that a report that
 // fails half-way leaves no file behind.
 // Errors: 76 when the folder is missing, 75 when the file cannot be written.
+//
+// The page plans the parts the viewer shows a long page in while it is written
+// (ui::HtmlPartPlanner, at the view's part limit), so that its first part can be shown
+// before the page is whole and the viewer need not plan the page again once it is.
 class ReportPage
 {
 public:
@@ -20,16 +28,43 @@ public:
     ReportPage &operator=(const ReportPage &) = delete;
 
     void line(const QString &text);
-    // Closes the file; the page is then finished and stays.
+    // Closes the file; the page is then finished and stays, its plan offered to the
+    // view that shows it (ui::HtmlView::offerPlan).
     void close();
 
     QString path() const { return m_file.fileName(); }
     bool isOpen() const { return m_file.isOpen(); }
 
+    // The parts whose ends are known so far, and the text of one of them as it shows
+    // (read back from what has been written).
+    const QList<ui::HtmlPart> &partsSoFar() const { return m_planner.finished(); }
+    QByteArray partText(int index);
+
+    // While a Progress lives, every page written on this thread calls it after about
+    // each tenth of a second of writing: a run that lets the program answer meanwhile,
+    // shows the first part once it is whole, and stops the page by raising (the page,
+    // dropped, is deleted).
+    class Progress
+    {
+    public:
+        explicit Progress(std::function<void(ReportPage &)> call);
+        ~Progress();
+        Progress(const Progress &) = delete;
+        Progress &operator=(const Progress &) = delete;
+
+    private:
+        std::function<void(ReportPage &)> m_previous;
+    };
+
 private:
     void write(const QByteArray &bytes);
 
     QFile m_file;
+    ui::HtmlPartPlanner m_planner;
+    qint64 m_partLimit;
+    QByteArray m_pending; // the byte-order mark, planned with the first line
+    QElapsedTimer m_sinceProgress;
+    quint32 m_lines = 0;
 };
 
 // A value from the data file as the runtime writes it (numbers, dates and Yes/No as

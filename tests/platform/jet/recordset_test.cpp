@@ -66,6 +66,40 @@ TEST_F(RecordsetTest, ReadsFieldsByPositionAndByNameInAnyCase)
     EXPECT_EQ(errorNumber([&] { rs.value(6); }), err::ItemNotFound);
 }
 
+// Names are resolved once a statement and then found again by where their text lies:
+// the same literal must find its field anew after the recordset is opened on another
+// statement, and a name whose text changes in place must not find the old field.
+TEST_F(RecordsetTest, FieldNamesResolveAnewForEachStatementAndEachText)
+{
+    const QString age = QStringLiteral("Age");
+    const QString surname = QStringLiteral("Surname");
+    Recordset rs(db, QStringLiteral("SELECT Surname, Age FROM Students ORDER BY StudentID"));
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(rs.fieldIndex(age), 1);
+        EXPECT_EQ(rs.value(surname).toString(), QStringLiteral("Smith"));
+    }
+    rs.close();
+    rs.open(QStringLiteral("SELECT Age, StudentID FROM Students ORDER BY StudentID"), db);
+    EXPECT_EQ(rs.fieldIndex(age), 0);
+    EXPECT_EQ(rs.value(age).toInt(), 7);
+    EXPECT_EQ(rs.fieldIndex(surname), -1);
+    EXPECT_EQ(errorNumber([&] { rs.value(surname); }), err::ItemNotFound);
+
+    // The same place holding another name.
+    QChar text[] = {u'A', u'g', u'e'};
+    const QString raw = QString::fromRawData(text, 3);
+    EXPECT_EQ(rs.fieldIndex(raw), 0);
+    text[0] = u'x';
+    EXPECT_EQ(rs.fieldIndex(raw), -1);
+    text[0] = u'a';
+    EXPECT_EQ(rs.fieldIndex(raw), 0);
+    const QString id = QString::fromRawData(text, 3);
+    text[0] = u'S';
+    text[1] = u't';
+    text[2] = u'u';
+    EXPECT_EQ(rs.fieldIndex(id), -1);
+}
+
 TEST_F(RecordsetTest, MovesThroughTheRows)
 {
     Recordset rs(db, QStringLiteral("SELECT Surname FROM Students ORDER BY StudentID"));

@@ -98,3 +98,123 @@ TEST(HtmlParts, PartsAreWholeDocumentsOfTheOriginalsLines)
         EXPECT_EQ(Head + lines, html) << budget;
     }
 }
+
+namespace {
+
+// A page of class tables as the report frame writes them: per program a table, per
+// class a grey caption row over the grey heads of the columns, its rows, a spacer row.
+QByteArray classTables(int programs, int classes, int rows)
+{
+    QByteArray html = Head + "<font face='Arial'>\r\n<font size='2'><br><br>\r\n";
+    for (int p = 1; p <= programs; ++p) {
+        html += "<font size='4'>Program " + QByteArray::number(p) + "</font><br>\r\n";
+        html += "<table border='1' width='710' align='center'>\r\n";
+        for (int c = 1; c <= classes; ++c) {
+            const QByteArray id = QByteArray::number(p) + "." + QByteArray::number(c);
+            html += "<tr>\r\n<td colspan='2' bgcolor='#C0C0C0' align='center'><font "
+                    "size='2'><b>Class " +
+                    id + "</b></font></td>\r\n</tr>\r\n";
+            html += "<tr>\r\n<td BGCOLOR='#C0C0C0' align='center'><font size='1'>AGE</font></td>"
+                    "\r\n<td bgcolor='#C0C0C0' align='center'><font size='1'>NAME " +
+                    id + "</font></td>\r\n</tr>\r\n";
+            for (int r = 1; r <= rows; ++r)
+                html += "<tr>\r\n<td align='center'><font size='2'>7&nbsp;</font></td>\r\n"
+                        "<td><font size='2'>Row " +
+                        id + "." + QByteArray::number(r) + "&nbsp;</font></td>\r\n</tr>\r\n";
+            html += "<tr><td colspan='2' style='border-left-style: none'>&nbsp;</td></tr>\r\n";
+        }
+        html += "</table>\r\n";
+    }
+    html += "</font><font size='1'>Printed by Ovixian.</font></font>\r\n</body>\r\n</html>\r\n";
+    return html;
+}
+
+} // namespace
+
+// A part that starts inside a class's rows repeats the class's caption and the heads of
+// its columns; one that starts with a class, or outside a table, repeats nothing; no part
+// ends on a heading whose rows are in the next.
+TEST(HtmlParts, APartStartingInsideAClassRepeatsItsCaptionAndColumnHeads)
+{
+    const QByteArray html = classTables(3, 4, 30);
+    const QRegularExpression firstRow(QStringLiteral("Row (\\d+\\.\\d+)\\.\\d+"));
+    const QRegularExpression lastRowOrHead(
+        QStringLiteral("(Row \\d+\\.\\d+\\.\\d+|Class \\d+\\.\\d+|NAME \\d+\\.\\d+)"));
+    for (const qint64 budget : {700, 1500, 4000}) {
+        const QList<ui::HtmlPart> plan = ui::PlanHtmlParts(html, budget);
+        ASSERT_GT(plan.size(), 6) << budget;
+        int repeated = 0;
+        for (qsizetype i = 0; i < plan.size(); ++i) {
+            const ui::HtmlPart &part = plan.at(i);
+            const QString lines = QString::fromUtf8(html.mid(part.start, part.end - part.start));
+            const QString text = QString::fromUtf8(ui::HtmlPartText(html, part));
+            EXPECT_EQ(count(text.toUtf8(), "<tr>"), count(text.toUtf8(), "</tr>"));
+            // What the part ends on is a row (or no table), never a class's heads.
+            QRegularExpressionMatchIterator all = lastRowOrHead.globalMatch(lines);
+            QString last;
+            while (all.hasNext())
+                last = all.next().captured(1);
+            if (i + 1 < plan.size() && !last.isEmpty()) {
+                EXPECT_TRUE(last.startsWith(QLatin1String("Row"))) << budget << " part " << i;
+            }
+            const QRegularExpressionMatch row = firstRow.match(lines);
+            const qsizetype classAt = lines.indexOf(QLatin1String("Class "));
+            if (i == 0 || !row.hasMatch() || (classAt >= 0 && classAt < row.capturedStart()) ||
+                part.opening.isEmpty() || !part.opening.contains("<table")) {
+                EXPECT_FALSE(part.opening.contains("bgcolor")) << budget << " part " << i;
+                continue;
+            }
+            // Started inside a class: its caption and heads, once, before its first row.
+            const QString id = row.captured(1);
+            const QString opening = QString::fromUtf8(part.opening);
+            EXPECT_EQ(opening.count(QLatin1String("<b>Class ")), 1) << budget << " part " << i;
+            EXPECT_TRUE(opening.contains(QLatin1String("<b>Class ") + id + QLatin1String("</b>")))
+                << budget << " part " << i;
+            EXPECT_TRUE(opening.contains(QLatin1String("NAME ") + id + QLatin1String("</font>")))
+                << budget << " part " << i;
+            EXPECT_EQ(opening.count(QLatin1String("NAME ")), 1);
+            ++repeated;
+        }
+        EXPECT_GT(repeated, 2) << budget;
+    }
+}
+
+// Planned line by line as a page is written, the parts are those of the whole document,
+// and each is known as soon as the line after its last has come: the first part can be
+// shown while most of the page is still to be written.
+TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
+{
+    for (const QByteArray &html : {classTables(3, 4, 30), page(400)}) {
+        for (const qint64 budget : {700, 4000}) {
+            const QList<ui::HtmlPart> whole = ui::PlanHtmlParts(html, budget);
+            ASSERT_GT(whole.size(), 2);
+            ui::HtmlPartPlanner planner(budget);
+            qsizetype firstKnownAt = -1;
+            for (qsizetype at = 0; at < html.size();) {
+                const qsizetype next = html.indexOf('\n', at) + 1;
+                planner.addLine(QByteArrayView(html).sliced(at, next - at));
+                at = next;
+                if (firstKnownAt < 0 && !planner.finished().isEmpty())
+                    firstKnownAt = at;
+                // What is known is final.
+                for (qsizetype i = 0; i < planner.finished().size(); ++i)
+                    ASSERT_EQ(planner.finished().at(i).end, whole.at(i).end) << budget;
+            }
+            EXPECT_EQ(firstKnownAt, html.indexOf('\n', whole.first().end) + 1) << budget;
+            EXPECT_LT(firstKnownAt, html.size() / 2);
+            const QList<ui::HtmlPart> planned = planner.finish();
+            ASSERT_EQ(planned.size(), whole.size());
+            for (qsizetype i = 0; i < whole.size(); ++i)
+                EXPECT_EQ(ui::HtmlPartText(html, planned.at(i)),
+                          ui::HtmlPartText(html, whole.at(i)))
+                    << budget << " part " << i;
+        }
+    }
+    // A page under the budget is one part, itself.
+    const QByteArray small = page(3);
+    ui::HtmlPartPlanner planner(ui::HtmlCost(small) * 2);
+    planner.addLine(small);
+    const QList<ui::HtmlPart> one = planner.finish();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(ui::HtmlPartText(small, one.first()), small);
+}

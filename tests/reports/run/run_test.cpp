@@ -7,6 +7,7 @@
 #include "core/sqlquote.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
 #include "platform/vb/error.h"
@@ -14,13 +15,21 @@
 #include "reports/run/reportcatalogue.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
+#include "support/screenshot.h"
 
 #include <QComboBox>
+#include <functional>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace {
 
@@ -424,6 +433,119 @@ TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
         w->unload();
         script.reset();
         script = std::make_unique<ui::DialogScript>();
+    }
+}
+
+// A long page under the loading window: the program answers while it is written, its
+// first part shows in the viewer (buttons off) while the rest is still to be written,
+// and the whole page then shows in parts with that part still on show. Stopped from the
+// loading window, the page goes with no message, and the viewer that showed only its
+// first part goes with it. Meanwhile the program's other windows take no input.
+TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
+{
+    const qint64 limit = ui::HtmlView::partLimit();
+    ui::HtmlView::setPartLimit(4000);
+    struct Restore
+    {
+        qint64 limit;
+        ~Restore() { ui::HtmlView::setPartLimit(limit); }
+    } restore{limit};
+
+    std::function<void()> clickWhileWritten;
+    for (const bool stop : {false, true}) {
+        int linesWhenShown = -1;
+        int linesWritten = 0;
+        bool wholeWhenShown = true;
+        reports::RegisterReportGenerator(
+            QStringLiteral("Class Notes"), [&, stop](reports::ReportRun &run) {
+                reports::ReportPage page(run.tempFile);
+                page.line(QStringLiteral("<html><head><title>Long</title></head><body>"));
+                page.line(QStringLiteral("<table border='1'>"));
+                page.line(QStringLiteral("<tr><td bgcolor='#C0C0C0'>NAME</td></tr>"));
+                run.setProgress(1, 4);
+                // Rows until the viewer has shown the first part (and as many again), or
+                // until the run is stopped from the loading window.
+                for (int i = 1; linesWhenShown < 0 || i <= 2 * linesWhenShown; ++i) {
+                    page.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+                    linesWritten = i;
+                    frmReportViewer *v = viewer();
+                    if (linesWhenShown < 0 && v && v->FirstPartFile() == run.tempFile &&
+                        !v->brw->isBusy() && v->brw->title() == QStringLiteral("Long")) {
+                        linesWhenShown = i;
+                        wholeWhenShown = !page.isOpen();
+                        EXPECT_FALSE(v->cmdPrint->isEnabled());
+                        EXPECT_FALSE(v->cmdSave->isEnabled());
+                        EXPECT_TRUE(loadingWindowShown());
+                        if (clickWhileWritten)
+                            clickWhileWritten();
+                        // The bar shows how far the run has come.
+                        if (auto *bar = ui::Forms::find(reports::LoadingWindowName)
+                                            ->findChild<QProgressBar *>()) {
+                            EXPECT_EQ(bar->maximum(), 4);
+                            EXPECT_EQ(bar->value(), 1);
+                        }
+                        QString text;
+                        bool read = false;
+                        v->brw->webView()->page()->toPlainText([&](const QString &t) {
+                            text = t;
+                            read = true;
+                        });
+                        while (!read)
+                            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                        EXPECT_TRUE(text.contains(QStringLiteral("NAME")));
+                        EXPECT_TRUE(text.contains(QStringLiteral("Row 1\n")) ||
+                                    text.endsWith(QStringLiteral("Row 1")))
+                            << qPrintable(text.left(200));
+                        ovix::test::saveScreenshot(v, QStringLiteral("report-viewer-first-part"));
+                        if (auto *loading = ui::Forms::find(reports::LoadingWindowName))
+                            ovix::test::saveScreenshot(loading,
+                                                       QStringLiteral("report-loading-stop"));
+                        if (stop) {
+                            auto *loading = ui::Forms::find(reports::LoadingWindowName);
+                            ASSERT_NE(loading, nullptr);
+                            auto *button =
+                                loading->findChild<QPushButton *>(QStringLiteral("cmdStop"));
+                            ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+                            button->click();
+                        }
+                    }
+                    ASSERT_LT(i, 2000000) << "the first part never showed";
+                }
+                page.line(QStringLiteral("</table></body></html>"));
+                page.close();
+                run.handOff();
+            });
+        frmReportOpt *w = options(QStringLiteral("Class Notes"));
+        w->showForm();
+        w->Command1->click();
+        // The options window's choice, clicked while the page is written, is held.
+        const bool dayChosen = w->optDay->isChecked();
+        clickWhileWritten = [w, dayChosen] {
+            QTest::mouseClick(dayChosen ? w->optAllDays : w->optDay, Qt::LeftButton);
+        };
+        fireTimer(w);
+        clickWhileWritten = nullptr;
+        EXPECT_EQ(w->optDay->isChecked(), dayChosen);
+        ASSERT_GT(linesWhenShown, 0);
+        EXPECT_FALSE(wholeWhenShown);
+        EXPECT_FALSE(loadingWindowShown());
+        EXPECT_TRUE(script->shown().isEmpty());
+        if (stop) {
+            EXPECT_LT(linesWritten, 2 * linesWhenShown);
+            EXPECT_TRUE(reportFiles().isEmpty());
+            EXPECT_EQ(viewer(), nullptr);
+        } else {
+            frmReportViewer *v = viewer();
+            ASSERT_NE(v, nullptr);
+            EXPECT_TRUE(v->FirstPartFile().isEmpty());
+            EXPECT_TRUE(v->cmdSave->isEnabled());
+            EXPECT_GT(v->brw->partCount(), 2);
+            EXPECT_EQ(v->brw->currentPart(), 0);
+            EXPECT_EQ(v->brw->url(),
+                      QUrl::fromLocalFile(QFileInfo(v->TempFile()).absoluteFilePath()));
+            v->unload();
+        }
+        w->unload();
     }
 }
 

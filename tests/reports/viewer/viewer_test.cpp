@@ -28,6 +28,7 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -320,8 +321,35 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     QString text = pageText();
     EXPECT_TRUE(text.contains(QStringLiteral("Payer 1 O'Neil & Co"))) << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("Payer 600 ")));
-    v->brw->showPart(parts - 1);
+    // The bar's Last reaches the last part in one step, First the first, and a number
+    // typed into the box (Enter) that part.
+    const auto button = [v](const char *name) {
+        for (QPushButton *b : v->brw->findChildren<QPushButton *>())
+            if (b->accessibleName() == QLatin1String(name))
+                return b;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    auto *goTo = v->brw->findChild<QSpinBox *>();
+    ASSERT_TRUE(button("Last page") && button("First page") && goTo);
+    EXPECT_EQ(goTo->accessibleName(), QStringLiteral("Go to page"));
+    EXPECT_FALSE(button("First page")->isEnabled());
+    EXPECT_EQ(goTo->maximum(), parts);
+    // The user clicks into the box first: Enter goes to the window's focus.
+    goTo->setFocus();
+    goTo->selectAll();
+    QTest::keyClicks(goTo, QString::number(parts - 1));
+    EXPECT_EQ(v->brw->currentPart(), 0);
+    QTest::keyClick(goTo, Qt::Key_Return);
+    EXPECT_EQ(v->brw->currentPart(), parts - 2);
     waitLoaded(v);
+    button("First page")->click();
+    EXPECT_EQ(v->brw->currentPart(), 0);
+    EXPECT_EQ(goTo->value(), 1);
+    waitLoaded(v);
+    button("Last page")->click();
+    waitLoaded(v);
+    EXPECT_EQ(v->brw->currentPart(), parts - 1);
+    EXPECT_FALSE(button("Last page")->isEnabled());
     EXPECT_EQ(bar->text(), QStringLiteral("Page %1 of %1").arg(parts));
     text = pageText();
     EXPECT_TRUE(text.contains(QStringLiteral("Payer 600 O'Neil & Co")));

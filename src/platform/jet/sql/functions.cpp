@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QRegularExpression>
 #include <QVariant>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <sqlite3.h>
@@ -34,6 +35,9 @@
 //   jet_intdiv(a, b)     a \ b and jet_mod(a, b) a Mod b, on operands rounded half to even
 //   jet_pow(a, b)        a ^ b
 //   jet_like(s, p)       s Like p: * ? # [a-z] [!x] and % _, without regard to case; -1/0, Null
+//   jet_like_low(p)      bounds of the texts that s Like p can match, as a text column compares
+//   jet_like_high(p)     (NOCASE): every match m has low <= m < high; '' and X'' when p opens
+//                        with a wildcard; Null for Null
 //   jet_cmp(a, b)        -1/0/1 or Null: numbers as numbers, numeric text against a number as a
 //                        number, text against text without regard to case
 //   jet_cur(x)           x rounded to four decimals half to even (currency arithmetic)
@@ -708,6 +712,84 @@ bool like(const QString &text, const QString &pattern)
     return pi == p.size();
 }
 
+// The characters that a text column's NOCASE order puts where Like finds them: printable
+// ASCII whose case-folded equals are only its own upper and lower case. (A few characters
+// beyond ASCII fold to an ASCII letter, such as the long s and the Kelvin sign; those
+// letters lie elsewhere in NOCASE order.)
+const std::array<bool, 128> &nocaseSafe()
+{
+    static const std::array<bool, 128> safe = [] {
+        std::array<bool, 128> s{};
+        for (char32_t c = 0x20; c < 0x7F; ++c)
+            s[c] = true;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            const char32_t f = fold(c);
+            if (f < 0x80) {
+                s[f] = false;
+                if (f >= 'a' && f <= 'z')
+                    s[f - 'a' + 'A'] = false;
+                if (f >= 'A' && f <= 'Z')
+                    s[f - 'A' + 'a'] = false;
+            }
+        }
+        return s;
+    }();
+    return safe;
+}
+
+// The pattern's opening text that every match starts with, as NOCASE compares it (lower
+// case): the characters up to the first wildcard or class, a class of one character (an
+// escape such as [*]) taken as that character, cut before the first character that
+// NOCASE does not order as Like compares it.
+QByteArray likePrefix(const QString &pattern)
+{
+    QByteArray prefix;
+    const QList<LikeToken> tokens = likeTokens(pattern.toUcs4());
+    for (const LikeToken &t : tokens) {
+        char32_t c;
+        if (t.type == LikeToken::Char)
+            c = t.ch;
+        else if (t.type == LikeToken::Class && !t.negated && t.ranges.size() == 1 &&
+                 t.ranges.front().first == t.ranges.front().second)
+            c = t.ranges.front().first;
+        else
+            break;
+        if (c >= 0x80 || !nocaseSafe()[c])
+            break;
+        prefix += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return prefix;
+}
+
+void likeLow(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray prefix = likePrefix(valueOf(argv[0]).toString());
+    sqlite3_result_text(ctx, prefix.constData(), int(prefix.size()), SQLITE_TRANSIENT);
+}
+
+void likeHigh(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    QByteArray prefix = likePrefix(valueOf(argv[0]).toString());
+    if (prefix.isEmpty()) {
+        // Above every text: SQLite orders any blob after all texts.
+        sqlite3_result_zeroblob(ctx, 0);
+        return;
+    }
+    // The first text after all that start with the prefix (its last character is
+    // printable ASCII, so one more is still ASCII; a capital it may give sorts as its
+    // lower case, later still).
+    prefix.back() = char(prefix.back() + 1);
+    sqlite3_result_text(ctx, prefix.constData(), int(prefix.size()), SQLITE_TRANSIENT);
+}
+
 QVariant fnLike(const Args &a)
 {
     if (a.anyNull())
@@ -1009,6 +1091,10 @@ void registerFunctions(sqlite3 *db)
             sqlite3_create_function_v2(db, f.name, n, flags, nullptr, f.fn, nullptr, nullptr,
                                        nullptr);
     }
+    sqlite3_create_function_v2(db, "jet_like_low", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               likeLow, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "jet_like_high", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               likeHigh, nullptr, nullptr, nullptr);
     for (const AggregateFunction &f : kAggregates)
         sqlite3_create_function_v2(db, f.name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    nullptr, f.step, f.final, nullptr);

@@ -584,6 +584,26 @@ void Generator::raw(const Expr &e)
         case Op::Le:
         case Op::Ge: comparison(e); return;
         case Op::Like:
+            if (!e.negated && caseFolded(*e.args[0]) && e.args[1]->kind == Expr::Kind::String) {
+                // A text column against a written pattern: also the range of texts the
+                // pattern's opening text allows, which the column's index serves (a pattern
+                // without wildcards, or with them only at its end, is found through it).
+                // The range holds every match, so the result is Like's own.
+                m_out += QLatin1String("(jet_like(");
+                value(*e.args[0]);
+                m_out += QLatin1String(", ");
+                value(*e.args[1]);
+                m_out += QLatin1String(") AND ");
+                value(*e.args[0]);
+                m_out += QLatin1String(" >= jet_like_low(");
+                value(*e.args[1]);
+                m_out += QLatin1String(") AND ");
+                value(*e.args[0]);
+                m_out += QLatin1String(" < jet_like_high(");
+                value(*e.args[1]);
+                m_out += QLatin1String("))");
+                return;
+            }
             m_out += e.negated ? QLatin1String("(NOT jet_like(") : QLatin1String("(jet_like(");
             value(*e.args[0]);
             m_out += QLatin1String(", ");

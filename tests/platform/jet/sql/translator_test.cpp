@@ -433,3 +433,129 @@ TEST(JetTranslatorRuns, TextIntoADateColumnReadsDayFirstButLiteralsMonthFirst)
 }
 
 } // namespace
+
+// A text column's Like against a written pattern also bounds the column by the pattern's
+// opening text, so that an index on the column finds the rows; the rows are those of Like
+// itself for every kind of pattern, also for texts whose case-folded letters NOCASE orders
+// elsewhere (the long s and the Kelvin sign fold to "s" and "k"; accented capitals).
+TEST(JetTranslatorRuns, LikeOnATextColumnIsFoundThroughItsIndexAndKeepsItsRows)
+{
+    JetFixture fx;
+    if (!fx.hasFunctions())
+        GTEST_SKIP() << "the dialect's functions are not registered";
+    fx.run(QStringLiteral("CREATE TABLE Names (NameID COUNTER, Name NVARCHAR(50))"));
+    fx.run(QStringLiteral("CREATE INDEX ByText ON Names (Name)"));
+    const QStringList texts{
+        QStringLiteral("Term 3 2026"),
+        QStringLiteral("term 3 2026"),
+        QStringLiteral("TERM 3 2026 b"),
+        QStringLiteral("Term 3 2025"),
+        QStringLiteral("Term 32026"),
+        QStringLiteral("Term 4 2026"),
+        QStringLiteral("Summer"),
+        QStringLiteral("summer"),
+        QString::fromUtf8("\u017Fummer"),
+        QStringLiteral("Kelvin"),
+        QString::fromUtf8("\u212Aelvin"),
+        QString::fromUtf8("\u00C9clair"),
+        QString::fromUtf8("\u00E9clair"),
+        QStringLiteral("a*b"),
+        QStringLiteral("axb"),
+        QStringLiteral("a[b"),
+        QStringLiteral("50%"),
+        QStringLiteral("50x"),
+        QStringLiteral("@home"),
+        QStringLiteral("Ahome"),
+        QStringLiteral("[x]"),
+        QStringLiteral("z{"),
+        QStringLiteral(""),
+        QStringLiteral("Term "),
+        QStringLiteral("Term"),
+        QStringLiteral("Tern"),
+    };
+    for (const QString &t : texts)
+        fx.run(QStringLiteral("INSERT INTO Names (Name) VALUES ('") + t + QStringLiteral("')"));
+    fx.run(QStringLiteral("INSERT INTO Names (Name) VALUES (Null)"));
+
+    struct Case
+    {
+        const char *pattern;
+        bool throughIndex; // a range the index can serve: the pattern opens with text
+    };
+    const Case cases[] = {
+        {"Term 3 2026", true},
+        {"term 3 2026", true},
+        {"TERM 3*", true},
+        {"Term ? 2026", true},
+        {"Term # 2026", true},
+        {"Term [3-4] 2026", true},
+        {"Term [!3] 2026", true},
+        {"Term*", true},
+        {"Term", true},
+        {"Term %", true},
+        {"Term _ 2026", true},
+        {"summer", false},
+        {"Summer*", false},
+        {"*ummer", false},
+        {"kelvin", false},
+        {"\u00E9clair", false},
+        {"\u00C9*", false},
+        {"a[*]b", true},
+        {"a[[]b", true},
+        {"a[b", true},
+        {"50[%]", true},
+        {"50%", true},
+        {"[@]home", true},
+        {"@*", true},
+        {"[[]x]", true},
+        {"*", false},
+        {"%", false},
+        {"", false},
+        {"?*", false},
+        {"#*", false},
+        {"[a-c]*", false},
+        {"z*", true},
+        {"z{", true},
+    };
+    for (const Case &c : cases) {
+        const QString pattern = QString::fromUtf8(c.pattern);
+        const QString column = QStringLiteral("SELECT NameID FROM Names WHERE Name Like '") +
+                               pattern + QStringLiteral("' ORDER BY NameID");
+        // The same test on an expression, which is not bounded: Like's own rows.
+        const QString expression =
+            QStringLiteral("SELECT NameID FROM Names WHERE (Name + '') Like '") + pattern +
+            QStringLiteral("' ORDER BY NameID");
+        const auto rows = fx.run(column);
+        EXPECT_EQ(rows, fx.run(expression)) << c.pattern;
+        EXPECT_EQ(fx.run(QStringLiteral("SELECT NameID FROM Names WHERE Not (Name Like '") +
+                         pattern + QStringLiteral("') ORDER BY NameID"))
+                          .size() +
+                      rows.size(),
+                  size_t(texts.size()))
+            << c.pattern;
+
+        const QString sql = jet::sql::translate(column, fx).statements.back();
+        QString plan;
+        for (const QStringList &row : fx.runSqlite(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
+            plan += row.join(QLatin1Char(' '));
+        EXPECT_TRUE(plan.contains(QLatin1String("ByText (Name>? AND Name<?)")))
+            << c.pattern << " " << qPrintable(plan);
+        QString low =
+            single(fx.runSqlite(QStringLiteral("SELECT jet_like_low('") +
+                                QString(pattern).replace('\'', "''") + QStringLiteral("')")));
+        EXPECT_EQ(!low.isEmpty(), c.throughIndex) << c.pattern << " opens with " << qPrintable(low);
+    }
+    // Not Like, and a Like whose pattern is a column, stay as they were.
+    EXPECT_FALSE(jet::sql::translate(QStringLiteral("SELECT NameID FROM Names WHERE Name Not Like "
+                                                    "'Term*'"),
+                                     fx)
+                     .statements.back()
+                     .contains(QLatin1String("jet_like_low")));
+    EXPECT_FALSE(jet::sql::translate(QStringLiteral("SELECT a.NameID FROM Names AS a, Names AS b "
+                                                    "WHERE a.Name Like b.Name"),
+                                     fx)
+                     .statements.back()
+                     .contains(QLatin1String("jet_like_low")));
+    EXPECT_EQ(single(fx.runSqlite(QStringLiteral("SELECT jet_like_high(NULL) IS NULL"))),
+              QStringLiteral("1"));
+}
