@@ -7,6 +7,7 @@
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
@@ -115,6 +116,7 @@ void LookupEditor::addReadOnlyBox(QLineEdit *box)
 {
     box->setReadOnly(true);
     box->setMaximumWidth(90);
+    ui::markNotSavedAsText({box}); // a key shown, never typed
     m_readOnlyBoxes << box;
 }
 

@@ -1,6 +1,7 @@
 #include "frmsql.h"
 
 #include "core/errorinfo.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/hourglass.h"
@@ -52,6 +53,7 @@ frmSQL::frmSQL(QWidget *parent)
     txtPass->setEchoMode(QLineEdit::Password);
     setPassEditable(txtPass, false);
     prompt->setBuddy(txtPass);
+    ui::markNotSavedAsText({txtFilePath, txtPass});
     cmdNow = ui::namedButton(QStringLiteral("Import Now"), QStringLiteral("cmdNow"), this);
     cmdNow->setEnabled(false);
     cmdLater = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdLater"), this);

@@ -5,6 +5,7 @@
 #include "core/globalpaths.h"
 #include "core/imodvista.h"
 #include "datapathfile.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
@@ -55,6 +56,7 @@ frmWorkstation::frmWorkstation(QWidget *parent)
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
+    ui::markNotSavedAsText({txtUserID, txtPassword});
     lblField[1]->setBuddy(txtUserID);
     lblField[2]->setBuddy(txtPassword);
     cmdOK = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdOK"), this);

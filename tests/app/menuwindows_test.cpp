@@ -4,6 +4,7 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include "access/permissions.h"
+#include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogscript.h"
@@ -17,6 +18,10 @@
 #include "support/textfit.h"
 
 #include <QAction>
+#include <QHash>
+#include <QLineEdit>
+
+#include <functional>
 
 namespace {
 
@@ -43,18 +48,69 @@ protected:
         TimetableTest::TearDown();
     }
 
-    // The open windows besides the main window, each with what is wrong in it.
-    void checkOpenWindows(const QString &openedBy)
+    using Visit = std::function<void(const QString &where, ui::Form *window)>;
+
+    // Opens every window the menus open, and the records they lead to (a student's, a new
+    // student's, a class with its bookings, adding a student to it, a new family and a new
+    // employee), and shows each open window besides the main window to visit, with what
+    // opened it.
+    void walkEveryWindow(const Visit &visit)
+    {
+        const qint32 program = addProgram(QStringLiteral("Term 1"));
+        const qint32 classId = addClass(program);
+        const qint32 student = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        addBooking(classId, student);
+
+        main = ui::Forms::shared<frmParent>();
+        main->showForm();
+        for (const shell::MenuItem &item : shell::MenuTree()) {
+            if (item.action != shell::MenuAction::OpenWindow)
+                continue;
+            if (!ui::IsWindowRegistered(item.window)) {
+                notBuilt << item.window;
+                continue;
+            }
+            QAction *action = main->menuAction(item.control);
+            ASSERT_NE(action, nullptr) << qPrintable(item.control);
+            action->trigger();
+            flush();
+            visitOpenWindows(item.control, visit);
+            closeAllButMain();
+        }
+
+        struct Record
+        {
+            const char *window;
+            const char *member;
+            QVariantList args;
+        };
+        const QVariant none = QVariant::fromValue<QObject *>(nullptr);
+        const Record records[] = {
+            {"frmStudentDetails", "LoadUp", {student, none, QString()}},
+            {"frmStudentDetails", "LoadUp", {0, none, QString()}},
+            {"frmViewClass", "LoadOps", {classId, false}},
+            {"frmAddBooking", "LoadUp", {1, classId, 0, QString(), none}},
+            {"frmFamDetails", "LoadUp", {0, none, QString()}},
+            {"frmEmpDetails", "LoadUp", {0, QStringLiteral("Add"), QString()}},
+        };
+        for (const Record &r : records) {
+            ui::Form *f = ui::CreateWindowByName(QString::fromLatin1(r.window));
+            ASSERT_NE(f, nullptr) << r.window;
+            f->showForm();
+            ui::callByName(f, QString::fromLatin1(r.member), r.args);
+            flush();
+            visitOpenWindows(QString::fromLatin1(r.window), visit);
+            closeAllButMain();
+        }
+        EXPECT_EQ(notBuilt.join(", ").toStdString(), "");
+    }
+    void visitOpenWindows(const QString &openedBy, const Visit &visit)
     {
         for (ui::Form *f : ui::Forms::all()) {
             if (f == main || !f->isVisible())
                 continue;
-            const QString where = openedBy + QStringLiteral(" > ") + f->name();
             seen << f->name();
-            for (const QString &control : ovix::test::UnnamedControls(f))
-                unnamed << where + QStringLiteral(": ") + control;
-            for (const QString &caption : ovix::test::CaptionsLosingAmpersands(f))
-                lostAmpersands << where + QStringLiteral(": ") + caption;
+            visit(openedBy + QStringLiteral(" > ") + f->name(), f);
         }
     }
     void closeAllButMain()
@@ -71,63 +127,22 @@ protected:
 
     frmParent *main = nullptr;
     std::unique_ptr<ui::DialogScript> boxes;
-    QStringList seen, unnamed, lostAmpersands;
+    QStringList seen, notBuilt;
 };
 
 } // namespace
 
-// Every box and button of every window the menus open, and of the records they lead to
-// (a student's, a new student's, a class with its bookings, adding a student to it), has
-// a name a screen reader reads out, enabled or locked until Edit; captions show their "&".
+// Every box and button of every window the menus open, and of the records they lead to,
+// has a name a screen reader reads out, enabled or locked until Edit; captions show their "&".
 TEST_F(MenuWindowsTest, AScreenReaderNamesEveryBoxAndButton)
 {
-    const qint32 program = addProgram(QStringLiteral("Term 1"));
-    const qint32 classId = addClass(program);
-    const qint32 student = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
-    addBooking(classId, student);
-
-    main = ui::Forms::shared<frmParent>();
-    main->showForm();
-    QStringList notBuilt;
-    for (const shell::MenuItem &item : shell::MenuTree()) {
-        if (item.action != shell::MenuAction::OpenWindow)
-            continue;
-        if (!ui::IsWindowRegistered(item.window)) {
-            notBuilt << item.window;
-            continue;
-        }
-        QAction *action = main->menuAction(item.control);
-        ASSERT_NE(action, nullptr) << qPrintable(item.control);
-        action->trigger();
-        flush();
-        checkOpenWindows(item.control);
-        closeAllButMain();
-    }
-
-    struct Record
-    {
-        const char *window;
-        const char *member;
-        QVariantList args;
-    };
-    const QVariant none = QVariant::fromValue<QObject *>(nullptr);
-    const Record records[] = {
-        {"frmStudentDetails", "LoadUp", {student, none, QString()}},
-        {"frmStudentDetails", "LoadUp", {0, none, QString()}},
-        {"frmViewClass", "LoadOps", {classId, false}},
-        {"frmAddBooking", "LoadUp", {1, classId, 0, QString(), none}},
-        {"frmFamDetails", "LoadUp", {0, none, QString()}},
-        {"frmEmpDetails", "LoadUp", {0, QStringLiteral("Add"), QString()}},
-    };
-    for (const Record &r : records) {
-        ui::Form *f = ui::CreateWindowByName(QString::fromLatin1(r.window));
-        ASSERT_NE(f, nullptr) << r.window;
-        f->showForm();
-        ui::callByName(f, QString::fromLatin1(r.member), r.args);
-        flush();
-        checkOpenWindows(QString::fromLatin1(r.window));
-        closeAllButMain();
-    }
+    QStringList unnamed, lostAmpersands;
+    walkEveryWindow([&](const QString &where, ui::Form *f) {
+        for (const QString &control : ovix::test::UnnamedControls(f))
+            unnamed << where + QStringLiteral(": ") + control;
+        for (const QString &caption : ovix::test::CaptionsLosingAmpersands(f))
+            lostAmpersands << where + QStringLiteral(": ") + caption;
+    });
 
     EXPECT_EQ(unnamed.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(lostAmpersands.join(QLatin1Char('\n')).toStdString(), "");
@@ -136,5 +151,51 @@ TEST_F(MenuWindowsTest, AScreenReaderNamesEveryBoxAndButton)
          {"frmFindStudent", "frmPayments", "frmAddBooking", "frmStudentDetails", "frmViewClass",
           "frmFindCompany", "frmPromoteStudent"})
         EXPECT_TRUE(seen.contains(QLatin1String(window))) << window;
-    EXPECT_EQ(notBuilt.join(", ").toStdString(), "");
+}
+
+// No line box of any window takes more text than the column it is saved into holds, so a
+// user meets the box's limit and never the data file's refusal at the save: every box
+// has a limit unless its window marks it as not kept as text (a search, a file, a password,
+// a date or amount), and the limit is the window's own where it names one, else the
+// column's declared size.
+TEST_F(MenuWindowsTest, NoBoxTakesMoreThanItsColumn)
+{
+    QStringList unlimited;
+    QHash<QString, int> limits; // "frmX txtField(1)": the box's limit
+    walkEveryWindow([&](const QString &where, ui::Form *f) {
+        for (const ovix::test::LineBox &b : ovix::test::LineBoxes(f)) {
+            limits.insert(f->name() + QLatin1Char(' ') + b.name, b.maxLength);
+            if (!b.notSavedAsText && b.maxLength == QLineEdit().maxLength())
+                unlimited << where + QStringLiteral(": ") + b.name;
+        }
+    });
+    EXPECT_EQ(unlimited.join(QLatin1Char('\n')).toStdString(), "");
+
+    const struct
+    {
+        const char *box;
+        const char *table;
+        const char *column;
+        int ownLimit; // the window's own, smaller than the column; 0: the column's
+    } cases[] = {
+        {"frmViewClass cboField(1)", "Classes", "Description", 0},
+        {"frmAwardLevels txtField(1)", "Levels", "Description", 0},
+        {"frmAwardLevels cboField(3)", "Levels", "DurationUnit", 0},
+        {"frmClassGroups txtField(1)", "ClassGroups", "Description", 0},
+        {"frmPaymentMethods txtField(1)", "BankLink", "PaymentType", 50},
+        {"frmDiscounts txtName", "Discounts", "DiscountName", 50},
+        {"frmPrograms txtField(1)", "Programs", "Program", 50},
+        {"frmUsers txtField(0)", "Users", "UserID", 5},
+        {"frmDays txtDayName", "Days", "DayName", 50},
+        {"frmStudentDetails txtField(8)", "Students", "Postcode", 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.box);
+        const int size = irecObjectCode::ColumnTextSize(QString::fromLatin1(c.table),
+                                                        QString::fromLatin1(c.column));
+        ASSERT_GT(size, 0) << c.table << "." << c.column;
+        ASSERT_TRUE(limits.contains(QLatin1String(c.box))) << "not reached";
+        EXPECT_LE(c.ownLimit, size);
+        EXPECT_EQ(limits.value(QLatin1String(c.box)), c.ownLimit > 0 ? c.ownLimit : size);
+    }
 }

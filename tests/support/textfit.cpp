@@ -1,5 +1,6 @@
 #include "textfit.h"
 
+#include "platform/ui/boxtext.h"
 #include "platform/ui/controlarray.h"
 
 #include <QAbstractButton>
@@ -172,6 +173,25 @@ QStringList UnnamedControls(QWidget *window)
     for (QWidget *w : window->findChildren<QWidget *>()) {
         if (isControl(w) && onSomePage(w, window) && !named(w))
             out << controlName(w);
+    }
+    return out;
+}
+
+QList<LineBox> LineBoxes(QWidget *window)
+{
+    QList<LineBox> out;
+    for (QLineEdit *box : window->findChildren<QLineEdit *>()) {
+        QWidget *control = box;
+        if (qobject_cast<QComboBox *>(box->parentWidget()))
+            control = box->parentWidget();
+        else if (qobject_cast<QAbstractSpinBox *>(box->parentWidget()))
+            continue;
+        if (!isControl(control) || !onSomePage(control, window))
+            continue;
+        bool marked = false; // the box, or the control it is part of (a search list's line)
+        for (QWidget *w = box; w && w != window && !marked; w = w->parentWidget())
+            marked = ui::isMarkedNotSavedAsText(w);
+        out.push_back({controlName(control), box->maxLength(), marked});
     }
     return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QLabel;
@@ -35,6 +36,16 @@ QStringList UnnamedPictureButtons(QWidget *window);
 // is its value, not its name; a name without a letter or digit, "...", says nothing) and
 // no caption that labels them. Their names.
 QStringList UnnamedControls(QWidget *window);
+// The line boxes a user types into, on whichever page they stand, enabled or locked until
+// Edit (an editable list's line by the list's name; a spin box's aside): the longest text
+// each takes, and whether the window marks it as not kept as text in the data file.
+struct LineBox
+{
+    QString name;
+    int maxLength = 0;
+    bool notSavedAsText = false;
+};
+QList<LineBox> LineBoxes(QWidget *window);
 // The captions beside boxes (labels with a buddy) that do not show the text they were
 // given: an "&" of it taken as a shortcut key. Their texts.
 QStringList CaptionsLosingAmpersands(QWidget *window);

@@ -7,6 +7,7 @@
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "frmassess2.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -40,6 +41,7 @@ frmAssess::frmAssess()
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
+    ui::markNotSavedAsText({txtPassword});
     cmdOK = ui::namedButton(QStringLiteral("Load Now"), QStringLiteral("cmdOK"), this);
     cmdCancel = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), this);
 

@@ -6,6 +6,7 @@
 #include "core/listfillers.h"
 #include "core/workingwindow.h"
 #include "frmassess2.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -28,6 +29,7 @@ frmAssessFS::frmAssessFS()
     Image1 = core::NewLogoLabel(this);
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    ui::markNotSavedAsText({cbo});
     lblStatus = new QLabel(QStringLiteral("Searching"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     cmdNext = ui::namedButton(QStringLiteral("Finish"), QStringLiteral("cmdNext"), this);

@@ -5,8 +5,10 @@
 #include "core/errorinfo.h"
 #include "core/globalsettings.h"
 #include "core/imodvista.h"
+#include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
@@ -60,6 +62,10 @@ frmAwardLevels::frmAwardLevels()
     unit->setEditable(true);
     unit->setInsertPolicy(QComboBox::NoInsert);
     unit->setEnabled(false);
+    ui::markNotSavedAsText({txtField[0], txtField[2], txtField[5]}); // numbers
+    irecObjectCode::LimitToColumn(txtField[1], QStringLiteral("Levels"),
+                                  QStringLiteral("Description"));
+    irecObjectCode::LimitToColumn(unit, QStringLiteral("Levels"), QStringLiteral("DurationUnit"));
     chkInactive = new QCheckBox(QStringLiteral("Inactive?"), this);
     chkInactive->setObjectName(QStringLiteral("chkInactive"));
     chkInactive->setEnabled(false);

@@ -3,6 +3,7 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
@@ -21,6 +22,7 @@ frmExportAssessment::frmExportAssessment()
     Image1 = core::NewLogoLabel(this);
     txtSaveLocation = new QLineEdit(this);
     txtSaveLocation->setObjectName(QStringLiteral("txtSaveLocation"));
+    ui::markNotSavedAsText({txtSaveLocation}); // files
     Command1 = ui::namedButton(QStringLiteral("OK"), QStringLiteral("Command1"), this);
     Command2 = ui::namedButton(QStringLiteral("Search..."), QStringLiteral("Command2"), this);
     Command3 = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("Command3"), this);

@@ -10,6 +10,7 @@
 #include "core/lookups.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/comboitemdata.h"
@@ -48,6 +49,7 @@ frmNewAssessment::frmNewAssessment()
     txtPassword = new QLineEdit(this);
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
+    ui::markNotSavedAsText({txtField[2], txtField[6], txtPassword}); // dates, a password
     lst = new QListWidget(this);
     lst->setObjectName(QStringLiteral("lst"));
     core::setListSorted(lst, true);

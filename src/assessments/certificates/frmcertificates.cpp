@@ -11,6 +11,7 @@
 #include "core/sqlquote.h"
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -65,6 +66,7 @@ frmCertificates::frmCertificates()
     cboDay = newCombo(QStringLiteral("cboDay"), this);
     txtFileLoc = new QLineEdit(this);
     txtFileLoc->setObjectName(QStringLiteral("txtFileLoc"));
+    ui::markNotSavedAsText({txtFileLoc});
     Command2 = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("Command2"), this);
     cboStream = newCombo(QStringLiteral("cboStream"), this);
     cboAwardLevel = newCombo(QStringLiteral("cboAwardLevel"), this);

@@ -8,6 +8,7 @@
 #include "core/listfillers.h"
 #include "core/workingwindow.h"
 #include "enrolments/enrolling.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -56,6 +57,7 @@ frmAddBooking::frmAddBooking()
     optFL->setObjectName(QStringLiteral("optFL"));
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    ui::markNotSavedAsText({cbo});
     Label9 = ui::boxLabel(QStringLiteral("Choose a Student from the list:"), cbo, this);
     Label9->setObjectName(QStringLiteral("Label9"));
     lblStatus = new QLabel(QStringLiteral("Searching"), this);

@@ -12,6 +12,7 @@
 #include "enrolments/attendance.h"
 #include "enrolments/attendancekey.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/color.h"
@@ -193,6 +194,11 @@ frmViewClass::frmViewClass()
     txtProgram = line("txtProgram");
     txtInstructor = line("txtInstructor");
     txtDuration = line("txtDuration");
+    // The dates, time, size, price and length are read into their types; the program, the
+    // instructors, the pool area and the activity are chosen in their own windows.
+    ui::markNotSavedAsText({txtField[0], txtField[5], txtField[6], txtField[7], txtField[8],
+                            txtField[9], txtField[14], txtField[17], txtProgram, txtInstructor,
+                            txtDuration, ViewClassMode});
     lblPoolArea = plainLabel(QStringLiteral("lblPoolArea"), QString(), this);
     lblActivity = plainLabel(QStringLiteral("lblActivity"), QString(), this);
     lblDateFrom = plainLabel(QStringLiteral("lblDateFrom"), QString(), this);

@@ -10,6 +10,7 @@
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
 #include "enrolments/preenrol.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -73,6 +74,7 @@ frmPreEnrol::frmPreEnrol()
     cboProgram->setObjectName(QStringLiteral("cboProgram"));
     txtSearch = new QLineEdit(this);
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
+    ui::markNotSavedAsText({txtSearch});
     lblField[0]->setBuddy(cboProgram);
     lblField[1]->setBuddy(txtSearch);
     cmdSearch = ui::namedButton(QStringLiteral("Search"), QStringLiteral("cmdSearch"), this);

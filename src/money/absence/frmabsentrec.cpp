@@ -12,6 +12,7 @@
 #include "enrolments/imodenrolments.h"
 #include "money/approverlist.h"
 #include "money/latestart.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/comboitemdata.h"
@@ -83,6 +84,7 @@ frmAbsentRec::frmAbsentRec()
     core::setListSorted(cboAuthorisedBy, true);
     txtPassword = absentNamed(new QLineEdit(this), "txtPassword");
     txtPassword->setEchoMode(QLineEdit::Password);
+    ui::markNotSavedAsText({txtSessionsMissed, txtAmount, txtPassword});
     cmdOK = ui::namedButton(QStringLiteral("Apply Discount"), QStringLiteral("cmdOK"), this);
     cmdClose = ui::namedButton(QStringLiteral("No Discount"), QStringLiteral("cmdClose"), this);
 

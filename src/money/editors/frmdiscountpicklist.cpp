@@ -12,6 +12,7 @@
 #include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
 #include "money/moneytables.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
@@ -78,6 +79,7 @@ frmDiscountPickList::frmDiscountPickList()
     lstDiscounts = named(new QListWidget(this), "lstDiscounts");
     txtDetails = named(new QLineEdit(this), "txtDetails");
     txtAmount = named(new QLineEdit(this), "txtAmount");
+    irecObjectCode::LimitToColumn(txtDetails, QStringLiteral("Payments"), QStringLiteral("Method"));
     chkPool = named(new QCheckBox(QStringLiteral("Calculate discount from base price"), this),
                     "chkPool");
     chkAllSessions = named(new QCheckBox(QStringLiteral("Discount Program"), this),
@@ -87,6 +89,7 @@ frmDiscountPickList::frmDiscountPickList()
     cboAuthorisedBy = named(new QComboBox(this), "cboAuthorisedBy");
     txtPassword = named(new QLineEdit(this), "txtPassword");
     txtPassword->setEchoMode(QLineEdit::Password);
+    ui::markNotSavedAsText({txtAmount, txtSession, txtPassword});
     cmdOK = ui::namedButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), this);
     cmdClose = ui::namedButton(QStringLiteral("Close"), QStringLiteral("cmdClose"), this);
 

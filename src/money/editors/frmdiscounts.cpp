@@ -3,6 +3,7 @@
 #include "core/listcontrol.h"
 #include "enrolments/cancellation.h"
 #include "money/moneytables.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/labels.h"
 #include "platform/vb/format.h"
 
@@ -50,6 +51,7 @@ frmDiscounts::frmDiscounts()
     addNameBox(txtAmount);
     txtAmount->setMaxLength(32767);
     txtAmount->setMaximumWidth(120);
+    ui::markNotSavedAsText({txtAmount});
     chkPool = check(QStringLiteral("Calculate discount from base class price"), "chkPool", this);
     chkPerSession = check(QStringLiteral("Per session"), "chkPerSession", this);
     for (QCheckBox *c : {chkPool, chkPerSession}) {

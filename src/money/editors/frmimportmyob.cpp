@@ -5,6 +5,7 @@
 #include "core/textdecode.h"
 #include "core/workingwindow.h"
 #include "money/accountsimport.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -174,6 +175,7 @@ frmImportMYOB::frmImportMYOB()
     txtAccSave->setObjectName(QStringLiteral("txtAccSave"));
     txtTaxSave = new QLineEdit(this);
     txtTaxSave->setObjectName(QStringLiteral("txtTaxSave"));
+    ui::markNotSavedAsText({txtAccSave, txtTaxSave}); // files
     cmdAccFind = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("cmdAccFind"), this);
     cmdTaxFind = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("cmdTaxFind"), this);
     Command1 = ui::namedButton(QStringLiteral("Start"), QStringLiteral("Command1"), this);

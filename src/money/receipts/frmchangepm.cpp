@@ -11,6 +11,7 @@
 #include "money/approverlist.h"
 #include "money/payments.h"
 #include "money/receipts.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -65,6 +66,7 @@ frmChangePM::frmChangePM()
     QLineEdit *methodId = txtField.add(0, new QLineEdit(this));
     methodId->setReadOnly(true);
     methodId->hide();
+    ui::markNotSavedAsText({txtPassword, methodId});
     cmdOK = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdOK"), this);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
 

@@ -6,6 +6,7 @@
 #include "core/workingwindow.h"
 #include "money/imodmoney.h"
 #include "money/receipts.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -45,6 +46,7 @@ frmJournalReceipts::frmJournalReceipts()
     txtDateFrom->setObjectName(QStringLiteral("txtDateFrom"));
     txtDateTo = new QLineEdit(this);
     txtDateTo->setObjectName(QStringLiteral("txtDateTo"));
+    ui::markNotSavedAsText({txtDateFrom, txtDateTo});
     cmdShow = ui::namedButton(QStringLiteral("Display"), QStringLiteral("cmdShow"), this);
     Command1 = ui::namedButton(QStringLiteral("View or Print"), QStringLiteral("Command1"), this);
     // The report runs only once its generator is there ("Report:Payment List").

@@ -7,6 +7,7 @@
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
 #include "money/payments.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/comboitemdata.h"
@@ -73,6 +74,7 @@ QLineEdit *lockedBox(QWidget *parent)
     auto *box = new QLineEdit(parent);
     box->setReadOnly(true);
     setBackground(box, WindowColour);
+    ui::markNotSavedAsText({box}); // a figure shown, never typed
     return box;
 }
 
@@ -122,6 +124,7 @@ frmPayments::frmPayments()
     label(8, QStringLiteral("Password:"));
     txtPassword = named(new QLineEdit(this), "txtPassword");
     txtPassword->setEchoMode(QLineEdit::Password);
+    ui::markNotSavedAsText({cbo, txtPassword});
     label(3, QStringLiteral("Notes:"));
     txtField.add(10, new QLineEdit(this))->setMaxLength(50);
     label(1, QStringLiteral("Balance before payment:"));

@@ -52,4 +52,10 @@ void setMaxLength(QPlainTextEdit *box, int length)
     });
 }
 
+void markNotSavedAsText(std::initializer_list<QWidget *> boxes)
+{
+    for (QWidget *box : boxes)
+        box->setProperty(NotSavedAsTextProperty, true);
+}
+
 } // namespace ui

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QVariant>
+
+#include <initializer_list>
 
 class QPlainTextEdit;
 class QWidget;
@@ -18,5 +22,16 @@ void setBoxText(QWidget *box, const QString &text);
 // the entry stopped; a longer text put in by code keeps its first length characters.
 // The limit is the box's own (its "maxLength" property).
 void setMaxLength(QPlainTextEdit *box, int length);
+
+// Marks boxes whose text is not saved as text into a column of the data file: a search, a
+// file's path, a password, a date, number or amount read into its own type, a value shown
+// from elsewhere and never typed. No column's size limits them; their own rules do.
+// The mark is a property of the box, read where no window code is linked (the tests).
+inline constexpr char NotSavedAsTextProperty[] = "notSavedAsText";
+void markNotSavedAsText(std::initializer_list<QWidget *> boxes);
+inline bool isMarkedNotSavedAsText(const QObject *box)
+{
+    return box->property(NotSavedAsTextProperty).toBool();
+}
 
 } // namespace ui

@@ -4,6 +4,7 @@
 #include "emailrules.h"
 #include "frmemailrecipients.h"
 #include "platform/mail/smtpsender.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -72,6 +73,7 @@ frmEmail::frmEmail()
     txtMsg->setObjectName(QStringLiteral("txtMsg"));
     txtMsg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtAttach = lineEdit("txtAttach", this);
+    ui::markNotSavedAsText({txtCc, txtCcName, txtSubject, txtAttach}); // sent, not kept
     cmdBrowse = ui::namedButton(QStringLiteral("Browse..."), QStringLiteral("cmdBrowse"), this);
 
     fraOptions = new QGroupBox(QStringLiteral("Options"), this);

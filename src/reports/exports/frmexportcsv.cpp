@@ -6,6 +6,7 @@
 #include "core/workingwindow.h"
 #include "csvexports.h"
 #include "platform/os/folders.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
@@ -30,6 +31,7 @@ frmExportCsv::frmExportCsv(const QString &name, const QString &caption, const QS
     Image1 = core::NewLogoLabel(this);
     txtSaveLocation = new QLineEdit(this);
     txtSaveLocation->setObjectName(QStringLiteral("txtSaveLocation"));
+    ui::markNotSavedAsText({txtSaveLocation}); // files
     Command1 = ui::namedButton(QStringLiteral("OK"), QStringLiteral("Command1"), this);
     Command2 = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("Command2"), this);
     Command3 = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("Command3"), this);

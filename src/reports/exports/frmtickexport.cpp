@@ -5,6 +5,7 @@
 #include "core/globalsettings.h"
 #include "core/workingwindow.h"
 #include "platform/office/workbookfile.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -57,6 +58,7 @@ frmTickExport::frmTickExport()
     txtRow->setObjectName(QStringLiteral("txtRow"));
     txtCol = new QLineEdit(QStringLiteral("B"), this);
     txtCol->setObjectName(QStringLiteral("txtCol"));
+    ui::markNotSavedAsText({txtFileLoc, txtRow, txtCol});
     cboProgram = new QComboBox(this);
     cboProgram->setObjectName(QStringLiteral("cboProgram"));
     cboInstructor = new QComboBox(this);

@@ -6,6 +6,7 @@
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "frmloadingrpt.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/dialogs.h"
@@ -135,6 +136,7 @@ frmReportOpt::frmReportOpt()
     txtFrom->setObjectName(QStringLiteral("txtFrom"));
     txtTo = new QLineEdit(fraDates);
     txtTo->setObjectName(QStringLiteral("txtTo"));
+    ui::markNotSavedAsText({txtFrom, txtTo});
     calFrom = ui::newCalendar(fraDates);
     calFrom->setObjectName(QStringLiteral("calFrom"));
     calTo = ui::newCalendar(fraDates);

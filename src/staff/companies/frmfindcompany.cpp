@@ -7,6 +7,7 @@
 #include "access/signin.h"
 #include "core/errorinfo.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -48,6 +49,7 @@ frmFindCompany::frmFindCompany()
     Label2->setObjectName(QStringLiteral("Label2"));
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    ui::markNotSavedAsText({cbo});
     Label5 = ui::boxLabel(QStringLiteral("Choose a Company from the list"), cbo, this);
     Label5->setObjectName(QStringLiteral("Label5"));
     lblStatus = new QLabel(QStringLiteral("Searching"), this);

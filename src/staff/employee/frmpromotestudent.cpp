@@ -5,6 +5,7 @@
 #include "core/errorinfo.h"
 #include "core/listfillers.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -28,6 +29,7 @@ frmPromoteStudent::frmPromoteStudent()
     Label2->setObjectName(QStringLiteral("Label2"));
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    ui::markNotSavedAsText({cbo});
     Label5 = ui::boxLabel(QStringLiteral("Choose a Student from the list:"), cbo, this);
     Label5->setObjectName(QStringLiteral("Label5"));
     lblStatus = new QLabel(QStringLiteral("Searching"), this);

@@ -183,6 +183,7 @@ QLineEdit *totalBox(const QString &name, QWidget *parent)
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setAlignment(Qt::AlignRight);
+    ui::markNotSavedAsText({box}); // a total shown, never typed
     return box;
 }
 

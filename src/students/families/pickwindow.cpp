@@ -1,6 +1,7 @@
 #include "pickwindow.h"
 
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/simplecombo.h"
 
@@ -20,6 +21,7 @@ PickParts MakePickParts(QWidget *window, const QString &heading, const QString &
     p.Label2->setObjectName(QStringLiteral("Label2"));
     p.cbo = new ui::SimpleCombo(window);
     p.cbo->setObjectName(QStringLiteral("cbo"));
+    ui::markNotSavedAsText({p.cbo});
     p.Label5 = ui::boxLabel(prompt, p.cbo, window);
     p.Label5->setObjectName(QStringLiteral("Label5"));
     p.optLF = new QRadioButton(QStringLiteral("Smith, John"), window);

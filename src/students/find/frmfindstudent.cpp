@@ -3,6 +3,7 @@
 #include "access/permissions.h"
 #include "core/globaldata.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/forms.h"
@@ -59,6 +60,7 @@ frmFindStudent::frmFindStudent()
     Label2->setObjectName(QStringLiteral("Label2"));
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    ui::markNotSavedAsText({cbo});
     Label5 = ui::boxLabel(QStringLiteral("Choose a Student from the list:"), cbo, this);
     Label5->setObjectName(QStringLiteral("Label5"));
     optLF = new QRadioButton(QStringLiteral("Smith, John"), this);

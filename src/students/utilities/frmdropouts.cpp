@@ -7,6 +7,7 @@
 #include "core/workingwindow.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxmerge.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -58,6 +59,7 @@ frmDropouts::frmDropouts()
     fraList = new QWidget(this);
     lstDropouts = new ui::SimpleCombo(fraList);
     lstDropouts->setObjectName(QStringLiteral("lstDropouts"));
+    ui::markNotSavedAsText({lstDropouts});
     lblStatus = new QLabel(fraList);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
 

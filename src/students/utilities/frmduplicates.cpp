@@ -2,8 +2,10 @@
 
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
+#include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -15,7 +17,6 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
-#include "core/globaldata.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/duplicates.h"
 #include "utilitydocument.h"
@@ -34,6 +35,7 @@ frmDuplicates::frmDuplicates()
     Image1 = core::NewLogoLabel(this);
     cbo = new ui::SimpleCombo(this);
     cbo->setObjectName(QStringLiteral("cbo"));
+    ui::markNotSavedAsText({cbo});
     cbo->setCaption(QStringLiteral("Duplicate Names")); // no caption but the heading
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));

@@ -1,5 +1,6 @@
 #include "frmprograms.h"
 
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/labels.h"
 #include "programrules.h"
@@ -113,10 +114,13 @@ frmPrograms::frmPrograms()
     Check1->setObjectName(QStringLiteral("Check1"));
     Check1->setChecked(true);
 
+    // A box without a length holds a key, a number or an amount, read into its type.
     auto textBox = [this](int index, int maxLength = 0) {
         auto *box = txtField.add(index, new QLineEdit(this));
         if (maxLength > 0)
             box->setMaxLength(maxLength);
+        else
+            ui::markNotSavedAsText({box});
         return box;
     };
     auto list = [this](int index) {

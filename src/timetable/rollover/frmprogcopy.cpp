@@ -1,5 +1,6 @@
 #include "frmprogcopy.h"
 
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/labels.h"
@@ -113,6 +114,8 @@ frmProgCopy::frmProgCopy()
         QLineEdit *box = txtField.add(b.index, new QLineEdit(this));
         if (b.maxLength > 0)
             box->setMaxLength(b.maxLength);
+        else
+            ui::markNotSavedAsText({box}); // a date, a number or an amount
         box->installEventFilter(this);
     }
     const QPixmap picture = calendarPicture();

@@ -7,6 +7,7 @@
 #include "core/imodvista.h"
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
@@ -44,6 +45,7 @@ QLineEdit *businessBox(const QString &name, QWidget *parent)
     box->setObjectName(name);
     box->setReadOnly(true);
     box->setFixedWidth(1700 / TwipsPerPixel);
+    ui::markNotSavedAsText({box}); // dates and sessions picked, read into their types
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, LockedBoxColour);
     box->setPalette(palette);
