@@ -457,19 +457,36 @@ qint32 newestProgram()
     return rs->value(0).toInt();
 }
 
+// The program with the most bookings: the biggest copy and re-pricing.
+qint32 biggestProgram()
+{
+    auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
+        "SELECT Classes.ProgramID, Count(*) AS Taken FROM Bookings INNER JOIN Classes ON "
+        "Bookings.ClassID = Classes.ClassID GROUP BY Classes.ProgramID ORDER BY Count(*) DESC"));
+    return rs->value(0).toInt();
+}
+
+// What the last box of an action said, for its failure.
+std::string toldIn(const ui::DialogScript &script)
+{
+    return script.shown().isEmpty() ? std::string()
+                                    : ": " + script.shown().last().text.toStdString();
+}
+
 void runOpen(const QString &)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     if (imodData::VerifyDatabase() != 0)
-        throw std::runtime_error("the open did not pass");
+        throw std::runtime_error("the open did not pass" + toldIn(quiet));
 }
 
-// The copy window: the newest program copied with its students and waiting lists.
+// The copy window: the program with the most bookings copied with its students and
+// waiting lists.
 void runProgramCopy(const QString &)
 {
     ui::DialogScript script(ui::DialogScript::Mode::Record);
     script.answer(ui::vbOK);
-    const qint32 source = newestProgram();
+    const qint32 source = biggestProgram();
     auto *w = ui::Forms::shared<frmProgCopy>();
     w->showForm();
     for (int i = 0; i < w->cboProgram->count(); ++i) {
@@ -494,8 +511,8 @@ void runProgramCopy(const QString &)
 void runReprice(const QString &)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
-    if (imodClasses::ResetProgramClassPrices(newestProgram(), vb::Currency(160), 0) != 1)
-        throw std::runtime_error("the re-pricing did not succeed");
+    if (imodClasses::ResetProgramClassPrices(biggestProgram(), vb::Currency(160), 0) != 1)
+        throw std::runtime_error("the re-pricing did not succeed" + toldIn(quiet));
 }
 
 // 100,000 accounts, every 50th a header account (removed at the end).
@@ -607,15 +624,22 @@ void timeAction(benchmark::State &state, const Action &action, bool share)
         Workstation second(QStringLiteral("save"), path, share);
         Workstation opener(QStringLiteral("open"), path, share);
         std::this_thread::sleep_for(std::chrono::seconds(1));
+        // An action refused by another workstation's lock is counted, not ended: the
+        // figures of the others still tell where the file was held.
         const Clock::time_point start = Clock::now();
+        std::string failure;
         try {
             action.run(dir.path());
         } catch (const std::exception &e) {
-            state.SkipWithError(e.what());
+            failure = e.what();
         } catch (...) {
-            state.SkipWithError(qPrintable(core::currentError().description));
+            failure = core::currentError().description.toStdString();
         }
         state.counters["action s"] = msSince(start) / 1000;
+        state.counters["action failed"] = failure.empty() ? 0 : 1;
+        if (!failure.empty())
+            std::fprintf(stderr, "%s: the action failed: %s\n", action.name.c_str(),
+                         failure.c_str());
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const Figures a = first.stop(), b = second.stop(), o = opener.stop();
         state.counters["saves"] = a.done + b.done + a.refused + b.refused;
