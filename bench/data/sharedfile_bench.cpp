@@ -457,12 +457,15 @@ qint32 newestProgram()
     return rs->value(0).toInt();
 }
 
-// The program with the most bookings: the biggest copy and re-pricing.
+// The active program with the most bookings (the copy window offers active ones only):
+// the biggest copy and re-pricing.
 qint32 biggestProgram()
 {
     auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
-        "SELECT Classes.ProgramID, Count(*) AS Taken FROM Bookings INNER JOIN Classes ON "
-        "Bookings.ClassID = Classes.ClassID GROUP BY Classes.ProgramID ORDER BY Count(*) DESC"));
+        "SELECT Classes.ProgramID, Count(*) AS Taken FROM (Bookings INNER JOIN Classes ON "
+        "Bookings.ClassID = Classes.ClassID) INNER JOIN Programs ON Classes.ProgramID = "
+        "Programs.ProgramID WHERE Nz(Programs.Inactive, 0) = 0 GROUP BY Classes.ProgramID "
+        "ORDER BY Count(*) DESC"));
     return rs->value(0).toInt();
 }
 
@@ -489,10 +492,13 @@ void runProgramCopy(const QString &)
     const qint32 source = biggestProgram();
     auto *w = ui::Forms::shared<frmProgCopy>();
     w->showForm();
+    w->cboProgram->setCurrentIndex(-1);
     for (int i = 0; i < w->cboProgram->count(); ++i) {
         if (core::listItemData(w->cboProgram, i) == source)
             w->cboProgram->setCurrentIndex(i);
     }
+    if (w->cboProgram->currentIndex() < 0)
+        throw std::runtime_error("the program to copy is not offered");
     w->txtField[1]->setText(QStringLiteral("Bench copy"));
     w->txtField[5]->setText(QStringLiteral("4/05/2027"));
     w->txtField[7]->setText(QStringLiteral("10/07/2027"));
@@ -505,7 +511,7 @@ void runProgramCopy(const QString &)
     if (ui::Forms::find(QStringLiteral("frmProgCopy")))
         w->unload();
     if (script.shown().isEmpty() || script.shown().last().title != QLatin1String("Yay!"))
-        throw std::runtime_error("the copy did not succeed");
+        throw std::runtime_error("the copy did not succeed" + toldIn(script));
 }
 
 void runReprice(const QString &)
