@@ -4,11 +4,13 @@
 #include "benchdata.h"
 
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
+#include "timetable/rollover/programcopy.h"
 #include "timetable/stats/enrolmentnumbers.h"
 
 #include <QApplication>
@@ -136,6 +138,44 @@ void ProgramPickList(benchmark::State &state)
     state.counters["programs"] = double(list.count());
 }
 BENCHMARK(ProgramPickList)->Unit(benchmark::kMillisecond);
+
+// The program copy with its students, as Save in the copy window runs it, of the term
+// with the most bookings; each run is rolled back, so that every run copies the same file.
+void ProgramCopyWithStudents(benchmark::State &state)
+{
+    fixture();
+    Global::LoadGlobalSettings(); // the overdue days of the new program
+    jet::Recordset busiest(
+        Global::DbConnection(),
+        QStringLiteral("SELECT TOP 1 Classes.ProgramID FROM Bookings INNER JOIN Classes ON "
+                       "Bookings.ClassID = Classes.ClassID GROUP BY Classes.ProgramID ORDER BY "
+                       "Count(*) DESC"));
+    const qint32 source = busiest.value(0).toInt();
+    const programcopy::Entries entries{QStringLiteral("Bench copy"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"), QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),    QStringLiteral("$15.00")};
+    int classes = 0;
+    for (auto _ : state) {
+        Global::DbTransaction undone;
+        const programcopy::NewProgram program = programcopy::CreateProgram(source, entries);
+        classes = programcopy::CopyClasses(source, program, true, true);
+    }
+    state.counters["classes"] = classes;
+}
+BENCHMARK(ProgramCopyWithStudents)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Re-pricing every class of that term, as the programs window's button runs it, rolled back.
+void RepriceProgram(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        Global::DbTransaction undone;
+        if (imodClasses::ResetProgramClassPrices(f.term, vb::Currency(123), 0) != 1)
+            state.SkipWithError("the re-pricing failed");
+    }
+    state.counters["classes"] = double(f.classes.size());
+}
+BENCHMARK(RepriceProgram)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

@@ -42,7 +42,6 @@ frmLogin::frmLogin()
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     txtPassword->setEchoMode(QLineEdit::Password);
     cmdOK = ui::namedButton(QStringLiteral("Login"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     CoolButton1 =
         ui::namedButton(QStringLiteral("Auto-Login"), QStringLiteral("CoolButton1"), this);
     cmdClose = ui::namedButton(QStringLiteral("Exit"), QStringLiteral("cmdClose"), this);
@@ -67,8 +66,8 @@ frmLogin::frmLogin()
     all->addLayout(buttons);
     resize(420, 190);
 
+    setDefaultButton(cmdOK);
     connect(cmdOK, &QPushButton::clicked, this, &frmLogin::cmdOK_Click);
-    connect(txtPassword, &QLineEdit::returnPressed, this, &frmLogin::cmdOK_Click);
     connect(CoolButton1, &QPushButton::clicked, this, &frmLogin::CoolButton1_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmLogin::cmdClose_Click);
 }

@@ -86,7 +86,6 @@ frmPassword::frmPassword()
     barcodeLayout->addStretch(1);
 
     cmdOK = ui::namedButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdCancel = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), this);
     cmdSwitch = ui::namedButton(QStringLiteral("Scan Barcode"), QStringLiteral("cmdSwitch"), this);
 
@@ -113,6 +112,8 @@ frmPassword::frmPassword()
     all->addLayout(buttons);
     resize(460, 230);
 
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, &frmPassword::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmPassword::cmdCancel_Click);
     connect(cmdSwitch, &QPushButton::clicked, this, &frmPassword::cmdSwitch_Click);

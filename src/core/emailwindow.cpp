@@ -4,6 +4,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/form.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/windowregistry.h"
 
 #include <QLabel>
@@ -70,6 +71,14 @@ void EmailReport(const QString &attachment, const QString &title)
     if (!mail)
         return;
     mail->showForm();
+    // The window's message is on its way: it is not overwritten by the report's, which
+    // would be lost when the window closes on the first one's success.
+    if (ui::LongAction::isRunning(mail)) {
+        ui::Dialogs::msgBox(QStringLiteral("A message is being sent from the Send Email window. "
+                                           "Please email this report once it has gone."),
+                            ui::vbExclamation, QStringLiteral("Send Email"));
+        return;
+    }
     setEmailBox(mail, "txtAttach", attachment);
     setEmailBox(mail, "txtSubject", title);
     setEmailBox(mail, "txtMsg",

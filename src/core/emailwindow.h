@@ -26,7 +26,8 @@ void EmailPerson(const QString &address, const QString &name, const QString &ids
 
 // Opens the one shared e-mail window on a report: the report's file as its attachment
 // ("txtAttach"), the report's title as the subject ("txtSubject") and the message
-// "Please find attached report '" title "'." ("txtMsg"), replacing what they held.
+// "Please find attached report '" title "'." ("txtMsg"), replacing what they held. While
+// that window is sending a message, says so and changes nothing.
 void EmailReport(const QString &attachment, const QString &title);
 
 } // namespace core

@@ -111,7 +111,6 @@ frmConfirmDelete::frmConfirmDelete(QWidget *parent)
     txtField = new QLineEdit(this);
     txtField->setObjectName(QStringLiteral("txtField"));
     cmdOK = ui::namedButton(QStringLiteral("Delete Now"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdCancel = ui::namedButton(QStringLiteral("Don't Delete"), QStringLiteral("cmdCancel"), this);
 
     txtReason = hiddenBox("txtReason", this);
@@ -137,6 +136,8 @@ frmConfirmDelete::frmConfirmDelete(QWidget *parent)
     setTabOrder(txtField, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
 
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdCancel);
     connect(txtReason, &QLineEdit::textChanged, this, &frmConfirmDelete::txtReason_Change);
     connect(cmdOK, &QPushButton::clicked, this, &frmConfirmDelete::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmConfirmDelete::cmdCancel_Click);

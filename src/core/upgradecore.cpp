@@ -28,7 +28,7 @@ using detail::runStep;
 void runStatements(const QStringList &statements, bool adapt)
 {
     for (const QString &sql : statements)
-        Global::DbConnection().execute(adapt ? Global::AdaptSql(sql) : sql);
+        detail::run(adapt ? Global::AdaptSql(sql) : sql);
 }
 
 void runAdapted(const QStringList &statements)
@@ -348,8 +348,8 @@ void UpgradeStudents()
         if (highest.empty() || highest.front().front().isNull())
             return;
         const qint64 next = highest.front().front().toLongLong() + 1;
-        db.execute(QStringLiteral("ALTER TABLE Students ALTER COLUMN StudentID COUNTER (") +
-                   Global::SqlNumber(next) + QStringLiteral(",1); "));
+        detail::run(QStringLiteral("ALTER TABLE Students ALTER COLUMN StudentID COUNTER (") +
+                    Global::SqlNumber(next) + QStringLiteral(",1); "));
     });
     // The families made before a failure of their own stay with the step.
     if (!failure && familyFailure)

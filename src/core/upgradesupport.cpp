@@ -50,12 +50,70 @@ bool passable(const jet::Error &e)
     }
 }
 
+namespace {
+
+bool &readingThrough()
+{
+    static bool reading = false;
+    return reading;
+}
+
+// The shared connection refuses to write while a step is read through: a write that did
+// not go through run() fails (read-only) instead of being written on its own.
+class ReadingThrough
+{
+public:
+    ReadingThrough()
+    {
+        readingThrough() = true;
+        sqlite3_exec(Global::DbConnection().openHandle(), "PRAGMA query_only = 1", nullptr, nullptr,
+                     nullptr);
+    }
+    ~ReadingThrough()
+    {
+        readingThrough() = false;
+        if (sqlite3 *db = Global::DbConnection().handle())
+            sqlite3_exec(db, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    }
+    ReadingThrough(const ReadingThrough &) = delete;
+    ReadingThrough &operator=(const ReadingThrough &) = delete;
+};
+
+} // namespace
+
+bool stepWouldWrite(const std::function<void()> &step)
+{
+    ReadingThrough reading;
+    try {
+        step();
+        return false;
+    } catch (const StepWouldWrite &) {
+        return true;
+    } catch (const jet::Error &e) {
+        if (e.sqliteCode() == SQLITE_READONLY)
+            return true;
+        throw;
+    }
+}
+
+void run(const QString &sql)
+{
+    if (!readingThrough()) {
+        Global::DbConnection().execute(sql);
+        return;
+    }
+    if (Global::DbConnection().wouldChange(sql))
+        throw StepWouldWrite();
+}
+
 int execNumber(const QString &sql)
 {
     long number = 0;
     try {
-        Global::DbConnection().execute(Global::AdaptSql(sql));
+        run(Global::AdaptSql(sql));
         return 0;
+    } catch (const StepWouldWrite &) {
+        throw;
     } catch (const jet::Error &e) {
         if (!passable(e))
             throw;

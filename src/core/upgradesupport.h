@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -44,6 +45,18 @@ template <typename F> std::optional<Failure> capture(F &&f)
 // whole, at the next open).
 bool passable(const jet::Error &e);
 
+// Thrown while a step is read through (see runStep) by the first statement that would
+// change the file.
+struct StepWouldWrite
+{
+};
+
+// Runs the step reading only: every statement of it that runs through run() or
+// execNumber() is weighed (jet::Connection::wouldChange) instead of run, each read is a
+// short statement of its own, and the connection writes nothing meanwhile. True when a
+// statement would change the file; the step's failures reach the caller.
+bool stepWouldWrite(const std::function<void()> &step);
+
 // Runs one step of the upgrade as one transaction on Global::DbConnection(): every
 // column, table and value it adds is written together, or (a failure, the program
 // killed half-way) none of it, so the next open finds the step still to do and runs it
@@ -51,9 +64,15 @@ bool passable(const jet::Error &e);
 // step's failure once the step is rolled back, for the step's own box; a failure that
 // is not passable is thrown on (rolled back too). A step that gives a bool is committed
 // only when it gives true, rolled back (nothing to report) when false.
+//
+// The step is read through first (stepWouldWrite): a step with nothing to do takes no
+// write lock and writes nothing, so that a current file opens while another workstation
+// holds it; the transaction then runs the whole step again, checking what it decided on.
 template <typename F> std::optional<Failure> runStep(F &&step)
 {
     try {
+        if (!stepWouldWrite([&] { step(); }))
+            return std::nullopt;
         Global::DbTransaction transaction;
         if constexpr (std::is_same_v<std::invoke_result_t<F &>, bool>) {
             if (!step()) {
@@ -79,6 +98,9 @@ QString shortAppName();
 // A warning box titled "Data Error".
 void dataErrorBox(const QString &text);
 
+// Runs a statement of a step on Global::DbConnection() as it is written (no adapter); a
+// failure is thrown. While the step is read through, it is weighed instead.
+void run(const QString &sql);
 // Runs a statement of a step on Global::DbConnection() through the adapter: 0, or the
 // number of a failure that is passed over (see passable); any other failure is thrown.
 int execNumber(const QString &sql);

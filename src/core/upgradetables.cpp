@@ -96,7 +96,10 @@ void UpgradeDays()
             return;
         }
         exec(QStringLiteral("ALTER TABLE Days ADD COLUMN Sequence INT;"));
-        exec(QStringLiteral("INSERT INTO Days VALUES ('Mon-Fri',1,1,1,1,1,0,0,9);"));
+        // Added once: the file keeps a pattern of that name as it is.
+        if (imodGlobalSubs::CountRecords(
+                QStringLiteral("SELECT DayName FROM Days WHERE DayName = 'Mon-Fri';")) == 0)
+            exec(QStringLiteral("INSERT INTO Days VALUES ('Mon-Fri',1,1,1,1,1,0,0,9);"));
         for (const Pattern &p : patterns)
             exec(QStringLiteral("UPDATE Days SET Sequence = %1 WHERE DayName='%2';")
                      .arg(p.sequence)
@@ -121,10 +124,16 @@ void UpgradeActivities()
 void UpgradeMemberships()
 {
     trapped("An error occurred while checking and updating the memberships. ", [] {
-        exec(QStringLiteral("DROP TABLE MemTypes"));
-        exec(QStringLiteral("CREATE TABLE MemTypes (MemTypeID COUNTER PRIMARY KEY, MemTypeName "
-                            "NVARCHAR(255) NOT NULL, MemType INT NOT NULL, Duration INT NOT NULL, "
-                            "Description NVARCHAR(255));"));
+        // The membership types are made afresh, empty, unless they are so already.
+        const QString memTypes = QStringLiteral(
+            "CREATE TABLE MemTypes (MemTypeID COUNTER PRIMARY KEY, MemTypeName NVARCHAR(255) NOT "
+            "NULL, MemType INT NOT NULL, Duration INT NOT NULL, Description NVARCHAR(255));");
+        if (!Global::DbConnection().hasTableAsCreated(Global::AdaptSql(memTypes)) ||
+            imodGlobalSubs::CountRecords(QStringLiteral("SELECT TOP 1 MemTypeID FROM MemTypes;")) >
+                0) {
+            exec(QStringLiteral("DROP TABLE MemTypes"));
+            exec(memTypes);
+        }
         exec(QStringLiteral("CREATE TABLE Membership (MembershipID COUNTER PRIMARY KEY, StudentID "
                             "INT NOT NULL, MemType INT NOT NULL, Duration INT NOT NULL, StartDate "
                             "DATE NOT NULL, VisitsUsed INT);"));

@@ -79,17 +79,55 @@ public:
         }
     }
 
-    // Runs a statement on the run's own connection.
-    void execute(const QString &sql)
+    // Gives each payment the student of its booking where the two differ. The payments
+    // are weighed a range of keys at a time, each range a short reading statement of its
+    // own (a reader holds up the other workstations' saves), and a range is written, in a
+    // short transaction of its own, only when it holds payments to put right.
+    void linkPaymentsToStudents()
     {
+        constexpr qint64 Range = 5000;
+        const QString update = QStringLiteral(
+            "UPDATE Bookings INNER JOIN Payments ON Bookings.BookingID = Payments.BookingID SET "
+            "Payments.SID = Bookings.StudentID WHERE (((Payments.SID)<>[Bookings].[StudentID]))");
         try {
-            m_own.execute(sql);
+            QVariant first = firstValue(QStringLiteral("SELECT MIN(PaymentID) FROM Payments;"));
+            while (!first.isNull()) {
+                const qint64 from = first.toLongLong();
+                const qint64 to = from + Range - 1;
+                const QString ranged =
+                    update +
+                    QStringLiteral(" AND Payments.PaymentID BETWEEN %1 AND %2;").arg(from).arg(to);
+                if (m_own.wouldChange(ranged)) {
+                    m_own.beginTrans();
+                    try {
+                        m_own.execute(ranged);
+                        m_own.commitTrans();
+                    } catch (...) {
+                        if (m_own.transactionLevel() > 0)
+                            m_own.rollbackTrans();
+                        throw;
+                    }
+                }
+                first = firstValue(
+                    QStringLiteral("SELECT MIN(PaymentID) FROM Payments WHERE PaymentID > %1;")
+                        .arg(to));
+            }
         } catch (const jet::Error &e) {
             if (!ignorable(e))
                 throw;
         }
     }
 
+private:
+    QVariant firstValue(const QString &sql)
+    {
+        jet::Recordset rs(m_own, sql);
+        const QVariant value = rs.eof() ? QVariant() : rs.value(0);
+        rs.close();
+        return value;
+    }
+
+public:
 private:
     jet::Connection &m_own;
 };
@@ -133,8 +171,7 @@ void version61()
             poolAreas = tableExists(QStringLiteral("PoolAreas"));
         if (!chargeDate || !stream || !poolAreas)
             return;
-        Global::DbConnection().execute(
-            Global::AdaptSql(QStringLiteral("UPDATE CentreInfo SET Updated61 = 1;")));
+        detail::run(Global::AdaptSql(QStringLiteral("UPDATE CentreInfo SET Updated61 = 1;")));
         done = true;
     });
     if (done)
@@ -306,9 +343,7 @@ int runSteps(jet::Connection &own)
         UpgradePayments();
     }
     ShowVerifyCaption(QStringLiteral("Verifying Data Links - Payments..."));
-    run.execute(QStringLiteral(
-        "UPDATE Bookings INNER JOIN Payments ON Bookings.BookingID = Payments.BookingID SET "
-        "Payments.SID = Bookings.StudentID WHERE (((Payments.SID)<>[Bookings].[StudentID]));"));
+    run.linkPaymentsToStudents();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Assessments..."));
     execNumber(QStringLiteral("ALTER TABLE Assessments ADD COLUMN CertificateComment NVARCHAR(255)"));
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Schools..."));

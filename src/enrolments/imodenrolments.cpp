@@ -7,11 +7,16 @@
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
+#include "enrolments/attendance.h"
 #include "money/imodmoney.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/forms.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
@@ -240,6 +245,46 @@ int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 pro
     }
 }
 
+qint64 ChargeBookings(qint32 programId, const QString &where)
+{
+    const QString from = QStringLiteral("Bookings AS B INNER JOIN Classes AS C ON B.ClassID = "
+                                        "C.ClassID");
+    // The up-front price of the class (imodClasses::GetClassPrice), and whether its charge
+    // mode charges it (upFrontChargeOf: the exact texts, as a comparison in C++ makes).
+    const QString price = QStringLiteral("IIf(Nz(C.ChargePerSession, 0) <> 0, 0, C.Cost)");
+    auto is = [](const QString &text) {
+        return QStringLiteral("(Len(Nz(C.AttendChargeOn, '')) = %1 AND InStr(1, "
+                              "Nz(C.AttendChargeOn, ''), %2, 0) = 1)")
+            .arg(text.size())
+            .arg(Global::SqlText(text));
+    };
+    const QString charged = QStringLiteral("(") + where + QStringLiteral(") AND NOT ") +
+                            is(QStringLiteral("Payment Plan")) + QStringLiteral(" AND NOT ") +
+                            is(QStringLiteral("Attendance"));
+    const double rate = imodPrograms::GetProgramGstRate(programId);
+    // The tax of each price, worked out as for one booking.
+    QString tax = Global::SqlNumber(vb::Currency());
+    {
+        auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT DISTINCT ") + price +
+                                                QStringLiteral(" FROM ") + from +
+                                                QStringLiteral(" WHERE ") + charged +
+                                                QLatin1Char(';'));
+        for (; !rs->eof(); rs->moveNext()) {
+            if (rs->value(0).isNull())
+                throw vb::Error(vb::err::InvalidUseOfNull);
+            const vb::Currency amount = vb::CCur(rs->value(0));
+            tax = QStringLiteral("IIf(") + price + QStringLiteral(" = ") +
+                  Global::SqlNumber(amount) + QStringLiteral(", ") +
+                  Global::SqlNumber(Global::TaxAtRate(amount, rate)) + QStringLiteral(", ") + tax +
+                  QLatin1Char(')');
+        }
+    }
+    return imodMoney::AddBookingChargesOf(price, tax,
+                                          imodPrograms::GetProgramRevenueAccount(programId),
+                                          imodPrograms::GetProgramTaxCode(programId), from,
+                                          charged, QStringLiteral("B.BookingID"));
+}
+
 int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId)
 {
     try {
@@ -287,6 +332,72 @@ int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint3
     } catch (...) {
         showChargeStudentError();
         return 0;
+    }
+}
+
+namespace {
+
+// The open windows of the name that show the record.
+QList<ui::Form *> openRecords(const QString &window, qint32 id)
+{
+    QList<ui::Form *> found;
+    const QString key = QString::number(id);
+    for (ui::Form *f : ui::Forms::all())
+        if (f->name() == window && f->recordId().trimmed() == key)
+            found << f;
+    return found;
+}
+
+} // namespace
+
+bool RefreshClassWindow(qint32 classId, int catchUp, int waitList)
+{
+    try {
+        for (ui::Form *view : openRecords(QStringLiteral("frmViewClass"), classId)) {
+            if (waitList != 0) {
+                ui::callByName(view, QStringLiteral("Load_Waitlist"));
+            } else if (catchUp == 0) {
+                ui::callByName(view, QStringLiteral("Load_Students"));
+                ui::callByName(view, QStringLiteral("Load_Assessment_Grid"));
+                // The attendance grid is read when its tab is first shown; until then
+                // there is nothing to read again.
+                auto *grid = view->findChild<ui::FlexGrid *>(QStringLiteral("agrd"));
+                if (grid && grid->property("Tag").toString() == QLatin1String("Loaded")) {
+                    const auto *showAll = view->findChild<QWidget *>(QStringLiteral("Check2"));
+                    LoadAttendanceGrid(vb::CLng(view->recordId()), grid, view,
+                                       showAll && showAll->property("checked").toBool() ? 1 : 0,
+                                       -1);
+                }
+            } else {
+                ui::callByName(view, QStringLiteral("Load_CatchUp_Students"));
+            }
+        }
+        return true;
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(
+            QStringLiteral("An error occurred when refreshing class details (Err#%1 - %2)")
+                .arg(e.number)
+                .arg(e.description),
+            ui::vbExclamation, QStringLiteral("Charge Student Error"));
+        return false;
+    }
+}
+
+bool RefreshStudentWindow(qint32 studentId)
+{
+    try {
+        for (ui::Form *record : openRecords(QStringLiteral("frmStudentDetails"), studentId))
+            ui::callByName(record, QStringLiteral("Load_LTS_History"));
+        return true;
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(
+            QStringLiteral("An error occurred when refreshing student class history (Err#%1 - %2)")
+                .arg(e.number)
+                .arg(e.description),
+            ui::vbExclamation, QStringLiteral("Refresh Error"));
+        return false;
     }
 }
 

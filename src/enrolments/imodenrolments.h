@@ -138,12 +138,32 @@ int GetProgramWeek(qint32 programId, const QDateTime &date);
 // its BookingID as its item data. Gives the number of lines.
 int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list);
 
+// Charges each booking that `where` chooses (a condition on the bookings as B and their
+// classes as C, all of the program) as ChargeBooking charges one: its class's up-front
+// price with the program's ledger settings, none in a class charged per attendance or
+// by payment plan. One statement, in the order of the bookings' keys. Gives the number
+// of charges; failures reach the caller.
+qint64 ChargeBookings(qint32 programId, const QString &where);
+
 // Charges a new booking the class's up-front price, with the program's tax,
 // revenue account and tax code, unless the class is charged by attendance or by
 // payment plan. Asks nothing and opens no transaction: it is part of the
 // caller's. Gives 1 when done and 0 after an error, which it has shown ("Charge
 // Student Error"), a charge row that could not be written included.
 int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId);
+
+// Reloads the open class views of the class (every window "frmViewClass" whose
+// txtField(0) holds the ClassID): with the waiting-list flag set their waiting list;
+// otherwise, with the catch-up flag clear, their students, assessment grid and (once
+// its tab has been read) attendance grid; with the catch-up flag set their catch-ups.
+// A failure is shown ("Charge Student Error") and gives false. The booking writes
+// already tell the open windows (core::BookingChanges): this is for a caller that
+// wants the windows read again at once.
+bool RefreshClassWindow(qint32 classId, int catchUp, int waitList);
+// Reloads the booking history of the open student records of the student (every
+// window "frmStudentDetails" whose txtField(0) holds the StudentID). A failure is
+// shown ("Refresh Error") and gives false.
+bool RefreshStudentWindow(qint32 studentId);
 
 // After a new booking's charge was committed: when the student held a credit
 // before it, asks "Use credit this term?" and on Yes moves that credit onto this

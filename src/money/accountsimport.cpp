@@ -88,11 +88,31 @@ bool writeRecord(jet::Recordset &rs, const Record &fields, const FieldStore &sto
     return true;
 }
 
-// Writes the records as rows of the table, batch by batch, each batch one transaction;
-// `finish` runs after the last record, in the last batch's transaction (under a
-// savepoint of its own: its failure keeps the batch's rows).
+// The clean-up after an import: runs once no batch is open, in short transactions of
+// its own. Raises the database's error; what it has not done yet the next complete
+// import does.
+using Finish = std::function<void()>;
+
+// Runs the clean-up into the result: a failure ends the import with the database's error
+// (the rows written stay).
+void runFinish(const Finish &finish, ImportResult &result)
+{
+    if (!finish)
+        return;
+    try {
+        finish();
+    } catch (...) {
+        result.outcome = ImportOutcome::Aborted;
+        result.error = core::currentError();
+    }
+}
+
+// Writes the records as rows of the table, batch by batch, each batch one transaction.
+// `finish` runs after the last record and after a stop, once the batches are committed;
+// `marked` tells a record that `finish` removes again.
 ImportResult importRows(const QString &text, const QString &header, const QString &table,
-                        const FieldStore &store, const std::function<void()> &finish,
+                        const FieldStore &store, const Finish &finish,
+                        const std::function<bool(const Record &)> &marked,
                         const ImportProgress &progress)
 {
     ImportResult result;
@@ -117,54 +137,92 @@ ImportResult importRows(const QString &text, const QString &header, const QStrin
     qint32 done = 0;
     for (;;) {
         if (progress && !progress(done, total)) {
+            // The placeholders of the rows kept go as at the end.
             result.outcome = ImportOutcome::Stopped;
+            runFinish(finish, result);
             return result;
         }
         const qint32 end = std::min(done + ImportBatchRecords, total);
         const bool last = end == total;
-        if (done == end && !(last && finish))
-            return result;
-        qint32 added = 0;
+        qint32 added = 0, addedMarked = 0;
         std::optional<core::ErrorInfo> failed;
-        try {
-            Global::DbTransaction batch;
-            for (; done < end && !failed; ++done) {
-                try {
-                    if (writeRecord(rs, records[done], store))
-                        ++added;
-                    else
-                        ++result.skipped;
-                } catch (...) {
-                    failed = core::currentError();
+        if (done < end) {
+            try {
+                Global::DbTransaction batch;
+                for (; done < end && !failed; ++done) {
+                    try {
+                        if (writeRecord(rs, records[done], store)) {
+                            ++added;
+                            if (marked && marked(records[done]))
+                                ++addedMarked;
+                        } else {
+                            ++result.skipped;
+                        }
+                    } catch (...) {
+                        failed = core::currentError();
+                    }
                 }
-            }
-            if (last && finish && !failed) {
-                try {
-                    Global::DbTransaction removal;
-                    finish();
-                    removal.commit();
-                } catch (...) {
-                    failed = core::currentError();
+                // The rows written before a failure stay, unless the database gave up the
+                // whole transaction with it (a lock, a full disk, a failing file).
+                if (!failed || !Global::DbConnection().transactionLost()) {
+                    batch.commit();
+                    result.saved += added;
+                    result.placeholders += addedMarked;
                 }
+            } catch (...) {
+                // The batch could not begin or could not be committed: none of it is kept.
+                if (!failed)
+                    failed = core::currentError();
             }
-            // The rows written before a failure stay, unless the database gave up the
-            // whole transaction with it (a lock, a full disk, a failing file).
-            if (!failed || !Global::DbConnection().transactionLost()) {
-                batch.commit();
-                result.saved += added;
-            }
-        } catch (...) {
-            // The batch could not begin or could not be committed: none of it is kept.
-            if (!failed)
-                failed = core::currentError();
         }
         if (failed) {
             result.outcome = ImportOutcome::Aborted;
             result.error = *failed;
             return result;
         }
-        if (last)
+        if (last) {
+            runFinish(finish, result);
             return result;
+        }
+    }
+}
+
+// Removes every account of the removal type, old ones included. The accounts are read
+// by their key in ranges, each range its own short statement, and the marked ones
+// deleted by key in batches, each batch its own transaction that checks the type again:
+// no statement reads the whole table while holding the file.
+void removeMarkedAccounts()
+{
+    constexpr int ReadRange = 1000;
+    jet::Connection &db = Global::DbConnection();
+    QStringList marked;
+    std::optional<QString> after;
+    for (;;) {
+        jet::Recordset range(
+            db, Global::AdaptSql(
+                    QStringLiteral("SELECT TOP %1 AccountNo, Type FROM Accounts").arg(ReadRange) +
+                    (after ? QStringLiteral(" WHERE AccountNo > ") + Global::SqlText(*after)
+                           : QString()) +
+                    QStringLiteral(" ORDER BY AccountNo;")));
+        int read = 0;
+        for (; !range.eof(); range.moveNext(), ++read) {
+            after = range.value(0).toString();
+            if (range.value(1).toString().compare(RemovedAccountType, Qt::CaseInsensitive) == 0)
+                marked << *after;
+        }
+        if (read < ReadRange)
+            break;
+    }
+    for (qsizetype from = 0; from < marked.size(); from += ImportBatchRecords) {
+        QStringList keys;
+        for (const QString &key : marked.mid(from, ImportBatchRecords))
+            keys << Global::SqlText(key);
+        Global::DbTransaction batch;
+        db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM Accounts WHERE Type = ") +
+                                    Global::SqlText(RemovedAccountType) +
+                                    QStringLiteral(" AND AccountNo IN (") +
+                                    keys.join(QStringLiteral(", ")) + QStringLiteral(");")));
+        batch.commit();
     }
 }
 
@@ -205,7 +263,7 @@ ImportResult ImportTaxCodeText(const QString &text, const ImportProgress &progre
             else if (field == 2 && last)
                 rs.setValue(2, value);
         },
-        {}, progress);
+        {}, {}, progress);
 }
 
 ImportResult ImportAccountText(const QString &text, const ImportProgress &progress)
@@ -233,10 +291,10 @@ ImportResult ImportAccountText(const QString &text, const ImportProgress &progre
                 break;
             }
         },
-        [] {
-            Global::DbConnection().execute(
-                Global::AdaptSql(QStringLiteral("DELETE FROM Accounts WHERE Type = ") +
-                                 Global::SqlText(RemovedAccountType) + QLatin1Char(';')));
+        removeMarkedAccounts,
+        [](const Record &fields) {
+            return (fields.size() > 2 && MappedAccountType(fields[2]) == RemovedAccountType) ||
+                   (fields.size() == 5 && fields[4] == QLatin1String("H"));
         },
         progress);
 }

@@ -21,7 +21,8 @@ enum class ImportOutcome {
     Completed,     // every record was read
     InvalidFormat, // the first line is not the header: nothing written
     Aborted,       // a row failed otherwise: the rows saved before it stay
-    Stopped,       // the progress asked to stop: the rows saved before then stay
+    Stopped,       // the progress asked to stop: the rows saved before then stay, less
+                   // the accounts of the removal type
 };
 
 struct ImportResult
@@ -29,6 +30,7 @@ struct ImportResult
     ImportOutcome outcome = ImportOutcome::Completed;
     qint32 skipped = 0;     // rows refused as a repeated key or name
     qint32 saved = 0;       // rows written and kept
+    qint32 placeholders = 0; // of those, rows of the removal type (removed at the end)
     core::ErrorInfo error;  // what aborted the import
 };
 
@@ -48,9 +50,10 @@ QString MappedAccountType(const QString &fileType);
 // fields by commas; a line feed empties the field read so far and a last record
 // without a carriage return is not saved. Each record is one row: TaxCode (code,
 // description, rate), or Accounts (number, name, mapped type and "1" in Bank for a
-// bank account, tax code; a fifth field "H" marks a header account). A complete
-// accounts import removes every account of the removal type, old ones included, in
-// the transaction of its last batch.
+// bank account, tax code; a fifth field "H" marks a header account). An accounts
+// import that completes or is stopped then removes every account of the removal type,
+// old ones included, in short transactions of its own; a failure of that removal ends
+// the import as aborted, and the next import that completes removes what is left.
 // Only a refusal of a unique key or name counts as a skipped row; any other failure
 // (the file locked by another workstation, read-only, full, damaged, a value its
 // column cannot take) ends the import with the database's error, keeping the rows

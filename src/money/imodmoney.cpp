@@ -172,6 +172,48 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
     }
 }
 
+qint64 AddBookingCharges(vb::Currency chargeAmount, vb::Currency chargeTax,
+                         const QString &revenueAccount, const QString &taxCode,
+                         const QString &from, const QString &where, const QString &orderBy,
+                         const QString &attendanceId)
+{
+    return AddBookingChargesOf(Global::SqlNumber(chargeAmount), Global::SqlNumber(chargeTax),
+                               revenueAccount, taxCode, from, where, orderBy, attendanceId);
+}
+
+qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax,
+                           const QString &revenueAccount, const QString &taxCode,
+                           const QString &from, const QString &where, const QString &orderBy,
+                           const QString &attendanceId)
+{
+    using Global::SqlDate;
+    using Global::SqlNumber;
+    using Global::SqlText;
+    const QString zero = SqlNumber(vb::Currency());
+    const QVariant tax =
+        taxCode.isEmpty()
+            ? vb::Nz(Global::CentreSettings().Settings(int(CentreSettingIds::DefaultTaxCode)))
+            : QVariant(taxCode);
+    const QString sql =
+        QStringLiteral("INSERT INTO Payments (BookingID, [Time], Amount, Method, ReceivedFrom, "
+                       "AuthorisedBy, [Date], Banked, Type, Notes, ReceiptNo, DiscountAmount, "
+                       "RevenueAccount, GSTCollected, RevenueAmount, DepositAccount, DiscountGST, "
+                       "TaxCode, SID, AttendanceID, ChargeAmount, ChargeGST, PassportFee, "
+                       "SessionNo) SELECT B.BookingID, ") +
+        SqlDate(vb::Now()) + QStringLiteral(", ") + zero +
+        QStringLiteral(", '', Nz((SELECT S.[First Name] & ' ' & S.[Last Name] FROM Students AS S "
+                       "WHERE S.StudentID = B.StudentID), ''), 'Ovix', ") +
+        SqlDate(vb::Date()) + QStringLiteral(", 0, ") + SqlText(PaymentRowType::Charge) +
+        QStringLiteral(", '', ") + SqlText(ReceiptNoMarker::Charge) + QStringLiteral(", ") + zero +
+        QStringLiteral(", ") + SqlText(revenueAccount) + QStringLiteral(", ") + zero +
+        QStringLiteral(", ") + zero + QStringLiteral(", '', ") + zero + QStringLiteral(", ") +
+        Global::SqlValue(tax) + QStringLiteral(", Nz(B.StudentID, 0), ") + attendanceId +
+        QStringLiteral(", ") + chargeAmount + QStringLiteral(", ") + chargeTax +
+        QStringLiteral(", 0, 0 FROM ") + from + QStringLiteral(" WHERE ") +
+        where + QStringLiteral(" ORDER BY ") + orderBy + QLatin1Char(';');
+    return Global::DbConnection().execute(Global::AdaptSql(sql));
+}
+
 void SetChargeAmount(qint32 paymentId, vb::Currency amount)
 {
     auto rs = irecObjectCode::OpenRecordset(

@@ -98,6 +98,22 @@ bool AddCharge(const QString &rowType, vb::Currency chargeAmount, vb::Currency c
                const QString &revenueAccount, qint32 bookingId, qint32 studentId,
                qint32 attendanceId, const QString &taxCode, const QString &notes);
 
+// Posts, in one statement, the row AddCharge writes for each booking a selection gives,
+// the same amount and tax for each: `from` names the bookings as B (an Attend row joined
+// as A when attendanceId names one of its columns), `where` chooses them and the rows
+// are written in the order of `orderBy`. The student is the booking's, received from
+// the student's name. Gives the number of rows; failures reach the caller.
+qint64 AddBookingCharges(vb::Currency chargeAmount, vb::Currency chargeTax,
+                         const QString &revenueAccount, const QString &taxCode,
+                         const QString &from, const QString &where, const QString &orderBy,
+                         const QString &attendanceId = QStringLiteral("0"));
+// The same with the amount and the tax of each row given as Jet expressions over the
+// selection's columns.
+qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax,
+                           const QString &revenueAccount, const QString &taxCode,
+                           const QString &from, const QString &where, const QString &orderBy,
+                           const QString &attendanceId = QStringLiteral("0"));
+
 // Adds the amount to the row's ChargeAmount (a negative amount lowers it); a
 // caller that means "set" passes the difference. A missing row changes nothing.
 // Failures of the engine reach the caller.

@@ -76,8 +76,11 @@ void RegisterWorkstation()
     bool found = false;
     while (!rs.eof()) {
         if (rs.value(1).toString().toUpper() == name.toUpper()) {
-            rs.setValue(2, QStringLiteral("1"));
-            rs.update();
+            // Marked already: the open writes nothing.
+            if (rs.value(2).toString() != QLatin1String("1")) {
+                rs.setValue(2, QStringLiteral("1"));
+                rs.update();
+            }
             found = true;
             break;
         }

@@ -87,7 +87,6 @@ frmBackup::frmBackup(QWidget *parent)
     copyLayout->addLayout(target);
 
     cmdOK = ui::namedButton(QStringLiteral("Run Now"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdClose = ui::namedButton(QStringLiteral("Don't Run"), QStringLiteral("cmdClose"), this);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -102,6 +101,7 @@ frmBackup::frmBackup(QWidget *parent)
     layout->addStretch(1);
     layout->addLayout(buttons);
 
+    setDefaultButton(cmdOK);
     connect(cmdOK, &QPushButton::clicked, this, &frmBackup::cmdOK_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmBackup::cmdClose_Click);
     resize(460, 460);

@@ -32,7 +32,6 @@ frmRestore::frmRestore(QWidget *parent)
     flb = new QListWidget(this);
     flb->setObjectName(QStringLiteral("flb"));
     cmdOK = ui::namedButton(QStringLiteral("Restore"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
 
     auto *buttons = new QHBoxLayout;
@@ -58,6 +57,8 @@ frmRestore::frmRestore(QWidget *parent)
         this));
     layout->addLayout(buttons);
 
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdClose);
     connect(cboType, &QComboBox::activated, this, &frmRestore::cboType_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmRestore::cmdOK_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmRestore::cmdClose_Click);

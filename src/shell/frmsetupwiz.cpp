@@ -156,7 +156,6 @@ frmSetupWiz::frmSetupWiz(QWidget *parent)
     cmdBack = ui::namedButton(QStringLiteral("< Back"), QStringLiteral("cmdBack"), this);
     cmdBack->setVisible(false);
     cmdNext = ui::namedButton(QStringLiteral("Next >"), QStringLiteral("cmdNext"), this);
-    cmdNext->setDefault(true);
     cmdClose =
         ui::namedButton(QStringLiteral("Cancel Setup Wizard"), QStringLiteral("cmdClose"), this);
     auto *buttons = new QHBoxLayout;
@@ -173,6 +172,7 @@ frmSetupWiz::frmSetupWiz(QWidget *parent)
     layout->addWidget(steps);
     layout->addLayout(right, 1);
 
+    setDefaultButton(cmdNext);
     connect(cmdNext, &QPushButton::clicked, this, &frmSetupWiz::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmSetupWiz::cmdBack_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmSetupWiz::cmdClose_Click);

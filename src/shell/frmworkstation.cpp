@@ -58,7 +58,6 @@ frmWorkstation::frmWorkstation(QWidget *parent)
     lblField[1]->setBuddy(txtUserID);
     lblField[2]->setBuddy(txtPassword);
     cmdOK = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
 
     auto *pathRow = new QHBoxLayout;
@@ -89,6 +88,8 @@ frmWorkstation::frmWorkstation(QWidget *parent)
     layout->addStretch(1);
     layout->addLayout(buttons);
 
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdClose);
     connect(optSingle, &QRadioButton::clicked, this, &frmWorkstation::optSingle_Click);
     connect(optMultiple, &QRadioButton::clicked, this, &frmWorkstation::optSingle_Click);
     connect(cmdFind, &QPushButton::clicked, this, &frmWorkstation::cmdFind_Click);

@@ -6,10 +6,12 @@
 #include "core/daypatterns.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "money/imodmoney.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vb/convert.h"
@@ -124,66 +126,124 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
     return count;
 }
 
+namespace {
+
+// The ledger settings of a program's charges.
+struct Ledger
+{
+    double rate = 0;
+    QString account;
+    QString taxCode;
+};
+
+Ledger programLedger(qint32 programId)
+{
+    return {imodPrograms::GetProgramGstRate(programId),
+            imodPrograms::GetProgramRevenueAccount(programId),
+            imodPrograms::GetProgramTaxCode(programId)};
+}
+
+// What a re-charge of one class needs to know of it.
+struct ClassToCharge
+{
+    qint32 classId = 0;
+    QString mode; // its charge mode, in lower case
+    int sessions = 0;
+};
+
+// Whether the charge mode charges a price change at all.
+bool chargesAChange(const QString &mode)
+{
+    return mode == QLatin1String("enrolment") || mode == QLatin1String("attendance") ||
+           mode == QLatin1String("enrolment (discount absence)");
+}
+
+QString enrolledIn(qint32 classId)
+{
+    return QStringLiteral("B.ClassID = %1 AND (B.Status = 'Confirmed' OR B.Status = 'Tentative')")
+        .arg(classId);
+}
+
+// Charges the enrolled students of the class the change of its price, one statement per
+// kind of charge (each enrolment; each session attended or not), in the order the
+// bookings and their sessions were written. Raises the first failure.
+void rechargeClass(const ClassToCharge &c, const Ledger &ledger, vb::Currency amount,
+                   int perSession)
+{
+    auto dividedBySessions = [&c](vb::Currency value) {
+        if (c.sessions == 0)
+            throw vb::Error(vb::err::DivisionByZero);
+        return value / vb::Currency(c.sessions);
+    };
+    const QString enrolled = enrolledIn(c.classId);
+    auto chargeEnrolments = [&](vb::Currency charge) {
+        imodMoney::AddBookingCharges(charge, tax(charge, ledger.rate), ledger.account,
+                                     ledger.taxCode, QStringLiteral("Bookings AS B"), enrolled,
+                                     QStringLiteral("B.BookingID"));
+    };
+    auto chargeSessions = [&](vb::Currency charge, bool attended) {
+        imodMoney::AddBookingCharges(
+            charge, tax(charge, ledger.rate), ledger.account, ledger.taxCode,
+            QStringLiteral("Bookings AS B INNER JOIN Attend AS A ON A.BKID = B.BookingID"),
+            enrolled + (attended ? QStringLiteral(" AND (A.Status = 'Attended')")
+                                 : QStringLiteral(" AND (NOT (A.Status = 'Attended'))")),
+            QStringLiteral("B.BookingID, A.Session, A.AttendanceID"),
+            QStringLiteral("A.AttendanceID"));
+    };
+    const vb::Currency enrolmentCharge =
+        perSession == 1 ? amount * vb::Currency(c.sessions) : amount;
+    if (c.mode == QLatin1String("enrolment")) {
+        chargeEnrolments(enrolmentCharge);
+    } else if (c.mode == QLatin1String("attendance")) {
+        chargeSessions(perSession != 0 ? amount : dividedBySessions(amount), true);
+    } else if (c.mode == QLatin1String("enrolment (discount absence)")) {
+        chargeEnrolments(enrolmentCharge);
+        // Every absence already credited keeps the price of one session off the
+        // enrolment: it is credited the change of that price as well.
+        chargeSessions(-dividedBySessions(enrolmentCharge), false);
+    }
+}
+
+// The students charged by the classes' re-charges, by class, to be told once committed.
+QList<std::pair<qint32, qint32>> studentsToTell(const QString &classes)
+{
+    QList<std::pair<qint32, qint32>> told;
+    jet::Recordset rs(Global::DbConnection(),
+                      Global::AdaptSql(QStringLiteral("SELECT B.ClassID, B.StudentID FROM "
+                                                      "Bookings AS B WHERE (") +
+                                       classes +
+                                       QStringLiteral(") AND (B.Status = 'Confirmed' OR "
+                                                      "B.Status = 'Tentative');")));
+    for (; !rs.eof(); rs.moveNext())
+        told.append({vb::CLng(rs.value(0)), vb::CLng(vb::Nz(rs.value(1), 0))});
+    return told;
+}
+
+void showChargeStudentsError()
+{
+    showError(QStringLiteral("An error occurred when adjusting the cost of bookings (Err#%1 - %2)"),
+              QStringLiteral("Charge Students in Class Error"));
+}
+
+} // namespace
+
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
 {
     try {
-        const qint32 programId = GetClassProgramId(classId);
-        const double rate = imodPrograms::GetProgramGstRate(programId);
-        const QString account = imodPrograms::GetProgramRevenueAccount(programId);
-        const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
-        const QString mode = GetClassChargeMode(classId).toLower();
-        const int sessions = GetClassSessionCount(classId);
-
-        auto dividedBySessions = [sessions](vb::Currency value) {
-            if (sessions == 0)
-                throw vb::Error(vb::err::DivisionByZero);
-            return value / vb::Currency(sessions);
-        };
-        QSet<qint32> students; // told once the re-charge is committed
-        // One charge row of the whole-enrolment change for each enrolled booking.
-        auto chargeEnrolments = [&](vb::Currency charge) {
-            auto rs = irecObjectCode::OpenRecordset(enrolledBookings(classId));
-            for (; !rs->eof(); rs->moveNext()) {
-                students.insert(vb::CLng(rs->value(QStringLiteral("StudentID"))));
-                if (!imodMoney::AddCharge(QStringLiteral("C"), charge, tax(charge, rate), account,
-                                          vb::CLng(rs->value(QStringLiteral("BookingID"))),
-                                          vb::CLng(rs->value(QStringLiteral("StudentID"))), 0,
-                                          taxCode, QString()))
-                    chargeNotWritten();
-            }
-        };
-        auto chargeSessions = [&](vb::Currency charge, bool attended) {
-            auto rs = irecObjectCode::OpenRecordset(enrolledBookings(classId));
-            for (; !rs->eof(); rs->moveNext()) {
-                const qint32 studentId = vb::CLng(rs->value(QStringLiteral("StudentID")));
-                students.insert(studentId);
-                ChargeBookingAttendance(vb::CLng(rs->value(QStringLiteral("BookingID"))), classId,
-                                        charge, QStringLiteral("Attended"), attended, rate, account,
-                                        studentId, taxCode);
-            }
-        };
-
+        const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
+                              GetClassSessionCount(classId)};
+        const Ledger ledger = programLedger(GetClassProgramId(classId));
         Global::DbTransaction transaction;
-        const vb::Currency enrolmentCharge =
-            perSession == 1 ? amount * vb::Currency(sessions) : amount;
-        if (mode == QLatin1String("enrolment")) {
-            chargeEnrolments(enrolmentCharge);
-        } else if (mode == QLatin1String("attendance")) {
-            chargeSessions(perSession != 0 ? amount : dividedBySessions(amount), true);
-        } else if (mode == QLatin1String("enrolment (discount absence)")) {
-            chargeEnrolments(enrolmentCharge);
-            // Every absence already credited keeps the price of one session off the
-            // enrolment: it is credited the change of that price as well.
-            chargeSessions(-dividedBySessions(enrolmentCharge), false);
-        }
+        rechargeClass(c, ledger, amount, perSession);
+        const auto told = chargesAChange(c.mode)
+                              ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
+                              : QList<std::pair<qint32, qint32>>();
         transaction.commit();
-        for (const qint32 studentId : students)
-            core::BookingChanges::tell(classId, studentId);
+        for (const auto &[cls, student] : told)
+            core::BookingChanges::tell(cls, student);
         return 1;
     } catch (...) {
-        showError(
-            QStringLiteral("An error occurred when adjusting the cost of bookings (Err#%1 - %2)"),
-            QStringLiteral("Charge Students in Class Error"));
+        showChargeStudentsError();
         return 0;
     }
 }
@@ -192,22 +252,56 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
 {
     try {
         Global::DbTransaction transaction;
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral(
-                "SELECT ClassID, [Cost] FROM Classes WHERE ProgramID=%1 AND (Cost <> %2);")
-                .arg(programId)
-                .arg(Global::SqlNumber(newCost)));
-        for (; !rs->eof(); rs->moveNext()) {
-            const qint32 classId = vb::CLng(rs->value(0));
-            if (GetClassEnrolledCount(classId) >= 1 &&
-                ChargeStudentsInClass(classId, newCost - vb::CCur(rs->value(1)), perSession) != 1)
+        // What each class's re-charge needs is read once for the program.
+        const Ledger ledger = programLedger(programId);
+        const int programSessions = imodPrograms::GetProgramNumSessions(programId);
+        const QHash<qint32, ClassBookingCounts> counts = GetProgramBookingCounts(programId);
+        QHash<QString, int> runDays;
+        QList<std::pair<ClassToCharge, vb::Currency>> changed; // and the old price
+        QStringList charged;
+        {
+            auto rs = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT ClassID, [Cost], AttendChargeOn, [Day] FROM Classes WHERE "
+                               "ProgramID=%1 AND (Cost <> %2) ORDER BY ClassID;")
+                    .arg(programId)
+                    .arg(Global::SqlNumber(newCost)));
+            for (; !rs->eof(); rs->moveNext()) {
+                const qint32 classId = vb::CLng(rs->value(0));
+                if (counts.value(classId).enrolled < 1)
+                    continue;
+                const QString day = vb::CStr(vb::Nz(rs->value(3)));
+                if (!runDays.contains(day))
+                    runDays.insert(day, imodGlobalSubs::CountRunDays(day));
+                const ClassToCharge c{classId, vb::CStr(vb::Nz(rs->value(2))).toLower(),
+                                      runDays.value(day) * programSessions};
+                changed.append({c, vb::CCur(rs->value(1))});
+                if (chargesAChange(c.mode))
+                    charged << QString::number(classId);
+            }
+        }
+        for (const auto &[c, oldCost] : std::as_const(changed)) {
+            try {
+                rechargeClass(c, ledger, newCost - oldCost, perSession);
+            } catch (...) {
+                showChargeStudentsError();
                 throw vb::Error(vb::err::ApplicationDefined,
                                 QStringLiteral("The students of a class could not be charged; no "
                                                "price was changed"));
-            rs->setValue(1, QVariant::fromValue(newCost));
-            rs->update();
+            }
         }
+        const auto told =
+            charged.isEmpty()
+                ? QList<std::pair<qint32, qint32>>()
+                : studentsToTell(QStringLiteral("B.ClassID IN (") +
+                                 charged.join(QStringLiteral(", ")) + QLatin1Char(')'));
+        // Every price in one statement, once each class's students are charged the change.
+        Global::DbConnection().execute(Global::AdaptSql(
+            QStringLiteral("UPDATE Classes SET [Cost] = %2 WHERE ProgramID=%1 AND (Cost <> %2);")
+                .arg(programId)
+                .arg(Global::SqlNumber(newCost))));
         transaction.commit();
+        for (const auto &[cls, student] : told)
+            core::BookingChanges::tell(cls, student);
         return 1;
     } catch (...) {
         showError(

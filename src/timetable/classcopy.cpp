@@ -91,54 +91,45 @@ bool DeleteClassRecord(qint32 classId)
 
 void CopyClassInstructors(qint32 fromClassId, qint32 toClassId)
 {
-    Global::DbTransaction transaction;
-    auto target = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT InstructorLinkID, InstructorID, ClassID FROM InstructorLink WHERE "
-                       "InstructorLinkID = 0;"));
-    auto source = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT InstructorLinkID, InstructorID, ClassID FROM InstructorLink WHERE "
-                       "ClassID = %1;")
-            .arg(fromClassId));
-    for (; !source->eof(); source->moveNext()) {
-        target->addNew();
-        target->setValue(1, source->value(1));
-        target->setValue(2, toClassId);
-        target->update();
-    }
-    transaction.commit();
+    Global::DbConnection().execute(Global::AdaptSql(
+        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT InstructorID, "
+                       "%2 FROM InstructorLink WHERE ClassID = %1 ORDER BY InstructorLinkID;")
+            .arg(fromClassId)
+            .arg(toClassId)));
 }
 
 void CopyClassBookings(qint32 fromClassId, qint32 toClassId, bool withWaiting)
 {
     const qint32 programId = GetClassProgramId(toClassId);
+    jet::Connection &db = Global::DbConnection();
     Global::DbTransaction transaction;
-    auto target = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT BookingID, StudentID, [Status], Owing, ClassID, SessionNo FROM "
-                       "Bookings WHERE BookingID = 0;"));
-    auto source = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT BookingID, StudentID, [Status], ClassID FROM Bookings WHERE ClassID "
-                       "= %1 AND (([Status] = 'Confirmed') OR ([Status] = 'Tentative')%2) ORDER "
+    // The copies are the bookings of the class above the last key before them: the
+    // transaction holds the write lock, so no other workstation adds one meanwhile.
+    const QString last = Global::SqlNumber(vb::CLng(vb::Nz(
+        jet::Recordset(db, Global::AdaptSql(QStringLiteral("SELECT Max(BookingID) FROM Bookings;")))
+            .value(0),
+        0)));
+    db.execute(Global::AdaptSql(
+        QStringLiteral("INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo) "
+                       "SELECT Nz(StudentID, 0), [Status], %4, %2, 0 FROM Bookings WHERE ClassID "
+                       "= %1 AND (([Status] = 'Confirmed') OR ([Status] = 'Tentative')%3) ORDER "
                        "BY BookingID;")
             .arg(fromClassId)
-            .arg(withWaiting ? QStringLiteral(" OR ([Status] = 'Waiting')") : QString()));
+            .arg(toClassId)
+            .arg(withWaiting ? QStringLiteral(" OR ([Status] = 'Waiting')") : QString())
+            .arg(Global::SqlNumber(vb::Currency()))));
+    const QString copies =
+        QStringLiteral("B.ClassID = %1 AND B.BookingID > %2").arg(toClassId).arg(last);
+    imodEnrolments::ChargeBookings(programId,
+                                   copies + QStringLiteral(" AND (B.Status = 'Confirmed' OR "
+                                                           "B.Status = 'Tentative')"));
     QList<qint32> students; // told once the copy is committed
-    for (; !source->eof(); source->moveNext()) {
-        const qint32 studentId = vb::CLng(vb::Nz(source->value(1), 0));
-        students << studentId;
-        const QString status = vb::CStr(vb::Nz(source->value(2)));
-        target->addNew();
-        target->setValue(1, studentId);
-        target->setValue(2, status);
-        target->setValue(3, QVariant::fromValue(vb::Currency()));
-        target->setValue(4, toClassId);
-        target->setValue(5, 0);
-        target->update();
-        const qint32 bookingId = vb::CLng(target->value(0));
-        if (status == QLatin1String("Waiting"))
-            continue;
-        if (imodEnrolments::ChargeBooking(bookingId, studentId, toClassId, programId) != 1)
-            throw vb::Error(vb::err::ApplicationDefined,
-                            QStringLiteral("The copied booking could not be charged"));
+    {
+        jet::Recordset rs(db, Global::AdaptSql(QStringLiteral("SELECT B.StudentID FROM Bookings "
+                                                              "AS B WHERE ") +
+                                               copies + QStringLiteral(" ORDER BY B.BookingID;")));
+        for (; !rs.eof(); rs.moveNext())
+            students << vb::CLng(vb::Nz(rs.value(0), 0));
     }
     transaction.commit();
     for (const qint32 studentId : students)

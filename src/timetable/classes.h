@@ -135,10 +135,12 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
 // deletion was decided on) is refused with the "Sorry" box and nothing changes.
 // Gives whether the class was deleted.
 bool DeleteClassRecord(qint32 classId);
-// Links the new class to every instructor of the source class.
+// Links the new class to every instructor of the source class, in one statement, in
+// the order of the source's links.
 void CopyClassInstructors(qint32 fromClassId, qint32 toClassId);
 // Copies the source class's enrolled bookings (and with withWaiting its waiting
-// list) into the new class, in one transaction, and charges each enrolled copy
+// list) into the new class, in one transaction of a few statements (not one per
+// booking), in the order of the source's keys, and charges each enrolled copy
 // (a waiting-list copy is charged when it later takes a place, as any waiting
 // booking is), each told once committed. Raises when a booking or its charge
 // cannot be written; then none of the copies stays.

@@ -27,6 +27,15 @@ QString numberCell(const QVariant &value)
         return QString();
     return vb::CStr(vb::CDbl(value));
 }
+
+// The numeric columns of a test in the list's order, with their list headings.
+const struct
+{
+    const char *column;
+    const char *heading;
+} Measurements[] = {{"Temperature", "Temp"}, {"pH", "pH"},     {"Free", "Free"},
+                    {"Total", "Total"},      {"Comb", "Diff"}, {"Alkalinity", "Alk"},
+                    {"Hardness", "Hard"}};
 } // namespace
 
 QDateTime Now()
@@ -73,11 +82,30 @@ QStringList ListRowCells(const WaterTest &test)
     cells << QString::number(test.TestID())
           << dateCell(test.Fields(QStringLiteral("Date")), Global::DateFormat)
           << dateCell(test.Fields(QStringLiteral("Time")), QStringLiteral("h:mm AMPM"));
-    for (const char *column :
-         {"Temperature", "pH", "Free", "Total", "Comb", "Alkalinity", "Hardness"})
-        cells << numberCell(test.Fields(QString::fromLatin1(column)));
+    for (const auto &m : Measurements)
+        cells << numberCell(test.Fields(QString::fromLatin1(m.column)));
     cells << test.Notes();
     return cells;
+}
+
+QString UnreadableTest(const WaterTest &test)
+{
+    QStringList unreadable;
+    for (const auto &m : Measurements) {
+        const QVariant value = test.Fields(QString::fromLatin1(m.column));
+        try {
+            numberCell(value);
+        } catch (...) {
+            unreadable << QString::fromLatin1(m.heading) + QStringLiteral(" \"") +
+                              value.toString() + QLatin1Char('"');
+        }
+    }
+    if (unreadable.isEmpty())
+        return QString();
+    return QStringLiteral("%1 %2 (Test ID %3): %4")
+        .arg(dateCell(test.Fields(QStringLiteral("Date")), Global::DateFormat),
+             dateCell(test.Fields(QStringLiteral("Time")), QStringLiteral("h:mm AMPM")),
+             QString::number(test.TestID()), unreadable.join(QStringLiteral(", ")));
 }
 
 bool DeleteWaterTest(qint32 testId)

@@ -37,6 +37,11 @@ bool ReadMonthItem(int itemData, int &month, int &year);
 // the notes.
 QStringList ListRowCells(const WaterTest &test);
 
+// A test with a measurement that is no number (a text another program stored in a
+// numeric column) named for the user, with each such measurement by its list heading:
+// "14/02/2026 9:05 AM (Test ID 12): pH "n/a"". Empty when every measurement reads.
+QString UnreadableTest(const WaterTest &test);
+
 // Deletes the test of that key; false when no row has it.
 bool DeleteWaterTest(qint32 testId);
 

@@ -116,6 +116,8 @@ TEST_F(MenuWindowsTest, AScreenReaderNamesEveryBoxAndButton)
         {"frmStudentDetails", "LoadUp", {0, none, QString()}},
         {"frmViewClass", "LoadOps", {classId, false}},
         {"frmAddBooking", "LoadUp", {1, classId, 0, QString(), none}},
+        {"frmFamDetails", "LoadUp", {0, none, QString()}},
+        {"frmEmpDetails", "LoadUp", {0, QStringLiteral("Add"), QString()}},
     };
     for (const Record &r : records) {
         ui::Form *f = ui::CreateWindowByName(QString::fromLatin1(r.window));

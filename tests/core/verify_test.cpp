@@ -46,6 +46,12 @@ QString dumpFile()
     return out;
 }
 
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QStringList backups(const QString &home)
 {
     return QDir(home + "/Backups").entryList({"*autobackup*.mdb"}, QDir::Files);
@@ -283,6 +289,7 @@ TEST_F(Verify, ANewFileFromTheTemplateOpensWithoutAnything)
     Global::DropDbConnection();
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
+    const QByteArray bytes = fileBytes(dataFile);
     Global::DbConnection().open("Data Source=" + dataFile);
     const QString before = dumpFile();
 
@@ -291,6 +298,8 @@ TEST_F(Verify, ANewFileFromTheTemplateOpensWithoutAnything)
     EXPECT_TRUE(script.shown().isEmpty());
     EXPECT_EQ(dumpFile(), before);
     EXPECT_TRUE(backups(home()).isEmpty());
+    // Nothing was written.
+    EXPECT_TRUE(fileBytes(dataFile) == bytes);
 }
 
 TEST_F(Verify, EveryOpenFillsPutBackWhatUsersChanged)
@@ -733,4 +742,93 @@ TEST_F(VerifyOldFile, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
         Global::DropDbConnection();
         EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(file), upgraded), "");
     }
+}
+
+// A file of the current structure with a student, a booking and payments, verified once.
+class VerifyCurrentFile : public Verify
+{
+protected:
+    void SetUp() override
+    {
+        Verify::SetUp();
+        Global::DropDbConnection();
+        QFile::remove(dataFile);
+        imodStructure::CreateTemplate(dataFile);
+        auto &db = Global::DbConnection();
+        db.open("Data Source=" + dataFile);
+        for (const char *sql : {
+                 "INSERT INTO Students (StudentID, [First Name]) VALUES (2, 'Tom')",
+                 "INSERT INTO Students (StudentID, [First Name]) VALUES (3, 'Sue')",
+                 "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (1, 2, 1)",
+                 "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (2, 3, 1)",
+                 "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (1, 1, 2, 20)",
+                 "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (2, 2, 3, 20)",
+             })
+            db.execute(QLatin1String(sql));
+        ui::DialogScript script;
+        ASSERT_EQ(imodData::VerifyDatabase(), 0);
+    }
+};
+
+// Every step reads first and finds nothing to do: the open writes nothing and takes no
+// write lock, so that it goes through while another workstation holds a read or a write
+// transaction past the wait, and leaves the file the same byte for byte.
+TEST_F(VerifyCurrentFile, OpensWithoutWritingWhileAnotherWorkstationHoldsTheFile)
+{
+    ShortLockWait shortWait;
+    Global::DropDbConnection();
+    const QByteArray current = fileBytes(dataFile);
+    ASSERT_FALSE(current.isEmpty());
+    const struct
+    {
+        const char *holds;
+        const char *sql;
+    } others[] = {
+        {"nothing", ""},
+        {"a read transaction", "BEGIN; SELECT COUNT(*) FROM Payments;"},
+        {"a write transaction", "BEGIN IMMEDIATE; UPDATE Students SET Postcode = '4001';"},
+    };
+    for (const auto &other : others) {
+        SCOPED_TRACE(other.holds);
+        jet::Connection holder("Data Source=" + dataFile);
+        holder.open();
+        ASSERT_EQ(sqlite3_exec(holder.handle(), other.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        Global::DbConnection().open("Data Source=" + dataFile);
+        {
+            ui::DialogScript script(ui::DialogScript::Mode::Record);
+            EXPECT_EQ(imodData::VerifyDatabase(), 0);
+            EXPECT_TRUE(script.shown().isEmpty());
+        }
+        sqlite3_exec(holder.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        holder.close();
+        Global::DropDbConnection();
+        EXPECT_TRUE(fileBytes(dataFile) == current);
+    }
+}
+
+// Payments whose student is not their booking's, wherever their keys lie, are put right;
+// the others, and a payment without a booking, keep their student.
+TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)
+{
+    auto &db = Global::DbConnection();
+    for (const char *sql : {
+             "UPDATE Payments SET SID = 9 WHERE PaymentID = 1",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (4999, 2, 2, 5)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (5001, 1, 3, 5)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (90000, 2, Null, 5)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (90001, 1, 2, 5)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (250000, 2, 2, 5)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (250001, 77, 4, 5)",
+         })
+        db.execute(QLatin1String(sql));
+    ui::DialogScript script;
+    ASSERT_EQ(imodData::VerifyDatabase(), 0);
+    const std::pair<int, QVariant> expected[] = {
+        {1, 2},     {2, 3},      {4999, 3},   {5001, 2}, {90000, QVariant()},
+        {90001, 2}, {250000, 3}, {250001, 4},
+    };
+    for (const auto &[payment, student] : expected)
+        EXPECT_EQ(scalar(QString("SELECT SID FROM Payments WHERE PaymentID = %1").arg(payment)),
+                  student.isNull() ? QVariant() : QVariant(student.toInt()))
+            << payment;
 }

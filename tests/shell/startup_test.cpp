@@ -7,6 +7,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
+#include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
 #include "shell/appfiles.h"
 #include "shell/dataloader.h"
@@ -15,7 +16,7 @@
 #include "shell/frmsplash.h"
 #include "shell/startupservices.h"
 #include "shell/startupstate.h"
-#include "platform/ui/windowregistry.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QCryptographicHash>
@@ -466,6 +467,31 @@ TEST_F(StartupTest, LogonModeAndWorkstationRegistration)
     EXPECT_TRUE(Global::CurrentUserId.isEmpty());
     EXPECT_EQ(steps.last(), QStringLiteral("Preparing for login..."));
     EXPECT_EQ(computers(file), QStringList({"Front Desk=0", otherCase + "=1"}));
+}
+
+// A computer marked already is not written again, so that its registration goes through
+// while another workstation holds the file past the wait.
+TEST_F(StartupTest, AMarkedWorkstationIsNotWrittenAgain)
+{
+    const QString file = makeDataFile(dir.path() + "/club.mdb");
+    const QString name = shell::WorkstationName();
+    {
+        jet::Connection db;
+        db.open("Data Source=" + file);
+        db.execute("INSERT INTO Computers (Name, InUse) VALUES ('" + name + "', '1')");
+    }
+    ovix::test::Restore restore;
+    restore.undo([saved = jet::busyTimeout()] { jet::setBusyTimeout(saved); });
+    jet::setBusyTimeout(50);
+    Global::DbConnection().open("Data Source=" + file);
+    jet::Connection holder("Data Source=" + file);
+    holder.open();
+    ASSERT_EQ(sqlite3_exec(holder.handle(), "BEGIN IMMEDIATE; UPDATE Users SET Name = Name;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_NO_THROW(shell::RegisterWorkstation());
+    sqlite3_exec(holder.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_EQ(computers(file), QStringList({name + "=1"}));
 }
 
 // Errors after the connection is open: the first one is reported and the load goes

@@ -4,6 +4,7 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/opensaved.h"
+#include "tempdir.h"
 
 #include <QFile>
 #include <QStringList>
@@ -37,6 +38,51 @@ private:
 public:
     bool opens;
     QStringList given; // every path shellOpen was given, opened or not
+};
+
+// The desktop's launcher as a test has it while the object lives: an "xdg-open" first on
+// PATH that notes each argument it is given and ends as xdg-open does when no program
+// opens the file, with status 3 for an argument holding "three" and 4 for one holding
+// "four", and with 0 (opened) for any other. PATH is put back when the object goes.
+class StandInLauncher
+{
+public:
+    StandInLauncher()
+        : m_hadPath(qEnvironmentVariableIsSet("PATH"))
+        , m_path(qgetenv("PATH"))
+    {
+        const QString script = m_dir.write(
+            QStringLiteral("xdg-open"),
+            "#!/bin/sh\n"
+            "printf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/given\"\n"
+            "case \"$1\" in *three*) exit 3 ;; *four*) exit 4 ;; esac\n"
+            "exit 0\n");
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + (m_hadPath ? ":" + m_path : QByteArray()));
+    }
+    ~StandInLauncher()
+    {
+        if (m_hadPath)
+            qputenv("PATH", m_path);
+        else
+            qunsetenv("PATH");
+    }
+    StandInLauncher(const StandInLauncher &) = delete;
+    StandInLauncher &operator=(const StandInLauncher &) = delete;
+
+    // Every argument the launcher was given, in order.
+    QStringList given() const
+    {
+        QFile log(m_dir.file(QStringLiteral("given")));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    TempDir m_dir;
+    bool m_hadPath;
+    QByteArray m_path;
 };
 
 // Runs the action on a desktop that opens nothing, answering the box it should end

@@ -5,7 +5,12 @@
 #include "platform/vb/convert.h"
 #include "timetable/classes.h"
 
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
+#include "core/lookups.h"
+#include "core/sqlquote.h"
+#include "money/imodmoney.h"
+#include "timetable/programs.h"
 
 using namespace imodClasses;
 
@@ -179,14 +184,14 @@ TEST_F(ClassCharging, AResetWhoseChargesFailChangesNoPrice)
     makeClass(QStringLiteral("Enrolment"));
     const qint32 empty = addClass(program, QStringLiteral("Level 2"));
     block(QStringLiteral("Payments"), QStringLiteral("INSERT"));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         script->answer(ui::vbOK);
     EXPECT_EQ(ResetProgramClassPrices(program, money(150), 0), 0);
     QStringList titles;
     for (const auto &box : script->shown())
         titles << box.title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Error in Adding Charge"),
-                                   QStringLiteral("Charge Students in Class Error"),
+    // The charges are one statement: its failure is told by the class's box.
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Charge Students in Class Error"),
                                    QStringLiteral("Price Reset Error")}));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE Cost = 150")), 0);
     EXPECT_EQ(
@@ -216,4 +221,163 @@ TEST_F(ClassCharging, PriceLookups)
     EXPECT_EQ(GetClassSessionCharge(twice), money(10)); // 200 over 2 days x 10 weeks
     EXPECT_EQ(GetClassSessionCharge(other), money(80)); // no run day: divided by 1
     EXPECT_EQ(GetClassSessionCharge(oneOff), money(0)); // program 0 has no row
+}
+
+namespace {
+
+// The re-charge as it was made before, one ledger row at a time through AddCharge: the
+// rows the set-wise re-charge must give.
+void rechargeRowByRow(qint32 classId, vb::Currency amount, int perSession)
+{
+    const qint32 programId = GetClassProgramId(classId);
+    const double rate = imodPrograms::GetProgramGstRate(programId);
+    const QString account = imodPrograms::GetProgramRevenueAccount(programId);
+    const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
+    const QString mode = GetClassChargeMode(classId).toLower();
+    const int sessions = GetClassSessionCount(classId);
+    auto enrolled = [&](auto each) {
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ClassID=%1 AND "
+                                         "(Status='Confirmed' OR Status='Tentative');")
+                              .arg(classId));
+        for (; !rs.eof(); rs.moveNext())
+            each(rs.value(QStringLiteral("BookingID")).toInt(),
+                 rs.value(QStringLiteral("StudentID")).toInt());
+    };
+    auto chargeEnrolments = [&](vb::Currency c) {
+        enrolled([&](qint32 b, qint32 s) {
+            ASSERT_TRUE(imodMoney::AddCharge("C", c, Global::TaxAtRate(c, rate), account, b, s, 0,
+                                             taxCode, QString()));
+        });
+    };
+    auto chargeSessions = [&](vb::Currency c, bool attended) {
+        enrolled([&](qint32 b, qint32 s) {
+            ChargeBookingAttendance(b, classId, c, "Attended", attended, rate, account, s,
+                                    taxCode);
+        });
+    };
+    const vb::Currency enrolment = perSession == 1 ? amount * vb::Currency(sessions) : amount;
+    if (mode == "enrolment") {
+        chargeEnrolments(enrolment);
+    } else if (mode == "attendance") {
+        chargeSessions(perSession != 0 ? amount : amount / vb::Currency(sessions), true);
+    } else if (mode == "enrolment (discount absence)") {
+        chargeEnrolments(enrolment);
+        chargeSessions(-(enrolment / vb::Currency(sessions)), false);
+    }
+}
+
+void resetRowByRow(qint32 programId, vb::Currency newCost, int perSession)
+{
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT ClassID, [Cost] FROM Classes WHERE ProgramID=%1 AND "
+                                     "(Cost <> %2);")
+                          .arg(programId)
+                          .arg(Global::SqlNumber(newCost)));
+    for (; !rs.eof(); rs.moveNext()) {
+        const qint32 classId = rs.value(0).toInt();
+        if (GetClassEnrolledCount(classId) >= 1)
+            rechargeRowByRow(classId, newCost - vb::CCur(rs.value(1)), perSession);
+        rs.setValue(1, QVariant::fromValue(newCost));
+        rs.update();
+    }
+}
+
+} // namespace
+
+// A re-charge writes one statement per kind of charge in place of one per booking or
+// session, and re-pricing a program reads its classes once: for every charge mode, a
+// class alone or a whole program, they give the same rows, keys included, as the
+// re-charge one row at a time through AddCharge did (each way in a transaction rolled
+// back afterwards, so that both begin from the same file).
+TEST_F(ClassCharging, RechargesTheSameRowsAsOneRowAtATime)
+{
+    program = addProgram(QStringLiteral("Term 1"));
+    const struct
+    {
+        const char *mode;
+        const char *day;
+        double cost;
+        bool enrolled;
+    } classes[] = {
+        {"Enrolment", "Monday", 100, true},
+        {"Attendance", "Tue/Thu", 90, true},
+        {"Enrolment (Discount Absence)", "Tue/Thu", 80, true},
+        {"Payment Plan", "Friday", 70, true},
+        {"Enrolment", "Friday", 150, true}, // already at the new price
+        {"Attendance", "Monday", 60, false},
+    };
+    QList<qint32> ids;
+    int n = 0;
+    for (const auto &c : classes) {
+        ids << addClass(program, QStringLiteral("Level %1").arg(++n), QString::fromLatin1(c.day),
+                        16, 30, vb::Currency(c.cost), 10, 0, QString::fromLatin1(c.mode));
+        for (const char *status : {"Confirmed", "Waiting", "Tentative", "Cancelled"}) {
+            if (!c.enrolled && QByteArray(status) != "Waiting")
+                continue;
+            const qint32 b = addBooking(ids.last(), addStudent(QStringLiteral("Kid %1").arg(n),
+                                                               QString::fromLatin1(status)),
+                                        QString::fromLatin1(status));
+            // Sessions written out of their order, one without a status.
+            for (const auto &[session, attend] :
+                 {std::pair{3, "Attended"}, {1, "Absent"}, {2, "Attended"}, {4, ""}})
+                addAttend(b, session, QString::fromLatin1(attend));
+        }
+    }
+    exec(QStringLiteral("UPDATE Attend SET Status = Null WHERE Status = ''"));
+    exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID IN (SELECT "
+                        "StudentID FROM Bookings WHERE ClassID = %1)")
+             .arg(ids[0]));
+
+    // Every row of the ledger but the moment it was written, and every class's price.
+    auto rows = [] {
+        QStringList out;
+        for (const char *sql : {"SELECT * FROM Payments ORDER BY PaymentID",
+                                "SELECT ClassID, Cost FROM Classes ORDER BY ClassID"}) {
+            jet::Recordset rs(Global::DbConnection(), QString::fromLatin1(sql));
+            for (; !rs.eof(); rs.moveNext()) {
+                QStringList cells;
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    if (rs.fieldName(i) != "Time")
+                        cells << (rs.value(i).isNull() ? QStringLiteral("<Null>")
+                                                       : rs.value(i).toString());
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    };
+    const vb::Currency newCost = money(150);
+    for (const int perSession : {0, 1}) {
+        for (const bool wholeProgram : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("per session %1, whole program %2")
+                             .arg(perSession)
+                             .arg(wholeProgram)
+                             .toStdString());
+            QStringList oneAtATime, setWise;
+            {
+                Global::DbTransaction undone;
+                if (wholeProgram) {
+                    resetRowByRow(program, newCost, perSession);
+                } else {
+                    for (int i = 0; i < ids.size(); ++i)
+                        rechargeRowByRow(ids[i], money(12.5 + i), perSession);
+                }
+                oneAtATime = rows();
+            }
+            {
+                Global::DbTransaction undone;
+                if (wholeProgram) {
+                    EXPECT_EQ(ResetProgramClassPrices(program, newCost, perSession), 1);
+                } else {
+                    for (int i = 0; i < ids.size(); ++i)
+                        EXPECT_EQ(ChargeStudentsInClass(ids[i], money(12.5 + i), perSession), 1);
+                }
+                setWise = rows();
+            }
+            EXPECT_GE(oneAtATime.size(), 16); // 6 classes, 10 or more ledger rows
+            EXPECT_EQ(setWise.join(QLatin1Char('\n')).toStdString(),
+                      oneAtATime.join(QLatin1Char('\n')).toStdString());
+        }
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
 }

@@ -64,7 +64,6 @@ frmAddBooking::frmAddBooking()
     cmdEdit = ui::namedButton(QStringLiteral("Edit Student"), QStringLiteral("cmdEdit"), this);
     cmdNext = ui::namedButton(QStringLiteral("Finish"), QStringLiteral("cmdNext"), this);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
-    cmdNext->setDefault(true);
     chkWaiting = new QCheckBox(QStringLiteral("waiting status"), this);
     chkWaiting->setObjectName(QStringLiteral("chkWaiting"));
     chkWaiting->hide();
@@ -130,6 +129,8 @@ frmAddBooking::frmAddBooking()
     resize(ui::twipsToPixels(6600), ui::twipsToPixels(7200));
     setCaption(Label2->text());
 
+    setDefaultButton(cmdNext);
+    setCancelButton(cmdClose);
     connect(cmdNext, &QPushButton::clicked, this, &frmAddBooking::cmdNext_Click);
     connect(cbo->listWidget(), &QListWidget::itemDoubleClicked, this, &frmAddBooking::cmdNext_Click);
     connect(cmdAddStudent, &QPushButton::clicked, this, &frmAddBooking::cmdAddStudent_Click);

@@ -72,7 +72,8 @@ ChangeDialogParts makeChangeDialog(ui::Form *form, const QString &title, const Q
     p.outer->addLayout(p.grid);
     p.ok = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdOK"), form);
     p.close = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), form);
-    p.ok->setDefault(true);
+    form->setDefaultButton(p.ok);
+    form->setCancelButton(p.close);
     return p;
 }
 

@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 frmAttendanceMark::frmAttendanceMark()
@@ -48,8 +47,8 @@ frmAttendanceMark::frmAttendanceMark()
     lstClasses->setObjectName(QStringLiteral("lstClasses"));
     cmdOK2 = ui::namedButton(QStringLiteral("OK"), QStringLiteral("cmdOK2"), this);
     cmdEsc2 = ui::namedButton(QStringLiteral("Esc"), QStringLiteral("cmdEsc2"), this);
-    cmdOK->setDefault(true);
-    m_cancelButton = cmdEsc;
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdEsc);
 
     auto *fields = new QGridLayout;
     fields->addWidget(new QLabel(QStringLiteral("Student Name:"), this), 0, 0);
@@ -103,15 +102,6 @@ void frmAttendanceMark::onLoad()
         core::PlaceOnMainWindow(this);
     } catch (...) {
     }
-}
-
-void frmAttendanceMark::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        m_cancelButton->click();
-        return;
-    }
-    ui::Form::keyPressEvent(event);
 }
 
 void frmAttendanceMark::setStageHeight(int twips)
@@ -169,9 +159,8 @@ void frmAttendanceMark::cmdOK_Click()
         Combo1->setPalette(p);
         DTPicker1->setEnabled(false);
         setStageHeight(SecondStageHeight);
-        cmdOK->setDefault(false);
-        cmdOK2->setDefault(true);
-        m_cancelButton = cmdEsc2;
+        setDefaultButton(cmdOK2);
+        setCancelButton(cmdEsc2);
         ShowBottom(true);
     }
 }
@@ -193,9 +182,8 @@ void frmAttendanceMark::cmdEsc2_Click()
     // stage is out of sight at the first stage's height.
     ShowBottom(false);
     setStageHeight(FirstStageHeight);
-    cmdOK2->setDefault(false);
-    cmdOK->setDefault(true);
-    m_cancelButton = cmdEsc;
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdEsc);
 }
 
 void frmAttendanceMark::lstClasses_DblClick()

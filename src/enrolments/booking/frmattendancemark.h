@@ -46,13 +46,10 @@ public:
 
 protected:
     void onLoad() override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setStageHeight(int twips);
     void showError();
 
     qint32 m_studentId = 0;
-    // The button the Esc key presses: cmdEsc, or cmdEsc2 in the second stage.
-    QPushButton *m_cancelButton = nullptr;
 };

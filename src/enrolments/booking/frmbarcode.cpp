@@ -33,7 +33,6 @@ frmBarcode::frmBarcode()
     txtBarcode->setObjectName(QStringLiteral("txtBarcode"));
     txtBarcode->setMaxLength(50);
     cmdOK = ui::namedButton(QStringLiteral("OK"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdCancel = ui::namedButton(QStringLiteral("Esc"), QStringLiteral("cmdCancel"), this);
     fraStudent = new QWidget(this);
     lblBarcode = new QLabel(fraStudent);
@@ -82,11 +81,9 @@ frmBarcode::frmBarcode()
     layout->addLayout(text, 1);
     setHeight(ScanHeight);
 
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, &frmBarcode::cmdOK_Click);
-    connect(txtBarcode, &QLineEdit::returnPressed, this, [this] {
-        if (cmdOK->isEnabled())
-            cmdOK_Click();
-    });
     connect(cmdCancel, &QPushButton::clicked, this, &frmBarcode::cmdCancel_Click);
     connect(cmdAttendance, &QPushButton::clicked, this, &frmBarcode::cmdAttendance_Click);
     connect(cmdPayment, &QPushButton::clicked, this, &frmBarcode::cmdPayment_Click);

@@ -69,7 +69,6 @@ frmDoubleBook::frmDoubleBook()
     options->addButton(optIgnore);
     optIgnore->setChecked(true);
     cmdOK = ui::namedButton(QStringLiteral("Continue"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdCancel = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdCancel"), this);
 
     auto *buttons = new QHBoxLayout;
@@ -88,6 +87,8 @@ frmDoubleBook::frmDoubleBook()
     layout->addLayout(buttons);
     resize(460, 380);
 
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdCancel);
     connect(cmdOK, &QPushButton::clicked, this, &frmDoubleBook::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmDoubleBook::cmdCancel_Click);
     connect(lstClasses, &QListWidget::itemDoubleClicked, this,

@@ -84,7 +84,6 @@ frmAbsentRec::frmAbsentRec()
     txtPassword = absentNamed(new QLineEdit(this), "txtPassword");
     txtPassword->setEchoMode(QLineEdit::Password);
     cmdOK = ui::namedButton(QStringLiteral("Apply Discount"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdClose = ui::namedButton(QStringLiteral("No Discount"), QStringLiteral("cmdClose"), this);
 
     auto *fields = new QGridLayout;
@@ -116,6 +115,7 @@ frmAbsentRec::frmAbsentRec()
     layout->addLayout(text, 1);
     resize(520, 320);
 
+    setDefaultButton(cmdOK);
     connect(cmdOK, &QPushButton::clicked, this, &frmAbsentRec::cmdOK_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmAbsentRec::cmdClose_Click);
     connect(txtSessionsMissed, &QLineEdit::textEdited, this,

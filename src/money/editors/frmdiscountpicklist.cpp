@@ -331,3 +331,16 @@ void frmDiscountPickList::cmdClose_Click()
 {
     unload();
 }
+
+void frmDiscountPickList::RefreshBookingWindows()
+{
+    const QString classKey = QString::number(m_class);
+    const QString studentKey = QString::number(m_student);
+    for (ui::Form *f : ui::Forms::all()) {
+        const QString id = f->recordId().trimmed();
+        if (f->name() == QLatin1String("frmViewClass") && id == classKey)
+            ui::callByName(f, QStringLiteral("Load_Students"));
+        else if (f->name() == QLatin1String("frmStudentDetails") && id == studentKey)
+            ui::callByName(f, QStringLiteral("Load_LTS_History"));
+    }
+}

@@ -32,6 +32,10 @@ public:
     // Writes the discount; the window closes when it is written.
     Q_INVOKABLE void cmdOK_Click();
     Q_INVOKABLE void cmdClose_Click();
+    // Reads again the students of the open class views of the booking's class and the
+    // booking history of the open records of its student. The written discount tells
+    // them itself (core::BookingChanges); this reads them at once.
+    Q_INVOKABLE void RefreshBookingWindows();
 
     qint32 bookingId() const { return m_booking; }
 

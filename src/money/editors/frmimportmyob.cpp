@@ -110,7 +110,7 @@ bool reportImport(const imodMoney::ImportResult &result, const QString &process,
 enum class Ran {
     Completed,    // its boxes shown
     NotCompleted, // refused or aborted, its boxes shown
-    Stopped,      // the window was closed meanwhile: nothing to tell
+    Stopped,      // the window was closed meanwhile: told, nothing more runs
 };
 
 using Import = imodMoney::ImportResult (*)(const QString &, const imodMoney::ImportProgress &);
@@ -136,8 +136,15 @@ Ran runImport(const ui::LongAction &action, Import import, const QString &path,
             return !action.stopRequested();
         });
     }
-    if (result.outcome == imodMoney::ImportOutcome::Stopped)
+    if (result.outcome == imodMoney::ImportOutcome::Stopped) {
+        // The window is closing: what of the file is in the data file now is told all
+        // the same (header and unknown accounts removed, as at the end).
+        ui::Dialogs::msgBox(process + QStringLiteral(" was stopped when its window was closed. ") +
+                                QString::number(result.saved - result.placeholders) +
+                                QStringLiteral(" records were saved before the stop."),
+                            ui::vbExclamation, QStringLiteral("Import stopped"));
         return Ran::Stopped;
+    }
     return reportImport(result, process, skippedText) ? Ran::Completed : Ran::NotCompleted;
 }
 
@@ -159,7 +166,6 @@ frmImportMYOB::frmImportMYOB()
     cmdAccFind = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("cmdAccFind"), this);
     cmdTaxFind = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("cmdTaxFind"), this);
     Command1 = ui::namedButton(QStringLiteral("Start"), QStringLiteral("Command1"), this);
-    Command1->setDefault(true);
     Command3 = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("Command3"), this);
 
     auto *fields = new QGridLayout;
@@ -187,6 +193,8 @@ frmImportMYOB::frmImportMYOB()
     layout->addLayout(text, 1);
     resize(520, 260);
 
+    setDefaultButton(Command1);
+    setCancelButton(Command3);
     connect(cmdAccFind, &QPushButton::clicked, this, &frmImportMYOB::cmdAccFind_Click);
     connect(cmdTaxFind, &QPushButton::clicked, this, &frmImportMYOB::cmdTaxFind_Click);
     connect(Command1, &QPushButton::clicked, this, &frmImportMYOB::Command1_Click);

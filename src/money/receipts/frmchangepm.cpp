@@ -66,7 +66,6 @@ frmChangePM::frmChangePM()
     methodId->setReadOnly(true);
     methodId->hide();
     cmdOK = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdOK"), this);
-    cmdOK->setDefault(true);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
 
     auto *fields = new QGridLayout;
@@ -94,6 +93,8 @@ frmChangePM::frmChangePM()
     layout->addLayout(text, 1);
     resize(440, 240);
 
+    setDefaultButton(cmdOK);
+    setCancelButton(cmdClose);
     connect(cmdOK, &QPushButton::clicked, this, &frmChangePM::cmdOK_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmChangePM::cmdClose_Click);
 }

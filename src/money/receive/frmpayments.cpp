@@ -107,7 +107,6 @@ frmPayments::frmPayments()
     cbo = named(new ui::SimpleCombo(this), "cbo");
     Label6 = named(ui::boxLabel(QStringLiteral("Select Student:"), cbo, this), "Label6");
     cmdAdd = ui::namedButton(QStringLiteral("Add Now"), QStringLiteral("cmdAdd"), this);
-    cmdAdd->setDefault(true);
     Label4 = named(ui::sectionLabel(QStringLiteral("Bookings Included in this Payment"), this),
                    "Label4");
     grid = named(new ui::FlexGrid(this), "grid");
@@ -194,6 +193,7 @@ frmPayments::frmPayments()
     all->addLayout(buttons);
     resize(680, 640);
 
+    setDefaultButton(cmdAdd);
     connect(optLF, &QRadioButton::clicked, this, &frmPayments::Load_Students);
     connect(optFL, &QRadioButton::clicked, this, &frmPayments::Load_Students);
     connect(optInvRef, &QRadioButton::clicked, this, &frmPayments::Load_Students);
@@ -262,6 +262,11 @@ void frmPayments::SetUpGrid()
     const vb::Currency widest(-99999.99);
     for (int c : {ColOwing, ColDiscount, ColPayNow})
         grid->widenColToFit(c, {imodMoney::FormatBalance(widest), imodMoney::FormatAmount(widest)});
+    fitGridWidth();
+}
+
+void frmPayments::fitGridWidth()
+{
     // Every column shows, Pay Now last of all: the grid, and so the window, is as wide.
     grid->setMinimumWidth(grid->horizontalHeader()->length() + 2 * grid->frameWidth() +
                           grid->verticalScrollBar()->sizeHint().width());
@@ -433,6 +438,7 @@ void frmPayments::AddToList2(qint32 intStudentID, bool boolSilent)
         SetCell(ColName, InfoCellColour, row.name);
         SetCell(ColProgram, InfoCellColour, row.program);
         SetCell(ColCaption, InfoCellColour, row.caption);
+        grid->widenColToFit(ColCaption, {row.caption}); // a long class caption shows whole
         SetCell(ColOwing, InfoCellColour, imodMoney::FormatBalance(row.owing));
         SetCell(ColDiscount, EditCellColour, QStringLiteral("$0.00"));
         SetCell(ColPayNow, row.balanceDifference ? InfoCellColour : EditCellColour,
@@ -447,6 +453,10 @@ void frmPayments::AddToList2(qint32 intStudentID, bool boolSilent)
                                 ui::vbInformation, QStringLiteral("Nothing to Display"));
     }
     txtOwing->setText((before + payer.balance).toString());
+    const int narrower = grid->minimumWidth();
+    fitGridWidth();
+    if (grid->minimumWidth() > narrower)
+        fitFrame();
     ui::Hourglass::reset();
 }
 

@@ -87,6 +87,8 @@ protected:
 private:
     void Form_Load();
     void SetUpGrid();
+    // The grid, and so the window, as wide as its columns: Pay Now shows last of all.
+    void fitGridWidth();
     void LoadEmployees();
     void LoadPaymentMethods();
     void SetCell(int col, const QColor &colour, const QString &text);

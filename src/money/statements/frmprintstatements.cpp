@@ -5,6 +5,7 @@
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/workingwindow.h"
+#include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/htmlview.h"
@@ -53,7 +54,6 @@ frmPrintStatements::frmPrintStatements()
         new QCheckBox(QStringLiteral("Only print statements for students with amounts owing"), this);
     chkOwingOnly->setObjectName(QStringLiteral("chkOwingOnly"));
     Command1 = ui::namedButton(QStringLiteral("Print Now"), QStringLiteral("Command1"), this);
-    Command1->setDefault(true);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
     WebBrowser1 = new ui::HtmlView(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
@@ -79,6 +79,8 @@ frmPrintStatements::frmPrintStatements()
     layout->addLayout(fields, 1);
     resize(560, 480);
 
+    setDefaultButton(Command1);
+    setCancelButton(cmdClose);
     connect(Command1, &QPushButton::clicked, this, &frmPrintStatements::Command1_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmPrintStatements::cmdClose_Click);
 }
@@ -149,14 +151,27 @@ void frmPrintStatements::Command1_Click()
                 ui::vbExclamation, QStringLiteral("Oops!"));
             return;
         }
+        QString pdfFolder;
+        if (printer == ui::Printers::saveAsPdfName()) {
+            // To PDF files: one folder for the whole batch, each statement a file named by
+            // its account holder, rather than a file asked for each.
+            pdfFolder = ui::Dialogs::chooseFolder(
+                QStringLiteral("Save the Statements as PDF Files"), os::Folders::documents());
+            if (pdfFolder.isEmpty()) {
+                ui::Dialogs::msgBox(QStringLiteral("No statements were printed: no folder was "
+                                                   "chosen for their PDF files."),
+                                    ui::vbInformation, QStringLiteral("Print Statements"));
+                return;
+            }
+        }
         mReports::StatementBatchStop stop;
         // A close ends the wait for the page in hand at once.
         action.onStop([&stop] { stop.ask(); });
         qint32 printed = 0;
         try {
-            printed = mReports::PrintStatementBatch(programIds, WebBrowser1, QDate(1900, 1, 1),
-                                                    vb::Date().date(), chkAll->isChecked(),
-                                                    chkOwingOnly->isChecked(), printer, &stop);
+            printed = mReports::PrintStatementBatch(
+                programIds, WebBrowser1, QDate(1900, 1, 1), vb::Date().date(), chkAll->isChecked(),
+                chkOwingOnly->isChecked(), printer, &stop, pdfFolder);
         } catch (...) {
             if (action.stopRequested())
                 return;

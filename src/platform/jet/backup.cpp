@@ -1,11 +1,14 @@
 #include "backup.h"
 
+#include "busywait.h"
 #include "connection.h"
 #include "sqliteerror.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <algorithm>
@@ -13,10 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace jet::detail {
 
@@ -234,27 +239,34 @@ int wholeCopyWaitMs()
 
 // Copies with SQLite's backup in steps until it is complete (SQLITE_DONE) or has begun
 // again `steps.restarts` times (SQLITE_OK); any other result is a failure.
-int copyInSteps(sqlite3_backup *backup, const CopySteps &steps,
+int copyInSteps(sqlite3 *source, sqlite3_backup *backup, const CopySteps &steps,
                 const std::function<void(int pagesCopied)> &copiedTo)
 {
     const auto copied = [&] {
         return sqlite3_backup_pagecount(backup) - sqlite3_backup_remaining(backup);
     };
     int restarts = 0;
-    int waited = 0;
+    // The end of the wait for a step that found the source locked; none while steps go.
+    std::optional<QDeadlineTimer> waitEnds;
     while (restarts < steps.restarts) {
         const int before = copied();
-        const int rc = sqlite3_backup_step(backup, steps.pages);
+        int rc;
+        {
+            // A step waits for the source's lock in SQLite (the source's busy wait).
+            const BusyDeadline bound(source, waitEnds ? *waitEnds : QDeadlineTimer(stepWaitMs()));
+            rc = sqlite3_backup_step(backup, steps.pages);
+        }
         if (isBusy(rc)) {
-            if (waited >= stepWaitMs())
+            if (!waitEnds)
+                waitEnds = QDeadlineTimer(stepWaitMs());
+            if (waitEnds->hasExpired())
                 return rc;
             sqlite3_sleep(RetrySleepMs);
-            waited += RetrySleepMs;
             continue;
         }
         if (rc != SQLITE_OK)
             return rc;
-        waited = 0;
+        waitEnds.reset();
         // Another connection committed since the last step: SQLite began again at the
         // first page.
         if (before > 0 && copied() <= before)
@@ -271,11 +283,13 @@ int copyInSteps(sqlite3_backup *backup, const CopySteps &steps,
 }
 
 // Copies the rest with SQLite's backup in one step.
-int copyWhole(sqlite3_backup *backup)
+int copyWhole(sqlite3 *source, sqlite3_backup *backup)
 {
-    for (int waited = 0;; waited += RetrySleepMs) {
+    const QDeadlineTimer waitEnds(wholeCopyWaitMs());
+    const BusyDeadline bound(source, waitEnds);
+    for (;;) {
         const int rc = sqlite3_backup_step(backup, -1);
-        if (!isBusy(rc) || waited >= wholeCopyWaitMs())
+        if (!isBusy(rc) || waitEnds.hasExpired())
             return rc;
         sqlite3_sleep(RetrySleepMs);
     }
@@ -345,10 +359,13 @@ private:
 class SourceRead
 {
 public:
-    SourceRead(sqlite3 *source, const QString &target)
+    // Waits up to waitMs, in real time, for other connections to let the file be read.
+    SourceRead(sqlite3 *source, const QString &target, int waitMs)
         : m_target(target)
     {
-        for (int waited = 0;; waited += RetrySleepMs) {
+        const QDeadlineTimer waitEnds(waitMs);
+        const BusyDeadline bound(source, waitEnds);
+        for (;;) {
             int rc = sqlite3_exec(source, "BEGIN", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) {
                 rc = sqlite3_exec(source, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr,
@@ -357,7 +374,7 @@ public:
                     break;
                 sqlite3_exec(source, "ROLLBACK", nullptr, nullptr, nullptr);
             }
-            if (!isBusy(rc) || waited >= wholeCopyWaitMs())
+            if (!isBusy(rc) || waitEnds.hasExpired())
                 throw copyFailure(source, rc, target);
             sqlite3_sleep(RetrySleepMs);
         }
@@ -391,6 +408,14 @@ public:
             rc != SQLITE_OK)
             throw copyFailure(m_db, rc, m_target);
     }
+    // The file change counter of the header, which every commit of a rollback journal
+    // changes.
+    quint32 changeCounter() const
+    {
+        char counter[4];
+        read(counter, sizeof counter, 24);
+        return qFromBigEndian<quint32>(counter);
+    }
 
 private:
     sqlite3 *m_db = nullptr;
@@ -415,26 +440,51 @@ void writeCopy(int fd, const char *from, qint64 bytes, qint64 offset, const QStr
     }
 }
 
+// What a chunk of the copy holds, weighed without reading the copy again.
+struct ChunkSum
+{
+    size_t a = 0, b = 0;
+    bool operator==(const ChunkSum &) const = default;
+};
+
+ChunkSum chunkSum(const char *data, qint64 bytes)
+{
+    return {qHashBits(data, size_t(bytes), 0x9e3779b97f4a7c15u),
+            qHashBits(data, size_t(bytes), 0xc2b2ae3d27d4eb4fu)};
+}
+
 // Copies the source's file as it lies into the partial copy `fd`: in steps as a stepped
 // backup does, each under a read transaction of its own, so that other connections
-// commit between them; then once more under one read transaction, which only reads the
-// file and writes again the parts that changed meanwhile. That transaction holds the
-// file for the time it takes to read it, not to write a copy of it.
+// commit between them. When the file's change counter stayed the same from the first
+// step to a last look under one read transaction, no commit came in between and the
+// copy is complete. Otherwise that transaction reads the whole file once more and writes
+// again the chunks that differ from what their step wrote: it holds the file for the time
+// it takes to read it (the other workstations wait it out, see LongHold), not to write a
+// copy of it nor to read the copy back.
 void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QString &target,
                      int restarts)
 {
     const qint64 chunk = qint64(std::max(steps.pages, 1)) * 4096;
     WriteBehind behind(fd);
     QByteArray buffer(chunk, Qt::Uninitialized);
+    std::vector<ChunkSum> sums; // of what each step wrote
+    std::optional<quint32> counter;
+    bool committedMeanwhile = false;
+    qint64 copiedSize = 0;
     for (qint64 offset = 0;;) {
-        SourceRead read(source, target);
+        SourceRead read(source, target, stepWaitMs());
+        const quint32 now = read.changeCounter();
+        committedMeanwhile = committedMeanwhile || (counter && *counter != now);
+        counter = now;
         const qint64 bytes = std::min(chunk, read.size() - offset);
         if (bytes <= 0)
             break;
         read.read(buffer.data(), bytes, offset);
         read.end();
         writeCopy(fd, buffer.constData(), bytes, offset, target);
+        sums.push_back(chunkSum(buffer.constData(), bytes));
         offset += bytes;
+        copiedSize = offset;
         behind.writtenTo(offset);
         if (steps.between)
             steps.between(restarts);
@@ -442,15 +492,22 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
             sqlite3_sleep(steps.pauseMs);
     }
 
-    QByteArray copied(chunk, Qt::Uninitialized);
-    SourceRead read(source, target);
+    // Held from the moment the read lock is taken until it is let go.
+    std::optional<LongHold> hold;
+    SourceRead read(source, target, wholeCopyWaitMs());
+    hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")));
+    if (steps.underLock)
+        steps.underLock();
     const qint64 size = read.size();
-    for (qint64 offset = 0; offset < size; offset += chunk) {
-        const qint64 bytes = std::min(chunk, size - offset);
-        read.read(buffer.data(), bytes, offset);
-        const ssize_t got = ::pread(fd, copied.data(), size_t(bytes), offset);
-        if (got != bytes || std::memcmp(buffer.constData(), copied.constData(), size_t(bytes)) != 0)
-            writeCopy(fd, buffer.constData(), bytes, offset, target);
+    if (committedMeanwhile || read.changeCounter() != counter || size != copiedSize) {
+        for (qint64 offset = 0; offset < size; offset += chunk) {
+            const qint64 bytes = std::min(chunk, size - offset);
+            read.read(buffer.data(), bytes, offset);
+            const size_t index = size_t(offset / chunk);
+            if (index >= sums.size() || bytes != std::min(chunk, copiedSize - offset) ||
+                !(chunkSum(buffer.constData(), bytes) == sums[index]))
+                writeCopy(fd, buffer.constData(), bytes, offset, target);
+        }
     }
     if (::ftruncate(fd, size) != 0) {
         const int error = errno;
@@ -506,12 +563,13 @@ void backupDatabase(sqlite3 *source, const QString &target,
             fail(target, QString::fromUtf8(sqlite3_errmsg(dest.db)));
         const qint64 pageSize = pragmaValue(source, "PRAGMA main.page_size").toLongLong();
         WriteBehind behind(part.descriptor());
-        rc = copyInSteps(backup, steps, [&](int pages) { behind.writtenTo(pages * pageSize); });
+        rc = copyInSteps(source, backup, steps,
+                         [&](int pages) { behind.writtenTo(pages * pageSize); });
         // Other workstations kept committing: the file is copied as it lies, or, when
         // the file alone does not hold the data, in one step.
         const bool asFile = rc == SQLITE_OK && fileHoldsTheData(source);
         if (rc == SQLITE_OK && !asFile)
-            rc = copyWhole(backup);
+            rc = copyWhole(source, backup);
         const int finished = sqlite3_backup_finish(backup);
         if (!asFile && rc != SQLITE_DONE)
             throw copyFailure(dest.db, rc, target);

@@ -10,11 +10,17 @@ namespace jet::detail {
 // How a backup steps through the source. Each step holds the source's read lock for a
 // few hundred pages only, so that other workstations commit between steps. A commit of
 // another connection makes SQLite start a stepped copy over; after `restarts` of them
-// the file is copied as it lies, in steps of the same size, and then read once more
-// under one read lock, which writes again into the copy what changed meanwhile: the
-// lock is held for as long as reading the file takes. (A source whose file alone does
-// not hold its data, in a transaction of its own or with a write-ahead log, is copied
-// by SQLite in one step instead.)
+// the file is copied as it lies, in steps of the same size, each step noting the file's
+// change counter. When no commit came between the first step and a last look under the
+// read lock, the copy is complete as it is; otherwise the file is read once more under
+// one read lock, and what changed meanwhile (weighed against what each step wrote) is
+// written again into the copy. That lock is held for as long as reading the file takes:
+// meanwhile the other workstations' saves and opens wait it out instead of giving up
+// (LongHold). (A source whose file alone does not hold its data, in a transaction of its
+// own or with a write-ahead log, is copied by SQLite in one step instead.)
+//
+// Every wait of a backup for another connection's lock is bounded in real time: twice
+// the busy timeout for a step, four times for the copy in one step or the last pass.
 struct CopySteps
 {
     // Pages per step; the file as it lies is copied in steps of as many 4 KiB blocks.
@@ -25,6 +31,8 @@ struct CopySteps
     // Called between two steps with the number of restarts so far (tests and benchmarks
     // write and watch there).
     std::function<void(int restarts)> between;
+    // Called once under the read lock of the last look at the file (tests hold it there).
+    std::function<void()> underLock;
 };
 
 // Copies the open database to `target` with SQLite's online backup, so that the copy

@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "backup.h"
+#include "busywait.h"
 #include "sqliteerror.h"
 #include "statement.h"
 
@@ -137,7 +138,7 @@ void Connection::open()
     }
     try {
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, busyTimeoutMs());
+        detail::installBusyWait(db, path, busyTimeoutMs());
         // The rollback journal: a file on a network share cannot use a write-ahead log.
         try {
             runSql(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
@@ -149,6 +150,7 @@ void Connection::open()
         sql::registerFunctions(db);
     } catch (const Error &e) {
         detail::forgetCachedStatements(db);
+        detail::removeBusyWait(db);
         sqlite3_close_v2(db);
         if (e.number() == err::Unspecified &&
             e.description().startsWith(QLatin1String("Unrecognized")))
@@ -169,6 +171,7 @@ void Connection::close()
     m_transactionLevel = 0;
     m_catalog.setDatabase(nullptr);
     detail::forgetCachedStatements(m_db);
+    detail::removeBusyWait(m_db);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
@@ -263,7 +266,46 @@ qint64 Connection::execute(const QString &jetSql)
     const sql::Translation t = translateShaped(jetSql);
     qint64 affected = 0;
     runTranslated(t, jetSql, &affected);
+    // A change written on its own is a transaction too: the next one waits its turn.
+    if (m_transactionLevel == 0 && (changesRows(t.kind) || isDefinition(t.kind)))
+        detail::yieldAfterCommit(m_db);
     return affected;
+}
+
+bool Connection::wouldChange(const QString &jetSql)
+{
+    const sql::Translation t = translateShaped(jetSql);
+    sqlite3 *db = openHandle();
+    if (t.kind == sql::Translation::Kind::Select || t.statements.empty())
+        return false;
+    if (!t.probe.isEmpty()) {
+        detail::Statement probe = detail::Statement::cached(db, t.probe, jetSql);
+        probe.bind(t.parameters);
+        const bool changes = probe.step();
+        probe.reset();
+        return changes;
+    }
+    // A structure statement's own failure shows when it is prepared.
+    if (isDefinition(t.kind))
+        detail::Statement(db, t.statements.front(), jetSql);
+    return true;
+}
+
+bool Connection::hasTableAsCreated(const QString &createTableJetSql)
+{
+    // The statement as it is written for a file without the table.
+    struct NoTables : Catalog
+    {
+        std::optional<std::vector<Column>> columns(const QString &) const override { return {}; }
+    };
+    const sql::Translation t = sql::translateUncached(createTableJetSql, NoTables());
+    if (t.kind != sql::Translation::Kind::CreateTable || t.statements.empty())
+        return false;
+    detail::Statement stored(openHandle(),
+                             QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' "
+                                            "AND name = ?1 COLLATE NOCASE"));
+    stored.bind(1, t.table);
+    return stored.step() && stored.column(0).toString() == t.statements.front();
 }
 
 int Connection::beginTrans()
@@ -305,6 +347,8 @@ void Connection::commitTrans()
             throw;
         }
         m_catalog.setWriteLocked(false);
+        // Another workstation waiting for the file gets it before this one's next change.
+        detail::yieldAfterCommit(db);
     } else {
         const QString level = QStringLiteral("jet_level_%1").arg(m_transactionLevel);
         try {

@@ -18,7 +18,9 @@ enum class ObjectState { Closed = 0, Open = 1 };
 
 // How long a statement waits for another connection (or workstation) to let go of the
 // file before it fails as locked: 5000 ms unless set. Connections opened afterwards use
-// the new wait; tests shorten it so that a lock outlasts it at once.
+// the new wait; tests shorten it so that a lock outlasts it at once. The wait tries the
+// file every millisecond or two, and a connection that commits lets a waiting one in
+// before its next transaction (see busywait.h).
 void setBusyTimeout(int milliseconds);
 int busyTimeout();
 
@@ -55,6 +57,17 @@ public:
 
     // Runs a statement that returns no rows; the rows it inserted, changed or deleted.
     qint64 execute(const QString &jetSql);
+    // Whether running the statement would change the file, found by reading only (short
+    // statements of their own, no write lock): an UPDATE that would give no row another
+    // value, a structure statement that changes nothing in SQLite, a counter reseeded to
+    // the key it has, give false. Throws the failure execute() would give before changing
+    // anything (a table or column there already or missing). A statement whose effect
+    // cannot be told beforehand (an INSERT, a DELETE, an UPDATE through an outer join)
+    // gives true.
+    bool wouldChange(const QString &jetSql);
+    // Whether the file holds the table a CREATE TABLE statement makes, defined as that
+    // statement defines it now, word for word.
+    bool hasTableAsCreated(const QString &createTableJetSql);
 
     // Transactions nest; each level is committed or rolled back on its own. BeginTrans
     // gives the new level. A commit that fails (another connection's read lock outlasts

@@ -182,19 +182,36 @@ bool isSafeAddress(const QString &address)
     return true;
 }
 
-QString unsafeAddress(const MailItems &items)
+AddressFault addressFault(const QString &address)
 {
-    if (!isSafeAddress(items.fromAddress))
-        return items.fromAddress;
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return AddressFault::Empty;
+    if (!isSafeAddress(address))
+        return AddressFault::Unsafe;
+    if (trimmed.toUtf8().size() > MaxAddressBytes)
+        return AddressFault::TooLong;
+    return AddressFault::None;
+}
+
+BadAddress badAddress(const MailItems &items)
+{
+    if (const AddressFault fault = addressFault(items.fromAddress); fault != AddressFault::None)
+        return {items.fromAddress, fault, true};
+    // An empty entry of a list goes nowhere: it is no fault.
+    const auto check = [](const QString &address) {
+        const AddressFault fault = addressFault(address);
+        return fault == AddressFault::Empty ? AddressFault::None : fault;
+    };
     for (const QList<Mailbox> *list : {&items.recipients, &items.copies}) {
         for (const Mailbox &box : *list) {
-            if (!isSafeAddress(box.address))
-                return box.address;
+            if (const AddressFault fault = check(box.address); fault != AddressFault::None)
+                return {box.address, fault, false};
         }
     }
     for (const QString &address : items.blindCopies) {
-        if (!isSafeAddress(address))
-            return address;
+        if (const AddressFault fault = check(address); fault != AddressFault::None)
+            return {address, fault, false};
     }
     return {};
 }

@@ -61,9 +61,27 @@ QStringList splitNames(const QString &names);
 // character (a line break would end the command or header line it is written in) and no
 // "<" or ">" (which would end the "<address>" around it).
 bool isSafeAddress(const QString &address);
-// The first address of the items that is not safe, as it was given: the sender's, then
-// those of the recipients, the copies and the blind copies; empty when every one is safe.
-QString unsafeAddress(const MailItems &items);
+
+// The most bytes an address may have (UTF-8, without the blanks around it): an SMTP path
+// is at most 256 bytes with its "<" and ">".
+constexpr int MaxAddressBytes = 254;
+
+// What keeps an address from being sent: it is empty (the blanks around it do not count),
+// it is not safe (isSafeAddress), or it is longer than MaxAddressBytes.
+enum class AddressFault { None, Empty, Unsafe, TooLong };
+AddressFault addressFault(const QString &address);
+
+// The first address of the items that cannot be sent, as it was given, and its fault:
+// the sender's (which must not be empty), then those of the recipients, the copies and
+// the blind copies (of which empty ones are left out of the message, never sent).
+struct BadAddress
+{
+    QString address;
+    AddressFault fault = AddressFault::None;
+    bool sender = false; // the items' fromAddress
+    explicit operator bool() const { return fault != AddressFault::None; }
+};
+BadAddress badAddress(const MailItems &items);
 // A text as a message may show it: each control character written as an escape ("\r",
 // "\n", "\t", "\x07"), the rest as it is.
 QString visibleText(const QString &text);

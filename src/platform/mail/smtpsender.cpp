@@ -30,6 +30,8 @@ struct Transfer
     int lastPercent = -1;
     QByteArray partialLine;
     QString refusal; // the server's last reply of refusal (4xx, 5xx)
+    const std::atomic<bool> *stop = nullptr; // set by SmtpSender::stop
+    bool stopped = false;                    // the transfer was abandoned on a stop
 };
 
 // Raises a signal on the sender's own thread, after what was posted before.
@@ -50,6 +52,11 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
 int transferInfo(void *user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_off_t upNow)
 {
     auto *t = static_cast<Transfer *>(user);
+    // A stop abandons the message while its end has not been handed over: the server
+    // never takes a message whose end it has not had. Once it has, the reply is waited
+    // for, so that what is told of the message is what became of it.
+    if (t->stop->load() && t->sent < t->data.size())
+        return 1;
     if (upTotal <= 0)
         return 0;
     const int percent = int(upNow * 100 / upTotal);
@@ -144,6 +151,10 @@ QString transfer(Transfer &t, const MailItems &items, const QStringList &to)
     curl_easy_cleanup(curl);
     if (result == CURLE_OK)
         return {};
+    if (result == CURLE_ABORTED_BY_CALLBACK) {
+        t.stopped = true;
+        return QStringLiteral("The send was stopped.");
+    }
     // A refusal is told in the server's own words.
     if (!t.refusal.isEmpty())
         return t.refusal;
@@ -169,22 +180,43 @@ void SmtpSender::setTrustedCertificates(const QString &pemFile)
     trustedFile() = pemFile;
 }
 
+void SmtpSender::stop()
+{
+    if (m_sending)
+        m_stop = true;
+}
+
 void SmtpSender::send(const MailItems &items)
 {
     if (m_sending)
         return;
     Transfer t;
     t.sender = this;
+    t.stop = &m_stop;
     QString explanation;
     // An address is written into the conversation as it is: one that could end its line
-    // or its "<...>" never goes.
-    const QString unsafe = unsafeAddress(items);
-    if (!unsafe.isEmpty())
-        explanation = QStringLiteral("The address \"%1\" cannot be used: it holds a line break, "
-                                     "another control character or an angle bracket.")
-                          .arg(visibleText(unsafe).trimmed());
-    else if (items.server.trimmed().isEmpty())
+    // or its "<...>", or that is longer than a path may be, never goes; nor a message
+    // without a sender.
+    if (const BadAddress bad = badAddress(items)) {
+        const QString shown = visibleText(bad.address).trimmed();
+        switch (bad.fault) {
+        case AddressFault::Empty: explanation = QStringLiteral("No sender address is set."); break;
+        case AddressFault::TooLong:
+            explanation = QStringLiteral("The address \"%1\" cannot be used: it is longer than "
+                                         "%2 characters.")
+                              .arg(shown)
+                              .arg(MaxAddressBytes);
+            break;
+        case AddressFault::Unsafe:
+        case AddressFault::None:
+            explanation = QStringLiteral("The address \"%1\" cannot be used: it holds a line "
+                                         "break, another control character or an angle bracket.")
+                              .arg(shown);
+            break;
+        }
+    } else if (items.server.trimmed().isEmpty()) {
         explanation = QStringLiteral("No outgoing mail server is set.");
+    }
     if (explanation.isEmpty()) {
         try {
             t.data = buildMessage(items, QDateTime::currentDateTime());
@@ -201,6 +233,7 @@ void SmtpSender::send(const MailItems &items)
     }
 
     m_sending = true;
+    m_stop = false;
     QEventLoop wait;
     std::thread worker([&] {
         explanation = transfer(t, items, to);
@@ -210,7 +243,10 @@ void SmtpSender::send(const MailItems &items)
     wait.exec();
     worker.join();
     m_sending = false;
-    if (explanation.isEmpty())
+    m_stop = false;
+    if (t.stopped)
+        emit stopped();
+    else if (explanation.isEmpty())
         emit succeeded();
     else
         emit failed(explanation);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 namespace mail {
 
 // Sends one message at a time over SMTP. send() returns when the attempt is over; the
@@ -15,9 +17,9 @@ namespace mail {
 // turns to TLS whenever the server offers STARTTLS; the server's certificate is
 // verified. A log-in is made only when the items name a user. Only the server's reply
 // lines become status lines: nothing this side sends (log-in commands, credentials)
-// is ever reported. An address that is not safe (isSafeAddress), a missing server, an
-// unreadable attachment or no recipient fails before anything is sent; a send asked for
-// while one goes is ignored.
+// is ever reported. An address that cannot be sent (badAddress: no sender, one not safe
+// or too long), a missing server, an unreadable attachment or no recipient fails before
+// anything is sent; a send asked for while one goes is ignored.
 class SmtpSender : public QObject
 {
     Q_OBJECT
@@ -26,6 +28,11 @@ public:
 
     void send(const MailItems &items);
     bool isSending() const { return m_sending; }
+    // Asks the send under way to stop. While the message's end has not gone to the
+    // server, the conversation is abandoned (the server keeps nothing of it) and the send
+    // ends with stopped() in place of failed() or succeeded(); once it has gone, the
+    // server's reply is waited for and the send ends as it would have.
+    void stop();
 
     // The time limits of every send: for connecting, and for the whole attempt.
     static void setTimeLimits(int connectSeconds, int totalSeconds);
@@ -38,9 +45,11 @@ signals:
     void status(const QString &line);
     void failed(const QString &explanation);
     void succeeded();
+    void stopped();
 
 private:
     bool m_sending = false;
+    std::atomic<bool> m_stop{false};
 };
 
 } // namespace mail

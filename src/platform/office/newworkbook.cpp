@@ -112,9 +112,13 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
     const lxw_col_t c = lxw_col_t(column - 1);
     lxw_error e = LXW_NO_ERROR;
     double shown = 0;
-    if (!value.isValid() || value.isNull()) {
+    // A cell left empty is still one the sheet has.
+    const auto leaveEmpty = [row, column] {
         if (row > LXW_ROW_MAX || column > LXW_COL_MAX)
             fail(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
+    };
+    if (!value.isValid() || value.isNull()) {
+        leaveEmpty();
         return;
     }
     const int type = value.typeId();
@@ -125,6 +129,11 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
     } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
         const QDateTime when =
             type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
+        // No date: an empty cell, as Null.
+        if (!when.isValid()) {
+            leaveEmpty();
+            return;
+        }
         const bool timed = when.time() != QTime(0, 0);
         e = worksheet_write_number(d->sheet, r, c, vb::toSerial(when),
                                    timed ? d->dateTime : d->date);
@@ -135,6 +144,12 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
                type == QMetaType::UShort || type == QMetaType::Long || type == QMetaType::ULong ||
                type == QMetaType::Bool) {
         const double number = value.toDouble();
+        // A cell holds no NaN nor infinity (the spreadsheet program finds such a workbook
+        // damaged and repairs it): an empty cell, as Null.
+        if (!std::isfinite(number)) {
+            leaveEmpty();
+            return;
+        }
         e = worksheet_write_number(d->sheet, r, c, number, nullptr);
         shown = QString::number(number, 'g', 15).size();
     } else {

@@ -25,7 +25,8 @@ public:
     void writeTitle(qint32 row, int column, const QString &text);
     // A cell by the value's own type: text, a number (the integer types, double,
     // vb::Currency), a date or a date and time (QDateTime, QDate) shown as such, a
-    // truth value as a number; Null leaves the cell empty.
+    // truth value as a number; Null, a number that is not one (NaN) or infinite, and an
+    // invalid date leave the cell empty.
     void write(qint32 row, int column, const QVariant &value);
     // The columns first to last (from 1) are made as wide as their widest text.
     void fitColumns(int first, int last);

@@ -710,14 +710,21 @@ void WorkbookFile::activateSheet(int sheet)
     }
 }
 
+QString WorkbookFile::savedSuffix() const
+{
+    const pugi::xml_node over = d->overrideOf(d->workbook);
+    const std::string type = over.attribute("ContentType").value();
+    return type.find("macroEnabled") != std::string::npos ? QStringLiteral(".xlsm")
+                                                          : QStringLiteral(".xlsx");
+}
+
 void WorkbookFile::saveAs(const QString &path) const
 {
     // A workbook, not a template.
     if (pugi::xml_node over = d->overrideOf(d->workbook)) {
-        const std::string type = over.attribute("ContentType").value();
         over.attribute("ContentType")
-            .set_value(type.find("macroEnabled") != std::string::npos ? MacroWorkbookContentType
-                                                                      : WorkbookContentType);
+            .set_value(savedSuffix() == QLatin1String(".xlsm") ? MacroWorkbookContentType
+                                                               : WorkbookContentType);
     }
     // The document's list of sheet titles would tell of sheets no longer there.
     if (d->has("docProps/app.xml")) {

@@ -49,9 +49,14 @@ public:
     // Makes the sheet the active and only selected one.
     void activateSheet(int sheet);
 
-    // Saves as a new workbook (.xlsx content type) to path, written beside it and
-    // renamed over it. Raises vb::Error when it cannot be written.
+    // Saves as a new workbook to path, written beside it and renamed over it: a workbook
+    // (.xlsx content type), or a macro-enabled one (.xlsm) when the file read was (a .xltm
+    // template, say), so that its macros stay. Raises vb::Error when it cannot be written.
     void saveAs(const QString &path) const;
+    // The extension of the workbook saveAs writes, for its file name: ".xlsm" when it is
+    // macro-enabled, ".xlsx" otherwise. The spreadsheet program opens a file only when
+    // its extension agrees with its content.
+    QString savedSuffix() const;
 
     // Part names of the package and their content, for checks of the package.
     QStringList partNames() const;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -90,6 +91,21 @@ QString Folders::freeRandomName(const QString &start, const QString &extension,
         if (!QFileInfo::exists(name))
             return name;
     }
+}
+
+bool Folders::canWriteFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    QFile file(path);
+    if (info.exists())
+        return file.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    file.close();
+    file.remove();
+    return true;
 }
 
 } // namespace os

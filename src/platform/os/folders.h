@@ -38,6 +38,10 @@ public:
     // none is given).
     static QString freeRandomName(const QString &start, const QString &extension,
                                   QRandomGenerator *random = nullptr);
+    // Whether a file can be written at the path: a file there opened for writing (and
+    // left as it was), or a new one created (and removed again). False for a folder, a
+    // missing folder or one that refuses.
+    static bool canWriteFile(const QString &path);
 };
 
 } // namespace os

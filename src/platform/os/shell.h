@@ -6,9 +6,17 @@
 
 namespace os {
 
+// What became of an opening that was started, once it is known: whether a program
+// opened the file.
+using ShellOpenOutcome = std::function<void(bool opened)>;
+
 // Opens a file (a path) or a web address with the desktop's associated program.
-// Gives false when the desktop could not open it.
-bool shellOpen(const QString &pathOrAddress);
+// Gives false when the desktop could not start opening it. When it gives true, outcome
+// (if given) runs once on this thread with what became of it: on a desktop whose
+// launcher is xdg-open, when the launcher has ended (it ends with a status other than 0,
+// 3 or 4 say, when no program could open the file), without blocking meanwhile; on any
+// other desktop, and with a hook set, at once with true.
+bool shellOpen(const QString &pathOrAddress, const ShellOpenOutcome &outcome = {});
 
 // What shellOpen does in place of the desktop while set (tests: a desktop that opens
 // nothing, or one that notes what it was given); an empty one puts the desktop back.

@@ -32,6 +32,10 @@ QPushButton *defaultButtonOf(QWidget *widget)
         window = window->parentWidget();
     if (!window)
         return nullptr;
+    if (auto *form = qobject_cast<Form *>(window); form && form->defaultButton()) {
+        QPushButton *button = form->defaultButton();
+        return button->isVisibleTo(window) && button->isEnabled() ? button : nullptr;
+    }
     for (QPushButton *button : window->findChildren<QPushButton *>())
         if (button->isDefault() && button->isVisibleTo(window) && button->isEnabled())
             return button;

@@ -19,7 +19,8 @@ QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, 
                            QWidget *parent);
 
 // The default button of the window that holds the widget (its form, or its top-level
-// window): a push button of it marked default, shown and enabled; nullptr when none.
+// window): the form's default button (Form::setDefaultButton), or else a push button of
+// it marked default; shown and enabled; nullptr when none.
 QPushButton *defaultButtonOf(QWidget *widget);
 
 // One of the application style's standard pictures. Each is read once a run: reading

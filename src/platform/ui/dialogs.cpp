@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -24,8 +25,11 @@ QString titleOrAppName(const QString &title)
 // or nothing, and the real dialog shows.
 std::optional<QVariant> scripted(const ShownDialog &box)
 {
-    if (DialogScript *script = DialogScript::active())
+    if (DialogScript *script = DialogScript::active()) {
+        if (script->takeReal(box))
+            return std::nullopt;
         return script->take(box);
+    }
     if (QGuiApplication::platformName() == QLatin1String("offscreen"))
         throw UnexpectedDialog(QStringLiteral("a dialog \"%1\": \"%2\" was shown without a script")
                                    .arg(box.title, box.text)
@@ -86,26 +90,39 @@ QString fileDialog(DialogKind kind, const QString &title, const QString &filter,
     if (auto answer = scripted(box))
         return answer->toString();
 
-    QFileDialog dialog(dialogParent(), title, initial);
+    const QList<FileFilter> filters = FileFilter::parse(filter);
+    // The extension of a filter's first pattern "*.ext", or none.
+    const auto extensionOf = [](const FileFilter &f) {
+        const QString first = f.patterns.value(0);
+        return first.startsWith(QLatin1String("*.")) && first.indexOf(QLatin1Char('*'), 1) < 0 &&
+                       first.indexOf(QLatin1Char('?')) < 0
+                   ? first.mid(2)
+                   : QString();
+    };
+    // A proposed name without the first filter's extension gets it: Qt's save dialog
+    // would otherwise take what follows its last dot for an extension and replace it
+    // ("Term 1.5 Report" would become "Term 1.htm").
+    QString proposed = initial;
+    if (kind == DialogKind::SaveFile && !filters.isEmpty() && !initial.isEmpty() &&
+        !QFileInfo(initial).isDir() && !filters.first().matches(initial) &&
+        !extensionOf(filters.first()).isEmpty())
+        proposed += QLatin1Char('.') + extensionOf(filters.first());
+
+    QFileDialog dialog(dialogParent(), title, proposed);
     dialog.setAcceptMode(kind == DialogKind::SaveFile ? QFileDialog::AcceptSave
                                                       : QFileDialog::AcceptOpen);
     dialog.setFileMode(kind == DialogKind::SaveFile ? QFileDialog::AnyFile
                                                     : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
-    const QList<FileFilter> filters = FileFilter::parse(filter);
     QStringList qtFilters;
     for (const FileFilter &f : filters)
         qtFilters << f.toQtFilter();
     if (!qtFilters.isEmpty())
         dialog.setNameFilters(qtFilters);
     // A name typed without an extension gets the chosen filter's first one.
-    auto updateSuffix = [&dialog, &filters, &qtFilters](const QString &chosen) {
+    auto updateSuffix = [&dialog, &filters, &qtFilters, &extensionOf](const QString &chosen) {
         const qsizetype i = qtFilters.indexOf(chosen);
-        const QString first = i >= 0 ? filters.at(i).patterns.value(0) : QString();
-        dialog.setDefaultSuffix(first.startsWith(QLatin1String("*.")) &&
-                                        first.indexOf(QLatin1Char('*'), 1) < 0
-                                    ? first.mid(2)
-                                    : QString());
+        dialog.setDefaultSuffix(i >= 0 ? extensionOf(filters.at(i)) : QString());
     };
     if (kind == DialogKind::SaveFile && !qtFilters.isEmpty()) {
         updateSuffix(qtFilters.first());

@@ -121,6 +121,22 @@ DialogScript &DialogScript::openFiles(const QStringList &paths)
     return queue(DialogKind::OpenFiles, paths);
 }
 
+DialogScript &DialogScript::realDialog(DialogKind kind)
+{
+    queue(kind, {});
+    m_queue.last().real = true;
+    return *this;
+}
+
+bool DialogScript::takeReal(const ShownDialog &box)
+{
+    if (m_queue.isEmpty() || !m_queue.first().real || m_queue.first().kind != box.kind)
+        return false;
+    m_queue.removeFirst();
+    m_shown.append(box);
+    return true;
+}
+
 QVariant DialogScript::fail(ShownDialog box, const QString &why)
 {
     const QString message = QStringLiteral("unexpected %1 \"%2\": \"%3\" (%4)")

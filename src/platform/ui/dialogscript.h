@@ -68,6 +68,9 @@ public:
     DialogScript &printer(const QString &name);
     // The files the next several-files open dialog gives; an empty list cancels it.
     DialogScript &openFiles(const QStringList &paths);
+    // The next dialog of that kind shows for real, as it does without a script, and the
+    // test works it through its widgets; it is recorded without an answer.
+    DialogScript &realDialog(DialogKind kind);
 
     const QList<ShownDialog> &shown() const { return m_shown; }
     const QStringList &failures() const { return m_failures; }
@@ -79,6 +82,9 @@ public:
     // Records a box and gives its answer; on a failure raises UnexpectedDialog or,
     // in Record mode, gives the cancelling answer.
     QVariant take(ShownDialog box);
+    // When the next answer queued is realDialog of the box's kind: records the box, takes
+    // that answer and gives true, and the box is shown.
+    bool takeReal(const ShownDialog &box);
 
 private:
     struct Answer
@@ -86,6 +92,7 @@ private:
         DialogKind kind;
         QVariant value;
         std::function<void(const ShownDialog &)> whileShown;
+        bool real = false;
     };
     DialogScript &queue(DialogKind kind, const QVariant &value,
                         std::function<void(const ShownDialog &)> whileShown = {});

@@ -35,7 +35,9 @@ bool FileFilter::matches(const QString &fileName) const
 
 QString FileFilter::toQtFilter() const
 {
-    // Each letter becomes [xX]: Qt's dialog matches patterns with case on Linux.
+    // Each letter becomes [xX]: Qt's dialog matches patterns with case on Linux. The
+    // first pattern goes first also as it is written: Qt's save dialog gives the name it
+    // proposes the extension of the first pattern, which must be a real one.
     QStringList anyCase;
     for (const QString &p : patterns) {
         if (p == QLatin1String("*.*")) { // every file, also those without a dot
@@ -49,6 +51,8 @@ QString FileFilter::toQtFilter() const
             else
                 out += c;
         }
+        if (anyCase.isEmpty() && out != p)
+            anyCase << p;
         anyCase << out;
     }
     return description + QStringLiteral(" (") + anyCase.join(QLatin1Char(' ')) + QLatin1Char(')');

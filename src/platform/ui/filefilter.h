@@ -17,7 +17,8 @@ struct FileFilter
     // Whether a file name (the name alone or a path) matches one of the patterns,
     // without regard to case.
     bool matches(const QString &fileName) const;
-    // The filter as a Qt file dialog takes it, with patterns that match any case.
+    // The filter as a Qt file dialog takes it, with patterns that match any case, after
+    // the first pattern as it is written (whose extension a save dialog's name takes).
     QString toQtFilter() const;
 };
 

@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "buttons.h"
 #include "controlarray.h"
 #include "forms.h"
 #include "longaction.h"
@@ -7,9 +8,13 @@
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
 
 namespace ui {
 
@@ -180,6 +185,97 @@ bool Form::event(QEvent *event)
     if (event->type() == QEvent::WindowActivate && !m_subWindow && isWindow())
         onActivate();
     return QWidget::event(event);
+}
+
+void Form::setDefaultButton(QPushButton *button)
+{
+    if (m_defaultButton && m_defaultButton != button)
+        m_defaultButton->setDefault(false);
+    for (QPushButton *other : findChildren<QPushButton *>())
+        if (other != button && other->isDefault())
+            other->setDefault(false);
+    m_defaultButton = button;
+    if (button)
+        button->setDefault(true);
+}
+
+QPushButton *Form::defaultButton() const
+{
+    return m_defaultButton;
+}
+
+void Form::setCancelButton(QAbstractButton *button)
+{
+    m_cancelButton = button;
+}
+
+QAbstractButton *Form::cancelButton() const
+{
+    return m_cancelButton;
+}
+
+namespace {
+
+bool keepsEnter(const QWidget *focus)
+{
+    if (const auto *edit = qobject_cast<const QTextEdit *>(focus))
+        return !edit->isReadOnly();
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(focus))
+        return !edit->isReadOnly();
+    return false;
+}
+
+// The box of several lines whose viewport has the focus is the box itself.
+QWidget *focusBox(QWidget *focus)
+{
+    if (focus && focus->parentWidget() &&
+        (qobject_cast<QTextEdit *>(focus->parentWidget()) ||
+         qobject_cast<QPlainTextEdit *>(focus->parentWidget())))
+        return focus->parentWidget();
+    return focus;
+}
+
+bool usable(const QWidget *button, const QWidget *window)
+{
+    return button && button->isVisibleTo(window) && button->isEnabled();
+}
+
+} // namespace
+
+void Form::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        QWidget *focus = focusBox(focusWidget());
+        if (focus && focus != this && isAncestorOf(focus)) {
+            if (keepsEnter(focus)) {
+                QWidget::keyPressEvent(event);
+                return;
+            }
+            if (auto *button = qobject_cast<QPushButton *>(focus)) {
+                if (usable(button, this))
+                    button->click();
+                event->accept();
+                return;
+            }
+        }
+        if (QPushButton *button = defaultButtonOf(this)) {
+            button->click();
+            event->accept();
+            return;
+        }
+        if (m_defaultButton) {
+            event->accept(); // a disabled or hidden default button does nothing
+            return;
+        }
+    } else if (key == Qt::Key_Escape && mods == Qt::NoModifier && m_cancelButton) {
+        if (usable(m_cancelButton, this))
+            m_cancelButton->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace ui

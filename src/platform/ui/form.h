@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class QAbstractButton;
+class QKeyEvent;
 class QMdiSubWindow;
+class QPushButton;
 
 namespace ui {
 class LongAction;
@@ -54,6 +57,18 @@ public:
     // height or width. A window on its own follows them by itself.
     void fitFrame();
 
+    // The window's default and cancel buttons. Enter anywhere in the window presses the
+    // default button, unless the focus is on another push button (which Enter presses)
+    // or in an editable box of several lines (which keeps Enter for its line breaks);
+    // Escape presses the cancel button. A button that is hidden or disabled (a long
+    // action disables them) does nothing. nullptr takes the button away. The default
+    // button is drawn as such; a button made default by setDefault(true) counts as the
+    // default when none was set.
+    void setDefaultButton(QPushButton *button);
+    QPushButton *defaultButton() const;
+    void setCancelButton(QAbstractButton *button);
+    QAbstractButton *cancelButton() const;
+
 signals:
     void unloaded();
 
@@ -65,6 +80,7 @@ protected:
 
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class MdiHost;
@@ -75,6 +91,8 @@ private:
     bool m_loaded = false;
     bool m_unloading = false;
     QPointer<QMdiSubWindow> m_subWindow;
+    QPointer<QPushButton> m_defaultButton;
+    QPointer<QAbstractButton> m_cancelButton;
     LongAction *m_action = nullptr;
     bool m_closeHeld = false;
     CloseReason m_heldCloseReason = CloseReason::Code;

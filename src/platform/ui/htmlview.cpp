@@ -2,6 +2,7 @@
 
 #include "htmlparts.h"
 #include "pdfmerge.h"
+#include "platform/os/folders.h"
 #include "printers.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -24,6 +26,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -127,7 +130,11 @@ HtmlView::HtmlView(QWidget *parent)
         emit urlChanged(m_parts.isEmpty() ? u : m_partsUrl);
     });
     // Before any slot of a caller, so that a print asked for from there may begin.
-    connect(this, &HtmlView::printFinished, this, [this] { m_printing = false; });
+    connect(this, &HtmlView::printFinished, this, [this] {
+        m_printing = false;
+        if (!m_navigateAfterPrint.isEmpty())
+            navigate(std::exchange(m_navigateAfterPrint, QString()));
+    });
     connect(m_web, &QWebEngineView::printFinished, this, [this](bool ok) {
         m_printer.reset();
         emit printFinished(ok);
@@ -143,6 +150,12 @@ HtmlView::~HtmlView()
 
 void HtmlView::navigate(const QString &pathOrAddress)
 {
+    // A page printing whole is printed by the page on show: another document waits for
+    // the print to end, so that the print keeps the document it was asked for.
+    if (m_printing && !m_printPage) {
+        m_navigateAfterPrint = pathOrAddress;
+        return;
+    }
     const QUrl url = QFileInfo::exists(pathOrAddress)
                          ? QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath())
                          : QUrl::fromUserInput(pathOrAddress);
@@ -326,36 +339,72 @@ bool HtmlView::print(const QString &printerName)
     // A page without a title of its own is named by its file, without the extension.
     const QString name =
         title() == url().fileName() ? QFileInfo(title()).completeBaseName() : title();
-    m_printer = Printers::open(printerName, name);
-    if (!m_printer)
+    std::unique_ptr<QPrinter> printer = Printers::open(printerName, name);
+    return printer && startPrint(std::move(printer));
+}
+
+bool HtmlView::printToFile(const QString &pdfPath)
+{
+    return !m_printing && startPrint(Printers::pdfFile(pdfPath));
+}
+
+void HtmlView::stopPrint()
+{
+    if (m_printing)
+        m_stopPrint = true;
+}
+
+bool HtmlView::startPrint(std::unique_ptr<QPrinter> printer)
+{
+    if (m_printing)
         return false;
+    m_printer = std::move(printer);
     m_printTarget = m_printer->outputFormat() == QPrinter::PdfFormat
                         ? m_printer->outputFileName()
                         : m_printer->printerName();
     m_printing = true;
+    m_stopPrint = false;
+    m_printStopped = false;
+    // Until the print is with the web engine, whose end printFinished tells, a failure on
+    // the way (a printer that throws) leaves the view free for the next print.
+    auto unfinished = qScopeGuard([this] {
+        m_printer.reset();
+        m_printing = false;
+    });
     if (isShowingPdf()) {
         // The PDF pane's pages as they show.
         Printers::printWidget(m_pdfView, *m_printer);
+        unfinished.dismiss();
         m_printer.reset();
         emit printFinished(true);
         return true;
     }
     if (m_printer->outputFormat() == QPrinter::PdfFormat &&
         !m_printer->outputFileName().isEmpty()) {
-        // A PDF file is written by the page itself, so that its text stays text.
+        // A PDF file is written by the page itself, so that its text stays text. A file
+        // that cannot be written is refused before anything prints (a long page's
+        // pieces would take minutes).
         const QString path = m_printer->outputFileName();
         const QPageLayout layout = m_printer->pageLayout();
+        if (!os::Folders::canWriteFile(path)) {
+            unfinished.dismiss();
+            m_printer.reset();
+            emit printFinished(false);
+            return true;
+        }
         m_printer.reset();
         if (m_parts.isEmpty())
             m_page->printToPdf(path, layout);
         else
             printWhole(path, layout);
+        unfinished.dismiss();
         return true;
     }
     if (m_parts.isEmpty())
         m_web->print(m_printer.get());
     else
         printWhole({}, {});
+    unfinished.dismiss();
     return true;
 }
 
@@ -381,6 +430,14 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         m_printer.reset();
         emit printFinished(ok);
     };
+    // Asked to stop: nothing more goes to the engine, and nothing is written.
+    const auto stopped = [this, finish] {
+        if (!m_stopPrint)
+            return false;
+        m_printStopped = true;
+        finish(false);
+        return true;
+    };
     const bool whole = std::any_of(chunks.cbegin(), chunks.cend(), [](const HtmlPart &c) {
         return c.headEnd + c.end - c.start > MaxContentBytes;
     });
@@ -400,7 +457,9 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
                              address);
     };
     connect(page, &QWebEnginePage::loadFinished, this,
-            [page, folder, printed, pageLayout, finish](bool ok) {
+            [page, folder, printed, pageLayout, finish, stopped](bool ok) {
+                if (stopped())
+                    return;
                 if (!ok) {
                     finish(false);
                     return;
@@ -411,8 +470,10 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
             });
     connect(
         page, &QWebEnginePage::pdfPrintingFinished, this,
-        [this, page, folder, printed, chunks, pdfPath, toFile, finish, loadChunk](const QString &,
-                                                                                  bool ok) {
+        [this, page, folder, printed, chunks, pdfPath, toFile, finish, stopped,
+         loadChunk](const QString &, bool ok) {
+            if (stopped())
+                return;
             if (!ok) {
                 finish(false);
                 return;

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPdfDocument;
@@ -33,7 +34,8 @@ public:
     explicit HtmlView(QWidget *parent = nullptr);
     ~HtmlView() override;
 
-    // A path (a local file) or an address.
+    // A path (a local file) or an address. While a page shown whole prints, the document
+    // asked for shows once the print has ended.
     void navigate(const QString &pathOrAddress);
     void goBack();
     void goForward();
@@ -56,6 +58,18 @@ public:
     // printFinished; false, and nothing printed, when the choice of a PDF file was
     // cancelled or while a print of the view is under way.
     bool print(const QString &printerName = {});
+    // Prints the page into the PDF file at the path (replacing it), as a PDF printer
+    // would; the result comes with printFinished. False while a print is under way.
+    bool printToFile(const QString &pdfPath);
+    // Whether a print of the view is under way (printFinished has not yet come).
+    bool isPrinting() const { return m_printing; }
+    // Asks the print under way to stop. A print in pieces ends before its next piece
+    // with printFinished(false) and printStopped(), writing nothing; a piece or a whole
+    // page already with the web engine is let finish (the engine cannot be stopped
+    // within one), so a print of a page shown whole ends as it would have.
+    void stopPrint();
+    // Whether the last print ended because it was stopped.
+    bool printStopped() const { return m_printStopped; }
     // What the last print went to: the file of a PDF printer, else the printer's name.
     QString printTarget() const { return m_printTarget; }
     // Saves the page as a single HTML file; the PDF file is copied. The result
@@ -99,6 +113,7 @@ private:
     // Whether the file shows in parts; if so, the first part is on its way.
     bool showInParts(const QUrl &url);
     void clearParts();
+    bool startPrint(std::unique_ptr<QPrinter> printer);
     void printWhole(const QString &pdfPath, const QPageLayout &layout);
 
     QStackedWidget *m_stack;
@@ -111,6 +126,10 @@ private:
     QUrl m_pdfUrl;
     QString m_printTarget;
     bool m_printing = false;
+    bool m_stopPrint = false;
+    bool m_printStopped = false;
+    // The document asked for while the page on show printed whole.
+    QString m_navigateAfterPrint;
     bool m_busy = false;
     QWidget *m_partsBar;
     QPushButton *m_previousPart;

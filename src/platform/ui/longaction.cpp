@@ -9,7 +9,9 @@ namespace ui {
 LongAction::LongAction(Form *window)
     : m_window(window)
 {
-    if (!window || window->m_action)
+    // A window already closed (its deletion pending) starts nothing: a press queued
+    // behind the action that closed it arrives after it.
+    if (!window || window->m_action || window->m_unloading)
         return;
     m_started = true;
     window->m_action = this;

@@ -24,7 +24,7 @@ public:
 
 // A long action of a window (an export, a merge, a run that lets the event queue go
 // on or asks a question on the way). While the object lives:
-// - a second action of the same window is refused: started() is false and the caller
+// - a second action of the same window, or one of a window already closed, is refused: started() is false and the caller
 //   returns at once, however it was reached (a button, Enter, a double-click, a call
 //   by name);
 // - the window's push buttons that were enabled are disabled, so that neither a click

@@ -21,11 +21,19 @@ QString SavedFileNotOpenedText(const QString &path)
 
 bool OpenSavedFile(const QString &path)
 {
-    if (os::shellOpen(path))
+    // The desktop's launcher may say only later that no program opened the file: it is
+    // told then, as a launch refused at once is told now.
+    const auto tell = [path] {
+        Dialogs::msgBox(SavedFileNotOpenedText(path), vbOKOnly | vbExclamation,
+                        QStringLiteral("Oops!"));
+    };
+    if (os::shellOpen(path, [tell](bool opened) {
+            if (!opened)
+                tell();
+        }))
         return true;
     Hourglass::reset();
-    Dialogs::msgBox(SavedFileNotOpenedText(path), vbOKOnly | vbExclamation,
-                    QStringLiteral("Oops!"));
+    tell();
     return false;
 }
 

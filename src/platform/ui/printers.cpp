@@ -35,14 +35,6 @@ QString pdfPrinterFile(const QString &name)
     }
     return {};
 }
-
-std::unique_ptr<QPrinter> pdfPrinter(const QString &path)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(path);
-    return printer;
-}
 } // namespace
 
 QString Printers::saveAsPdfName()
@@ -124,10 +116,10 @@ std::unique_ptr<QPrinter> Printers::open(const QString &name, const QString &tit
             QDir(os::Folders::documents()).filePath(pdfFileName(title)));
         if (path.isEmpty())
             return nullptr;
-        return pdfPrinter(path);
+        return pdfFile(path);
     }
     if (const QString path = pdfPrinterFile(target); !path.isEmpty())
-        return pdfPrinter(path);
+        return pdfFile(path);
     const QStringList installed = QPrinterInfo::availablePrinterNames();
     if (installed.isEmpty())
         throw vb::Error(vb::err::PrinterDriverProblem);
@@ -137,6 +129,14 @@ std::unique_ptr<QPrinter> Printers::open(const QString &name, const QString &tit
         std::make_unique<QPrinter>(QPrinterInfo::printerInfo(target), QPrinter::HighResolution);
     if (!printer->isValid())
         throw vb::Error(vb::err::PrinterError);
+    return printer;
+}
+
+std::unique_ptr<QPrinter> Printers::pdfFile(const QString &path)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
     return printer;
 }
 

@@ -43,6 +43,8 @@ public:
     // "Save as PDF…" asks for the file first ("Save as PDF"), proposing the file
     // pdfFileName(title) in the documents folder; nullptr when that is cancelled.
     static std::unique_ptr<QPrinter> open(const QString &name = {}, const QString &title = {});
+    // A printer that writes a PDF file at the path (replacing the file).
+    static std::unique_ptr<QPrinter> pdfFile(const QString &path);
     // The PDF file proposed for a document of that title: the title with each "/"
     // made "-" and each control character a blank, its blanks simplified, cut to 120
     // characters (and to fewer when their UTF-8 would make the file's name longer than

@@ -206,6 +206,7 @@ void SimpleCombo::keyPressEvent(QKeyEvent *event)
 void SimpleCombo::follow(const QString &typed)
 {
     if (typed.isEmpty()) {
+        m_list->clearSelection();
         m_list->setCurrentItem(nullptr);
         return;
     }
@@ -217,7 +218,10 @@ void SimpleCombo::follow(const QString &typed)
             return;
         }
     }
-    // No item begins with the text: the mark stays where it was.
+    // No item begins with the text: no item is marked, so that a name nobody has
+    // shows no one else's as found.
+    m_list->clearSelection();
+    m_list->setCurrentItem(nullptr);
 }
 
 } // namespace ui

@@ -10,8 +10,8 @@ namespace ui {
 // A simple combo: an edit line over a list that is always open. The list is kept
 // sorted (without regard to case); as the user types, the list scrolls to and
 // marks the first item that begins with the text, while the typed text stays as
-// typed; that marked item is the choice. Choosing an item puts its text into the
-// line. Enter in the line or the list presses the window's default button. Each
+// typed; that marked item is the choice (a text no item begins marks none). Choosing an item puts
+// its text into the line. Enter in the line or the list presses the window's default button. Each
 // item carries a number beside its text (its item data).
 class SimpleCombo : public QWidget
 {

@@ -1,6 +1,7 @@
 #include "receipt.h"
 
 #include "core/centresettings.h"
+#include "platform/os/folders.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/twips.h"
@@ -44,9 +45,8 @@ void writeReceipt(reports::ReportPage &page, const QString &receiptNo, const QDa
     const QString date = receiptDate(when);
     const QString paid = receiptMoney(amount);
     const QString taxText = receiptMoney(tax);
-    const QString logo =
-        (Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/bwlogo.bmp"))
-            .toHtmlEscaped();
+    const QString logo = reports::FileUrl(os::Folders::file(
+        Global::CentreSettings().DataFilesDirectory(), QStringLiteral("bwlogo.bmp")));
     const QString s = QStringLiteral("&nbsp;");
 
     const QStringList lines = {
@@ -73,7 +73,7 @@ void writeReceipt(reports::ReportPage &page, const QString &receiptNo, const QDa
         // The customer's part.
         "<tr><td width='34'>&nbsp;</td><td colspan='4' id='F18B'>" +
             setting(CentreSettingIds::CentreName) + "</td>",
-        "<td rowspan='4'><div align='center'><img src='" + logo + "'></div></td>",
+        "<td rowspan='4'><div align='center'><img src=\"" + logo + "\"></div></td>",
         "<td width='16'>&nbsp;</td></tr>",
         "<tr><td width='34'>&nbsp;</td>",
         "<td colspan='4' id='F8R'>" + setting(CentreSettingIds::Address) + " " +

@@ -9,6 +9,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/htmlview.h"
+#include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -20,6 +21,7 @@
 #include "timetable/programs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -565,9 +567,15 @@ void StatementBatchStop::ask()
     emit stopAsked();
 }
 
+QString StatementPdfName(qint32 holderId)
+{
+    return ui::Printers::pdfFileName(imodStudents::GetStudentListName(holderId));
+}
+
 qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
                            const QDate &periodStart, const QDate &periodEnd, bool showOpening,
-                           bool owingOnly, const QString &printerName, StatementBatchStop *stop)
+                           bool owingOnly, const QString &printerName, StatementBatchStop *stop,
+                           const QString &pdfFolder)
 {
     const auto stopped = [stop] { return stop && stop->asked(); };
     ui::Hourglass::show();
@@ -603,8 +611,12 @@ qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
                 if (!loaded || !*loaded)
                     fail(vb::err::FileNotFound, QStringLiteral("could not be loaded."));
                 // A job sent to the printer is let finish, so that it is never cut short.
-                const auto printed = statementWait(view, &ui::HtmlView::printFinished,
-                                                   [&] { return view->print(printerName); });
+                const auto printed = statementWait(view, &ui::HtmlView::printFinished, [&] {
+                    if (pdfFolder.isEmpty())
+                        return view->print(printerName);
+                    return view->printToFile(QDir(pdfFolder).filePath(
+                        StatementPdfName(imodStudents::GetAccountHolderID(person))));
+                });
                 if (!printed || !*printed)
                     fail(vb::err::PrinterError, QStringLiteral("could not be printed."));
             } catch (...) {

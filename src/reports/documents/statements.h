@@ -78,11 +78,16 @@ private:
 // Gives the number printed. A page that does not load or print within 30 seconds
 // stops the batch: its file is deleted and a vb::Error naming the holder reaches the
 // caller; the pages printed before stay printed. The stop, when given, ends the batch
-// early as it tells.
+// early as it tells. With a PDF folder, each statement is written there as a PDF file
+// named by its account holder (StatementPdfName) in place of the printer, replacing a
+// file of that name.
 qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
                            const QDate &periodStart, const QDate &periodEnd, bool showOpening,
                            bool owingOnly, const QString &printerName,
-                           StatementBatchStop *stop = nullptr);
+                           StatementBatchStop *stop = nullptr, const QString &pdfFolder = {});
+// The PDF file of the account holder's statement in a batch to a folder: the holder's
+// list name and ID ("Lee, Ann (SID#12).pdf"), made safe for a file's name.
+QString StatementPdfName(qint32 holderId);
 
 // Registers the procedures "mReports::ShowInvoiceStatement" (student, start, end, flag,
 // program) and "mReports::ShowFamilySchedule" (its six values), which switch on the

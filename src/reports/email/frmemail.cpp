@@ -9,6 +9,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -152,6 +152,7 @@ void frmEmail::onLoad()
     connect(poSendMail, &mail::SmtpSender::status, this, &frmEmail::onStatus);
     connect(poSendMail, &mail::SmtpSender::failed, this, &frmEmail::onFailed);
     connect(poSendMail, &mail::SmtpSender::succeeded, this, &frmEmail::onSucceeded);
+    connect(poSendMail, &mail::SmtpSender::stopped, this, &frmEmail::onStopped);
 
     // In the middle of the screen (of the main window's area when it shows there).
     const QRect area = parentWidget() ? parentWidget()->rect()
@@ -178,18 +179,6 @@ void frmEmail::warnSetupIncomplete()
                        "will not be able to send email.\r\nPlease enter these details in "
                        "the Email tab of the Global Settings window."),
         ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
-}
-
-void frmEmail::onQueryUnload(ui::CloseReason, bool &cancel)
-{
-    // A message on its way is not abandoned half sent.
-    if (poSendMail && poSendMail->isSending())
-        cancel = true;
-}
-
-void frmEmail::onUnload(ui::CloseReason, bool &)
-{
-    m_closed = true;
 }
 
 bool frmEmail::eventFilter(QObject *watched, QEvent *event)
@@ -219,9 +208,14 @@ QString frmEmail::FormatMessageBody(const QString &text) const
 void frmEmail::cmdSend_Click()
 {
     // One message at a time: a press that reaches the window while one goes (the send
-    // lets events through) does nothing.
-    if (poSendMail && poSendMail->isSending())
+    // lets events through) does nothing. While it goes nothing that makes the message
+    // changes, and closing the window (or the program) stops it.
+    ui::LongAction action(this);
+    if (!action.started())
         return;
+    for (QWidget *w : std::initializer_list<QWidget *>{lblSelectTo, txtCc, txtSubject, txtMsg,
+                                                       txtAttach, fraOptions})
+        action.disable(w);
     txtCc->setText(txtCc->text().replace(QLatin1Char(','), QLatin1Char(';')));
     if (m_to.isEmpty() && txtCc->text().isEmpty()) {
         ui::Dialogs::msgBox(QStringLiteral("Please select a student to send the message to, or "
@@ -275,32 +269,47 @@ void frmEmail::cmdSend_Click()
     items.userName = setting(CentreSettingIds::EmailUsername);
     items.password = setting(CentreSettingIds::EmailPassword);
 
-    // An address that would break into the mail conversation is named, and nothing goes.
-    if (const QString unsafe = mail::unsafeAddress(items); !unsafe.isEmpty()) {
-        const QString shown = mail::visibleText(unsafe).trimmed();
-        ui::Dialogs::msgBox(
-            unsafe == items.fromAddress
-                ? QStringLiteral("The centre's email address \"%1\" holds a line break, another "
-                                 "control character or an angle bracket, which an address "
-                                 "cannot hold. Please correct it in the Global Settings window.")
-                      .arg(shown)
-                : QStringLiteral("The email address \"%1\" holds a line break, another control "
-                                 "character or an angle bracket, which an address cannot hold. "
-                                 "The message has not been sent.")
-                      .arg(shown),
-            ui::vbExclamation, QStringLiteral("Invalid Email Address"));
+    // No message goes without the centre's address, and an address that would break into
+    // the mail conversation or is longer than an address may be is named: nothing goes.
+    if (const mail::BadAddress bad = mail::badAddress(items)) {
+        tellBadAddress(bad);
         return;
     }
 
-    setSending(true);
     lstStatus->clear();
     ui::Hourglass::show();
-
-    const QPointer<frmEmail> self(this);
+    action.onStop([this] { poSendMail->stop(); });
     poSendMail->send(items);
     ui::Hourglass::reset();
-    if (self && !m_closed)
-        setSending(false);
+}
+
+void frmEmail::tellBadAddress(const mail::BadAddress &bad)
+{
+    if (bad.fault == mail::AddressFault::Empty) {
+        ui::Dialogs::msgBox(
+            QStringLiteral("The centre's email address has not been configured. You will not be "
+                           "able to send email.\r\nPlease enter it in the Centre Details tab of "
+                           "the Global Settings window."),
+            ui::vbExclamation, QStringLiteral("Email Setup Incomplete"));
+        return;
+    }
+    QString shown = mail::visibleText(bad.address).trimmed();
+    const QString why =
+        bad.fault == mail::AddressFault::TooLong
+            ? QStringLiteral("is longer than %1 characters, which an address cannot be")
+                  .arg(mail::MaxAddressBytes)
+            : QStringLiteral("holds a line break, another control character or an angle "
+                             "bracket, which an address cannot hold");
+    // An address too long is named by its start.
+    if (bad.fault == mail::AddressFault::TooLong && shown.size() > 60)
+        shown = shown.left(57) + QStringLiteral("...");
+    ui::Dialogs::msgBox(
+        bad.sender ? QStringLiteral("The centre's email address \"%1\" %2. Please correct it in "
+                                    "the Global Settings window.")
+                         .arg(shown, why)
+                   : QStringLiteral("The email address \"%1\" %2. The message has not been sent.")
+                         .arg(shown, why),
+        ui::vbExclamation, QStringLiteral("Invalid Email Address"));
 }
 
 void frmEmail::setRecipients(const QList<reports::email::Recipient> &people)
@@ -315,13 +324,6 @@ void frmEmail::AddressTo(const QString &address, const QString &name, const QStr
     const qint32 id = ids.toInt(&single);
     setRecipients({{single ? id : 0, name, address}});
     m_strIDs = ids;
-}
-
-void frmEmail::setSending(bool sending)
-{
-    // Nothing that starts a send or changes what the window holds for it while one goes.
-    for (QWidget *w : std::initializer_list<QWidget *>{cmdSend, cmdBrowse, lblSelectTo})
-        w->setEnabled(!sending);
 }
 
 void frmEmail::onProgress(int percent)
@@ -344,7 +346,15 @@ void frmEmail::onFailed(const QString &explanation)
         ui::vbOKOnly);
     lblProgress->clear();
     ui::Hourglass::reset();
-    setSending(false);
+}
+
+void frmEmail::onStopped()
+{
+    ui::Hourglass::reset();
+    ui::Dialogs::msgBox(QStringLiteral("Your message was not sent: its window was closed while "
+                                       "it was being sent."),
+                        ui::vbExclamation);
+    lblProgress->clear();
 }
 
 void frmEmail::onSucceeded()

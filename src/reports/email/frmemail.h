@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace mail {
 class SmtpSender;
+struct BadAddress;
 }
 
 // "Send Email": composes one message from the centre to the people chosen (or handed
@@ -71,20 +72,20 @@ public:
 
 protected:
     void onLoad() override;
-    void onQueryUnload(ui::CloseReason reason, bool &cancel) override;
-    void onUnload(ui::CloseReason reason, bool &cancel) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void cboPriority_Click();
     // "Email Setup Incomplete": no server is set.
     void warnSetupIncomplete();
-    // While a message goes, Send, Browse and Choose are disabled.
-    void setSending(bool sending);
+    // Why the message cannot go for the address: "Email Setup Incomplete" without the
+    // centre's address, "Invalid Email Address" naming one that is not safe or too long.
+    void tellBadAddress(const mail::BadAddress &bad);
     void onProgress(int percent);
     void onStatus(const QString &line);
     void onFailed(const QString &explanation);
     void onSucceeded();
+    void onStopped();
 
     mail::SmtpSender *poSendMail = nullptr;
     QList<reports::email::Recipient> m_to;
@@ -92,5 +93,4 @@ private:
     bool m_html = false;
     int m_priority = 3;
     bool m_receipt = false;
-    bool m_closed = false;
 };

@@ -6,6 +6,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
+#include "platform/ui/longaction.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -240,6 +241,14 @@ void frmEmailRecipients::cmdOK_Click()
         unload(ui::CloseReason::Code);
         if (message)
             message->showForm();
+        return;
+    }
+    // Its message is on its way and the window closes once it has gone: a choice written
+    // into it now would go with it unseen. The chooser stays as it is.
+    if (ui::LongAction::isRunning(m_message)) {
+        ui::Dialogs::msgBox(QStringLiteral("The Send Email window is sending its message. Please "
+                                           "choose recipients once it has gone."),
+                            ui::vbExclamation, QStringLiteral("Choose Recipients"));
         return;
     }
     QList<qint32> ids;

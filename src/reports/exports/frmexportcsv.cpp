@@ -33,7 +33,6 @@ frmExportCsv::frmExportCsv(const QString &name, const QString &caption, const QS
     Command1 = ui::namedButton(QStringLiteral("OK"), QStringLiteral("Command1"), this);
     Command2 = ui::namedButton(QStringLiteral("Find File..."), QStringLiteral("Command2"), this);
     Command3 = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("Command3"), this);
-    Command1->setDefault(true);
 
     auto *header = new QHBoxLayout;
     header->addWidget(Image1);
@@ -59,6 +58,8 @@ frmExportCsv::frmExportCsv(const QString &name, const QString &caption, const QS
     all->addLayout(buttons);
     resize(460, 260);
 
+    setDefaultButton(Command1);
+    setCancelButton(Command3);
     connect(Command1, &QPushButton::clicked, this, &frmExportCsv::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmExportCsv::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmExportCsv::Command3_Click);
@@ -97,12 +98,27 @@ void frmExportCsv::Command1_Click()
     QString path = txtSaveLocation->text();
     if (path.isEmpty())
         return;
+    const auto refuse = [](const QString &why) {
+        ui::Dialogs::msgBox(why + QStringLiteral(" Please type the name of the file to export to."),
+                            ui::vbExclamation, QStringLiteral("Save File To"));
+    };
+    if (path.trimmed().isEmpty()) {
+        refuse(QStringLiteral("The location holds only blanks."));
+        return;
+    }
     // A name without a folder goes into the documents folder, never into whatever
     // folder the program was started from.
     if (QDir::isRelativePath(path))
         path = QDir(os::Folders::documents()).absoluteFilePath(path);
+    const bool endsInFolder = path.endsWith(QLatin1Char('/'));
     path = QDir::cleanPath(path);
     const QFileInfo target(path);
+    // ".", "..", "/" or a folder's own name: a folder, never a file to replace.
+    if (endsInFolder || target.isDir()) {
+        refuse(QLatin1Char('"') + QDir::toNativeSeparators(path) +
+               QStringLiteral("\" is a folder."));
+        return;
+    }
     if (target.exists() && !(m_dialogAsked && path == QDir::cleanPath(m_dialogName))) {
         if (ui::Dialogs::msgBox(
                 target.fileName() +

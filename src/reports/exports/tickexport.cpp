@@ -248,8 +248,9 @@ QString Run(const Request &request, Progress &progress)
     progress.step = 9;
     if (!book.sheetNames().isEmpty())
         book.activateSheet(0);
+    // A macro template gives a macro-enabled workbook, named so.
     const QString path = office::FreeTemporaryPath(
-        QFileInfo(request.templatePath).completeBaseName(), QStringLiteral(".xlsx"));
+        QFileInfo(request.templatePath).completeBaseName(), book.savedSuffix());
     book.saveAs(path);
     progress.step = 10;
     return path;

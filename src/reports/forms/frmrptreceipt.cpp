@@ -80,7 +80,9 @@ frmRptReceipt::frmRptReceipt()
     lblReceiptNo->setText(QStringLiteral("Receipt #"));
     lblReceiptNo->setFont(printedpage::font(9.75, true));
     redLabel(lblReceiptNo);
-    lblDate = label(this, "lblDate", QStringLiteral("Date"), 8880, 2520, 1455, 255, 9.75, false, true);
+    lblDate = copiedCaption(this, "lblDate", 8880, 2520, 1455, 255, 9.75, true);
+    lblDate->setWordWrap(false);
+    lblDate->setText(QStringLiteral("Date"));
     lblReceivedFrom = label(this, "lblReceivedFrom", QStringLiteral("Received From"), 960, 2160,
                             1695, 255, 12);
     txtReceivedFrom = copiedCaption(this, "txtReceivedFrom", 2640, 2160, 5775, 615, 12, false);
@@ -133,6 +135,15 @@ frmRptReceipt::frmRptReceipt()
     cmdClose = printedpage::button(this, "cmdClose", QStringLiteral("Close"), 8520, 7200, 1215, 375);
     Command1 = printedpage::button(this, "Command1", QStringLiteral("Print"), 9840, 7200, 1215, 375);
 
+    // A date with its time (a reprint's "14/02/2026 11:47:00") is wider than its box:
+    // the box widens about its centre to show it whole, on screen and on paper.
+    connect(lblDate, &printedpage::CaptionLabel::textChanged, this, [this](const QString &text) {
+        const int left = ui::twipsToPixels(8880);
+        const int width = ui::twipsToPixels(1455);
+        const int need = lblDate->fontMetrics().horizontalAdvance(text) + 4;
+        const int grow = std::max(0, need - width);
+        lblDate->setGeometry(left - grow / 2, lblDate->y(), width + grow, lblDate->height());
+    });
     connect(txtReceivedFrom, &printedpage::CaptionLabel::textChanged, this,
             [this](const QString &text) {
                 lblOfficeReceivedFrom->setText(QStringLiteral("Received From ") + text);

@@ -22,7 +22,7 @@ public:
     QLabel *lblReceivedFrom;
     printedpage::CaptionLabel *txtReceivedFrom;
     QLabel *lblFor;
-    QLabel *lblDate;
+    printedpage::CaptionLabel *lblDate;
     printedpage::CaptionLabel *lblReceiptNo;
     QLabel *lblAmount;
     QLabel *lblMethod;

@@ -57,21 +57,20 @@ QString catchUpClassQuery(qint32 programId)
            QStringLiteral(" ORDER BY Classes.[Time], Classes.ClassID");
 }
 
-// The catch-up bookings of a session (from 1) of the program's classes that pass the
-// run's patterns, by session, ties by BookingID.
+// The catch-up bookings of the program's classes that pass the run's patterns, by
+// session, ties by BookingID.
 QString catchUpBookingQuery(const ReportRun &run, qint32 programId)
 {
-    return CommonBookingQuery(
-        programId,
-        InstructorTest(run, QStringLiteral("Classes.ClassID")) +
-            QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
-            QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
-            QStringLiteral(" AND (Bookings.Status='Catch Up') AND (SessionNo >= 1)"),
-        QStringLiteral("Bookings.SessionNo, Bookings.BookingID"));
+    return CommonBookingQuery(programId,
+                              InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+                                  QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
+                                  QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
+                                  QStringLiteral(" AND (Bookings.Status='Catch Up')"),
+                              QStringLiteral("Bookings.SessionNo, Bookings.BookingID"));
 }
 
-// The lowest and highest session of each class's catch-ups (SessionNo not 0) in the
-// program, read in one statement, so that a class none of whose catch-ups can fall in the
+// The lowest and highest session of each class's catch-ups in the program, read in one
+// statement, so that a class none of whose catch-ups can fall in the
 // range costs no booking statement.
 QHash<qint32, QPair<qint32, qint32>> catchUpSpans(qint32 programId)
 {
@@ -81,7 +80,7 @@ QHash<qint32, QPair<qint32, qint32>> catchUpSpans(qint32 programId)
                        "FROM Bookings INNER JOIN Classes ON Bookings.ClassID = Classes.ClassID "
                        "WHERE Classes.ProgramID=") +
         Global::SqlNumber(programId) +
-        QStringLiteral(" AND Bookings.Status='Catch Up' AND Bookings.SessionNo<>0 GROUP BY "
+        QStringLiteral(" AND Bookings.Status='Catch Up' GROUP BY "
                        "Bookings.ClassID;"));
     for (; !rs->eof(); rs->moveNext())
         spans.insert(vb::CLng(rs->value(0)),
@@ -109,11 +108,11 @@ void catchUpList(ReportRun &run)
         frame.table(ReportFrame::Table::Standard);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
-        // Sessions count from 1: a From before the class's first session starts there, so a
-        // catch-up without a session (SessionNo 0) is never listed.
+        // A From before the class's first session is 0 or less: every catch-up up to To is
+        // listed, one booked without a session (SessionNo 0) included. Such a catch-up
+        // alone does not bring its class onto the page (the class query).
         const QPair<qint32, qint32> span = spans.value(cls.classId, {1, 0});
-        const qint32 first =
-            std::max<qint32>(1, sessions->number(cls.classId, QDateTime(run.from, {})));
+        const qint32 first = sessions->number(cls.classId, QDateTime(run.from, {}));
         const qint32 last =
             first > span.second ? 0 : sessions->number(cls.classId, QDateTime(run.to, {}));
         if (last < first || last < span.first) {

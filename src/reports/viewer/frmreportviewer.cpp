@@ -149,32 +149,50 @@ void frmReportViewer::SetFocusToBrowser()
 
 void frmReportViewer::cmdPrint_Click()
 {
-    const QString printer = ui::Dialogs::choosePrinter(QStringLiteral("Print"));
-    if (printer.isEmpty())
+    // One print at a time: a second would take the printer from under the first.
+    if (ui::LongAction::isRunning(this))
         return;
-    // Off until the page has gone to the printer: a second print would take the printer
-    // from under the first.
-    cmdPrint->setEnabled(false);
+    m_print.emplace(this);
+    // Paging through the page shown goes on: the print has its own copy.
+    for (QPushButton *b : brw->findChildren<QPushButton *>())
+        m_print->keep(b);
+    m_print->onStop([this] { brw->stopPrint(); });
+    const QString printer = ui::Dialogs::choosePrinter(QStringLiteral("Print"));
+    // Closed while the dialog was open: nothing to print.
+    if (printer.isEmpty() || m_print->stopRequested()) {
+        m_print.reset();
+        return;
+    }
     bool sent = false;
     try {
         sent = brw->print(printer);
+        // Closed while a PDF file was asked for.
+        if (sent && m_print && m_print->stopRequested())
+            brw->stopPrint();
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(error.description + QStringLiteral(" (Err#") +
                                 QString::number(error.number) + QLatin1Char(')'),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
     }
+    // A print that ended at once (refused, or the PDF pane's) has ended the action.
     if (!sent)
-        cmdPrint->setEnabled(true);
+        m_print.reset();
 }
 
 void frmReportViewer::printed(bool ok)
 {
-    cmdPrint->setEnabled(true);
-    if (!ok)
+    if (brw->printStopped())
+        ui::Dialogs::msgBox(QStringLiteral("The print was stopped before it was finished: "
+                                           "nothing was printed to ") +
+                                brw->printTarget() + QLatin1Char('.'),
+                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+    else if (!ok)
         ui::Dialogs::msgBox(QStringLiteral("The report could not be printed to ") +
                                 brw->printTarget() + QLatin1Char('.'),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+    // The end of the action: a close asked for meanwhile goes ahead now.
+    m_print.reset();
 }
 
 void frmReportViewer::cmdSave_Click()

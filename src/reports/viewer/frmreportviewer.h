@@ -1,6 +1,9 @@
 #pragma once
 
 #include "platform/ui/form.h"
+#include "platform/ui/longaction.h"
+
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -41,8 +44,12 @@ public:
     // Gives the keyboard focus to the page, so that it scrolls with the keys.
     Q_INVOKABLE void SetFocusToBrowser();
 
-    // "Print this Report": the printer chosen (a PDF file too), then the page on it; the
-    // button is off until the print has ended, and a print that fails says so.
+    // "Print this Report": the printer chosen (a PDF file too), then the page on it, as a
+    // long action: the buttons are off until the print has ended, and a print that fails
+    // says so. Closing the viewer (or the program) meanwhile stops the print and the
+    // viewer closes once it has ended: a page printed in pieces stops before its next
+    // piece, writes nothing and says that the print was stopped; a page with the printer
+    // already is printed whole.
     void cmdPrint_Click();
     // "Save this Report": a copy of the file shown, under the name chosen.
     void cmdSave_Click();
@@ -69,6 +76,8 @@ private:
 
     QString m_tempFile;
     QString m_localFile;
+    // The print under way.
+    std::optional<ui::LongAction> m_print;
 };
 
 namespace Global {

@@ -4,6 +4,7 @@
 #include "platform/vb/error.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 namespace reports {
 
@@ -53,6 +54,13 @@ QString Html(const QVariant &value)
     if (value.isNull() || !value.isValid())
         return QString();
     return vb::CStr(value).toHtmlEscaped();
+}
+
+QString FileUrl(const QString &localPath)
+{
+    // Fully encoded, a URL holds no quote, blank or '#'; '&' is kept by URLs and escaped
+    // for the attribute.
+    return QUrl::fromLocalFile(localPath).toString(QUrl::FullyEncoded).toHtmlEscaped();
 }
 
 } // namespace reports

@@ -36,4 +36,9 @@ private:
 // text, Null as nothing), HTML-escaped for the page.
 QString Html(const QVariant &value);
 
+// A local file (a logo, a picture) as a page addresses it: its file URL, every
+// character that a URL or an attribute could misread encoded, to be written between
+// double quotes (src="...").
+QString FileUrl(const QString &localPath);
+
 } // namespace reports

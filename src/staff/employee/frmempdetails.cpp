@@ -195,6 +195,7 @@ frmEmpDetails::frmEmpDetails()
         fields->addWidget(lblAge, rowOf(txtField[3]), 2);
         imgEmail = ui::namedButton(QStringLiteral("@"), QStringLiteral("imgEmail"), this);
         imgEmail->setToolTip(QStringLiteral("Send an email to this person"));
+        imgEmail->setAccessibleName(imgEmail->toolTip()); // "@" read out says nothing
         fields->addWidget(imgEmail, rowOf(txtField[11]), 2);
 
         lblFamily = new QLabel(students::IndividualCaption);
@@ -334,7 +335,7 @@ frmEmpDetails::frmEmpDetails()
             layout->addWidget(line);
         layout->addWidget(ui::sectionLabel(QStringLiteral("Program Statistics"), statistics));
         auto *choice = new QHBoxLayout;
-        choice->addWidget(new QLabel(QStringLiteral("Select Program:")));
+        choice->addWidget(ui::boxLabel(QStringLiteral("Select Program:"), cboProgram, statistics));
         choice->addWidget(cboProgram, 1);
         layout->addLayout(choice);
         layout->addWidget(grdStats, 1);
@@ -411,7 +412,7 @@ QWidget *frmEmpDetails::buildUserAccountTab()
                                                       "from the list."),
                                        tab),
                       2, 0, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Select a user account:")), 3, 0);
+    layout->addWidget(ui::boxLabel(QStringLiteral("Select a user account:"), combo, tab), 3, 0);
     layout->addWidget(combo, 3, 1);
     layout->addWidget(cmdUserPermissions, 3, 2);
     layout->addWidget(ui::sectionLabel(QStringLiteral("Create a New Account"), tab), 4, 0, 1, 3);

@@ -629,7 +629,7 @@ void frmStudentDetails::Setup_Grids()
                  {"RNS", 500}});
     setup(grdMem,
           {{"ID", 0}, {"Type", 4000}, {"Started", 1500}, {"Expires", 2000}, {"Visits Used", 1000}});
-    // Headings, amounts and dates are never cut, nor times wrapped.
+    // Headings, amounts, dates and day names are never cut, nor times wrapped.
     const QString date = vb::Format(vb::makeDateTime(2028, 12, 28), Global::DateFormat);
     const QString amount = money(vb::Currency(-99999.99));
     const QStringList timeTexts{
@@ -654,6 +654,10 @@ void frmStudentDetails::Setup_Grids()
         for (int c : f.times)
             f.grid->widenColToFit(c, timeTexts);
     }
+    QStringList dayNames; // Sunday to Saturday
+    for (int d = 0; d < 7; ++d)
+        dayNames << vb::Format(vb::makeDateTime(2026, 1, 4 + d), QStringLiteral("dddd"));
+    grd->widenColToFit(3, dayNames);
 }
 
 void frmStudentDetails::LoadUp(qint32 intStudentID, QObject *xf, const QString &UserID)

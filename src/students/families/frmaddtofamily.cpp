@@ -71,7 +71,6 @@ frmAddToFamily::frmAddToFamily()
     cmdAddStudent =
         ui::namedButton(QStringLiteral("New Student"), QStringLiteral("cmdAddStudent"), this);
     cmdEdit = ui::namedButton(QStringLiteral("Edit Student"), QStringLiteral("cmdEdit"), this);
-    cmdNext->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdAddStudent);
     buttons->addWidget(cmdEdit);
@@ -81,6 +80,8 @@ frmAddToFamily::frmAddToFamily()
     p.layout->addLayout(buttons);
     resize(440, 540);
 
+    setDefaultButton(cmdNext);
+    setCancelButton(cmdClose);
     connect(optLF, &QRadioButton::clicked, this, &frmAddToFamily::Load_Students);
     connect(optFL, &QRadioButton::clicked, this, &frmAddToFamily::Load_Students);
     connect(cmdNext, &QPushButton::clicked, this, &frmAddToFamily::cmdNext_Click);

@@ -42,7 +42,6 @@ frmChangeFamily::frmChangeFamily()
     lblStatus = p.lblStatus;
     cmdNext = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdNext"), this);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
-    cmdNext->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdNext);
@@ -50,6 +49,8 @@ frmChangeFamily::frmChangeFamily()
     p.layout->addLayout(buttons);
     resize(420, 520);
 
+    setDefaultButton(cmdNext);
+    setCancelButton(cmdClose);
     connect(optLF, &QRadioButton::clicked, this, &frmChangeFamily::Load_Students);
     connect(optFL, &QRadioButton::clicked, this, &frmChangeFamily::Load_Students);
     connect(cmdNext, &QPushButton::clicked, this, &frmChangeFamily::cmdNext_Click);

@@ -128,6 +128,7 @@ frmFamDetails::frmFamDetails()
     auto *addressGrid = new QGridLayout(fraAddress);
     imgEmail = ui::namedButton(QStringLiteral("@"), QStringLiteral("imgEmail"), this);
     imgEmail->setToolTip(QStringLiteral("Send an email to this person"));
+    imgEmail->setAccessibleName(imgEmail->toolTip()); // "@" read out says nothing
     for (const FieldDef &def : fieldDefs) {
         auto *box = new QLineEdit(this);
         if (def.length > 0)

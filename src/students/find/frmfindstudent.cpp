@@ -72,7 +72,6 @@ frmFindStudent::frmFindStudent()
     cmdAddStudent =
         ui::namedButton(QStringLiteral("New Student"), QStringLiteral("cmdAddStudent"), this);
     cmdClose = ui::namedButton(QStringLiteral("Cancel"), QStringLiteral("cmdClose"), this);
-    cmdNext->setDefault(true);
 
     auto *header = new QHBoxLayout;
     header->addWidget(Image1);
@@ -96,6 +95,8 @@ frmFindStudent::frmFindStudent()
     setTabOrder(cbo, optLF);
     resize(420, 520);
 
+    setDefaultButton(cmdNext);
+    setCancelButton(cmdClose);
     connect(optLF, &QRadioButton::clicked, this, &frmFindStudent::Load_Students);
     connect(optFL, &QRadioButton::clicked, this, &frmFindStudent::Load_Students);
     connect(cmdNext, &QPushButton::clicked, this, &frmFindStudent::cmdNext_Click);

@@ -16,6 +16,7 @@
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/tag.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/format.h"
@@ -364,6 +365,11 @@ void frmProgCopy::chkCopyStudents_Click()
 
 void frmProgCopy::cmdOK_Click()
 {
+    // The guard is up before any event is let through: a second press already queued
+    // (a double click over a slow share) finds Save off and the copy running.
+    ui::LongAction action(this);
+    if (!action.started())
+        return;
     const bool copyStudents = chkCopyStudents->isChecked();
     const bool copyWaiting = chkCopyWaitList->isChecked();
     const int index = cboProgram->currentIndex();

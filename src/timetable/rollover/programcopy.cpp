@@ -1,5 +1,6 @@
 #include "programcopy.h"
 
+#include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
@@ -11,6 +12,7 @@
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
+#include "enrolments/imodenrolments.h"
 #include "timetable/classes.h"
 
 #include <exception>
@@ -200,34 +202,106 @@ NewProgram CreateProgram(qint32 sourceProgramId, const Entries &e)
 int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStudents,
                 bool copyWaiting)
 {
-    auto source = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT * FROM Classes WHERE ProgramID=%1;").arg(sourceProgramId));
-    auto target =
-        irecObjectCode::OpenRecordset(QStringLiteral("SELECT * FROM Classes WHERE ClassID = 0;"));
-    int copied = 0;
-    for (; !source->eof(); source->moveNext()) {
-        target->addNew();
-        for (int i = 1; i < source->fieldCount(); ++i)
-            target->setValue(i, source->value(i));
-        target->setValue(QStringLiteral("ProgramID"), program.programId);
-        target->setValue(QStringLiteral("StartDate"), program.startDate);
-        target->setValue(QStringLiteral("EndDate"), program.endDate);
-        const bool byAttendance =
-            vb::CStr(vb::Nz(source->value(QStringLiteral("AttendChargeOn")))).toUpper() ==
-            QLatin1String("ATTENDANCE");
-        target->setValue(QStringLiteral("Cost"),
-                         QVariant::fromValue(byAttendance ? program.perSession : program.cost));
-        target->setValue(QStringLiteral("Notes"), QStringLiteral(""));
-        target->update();
+    jet::Connection &db = Global::DbConnection();
+    auto keys = [&db](qint32 programId) {
+        QList<qint32> ids;
+        jet::Recordset rs(
+            db,
+            Global::AdaptSql(
+                QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID=%1 ORDER BY ClassID;")
+                    .arg(programId)));
+        for (; !rs.eof(); rs.moveNext())
+            ids << vb::CLng(rs.value(0));
+        return ids;
+    };
 
-        const qint32 oldClassId = vb::CLng(source->value(0));
-        const qint32 newClassId = vb::CLng(target->value(0));
-        imodClasses::CopyClassInstructors(oldClassId, newClassId);
-        if (copyStudents)
-            imodClasses::CopyClassBookings(oldClassId, newClassId, copyWaiting);
-        ++copied;
+    // Every class in one statement, in the order of their keys: every column as it is but
+    // the program, the dates, the cost and the notes.
+    QStringList names, values;
+    {
+        jet::Recordset columns(
+            db, Global::AdaptSql(QStringLiteral("SELECT * FROM Classes WHERE ClassID = 0;")));
+        for (int i = 1; i < columns.fieldCount(); ++i) {
+            const QString name = columns.fieldName(i);
+            const QString column = QLatin1Char('[') + name + QLatin1Char(']');
+            names << column;
+            if (name.compare(QLatin1String("ProgramID"), Qt::CaseInsensitive) == 0)
+                values << Global::SqlNumber(program.programId);
+            else if (name.compare(QLatin1String("StartDate"), Qt::CaseInsensitive) == 0)
+                values << Global::SqlDate(program.startDate);
+            else if (name.compare(QLatin1String("EndDate"), Qt::CaseInsensitive) == 0)
+                values << Global::SqlDate(program.endDate);
+            else if (name.compare(QLatin1String("Cost"), Qt::CaseInsensitive) == 0)
+                values << QStringLiteral(
+                              "IIf(UCase(Nz(AttendChargeOn, '')) = 'ATTENDANCE', %1, %2)")
+                              .arg(Global::SqlNumber(program.perSession),
+                                   Global::SqlNumber(program.cost));
+            else if (name.compare(QLatin1String("Notes"), Qt::CaseInsensitive) == 0)
+                values << QStringLiteral("''");
+            else
+                values << column;
+        }
     }
-    return copied;
+    db.execute(Global::AdaptSql(
+        QStringLiteral("INSERT INTO Classes (") + names.join(QStringLiteral(", ")) +
+        QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) +
+        QStringLiteral(" FROM Classes WHERE ProgramID=%1 ORDER BY ClassID;").arg(sourceProgramId)));
+
+    // The new program is new: its classes are the copies, in the order of the sources.
+    // One statement under the write lock numbers them one after another, so that the copy
+    // of a source class is the first copy's key plus the number of source classes before
+    // it.
+    const QList<qint32> sources = keys(sourceProgramId);
+    const QList<qint32> copies = keys(program.programId);
+    bool inOrder = sources.size() == copies.size();
+    for (qsizetype i = 0; inOrder && i < copies.size(); ++i)
+        inOrder = copies[i] == copies[0] + i;
+    if (!inOrder)
+        throw vb::Error(vb::err::ApplicationDefined,
+                        QStringLiteral("The classes of the program changed while they were copied"));
+    if (copies.isEmpty())
+        return 0;
+    auto copyOf = [&](const QString &sourceClass) {
+        return QStringLiteral("%1 + (SELECT Count(*) FROM Classes AS K WHERE K.ProgramID = %2 AND "
+                              "K.ClassID < %3)")
+            .arg(copies[0])
+            .arg(sourceProgramId)
+            .arg(sourceClass);
+    };
+
+    // Every instructor link, then every booking, in the order they had, class by class.
+    db.execute(Global::AdaptSql(
+        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT L.InstructorID, ") +
+        copyOf(QStringLiteral("L.ClassID")) +
+        QStringLiteral(" FROM InstructorLink AS L INNER JOIN Classes AS C ON L.ClassID = C.ClassID "
+                       "WHERE C.ProgramID = %1 ORDER BY L.ClassID, L.InstructorLinkID;")
+            .arg(sourceProgramId)));
+    if (!copyStudents)
+        return int(copies.size());
+    db.execute(Global::AdaptSql(
+        QStringLiteral("INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo) "
+                       "SELECT Nz(B.StudentID, 0), B.Status, %1, ")
+            .arg(Global::SqlNumber(vb::Currency())) +
+        copyOf(QStringLiteral("B.ClassID")) +
+        QStringLiteral(", 0 FROM Bookings AS B INNER JOIN Classes AS C ON B.ClassID = C.ClassID "
+                       "WHERE C.ProgramID = %1 AND (B.Status = 'Confirmed' OR B.Status = "
+                       "'Tentative'%2) ORDER BY B.ClassID, B.BookingID;")
+            .arg(sourceProgramId)
+            .arg(copyWaiting ? QStringLiteral(" OR B.Status = 'Waiting'") : QString())));
+    // The enrolled copies are charged as new bookings; a waiting one when it takes a place.
+    const QString copied = QStringLiteral("C.ProgramID = %1").arg(program.programId);
+    imodEnrolments::ChargeBookings(program.programId,
+                                   copied + QStringLiteral(" AND (B.Status = 'Confirmed' OR "
+                                                           "B.Status = 'Tentative')"));
+    jet::Recordset students(
+        db, Global::AdaptSql(QStringLiteral("SELECT B.ClassID, B.StudentID FROM Bookings AS B "
+                                            "INNER JOIN Classes AS C ON B.ClassID = C.ClassID "
+                                            "WHERE ") +
+                             copied + QLatin1Char(';')));
+    for (; !students.eof(); students.moveNext())
+        core::BookingChanges::tell(vb::CLng(students.value(0)),
+                                   vb::CLng(vb::Nz(students.value(1), 0)));
+    return int(copies.size());
 }
 
 } // namespace programcopy

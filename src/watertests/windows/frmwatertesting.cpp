@@ -1,16 +1,17 @@
 #include "frmwatertesting.h"
 
 #include "access/permissions.h"
+#include "core/csupercollection.h"
+#include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
-#include "core/csupercollection.h"
-#include "core/frmconfirmdelete.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "frmwatertestdetail.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/windowregistry.h"
@@ -128,14 +129,13 @@ void frmWaterTesting::onLoad()
 
 void frmWaterTesting::SetupGrid()
 {
-    // Date and Time are wider than the other columns so that "30/06/2010" and
-    // "10:05 AM" show whole in the toolkit's font.
+    // Date and Time widen, once filled, to show their dates and times whole.
     static const struct
     {
         const char *heading;
         int width;
-    } columns[] = {{"ID", 0},   {"Date", 1250}, {"Time", 1050}, {"Temp", 800},
-                   {"pH", 700}, {"Free", 800}, {"Total", 800}, {"Diff", 800},
+    } columns[] = {{"ID", 0},    {"Date", 900}, {"Time", 800},  {"Temp", 800},
+                   {"pH", 700},  {"Free", 800}, {"Total", 800}, {"Diff", 800},
                    {"Alk", 800}, {"Hard", 800}, {"Notes", 1550}};
     grd->setFixedCols(0);
     grd->setFixedRows(1);
@@ -174,19 +174,37 @@ void frmWaterTesting::LoadList()
     const auto tests = Global::WaterTests().LoadAllTestsInPoolAreaAndDateRange(
         chosenAreaId(), qint16(month), qint16(year));
     grd->setRows(1);
+    QStringList dates, times, unreadable;
     for (int i = 0; i < tests->Count(); ++i) {
-        const QStringList cells =
-            watertests::ListRowCells(*WaterTestFactory::TestAt(*tests, i));
+        const WaterTest &test = *WaterTestFactory::TestAt(*tests, i);
+        // A test holding a measurement that is no number is named, not listed; the
+        // others of the month are.
+        const QString bad = watertests::UnreadableTest(test);
+        if (!bad.isEmpty()) {
+            unreadable << bad;
+            continue;
+        }
+        const QStringList cells = watertests::ListRowCells(test);
+        dates << cells.at(1);
+        times << cells.at(2);
         const int row = grd->rows();
         grd->setRows(row + 1);
         grd->setGridRow(row);
         for (int c = 0; c < cells.size(); ++c)
             grd->setTextMatrix(row, c, cells.at(c));
     }
+    grd->widenColToFit(1, dates);
+    grd->widenColToFit(2, times);
     if (grd->rows() > 1) {
         grd->setGridCol(0);
         grd->setColSel(10);
     }
+    if (!unreadable.isEmpty())
+        ui::Dialogs::msgBox(
+            QStringLiteral("These water tests cannot be listed, as a measurement in them is not "
+                           "a number:\r\n\r\n") +
+                unreadable.join(QStringLiteral("\r\n")),
+            ui::vbExclamation, QStringLiteral("Water Testing"));
 }
 
 void frmWaterTesting::openEditWindow(qint32 testId)

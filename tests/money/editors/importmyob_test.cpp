@@ -420,8 +420,8 @@ TEST_F(ImportFiles, AFileThatRefusesWritesIsNoDuplicate)
 
 // A file of 100,000 records: the progress window counts them batch by batch while the
 // window's events run, its buttons off and a second Start refused; closing the window
-// stops the import after the batch under way. The batches written stay, nothing is told
-// and both windows go.
+// stops the import after the batch under way. The batches written stay, the stop and
+// what was saved are told, and both windows go.
 TEST_F(ImportFiles, ALongFileShowsItsProgressAndStopsWhenClosed)
 {
     ui::RegisterWindow(QStringLiteral("frmLoadUp"), [] { return new ImportProgressStandIn; });
@@ -451,6 +451,7 @@ TEST_F(ImportFiles, ALongFileShowsItsProgressAndStopsWhenClosed)
             w->unload(ui::CloseReason::ControlMenu);
     });
     watch.start();
+    script->answer(ui::vbOK);
     w->Command1->click();
     watch.stop();
     flush();
@@ -460,10 +461,81 @@ TEST_F(ImportFiles, ALongFileShowsItsProgressAndStopsWhenClosed)
     EXPECT_EQ(lines(loadedUp), lines({"Import from MYOB", "Import Tax Codes",
                                       "Please wait while the records of your file are imported."}));
     EXPECT_TRUE(buttonsOff);
-    EXPECT_TRUE(script->shown().isEmpty());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, "Import stopped");
+    EXPECT_EQ(script->shown()[0].text, "Import Tax Codes was stopped when its window was closed. "
+                                       "1000 records were saved before the stop.");
     EXPECT_EQ(w, nullptr);
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmLoadUp")), nullptr);
     EXPECT_EQ(count("SELECT * FROM TaxCode WHERE TaxCode LIKE 'Y*'"), 1000);
+}
+
+// An accounts import stopped by closing its window removes the header and unknown
+// accounts as a complete one does, old ones included, and tells how many of the file's
+// accounts it kept. The table is read for them in ranges: the old one sorts after the
+// first thousand keys.
+TEST_F(ImportFiles, AStoppedAccountsImportRemovesItsPlaceholders)
+{
+    ui::RegisterWindow(QStringLiteral("frmLoadUp"), [] { return new ImportProgressStandIn; });
+    exec("INSERT INTO Accounts (AccountNo, Name, Type, TaxCode) VALUES ('9-9999', 'Old', 'nnn', "
+         "'GST')");
+    QByteArray acc = AccHeader;
+    int placeholders = 0; // among the first 1,000
+    for (int i = 0; i < 3000; ++i) {
+        const bool header = i % 7 == 0, unknown = i % 11 == 0;
+        placeholders += i < 1000 && (header || unknown);
+        acc += "5-" + QByteArray::number(10000 + i) + ",Account " + QByteArray::number(i) + "," +
+               (unknown ? "Suspense" : "Expense") + ",GST," + (header ? "H" : "") + "\r\n";
+    }
+    QPointer<frmImportMYOB> w = open();
+    w->txtAccSave->setText(dir.write(QStringLiteral("acc.txt"), acc));
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *progress =
+            qobject_cast<ImportProgressStandIn *>(ui::Forms::find(QStringLiteral("frmLoadUp")));
+        if (w && progress && progress->lblCurrent->text().startsWith(QStringLiteral("1,000 of")))
+            w->unload(ui::CloseReason::ControlMenu);
+    });
+    watch.start();
+    script->answer(ui::vbOK);
+    w->Command1->click();
+    watch.stop();
+    flush();
+
+    EXPECT_EQ(w, nullptr);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, "Import stopped");
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("Import Accounts was stopped when its window was closed. %1 records "
+                             "were saved before the stop.")
+                  .arg(1000 - placeholders));
+    EXPECT_EQ(count("SELECT * FROM Accounts WHERE Type = 'NNN'"), 0);
+    EXPECT_EQ(newAccounts().size(), 1000 - placeholders);
+    EXPECT_EQ(count("SELECT * FROM Accounts WHERE AccountNo = '5-10001'"), 1);
+}
+
+// A removal of the header accounts that fails ends the import with the database's words;
+// the accounts written stay, and the next import that completes removes the headers left.
+TEST_F(ImportFiles, AFailedRemovalOfHeadersIsToldAndDoneByTheNextImport)
+{
+    block(QStringLiteral("Accounts"), QStringLiteral("DELETE"));
+    const QStringList boxes =
+        start(AccHeader + "1-5000,Head,Income,GST,H\r\n4-5100,Gym,Income,GST,\r\n", QByteArray(), 1);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Something went wrong: An unexpected error occurred (") &&
+                boxes[0].contains("The Import Accounts process will be aborted.") &&
+                boxes[0].endsWith("Records saved before this error: 2."))
+        << boxes[0].toStdString();
+    EXPECT_NE(window(), nullptr);
+    EXPECT_EQ(newAccounts(),
+              QStringList({"1-5000|Head|NNN|GST|0", "4-5100|Gym|Income|GST|0"}));
+
+    runSqlite("DROP TRIGGER BlockAccountsDELETE;");
+    EXPECT_EQ(start(AccHeader + "4-5200,Pool,Income,GST,\r\n", QByteArray(), 1),
+              QStringList{"Yay!: Import Accounts was completed successfully."});
+    EXPECT_EQ(newAccounts(),
+              QStringList({"4-5100|Gym|Income|GST|0", "4-5200|Pool|Income|GST|0"}));
 }
 
 // A file of the older code page and one of UTF-8 give the same name.

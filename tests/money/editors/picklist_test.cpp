@@ -7,6 +7,7 @@
 #include "datafile/heardchanges.h"
 #include "money/editors/frmdiscountpicklist.h"
 #include "money/moneytables.h"
+#include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "support/screenshot.h"
@@ -16,6 +17,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+
+// An open record window of the name given, showing a record ID in txtField(0), that lists
+// what it was told to read.
+class frmRecordStandIn : public ui::Form
+{
+    Q_OBJECT
+public:
+    frmRecordStandIn(const char *name, qint32 id)
+        : txtField("txtField")
+    {
+        setObjectName(QString::fromLatin1(name));
+        txtField.add(0, new QLineEdit(QString::number(id), this));
+        load();
+    }
+    ui::ControlArray<QLineEdit> txtField;
+    QStringList read;
+
+    Q_INVOKABLE void Load_Students() { read << QStringLiteral("Students"); }
+    Q_INVOKABLE void Load_LTS_History() { read << QStringLiteral("History"); }
+};
 
 namespace {
 
@@ -377,3 +398,22 @@ TEST_F(PickListTest, TheDiscountIsToldToTheWindowsOfTheBooking)
 }
 
 } // namespace
+
+// The class views of the booking's class read their students again, the records of its
+// student their history; windows of another class or student are left alone.
+TEST_F(PickListTest, RefreshBookingWindowsReadsTheWindowsOfTheBookingAgain)
+{
+    auto *w = open();
+    auto *view = new frmRecordStandIn("frmViewClass", classId);
+    auto *record = new frmRecordStandIn("frmStudentDetails", student);
+    auto *otherView = new frmRecordStandIn("frmViewClass", classId + 1);
+    auto *otherRecord = new frmRecordStandIn("frmStudentDetails", student + 1);
+    auto *notARecord = new frmRecordStandIn("frmPayments", student);
+    w->RefreshBookingWindows();
+    EXPECT_EQ(view->read, QStringList{"Students"});
+    EXPECT_EQ(record->read, QStringList{"History"});
+    for (frmRecordStandIn *f : {otherView, otherRecord, notARecord})
+        EXPECT_TRUE(f->read.isEmpty()) << qPrintable(f->name());
+}
+
+#include "picklist_test.moc"

@@ -247,6 +247,28 @@ TEST_F(PaymentsWindow, HeadingsAndAmountsShowWholeInTheGrid)
     EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
 }
 
+// A long class caption shows whole, and the grid, with the window, widens for it so that
+// Pay Now still shows.
+TEST_F(PaymentsWindow, ALongClassCaptionShowsWhole)
+{
+    const qint32 anna = addStudent(QStringLiteral("Anna"), QStringLiteral("Lee"));
+    const qint32 booking = owing(anna, Currency(100));
+    exec(QStringLiteral("UPDATE Classes SET Description = 'Adult Stroke Correction and Fitness "
+                        "Squad' WHERE ClassID = %1")
+             .arg(value(QStringLiteral("SELECT ClassID FROM Bookings WHERE BookingID = %1")
+                            .arg(booking))
+                      .toInt()));
+    frmPayments *w = openOn(anna);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->grid->rows(), 2);
+    EXPECT_TRUE(cell(w, 1, 4).contains(QStringLiteral("Fitness Squad")))
+        << qPrintable(cell(w, 1, 4));
+    EXPECT_TRUE(ovix::test::FitsColumn(w->grid, 4, cell(w, 1, 4))) << qPrintable(cell(w, 1, 4));
+    QCoreApplication::processEvents();
+    EXPECT_LE(w->grid->horizontalHeader()->length(), w->grid->viewport()->width());
+    ovix::test::saveScreenshot(w, QStringLiteral("frmPayments-longcaption"));
+}
+
 TEST_F(PaymentsWindow, AScreenReaderNamesEveryBox)
 {
     frmPayments *w = open();

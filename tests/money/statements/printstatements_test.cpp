@@ -10,6 +10,7 @@
 #include "money/statements/frmprintstatements.h"
 #include "money/statements/register.h"
 #include "platform/jet/sql/error.h"
+#include "platform/os/folders.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/htmlview.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/documents/statements.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 
@@ -300,6 +302,65 @@ TEST_F(PrintStatements, ARunIsStartedOnceAndStopsWhenClosed)
         script.reset();
         script = std::make_unique<ui::DialogScript>();
     }
+}
+
+// "Save as PDF…" asks once for a folder, not once a statement, and writes each statement
+// there under its holder's name made safe for a file; a cancelled folder prints nothing,
+// says so and keeps the window.
+TEST_F(PrintStatements, SavedAsPdfAsksOnceForAFolder)
+{
+    runSqlite(QStringLiteral("UPDATE Students SET [Last Name] = 'Ho/Tan' || char(10) || 'X' "
+                             "WHERE StudentID = %1")
+                  .arg(cy)
+                  .toUtf8());
+    ovix::test::Restore restore;
+    const QString documents = dir.file(QStringLiteral("Documents"));
+    restore.undo(
+        [before = os::Folders::setDocuments(documents)] { os::Folders::setDocuments(before); });
+    const QString folder = dir.file(QStringLiteral("Statements"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    frmPrintStatements *w = open();
+    tick(w, {QStringLiteral("Term 1")});
+    choosePrinter(w, ui::Printers::saveAsPdfName());
+    w->chkAll->setChecked(false);
+    w->chkOwingOnly->setChecked(false);
+
+    script->folder(QString()).answer(ui::vbOK);
+    w->Command1->click();
+    flush();
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown()[0].kind, ui::DialogKind::Folder);
+    EXPECT_EQ(script->shown()[0].initial, documents);
+    EXPECT_EQ(script->shown()[1].text, QStringLiteral("No statements were printed: no folder was "
+                                                      "chosen for their PDF files."));
+    EXPECT_EQ(script->shown()[1].title, QStringLiteral("Print Statements"));
+    EXPECT_EQ(window(), w);
+    EXPECT_TRUE(jobs.isEmpty());
+
+    script->folder(folder).answer(ui::vbOK);
+    w->Command1->click();
+    flush();
+    ASSERT_EQ(script->shown().size(), 4);
+    EXPECT_EQ(script->shown()[2].kind, ui::DialogKind::Folder);
+    EXPECT_EQ(script->shown()[3].text,
+              QStringLiteral("The statement printing has completed successfully.\nThere were 2 "
+                             "statements created."));
+    const QMap<QString, QString> files = {
+        {QStringLiteral("Lee, Ann (SID#%1).pdf").arg(contact), QStringLiteral("Ann & Bob Lee")},
+        {QStringLiteral("Ho-Tan X, Cy (SID#%1).pdf").arg(cy), QStringLiteral("Cy Ho")},
+    };
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), QStringList(files.keys()));
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(folder + "/" + it.key()), QPdfDocument::Error::None)
+            << it.key().toStdString();
+        QString text;
+        for (int p = 0; p < doc.pageCount(); ++p)
+            text += doc.getAllText(p).text();
+        EXPECT_TRUE(text.contains(it.value())) << it.key().toStdString();
+    }
+    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(script->pending(), 0);
 }
 
 // Runs that cannot start or that fail: a box saying why, nothing printed, the window open.

@@ -4,11 +4,14 @@
 #include "platform/jet/recordset.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace jet;
 using jet::test::DataFileTest;
@@ -177,7 +180,7 @@ namespace {
 class ShortLockWait
 {
 public:
-    ShortLockWait() { setBusyTimeout(50); }
+    explicit ShortLockWait(int milliseconds = 50) { setBusyTimeout(milliseconds); }
     ~ShortLockWait() { setBusyTimeout(m_saved); }
 
 private:
@@ -253,6 +256,123 @@ TEST_F(ConnectionTest, ACommitRefusedAsLockedLeavesNoTransactionOpen)
                   QStringLiteral("Kept"));
         db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Tue 10:00' WHERE ClassID = 2"));
     }
+}
+
+// Whether a statement would change the file is found by reading alone: no write lock is
+// taken (another workstation holds one here past the wait), nothing is written, and the
+// failure the statement would give is thrown as running it would throw it.
+TEST_F(ConnectionTest, TellsWhetherAStatementWouldChangeTheFileByReadingOnly)
+{
+    ShortLockWait shortWait;
+    db.close();
+    db.open();
+    Connection writer;
+    openSecond(writer);
+    writer.beginTrans();
+    writer.execute(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 101"));
+
+    const struct
+    {
+        const char *sql;
+        bool changes;
+    } cases[] = {
+        {"UPDATE Students SET Age = 7 WHERE StudentID = 1", false},
+        {"UPDATE Students SET Age = 8 WHERE StudentID = 1", true},
+        {"UPDATE Students SET Age = 0 WHERE Age IS NULL", false},
+        {"UPDATE Students SET Born = #2010-01-05# WHERE Surname = 'Smith'", false},
+        {"UPDATE Students SET Born = Null WHERE StudentID = 1", true},
+        {"UPDATE Students SET Balance = 4.5 WHERE Balance > 0", false},
+        {"UPDATE Students SET Surname = 'Smith' WHERE StudentID = 1", false},
+        {"UPDATE Students SET Surname = 'SMITH' WHERE StudentID = 1", true}, // case alone
+        {"UPDATE Students SET Surname = 'Brown', Age = 5 WHERE StudentID = 3", true},
+        {"UPDATE Students AS s SET s.Age = 5 WHERE s.Surname = 'brown'", false},
+        {"UPDATE Classes INNER JOIN Assessments ON Classes.ClassID = Assessments.ClassID SET "
+         "Assessments.Processed = 0 WHERE Classes.ClassName = 'Mon 9:00'",
+         false},
+        {"UPDATE Classes INNER JOIN Assessments ON Classes.ClassID = Assessments.ClassID SET "
+         "Assessments.Processed = Classes.ClassID WHERE Classes.ClassName = 'Tue 10:00'",
+         true},
+        {"UPDATE Students SET Age = 9 WHERE StudentID = 99", false},
+        {"ALTER TABLE Students ALTER COLUMN Surname TEXT(100)", false},
+        {"ALTER TABLE Students ADD COLUMN Notes MEMO", true},
+        {"ALTER TABLE Students ALTER COLUMN StudentID COUNTER (4, 1)", false},
+        {"ALTER TABLE Students ALTER COLUMN StudentID COUNTER (10, 1)", true},
+        {"INSERT INTO Classes (ClassName) VALUES ('Wed 8:00')", true},
+        {"SELECT * FROM Students", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(db.wouldChange(QLatin1String(c.sql)), c.changes);
+    }
+    EXPECT_EQ(errorNumber([&] {
+                  db.wouldChange(QStringLiteral("ALTER TABLE Students ADD COLUMN "
+                                                "Age INT"));
+              }),
+              err::ColumnExists);
+    EXPECT_NE(errorNumber([&] { db.wouldChange(QStringLiteral("CREATE TABLE Classes (X INT)")); }),
+              0);
+    EXPECT_NE(errorNumber([&] {
+                  db.wouldChange(QStringLiteral("ALTER TABLE Students DROP COLUMN Missing"));
+              }),
+              0);
+    writer.rollbackTrans();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 7);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Classes")).toInt(), 2);
+    EXPECT_EQ(db.columns(QStringLiteral("Students")).size(), 6u);
+}
+
+// A table is "as created" only when its definition is the one the statement writes now.
+TEST_F(ConnectionTest, TellsWhetherATableIsAsAStatementCreatesIt)
+{
+    const QString create = QStringLiteral("CREATE TABLE Kinds (KindID COUNTER PRIMARY KEY, Name "
+                                          "NVARCHAR(255) NOT NULL, Days INT)");
+    EXPECT_FALSE(db.hasTableAsCreated(create));
+    db.execute(create);
+    EXPECT_TRUE(db.hasTableAsCreated(create));
+    EXPECT_FALSE(db.hasTableAsCreated(QStringLiteral(
+        "CREATE TABLE Kinds (KindID COUNTER PRIMARY KEY, Name NVARCHAR(255), Days INT)")));
+    db.execute(QStringLiteral("ALTER TABLE Kinds ADD COLUMN Extra INT"));
+    EXPECT_FALSE(db.hasTableAsCreated(create));
+}
+
+// A loop of short transactions that begins the next one as soon as one is committed (an
+// import's batches, clicks in the attendance book) lets a connection that waits for the
+// file in between: its change goes through after a round or two of the loop, well within
+// its wait, while the loop goes on.
+TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
+{
+    ShortLockWait wait(3000);
+    std::atomic<bool> stop = false;
+    std::atomic<int> rounds = 0;
+    std::thread loop([&] {
+        Connection looping;
+        looping.open(test::connectionString(path));
+        while (!stop) {
+            looping.beginTrans();
+            looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' WHERE "
+                                           "ClassID = 1")
+                                .arg(rounds.load()));
+            looping.commitTrans();
+            ++rounds;
+        }
+    });
+    while (rounds < 20)
+        std::this_thread::yield();
+
+    Connection waiting;
+    openSecond(waiting);
+    const int before = rounds;
+    const long failed = errorNumber([&] {
+        waiting.beginTrans();
+        waiting.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+        waiting.commitTrans();
+    });
+    const int during = rounds - before;
+    stop = true;
+    loop.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_LE(during, 5);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
 }
 
 // When SQLite gives the whole transaction up (here a trigger rolls it back), what the
@@ -426,6 +546,123 @@ TEST_F(ConnectionTest, AStepwiseBackupBeginsAgainAfterACommitAndCopiesTheFileAft
         EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
         sqlite3_finalize(check);
     }
+}
+
+namespace {
+
+// Whether SQLite finds the file whole.
+bool wellFormed(Connection &connection)
+{
+    sqlite3_stmt *check = nullptr;
+    if (sqlite3_prepare_v2(connection.openHandle(), "PRAGMA quick_check", -1, &check, nullptr) !=
+        SQLITE_OK)
+        return false;
+    const bool ok =
+        sqlite3_step(check) == SQLITE_ROW &&
+        qstrcmp(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok") == 0;
+    sqlite3_finalize(check);
+    return ok;
+}
+
+} // namespace
+
+// A backup that finds the file locked by another workstation gives up when its wait is
+// over, counted in real time (twice the busy wait for a step), not after one whole busy
+// wait for every short try.
+TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
+{
+    ShortLockWait wait(200);
+    db.close();
+    db.open();
+    Connection holder;
+    openSecond(holder);
+    ASSERT_EQ(sqlite3_exec(holder.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")));
+        FAIL() << "the backup went through a locked file";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.locked());
+    }
+    EXPECT_GE(timer.elapsed(), 2 * 200 - 10);
+    EXPECT_LT(timer.elapsed(), 2 * 200 + 1000);
+    sqlite3_exec(holder.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("copy.mdb"))));
+}
+
+// Another workstation saves again and again while a backup runs: the backup falls back to
+// its last pass under one read lock, and holds it here past the saving workstation's whole
+// wait; that workstation's save waits it out and is written, none is refused, and the copy
+// is whole and holds what was saved before it.
+TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
+{
+    constexpr int Wait = 100;
+    ShortLockWait wait(Wait);
+    db.close();
+    db.open();
+    db.beginTrans();
+    for (int i = 0; i < 100; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<bool> stop = false;
+    std::atomic<int> saves = 0, refused = 0;
+    std::atomic<qint64> committingSince = -1; // while a commit waits
+    std::thread saving([&] {
+        Connection other;
+        other.open(test::connectionString(path));
+        while (!stop) {
+            try {
+                other.beginTrans();
+                other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
+                committingSince = clock.elapsed();
+                other.commitTrans();
+                ++saves;
+            } catch (const Error &) {
+                ++refused;
+            }
+            committingSince = -1;
+        }
+    });
+    const int before = saves;
+    detail::CopySteps steps;
+    steps.pages = 1;
+    steps.pauseMs = 0;
+    steps.restarts = 2;
+    // A save between every two steps.
+    steps.between = [&](int) {
+        const int seen = saves;
+        while (saves == seen)
+            std::this_thread::yield();
+    };
+    bool held = false;
+    steps.underLock = [&] {
+        while (committingSince < 0 || clock.elapsed() - committingSince < 3 * Wait)
+            std::this_thread::yield();
+        held = true;
+    };
+    const QString copy = dir.file(QStringLiteral("copy.mdb"));
+    detail::backupDatabase(db.openHandle(), copy, {}, steps);
+    const int after = saves + 1; // one may be committed but not yet counted
+    stop = true;
+    saving.join();
+
+    EXPECT_TRUE(held);
+    EXPECT_EQ(refused, 0);
+    Connection copied;
+    copied.open(test::connectionString(copy));
+    EXPECT_TRUE(wellFormed(copied));
+    const int inCopy = scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = "
+                                             "'saved'"),
+                              &copied)
+                           .toInt();
+    EXPECT_GE(inCopy, before);
+    EXPECT_LE(inCopy, after);
 }
 
 // A write past the file-size limit fails as the disk being full does, whether a statement

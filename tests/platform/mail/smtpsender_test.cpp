@@ -314,6 +314,129 @@ TEST_F(SmtpSenderTest, AnUnsafeAddressOrNoServerSendsNothing)
     EXPECT_EQ(server.messages().size(), 1);
 }
 
+// What keeps an address from being sent, in one table: nothing but blanks, a control
+// character or an angle bracket, more than 254 bytes (letters of several bytes counted as
+// their bytes).
+TEST(MailAddress, FaultsOfAnAddress)
+{
+    const QString local = QStringLiteral("a").repeated(240);
+    const struct
+    {
+        QString address;
+        mail::AddressFault fault;
+    } cases[] = {
+        {QStringLiteral("ann@home.test"), mail::AddressFault::None},
+        {QStringLiteral(" ann@home.test "), mail::AddressFault::None},
+        {QString(), mail::AddressFault::Empty},
+        {QStringLiteral("  "), mail::AddressFault::Empty},
+        {QStringLiteral("ann@home.test\r\nDATA"), mail::AddressFault::Unsafe},
+        {QStringLiteral("<ann@home.test"), mail::AddressFault::Unsafe},
+        {local + QStringLiteral("@home.test1234"), mail::AddressFault::None}, // 254
+        {QStringLiteral(" ") + local + QStringLiteral("@home.test1234 "), mail::AddressFault::None},
+        {local + QStringLiteral("@home.test12345"), mail::AddressFault::TooLong}, // 255
+        {local.left(239) + QStringLiteral("ü@home.test1234"),
+         mail::AddressFault::TooLong}, // 254 letters
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mail::addressFault(c.address), c.fault) << qPrintable(c.address);
+}
+
+// A message without a sender address, or with an address longer than a path may be in
+// any place, fails before anything is sent; empty entries of the lists go nowhere and
+// are no fault.
+TEST_F(SmtpSenderTest, NoSenderOrATooLongAddressSendsNothing)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    const QString tooLong = QStringLiteral("a").repeated(250) + QStringLiteral("@home.test");
+    enum Place { From, To, Cc, Blind };
+    for (const Place place : {From, To, Cc, Blind}) {
+        SCOPED_TRACE(place);
+        mail::MailItems m = items(server);
+        switch (place) {
+        case From: m.fromAddress = tooLong; break;
+        case To: m.recipients.append({tooLong, QStringLiteral("Ann Able")}); break;
+        case Cc: m.copies.append({tooLong, {}}); break;
+        case Blind: m.blindCopies = {QStringLiteral("b@home.test"), tooLong}; break;
+        }
+        const Outcome o = send(m);
+        EXPECT_EQ(o.events, QStringList{QStringLiteral("failed")});
+        EXPECT_TRUE(o.failure.contains(QLatin1Char('"') + tooLong + QLatin1Char('"')))
+            << qPrintable(o.failure);
+    }
+    for (const QString &sender : {QString(), QStringLiteral(" ")}) {
+        mail::MailItems m = items(server);
+        m.fromAddress = sender;
+        const Outcome o = send(m);
+        EXPECT_EQ(o.events, QStringList{QStringLiteral("failed")});
+        EXPECT_EQ(o.failure, QStringLiteral("No sender address is set."));
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    mail::MailItems m = items(server);
+    m.copies = {{QStringLiteral(" "), QStringLiteral("Nobody")}};
+    m.blindCopies = {QString()};
+    EXPECT_TRUE(send(m).succeeded);
+    EXPECT_EQ(server.messages().size(), 1);
+}
+
+// A stop while the server has not yet had the message's end abandons the conversation:
+// whether the server had said nothing yet or the message was on its way, the send ends
+// with "stopped" alone, the server keeps nothing, and the next send of the same sender
+// goes as usual.
+TEST_F(SmtpSenderTest, AStopBeforeTheMessagesEndKeepsNothing)
+{
+    mail::SmtpSender::setTimeLimits(60, 60);
+    {
+        QTcpServer silent;
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+        mail::SmtpSender sender;
+        QStringList events;
+        QObject::connect(&silent, &QTcpServer::newConnection, &sender, [&] { sender.stop(); });
+        QObject::connect(&sender, &mail::SmtpSender::failed, [&] { events << "failed"; });
+        QObject::connect(&sender, &mail::SmtpSender::succeeded, [&] { events << "succeeded"; });
+        QObject::connect(&sender, &mail::SmtpSender::stopped, [&] { events << "stopped"; });
+        mail::MailItems m;
+        m.server = QStringLiteral("127.0.0.1");
+        m.port = silent.serverPort();
+        m.fromAddress = QStringLiteral("office@swim.test");
+        m.recipients = {{QStringLiteral("ann@home.test"), {}}};
+        QElapsedTimer clock;
+        clock.start();
+        sender.send(m);
+        EXPECT_EQ(events, QStringList{"stopped"});
+        EXPECT_LT(clock.elapsed(), 30000);
+    }
+
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    mail::SmtpSender sender;
+    QStringList events;
+    bool stopOnTheWay = true;
+    // Stopped once the message is on its way: 8 MB go in many pieces.
+    QObject::connect(&sender, &mail::SmtpSender::progress, [&](int percent) {
+        if (stopOnTheWay && percent > 0 && percent < 50)
+            sender.stop();
+    });
+    QObject::connect(&sender, &mail::SmtpSender::failed, [&] { events << "failed"; });
+    QObject::connect(&sender, &mail::SmtpSender::succeeded, [&] { events << "succeeded"; });
+    QObject::connect(&sender, &mail::SmtpSender::stopped, [&] { events << "stopped"; });
+    mail::MailItems m = items(server);
+    m.attachments = dir.write(QStringLiteral("big.bin"), QByteArray(8 << 20, 'x'));
+    sender.send(m);
+    EXPECT_EQ(events, QStringList{"stopped"});
+
+    // Nothing of the stop lasts: asked for again between sends, it changes nothing.
+    sender.stop();
+    stopOnTheWay = false;
+    m.attachments.clear();
+    sender.send(m);
+    EXPECT_EQ(events, (QStringList{"stopped", "succeeded"}));
+    const auto received = server.messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_TRUE(received.first().attachments.isEmpty());
+}
+
 // Each name stays beside its own address: one holding ";" or ",", one starting with a
 // quote and holding a "\" read back as given. A names list typed beside an addresses
 // list (the Cc box's) keeps a ";" of a name in the quotes of its entry.

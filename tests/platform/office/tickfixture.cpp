@@ -59,6 +59,40 @@ void WriteTickTemplate(const QString &path, const QString &pictureFolder)
     zip_close(zip);
 }
 
+void WriteMacroTickTemplate(const QString &path, const QString &pictureFolder)
+{
+    WriteTickTemplate(path, pictureFolder);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("fixture template not read");
+    std::vector<office::PackagePart> parts;
+    office::ReadPackage(file.readAll(), parts);
+    file.close();
+    const auto replace = [](std::string &text, const std::string &from, const std::string &to) {
+        const auto at = text.find(from);
+        if (at == std::string::npos)
+            throw std::runtime_error("fixture template: " + from + " not found");
+        text.replace(at, from.size(), to);
+    };
+    for (office::PackagePart &part : parts) {
+        if (part.name == "[Content_Types].xml") {
+            replace(part.data,
+                    "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml",
+                    "application/vnd.ms-excel.template.macroEnabled.main+xml");
+            replace(part.data, "</Types>",
+                    "<Default Extension=\"bin\" "
+                    "ContentType=\"application/vnd.ms-office.vbaProject\"/></Types>");
+        } else if (part.name == "xl/_rels/workbook.xml.rels") {
+            replace(part.data, "</Relationships>",
+                    "<Relationship Id=\"rId99\" Type=\"http://schemas.microsoft.com/office/2006/"
+                    "relationships/vbaProject\" Target=\"vbaProject.bin\"/></Relationships>");
+        }
+    }
+    parts.push_back({"xl/vbaProject.bin", MacroProjectBytes});
+    if (office::WritePackage(parts, path) != office::PackageWrite::Ok)
+        throw std::runtime_error("fixture template not written");
+}
+
 QStringList PackageFaults(const QString &path)
 {
     QStringList faults;

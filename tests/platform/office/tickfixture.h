@@ -9,6 +9,11 @@
 namespace ovix::test {
 
 void WriteTickTemplate(const QString &path, const QString &pictureFolder);
+// The same template macro-enabled (.xltm): the macro template's content type and a macro
+// project part (xl/vbaProject.bin) that the workbook refers to.
+void WriteMacroTickTemplate(const QString &path, const QString &pictureFolder);
+// The bytes of the macro project part WriteMacroTickTemplate writes.
+inline const char MacroProjectBytes[] = "macro project stand-in";
 
 // Checks a saved workbook's package: every internal relationship of every part
 // reaches a part that is there, every defined name's sheet place is a sheet, and

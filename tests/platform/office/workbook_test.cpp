@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -108,6 +111,39 @@ TEST(NewWorkbookTest, EachValueKeepsItsTypeAndColumnsFitTheirText)
     EXPECT_GE(widthB, 10);
 }
 
+// A number that is not one or is infinite, and a date that is none, leave their cells
+// empty: the sheet holds no "nan" or "inf" the spreadsheet program would repair, and the
+// cells beside them are written.
+TEST(NewWorkbookTest, NoNumberAndNoDateLeaveTheCellEmpty)
+{
+    ovix::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("odd.xlsx"));
+    const QVariant odd[] = {std::nan(""),
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            QDate(),
+                            QDateTime()};
+    {
+        NewWorkbook book(path);
+        int column = 0;
+        for (const QVariant &value : odd)
+            book.write(2, ++column, value);
+        book.write(2, ++column, 1.5);
+        book.write(3, 1, QStringLiteral("after"));
+        book.fitColumns(1, column);
+        book.save();
+    }
+    WorkbookFile read(path);
+    for (int column = 1; column <= int(std::size(odd)); ++column)
+        EXPECT_EQ(read.cellText(0, 2, column), QString()) << column;
+    EXPECT_EQ(read.cellText(0, 2, int(std::size(odd)) + 1), QStringLiteral("1.5"));
+    EXPECT_EQ(read.cellText(0, 3, 1), QStringLiteral("after"));
+    const QString sheet = QString::fromUtf8(read.part(QStringLiteral("xl/worksheets/sheet1.xml")));
+    EXPECT_FALSE(sheet.contains(QStringLiteral("nan"), Qt::CaseInsensitive));
+    EXPECT_FALSE(sheet.contains(QStringLiteral("inf"), Qt::CaseInsensitive));
+}
+
 TEST(NewWorkbookTest, UnwritableFolderRaisesAndLeavesNothing)
 {
     ovix::test::TempDir dir;
@@ -191,6 +227,45 @@ TEST(WorkbookFileTest, CopiesRenamesWritesAndDeletesSheetsIntoANewWorkbook)
                                    "xml:space=\"preserve\">Heading</t>"))))
             styled = true;
     EXPECT_TRUE(styled);
+}
+
+// A macro-enabled template gives a macro-enabled workbook: its extension for the name,
+// the workbook's macro content type, and the macro project kept; a plain template gives
+// a plain workbook.
+TEST(WorkbookFileTest, AMacroTemplateStaysMacroEnabled)
+{
+    ovix::test::TempDir dir;
+    const struct
+    {
+        const char *name;
+        bool macros;
+    } cases[] = {{"tick.xltx", false}, {"tick.xltm", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString templ = dir.file(QString::fromUtf8(c.name));
+        if (c.macros)
+            ovix::test::WriteMacroTickTemplate(templ, dir.path());
+        else
+            ovix::test::WriteTickTemplate(templ, dir.path());
+        WorkbookFile book(templ);
+        const QString suffix = c.macros ? QStringLiteral(".xlsm") : QStringLiteral(".xlsx");
+        EXPECT_EQ(book.savedSuffix(), suffix);
+        book.copySheet(QStringLiteral("Tick A"), QStringLiteral("Mon"));
+        book.deleteSheet(book.sheetIndex(QStringLiteral("Tick A")));
+        const QString out = dir.file(QStringLiteral("out") + suffix);
+        book.saveAs(out);
+
+        WorkbookFile saved(out);
+        EXPECT_EQ(saved.savedSuffix(), suffix);
+        const QString types = QString::fromUtf8(saved.part(QStringLiteral("[Content_Types].xml")));
+        EXPECT_EQ(types.contains(QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.main+xml")),
+                  c.macros);
+        EXPECT_EQ(types.contains(QStringLiteral("spreadsheetml.sheet.main+xml")), !c.macros);
+        EXPECT_FALSE(types.contains(QStringLiteral("template")));
+        EXPECT_EQ(saved.part(QStringLiteral("xl/vbaProject.bin")),
+                  c.macros ? QByteArray(ovix::test::MacroProjectBytes) : QByteArray());
+        EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+    }
 }
 
 TEST(WorkbookFileTest, RefusesWhatIsNoWorkbook)

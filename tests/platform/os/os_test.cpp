@@ -6,6 +6,7 @@
 #include "support/tempdir.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -178,6 +179,36 @@ TEST(Folders, SupportFilesAreFoundWhateverTheCaseOfTheirNames)
     };
     for (const auto &c : cases)
         EXPECT_EQ(os::Folders::file(c.folder, QString::fromLatin1(c.name)), c.found) << c.name;
+}
+
+// Whether a file can be written there, found without changing anything: an existing
+// file keeps its bytes, a new one is not left behind.
+TEST(Folders, CanWriteFileLeavesEverythingAsItWas)
+{
+    ovix::test::TempDir dir;
+    const QString existing = dir.write("kept.pdf", "%PDF-1.4 kept");
+    const QString blocked = dir.write("afile", "x");
+    const struct
+    {
+        const char *what;
+        QString path;
+        bool writable;
+    } cases[] = {
+        {"an existing file", existing, true},
+        {"a new file", dir.file("new.pdf"), true},
+        {"a folder", dir.path(), false},
+        {"in a missing folder", dir.file("missing/new.pdf"), false},
+        {"in a folder that is a file", blocked + "/new.pdf", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(os::Folders::canWriteFile(c.path), c.writable);
+    }
+    QFile kept(existing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "%PDF-1.4 kept");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("new.pdf")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("missing")));
 }
 
 TEST(Language, LocalesMapToWindowsLanguageIds)

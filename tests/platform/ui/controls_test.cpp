@@ -159,15 +159,18 @@ TEST(SimpleCombo, TheMarkedItemIsTheChoiceAndEnterPressesTheDefaultButton)
         const char *typed;
         int chosen;
     } cases[] = {
-        {"smi", 1}, // the first item the text begins
-        {"Smithe", 3}, {"brown, cy", 0},
-        {"Smx", -1}, // begins no item: the mark left behind is no choice
+        {"smi", 1},                                   // the first item the text begins
+        {"Smithe", 3}, {"brown, cy", 0}, {"Smx", -1}, // begins no item: nobody is marked
         {"", -1},
     };
     for (const auto &c : cases) {
         combo->lineEdit()->clear();
         QTest::keyClicks(combo->lineEdit(), c.typed);
         EXPECT_EQ(combo->chosenIndex(), c.chosen) << c.typed;
+        // The list marks the item chosen, and none when there is no choice.
+        const QListWidgetItem *marked = combo->listWidget()->currentItem();
+        EXPECT_EQ(marked ? combo->listWidget()->row(marked) : -1, c.chosen) << c.typed;
+        EXPECT_EQ(combo->listWidget()->selectedItems().size(), c.chosen < 0 ? 0 : 1) << c.typed;
     }
     // The one clicked of two equal names stays the choice.
     QListWidget *list = combo->listWidget();

@@ -1,10 +1,17 @@
+#include "platform/os/shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/filefilter.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/opensaved.h"
 #include "support/desktop.h"
+#include "support/tempdir.h"
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace ui;
@@ -135,7 +142,7 @@ TEST(FileFilter, ParsesPairsAndMatchesWithoutRegardToCase)
     for (const auto &c : cases)
         EXPECT_EQ(filters[c.filter].matches(c.file), c.matches) << c.file;
 
-    EXPECT_EQ(filters[0].toQtFilter(), "Ovix Data Files (*.MDB) (*.[mM][dD][bB])");
+    EXPECT_EQ(filters[0].toQtFilter(), "Ovix Data Files (*.MDB) (*.mdb *.[mM][dD][bB])");
     EXPECT_EQ(filters[2].toQtFilter(), "All (*)");
 }
 
@@ -149,6 +156,65 @@ TEST(DialogScript, MessageBoxesShowTheirTextAsWritten)
     const ShownDialog &box = script.shown().first();
     EXPECT_EQ(box.text, prompt);
     EXPECT_EQ(box.textFormat, Qt::PlainText);
+}
+
+// Qt's own save dialog, shown offscreen and worked through its widgets: the name it
+// proposes keeps its real extension, whatever the case of the filter's pattern (Qt gives
+// the name the extension of the filter's first pattern), a name given without it gets it
+// (Qt would take what follows its last dot for one and replace it), and a name typed
+// without an extension gets the filter's.
+TEST(FileDialog, TheRealSaveDialogProposesAndGivesTheRealExtension)
+{
+    ovix::test::TempDir dir;
+    const struct
+    {
+        const char *filter, *given, *proposed;
+        const char *typed; // nothing typed: the name proposed is saved
+        const char *saved;
+    } cases[] = {
+        {"PDF Files (*.pdf)|*.pdf", "Receipt #637.pdf", "Receipt #637.pdf", "Receipt #637",
+         "Receipt #637.pdf"},
+        {"PDF Files (*.pdf)|*.pdf", "Receipt #637.PDF", "Receipt #637.pdf", nullptr,
+         "Receipt #637.pdf"},
+        {"Ovix Data Files (*.mdb)|*.mdb", "ibackup 2026-12-12.mdb", "ibackup 2026-12-12.mdb",
+         "ibackup", "ibackup.mdb"},
+        {"Ovix Data Files (*.MDB)|*.mdb", "Swim.mdb", "Swim.mdb", "New swim", "New swim.mdb"},
+        {"HTML Files (*.htm)|*.htm", "Class List", "Class List.htm", "Class List.htm",
+         "Class List.htm"},
+        {"HTML Files (*.htm)|*.htm", "Term 1.5 Report", "Term 1.5 Report.htm", nullptr,
+         "Term 1.5 Report.htm"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        DialogScript script;
+        script.realDialog(DialogKind::SaveFile);
+        QString proposed;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            proposed = name->text();
+            if (c.typed)
+                name->setText(QString::fromUtf8(c.typed));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        poll.start(1);
+        const QString saved = Dialogs::saveFile(QStringLiteral("Save As"),
+                                                QString::fromUtf8(c.filter),
+                                                dir.file(QString::fromUtf8(c.given)));
+        EXPECT_EQ(proposed, QString::fromUtf8(c.proposed)) << qPrintable(proposed);
+        EXPECT_EQ(saved, dir.file(QString::fromUtf8(c.saved))) << qPrintable(saved);
+        ASSERT_EQ(script.shown().size(), 1);
+        EXPECT_EQ(script.shown().first().initial, dir.file(QString::fromUtf8(c.given)));
+        EXPECT_EQ(script.pending(), 0);
+    }
 }
 
 // A file the program wrote opens on the desktop; when the desktop has no program for
@@ -178,4 +244,54 @@ TEST(OpenSavedFile, TellsWhereAFileTheDesktopCannotOpenIs)
                                        "be started to open it)\r\nIt was saved to "
                                        "/tmp/Payment <History>.xlsx"));
     EXPECT_FALSE(Hourglass::isShown());
+}
+
+// On a desktop whose launcher is xdg-open the opening's outcome is the launcher's exit
+// status, read once it has ended and never waited for: 0 opened, 3 or 4 no program
+// could open the file. A file goes to the launcher as its path, a web address as it is.
+TEST(ShellOpen, TheLaunchersExitStatusIsTheOutcome)
+{
+    ovix::test::TempDir dir;
+    ovix::test::StandInLauncher launcher;
+    const struct
+    {
+        QString target;
+        bool opened;
+    } cases[] = {
+        {dir.write(QStringLiteral("Payments.xlsx"), "x"), true},
+        {dir.write(QStringLiteral("three.docx"), "x"), false},
+        {dir.write(QStringLiteral("four #2.csv"), "x"), false},
+        {QStringLiteral("https://swim.test/four?a=1"), false},
+        {QStringLiteral("https://swim.test/"), true},
+    };
+    QStringList given;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        std::optional<bool> outcome;
+        EXPECT_TRUE(os::shellOpen(c.target, [&outcome](bool opened) { outcome = opened; }));
+        EXPECT_FALSE(outcome.has_value()) << "known only once the launcher has ended";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 20000));
+        EXPECT_EQ(outcome, std::optional<bool>(c.opened));
+        given << c.target;
+    }
+    EXPECT_EQ(launcher.given(), given);
+}
+
+// When the launcher says later that no program opened the file, "Oops!" tells it then
+// and names the file's path, as for a launch refused at once.
+TEST(OpenSavedFile, TellsWhenTheLauncherFindsNoProgram)
+{
+    ovix::test::TempDir dir;
+    ovix::test::StandInLauncher launcher;
+    const QString path = dir.write(QStringLiteral("Class four.xlsx"), "x");
+    DialogScript script;
+    script.answer(vbOK);
+    EXPECT_TRUE(OpenSavedFile(path));
+    EXPECT_TRUE(script.shown().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !script.shown().isEmpty(); }, 20000));
+    const ShownDialog &box = script.shown().first();
+    EXPECT_EQ(box.title, QStringLiteral("Oops!"));
+    EXPECT_EQ(box.icon, vbExclamation);
+    EXPECT_EQ(box.text, SavedFileNotOpenedText(path));
+    EXPECT_EQ(launcher.given(), QStringList{path});
 }

@@ -14,8 +14,10 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -384,6 +386,81 @@ TEST_F(FormsTest, ControlArraysAllowGapsAndCarryTags)
     EXPECT_EQ(ui::tag(f.txtField[3]), "");
     f.txtField[0]->setText("44");
     EXPECT_EQ(f.recordId(), "44");
+}
+
+// Enter and Escape typed where a user types them: Enter presses the default button from a
+// box, a focused push button takes Enter itself, an editable box of several lines keeps
+// it; Escape presses the cancel button; a hidden or disabled button does nothing, and a
+// long action's disabled buttons take no key.
+TEST_F(FormsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton)
+{
+    auto *f = openRecord("1");
+    auto *notes = new QPlainTextEdit(f);
+    auto *readOnly = new QPlainTextEdit(f);
+    readOnly->setReadOnly(true);
+    auto *ok = new QPushButton(QStringLiteral("OK"), f);
+    auto *other = new QPushButton(QStringLiteral("Other"), f);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), f);
+    for (QWidget *w : {static_cast<QWidget *>(notes), static_cast<QWidget *>(readOnly),
+                       static_cast<QWidget *>(ok), static_cast<QWidget *>(other),
+                       static_cast<QWidget *>(cancel)})
+        f->layout()->addWidget(w);
+    f->setDefaultButton(ok);
+    f->setCancelButton(cancel);
+    QStringList pressed;
+    for (QPushButton *b : {ok, other, cancel})
+        QObject::connect(b, &QPushButton::clicked, [&pressed, b] { pressed << b->text(); });
+    f->showForm();
+    EXPECT_TRUE(ok->isDefault());
+
+    QLineEdit *box = f->txtField[1];
+    const struct
+    {
+        QWidget *focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QStringList pressed;
+    } cases[] = {
+        {box, Qt::Key_Return, {}, {"OK"}},
+        {box, Qt::Key_Enter, Qt::KeypadModifier, {"OK"}},
+        {box, Qt::Key_Escape, {}, {"Cancel"}},
+        {f->chkField[2], Qt::Key_Return, {}, {"OK"}},
+        {other, Qt::Key_Return, {}, {"Other"}},
+        {cancel, Qt::Key_Return, {}, {"Cancel"}},
+        {other, Qt::Key_Escape, {}, {"Cancel"}},
+        {notes, Qt::Key_Return, {}, {}},
+        {notes, Qt::Key_Escape, {}, {"Cancel"}},
+        {readOnly, Qt::Key_Return, {}, {"OK"}},
+        {box, Qt::Key_Return, Qt::ShiftModifier, {}},
+    };
+    for (const auto &c : cases) {
+        pressed.clear();
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key, c.mods);
+        EXPECT_EQ(pressed, c.pressed) << c.focus->metaObject()->className() << " " << c.key;
+    }
+    EXPECT_EQ(notes->toPlainText(), "\n");
+
+    // The buttons are off while a long action runs; a hidden or disabled one does nothing.
+    pressed.clear();
+    {
+        ui::LongAction action(f);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Escape);
+    }
+    ok->hide();
+    cancel->setEnabled(false);
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_EQ(pressed, QStringList());
+
+    // Another default takes over, and the first is no longer drawn as one.
+    ok->show();
+    f->setDefaultButton(other);
+    EXPECT_FALSE(ok->isDefault());
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(pressed, QStringList{"Other"});
 }
 
 #include "forms_test.moc"

@@ -8,6 +8,7 @@
 #include "support/tempdir.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
@@ -15,6 +16,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -241,4 +244,117 @@ TEST(HtmlView, PrintsOnceAtATime)
     EXPECT_TRUE(QFile::exists(dir.file("second.pdf")));
     ui::Printers::addPdfPrinter("First PDF", {});
     ui::Printers::addPdfPrinter("Second PDF", {});
+}
+
+// A document shown while a page prints whole (a report handed to the viewer) waits for
+// the print: the print holds the page it was asked for, and the document shows after.
+TEST(HtmlView, ADocumentShownDuringAPrintWaitsForIt)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([] { ui::Printers::addPdfPrinter("Test PDF", {}); });
+    QByteArray html = "<html><head><title>Long</title></head><body>";
+    for (int i = 1; i <= 2000; ++i)
+        html += "<p>Row " + QByteArray::number(i) + "</p>";
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, dir.write("long.htm", html + "</body></html>")));
+    ASSERT_EQ(view.partCount(), 1);
+    ui::Printers::addPdfPrinter("Test PDF", dir.file("long.pdf"));
+    QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+    QSignalSpy loaded(&view, &ui::HtmlView::loadFinished);
+    ASSERT_TRUE(view.print("Test PDF"));
+    view.navigate(dir.write("other.htm", "<html><head><title>Other</title></head></html>"));
+    ASSERT_TRUE(printed.wait(30000));
+    EXPECT_TRUE(printed.first().first().toBool());
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(dir.file("long.pdf")), QPdfDocument::Error::None);
+    EXPECT_TRUE(doc.getAllText(doc.pageCount() - 1).text().contains("Row 2000"));
+    QTRY_COMPARE_WITH_TIMEOUT(view.title(), QString("Other"), 30000);
+}
+
+// A print that fails on its way to the printer (the PDF pane's printer cannot begin)
+// raises its error and leaves the view free: the next print prints.
+TEST(HtmlView, APrintThatFailedLeavesTheViewFreeToPrint)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([] {
+        ui::Printers::addPdfPrinter("Broken PDF", {});
+        ui::Printers::addPdfPrinter("Good PDF", {});
+    });
+    const QString pdf = dir.file("shown.pdf");
+    {
+        QPdfWriter writer(pdf);
+        QPainter p(&writer);
+        p.drawText(100, 100, "Shown");
+    }
+    // Its folder is a file: no one can write there, root neither.
+    ui::Printers::addPdfPrinter("Broken PDF", dir.write("afile", "x") + "/out.pdf");
+    ui::Printers::addPdfPrinter("Good PDF", dir.file("out.pdf"));
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, pdf));
+    ASSERT_TRUE(view.isShowingPdf());
+    QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+    try {
+        view.print("Broken PDF");
+        ADD_FAILURE() << "no error";
+    } catch (const vb::Error &e) {
+        EXPECT_EQ(e.number(), 482);
+    }
+    EXPECT_FALSE(view.isPrinting());
+    ASSERT_TRUE(view.print("Good PDF"));
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_TRUE(printed.first().first().toBool());
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(dir.file("out.pdf")), QPdfDocument::Error::None);
+    EXPECT_EQ(doc.pageCount(), 1);
+}
+
+// A PDF file that cannot be written is refused before anything is printed, the page
+// shown whole or in parts (whose pieces would take minutes): the print has ended,
+// failed, by the time print() returns, and no piece was begun.
+TEST(HtmlView, AnUnwritableFileIsRefusedBeforeTheFirstPiece)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] {
+        ui::HtmlView::setPartLimit(limit);
+        ui::Printers::addPdfPrinter("Broken PDF", {});
+    });
+    ui::HtmlView::setPartLimit(4000);
+    QByteArray rows;
+    for (int i = 0; i < 400; ++i)
+        rows += "<tr><td>Swimmer " + QByteArray::number(i) + "</td></tr>\n";
+    const QString blocked = dir.write("afile", "x");
+    const struct
+    {
+        const char *what;
+        QByteArray body;
+        QString target;
+        int parts;
+    } cases[] = {
+        {"whole, folder is a file", "<p>Row</p>", blocked + "/out.pdf", 1},
+        {"in parts, folder is a file", "<table>" + rows + "</table>", blocked + "/out.pdf", 0},
+        {"in parts, missing folder", "<table>" + rows + "</table>", dir.file("none/out.pdf"), 0},
+        {"in parts, a folder's name", "<table>" + rows + "</table>", dir.path(), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::HtmlView view;
+        ASSERT_TRUE(
+            loadAndWait(view, dir.write("page.htm", "<html><body>" + c.body + "</body></html>")));
+        if (c.parts == 1)
+            ASSERT_EQ(view.partCount(), 1);
+        else
+            ASSERT_GT(view.partCount(), 2);
+        ui::Printers::addPdfPrinter("Broken PDF", c.target);
+        QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+        ASSERT_TRUE(view.print("Broken PDF"));
+        ASSERT_EQ(printed.size(), 1);
+        EXPECT_FALSE(printed.first().first().toBool());
+        EXPECT_EQ(view.printTarget(), c.target);
+        EXPECT_EQ(view.findChildren<QWebEnginePage *>().size(), 1); // no page printing pieces
+        EXPECT_FALSE(view.isPrinting());
+        EXPECT_FALSE(QFileInfo(c.target).isFile());
+    }
 }

@@ -7,6 +7,10 @@
 #include <QPdfWriter>
 #include <gtest/gtest.h>
 
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 namespace {
 
 // A PDF file of `pages` pages, each holding "<name> page <n>".
@@ -48,4 +52,42 @@ TEST(PdfMerge, PutsThePagesOfTheFilesTogetherInOrder)
     const QString other = dir.file(QStringLiteral("other.pdf"));
     EXPECT_FALSE(ui::MergePdfFiles({inputs.at(0), broken}, other));
     EXPECT_FALSE(QFile::exists(other));
+}
+
+// Files as other producers write them: Qt's writer, and files rewritten with object
+// streams and a cross-reference stream, linearized or not, as PDF tools write them.
+TEST(PdfMerge, JoinsFilesOfOtherProducers)
+{
+    ovix::test::TempDir dir;
+    const auto rewritten = [&dir](const QString &name, int pages, bool linearized) {
+        const QString path = writePdf(dir, name, pages);
+        const QByteArray out = QFile::encodeName(dir.file(name + QStringLiteral("-new.pdf")));
+        QPDF pdf;
+        pdf.processFile(QFile::encodeName(path).constData());
+        QPDFWriter writer(pdf, out.constData());
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setLinearization(linearized);
+        writer.write();
+        return QFile::decodeName(out);
+    };
+    const QStringList inputs = {rewritten(QStringLiteral("Streams"), 2, false),
+                                writePdf(dir, QStringLiteral("Plain"), 1),
+                                rewritten(QStringLiteral("Linear"), 2, true)};
+    for (const QString &input : inputs.mid(0, 1) + inputs.mid(2)) {
+        QFile f(input);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains("/ObjStm")) << qPrintable(input);
+    }
+    const QString merged = dir.file(QStringLiteral("merged.pdf"));
+    ASSERT_TRUE(ui::MergePdfFiles(inputs, merged));
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(merged), QPdfDocument::Error::None);
+    const QStringList expected = {"Streams page 1", "Streams page 2", "Plain page 1",
+                                  "Linear page 1", "Linear page 2"};
+    ASSERT_EQ(doc.pageCount(), expected.size());
+    for (int p = 0; p < doc.pageCount(); ++p)
+        EXPECT_EQ(doc.getAllText(p).text().trimmed(), expected.at(p)) << p;
+
+    // An output that cannot be written: false, and the files read stay as they were.
+    EXPECT_FALSE(ui::MergePdfFiles(inputs, inputs.at(1) + QStringLiteral("/merged.pdf")));
 }

@@ -5,9 +5,19 @@
 #include "money/payments.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/documents/receipt.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/restore.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 namespace {
 
@@ -62,8 +72,9 @@ protected:
             "font-size: 12pt; margin-top: 0px;'>",
             "<table width='720'  border='0' cellspacing='0' cellpadding='0'>",
             "<tr><td width='34'>&nbsp;</td><td colspan='4' id='F18B'>" + nameLine + "</td>",
-            "<td rowspan='4'><div align='center'><img src='" + dir.path() +
-                "/bwlogo.bmp'></div></td>",
+            "<td rowspan='4'><div align='center'><img src=\"" +
+                QUrl::fromLocalFile(dir.path() + "/bwlogo.bmp").toString(QUrl::FullyEncoded) +
+                "\"></div></td>",
             "<td width='16'>&nbsp;</td></tr>",
             "<tr><td width='34'>&nbsp;</td>",
             "<td colspan='4' id='F8R'>" + addressLine + "</td>",
@@ -212,6 +223,34 @@ TEST_F(ReceiptPage, AFailedPageLeavesNothing)
     EXPECT_FALSE(ui::Hourglass::isShown());
     EXPECT_EQ(viewer(), nullptr);
     EXPECT_EQ(tempFiles(), QStringList());
+}
+
+// The logo shows from a data folder whose name a URL or an attribute could misread.
+TEST_F(ReceiptPage, TheLogoShowsFromAnyDataFolder)
+{
+    ovix::test::Restore restore;
+    restore.undo([this] { Global::CentreSettings().setDataFilesDirectory(dir.path()); });
+    for (const QString folder : {"Swim O'Brien #2", "Swim & Co \"Perth\" 100%"}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QString data = dir.file(folder);
+        ASSERT_TRUE(QDir().mkpath(data));
+        QImage logo(30, 20, QImage::Format_RGB32);
+        logo.fill(Qt::black);
+        ASSERT_TRUE(logo.save(data + "/bwlogo.bmp", "BMP"));
+        Global::CentreSettings().setDataFilesDirectory(data);
+        show(false);
+        frmReportViewer *v = viewer();
+        ASSERT_NE(v, nullptr);
+        QSignalSpy loaded(v->brw, &ui::HtmlView::loadFinished);
+        ASSERT_TRUE(loaded.wait(30000));
+        int width = -1;
+        v->brw->webView()->page()->runJavaScript(
+            QStringLiteral("document.images[0].naturalWidth"), QWebEngineScript::ApplicationWorld,
+            [&width](const QVariant &w) { width = w.toInt(); });
+        QTRY_VERIFY_WITH_TIMEOUT(width >= 0, 30000);
+        EXPECT_EQ(width, 30);
+        ASSERT_TRUE(v->unload());
+    }
 }
 
 // A payment of a centre with "Use HTML Forms" on shows the receipt page; the office copy

@@ -5,18 +5,24 @@
 #include "core/emailwindow.h"
 #include "core/sqlquote.h"
 #include "emailfixture.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/htmlview.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/msgbox.h"
 #include "reports/email/emailrules.h"
 #include "reports/email/frmemail.h"
 #include "reports/email/frmemailrecipients.h"
-#include "platform/ui/htmlview.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "shell/frmparent.h"
 #include "shell/menus.h"
+#include "shell/startupservices.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -626,7 +632,7 @@ TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
               QByteArray("<html><head><title>Class List</title></head><body>Rows</body></html>"));
 }
 
-// While the message goes the window refuses to close; Send, Browse and Choose are
+// While the message goes Send, Browse, Choose and the boxes that make the message are
 // disabled, and Send pressed again, by click, Enter or Space, or its handler run again,
 // starts nothing and leaves the attempt as it was: one message reaches the server.
 // Progress shows as "n% complete" and is cleared at the end.
@@ -639,17 +645,18 @@ TEST_F(EmailWindowTest, OneMessageWhileSending)
     w->txtCc->setText(QStringLiteral("ann@home.test"));
     auto *sender = w->findChild<mail::SmtpSender *>();
     ASSERT_NE(sender, nullptr);
-    QList<bool> closed, enabled;
+    QList<bool> enabled;
     QStringList progress;
     int statusBefore = -1, statusAfter = -1;
     bool hourglass = false;
     QObject::connect(sender, &mail::SmtpSender::status, w, [&] {
-        closed << w->unload();
-        for (QWidget *c :
-             std::initializer_list<QWidget *>{w->cmdSend, w->cmdBrowse, w->lblSelectTo})
+        for (QWidget *c : std::initializer_list<QWidget *>{w->cmdSend, w->cmdBrowse, w->lblSelectTo,
+                                                           w->txtCc, w->txtSubject, w->txtMsg,
+                                                           w->txtAttach, w->fraOptions})
             enabled << c->isEnabled();
         if (statusBefore >= 0)
             return;
+        ovix::test::saveScreenshot(w, QStringLiteral("email-window-sending"));
         statusBefore = w->lstStatus->count();
         w->cmdSend->click();
         QTest::mouseClick(w->cmdSend, Qt::LeftButton);
@@ -665,14 +672,230 @@ TEST_F(EmailWindowTest, OneMessageWhileSending)
     QObject::connect(sender, &mail::SmtpSender::progress, w,
                      [&] { progress << w->lblProgress->text(); });
     EXPECT_EQ(send(w), Sent);
-    ASSERT_FALSE(closed.isEmpty());
-    EXPECT_FALSE(closed.contains(true));
+    ASSERT_FALSE(enabled.isEmpty());
     EXPECT_FALSE(enabled.contains(true));
     EXPECT_TRUE(hourglass);
     EXPECT_EQ(statusAfter, statusBefore) << "the status lines are kept";
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), QStringLiteral("100% complete"));
     EXPECT_EQ(server.messages().size(), 1);
+}
+
+// Closed while its message goes, by itself or with the program's main window: the send
+// is stopped, the window says the message was not sent and then closes, and the server
+// keeps nothing. The main window stays meanwhile, its data file still marked in use and
+// no way out begun; closed again afterwards it leaves.
+TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    auto &db = Global::DbConnection();
+    db.execute(QStringLiteral("CREATE TABLE Computers (ComputerID INT, Name NVARCHAR(50), "
+                              "InUse NVARCHAR(1))"));
+    db.execute(QStringLiteral("INSERT INTO Computers VALUES (1, %1, '1')")
+                   .arg(Global::SqlText(shell::WorkstationName())));
+    const auto inUse = [&db] {
+        jet::Recordset rs(db, QStringLiteral("SELECT InUse FROM Computers"));
+        return rs.value(0).toString();
+    };
+    // Many pieces: the message is still on its way when the server first speaks.
+    const QString big = dir.write(QStringLiteral("pool plan.bin"), QByteArray(8 << 20, 'p'));
+    ovix::test::Restore restore;
+    restore.keep(modMenuXP::XPMenusInstalled);
+    auto *main = ui::Forms::shared<frmParent>();
+    main->showForm();
+
+    for (const bool closeMain : {false, true}) {
+        SCOPED_TRACE(closeMain ? "the main window" : "the e-mail window");
+        frmEmail *w = open();
+        const QPointer<frmEmail> kept(w);
+        w->txtCc->setText(QStringLiteral("ann@home.test"));
+        w->txtAttach->setText(big);
+        auto *sender = w->findChild<mail::SmtpSender *>();
+        ASSERT_NE(sender, nullptr);
+        bool asked = false, heldOpen = false, mainStays = false;
+        QObject::connect(sender, &mail::SmtpSender::status, w, [&] {
+            if (asked)
+                return;
+            asked = true;
+            if (closeMain)
+                main->close();
+            else
+                w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            heldOpen = kept && w->isLoaded() && ui::LongAction::isRunning(w);
+            mainStays = ui::Forms::find(QStringLiteral("frmParent")) == main;
+        });
+        EXPECT_EQ(send(w), QStringLiteral("Your message was not sent: its window was closed "
+                                          "while it was being sent."));
+        EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(heldOpen);
+        EXPECT_TRUE(mainStays);
+        flush();
+        EXPECT_FALSE(kept);
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmParent")), main);
+        EXPECT_EQ(inUse(), QStringLiteral("1"));
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    main->close();
+    flush();
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmParent")), nullptr);
+    EXPECT_EQ(inUse(), QStringLiteral("0"));
+}
+
+// "Email this Report" while the shared window's message goes: refused with a word, the
+// window's subject, attachment and text left as they are; the message goes as it was
+// written. Once it has gone the report fills the shared window again.
+TEST_F(EmailWindowTest, EmailThisReportDuringASendIsRefusedWithAWord)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    const QString page = dir.write(QStringLiteral("class list.htm"), "<html>Rows</html>");
+    auto *shared = qobject_cast<frmEmail *>(ui::LoadWindowByName(core::EmailWindowShared));
+    ASSERT_NE(shared, nullptr);
+    shared->showForm();
+    shared->txtCc->setText(QStringLiteral("coach@club.test"));
+    shared->txtSubject->setText(QStringLiteral("Pool closed"));
+    shared->txtMsg->setPlainText(QStringLiteral("No lessons on Monday."));
+    auto *sender = shared->findChild<mail::SmtpSender *>();
+    ASSERT_NE(sender, nullptr);
+    QStringList during;
+    QObject::connect(sender, &mail::SmtpSender::status, shared, [&] {
+        if (!during.isEmpty())
+            return;
+        script->answer(ui::vbOK);
+        core::EmailReport(page, QStringLiteral("Class List"));
+        const ui::ShownDialog &box = script->shown().last();
+        during << box.title << box.text << shared->txtSubject->text() << shared->txtAttach->text()
+               << shared->txtMsg->toPlainText();
+    });
+    const int before = int(script->shown().size());
+    script->answer(ui::vbOK);
+    shared->cmdSend->click();
+    EXPECT_EQ(script->pending(), 0);
+    ASSERT_EQ(script->shown().size(), before + 2);
+    EXPECT_EQ(script->shown().last().text, Sent);
+    EXPECT_EQ(during, (QStringList{QStringLiteral("Send Email"),
+                                   QStringLiteral("A message is being sent from the Send Email "
+                                                  "window. Please email this report once it has "
+                                                  "gone."),
+                                   QStringLiteral("Pool closed"), QString(),
+                                   QStringLiteral("No lessons on Monday.")}));
+    const auto received = server.messages();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().headers.value("subject").toString(), QStringLiteral("Pool closed"));
+    EXPECT_TRUE(received.first().attachments.isEmpty());
+
+    // The window closed on success; a new one may take the same address, so it is watched.
+    QPointer<frmEmail> sent(shared);
+    flush();
+    EXPECT_TRUE(sent.isNull());
+    core::EmailReport(page, QStringLiteral("Class List"));
+    auto *again = qobject_cast<frmEmail *>(ui::LoadWindowByName(core::EmailWindowShared));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->txtSubject->text(), QStringLiteral("Class List"));
+    EXPECT_EQ(again->txtAttach->text(), page);
+}
+
+// The recipients chooser opened on a window before its send: OK while the message goes
+// is refused with a word and writes nothing into the window, which keeps its people.
+TEST_F(EmailWindowTest, TheChoosersOkDuringASendIsRefusedWithAWord)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    frmEmail *w = open();
+    w->AddressTo(QStringLiteral("ann@home.test"), QStringLiteral("Ann Able"), QStringLiteral("1"));
+    w->lblSelectTo_Click();
+    auto *chooser =
+        qobject_cast<frmEmailRecipients *>(ui::Forms::find(QStringLiteral("frmEmailRecipients")));
+    ASSERT_NE(chooser, nullptr);
+    chooser->cmdRemoveAll_Click();
+    auto *sender = w->findChild<mail::SmtpSender *>();
+    ASSERT_NE(sender, nullptr);
+    QStringList during;
+    QObject::connect(sender, &mail::SmtpSender::status, w, [&] {
+        if (!during.isEmpty())
+            return;
+        script->answer(ui::vbOK);
+        chooser->cmdOK->click();
+        const ui::ShownDialog &box = script->shown().last();
+        during << box.title << box.text << w->ToFriendly->toPlainText() << w->strIDs();
+    });
+    const int before = int(script->shown().size());
+    script->answer(ui::vbOK);
+    w->cmdSend->click();
+    EXPECT_EQ(script->pending(), 0);
+    ASSERT_EQ(script->shown().size(), before + 2);
+    EXPECT_EQ(script->shown().last().text, Sent);
+    EXPECT_EQ(during, (QStringList{QStringLiteral("Choose Recipients"),
+                                   QStringLiteral("The Send Email window is sending its message. "
+                                                  "Please choose recipients once it has gone."),
+                                   QStringLiteral("Ann Able (ann@home.test)"),
+                                   QStringLiteral("1")}));
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.messages().first().to, QStringList{"ann@home.test"});
+}
+
+// Without the centre's address no message goes ("Email Setup Incomplete"); an address
+// longer than 254 characters, as the centre's, typed into Cc or handed in by a person's
+// window, is named by its start ("Invalid Email Address"). The window stays as it was and
+// the server hears of none of them.
+TEST_F(EmailWindowTest, NoCentreAddressOrATooLongOneIsRefused)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    const QString tooLong = QStringLiteral("b").repeated(245) + QStringLiteral("@home.test");
+    const QString named = QLatin1Char('"') + tooLong.left(57) + QStringLiteral("...\"");
+    enum Place { NoSender, BlankSender, LongSender, LongCc, LongTo };
+    const struct
+    {
+        Place place;
+        const char *title;
+        QString start;
+    } cases[] = {
+        {NoSender, "Email Setup Incomplete",
+         QStringLiteral("The centre's email address has not been configured. You will not be "
+                        "able to send email.\r\nPlease enter it in the Centre Details tab of "
+                        "the Global Settings window.")},
+        {BlankSender, "Email Setup Incomplete", QStringLiteral("The centre's email address has")},
+        {LongSender, "Invalid Email Address",
+         QStringLiteral("The centre's email address ") + named +
+             QStringLiteral(" is longer than 254 characters, which an address cannot be. Please "
+                            "correct it in the Global Settings window.")},
+        {LongCc, "Invalid Email Address",
+         QStringLiteral("The email address ") + named +
+             QStringLiteral(" is longer than 254 characters, which an address cannot be. The "
+                            "message has not been sent.")},
+        {LongTo, "Invalid Email Address", QStringLiteral("The email address ") + named},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.place);
+        setSetting(CentreSettingIds::Email, c.place == NoSender      ? QString()
+                                            : c.place == BlankSender ? QStringLiteral("  ")
+                                            : c.place == LongSender
+                                                ? tooLong
+                                                : QStringLiteral("office@swim.test"));
+        frmEmail *w = open();
+        w->txtCc->setText(c.place == LongCc ? QStringLiteral("coach@club.test; ") + tooLong
+                                            : QStringLiteral("coach@club.test"));
+        if (c.place == LongTo)
+            w->AddressTo(tooLong, QStringLiteral("Ann Able"), QStringLiteral("1"));
+        const QString said = send(w);
+        EXPECT_EQ(script->shown().last().title, QLatin1String(c.title));
+        EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+        EXPECT_TRUE(said.startsWith(c.start)) << qPrintable(said);
+        EXPECT_EQ(w->lstStatus->count(), 0);
+        EXPECT_TRUE(w->cmdSend->isEnabled());
+        EXPECT_TRUE(w->isVisible());
+        w->unload();
+    }
+    EXPECT_TRUE(server.messages().isEmpty());
 }
 
 } // namespace

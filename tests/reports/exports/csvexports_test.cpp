@@ -243,6 +243,46 @@ TEST_F(CsvExportsTest, FailuresAreToldAndNothingIsCalledComplete)
     EXPECT_EQ(readFile(existing), QByteArray("old"));
 }
 
+// A location that names a folder, or holds only blanks, is refused with a word before
+// anything is asked or written; the window stays for a file name.
+TEST_F(CsvExportsTest, ALocationThatIsNoFileIsRefused)
+{
+    const QString documents = dir.file(QStringLiteral("documents"));
+    const Folders folders(documents, dir.file(QStringLiteral("working")));
+    const struct
+    {
+        QString typed;
+        QString said;
+    } cases[] = {
+        {".", "\"" + documents + "\" is a folder."},
+        {"..", "\"" + dir.path() + "\" is a folder."},
+        {"/", "\"/\" is a folder."},
+        {dir.path() + "/", "\"" + dir.path() + "\" is a folder."},
+        {"new/", "\"" + documents + "/new\" is a folder."},
+        {"   ", "The location holds only blanks."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        const QStringList before =
+            QDir(documents).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        auto *w = open<frmExportCsv>("frmExportStudents");
+        w->txtSaveLocation->setText(c.typed);
+        script->answer(ui::vbOK);
+        w->Command1->click();
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].text,
+                  c.said + " Please type the name of the file to export to.");
+        EXPECT_EQ(script->shown()[0].title, "Save File To");
+        EXPECT_EQ(QDir(documents).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
+        flush();
+        EXPECT_NE(ui::Forms::find(QStringLiteral("frmExportStudents")), nullptr);
+        w->unload();
+        flush();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
 TEST_F(CsvExportsTest, ANameWithoutAFolderIsSavedInTheDocumentsFolderAskingBeforeReplacing)
 {
     const QString documents = dir.file(QStringLiteral("documents"));

@@ -169,6 +169,30 @@ TEST_F(TickExportTest, SheetsPerClassWithHeadingAndStudentsInANewWorkbook)
     QFile::remove(out);
 }
 
+// A macro-enabled template (.xltm) gives a macro-enabled workbook named ".xlsm", its
+// macros kept, which the spreadsheet program opens (a macro workbook named ".xlsx" it
+// refuses).
+TEST_F(TickExportTest, AMacroTemplateGivesAMacroWorkbook)
+{
+    templ = dir.file(QStringLiteral("Macro Ticks.xltm"));
+    ovix::test::WriteMacroTickTemplate(templ, dir.path());
+    FakeLetters::chosen = templ;
+    frmTickExport *w = ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}});
+    w->cmdOK->click();
+    EXPECT_TRUE(script->shown().isEmpty()) << script->shown().first().text.toStdString();
+    ASSERT_EQ(opened->paths.size(), 1);
+    const QString out = opened->paths.first();
+    EXPECT_TRUE(out.endsWith(QStringLiteral("/Macro Ticks.xlsm"))) << out.toStdString();
+    office::WorkbookFile book(out);
+    EXPECT_EQ(book.sheetNames(), QStringList{QStringLiteral("Mon 0930 AM Squad- G 12345")});
+    EXPECT_EQ(book.part(QStringLiteral("xl/vbaProject.bin")),
+              QByteArray(ovix::test::MacroProjectBytes));
+    EXPECT_TRUE(QString::fromUtf8(book.part(QStringLiteral("[Content_Types].xml")))
+                    .contains(QStringLiteral("application/vnd.ms-excel.sheet.macroEnabled.main+xml")));
+    EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
+    QFile::remove(out);
+}
+
 TEST_F(TickExportTest, HeadingNamesThePoolAreaWhenThereAreSeveral)
 {
     exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Toddler Pool')"));

@@ -7,6 +7,7 @@
 #include "reports/forms/register.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
+#include "support/textfit.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -53,6 +54,25 @@ TEST_F(Receipt, TheWindowCopiesPayerEmployeeAndNumberIntoItsStub)
     receipt->cmdClose->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmRptReceipt")), nullptr);
+}
+
+// A reprint's date with its time shows whole, centred where the date stands.
+TEST_F(Receipt, ADateWithItsTimeShowsWhole)
+{
+    mReports::RegisterPrintedForms();
+    auto *receipt =
+        qobject_cast<frmRptReceipt *>(ui::LoadWindowByName(QStringLiteral("frmRptReceipt")));
+    ASSERT_NE(receipt, nullptr);
+    receipt->show();
+    const int centre = receipt->lblDate->geometry().center().x();
+    for (const char *date : {"14/02/2026 11:47:00", "14/02/2026"}) {
+        receipt->lblDate->setProperty("text", QString::fromLatin1(date));
+        EXPECT_FALSE(ovix::test::ChildrenOutsideFrame(receipt, receipt).contains("lblDate"))
+            << date;
+        EXPECT_NEAR(receipt->lblDate->geometry().center().x(), centre, 1) << date;
+        if (QString::fromLatin1(date).contains(':'))
+            ovix::test::saveScreenshot(receipt, QStringLiteral("frmRptReceipt-reprintdate"));
+    }
 }
 
 } // namespace

@@ -394,16 +394,20 @@ TEST_F(GridListsTest, CatchUpRange)
         {"10/02/2026", "11/02/2026", {spacer, spacer, level9, "B:eveU4 4 " + monWed(4), spacer}},
         // From in a later week than To.
         {"02/03/2026", "16/02/2026", {spacer, spacer, spacer}},
-        // Before the first session: every catch-up up to To, none without a session.
-        {"01/01/2026", "16/02/2026",
-         {level1, "B:catU3 3 " + monday(3), spacer, spacer, level9, "B:eveU3 3 " + monWed(3),
-          "B:eveU4 4 " + monWed(4), spacer}},
+        // Before the first session (a From of 0 or less): every catch-up up to To, the one
+        // without a session (SessionNo 0) first; classes whose only catch-ups have none
+        // stay off the page.
+        {"01/01/2026",
+         "16/02/2026",
+         {level1, "B:danU0 0 " + monday(0), "B:catU3 3 " + monday(3), spacer, spacer, level9,
+          "B:eveU3 3 " + monWed(3), "B:eveU4 4 " + monWed(4), spacer}},
         // All outside the range.
         {"01/05/2026", "31/05/2026", {spacer, spacer, spacer}},
         // A session past the program's last is still dated.
         {"20/04/2026", "20/04/2026", {level1, "B:amyU12 12 " + monday(12), spacer, spacer, spacer}},
         // Two catch-ups of one session, in the order they were booked.
-        {"01/03/2026", "07/03/2026",
+        {"01/03/2026",
+         "07/03/2026",
          {level1, "B:amyU5 5 " + monday(5), "B:benU5 5 " + monday(5), spacer, spacer, spacer}},
     };
     for (const auto &c : cases) {

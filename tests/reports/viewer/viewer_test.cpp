@@ -6,10 +6,12 @@
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 
@@ -22,12 +24,16 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -240,8 +246,8 @@ TEST_F(Viewer, PrintsToAPdfPrinter)
 }
 
 // A print whose PDF file cannot be written (its folder is a file, which stops root
-// too) says so, chosen as a PDF printer or through "Save as PDF…"; the button is off
-// while the page prints and back afterwards.
+// too) says so, chosen as a PDF printer or through "Save as PDF…", and the viewer prints
+// again.
 TEST_F(Viewer, APrintThatFailsSaysSo)
 {
     frmReportViewer *v = show(QStringLiteral("tempe5e5e5e5.htm"),
@@ -257,10 +263,11 @@ TEST_F(Viewer, APrintThatFailsSaysSo)
             script->saveFile(target);
         script->answer(ui::vbOK);
         v->cmdPrint->click();
-        EXPECT_FALSE(v->cmdPrint->isEnabled());
-        ASSERT_TRUE(printed.wait(60000));
+        // Refused before anything is printed: the print has ended when the click returns.
+        ASSERT_EQ(printed.size(), 1);
         EXPECT_FALSE(printed.first().first().toBool());
         EXPECT_TRUE(v->cmdPrint->isEnabled());
+        EXPECT_FALSE(ui::LongAction::isRunning(v));
         EXPECT_FALSE(QFileInfo::exists(target));
         ASSERT_FALSE(script->shown().isEmpty());
         const ui::ShownDialog &box = script->shown().last();
@@ -365,6 +372,108 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     EXPECT_EQ(v->brw->partCount(), 1);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(script->pending(), 0);
+}
+
+// Closed while it prints, by its own close or by the main window's (which closes every
+// window running a long action), at points from the press of Print to a piece printed:
+// the viewer goes once the print has ended, never sooner. A page shown whole is then
+// printed whole, without a word; a page printed in pieces stops before its next piece,
+// writes nothing and says so.
+TEST_F(Viewer, ClosedWhilePrintingEndsWithAWholePdfOrSaysTheStop)
+{
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(4000);
+    const auto page = [](int rows) {
+        QByteArray html = "<html><head><title>Class List</title></head><body><table>";
+        for (int i = 1; i <= rows; ++i)
+            html += "<tr><td>Swimmer " + QByteArray::number(i) + " O'Neil</td></tr>\r\n";
+        return html + "</table></body></html>";
+    };
+    enum class When { AtOnce, AfterEvents, PieceLoaded, PiecePrinted, ByMainWindow };
+    const struct
+    {
+        const char *what;
+        int rows;
+        When when;
+        bool whole;
+    } cases[] = {
+        {"short page, at once", 40, When::AtOnce, true},
+        {"short page, after a pass of events", 40, When::AfterEvents, true},
+        {"short page, by the main window", 40, When::ByMainWindow, true},
+        {"in pieces, at once", 600, When::AtOnce, false},
+        {"in pieces, after a pass of events", 600, When::AfterEvents, false},
+        {"in pieces, once the first piece has loaded", 600, When::PieceLoaded, false},
+        {"in pieces, once the first piece has printed", 600, When::PiecePrinted, false},
+        {"in pieces, by the main window", 600, When::ByMainWindow, false},
+    };
+    const QString pdf = dir.file(QStringLiteral("printed.pdf"));
+    ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), pdf);
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(pdf);
+        frmReportViewer *v = show(QStringLiteral("temp%1a1b1c1.htm").arg(++n), page(c.rows));
+        ASSERT_EQ(v->brw->partCount() > 1, !c.whole);
+        const QPointer<frmReportViewer> viewer(v);
+        ui::DialogScript row(ui::DialogScript::Mode::Record);
+        row.printer(QStringLiteral("Test PDF"));
+        if (!c.whole)
+            row.answer(ui::vbOK);
+        const auto close = [v, when = c.when] {
+            if (when == When::ByMainWindow)
+                EXPECT_FALSE(v->unload(ui::CloseReason::MdiForm));
+            else
+                v->close();
+        };
+        v->cmdPrint->click();
+        ASSERT_TRUE(ui::LongAction::isRunning(v));
+        EXPECT_FALSE(v->cmdPrint->isEnabled());
+        EXPECT_FALSE(v->cmdSave->isEnabled());
+        QWebEnginePage *printing = nullptr;
+        for (QWebEnginePage *p : v->brw->findChildren<QWebEnginePage *>())
+            if (p != v->brw->webView()->page())
+                printing = p;
+        if (c.when == When::PieceLoaded || c.when == When::PiecePrinted) {
+            ASSERT_NE(printing, nullptr);
+            auto once = std::make_shared<bool>(false);
+            const auto closeOnce = [close, once] {
+                if (!std::exchange(*once, true))
+                    close();
+            };
+            if (c.when == When::PieceLoaded)
+                QObject::connect(printing, &QWebEnginePage::loadFinished, v, closeOnce);
+            else
+                QObject::connect(printing, &QWebEnginePage::pdfPrintingFinished, v, closeOnce);
+        } else {
+            if (c.when == When::AfterEvents)
+                QCoreApplication::processEvents();
+            close();
+            // Held until the print has ended.
+            EXPECT_TRUE(viewer);
+            EXPECT_TRUE(v->isVisible());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!viewer, 60000);
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
+        EXPECT_TRUE(row.failures().isEmpty()) << qPrintable(row.failures().join('\n'));
+        EXPECT_EQ(row.pending(), 0);
+        if (c.whole) {
+            QPdfDocument doc;
+            ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+            QString text;
+            for (int p = 0; p < doc.pageCount(); ++p)
+                text += doc.getAllText(p).text();
+            EXPECT_TRUE(text.contains(QStringLiteral("Swimmer %1 O'Neil").arg(c.rows)));
+        } else {
+            EXPECT_FALSE(QFile::exists(pdf));
+            ASSERT_EQ(row.shown().size(), 2);
+            const ui::ShownDialog &box = row.shown().last();
+            EXPECT_EQ(box.text, QStringLiteral("The print was stopped before it was finished: "
+                                               "nothing was printed to ") +
+                                    pdf + ".");
+            EXPECT_EQ(box.title, QStringLiteral("Oops!"));
+        }
+    }
 }
 
 // E-mail: only while an e-mail window exists; it gets the page's path, its title as the

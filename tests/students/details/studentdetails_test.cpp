@@ -192,6 +192,9 @@ TEST_F(StudentDetailsTest, HeadingsAmountsDatesAndTimesShowWholeInTheHistoryGrid
                     << qPrintable(g.grid->textMatrix(0, c)) << " " << time;
         }
     }
+    // The class history's Day column holds every day's name.
+    for (const char *day : {"Wednesday", "Thursday", "Saturday"})
+        EXPECT_TRUE(ovix::test::FitsColumn(w->grd, 3, QString::fromLatin1(day))) << day;
 }
 
 TEST_F(StudentDetailsTest, LeavingBoxesAsksTheTwoQuestions)

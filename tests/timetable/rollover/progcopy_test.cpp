@@ -3,21 +3,25 @@
 #include "platform/ui/msgbox.h"
 
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
 #include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/tag.h"
-#include "platform/vb/datetime.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/datetime.h"
 #include "shell/startupwindows.h"
 #include "support/screenshot.h"
 #include "timetable/rollover/frmprogcopy.h"
 #include "timetable/rollover/programcopy.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -370,13 +374,15 @@ TEST_F(ProgCopyTest, FailureHalfWayLeavesNothing)
     fill(w, QStringLiteral("Winter 2026"));
     w->chkCopyStudents->setChecked(true);
     w->chkCopyStudents_Click();
-    script->answer(ui::vbOK).answer(ui::vbOK);
+    script->answer(ui::vbOK);
     w->cmdOK_Click();
-    ASSERT_EQ(script->shown().size(), 2) << "the ledger's own warning, then the copy's";
-    EXPECT_EQ(script->shown()[1].title, "Oops!");
-    EXPECT_TRUE(script->shown()[1].text.startsWith(
+    ASSERT_EQ(script->shown().size(), 1) << "the copy's box, with the ledger's words";
+    EXPECT_EQ(script->shown()[0].title, "Oops!");
+    EXPECT_TRUE(script->shown()[0].text.startsWith(
         "An error occurred when copying the classes and bookings.\r\nErr#"))
-        << qPrintable(script->shown()[1].text);
+        << qPrintable(script->shown()[0].text);
+    EXPECT_TRUE(script->shown()[0].text.contains("ledger is full"))
+        << qPrintable(script->shown()[0].text);
     EXPECT_EQ(tableCounts(), before);
     EXPECT_TRUE(main->calls.isEmpty());
     EXPECT_FALSE(main->searched());
@@ -499,5 +505,208 @@ TEST_F(ProgCopyTest, ChoosingAProgramClearsTheBoxesFirst)
         EXPECT_EQ(w->txtField[i]->text(), "") << i;
     EXPECT_EQ(w->txtField[15]->text(), "$10.00");
     EXPECT_FALSE(w->txtField[5]->isReadOnly());
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// Two presses of Save queued before the first is handled (a double click over a slow
+// share): the second reaches the window either while the copy lets events run as it
+// starts, or once the copy has closed the window. Neither makes a second program.
+TEST_F(ProgCopyTest, ASecondQueuedPressMakesNoSecondProgram)
+{
+    const qint32 cls = addClass(source);
+    addBooking(cls, addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+    int n = 0;
+    for (const bool duringCopy : {true, false}) {
+        SCOPED_TRACE(duringCopy);
+        const QString name = QStringLiteral("Winter %1").arg(++n);
+        frmProgCopy *w = open();
+        choose(w, source);
+        fill(w, name);
+        w->chkCopyStudents->setChecked(true);
+        w->chkCopyStudents_Click();
+        const QList<int> before = tableCounts();
+        const int boxes = script->shown().size();
+        script->answer(ui::vbOK).answer(ui::vbOK);
+        QMetaObject::invokeMethod(w->cmdOK, &QPushButton::click, Qt::QueuedConnection);
+        if (duringCopy)
+            w->cmdOK->click();
+        else
+            QMetaObject::invokeMethod(w->cmdOK, &QPushButton::click, Qt::QueuedConnection);
+        QCoreApplication::processEvents();
+        flush();
+        ASSERT_EQ(script->shown().size(), boxes + 1) << qPrintable(script->shown().last().text);
+        EXPECT_EQ(script->shown().last().title, "Yay!");
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs WHERE Program = %1")
+                            .arg(Global::SqlText(name))),
+                  1);
+        // One class, its one booking and one charge.
+        EXPECT_EQ(tableCounts(), QList<int>({before[0] + 1, before[1] + 1, before[2],
+                                             before[3] + 1, before[4] + 1}));
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmProgCopy")), nullptr);
+    }
+}
+
+namespace {
+
+// The copy as it was made before, one row at a time through recordsets: the rows the
+// set-wise copy must give.
+void copyClassesRowByRow(qint32 sourceId, const programcopy::NewProgram &program, bool copyStudents,
+                         bool copyWaiting)
+{
+    jet::Connection &db = Global::DbConnection();
+    jet::Recordset source(
+        db, QStringLiteral("SELECT * FROM Classes WHERE ProgramID=%1;").arg(sourceId));
+    jet::Recordset target(db, QStringLiteral("SELECT * FROM Classes WHERE ClassID = 0;"));
+    for (; !source.eof(); source.moveNext()) {
+        target.addNew();
+        for (int i = 1; i < source.fieldCount(); ++i)
+            target.setValue(i, source.value(i));
+        target.setValue(QStringLiteral("ProgramID"), program.programId);
+        target.setValue(QStringLiteral("StartDate"), program.startDate);
+        target.setValue(QStringLiteral("EndDate"), program.endDate);
+        const bool byAttendance =
+            source.value(QStringLiteral("AttendChargeOn")).toString().toUpper() == "ATTENDANCE";
+        target.setValue(QStringLiteral("Cost"),
+                        QVariant::fromValue(byAttendance ? program.perSession : program.cost));
+        target.setValue(QStringLiteral("Notes"), QStringLiteral(""));
+        target.update();
+        const qint32 from = source.value(0).toInt(), to = target.value(0).toInt();
+        jet::Recordset links(db, QStringLiteral("SELECT InstructorLinkID, InstructorID, ClassID "
+                                                "FROM InstructorLink WHERE InstructorLinkID = 0;"));
+        jet::Recordset old(db, QStringLiteral("SELECT InstructorLinkID, InstructorID, ClassID FROM "
+                                              "InstructorLink WHERE ClassID = %1;")
+                                   .arg(from));
+        for (; !old.eof(); old.moveNext()) {
+            links.addNew();
+            links.setValue(1, old.value(1));
+            links.setValue(2, to);
+            links.update();
+        }
+        if (!copyStudents)
+            continue;
+        jet::Recordset copies(db, QStringLiteral("SELECT BookingID, StudentID, [Status], Owing, "
+                                                 "ClassID, SessionNo FROM Bookings WHERE "
+                                                 "BookingID = 0;"));
+        jet::Recordset bookings(
+            db, QStringLiteral("SELECT BookingID, StudentID, [Status], ClassID FROM Bookings WHERE "
+                               "ClassID = %1 AND (([Status] = 'Confirmed') OR ([Status] = "
+                               "'Tentative')%2) ORDER BY BookingID;")
+                    .arg(from)
+                    .arg(copyWaiting ? QStringLiteral(" OR ([Status] = 'Waiting')") : QString()));
+        for (; !bookings.eof(); bookings.moveNext()) {
+            const qint32 student = vb::CLng(vb::Nz(bookings.value(1), 0));
+            const QString status = bookings.value(2).toString();
+            copies.addNew();
+            copies.setValue(1, student);
+            copies.setValue(2, status);
+            copies.setValue(3, QVariant::fromValue(vb::Currency()));
+            copies.setValue(4, to);
+            copies.setValue(5, 0);
+            copies.update();
+            if (status != "Waiting")
+                ASSERT_EQ(imodEnrolments::ChargeBooking(copies.value(0).toInt(), student, to,
+                                                        program.programId),
+                          1);
+        }
+    }
+}
+
+} // namespace
+
+// The copy writes a few statements in place of one per row: it gives the same rows, keys
+// included, as the copy one row at a time did. Each way runs in a transaction rolled back
+// afterwards, so that both begin from the same file.
+TEST_F(ProgCopyTest, CopiesTheSameRowsAsOneRowAtATime)
+{
+    exec(QStringLiteral("UPDATE Programs SET TaxCode = 'GST' WHERE ProgramID = %1").arg(source));
+    const qint32 full = addClass(source, QStringLiteral("Level 1"));
+    // A class of another term between the source's classes, with its own students.
+    const qint32 between = addClass(addProgram(QStringLiteral("Other")));
+    addBooking(between, addStudent(QStringLiteral("Not"), QStringLiteral("Copied")));
+    linkInstructor(between, addInstructor(QStringLiteral("Cy"), QStringLiteral("Doe")));
+    const qint32 attendance = addClass(source, QStringLiteral("Level 2"), QStringLiteral("Tue/Thu"),
+                                       17, 0, vb::Currency(10), 8, 1, QStringLiteral("ATTENDANCE"));
+    const qint32 plan = addClass(source, QStringLiteral("Level 3"), QStringLiteral("Friday"), 9, 0,
+                                 vb::Currency(90), 6, 0, QStringLiteral("Payment Plan"));
+    const qint32 perSession = addClass(source, QStringLiteral("Level 4"),
+                                       QStringLiteral("Saturday"), 8, 0, vb::Currency(12), 6, 1);
+    const qint32 empty = addClass(source, QStringLiteral("Level 5"));
+    exec(QStringLiteral("UPDATE Classes SET ClassActive = 0, Notes = 'old' WHERE ClassID = %1")
+             .arg(empty));
+    const qint32 ann = addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const qint32 bob = addInstructor(QStringLiteral("Bob"), QStringLiteral("Ray"));
+    for (const auto &[cls, who] :
+         {std::pair{full, bob}, {full, ann}, {attendance, ann}, {plan, bob}})
+        linkInstructor(cls, who);
+    const qint32 nameless = addStudent(QStringLiteral("Kim"), QStringLiteral("x"));
+    exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID = %1")
+             .arg(nameless));
+    const QStringList statuses = {"Confirmed", "Waiting", "Tentative", "Cancelled", "Confirmed"};
+    int n = 0;
+    for (const qint32 cls : {full, attendance, plan, perSession}) {
+        for (const QString &status : statuses)
+            addBooking(cls, addStudent(QStringLiteral("Kid %1").arg(++n), status), status);
+        addBooking(cls, nameless);
+    }
+    addBooking(full, 999999); // a student since deleted
+
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    // Every row of the tables the copy writes, but the moment a charge was written.
+    const struct
+    {
+        const char *table;
+        const char *order;
+    } tables[] = {{"Programs", "ProgramID"},
+                  {"Classes", "ClassID"},
+                  {"InstructorLink", "InstructorLinkID"},
+                  {"Bookings", "BookingID"},
+                  {"Payments", "PaymentID"}};
+    auto rows = [&] {
+        QStringList out;
+        for (const auto &t : tables) {
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                                  .arg(QLatin1String(t.table), QLatin1String(t.order)));
+            for (; !rs.eof(); rs.moveNext()) {
+                QStringList cells{QLatin1String(t.table)};
+                for (int i = 0; i < rs.fieldCount(); ++i) {
+                    if (QLatin1String(t.table) == "Payments" && rs.fieldName(i) == "Time")
+                        continue;
+                    const QVariant v = rs.value(i);
+                    cells << (v.isNull() ? QStringLiteral("<Null>")
+                                         : QStringLiteral("%1:%2").arg(QLatin1String(v.typeName()),
+                                                                       v.toString()));
+                }
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    };
+    const struct
+    {
+        bool students;
+        bool waiting;
+    } cases[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.students).arg(c.waiting).toStdString());
+        QStringList oneAtATime, setWise;
+        {
+            Global::DbTransaction undone;
+            const programcopy::NewProgram program = programcopy::CreateProgram(source, entries);
+            copyClassesRowByRow(source, program, c.students, c.waiting);
+            oneAtATime = rows();
+        }
+        {
+            Global::DbTransaction undone;
+            const programcopy::NewProgram program = programcopy::CreateProgram(source, entries);
+            EXPECT_EQ(programcopy::CopyClasses(source, program, c.students, c.waiting), 5);
+            setWise = rows();
+        }
+        ASSERT_GT(oneAtATime.size(), 20);
+        EXPECT_EQ(setWise.join(QLatin1Char('\n')).toStdString(),
+                  oneAtATime.join(QLatin1Char('\n')).toStdString());
+    }
     EXPECT_TRUE(script->shown().isEmpty());
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
+#include "support/textfit.h"
 #include "watertests/testentry.h"
 #include "watertests/testlist.h"
 #include "watertests/windows/frmwatertestdetail.h"
@@ -192,6 +193,41 @@ TEST_F(WaterTestWindowsTest, AreaAndMonthChooseTheTests)
 
     w->Command3_Click();
     EXPECT_EQ(printed, (QStringList{"Water Testing", "Main Pool, May 2010", "Date"}));
+}
+
+// A measurement another program stored as text ("n/a" in pH) leaves its test out of the
+// list and names it; the month's other tests, before and after it, are listed. The date
+// and time columns start at their design widths and widen to show every date and time.
+TEST_F(WaterTestWindowsTest, ATestThatCannotBeReadIsNamedAndTheOthersListed)
+{
+    Row r;
+    r.area = mainPool;
+    r.date = day(2010, 6, 2);
+    const qint32 first = addTest(r);
+    r.date = day(2010, 6, 14);
+    r.pH = QStringLiteral("'n/a'");
+    r.temperature = QStringLiteral("'warm'");
+    const qint32 unreadable = addTest(r);
+    r.date = day(2010, 6, 30);
+    r.time = QTime(10, 55);
+    r.pH = QStringLiteral("7.2");
+    r.temperature = QStringLiteral("26");
+    const qint32 last = addTest(r);
+
+    auto *w = openList();
+    script->answer(ui::vbOK);
+    choose(w->cboPoolArea, QStringLiteral("Main Pool"));
+    EXPECT_EQ(ids(w), (QStringList{QString::number(first), QString::number(last)}));
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown().last().title, "Water Testing");
+    EXPECT_EQ(lastMessage(), "These water tests cannot be listed, as a measurement in them is "
+                             "not a number:\r\n\r\n14/06/2010 9:05 AM (Test ID " +
+                                 QString::number(unreadable) + "): Temp \"warm\", pH \"n/a\"");
+    for (int c : {1, 2}) {
+        for (int row = 0; row < w->grd->rows(); ++row)
+            EXPECT_TRUE(ovix::test::FitsColumn(w->grd, c, w->grd->textMatrix(row, c)))
+                << qPrintable(w->grd->textMatrix(row, c));
+    }
 }
 
 TEST_F(WaterTestWindowsTest, NewTestSavedAtOnce)

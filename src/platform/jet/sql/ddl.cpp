@@ -254,6 +254,17 @@ void alterTable(const Statement &st, const Catalog &catalog, const QString &sql,
             g.literal(st.table);
             g.append(QLatin1String(" COLLATE NOCASE"));
             t.statements.push_back(g.take());
+            // Nothing changes when the table's one counter row holds that key already.
+            g.append(QStringLiteral("SELECT 1 WHERE (SELECT count(*) FROM sqlite_sequence WHERE "
+                                    "name = "));
+            g.literal(st.table);
+            g.append(QStringLiteral(" COLLATE NOCASE) <> 1 OR NOT EXISTS (SELECT 1 FROM "
+                                    "sqlite_sequence s, sqlite_master m WHERE m.type = 'table' "
+                                    "AND s.name = m.name AND s.seq = %1 AND m.name = ")
+                         .arg(c.seed - 1));
+            g.literal(st.table);
+            g.append(QLatin1String(" COLLATE NOCASE)"));
+            t.probe = g.take();
             return;
         }
         const bool sameKind = existing->type == c.type ||

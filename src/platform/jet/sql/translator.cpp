@@ -239,6 +239,46 @@ void translateUpdate(Statement &st, Binder &binder, Translation &t, const QStrin
         }
     }
     t.statements.push_back(g.take());
+    if (joined && !inner)
+        return;
+
+    // The rows the statement would give another value: those it selects whose columns differ
+    // (byte for byte, Null included) from what it would write into them.
+    g.append(QLatin1String("SELECT 1 FROM "));
+    g.identifier(target->name);
+    if (!target->alias.isEmpty()) {
+        g.append(QLatin1String(" AS "));
+        g.identifier(target->alias);
+    }
+    if (joined) {
+        std::vector<Source *> leaves;
+        collectLeaves(*st.target, leaves);
+        for (Source *l : leaves) {
+            if (l == target)
+                continue;
+            g.append(QLatin1String(", "));
+            g.source(*l);
+        }
+    }
+    for (size_t i = 0; i < conditions.size(); ++i) {
+        g.append(i == 0 ? QLatin1String(" WHERE ") : QLatin1String(" AND "));
+        g.condition(*conditions[i]);
+    }
+    g.append(conditions.empty() ? QLatin1String(" WHERE (") : QLatin1String(" AND ("));
+    for (size_t i = 0; i < st.sets.size(); ++i) {
+        if (i > 0)
+            g.append(QLatin1String(" OR "));
+        const Expr &c = *st.sets[i].first;
+        const SourceColumn &col = c.source->columns[size_t(c.columnIndex)];
+        g.identifier(target->exposed());
+        g.append(QLatin1String("."));
+        g.identifier(col.name);
+        g.append(QLatin1String(" IS NOT (("));
+        g.assigned(*st.sets[i].second, col.type);
+        g.append(QLatin1String(") COLLATE BINARY)"));
+    }
+    g.append(QLatin1String(") LIMIT 1"));
+    t.probe = g.take();
 }
 
 void translateDelete(Statement &st, Translation &t, const QString &sql, Lifted *lifted)

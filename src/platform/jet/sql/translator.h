@@ -56,6 +56,10 @@ struct Translation
     // A shaped statement's values: parameter ?N of every SQLite text takes parameters[N - 1].
     // Empty for a statement translated with its values written in.
     std::vector<Parameter> parameters;
+    // A query that gives a row when running the statement would change the file (a row whose
+    // values it would set differently, a key it would reseed); empty when that cannot be told
+    // without running it. It takes the same parameters.
+    QString probe;
 };
 
 // Translates one Jet statement; throws jet::Error (a syntax error names the place).
