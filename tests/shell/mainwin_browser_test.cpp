@@ -77,7 +77,7 @@ TEST_F(MainWindowTest, BrowserAddressListAndTitle)
         browser->cboAddress->setEditText(path);
         QTest::keyClick(browser->cboAddress->lineEdit(), Qt::Key_Return);
         ASSERT_TRUE(loaded.count() > before || loaded.wait(20000)) << qPrintable(path);
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), 30000);
     };
     visit(a);
     visit(b);

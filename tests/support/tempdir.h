@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <string>
 
 namespace ovix::test {
 
@@ -18,6 +19,22 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The test process's own temporary folder, made the system's one (TMPDIR) for its tests
+// and for the program they run: whatever either writes there and does not remove (a
+// merged document, a page's files, a folder left by a failed test) goes with the folder
+// when the process ends. Made in the main before the application, removed after it.
+class ProcessTempFolder
+{
+public:
+    ProcessTempFolder();
+    ~ProcessTempFolder();
+    ProcessTempFolder(const ProcessTempFolder &) = delete;
+    ProcessTempFolder &operator=(const ProcessTempFolder &) = delete;
+
+private:
+    std::string m_path;
 };
 
 } // namespace ovix::test

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <cmath>
 
@@ -441,19 +442,26 @@ void FlexGrid::widenColToFit(int col, const QStringList &texts)
 {
     if (col < headerCols() || col >= cols() || isColumnHidden(col - headerCols()))
         return;
-    // A cell's text stands within the cell's margins left of the grid line, a heading's
-    // within the heading's margins. The text's exact width counts: a text a fraction of a
-    // pixel wider than its room is cut, or wraps.
-    const int cellPadding =
-        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
-        (showGrid() ? 1 : 0);
+    // A cell's text is laid out as the view lays it out to draw it: the style's size of
+    // the item (its text margins, and the part of a glyph that stands out beyond its
+    // advance, as a slanted face drawn from an upright one does), left of the grid line;
+    // a text even a fraction of a pixel wider than its room is cut. A heading's text
+    // stands within the heading's margins by its exact width.
+    QStyleOptionViewItem cell;
+    initViewItemOption(&cell);
+    cell.features |= QStyleOptionViewItem::HasDisplay;
+    const int gridLine = showGrid() ? 1 : 0;
     const int headingPadding =
         2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
-    const QFontMetricsF cell(font()), heading(horizontalHeader()->font());
+    const QFontMetricsF heading(horizontalHeader()->font());
     int needed = 0;
-    for (const QString &text : texts)
-        needed = std::max({needed, int(std::ceil(cell.horizontalAdvance(text))) + cellPadding,
+    for (const QString &text : texts) {
+        cell.text = text;
+        const int cellWidth =
+            style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), this).width();
+        needed = std::max({needed, cellWidth + gridLine,
                            int(std::ceil(heading.horizontalAdvance(text))) + headingPadding});
+    }
     const int tc = col - headerCols();
     if (columnWidth(tc) < needed)
         setColumnWidth(tc, needed);

@@ -22,13 +22,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 
 namespace {
 
@@ -118,13 +118,13 @@ protected:
         settle();
         return main;
     }
-    // Lets the loading window's timer fire, as the event loop would.
+    // Lets the loading window's timer fire, as the event loop would: until the window
+    // has gone, however long a loaded machine takes.
     static void settle()
     {
-        QElapsedTimer t;
-        t.start();
-        while (ui::Forms::find(QStringLiteral("frmLoading")) && t.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(
+            QTest::qWaitFor([] { return !ui::Forms::find(QStringLiteral("frmLoading")); }, 60000))
+            << "the loading window stayed";
         QCoreApplication::processEvents();
     }
     static QStringList items(QComboBox *c)

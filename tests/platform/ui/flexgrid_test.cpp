@@ -175,8 +175,10 @@ TEST(FlexGrid, ColumnWidthsAreTwipsAndZeroHides)
 }
 
 // A column widened to fit holds each text whole on one line, in a cell and as its heading,
-// whatever the fonts (a text a fraction of a pixel wider than its room is cut); a wider
-// column keeps its width, a hidden one stays hidden.
+// whatever the fonts (a text a fraction of a pixel wider than its room is cut, and a last
+// letter that stands out beyond its advance, an "f" or any letter of a slanted face drawn
+// from an upright one, needs its room too); a wider column keeps its width, a hidden one
+// stays hidden.
 TEST(FlexGrid, WidenColToFitHoldsEachTextWhole)
 {
     FlexGrid g;
@@ -187,8 +189,8 @@ TEST(FlexGrid, WidenColToFitHoldsEachTextWhole)
     odd.setItalic(true);
     QFont bold = g.horizontalHeader()->font();
     bold.setBold(true);
-    const QStringList texts{"02/02/2026",     "10:58 PM", "-$99,999.99",
-                            "(03) 9555 1234", "None",     "Mobile Ph"};
+    const QStringList texts{"02/02/2026", "10:58 PM",  "-$99,999.99", "(03) 9555 1234",
+                            "None",       "Mobile Ph", "Rudolf",      "Staff"};
     for (bool oddFonts : {false, true}) {
         if (oddFonts) {
             g.setFont(odd);

@@ -1,0 +1,696 @@
+// Several workstations on one data file, on a local disk and over a network share: while
+// one heavy action of the program runs on the big file, two other workstations save every
+// 100 ms through the program's own save path (a booking, its payment and the shared
+// receipt counter in one Global::DbTransaction) and a third opens the file again and again
+// as the loader does (the structure verification). Each workstation is a process of its
+// own (this program started again with --workstation), with its own connection. Per
+// action: the saves and how many were refused, the longest wait of a save, the opens and
+// how many were refused, and the action's own time.
+//
+// The share is modelled by a SQLite VFS of this program's own over the default one: every
+// read or write of the data file or its journal waits 0.3 ms plus its bytes at 100 MB/s,
+// every sync 2 ms (a share whose client cache the other workstations' writes keep
+// breaking). OVIXIAN_BENCH_SHARE_READ_MS, _WRITE_MS, _SYNC_MS and _MBPS try other links.
+//
+// Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
+// an open, the program copy with its students, re-pricing a program, an import of 100,000
+// accounts, 1,000 attendance marks one after the other, the statement batch (stopped after
+// OVIXIAN_BENCH_BATCH_S seconds, 60 unless set) and the two biggest report pages (all
+// programs' confirmed bookings and class list).
+#include "benchdata.h"
+
+#include "core/centresettings.h"
+#include "core/dbtransaction.h"
+#include "core/errorinfo.h"
+#include "core/globaldata.h"
+#include "core/irecobjectcode.h"
+#include "core/listcontrol.h"
+#include "core/upgrade.h"
+#include "enrolments/attendance.h"
+#include "money/accountsimport.h"
+#include "money/imodmoney.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
+#include "platform/ui/closereason.h"
+#include "platform/ui/dialogscript.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/printers.h"
+#include "reports/documents/statements.h"
+#include "reports/lists/register.h"
+#include "reports/run/reportrun.h"
+#include "timetable/classes.h"
+#include "timetable/rollover/frmprogcopy.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double setting(const char *name, double otherwise)
+{
+    bool ok = false;
+    const double value = qEnvironmentVariable(name).toDouble(&ok);
+    return ok ? value : otherwise;
+}
+
+// ---------------------------------------------------------------------------------------
+// The share's delays: a VFS over the default one that waits before each read, write and
+// sync of a main data file or its journal.
+
+struct ShareModel
+{
+    std::chrono::nanoseconds read{300'000};
+    std::chrono::nanoseconds write{300'000};
+    std::chrono::nanoseconds sync{2'000'000};
+    double bytesPerNs = 0.1; // 100 MB/s
+};
+
+ShareModel &shareModel()
+{
+    static ShareModel model = [] {
+        ShareModel m;
+        m.read =
+            std::chrono::nanoseconds(qint64(setting("OVIXIAN_BENCH_SHARE_READ_MS", 0.3) * 1e6));
+        m.write =
+            std::chrono::nanoseconds(qint64(setting("OVIXIAN_BENCH_SHARE_WRITE_MS", 0.3) * 1e6));
+        m.sync = std::chrono::nanoseconds(qint64(setting("OVIXIAN_BENCH_SHARE_SYNC_MS", 2) * 1e6));
+        m.bytesPerNs = setting("OVIXIAN_BENCH_SHARE_MBPS", 100) * 1e6 / 1e9;
+        return m;
+    }();
+    return model;
+}
+
+void waitFor(std::chrono::nanoseconds fixed, int bytes)
+{
+    const auto transfer = std::chrono::nanoseconds(qint64(bytes / shareModel().bytesPerNs));
+    std::this_thread::sleep_for(fixed + transfer);
+}
+
+// Our file: SQLite's own file of the VFS below follows it in the same allocation.
+struct ShareFile
+{
+    sqlite3_file base;
+    sqlite3_file *real;
+    bool delayed;
+};
+
+sqlite3_file *real(sqlite3_file *f)
+{
+    return reinterpret_cast<ShareFile *>(f)->real;
+}
+bool delayed(sqlite3_file *f)
+{
+    return reinterpret_cast<ShareFile *>(f)->delayed;
+}
+
+int shareClose(sqlite3_file *f)
+{
+    sqlite3_file *r = real(f);
+    const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+    f->pMethods = nullptr;
+    return rc;
+}
+int shareRead(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+{
+    if (delayed(f))
+        waitFor(shareModel().read, amount);
+    return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
+}
+int shareWrite(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+{
+    if (delayed(f))
+        waitFor(shareModel().write, amount);
+    return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
+}
+int shareTruncate(sqlite3_file *f, sqlite3_int64 size)
+{
+    return real(f)->pMethods->xTruncate(real(f), size);
+}
+int shareSync(sqlite3_file *f, int flags)
+{
+    if (delayed(f))
+        std::this_thread::sleep_for(shareModel().sync);
+    return real(f)->pMethods->xSync(real(f), flags);
+}
+int shareFileSize(sqlite3_file *f, sqlite3_int64 *size)
+{
+    return real(f)->pMethods->xFileSize(real(f), size);
+}
+int shareLock(sqlite3_file *f, int level)
+{
+    return real(f)->pMethods->xLock(real(f), level);
+}
+int shareUnlock(sqlite3_file *f, int level)
+{
+    return real(f)->pMethods->xUnlock(real(f), level);
+}
+int shareCheckReservedLock(sqlite3_file *f, int *out)
+{
+    return real(f)->pMethods->xCheckReservedLock(real(f), out);
+}
+int shareFileControl(sqlite3_file *f, int op, void *arg)
+{
+    return real(f)->pMethods->xFileControl(real(f), op, arg);
+}
+int shareSectorSize(sqlite3_file *f)
+{
+    return real(f)->pMethods->xSectorSize(real(f));
+}
+int shareDeviceCharacteristics(sqlite3_file *f)
+{
+    return real(f)->pMethods->xDeviceCharacteristics(real(f));
+}
+int shareShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **out)
+{
+    return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
+}
+int shareShmLock(sqlite3_file *f, int offset, int n, int flags)
+{
+    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
+}
+void shareShmBarrier(sqlite3_file *f)
+{
+    real(f)->pMethods->xShmBarrier(real(f));
+}
+int shareShmUnmap(sqlite3_file *f, int deleteFlag)
+{
+    return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
+}
+// No memory-mapped reads: each page goes through xRead and its delay.
+int shareFetch(sqlite3_file *, sqlite3_int64, int, void **out)
+{
+    *out = nullptr;
+    return SQLITE_OK;
+}
+int shareUnfetch(sqlite3_file *f, sqlite3_int64 offset, void *page)
+{
+    return page ? real(f)->pMethods->xUnfetch(real(f), offset, page) : SQLITE_OK;
+}
+
+const sqlite3_io_methods shareMethods = {
+    3,
+    shareClose,
+    shareRead,
+    shareWrite,
+    shareTruncate,
+    shareSync,
+    shareFileSize,
+    shareLock,
+    shareUnlock,
+    shareCheckReservedLock,
+    shareFileControl,
+    shareSectorSize,
+    shareDeviceCharacteristics,
+    shareShmMap,
+    shareShmLock,
+    shareShmBarrier,
+    shareShmUnmap,
+    shareFetch,
+    shareUnfetch,
+};
+
+sqlite3_vfs *localVfs = nullptr;
+sqlite3_vfs shareVfs;
+
+int shareOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags)
+{
+    auto *file = reinterpret_cast<ShareFile *>(f);
+    file->real = reinterpret_cast<sqlite3_file *>(file + 1);
+    file->delayed = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
+    const int rc = localVfs->xOpen(localVfs, name, file->real, flags, outFlags);
+    // SQLite calls xClose only on a file whose methods are set.
+    f->pMethods = file->real->pMethods ? &shareMethods : nullptr;
+    return rc;
+}
+
+// Makes the share (or the local disk) the VFS of every connection opened from now on.
+void useShare(bool share)
+{
+    if (!localVfs) {
+        localVfs = sqlite3_vfs_find(nullptr);
+        shareVfs = *localVfs;
+        shareVfs.iVersion = std::min(localVfs->iVersion, 3);
+        shareVfs.zName = "ovixian-share";
+        shareVfs.szOsFile = int(sizeof(ShareFile)) + localVfs->szOsFile;
+        shareVfs.xOpen = shareOpen;
+        shareVfs.pNext = nullptr;
+    }
+    sqlite3_vfs_register(share ? &shareVfs : localVfs, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// The other workstations: this program again, with --workstation ROLE FILE SHARE. Each
+// says "ready" once its connection is open, works until its standard input closes, then
+// writes its figures on one line and ends.
+
+struct Figures
+{
+    int done = 0;
+    int refused = 0;
+    double longestMs = 0;
+    std::string firstRefusal;
+};
+
+// The program's globals of a workstation with the data file open on its connection.
+void openAsWorkstation(const QString &path, const QString &userId)
+{
+    Global::DatabaseType = QStringLiteral("Jet");
+    Global::CurrentUserId = userId;
+    Global::CurrentDataFile = QFileInfo(path).fileName();
+    Global::CentreSettings().setDataFilesDirectory(QFileInfo(path).absolutePath());
+    Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+}
+
+// One save: a booking, its payment and the next receipt number, as the payment window
+// writes them together.
+void saveOnce(qint32 studentId, qint32 classId)
+{
+    jet::Connection &db = Global::DbConnection();
+    Global::DbTransaction transaction;
+    const qint32 receipt = imodMoney::TakeNextReceiptNo();
+    db.execute(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
+                              "Description) VALUES (%1, %2, 0, 'Confirmed', 'bench save')")
+                   .arg(studentId)
+                   .arg(classId));
+    jet::Recordset rs(db, QStringLiteral("SELECT Max(BookingID) FROM Bookings"));
+    const qint32 bookingId = rs.value(0).toInt();
+    rs.close();
+    db.execute(QStringLiteral("INSERT INTO Payments (BookingID, SID, [Time], [Date], Amount, "
+                              "Method, Type, ReceiptNo) VALUES (%1, %2, Now(), Date(), 10, "
+                              "'Cash', 'Payment', '%3')")
+                   .arg(bookingId)
+                   .arg(studentId)
+                   .arg(receipt));
+    transaction.commit();
+}
+
+// A refused open: the verification gave other than 0, raised, or said something.
+bool openOnce(const QString &path, std::string &why)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    bool ok = false;
+    try {
+        Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+        ok = imodData::VerifyDatabase() == 0 && quiet.shown().isEmpty();
+        if (!ok && why.empty())
+            why = quiet.shown().isEmpty() ? "the verification did not pass"
+                                          : quiet.shown().first().text.toStdString();
+    } catch (...) {
+        if (why.empty())
+            why = core::currentError().description.toStdString();
+    }
+    Global::DropDbConnection();
+    return ok;
+}
+
+int runWorkstation(const QString &role, const QString &path, bool share)
+{
+    useShare(share);
+    imodData::SetProgramEnd([](int) {});
+    std::atomic<bool> stop = false;
+    std::thread stdinWatch([&stop] {
+        char buffer[64];
+        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+        }
+        stop = true;
+    });
+    Figures figures;
+    const auto measure = [&figures](const std::function<bool(std::string &)> &step) {
+        const Clock::time_point start = Clock::now();
+        const bool ok = step(figures.firstRefusal);
+        figures.longestMs = std::max(figures.longestMs, msSince(start));
+        ++(ok ? figures.done : figures.refused);
+        return start;
+    };
+    const double pauseMs = setting("OVIXIAN_BENCH_OPEN_PAUSE_MS", 100);
+    if (role == QLatin1String("save")) {
+        openAsWorkstation(path, QStringLiteral("<<NOLOGS>>"));
+        auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
+            "SELECT Bookings.StudentID, Bookings.ClassID FROM Bookings ORDER BY BookingID DESC"));
+        const qint32 studentId = rs->value(0).toInt(), classId = rs->value(1).toInt();
+        rs->close();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (!stop) {
+            const Clock::time_point start = measure([&](std::string &why) {
+                try {
+                    saveOnce(studentId, classId);
+                    return true;
+                } catch (...) {
+                    if (why.empty())
+                        why = core::currentError().description.toStdString();
+                    return false;
+                }
+            });
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
+        }
+    } else {
+        Global::DatabaseType = QStringLiteral("Jet");
+        Global::CurrentUserId = QStringLiteral("<<NOLOGS>>");
+        Global::CurrentDataFile = QFileInfo(path).fileName();
+        Global::CentreSettings().setDataFilesDirectory(QFileInfo(path).absolutePath());
+        std::printf("ready\n");
+        std::fflush(stdout);
+        while (!stop) {
+            measure([&](std::string &why) { return openOnce(path, why); });
+            std::this_thread::sleep_for(std::chrono::microseconds(qint64(pauseMs * 1000)));
+        }
+    }
+    Global::DropDbConnection();
+    std::printf("figures %d %d %.1f %s\n", figures.done, figures.refused, figures.longestMs,
+                figures.firstRefusal.c_str());
+    std::fflush(stdout);
+    stdinWatch.join();
+    return 0;
+}
+
+// A workstation process of the parent, started and stopped by it.
+class Workstation
+{
+public:
+    Workstation(const QString &role, const QString &path, bool share)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--workstation"), role, path,
+                         share ? QStringLiteral("1") : QStringLiteral("0")});
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(120'000))
+                throw std::runtime_error("a workstation did not start");
+        }
+        m_process.readLine();
+    }
+    ~Workstation()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+    Figures stop()
+    {
+        m_process.closeWriteChannel();
+        m_process.waitForFinished(600'000);
+        Figures f;
+        for (const QByteArray &line : m_process.readAll().split('\n')) {
+            if (!line.startsWith("figures "))
+                continue;
+            const QList<QByteArray> parts = line.split(' ');
+            f.done = parts.value(1).toInt();
+            f.refused = parts.value(2).toInt();
+            f.longestMs = parts.value(3).toDouble();
+            f.firstRefusal = line.mid(parts.value(0).size() + parts.value(1).size() +
+                                      parts.value(2).size() + parts.value(3).size() + 4)
+                                 .toStdString();
+        }
+        return f;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// ---------------------------------------------------------------------------------------
+// The heavy actions, each on the program's connection of this process.
+
+struct Action
+{
+    std::string name;
+    std::function<void(const QString &folder)> run;
+};
+
+qint32 newestProgram()
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ProgramID FROM Programs ORDER BY StartDate DESC, ProgramID DESC"));
+    return rs->value(0).toInt();
+}
+
+// The active program with the most bookings (the copy window offers active ones only):
+// the biggest copy and re-pricing.
+qint32 biggestProgram()
+{
+    auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
+        "SELECT Classes.ProgramID, Count(*) AS Taken FROM (Bookings INNER JOIN Classes ON "
+        "Bookings.ClassID = Classes.ClassID) INNER JOIN Programs ON Classes.ProgramID = "
+        "Programs.ProgramID WHERE Nz(Programs.Inactive, 0) = 0 GROUP BY Classes.ProgramID "
+        "ORDER BY Count(*) DESC"));
+    return rs->value(0).toInt();
+}
+
+// What the last box of an action said, for its failure.
+std::string toldIn(const ui::DialogScript &script)
+{
+    return script.shown().isEmpty() ? std::string()
+                                    : ": " + script.shown().last().text.toStdString();
+}
+
+void runOpen(const QString &)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    if (imodData::VerifyDatabase() != 0)
+        throw std::runtime_error("the open did not pass" + toldIn(quiet));
+}
+
+// The copy window: the program with the most bookings copied with its students and
+// waiting lists.
+void runProgramCopy(const QString &)
+{
+    ui::DialogScript script(ui::DialogScript::Mode::Record);
+    script.answer(ui::vbOK);
+    const qint32 source = biggestProgram();
+    auto *w = ui::Forms::shared<frmProgCopy>();
+    w->showForm();
+    w->cboProgram->setCurrentIndex(-1);
+    for (int i = 0; i < w->cboProgram->count(); ++i) {
+        if (core::listItemData(w->cboProgram, i) == source)
+            w->cboProgram->setCurrentIndex(i);
+    }
+    if (w->cboProgram->currentIndex() < 0)
+        throw std::runtime_error("the program to copy is not offered");
+    w->txtField[1]->setText(QStringLiteral("Bench copy"));
+    w->txtField[5]->setText(QStringLiteral("4/05/2027"));
+    w->txtField[7]->setText(QStringLiteral("10/07/2027"));
+    w->txtField[8]->setText(QStringLiteral("10"));
+    w->txtField[3]->setText(QStringLiteral("$150.00"));
+    w->txtField[15]->setText(QStringLiteral("$15.00"));
+    w->chkCopyStudents->setChecked(true);
+    w->chkCopyWaitList->setChecked(true);
+    w->cmdOK_Click();
+    if (ui::Forms::find(QStringLiteral("frmProgCopy")))
+        w->unload();
+    if (script.shown().isEmpty() || script.shown().last().title != QLatin1String("Yay!"))
+        throw std::runtime_error("the copy did not succeed" + toldIn(script));
+}
+
+void runReprice(const QString &)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    if (imodClasses::ResetProgramClassPrices(biggestProgram(), vb::Currency(160), 0) != 1)
+        throw std::runtime_error("the re-pricing did not succeed" + toldIn(quiet));
+}
+
+// 100,000 accounts, every 50th a header account (removed at the end).
+void runImport(const QString &)
+{
+    const int count = int(setting("OVIXIAN_BENCH_ACCOUNTS", 100'000));
+    QString text = imodMoney::AccountFileHeader + QLatin1Char('\r');
+    for (int i = 0; i < count; ++i) {
+        text += QStringLiteral("7-%1,Bench account %1,%2,GST,%3\r")
+                    .arg(i, 6, 10, QLatin1Char('0'))
+                    .arg(i % 50 == 0 ? QStringLiteral("Income") : QStringLiteral("Expense"))
+                    .arg(i % 50 == 0 ? QStringLiteral("H") : QString());
+    }
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    const imodMoney::ImportResult result = imodMoney::ImportAccountText(text);
+    if (result.outcome != imodMoney::ImportOutcome::Completed)
+        throw std::runtime_error("the import did not complete: " +
+                                 result.error.description.toStdString());
+}
+
+// 1,000 marks of the newest program's bookings, one after the other, each its own write.
+void runAttendance(const QString &)
+{
+    const qint32 program = newestProgram();
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Bookings.BookingID, Bookings.StudentID, Programs.StartDate FROM "
+                       "(Bookings INNER JOIN Classes ON Bookings.ClassID = Classes.ClassID) "
+                       "INNER JOIN Programs ON Classes.ProgramID = Programs.ProgramID WHERE "
+                       "Classes.ProgramID = %1 AND Bookings.Status = 'Confirmed'")
+            .arg(program));
+    struct Mark
+    {
+        qint32 booking, student;
+        QDateTime date;
+    };
+    std::vector<Mark> marks;
+    for (; !rs->eof() && marks.size() < 1000; rs->moveNext())
+        marks.push_back({rs->value(0).toInt(), rs->value(1).toInt(), rs->value(2).toDateTime()});
+    rs->close();
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    for (const Mark &m : marks)
+        imodEnrolments::MarkAttendanceOnDate(m.booking, m.student, m.date,
+                                             imodEnrolments::AttendanceStatus::Attended);
+}
+
+// The statement batch of the newest program on a PDF printer, stopped after a while.
+void runStatements(const QString &folder)
+{
+    const QString printer = QStringLiteral("Bench statements");
+    ui::Printers::addPdfPrinter(printer, QDir(folder).filePath(QStringLiteral("statements.pdf")));
+    ui::HtmlView view;
+    view.resize(800, 600);
+    view.show();
+    mReports::StatementBatchStop stop;
+    QTimer::singleShot(int(setting("OVIXIAN_BENCH_BATCH_S", 60) * 1000), &stop,
+                       [&stop] { stop.ask(); });
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    mReports::PrintStatementBatch({newestProgram()}, &view, QDate(1900, 1, 1), QDate::currentDate(),
+                                  true, false, printer, &stop);
+    ui::Printers::addPdfPrinter(printer, {});
+}
+
+// A list page over all programs, written to its file and handed to the viewer.
+void runReport(const QString &folder, const QString &title)
+{
+    static int pages = 0;
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    reports::ReportRun run;
+    run.title = title;
+    run.tempFile = QDir(folder).filePath(QStringLiteral("page%1.htm").arg(++pages));
+    run.optProgram = false;
+    run.filter = {QStringLiteral("%"), QStringLiteral("%"), QStringLiteral("%"),
+                  QStringLiteral("%")};
+    reports::RunReport(run);
+    if (!run.handedOff())
+        throw std::runtime_error("the page was not written: " + title.toStdString());
+}
+
+const std::vector<Action> &actions()
+{
+    static const std::vector<Action> all{
+        {"Open", runOpen},
+        {"ProgramCopy", runProgramCopy},
+        {"Reprice", runReprice},
+        {"ImportAccounts", runImport},
+        {"AttendanceMarks", runAttendance},
+        {"StatementBatch", runStatements},
+        {"ConfirmedBookings/allPrograms",
+         [](const QString &folder) { runReport(folder, QStringLiteral("Confirmed Bookings")); }},
+        {"ClassList/allPrograms",
+         [](const QString &folder) { runReport(folder, QStringLiteral("Class List")); }},
+    };
+    return all;
+}
+
+// One action on a fresh copy of the big file while the three workstations work.
+void timeAction(benchmark::State &state, const Action &action, bool share)
+{
+    QTemporaryDir dir;
+    Global::DropDbConnection();
+    useShare(false);
+    const QString path = benchdata::OpenCopyAsProgram(dir.path());
+    Global::DropDbConnection();
+    useShare(share);
+    Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+    Global::LoadGlobalSettings();
+    for (auto _ : state) {
+        Workstation first(QStringLiteral("save"), path, share);
+        Workstation second(QStringLiteral("save"), path, share);
+        Workstation opener(QStringLiteral("open"), path, share);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        // An action refused by another workstation's lock is counted, not ended: the
+        // figures of the others still tell where the file was held.
+        const Clock::time_point start = Clock::now();
+        std::string failure;
+        try {
+            action.run(dir.path());
+        } catch (const std::exception &e) {
+            failure = e.what();
+        } catch (...) {
+            failure = core::currentError().description.toStdString();
+        }
+        state.counters["action s"] = msSince(start) / 1000;
+        state.counters["action failed"] = failure.empty() ? 0 : 1;
+        if (!failure.empty())
+            std::fprintf(stderr, "%s: the action failed: %s\n", action.name.c_str(),
+                         failure.c_str());
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const Figures a = first.stop(), b = second.stop(), o = opener.stop();
+        state.counters["saves"] = a.done + b.done + a.refused + b.refused;
+        state.counters["saves refused"] = a.refused + b.refused;
+        state.counters["longest save s"] = std::max(a.longestMs, b.longestMs) / 1000;
+        state.counters["opens"] = o.done + o.refused;
+        state.counters["opens refused"] = o.refused;
+        state.counters["longest open s"] = o.longestMs / 1000;
+        for (const Figures *f : {&a, &b, &o}) {
+            if (!f->firstRefusal.empty())
+                std::fprintf(stderr, "%s: refused: %s\n", action.name.c_str(),
+                             f->firstRefusal.c_str());
+        }
+    }
+    ui::Forms::unloadAll(ui::CloseReason::Code);
+    Global::DropDbConnection();
+    useShare(false);
+}
+
+void registerAll()
+{
+    imodData::SetProgramEnd([](int) {});
+    reports::RegisterListReports();
+    for (const bool share : {false, true}) {
+        for (const Action &action : actions()) {
+            benchmark::RegisterBenchmark(
+                (action.name + (share ? "/share" : "/local")).c_str(),
+                [&action, share](benchmark::State &state) { timeAction(state, action, share); })
+                ->Iterations(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kSecond);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--workstation") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        return runWorkstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                              std::strcmp(argv[4], "1") == 0);
+    }
+    return benchdata::RunBenchmarkProgram(argc, argv, registerAll);
+}
