@@ -62,6 +62,19 @@ TEST_F(TextSizeTest, AWriteLongerThanTheColumnIsRefused)
                                        "Classes WHERE ClassID = 1")
                             .arg(s));
          }},
+        {"INSERT SELECT UNION",
+         [&](const QString &s) {
+             db.execute(QStringLiteral("INSERT INTO Students (Surname) SELECT 'a' FROM Classes "
+                                       "WHERE ClassID = 1 UNION SELECT '%1' & '' FROM Classes "
+                                       "WHERE ClassID = 1")
+                            .arg(s));
+         }},
+        {"INSERT SELECT *",
+         [&](const QString &s) {
+             db.execute(QStringLiteral("INSERT INTO Students (Surname) SELECT * FROM (SELECT "
+                                       "'%1' & '' AS S FROM Classes WHERE ClassID = 1)")
+                            .arg(s));
+         }},
         {"UPDATE",
          [&](const QString &s) {
              db.execute(
