@@ -163,3 +163,22 @@ TEST_F(TextSizeTest, ANewSizeIsTheSizeEnforced)
     EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 1")).toString(),
               sixty);
 }
+
+// The values after a star of a copy are held to the columns they go into, not to those the
+// star's columns go into.
+TEST_F(TextSizeTest, ValuesAfterAStarAreHeldToTheirOwnColumns)
+{
+    db.execute(QStringLiteral("CREATE TABLE Codes (Code TEXT(1), Kind LONG)"));
+    db.execute(QStringLiteral("CREATE TABLE Coded (Code TEXT(1), Kind LONG, Name TEXT(10))"));
+    db.execute(QStringLiteral("INSERT INTO Codes (Code, Kind) VALUES ('a', 1)"));
+    EXPECT_EQ(refusal([&] {
+                  db.execute(QStringLiteral("INSERT INTO Coded SELECT *, 'ten chars.' FROM Codes"));
+              }).first,
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Coded")).toString(), "ten chars.");
+    EXPECT_EQ(refusal([&] {
+                  db.execute(
+                      QStringLiteral("INSERT INTO Coded SELECT *, 'eleven char' FROM Codes"));
+              }).first,
+              err::FieldTooSmall);
+}

@@ -6,6 +6,7 @@
 #include "platform/jet/sql/lexer.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace jet::sql {
 
@@ -184,7 +185,17 @@ void Generator::select(const Select &s, bool named, bool collateText,
                 m_out += QLatin1Char('.');
             }
             m_out += QLatin1Char('*');
-            targetIndex += e.source ? e.source->columns.size() : 0;
+            if (e.source) {
+                targetIndex += e.source->columns.size();
+            } else {
+                // Every column of every table of FROM.
+                const std::function<size_t(const Source &)> width = [&](const Source &src) {
+                    return src.kind == Source::Kind::Join ? width(*src.left) + width(*src.right)
+                                                          : src.columns.size();
+                };
+                for (const SourcePtr &f : s.from)
+                    targetIndex += width(*f);
+            }
             continue;
         }
         if (targets && targetIndex < targets->size())
