@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,8 +82,18 @@ protected:
         auto *widget = qobject_cast<QWidget *>(watched);
         if (!widget)
             return false;
-        // The program's windows wait; a dialog (a question on the way) is answered.
-        const auto *form = qobject_cast<const ui::Form *>(widget->window());
+        // The program's windows wait; a dialog (a question on the way) is answered. A
+        // window inside the main window's area is the one its frame holds, not the main
+        // window.
+        const ui::Form *form = nullptr;
+        for (QObject *o = widget; o && !form; o = o->parent()) {
+            if (const auto *frame = qobject_cast<const QMdiSubWindow *>(o))
+                form = qobject_cast<const ui::Form *>(frame->widget());
+            else
+                form = qobject_cast<const ui::Form *>(o);
+            if (!form && o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+                break;
+        }
         if (!form)
             return false;
         const QString name = form->name();

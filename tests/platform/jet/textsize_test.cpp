@@ -62,6 +62,19 @@ TEST_F(TextSizeTest, AWriteLongerThanTheColumnIsRefused)
                                        "Classes WHERE ClassID = 1")
                             .arg(s));
          }},
+        {"INSERT SELECT UNION",
+         [&](const QString &s) {
+             db.execute(QStringLiteral("INSERT INTO Students (Surname) SELECT 'a' FROM Classes "
+                                       "WHERE ClassID = 1 UNION SELECT '%1' & '' FROM Classes "
+                                       "WHERE ClassID = 1")
+                            .arg(s));
+         }},
+        {"INSERT SELECT *",
+         [&](const QString &s) {
+             db.execute(QStringLiteral("INSERT INTO Students (Surname) SELECT * FROM (SELECT "
+                                       "'%1' & '' AS S FROM Classes WHERE ClassID = 1)")
+                            .arg(s));
+         }},
         {"UPDATE",
          [&](const QString &s) {
              db.execute(
@@ -149,4 +162,23 @@ TEST_F(TextSizeTest, ANewSizeIsTheSizeEnforced)
               err::FieldTooSmall);
     EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 1")).toString(),
               sixty);
+}
+
+// The values after a star of a copy are held to the columns they go into, not to those the
+// star's columns go into.
+TEST_F(TextSizeTest, ValuesAfterAStarAreHeldToTheirOwnColumns)
+{
+    db.execute(QStringLiteral("CREATE TABLE Codes (Code TEXT(1), Kind LONG)"));
+    db.execute(QStringLiteral("CREATE TABLE Coded (Code TEXT(1), Kind LONG, Name TEXT(10))"));
+    db.execute(QStringLiteral("INSERT INTO Codes (Code, Kind) VALUES ('a', 1)"));
+    EXPECT_EQ(refusal([&] {
+                  db.execute(QStringLiteral("INSERT INTO Coded SELECT *, 'ten chars.' FROM Codes"));
+              }).first,
+              0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM Coded")).toString(), "ten chars.");
+    EXPECT_EQ(refusal([&] {
+                  db.execute(
+                      QStringLiteral("INSERT INTO Coded SELECT *, 'eleven char' FROM Codes"));
+              }).first,
+              err::FieldTooSmall);
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/htmlview.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
 #include "platform/vb/error.h"
@@ -15,6 +16,7 @@
 #include "reports/run/reportcatalogue.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QComboBox>
@@ -24,8 +26,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QRadioButton>
 #include <QTest>
 #include <QWebEnginePage>
@@ -434,6 +438,80 @@ TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
         script.reset();
         script = std::make_unique<ui::DialogScript>();
     }
+}
+
+namespace {
+
+// The presses of a mouse button that reach a widget.
+class Presses : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+// As in the program, the windows stand in the main window's area: while a page is written
+// the viewer, a window of that area, takes the user's input, and the area's other windows
+// (the options) wait.
+TEST_F(ReportRunWindow, InTheMainWindowsAreaTheViewerTakesInputWhileAPageIsWritten)
+{
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(4000);
+    ui::Form main;
+    main.setObjectName(QStringLiteral("frmParent"));
+    main.setMdiChild(false);
+    auto *area = new QMdiArea(&main);
+    (new QVBoxLayout(&main))->addWidget(area);
+    main.resize(1000, 800);
+    main.show();
+    ui::MdiHost::setArea(area);
+    restore.undo([] {
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        ui::MdiHost::setArea(nullptr);
+    });
+
+    frmReportOpt *w = nullptr;
+    Presses viewerPresses;
+    bool dayChosen = false;
+    bool clicked = false;
+    reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
+        reports::ReportPage page(run.tempFile);
+        page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
+        for (int i = 1; !clicked; ++i) {
+            page.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+            frmReportViewer *v = viewer();
+            if (v && v->FirstPartFile() == run.tempFile) {
+                ASSERT_NE(v->frame(), v) << "the viewer is not in the area";
+                clicked = true;
+                v->lblTitle->installEventFilter(&viewerPresses);
+                QTest::mouseClick(v->lblTitle, Qt::LeftButton);
+                v->lblTitle->removeEventFilter(&viewerPresses);
+                QTest::mouseClick(dayChosen ? w->optAllDays : w->optDay, Qt::LeftButton);
+            }
+            ASSERT_LT(i, 2000000) << "the first part never showed";
+        }
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+        run.handOff();
+    });
+    w = options(QStringLiteral("Class Notes"));
+    w->showForm();
+    w->Command1->click();
+    dayChosen = w->optDay->isChecked();
+    fireTimer(w);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(viewerPresses.count, 1);
+    EXPECT_EQ(w->optDay->isChecked(), dayChosen);
 }
 
 // A long page under the loading window: the program answers while it is written, its

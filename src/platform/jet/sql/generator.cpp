@@ -5,6 +5,9 @@
 #include "platform/jet/sql/error.h"
 #include "platform/jet/sql/lexer.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace jet::sql {
 
 using namespace ast;
@@ -130,10 +133,38 @@ void Generator::query(const Query &q, bool named)
 
 void Generator::insertQuery(const Query &q, const std::vector<Target> &targets)
 {
+    // Rows of a union, or of a select with a star, come as whole rows: they pass through a
+    // table of their own, each value for a sized text column held to the column's size.
+    const bool wholeRows =
+        q.members.size() > 1 ||
+        std::any_of(q.members.front()->items.begin(), q.members.front()->items.end(),
+                    [](const SelectItem &item) { return item.expr->kind == Expr::Kind::Star; });
+    const bool sized = std::any_of(targets.begin(), targets.end(), [](const Target &t) {
+        return t.type == JetType::Text && t.size > 0;
+    });
+    if (wholeRows && sized) {
+        m_out += QLatin1String("WITH \"jet_rows\"(");
+        for (size_t i = 0; i < targets.size(); ++i)
+            m_out += QStringLiteral("%1\"c%2\"").arg(i > 0 ? QStringLiteral(", ") : QString()).arg(i + 1);
+        m_out += QLatin1String(") AS (");
+    }
     if (q.members.size() == 1)
         select(*q.members.front(), false, false, &targets);
     else
         query(q, false);
+    if (wholeRows && sized) {
+        m_out += QLatin1String(") SELECT ");
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (i > 0)
+                m_out += QLatin1String(", ");
+            const Target &t = targets[i];
+            if (t.type == JetType::Text && t.size > 0)
+                m_out += QStringLiteral("jet_fit(\"c%1\", %2)").arg(i + 1).arg(t.size);
+            else
+                m_out += QStringLiteral("\"c%1\"").arg(i + 1);
+        }
+        m_out += QLatin1String(" FROM \"jet_rows\"");
+    }
 }
 
 void Generator::select(const Select &s, bool named, bool collateText,
@@ -154,7 +185,17 @@ void Generator::select(const Select &s, bool named, bool collateText,
                 m_out += QLatin1Char('.');
             }
             m_out += QLatin1Char('*');
-            targetIndex += e.source ? e.source->columns.size() : 0;
+            if (e.source) {
+                targetIndex += e.source->columns.size();
+            } else {
+                // Every column of every table of FROM.
+                const std::function<size_t(const Source &)> width = [&](const Source &src) {
+                    return src.kind == Source::Kind::Join ? width(*src.left) + width(*src.right)
+                                                          : src.columns.size();
+                };
+                for (const SourcePtr &f : s.from)
+                    targetIndex += width(*f);
+            }
             continue;
         }
         if (targets && targetIndex < targets->size())
