@@ -844,7 +844,7 @@ void frmViewClass::Load_Class_Record(qint32 classId)
                 warn(QStringLiteral("No Level"), QStringLiteral("level value set. Please edit this "
                                                                 "class and enter a level/name"));
             else
-                cboField[1]->setEditText(trimmed(r.description));
+                ui::showStoredText(cboField[1], trimmed(r.description));
         });
         field([&] {
             if (isEmpty(r.programId))

@@ -7,6 +7,7 @@
 #include "core/listcontrol.h"
 #include "money/moneytables.h"
 #include "platform/jet/sql/error.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/labels.h"
 
 #include <QCheckBox>
@@ -66,7 +67,7 @@ void frmPaymentMethods::showEntry(const QString &entry)
     if (!row)
         return;
     txtField[0]->setText(QString::number(row->id));
-    txtField[1]->setText(row->name);
+    ui::showStoredText(txtField[1], row->name);
     // An account that is not listed leaves the box without a choice.
     cboAccount->setCurrentIndex(cboAccount->findText(row->account, Qt::MatchFixedString));
     chkAdmin->setChecked(row->exclude != 0);
@@ -75,7 +76,7 @@ void frmPaymentMethods::showEntry(const QString &entry)
 void frmPaymentMethods::ClearFields()
 {
     txtField[0]->clear();
-    txtField[1]->clear();
+    ui::showStoredText(txtField[1], QString());
     cboAccount->setCurrentIndex(-1);
     chkAdmin->setChecked(false);
 }

@@ -1,5 +1,7 @@
 #include "boxtext.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -24,6 +26,55 @@ void setBoxText(QWidget *box, const QString &text)
         rich->setPlainText(text);
     else
         box->setProperty("text", text);
+}
+
+namespace {
+
+// The limit the box has of its own, kept while a longer stored value has raised it.
+constexpr char OwnLimitProperty[] = "ownMaxLength";
+
+// The limit to give a box about to show text: text's length when it is longer than the
+// box's own limit, else the own limit (put back); -1 for no limit at all.
+int limitFor(QWidget *box, int current, const QString &text)
+{
+    const QVariant kept = box->property(OwnLimitProperty);
+    const int own = kept.isValid() ? kept.toInt() : current;
+    if (own >= 0 && text.size() > own) {
+        box->setProperty(OwnLimitProperty, own);
+        return int(text.size());
+    }
+    box->setProperty(OwnLimitProperty, QVariant());
+    return own;
+}
+
+} // namespace
+
+void showStoredText(QWidget *box, const QString &text)
+{
+    auto *combo = qobject_cast<QComboBox *>(box);
+    QLineEdit *line = combo ? combo->lineEdit() : qobject_cast<QLineEdit *>(box);
+    if (line) {
+        // A raised limit is given before the text, a lowered one after it, so that
+        // neither the text shown before nor the one put in is cut on the way.
+        const int limit = limitFor(line, line->maxLength(), text);
+        if (limit > line->maxLength())
+            line->setMaxLength(limit);
+        if (combo)
+            combo->setCurrentText(text);
+        else
+            line->setText(text);
+        if (limit < line->maxLength())
+            line->setMaxLength(limit);
+    } else if (combo) {
+        combo->setCurrentText(text); // a fixed list: the item of that text
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(box)) {
+        const QVariant limit = plain->property("maxLength");
+        if (limit.isValid())
+            setMaxLength(plain, limitFor(plain, limit.toInt(), text));
+        plain->setPlainText(text);
+    } else {
+        setBoxText(box, text);
+    }
 }
 
 void setMaxLength(QPlainTextEdit *box, int length)

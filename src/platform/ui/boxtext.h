@@ -17,6 +17,14 @@ QString boxText(QWidget *box);
 // Puts text into a box of any of those kinds (a text box takes it as plain text).
 void setBoxText(QWidget *box, const QString &text);
 
+// Puts a value read from the data file into a box that may have a limit (a line box, an
+// editable list's line, a plain text box given one with setMaxLength): a value longer than
+// the box's own limit (stored before sizes were held, or by another tool) is shown whole,
+// its length the box's limit for as long as it is shown, so that the user can shorten it
+// and never loses its end unseen. A value that fits, or an empty one (a box cleared for a
+// new record), puts the box's own limit back.
+void showStoredText(QWidget *box, const QString &text);
+
 // Lets a plain text box hold at most length characters, as a line box's maxLength
 // does: what is typed or pasted past the limit is refused and the cursor stays where
 // the entry stopped; a longer text put in by code keeps its first length characters.

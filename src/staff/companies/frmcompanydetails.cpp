@@ -148,7 +148,7 @@ QString frmCompanyDetails::fieldText(int index) const
 
 void frmCompanyDetails::setFieldText(int index, const QString &text)
 {
-    ui::setBoxText(txtField[index], text);
+    ui::showStoredText(txtField[index], text);
 }
 
 void frmCompanyDetails::onLoad()

@@ -444,7 +444,7 @@ QString frmEmpDetails::fieldText(int index) const
 
 void frmEmpDetails::setFieldText(int index, const QString &text)
 {
-    ui::setBoxText(txtField[index], text);
+    ui::showStoredText(txtField[index], text);
 }
 
 QString frmEmpDetails::chosenUserId() const

@@ -529,7 +529,7 @@ QString frmStudentDetails::fieldText(int index) const
 
 void frmStudentDetails::setFieldText(int index, const QString &text)
 {
-    ui::setBoxText(txtField[index], text);
+    ui::showStoredText(txtField[index], text);
 }
 
 void frmStudentDetails::onLoad()

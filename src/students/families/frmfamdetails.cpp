@@ -1,18 +1,19 @@
 #include "frmfamdetails.h"
 
 #include "access/permissions.h"
-#include "core/emailwindow.h"
 #include "core/centresettings.h"
+#include "core/emailwindow.h"
 #include "core/errorinfo.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "core/imodglobalsubs.h"
-#include "core/listfillers.h"
 #include "core/imodlanguage.h"
-#include "core/lookups.h"
 #include "core/listcontrol.h"
+#include "core/listfillers.h"
+#include "core/lookups.h"
 #include "core/workingwindow.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
@@ -284,7 +285,7 @@ QString frmFamDetails::fieldText(int index) const
 
 void frmFamDetails::setFieldText(int index, const QString &text)
 {
-    txtField[index]->setText(text);
+    ui::showStoredText(txtField[index], text);
 }
 
 QString frmFamDetails::photoFile() const
@@ -403,7 +404,7 @@ bool frmFamDetails::eventFilter(QObject *watched, QEvent *event)
 void frmFamDetails::txtField_GotFocus(int index)
 {
     if (index == 4 && fieldText(4).isEmpty())
-        setFieldText(4, fieldText(1) + QLatin1Char(' ') + fieldText(2));
+        txtField[4]->setText(fieldText(1) + QLatin1Char(' ') + fieldText(2)); // a suggestion
 }
 
 void frmFamDetails::setLook(bool editing)

@@ -6,6 +6,7 @@
 #include "core/sqlquote.h"
 #include "lookuprules.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/vb/convert.h"
 
 #include <QFormLayout>
@@ -40,12 +41,12 @@ void frmActivities::showEntry(const QString &entry)
         return;
     ClearFields();
     CurrentActivityName = vb::CStr(rs->value(0));
-    txtActivityName->setText(CurrentActivityName);
+    ui::showStoredText(txtActivityName, CurrentActivityName);
 }
 
 void frmActivities::ClearFields()
 {
-    txtActivityName->clear();
+    ui::showStoredText(txtActivityName, QString());
     CurrentActivityName.clear();
 }
 

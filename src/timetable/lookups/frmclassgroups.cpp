@@ -6,6 +6,7 @@
 #include "core/sqlquote.h"
 #include "lookuprules.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/vb/convert.h"
 
 #include <QCheckBox>
@@ -78,7 +79,7 @@ void frmClassGroups::showEntry(const QString &entry)
         return;
     ClearFields();
     txtField[0]->setText(shown(rs->value(0)));
-    txtField[1]->setText(shown(rs->value(1)));
+    ui::showStoredText(txtField[1], shown(rs->value(1)));
     const QVariant inactive = rs->value(2);
     chkInactive->setChecked(!inactive.isNull() && vb::CLng(inactive) != 0);
     txtField[3]->setText(shown(rs->value(3)));
@@ -93,7 +94,7 @@ void frmClassGroups::ClearFields()
 void frmClassGroups::clearForNew()
 {
     for (int i : {0, 1, 3})
-        txtField[i]->clear();
+        ui::showStoredText(txtField[i], QString());
 }
 
 LookupEditor::Message frmClassGroups::saveRefusal()

@@ -4,6 +4,7 @@
 #include "core/sqlquote.h"
 #include "lookuprules.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/labels.h"
 #include "platform/vb/convert.h"
@@ -53,7 +54,7 @@ void frmEvents::showEntry(const QString &entry)
     ClearFields();
     CurrentEventId = vb::CLng(rs->value(0));
     const QVariant name = rs->value(1);
-    txtEventName->setText(name.isNull() ? QString() : vb::CStr(name));
+    ui::showStoredText(txtEventName, name.isNull() ? QString() : vb::CStr(name));
     const QVariant date = rs->value(2);
     if (!date.isNull())
         dtEventDate->setValue(date);
@@ -61,7 +62,7 @@ void frmEvents::showEntry(const QString &entry)
 
 void frmEvents::ClearFields()
 {
-    txtEventName->clear();
+    ui::showStoredText(txtEventName, QString());
     CurrentEventId = 0;
     dtEventDate->setDate(QDate::currentDate());
 }

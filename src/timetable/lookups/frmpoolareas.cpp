@@ -6,6 +6,7 @@
 #include "core/sqlquote.h"
 #include "lookuprules.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/tag.h"
 #include "platform/vb/convert.h"
 
@@ -54,14 +55,14 @@ void frmPoolAreas::showEntry(const QString &entry)
     for (QLineEdit *box : txtField) {
         const QString column = ui::tag(box).trimmed().toUpper().section(QLatin1Char('/'), 0, 0);
         const QVariant value = rs->value(column);
-        box->setText(value.isNull() ? QString() : vb::CStr(value));
+        ui::showStoredText(box, value.isNull() ? QString() : vb::CStr(value));
     }
 }
 
 void frmPoolAreas::ClearFields()
 {
     for (QLineEdit *box : txtField)
-        box->clear();
+        ui::showStoredText(box, QString());
 }
 
 LookupEditor::Message frmPoolAreas::saveRefusal()

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(Colors, ColourNumbersAreBgrAndSystemColoursComeFromThePalette)
 {
     const struct
@@ -97,6 +99,57 @@ TEST(PlainTextLimit, EntriesPastTheLimitAreRefusedWhereTheyAreMade)
     ui::setBoxText(&box, "line\nnext");
     EXPECT_EQ(box.toPlainText(), "line");
     EXPECT_EQ(box.property("maxLength").toInt(), 4);
+}
+
+// A stored text longer than a box's limit shows whole and the box takes no more than it (a
+// key typed at its end goes nowhere, one taken off is gone); a text that fits, or none, puts
+// the box's own limit back. Line boxes, an editable list's line and plain text boxes alike.
+TEST(StoredText, ALongerStoredTextShowsWholeUntilTheBoxIsLoadedAgain)
+{
+    QLineEdit line;
+    line.setMaxLength(5);
+    QComboBox list;
+    list.setEditable(true);
+    list.lineEdit()->setMaxLength(5);
+    QPlainTextEdit plain;
+    ui::setMaxLength(&plain, 5);
+    const struct
+    {
+        const char *kind;
+        QWidget *box, *typed; // the box, and the widget that takes the keys
+        std::function<QString()> text;
+        std::function<int()> limit;
+    } boxes[] = {
+        {"line", &line, &line, [&] { return line.text(); }, [&] { return line.maxLength(); }},
+        {"list", &list, list.lineEdit(), [&] { return list.currentText(); },
+         [&] { return list.lineEdit()->maxLength(); }},
+        {"plain", &plain, &plain, [&] { return plain.toPlainText(); },
+         [&] { return plain.property("maxLength").toInt(); }},
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.kind);
+        ui::showStoredText(b.box, "abcdefgh");
+        EXPECT_EQ(b.text(), "abcdefgh");
+        EXPECT_EQ(b.limit(), 8);
+        QTest::keyClick(b.typed, Qt::Key_End);
+        QTest::keyClicks(b.typed, "X");
+        EXPECT_EQ(b.text(), "abcdefgh");
+        QTest::keyClick(b.typed, Qt::Key_Backspace);
+        QTest::keyClicks(b.typed, "XY");
+        EXPECT_EQ(b.text(), "abcdefgX");
+        // A longer one again raises it from the box's own limit, not from the last one.
+        ui::showStoredText(b.box, "abcdefghijk");
+        EXPECT_EQ(b.limit(), 11);
+        ui::showStoredText(b.box, "abcdefg");
+        EXPECT_EQ(b.limit(), 7);
+        ui::showStoredText(b.box, "abc");
+        EXPECT_EQ(b.text(), "abc");
+        EXPECT_EQ(b.limit(), 5);
+        ui::showStoredText(b.box, "abcdefgh");
+        ui::showStoredText(b.box, QString()); // cleared for a new row
+        EXPECT_EQ(b.text(), "");
+        EXPECT_EQ(b.limit(), 5);
+    }
 }
 
 TEST(SimpleCombo, SortedListFollowsTheTypedTextWhichStaysAsTyped)
