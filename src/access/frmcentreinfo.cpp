@@ -12,6 +12,7 @@
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
 #include "platform/os/folders.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -413,9 +414,11 @@ void frmCentreInfo::loadSettings()
                 else if (b.id == Id::BackupLocation && text.isEmpty())
                     txtField[b.index]->setText(DefaultBackupText());
                 else
-                    txtField[b.index]->setText(text);
+                    ui::showStoredText(txtField[b.index], text);
                 break;
-            case Kind::NamedText: texts.value(QString::fromLatin1(b.name))->setText(text); break;
+            case Kind::NamedText:
+                ui::showStoredText(texts.value(QString::fromLatin1(b.name)), text);
+                break;
             case Kind::Check:
                 if (b.id == Id::EmailAuthentication && text.isEmpty())
                     checks.value(QString::fromLatin1(b.name))->setChecked(true);

@@ -3,12 +3,13 @@
 #include "access/accounts.h"
 #include "access/permissions.h"
 #include "core/errorinfo.h"
-#include "core/listcontrol.h"
 #include "core/globaldata.h"
 #include "core/imodvista.h"
+#include "core/listcontrol.h"
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -221,7 +222,7 @@ void frmUsers::LoadUserList()
 void frmUsers::clearAccount()
 {
     for (int i = 0; i < 3; ++i)
-        txtField[i]->clear();
+        ui::showStoredText(txtField[i], QString());
     txtField[2]->setPlaceholderText(QString());
     chkAdmin->setChecked(false);
     for (QCheckBox *box : std::as_const(m_boxes))
@@ -258,8 +259,10 @@ void frmUsers::lstUsers_Click()
     }
     if (row) {
         std::vector<std::function<void()>> steps = {
-            [&] { txtField[0]->setText(row->value(QStringLiteral("UserID")).toString()); },
-            [&] { txtField[1]->setText(row->value(QStringLiteral("Name")).toString()); },
+            [&] {
+                ui::showStoredText(txtField[0], row->value(QStringLiteral("UserID")).toString());
+            },
+            [&] { ui::showStoredText(txtField[1], row->value(QStringLiteral("Name")).toString()); },
             [&] {
                 // The stored password is never shown: the box says it is kept.
                 m_storedPassword = row->hasPassword();

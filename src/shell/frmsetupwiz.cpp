@@ -3,12 +3,13 @@
 #include "core/centresettings.h"
 #include "core/declaration.h"
 #include "core/errorinfo.h"
-#include "core/textdecode.h"
 #include "core/irecobjectcode.h"
+#include "core/textdecode.h"
 #include "frmopen.h"
 #include "maintenancewindows.h"
 #include "platform/jet/recordset.h"
 #include "platform/os/folders.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -209,7 +210,7 @@ void frmSetupWiz::onLoad()
             for (int index : txtCentreInfo.indexes()) {
                 const QVariant value = rs->value(index);
                 if (!value.isNull() && value.typeId() == QMetaType::QString)
-                    txtCentreInfo[index]->setText(value.toString());
+                    ui::showStoredText(txtCentreInfo[index], value.toString());
             }
         }
     } catch (...) {

@@ -139,7 +139,7 @@ void frmAssess3::LoadAssessment(qint32 AssessmentID, qint32 intEmpID, frmAssess2
         txtField[4]->setText(sheet->levelId ? QString::number(sheet->levelId) : QString());
         cboField[4]->setCurrentIndex(
             cboField[4]->findText(Global::GetLevelDescription(sheet->levelId), Qt::MatchExactly));
-        txtMemo[11]->setPlainText(sheet->comment);
+        ui::showStoredText(txtMemo[11], sheet->comment);
         const QList<Criterion> stored = SheetCriteria(AssessmentID);
         if (!stored.isEmpty()) {
             lst->clear();

@@ -208,9 +208,9 @@ void frmAwardLevels::lstLevels_Click()
     if (!level)
         return;
     txtField[0]->setText(QString::number(level->id));
-    txtField[1]->setText(level->description);
+    ui::showStoredText(txtField[1], level->description);
     txtField[2]->setText(level->durationValue);
-    cboField[3]->setCurrentText(level->durationUnit);
+    ui::showStoredText(cboField[3], level->durationUnit);
     cboField_Click(3);
     txtField[5]->setText(level->sequence);
     chkInactive->setChecked(level->inactive);
@@ -231,7 +231,8 @@ void frmAwardLevels::cboField_Click(int index)
 void frmAwardLevels::cmdNew_Click()
 {
     for (int i : {0, 1, 2, 5})
-        txtField[i]->clear();
+        ui::showStoredText(txtField[i], QString());
+    ui::showStoredText(cboField[3], QString());
     cboField[3]->setCurrentIndex(2);
     cboField_Click(3);
     chkInactive->setChecked(false);
@@ -326,7 +327,7 @@ void frmAwardLevels::cmdDelete_Click()
         return;
     }
     for (int i : {0, 1, 2})
-        txtField[i]->clear();
+        ui::showStoredText(txtField[i], QString());
     LoadLevelList();
 }
 

@@ -10,6 +10,7 @@
 #include "core/workingwindow.h"
 #include "money/moneytables.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/hourglass.h"
@@ -42,7 +43,7 @@ void accountsShowValue(QWidget *control, const QVariant &value)
         combo->setCurrentIndex(combo->findText(vb::CStr(value), Qt::MatchFixedString));
         return;
     }
-    control->setProperty("text", vb::CStr(value));
+    ui::showStoredText(control, vb::CStr(value));
 }
 
 void accountsWarn(const QString &text, int icon = ui::vbExclamation,
@@ -215,8 +216,8 @@ void frmAccounts::cboType_Click()
 void frmAccounts::cmdNew_Click()
 {
     m_adding = true;
-    txtField[0]->clear();
-    txtField[1]->clear();
+    ui::showStoredText(txtField[0], QString());
+    ui::showStoredText(txtField[1], QString());
     cboType->setCurrentText(QStringLiteral("Asset"));
     if (cboTaxCode->count() > 0)
         cboTaxCode->setCurrentIndex(0);

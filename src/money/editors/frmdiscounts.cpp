@@ -71,7 +71,7 @@ void frmDiscounts::showEntry(const QString &entry)
     if (!row)
         return;
     txtDiscountID->setText(QString::number(row->id));
-    txtName->setText(row->name);
+    ui::showStoredText(txtName, row->name);
     txtAmount->setText(vb::Format(QVariant::fromValue(row->amount), moneytables::AmountBoxFormat));
     chkPool->setChecked(row->pool != 0);
     chkPerSession->setChecked(row->perSession != 0);
@@ -80,7 +80,7 @@ void frmDiscounts::showEntry(const QString &entry)
 void frmDiscounts::ClearFields()
 {
     txtDiscountID->clear();
-    txtName->clear();
+    ui::showStoredText(txtName, QString());
     txtAmount->clear();
     chkPool->setChecked(false);
     chkPerSession->setChecked(false);

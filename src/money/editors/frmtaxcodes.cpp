@@ -7,6 +7,7 @@
 #include "core/numbertext.h"
 #include "money/moneytables.h"
 #include "platform/jet/sql/error.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/labels.h"
 
 #include <QFormLayout>
@@ -56,22 +57,22 @@ void frmTaxCodes::showEntry(const QString &entry)
     const auto row = moneytables::FindTaxCode(entry);
     if (!row)
         return;
-    txtField[0]->setText(row->code);
-    txtField[1]->setText(row->description);
+    ui::showStoredText(txtField[0], row->code);
+    ui::showStoredText(txtField[1], row->description);
     txtField[2]->setText(row->rate);
 }
 
 void frmTaxCodes::ClearFields()
 {
     for (int i = 0; i < 3; ++i)
-        txtField[i]->clear();
+        ui::showStoredText(txtField[i], QString());
 }
 
 void frmTaxCodes::clearForNew()
 {
     // The rate shown stays as the new code's starting rate.
-    txtField[0]->clear();
-    txtField[1]->clear();
+    ui::showStoredText(txtField[0], QString());
+    ui::showStoredText(txtField[1], QString());
 }
 
 LookupEditor::Message frmTaxCodes::saveRefusal()

@@ -2,6 +2,7 @@
 
 #include "core/errorinfo.h"
 #include "core/workingwindow.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -110,7 +111,7 @@ QString frmEmpQual::fieldText(int index) const
 
 void frmEmpQual::setFieldText(int index, const QString &text)
 {
-    static_cast<QLineEdit *>(txtField[index])->setText(text);
+    ui::showStoredText(txtField[index], text);
 }
 
 void frmEmpQual::onLoad()

@@ -11,6 +11,7 @@
 #include "daypatternsave.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
@@ -168,7 +169,7 @@ void frmDays::lst_Click()
                              Global::SqlText(item->text()) + QStringLiteral(";")));
         if (rs.eof())
             return;
-        txtDayName->setText(rs.value(0).toString());
+        ui::showStoredText(txtDayName, rs.value(0).toString());
         for (int day = 0; day < 7; ++day)
             m_weekdays[day]->setChecked(rs.value(1 + day).toInt() == 1);
     } catch (const std::exception &) {
@@ -194,7 +195,7 @@ void frmDays::SetEditMode(bool editing)
 
 void frmDays::ClearFields()
 {
-    txtDayName->clear();
+    ui::showStoredText(txtDayName, QString());
     for (QCheckBox *box : m_weekdays)
         box->setChecked(false);
 }

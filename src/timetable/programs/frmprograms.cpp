@@ -330,7 +330,7 @@ void frmPrograms::lstUsers_Click()
 void frmPrograms::clearFields()
 {
     for (int index : txtField.indexes())
-        txtField[index]->clear();
+        ui::showStoredText(txtField[index], QString());
     chkInactive->setChecked(false);
     chkPSession->setChecked(false);
     for (int index : {6, 10, 11})
@@ -352,7 +352,7 @@ void frmPrograms::showProgram(qint32 programId)
         if (rs->eof())
             return;
         step([&] { txtField[0]->setText(vb::CStr(rs->value(0))); });
-        step([&] { txtField[1]->setText(vb::CStr(rs->value(1))); });
+        step([&] { ui::showStoredText(txtField[1], vb::CStr(rs->value(1))); });
         for (int index : {FullCost, 4, Sessions})
             step([&] { txtField[index]->setText(vb::CStr(rs->value(index))); });
         step([&] { chkInactive->setChecked(vb::CInt(rs->value(2)) == 1); });
@@ -495,7 +495,7 @@ void frmPrograms::cmdNew_Click()
     txtField[0]->clear();
     for (int index : {1, FullCost, 4, Sessions}) {
         setOpen(txtField[index], true);
-        txtField[index]->clear();
+        ui::showStoredText(txtField[index], QString());
     }
     setOpen(cboField[6], true);
     core::setListIndex(cboField[6], cboField[6]->count() > 0 ? 0 : -1);

@@ -131,9 +131,9 @@ QString frmWaterTestDetail::fieldText(int index) const
 void frmWaterTestDetail::setFieldText(int index, const QString &text)
 {
     if (index == 15)
-        m_notes->setPlainText(text);
+        ui::showStoredText(m_notes, text);
     else
-        static_cast<QLineEdit *>(m_boxes.at(index))->setText(text);
+        ui::showStoredText(m_boxes.at(index), text);
 }
 
 void frmWaterTestDetail::onLoad()

@@ -674,8 +674,9 @@ TEST_F(WaterTestWindowsTest, EditWindowCaptionsAndLimits)
         frames << g->title();
     EXPECT_EQ(frames, (QStringList{"Test Results", "Chemical Adjustments"}));
     EXPECT_EQ(d->findChildren<QPushButton *>().size(), 1); // Save only
-    d->setFieldText(14, QString(60, QLatin1Char('a')));
-    d->setFieldText(15, QString(60, QLatin1Char('b')));
+    // What is typed stops at the limit.
+    QTest::keyClicks(d->txtField(14), QString(60, QLatin1Char('a')));
+    QTest::keyClicks(d->txtField(15), QString(60, QLatin1Char('b')));
     EXPECT_EQ(d->fieldText(14).size(), 50);
     EXPECT_EQ(d->fieldText(15).size(), 50);
 }
