@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <functional>
 
@@ -93,47 +94,62 @@ TEST_F(StoredTextTest, ALongerStoredTextIsShownWholeAndNeverSavedCut)
                         "0)"));
     const qint32 bankLink = value(QStringLiteral("SELECT Max(BankLinkID) FROM BankLink")).toInt();
     const qint32 area = value(QStringLiteral("SELECT Max(AreaID) FROM PoolAreas")).toInt();
+    exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password], Admin) VALUES ('ann', "
+                        "'Ann', 'kept', 0)"));
 
     const struct
     {
-        const char *table, *column, *key;
-        qint32 id;
+        const char *table, *column;
+        QString row; // the row's condition
+        int limit;   // the box's own limit, when smaller than the column's size
         std::function<ui::Form *()> open;
         std::function<QWidget *(ui::Form *)> box;
         const char *newRow; // the button that clears the box for a new row, if any
     } cases[] = {
-        {"Classes", "Description", "ClassID", classId,
+        {"Classes", "Description", QStringLiteral("ClassID = %1").arg(classId), 0,
          [&] {
              return open("frmViewClass", "LoadOps", {classId, false}, "Edit");
          },
          [](ui::Form *f) { return boxOf(f, "cboField", 1); }, nullptr},
-        {"PoolAreas", "AreaName", "AreaID", area, [&] { return open("frmPoolAreas"); },
-         [](ui::Form *f) { return boxOf(f, "txtField", 1); }, "cmdNew_Click"},
-        {"BankLink", "PaymentType", "BankLinkID", bankLink,
+        {"PoolAreas", "AreaName", QStringLiteral("AreaID = %1").arg(area), 0,
+         [&] { return open("frmPoolAreas"); }, [](ui::Form *f) { return boxOf(f, "txtField", 1); },
+         "cmdNew_Click"},
+        {"BankLink", "PaymentType", QStringLiteral("BankLinkID = %1").arg(bankLink), 0,
          [&] { return open("frmPaymentMethods"); },
          [](ui::Form *f) { return boxOf(f, "txtField", 1); }, "cmdNew_Click"},
-        {"Students", "First Name", "StudentID", student,
+        {"Students", "First Name", QStringLiteral("StudentID = %1").arg(student), 0,
          [&] {
              return open("frmStudentDetails", "LoadUp",
                          {student, QVariant::fromValue<QObject *>(nullptr), QString()});
          },
          [](ui::Form *f) { return boxOf(f, "txtField", 1); }, nullptr},
+        // Held by the window to fewer characters than the column's: a longer text that fits
+        // the column is saved whole.
+        {"Users", "Name", QStringLiteral("UserID = 'ann'"), 50,
+         [&] {
+             ui::Form *f = open("frmUsers", "LoadUp", {false, false, QString()});
+             auto *list = f->findChild<QListWidget *>(QStringLiteral("lstUsers"));
+             for (int i = 0; i < list->count(); ++i)
+                 if (list->item(i)->text().startsWith(QLatin1Char('a')))
+                     list->setCurrentRow(i);
+             flush();
+             return f;
+         },
+         [](ui::Form *f) { return boxOf(f, "txtField", 1); }, "cmdNew_Click"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.table);
         const QString table = QString::fromLatin1(c.table), column = QString::fromLatin1(c.column);
         const int size = irecObjectCode::ColumnTextSize(table, column);
         ASSERT_GT(size, 0);
-        const QString whole = QString(size, QLatin1Char('a')) + QStringLiteral(" and its end");
+        const int limit = c.limit ? c.limit : size;
+        const QString whole = QString(limit, QLatin1Char('a')) + QStringLiteral(" and its end");
         // Written past the engine, as another tool would.
-        runSqlite(QStringLiteral("UPDATE %1 SET [%2] = '%3' WHERE %4 = %5")
-                      .arg(table, column, whole, QString::fromLatin1(c.key))
-                      .arg(c.id)
+        runSqlite(QStringLiteral("UPDATE %1 SET [%2] = '%3' WHERE %4")
+                      .arg(table, column, whole, c.row)
                       .toUtf8());
         const auto stored = [&] {
-            return value(QStringLiteral("SELECT [%1] FROM %2 WHERE %3 = %4")
-                             .arg(column, table, QString::fromLatin1(c.key))
-                             .arg(c.id))
+            return value(QStringLiteral("SELECT [%1] FROM %2 WHERE %3").arg(column, table, c.row))
                 .toString();
         };
 
@@ -151,16 +167,19 @@ TEST_F(StoredTextTest, ALongerStoredTextIsShownWholeAndNeverSavedCut)
         click(f, "cmdSave_Click");
         EXPECT_EQ(stored(), whole);
         EXPECT_EQ(line->text(), whole);
-        // The file's refusal (the box's limit let the whole text be saved again) is told.
+        // A text longer than the column: the file's refusal is told. One that fits: saved.
         QStringList told;
         for (const ui::ShownDialog &d : boxes.shown())
             told << d.text;
-        EXPECT_TRUE(told.join(QLatin1Char('\n')).contains(QStringLiteral("3163")))
-            << told.join(QLatin1Char('\n')).toStdString();
+        if (whole.size() > size)
+            EXPECT_TRUE(told.join(QLatin1Char('\n')).contains(QStringLiteral("3163")))
+                << told.join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_EQ(told, QStringList());
 
         if (c.newRow) {
             click(f, c.newRow);
-            EXPECT_EQ(line->maxLength(), size);
+            EXPECT_EQ(line->maxLength(), limit);
         }
         if (!f->unload(ui::CloseReason::Code)) {
             boxes.answer(ui::vbNo);
