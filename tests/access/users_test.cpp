@@ -7,6 +7,7 @@
 #include "access/signin.h"
 #include "core/globaldata.h"
 #include "core/passwords.h"
+#include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
 #include "support/restore.h"
@@ -222,11 +223,7 @@ TEST_F(UsersTest, DeletingAccounts)
 TEST_F(UsersTest, ADeletionRefusedByAnotherWorkstationsLockIsTold)
 {
     ovix::test::Restore restore;
-    const int wait = jet::busyTimeout();
-    restore.undo([wait] { jet::setBusyTimeout(wait); });
-    jet::setBusyTimeout(50);
-    Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    ovix::test::ShortenLockWait(restore, dataFile);
 
     frmUsers *w = open();
     select(w, QStringLiteral("Ann Lee"));

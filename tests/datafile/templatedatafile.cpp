@@ -80,4 +80,13 @@ QVariant FirstValue(const QString &sql)
     return rs.eof() ? QVariant() : rs.value(0);
 }
 
+void ShortenLockWait(Restore &restore, const QString &dataFile, int milliseconds)
+{
+    const int wait = jet::busyTimeout();
+    restore.undo([wait] { jet::setBusyTimeout(wait); });
+    jet::setBusyTimeout(milliseconds);
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+}
+
 } // namespace ovix::test

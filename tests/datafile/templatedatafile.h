@@ -32,6 +32,11 @@ QString OpenTemplateDataFile(const QString &folder);
 // meanwhile.
 void CloseTemplateDataFile();
 
+// Shortens the wait for a locked file to `milliseconds` and opens the program's data file
+// again on a connection that waits so, as a test of another workstation's lock needs; the
+// wait is put back when `restore` goes.
+void ShortenLockWait(Restore &restore, const QString &dataFile, int milliseconds = 50);
+
 // Runs a statement on the open data file / the first column of the first row of
 // a query (an invalid QVariant when there is none).
 void Exec(const QString &sql);

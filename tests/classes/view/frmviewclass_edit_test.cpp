@@ -7,6 +7,7 @@
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
+#include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/colorsquare.h"
@@ -280,11 +281,7 @@ TEST_F(ClassEditTest, PriceConvertsOncePerKindAndDatesAreSet)
 TEST_F(ClassEditTest, ASaveRefusedByAnotherWorkstationsLockIsTold)
 {
     ovix::test::Restore restore;
-    const int wait = jet::busyTimeout();
-    restore.undo([wait] { jet::setBusyTimeout(wait); });
-    jet::setBusyTimeout(50);
-    Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    ovix::test::ShortenLockWait(restore, dataFile);
 
     const qint32 c = addClass(program);
     linkInstructor(c, kim);

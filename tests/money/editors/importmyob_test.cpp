@@ -9,6 +9,7 @@
 #include "access/permissions.h"
 #include "access/services.h"
 #include "core/globaldata.h"
+#include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
@@ -380,11 +381,7 @@ TEST_F(ImportFiles, ARowThatFailsAbortsTheImport)
 TEST_F(ImportFiles, AFileThatRefusesWritesIsNoDuplicate)
 {
     ovix::test::Restore restore;
-    const int wait = jet::busyTimeout();
-    restore.undo([wait] { jet::setBusyTimeout(wait); });
-    jet::setBusyTimeout(50);
-    Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    ovix::test::ShortenLockWait(restore, dataFile);
 
     const QByteArray acc = AccHeader + "4-5000,Swim Club,Income,GST,\r\n4-5100,Gym,Income,GST,\r\n";
     const QByteArray tax = TaxHeader + "Z1,Zed,5\r\nZ2,Zee,7\r\n";

@@ -2,6 +2,7 @@
 #include "access/permissions.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
+#include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
@@ -667,11 +668,7 @@ TEST_F(EmpDetailsTest, AClassGivenWhileTheDemotionIsToldKeepsTheEmployee)
 TEST_F(EmpDetailsTest, ARemovalRefusedByAnotherWorkstationsLockIsTold)
 {
     ovix::test::Restore restore;
-    const int wait = jet::busyTimeout();
-    restore.undo([wait] { jet::setBusyTimeout(wait); });
-    jet::setBusyTimeout(50);
-    Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    ovix::test::ShortenLockWait(restore, dataFile);
 
     const qint32 cls = addClass(addProgram(QStringLiteral("Term 1")));
     const struct

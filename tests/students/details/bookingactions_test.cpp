@@ -21,6 +21,7 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include "core/irecobjectcode.h"
+#include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "support/restore.h"
@@ -876,11 +877,7 @@ TEST_F(StudentDeletionTest, DeletingTheSelectedBookingLogsItsClass)
 TEST_F(BookingActionsTest, AChangeRefusedByAnotherWorkstationsLockIsTold)
 {
     ovix::test::Restore restore;
-    const int wait = jet::busyTimeout();
-    restore.undo([wait] { jet::setBusyTimeout(wait); });
-    jet::setBusyTimeout(50);
-    Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    ovix::test::ShortenLockWait(restore, dataFile);
 
     const struct
     {
