@@ -400,6 +400,89 @@ TEST_F(ProgCopyTest, FailureHalfWayLeavesNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), before[4] + 2);
 }
 
+// The students go a group of classes a transaction. A failure in the second group undoes
+// the first group's rows and the new program in one transaction; when that undoing is
+// itself refused, the first group's rows stay as they were committed, whole.
+TEST_F(ProgCopyTest, ACopyStoppedPartWayIsUndoneWhole)
+{
+    const qint32 first = addClass(source, QStringLiteral("Level 1"));
+    linkInstructor(first, addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    addBooking(first, addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+    for (const char *level : {"Level 2", "Level 3"})
+        addBooking(addClass(source, QString::fromLatin1(level)),
+                   addStudent(QStringLiteral("Kim"), QStringLiteral("Cod")));
+    runSqlite("CREATE TRIGGER one_charge_only BEFORE INSERT ON Payments "
+              "WHEN (SELECT Count(*) FROM Payments) >= 1 "
+              "BEGIN SELECT RAISE(ABORT, 'ledger is full'); END;");
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    const QList<int> before = tableCounts();
+    for (const bool undoRefused : {false, true}) {
+        SCOPED_TRACE(undoRefused ? "undoing refused" : "undone");
+        if (undoRefused)
+            block(QStringLiteral("Classes"), QStringLiteral("DELETE"));
+        int copying = 0;
+        const programcopy::CopyOutcome outcome = programcopy::CopyProgram(
+            source, entries, true, false, [&copying] { ++copying; }, 1);
+        EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Copying);
+        EXPECT_EQ(copying, 1);
+        EXPECT_TRUE(outcome.error.description.contains("ledger is full"))
+            << qPrintable(outcome.error.description);
+        EXPECT_EQ(outcome.undone, !undoRefused);
+        // Programs, Classes, InstructorLink, Bookings, Payments.
+        const QList<int> left = undoRefused ? QList<int>{1, 3, 1, 1, 1} : QList<int>{0, 0, 0, 0, 0};
+        QList<int> added = tableCounts();
+        for (qsizetype i = 0; i < added.size(); ++i)
+            added[i] -= before[i];
+        EXPECT_EQ(added, left);
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// Undoing a copy removes only what it wrote: a payment another workstation took on a
+// copied booking keeps that booking, its class and the program.
+TEST_F(ProgCopyTest, UndoingACopyKeepsWhatOthersAddedSince)
+{
+    for (const char *level : {"Level 1", "Level 2"}) {
+        const qint32 cls = addClass(source, QString::fromLatin1(level));
+        linkInstructor(cls, addInstructor(QStringLiteral("Ann"), QString::fromLatin1(level)));
+        addBooking(cls, addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
+    }
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    const QList<int> before = tableCounts();
+    programcopy::NewProgram program;
+    programcopy::CopiedClasses classes;
+    {
+        Global::DbTransaction transaction;
+        program = programcopy::CreateProgram(source, entries);
+        classes = programcopy::CopyClassRows(source, program);
+        transaction.commit();
+    }
+    programcopy::Written written{program.programId, {}, {}};
+    programcopy::CopyStudents(source, program, classes, false, 1, &written);
+    ASSERT_EQ(written.bookings.size(), 2);
+    const qint32 paid = written.bookings[0].second;
+    execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, Amount, Type) VALUES (%1, 10, "
+                                 "'Payment')")
+                      .arg(paid));
+
+    EXPECT_FALSE(programcopy::RemoveCopy(written));
+    QList<int> added = tableCounts();
+    for (qsizetype i = 0; i < added.size(); ++i)
+        added[i] -= before[i];
+    // The program, the paid booking's class with its instructor, the booking and the
+    // payment; the copy's own charges and the other class are gone.
+    EXPECT_EQ(added, (QList<int>{1, 1, 1, 1, 1}));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND Type = "
+                                   "'Payment'")
+                        .arg(paid)),
+              1);
+    EXPECT_EQ(classesOf(program.programId), QList<qint32>{classes.copies[0]});
+}
+
 TEST_F(ProgCopyTest, PricesAreRecomputedFromTheBoxLeft)
 {
     using programcopy::Prices;
