@@ -275,8 +275,8 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
             QStringList keys;
             for (const qint32 id : toPrice.mid(first, step))
                 keys << QString::number(id);
-            const QString group = QStringLiteral("ClassID IN (") + keys.join(QStringLiteral(", ")) +
-                                  QLatin1Char(')');
+            const QString group =
+                QStringLiteral("ClassID IN (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
             Global::DbTransaction transaction;
             // Read again under the write lock: a class priced or filled since is taken as
             // it is now.

@@ -222,7 +222,8 @@ TEST_F(ClassCharging, AResetStoppedPartWayIsFinishedByRunningItAgain)
     ASSERT_EQ(script->shown().size(), 2);
     EXPECT_EQ(script->shown()[1].title, QStringLiteral("Price Reset Error"));
     auto cost = [this](qint32 id) {
-        return vb::CCur(value(QStringLiteral("SELECT Cost FROM Classes WHERE ClassID = %1").arg(id)));
+        return vb::CCur(
+            value(QStringLiteral("SELECT Cost FROM Classes WHERE ClassID = %1").arg(id)));
     };
     EXPECT_EQ(cost(first), money(130));
     EXPECT_EQ(cost(second), money(100));

@@ -405,9 +405,9 @@ void frmProgCopy::cmdOK_Click()
 
     // The new program, its classes, instructors, bookings and charges are kept
     // together or not at all: a copy that stops part way is undone.
-    const programcopy::CopyOutcome outcome = programcopy::CopyProgram(
-        sourceId, entries, copyStudents, copyWaiting,
-        [&say] { say(QStringLiteral("Copying Classes & Bookings...")); });
+    const programcopy::CopyOutcome outcome =
+        programcopy::CopyProgram(sourceId, entries, copyStudents, copyWaiting,
+                                 [&say] { say(QStringLiteral("Copying Classes & Bookings...")); });
 
     ui::Hourglass::reset();
     if (loading)

@@ -8,13 +8,13 @@
 #include "core/irecobjectcode.h"
 #include "core/numbertext.h"
 #include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
-#include "enrolments/imodenrolments.h"
 #include "timetable/classes.h"
 
 #include <algorithm>
@@ -317,10 +317,10 @@ void CopyStudents(qint32 sourceProgramId, const NewProgram &program, const Copie
                             .arg(classes.copies.first())
                             .arg(classes.copies.last())) != classes.copies.size())
                 classesChanged();
-            const qint32 bookingsBefore = highestKey(QStringLiteral("Bookings"),
-                                                     QStringLiteral("BookingID"));
-            const qint32 paymentsBefore = highestKey(QStringLiteral("Payments"),
-                                                     QStringLiteral("PaymentID"));
+            const qint32 bookingsBefore =
+                highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
+            const qint32 paymentsBefore =
+                highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"));
             // The group's bookings, in the order they had, class by class.
             db.execute(Global::AdaptSql(
                 QStringLiteral("INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, "
@@ -338,10 +338,11 @@ void CopyStudents(qint32 sourceProgramId, const NewProgram &program, const Copie
                     .arg(copyWaiting ? QStringLiteral(" OR B.Status = 'Waiting'") : QString())));
             // The enrolled copies are charged as new bookings; a waiting one when it takes
             // a place.
-            const QString copied = QStringLiteral("C.ProgramID = %1 AND B.ClassID BETWEEN %2 AND %3")
-                                       .arg(program.programId)
-                                       .arg(classes.copies[first])
-                                       .arg(classes.copies[last]);
+            const QString copied =
+                QStringLiteral("C.ProgramID = %1 AND B.ClassID BETWEEN %2 AND %3")
+                    .arg(program.programId)
+                    .arg(classes.copies[first])
+                    .arg(classes.copies[last]);
             imodEnrolments::ChargeBookings(program.programId,
                                            copied + QStringLiteral(" AND (B.Status = 'Confirmed' "
                                                                    "OR B.Status = 'Tentative')"));
@@ -354,9 +355,11 @@ void CopyStudents(qint32 sourceProgramId, const NewProgram &program, const Copie
                 told.append({vb::CLng(students.value(0)), vb::CLng(vb::Nz(students.value(1), 0))});
             students.close();
             const std::pair<qint32, qint32> bookings{
-                bookingsBefore, highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"))};
+                bookingsBefore,
+                highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"))};
             const std::pair<qint32, qint32> payments{
-                paymentsBefore, highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"))};
+                paymentsBefore,
+                highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"))};
             transaction.commit();
             if (written) {
                 written->bookings << bookings;
@@ -397,10 +400,11 @@ bool RemoveCopy(const Written &written)
                            "Bookings.BookingID);")
                 .arg(after)
                 .arg(upTo)));
-    const QString unused = QStringLiteral(
-        "SELECT ClassID FROM Classes AS C WHERE C.ProgramID = %1 AND NOT EXISTS (SELECT * FROM "
-        "Bookings AS B WHERE B.ClassID = C.ClassID)")
-                               .arg(written.programId);
+    const QString unused =
+        QStringLiteral(
+            "SELECT ClassID FROM Classes AS C WHERE C.ProgramID = %1 AND NOT EXISTS (SELECT * FROM "
+            "Bookings AS B WHERE B.ClassID = C.ClassID)")
+            .arg(written.programId);
     db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM InstructorLink WHERE ClassID IN (") +
                                 unused + QStringLiteral(");")));
     db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM Classes WHERE ClassID IN (") + unused +
