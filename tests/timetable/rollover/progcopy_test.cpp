@@ -440,6 +440,35 @@ TEST_F(ProgCopyTest, ACopyStoppedPartWayIsUndoneWhole)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// A copy whose undoing is refused says so, naming the program left behind.
+TEST_F(ProgCopyTest, ACopyLeftPartWaySaysWhichProgramToDelete)
+{
+    addBooking(addClass(source, QStringLiteral("Level 1")),
+               addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+    block(QStringLiteral("Payments"), QStringLiteral("INSERT"));
+    block(QStringLiteral("Classes"), QStringLiteral("DELETE"));
+    const qint32 programs = count(QStringLiteral("SELECT * FROM Programs"));
+
+    frmProgCopy *w = open();
+    choose(w, source);
+    fill(w, QStringLiteral("Winter 2026"));
+    w->chkCopyStudents->setChecked(true);
+    w->chkCopyStudents_Click();
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, "Oops!");
+    EXPECT_TRUE(script->shown()[0].text.endsWith(
+        "\r\nThe new program \"Winter 2026\" could not be removed again and holds only part "
+        "of the copy: delete it before copying again."))
+        << qPrintable(script->shown()[0].text);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs")), programs + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
+                                   "Classes WHERE ProgramID = %1)")
+                        .arg(programNamed(QStringLiteral("Winter 2026")))),
+              0);
+}
+
 // Undoing a copy removes only what it wrote: a payment another workstation took on a
 // copied booking keeps that booking, its class and the program.
 TEST_F(ProgCopyTest, UndoingACopyKeepsWhatOthersAddedSince)
