@@ -128,7 +128,7 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
 // done, 0 after an error, which it has shown ("Price Reset Error"); then the groups
 // before the failing one are re-priced and charged, the rest are as they were, and
 // running it again re-prices only those.
-constexpr int ClassesRepricedPerTransaction = 50;
+constexpr int ClassesRepricedPerTransaction = 10;
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
                             int classesPerTransaction = ClassesRepricedPerTransaction);
 

@@ -103,7 +103,7 @@ struct Written
 // re-checking that the classes of both programs are still those copied (else it
 // raises). Other workstations save in between. Adds what each transaction wrote to
 // written.
-constexpr int ClassesCopiedPerTransaction = 50;
+constexpr int ClassesCopiedPerTransaction = 10;
 void CopyStudents(qint32 sourceProgramId, const NewProgram &program, const CopiedClasses &classes,
                   bool copyWaiting, int classesPerTransaction, Written *written);
 
