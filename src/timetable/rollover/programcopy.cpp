@@ -287,20 +287,12 @@ CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program)
     if (copied.copies.isEmpty())
         return copied;
 
-    // Every instructor link, in the order they had, class by class.
-    db.execute(Global::AdaptSql(
-        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT L.InstructorID, "
-                       "%1 + (SELECT Count(*) FROM Classes AS K WHERE K.ProgramID = %2 AND "
-                       "K.ClassID < L.ClassID) FROM InstructorLink AS L INNER JOIN Classes AS C "
-                       "ON L.ClassID = C.ClassID WHERE C.ProgramID = %2 ORDER BY L.ClassID, "
-                       "L.InstructorLinkID;")
-            .arg(copied.copies[0])
-            .arg(sourceProgramId)));
     return copied;
 }
 
-void CopyStudents(qint32 sourceProgramId, const NewProgram &program, const CopiedClasses &classes,
-                  bool copyWaiting, int classesPerTransaction, Written *written)
+void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
+                       const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
+                       int classesPerTransaction, Written *written)
 {
     jet::Connection &db = Global::DbConnection();
     const qsizetype step = std::max(classesPerTransaction, 1);
@@ -317,6 +309,22 @@ void CopyStudents(qint32 sourceProgramId, const NewProgram &program, const Copie
                             .arg(classes.copies.first())
                             .arg(classes.copies.last())) != classes.copies.size())
                 classesChanged();
+            // The group's instructor links, in the order they had, class by class.
+            db.execute(Global::AdaptSql(
+                QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT "
+                               "L.InstructorID, %1 + (SELECT Count(*) FROM Classes AS K WHERE "
+                               "K.ProgramID = %2 AND K.ClassID < L.ClassID) FROM InstructorLink "
+                               "AS L INNER JOIN Classes AS C ON L.ClassID = C.ClassID WHERE "
+                               "C.ProgramID = %2 AND L.ClassID BETWEEN %3 AND %4 ORDER BY "
+                               "L.ClassID, L.InstructorLinkID;")
+                    .arg(classes.copies[0])
+                    .arg(sourceProgramId)
+                    .arg(classes.sources[first])
+                    .arg(classes.sources[last])));
+            if (!copyStudents) {
+                transaction.commit();
+                continue;
+            }
             const qint32 bookingsBefore =
                 highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
             const qint32 paymentsBefore =
@@ -375,9 +383,8 @@ int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStud
                 bool copyWaiting)
 {
     const CopiedClasses classes = CopyClassRows(sourceProgramId, program);
-    if (copyStudents)
-        CopyStudents(sourceProgramId, program, classes, copyWaiting, ClassesCopiedPerTransaction,
-                     nullptr);
+    CopyClassContents(sourceProgramId, program, classes, copyStudents, copyWaiting,
+                      ClassesCopiedPerTransaction, nullptr);
     return int(classes.copies.size());
 }
 
@@ -440,9 +447,8 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
             transaction.commit();
         }
         written.programId = program.programId;
-        if (copyStudents)
-            CopyStudents(sourceProgramId, program, classes, copyWaiting, classesPerTransaction,
-                         &written);
+        CopyClassContents(sourceProgramId, program, classes, copyStudents, copyWaiting,
+                          classesPerTransaction, &written);
         outcome.stage = CopyOutcome::Stage::Done;
         return outcome;
     } catch (...) {

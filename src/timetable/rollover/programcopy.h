@@ -13,7 +13,7 @@
 
 // Copying one program (term) into a new one: the new Programs row, then every
 // class of the old program with its instructors and, when asked, its students.
-// The window frmProgCopy runs it as CopyProgram: the students in short
+// The window frmProgCopy runs it as CopyProgram: instructors and students in short
 // transactions, undone when one fails.
 namespace programcopy {
 
@@ -87,8 +87,8 @@ struct CopiedClasses
     QList<qint32> sources; // the source program's classes, in the order of their keys
     QList<qint32> copies;  // their copies, in the same order
 };
-// The classes and their instructors, in the caller's transaction (which holds the
-// write lock since the new program's row was written).
+// The classes, in the caller's transaction (which holds the write lock since the new
+// program's row was written).
 CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program);
 
 // What a copy of students wrote: the key ranges (after, up to] of the bookings and
@@ -99,13 +99,14 @@ struct Written
     QList<std::pair<qint32, qint32>> bookings;
     QList<std::pair<qint32, qint32>> payments;
 };
-// The students of the classes, classesPerTransaction classes a transaction, each
-// re-checking that the classes of both programs are still those copied (else it
-// raises). Other workstations save in between. Adds what each transaction wrote to
-// written.
+// The instructor links of the classes and, with copyStudents, their students,
+// classesPerTransaction classes a transaction, each re-checking that the classes of
+// both programs are still those copied (else it raises). Other workstations save in
+// between. Adds what each transaction wrote to written.
 constexpr int ClassesCopiedPerTransaction = 10;
-void CopyStudents(qint32 sourceProgramId, const NewProgram &program, const CopiedClasses &classes,
-                  bool copyWaiting, int classesPerTransaction, Written *written);
+void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
+                       const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
+                       int classesPerTransaction, Written *written);
 
 // Undoes a copy that stopped part way, in one transaction: the charges and bookings
 // it wrote, then the new program's classes and instructor links that no booking
@@ -114,9 +115,9 @@ void CopyStudents(qint32 sourceProgramId, const NewProgram &program, const Copie
 // kept. Gives whether the program is gone; raises when it could not be written.
 bool RemoveCopy(const Written &written);
 
-// The whole copy, as the window runs it: the program, its classes and instructors in
-// one transaction, then the students in short ones (CopyStudents). When a step fails,
-// what was written is undone (RemoveCopy).
+// The whole copy, as the window runs it: the program and its classes in one
+// transaction, then their instructors and students in short ones (CopyClassContents). When a step
+// fails, what was written is undone (RemoveCopy).
 struct CopyOutcome
 {
     enum class Stage { Creating, Copying, Done };

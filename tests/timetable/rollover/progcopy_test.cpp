@@ -491,7 +491,7 @@ TEST_F(ProgCopyTest, UndoingACopyKeepsWhatOthersAddedSince)
         transaction.commit();
     }
     programcopy::Written written{program.programId, {}, {}};
-    programcopy::CopyStudents(source, program, classes, false, 1, &written);
+    programcopy::CopyClassContents(source, program, classes, true, false, 1, &written);
     ASSERT_EQ(written.bookings.size(), 2);
     const qint32 paid = written.bookings[0].second;
     execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, Amount, Type) VALUES (%1, 10, "
