@@ -404,7 +404,8 @@ bool RemoveCopy(const Written &written)
         db.execute(Global::AdaptSql(
             QStringLiteral("DELETE FROM Bookings WHERE BookingID > %1 AND BookingID <= %2 AND "
                            "NOT EXISTS (SELECT * FROM Payments AS P WHERE P.BookingID = "
-                           "Bookings.BookingID);")
+                           "Bookings.BookingID) AND NOT EXISTS (SELECT * FROM Attend AS A WHERE "
+                           "A.BKID = Bookings.BookingID);")
                 .arg(after)
                 .arg(upTo)));
     const QString unused =

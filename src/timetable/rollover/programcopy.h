@@ -111,8 +111,9 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
 // Undoes a copy that stopped part way, in one transaction: the charges and bookings
 // it wrote, then the new program's classes and instructor links that no booking
 // uses, then the program when no class is left. What another workstation has come
-// to use meanwhile (a payment of a copied booking, a booking in a copied class) is
-// kept. Gives whether the program is gone; raises when it could not be written.
+// to use meanwhile (a payment or an attendance mark of a copied booking, a booking
+// in a copied class) is kept. Gives whether the program is gone; raises when it
+// could not be written.
 bool RemoveCopy(const Written &written);
 
 // The whole copy, as the window runs it: the program and its classes in one

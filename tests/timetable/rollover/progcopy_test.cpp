@@ -470,10 +470,11 @@ TEST_F(ProgCopyTest, ACopyLeftPartWaySaysWhichProgramToDelete)
 }
 
 // Undoing a copy removes only what it wrote: a payment another workstation took on a
-// copied booking keeps that booking, its class and the program.
+// copied booking, or an attendance it marked, keeps that booking, its class and the
+// program.
 TEST_F(ProgCopyTest, UndoingACopyKeepsWhatOthersAddedSince)
 {
-    for (const char *level : {"Level 1", "Level 2"}) {
+    for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
         const qint32 cls = addClass(source, QString::fromLatin1(level));
         linkInstructor(cls, addInstructor(QStringLiteral("Ann"), QString::fromLatin1(level)));
         addBooking(cls, addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
@@ -492,24 +493,28 @@ TEST_F(ProgCopyTest, UndoingACopyKeepsWhatOthersAddedSince)
     }
     programcopy::Written written{program.programId, {}, {}};
     programcopy::CopyClassContents(source, program, classes, true, false, 1, &written);
-    ASSERT_EQ(written.bookings.size(), 2);
+    ASSERT_EQ(written.bookings.size(), 3);
     const qint32 paid = written.bookings[0].second;
     execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, Amount, Type) VALUES (%1, 10, "
                                  "'Payment')")
                       .arg(paid));
+    execElsewhere(QStringLiteral("INSERT INTO Attend (BKID, [Session], Status) VALUES (%1, 1, "
+                                 "'Attended')")
+                      .arg(written.bookings[2].second));
 
     EXPECT_FALSE(programcopy::RemoveCopy(written));
     QList<int> added = tableCounts();
     for (qsizetype i = 0; i < added.size(); ++i)
         added[i] -= before[i];
-    // The program, the paid booking's class with its instructor, the booking and the
-    // payment; the copy's own charges and the other class are gone.
-    EXPECT_EQ(added, (QList<int>{1, 1, 1, 1, 1}));
+    // The program, the classes of the paid and the marked booking with their
+    // instructors, those bookings and the payment; the copy's own charges and the
+    // middle class are gone.
+    EXPECT_EQ(added, (QList<int>{1, 2, 2, 2, 1}));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND Type = "
                                    "'Payment'")
                         .arg(paid)),
               1);
-    EXPECT_EQ(classesOf(program.programId), QList<qint32>{classes.copies[0]});
+    EXPECT_EQ(classesOf(program.programId), (QList<qint32>{classes.copies[0], classes.copies[2]}));
 }
 
 TEST_F(ProgCopyTest, PricesAreRecomputedFromTheBoxLeft)
