@@ -15,8 +15,8 @@
 // Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
 // an open, the program copy with its students, re-pricing a program, an import of 100,000
 // accounts, 1,000 attendance marks one after the other, the statement batch (stopped after
-// OVIXIAN_BENCH_BATCH_S seconds, 60 unless set) and the two biggest report pages (all
-// programs' confirmed bookings and class list).
+// OVIXIAN_BENCH_BATCH_S seconds, 60 unless set), the two biggest report pages (all
+// programs' confirmed bookings and class list) and a backup of the file beside it.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -597,6 +597,12 @@ void runReport(const QString &folder, const QString &title)
         throw std::runtime_error("the page was not written: " + title.toStdString());
 }
 
+// A backup of the file into the action's folder, as the backup window makes it.
+void runBackup(const QString &folder)
+{
+    Global::DbConnection().backupTo(QDir(folder).filePath(QStringLiteral("backup.mdb")));
+}
+
 const std::vector<Action> &actions()
 {
     static const std::vector<Action> all{
@@ -610,6 +616,7 @@ const std::vector<Action> &actions()
          [](const QString &folder) { runReport(folder, QStringLiteral("Confirmed Bookings")); }},
         {"ClassList/allPrograms",
          [](const QString &folder) { runReport(folder, QStringLiteral("Class List")); }},
+        {"Backup", runBackup},
     };
     return all;
 }

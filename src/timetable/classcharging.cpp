@@ -20,6 +20,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace imodClasses {
 
 namespace {
@@ -248,60 +250,93 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
     }
 }
 
-int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession)
+int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
+                            int classesPerTransaction)
 {
     try {
-        Global::DbTransaction transaction;
-        // What each class's re-charge needs is read once for the program.
-        const Ledger ledger = programLedger(programId);
-        const int programSessions = imodPrograms::GetProgramNumSessions(programId);
-        const QHash<qint32, ClassBookingCounts> counts = GetProgramBookingCounts(programId);
-        QHash<QString, int> runDays;
-        QList<std::pair<ClassToCharge, vb::Currency>> changed; // and the old price
-        QStringList charged;
+        // The classes to re-price, read once; each group of them is then re-checked,
+        // charged and re-priced in a transaction of its own, so that other workstations
+        // save in between.
+        QList<qint32> toPrice;
         {
             auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT ClassID, [Cost], AttendChargeOn, [Day] FROM Classes WHERE "
-                               "ProgramID=%1 AND (Cost <> %2) ORDER BY ClassID;")
+                QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID=%1 AND (Cost <> %2) "
+                               "ORDER BY ClassID;")
                     .arg(programId)
                     .arg(Global::SqlNumber(newCost)));
-            for (; !rs->eof(); rs->moveNext()) {
-                const qint32 classId = vb::CLng(rs->value(0));
-                if (counts.value(classId).enrolled < 1)
-                    continue;
-                const QString day = vb::CStr(vb::Nz(rs->value(3)));
-                if (!runDays.contains(day))
-                    runDays.insert(day, imodGlobalSubs::CountRunDays(day));
-                const ClassToCharge c{classId, vb::CStr(vb::Nz(rs->value(2))).toLower(),
-                                      runDays.value(day) * programSessions};
-                changed.append({c, vb::CCur(rs->value(1))});
-                if (chargesAChange(c.mode))
-                    charged << QString::number(classId);
-            }
+            for (; !rs->eof(); rs->moveNext())
+                toPrice << vb::CLng(rs->value(0));
         }
-        for (const auto &[c, oldCost] : std::as_const(changed)) {
-            try {
-                rechargeClass(c, ledger, newCost - oldCost, perSession);
-            } catch (...) {
-                showChargeStudentsError();
-                throw vb::Error(vb::err::ApplicationDefined,
-                                QStringLiteral("The students of a class could not be charged; no "
-                                               "price was changed"));
+        const Ledger ledger = programLedger(programId);
+        const int programSessions = imodPrograms::GetProgramNumSessions(programId);
+        QHash<QString, int> runDays;
+        const qsizetype step = std::max(classesPerTransaction, 1);
+        for (qsizetype first = 0; first < toPrice.size(); first += step) {
+            QStringList keys;
+            for (const qint32 id : toPrice.mid(first, step))
+                keys << QString::number(id);
+            const QString group =
+                QStringLiteral("ClassID IN (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+            Global::DbTransaction transaction;
+            // Read again under the write lock: a class priced or filled since is taken as
+            // it is now.
+            QSet<qint32> enrolled;
+            {
+                auto rs = irecObjectCode::OpenRecordset(
+                    QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE %1 AND "
+                                   "(Status = 'Confirmed' OR Status = 'Tentative');")
+                        .arg(group));
+                for (; !rs->eof(); rs->moveNext())
+                    enrolled.insert(vb::CLng(rs->value(0)));
             }
+            QList<std::pair<ClassToCharge, vb::Currency>> changed; // and the old price
+            QStringList charged;
+            {
+                auto rs = irecObjectCode::OpenRecordset(
+                    QStringLiteral("SELECT ClassID, [Cost], AttendChargeOn, [Day] FROM Classes "
+                                   "WHERE ProgramID=%1 AND (Cost <> %2) AND %3 ORDER BY ClassID;")
+                        .arg(programId)
+                        .arg(Global::SqlNumber(newCost), group));
+                for (; !rs->eof(); rs->moveNext()) {
+                    const qint32 classId = vb::CLng(rs->value(0));
+                    if (!enrolled.contains(classId))
+                        continue;
+                    const QString day = vb::CStr(vb::Nz(rs->value(3)));
+                    if (!runDays.contains(day))
+                        runDays.insert(day, imodGlobalSubs::CountRunDays(day));
+                    const ClassToCharge c{classId, vb::CStr(vb::Nz(rs->value(2))).toLower(),
+                                          runDays.value(day) * programSessions};
+                    changed.append({c, vb::CCur(rs->value(1))});
+                    if (chargesAChange(c.mode))
+                        charged << QString::number(classId);
+                }
+            }
+            for (const auto &[c, oldCost] : std::as_const(changed)) {
+                try {
+                    rechargeClass(c, ledger, newCost - oldCost, perSession);
+                } catch (...) {
+                    showChargeStudentsError();
+                    throw vb::Error(vb::err::ApplicationDefined,
+                                    QStringLiteral("The students of a class could not be "
+                                                   "charged; its price and those after it were "
+                                                   "not changed"));
+                }
+            }
+            const auto told =
+                charged.isEmpty()
+                    ? QList<std::pair<qint32, qint32>>()
+                    : studentsToTell(QStringLiteral("B.ClassID IN (") +
+                                     charged.join(QStringLiteral(", ")) + QLatin1Char(')'));
+            // The group's prices in one statement, once its students are charged the change.
+            Global::DbConnection().execute(Global::AdaptSql(
+                QStringLiteral("UPDATE Classes SET [Cost] = %2 WHERE ProgramID=%1 AND (Cost <> %2) "
+                               "AND %3;")
+                    .arg(programId)
+                    .arg(Global::SqlNumber(newCost), group)));
+            transaction.commit();
+            for (const auto &[cls, student] : told)
+                core::BookingChanges::tell(cls, student);
         }
-        const auto told =
-            charged.isEmpty()
-                ? QList<std::pair<qint32, qint32>>()
-                : studentsToTell(QStringLiteral("B.ClassID IN (") +
-                                 charged.join(QStringLiteral(", ")) + QLatin1Char(')'));
-        // Every price in one statement, once each class's students are charged the change.
-        Global::DbConnection().execute(Global::AdaptSql(
-            QStringLiteral("UPDATE Classes SET [Cost] = %2 WHERE ProgramID=%1 AND (Cost <> %2);")
-                .arg(programId)
-                .arg(Global::SqlNumber(newCost))));
-        transaction.commit();
-        for (const auto &[cls, student] : told)
-            core::BookingChanges::tell(cls, student);
         return 1;
     } catch (...) {
         showError(

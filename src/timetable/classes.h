@@ -122,10 +122,15 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
                             const QString &revenueAccount, qint32 studentId,
                             const QString &taxCode);
 // Sets the Cost of every class of the program that costs something else to the
-// new cost, re-charging the enrolled students of each, all in one transaction.
-// Gives 1 when done, 0 after an error, which it has shown ("Price Reset Error");
-// then no class has changed.
-int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession);
+// new cost, re-charging the enrolled students of each. The classes go in groups, in
+// the order of their keys, each group re-checked, charged and re-priced in a
+// transaction of its own, so that other workstations save in between. Gives 1 when
+// done, 0 after an error, which it has shown ("Price Reset Error"); then the groups
+// before the failing one are re-priced and charged, the rest are as they were, and
+// running it again re-prices only those.
+constexpr int ClassesRepricedPerTransaction = 10;
+int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
+                            int classesPerTransaction = ClassesRepricedPerTransaction);
 
 // --- Whole classes.
 // Deletes the class and its instructor links and writes its DeleteLog row, in one

@@ -12,6 +12,8 @@
 #include "money/imodmoney.h"
 #include "timetable/programs.h"
 
+#include <QSet>
+
 using namespace imodClasses;
 
 namespace {
@@ -197,6 +199,49 @@ TEST_F(ClassCharging, AResetWhoseChargesFailChangesNoPrice)
     EXPECT_EQ(
         vb::CCur(value(QStringLiteral("SELECT Cost FROM Classes WHERE ClassID = %1").arg(empty))),
         money(100));
+}
+
+// Re-pricing goes a group of classes a transaction: a failure in a later group leaves
+// the earlier groups re-priced and charged, the rest as they were, and a second run
+// finishes it without charging any class twice.
+TEST_F(ClassCharging, AResetStoppedPartWayIsFinishedByRunningItAgain)
+{
+    makeClass(QStringLiteral("Enrolment"));
+    const qint32 first = classId;
+    const qint32 second = addClass(program, QStringLiteral("Level 2"));
+    const qint32 third = addClass(program, QStringLiteral("Level 3"));
+    for (const qint32 cls : {second, third})
+        addBooking(cls, addStudent(QStringLiteral("Kim"), QStringLiteral("Cod")));
+    // The first class's four enrolled bookings are charged; the next charge fails.
+    runSqlite("CREATE TRIGGER ledger_full BEFORE INSERT ON Payments "
+              "WHEN (SELECT Count(*) FROM Payments) >= 4 "
+              "BEGIN SELECT RAISE(ABORT, 'ledger is full'); END;");
+    for (int i = 0; i < 2; ++i)
+        script->answer(ui::vbOK);
+    EXPECT_EQ(ResetProgramClassPrices(program, money(130), 0, 1), 0);
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown()[1].title, QStringLiteral("Price Reset Error"));
+    auto cost = [this](qint32 id) {
+        return vb::CCur(
+            value(QStringLiteral("SELECT Cost FROM Classes WHERE ClassID = %1").arg(id)));
+    };
+    EXPECT_EQ(cost(first), money(130));
+    EXPECT_EQ(cost(second), money(100));
+    EXPECT_EQ(cost(third), money(100));
+    EXPECT_EQ(charges().size(), 4);
+
+    runSqlite("DROP TRIGGER ledger_full;");
+    EXPECT_EQ(ResetProgramClassPrices(program, money(130), 0, 1), 1);
+    for (const qint32 cls : {first, second, third})
+        EXPECT_EQ(cost(cls), money(130)) << cls;
+    const QList<Charge> all = charges();
+    ASSERT_EQ(all.size(), 6);
+    QList<qint32> charged;
+    for (const Charge &c : all) {
+        charged << c.booking;
+        EXPECT_EQ(c.amount, money(30));
+    }
+    EXPECT_EQ(QSet<qint32>(charged.begin(), charged.end()).size(), 6) << "no booking twice";
 }
 
 TEST_F(ClassCharging, PriceLookups)

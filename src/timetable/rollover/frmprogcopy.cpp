@@ -404,36 +404,31 @@ void frmProgCopy::cmdOK_Click()
     say(QStringLiteral("Creating Program..."));
 
     // The new program, its classes, instructors, bookings and charges are kept
-    // together or not at all.
-    bool created = false;
-    bool failed = false;
-    core::ErrorInfo error;
-    try {
-        Global::DbTransaction transaction;
-        const programcopy::NewProgram program = programcopy::CreateProgram(sourceId, entries);
-        created = true;
-        say(QStringLiteral("Copying Classes & Bookings..."));
-        programcopy::CopyClasses(sourceId, program, copyStudents, copyWaiting);
-        transaction.commit();
-    } catch (...) {
-        error = core::currentError();
-        failed = true;
-    }
+    // together or not at all: a copy that stops part way is undone.
+    const programcopy::CopyOutcome outcome =
+        programcopy::CopyProgram(sourceId, entries, copyStudents, copyWaiting,
+                                 [&say] { say(QStringLiteral("Copying Classes & Bookings...")); });
 
     ui::Hourglass::reset();
     if (loading)
         loading->unload();
-    if (failed) {
-        if (!created) {
-            oops(QStringLiteral("An error occurred when creating the new program.\r\n") +
-                 errorLine(error) + QStringLiteral("\r\nThe copying process cannot continue."));
-            oops(QStringLiteral("The program was not created."));
-        } else {
-            oops(QStringLiteral("An error occurred when copying the classes and bookings.\r\n") +
-                 errorLine(error) +
-                 QStringLiteral("\r\nNothing has been copied and the new program was not "
-                                "created."));
-        }
+    if (outcome.stage == programcopy::CopyOutcome::Stage::Creating) {
+        oops(QStringLiteral("An error occurred when creating the new program.\r\n") +
+             errorLine(outcome.error) + QStringLiteral("\r\nThe copying process cannot continue."));
+        oops(QStringLiteral("The program was not created."));
+        return;
+    }
+    if (outcome.stage == programcopy::CopyOutcome::Stage::Copying) {
+        oops(QStringLiteral("An error occurred when copying the classes and bookings.\r\n") +
+             errorLine(outcome.error) +
+             (outcome.undone
+                  ? QStringLiteral("\r\nNothing has been copied and the new program was not "
+                                   "created.")
+                  : QStringLiteral("\r\nThe new program \"") + entries.name +
+                        QStringLiteral("\" could not be removed again and holds only part of "
+                                       "the copy: delete it before copying again.")));
+        if (!outcome.undone)
+            classsearch::RefreshAfterChange();
         return;
     }
 

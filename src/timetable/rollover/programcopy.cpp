@@ -2,19 +2,22 @@
 
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
+#include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/numbertext.h"
 #include "core/sqlquote.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
-#include "enrolments/imodenrolments.h"
 #include "timetable/classes.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -199,21 +202,45 @@ NewProgram CreateProgram(qint32 sourceProgramId, const Entries &e)
     return made;
 }
 
-int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStudents,
-                bool copyWaiting)
+namespace {
+
+QList<qint32> classKeys(qint32 programId)
+{
+    QList<qint32> ids;
+    jet::Recordset rs(
+        Global::DbConnection(),
+        Global::AdaptSql(
+            QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID=%1 ORDER BY ClassID;")
+                .arg(programId)));
+    for (; !rs.eof(); rs.moveNext())
+        ids << vb::CLng(rs.value(0));
+    return ids;
+}
+
+qint32 highestKey(const QString &table, const QString &key)
+{
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT Max(%1) FROM %2;").arg(key, table));
+    return vb::CLng(vb::Nz(rs.value(0), 0));
+}
+
+qsizetype countOf(const QString &rowsOf)
+{
+    jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT Count(*) FROM ") + rowsOf);
+    return vb::CLng(rs.value(0));
+}
+
+[[noreturn]] void classesChanged()
+{
+    throw vb::Error(vb::err::ApplicationDefined,
+                    QStringLiteral("The classes of the program changed while they were copied"));
+}
+
+} // namespace
+
+CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program)
 {
     jet::Connection &db = Global::DbConnection();
-    auto keys = [&db](qint32 programId) {
-        QList<qint32> ids;
-        jet::Recordset rs(
-            db,
-            Global::AdaptSql(
-                QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID=%1 ORDER BY ClassID;")
-                    .arg(programId)));
-        for (; !rs.eof(); rs.moveNext())
-            ids << vb::CLng(rs.value(0));
-        return ids;
-    };
 
     // Every class in one statement, in the order of their keys: every column as it is but
     // the program, the dates, the cost and the notes.
@@ -251,57 +278,189 @@ int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStud
     // One statement under the write lock numbers them one after another, so that the copy
     // of a source class is the first copy's key plus the number of source classes before
     // it.
-    const QList<qint32> sources = keys(sourceProgramId);
-    const QList<qint32> copies = keys(program.programId);
-    bool inOrder = sources.size() == copies.size();
-    for (qsizetype i = 0; inOrder && i < copies.size(); ++i)
-        inOrder = copies[i] == copies[0] + i;
+    CopiedClasses copied{classKeys(sourceProgramId), classKeys(program.programId)};
+    bool inOrder = copied.sources.size() == copied.copies.size();
+    for (qsizetype i = 0; inOrder && i < copied.copies.size(); ++i)
+        inOrder = copied.copies[i] == copied.copies[0] + i;
     if (!inOrder)
-        throw vb::Error(vb::err::ApplicationDefined,
-                        QStringLiteral("The classes of the program changed while they were copied"));
-    if (copies.isEmpty())
-        return 0;
-    auto copyOf = [&](const QString &sourceClass) {
-        return QStringLiteral("%1 + (SELECT Count(*) FROM Classes AS K WHERE K.ProgramID = %2 AND "
-                              "K.ClassID < %3)")
-            .arg(copies[0])
-            .arg(sourceProgramId)
-            .arg(sourceClass);
-    };
+        classesChanged();
+    if (copied.copies.isEmpty())
+        return copied;
 
-    // Every instructor link, then every booking, in the order they had, class by class.
+    return copied;
+}
+
+void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
+                       const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
+                       int classesPerTransaction, Written *written)
+{
+    jet::Connection &db = Global::DbConnection();
+    const qsizetype step = std::max(classesPerTransaction, 1);
+    for (qsizetype first = 0; first < classes.sources.size(); first += step) {
+        const qsizetype last = std::min(first + step, classes.sources.size()) - 1;
+        QList<std::pair<qint32, qint32>> told;
+        {
+            Global::DbTransaction transaction;
+            // The copy of a source class is found by its place among the sources: the
+            // classes of both programs are read again under the write lock.
+            if (classKeys(sourceProgramId) != classes.sources ||
+                countOf(QStringLiteral("Classes WHERE ProgramID = %1 AND ClassID BETWEEN %2 AND %3")
+                            .arg(program.programId)
+                            .arg(classes.copies.first())
+                            .arg(classes.copies.last())) != classes.copies.size())
+                classesChanged();
+            // The group's instructor links, in the order they had, class by class.
+            db.execute(Global::AdaptSql(
+                QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT "
+                               "L.InstructorID, %1 + (SELECT Count(*) FROM Classes AS K WHERE "
+                               "K.ProgramID = %2 AND K.ClassID < L.ClassID) FROM InstructorLink "
+                               "AS L INNER JOIN Classes AS C ON L.ClassID = C.ClassID WHERE "
+                               "C.ProgramID = %2 AND L.ClassID BETWEEN %3 AND %4 ORDER BY "
+                               "L.ClassID, L.InstructorLinkID;")
+                    .arg(classes.copies[0])
+                    .arg(sourceProgramId)
+                    .arg(classes.sources[first])
+                    .arg(classes.sources[last])));
+            if (!copyStudents) {
+                transaction.commit();
+                continue;
+            }
+            const qint32 bookingsBefore =
+                highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
+            const qint32 paymentsBefore =
+                highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"));
+            // The group's bookings, in the order they had, class by class.
+            db.execute(Global::AdaptSql(
+                QStringLiteral("INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, "
+                               "SessionNo) SELECT Nz(B.StudentID, 0), B.Status, %1, %2 + (SELECT "
+                               "Count(*) FROM Classes AS K WHERE K.ProgramID = %3 AND K.ClassID "
+                               "< B.ClassID), 0 FROM Bookings AS B INNER JOIN Classes AS C ON "
+                               "B.ClassID = C.ClassID WHERE C.ProgramID = %3 AND B.ClassID "
+                               "BETWEEN %4 AND %5 AND (B.Status = 'Confirmed' OR B.Status = "
+                               "'Tentative'%6) ORDER BY B.ClassID, B.BookingID;")
+                    .arg(Global::SqlNumber(vb::Currency()))
+                    .arg(classes.copies[0])
+                    .arg(sourceProgramId)
+                    .arg(classes.sources[first])
+                    .arg(classes.sources[last])
+                    .arg(copyWaiting ? QStringLiteral(" OR B.Status = 'Waiting'") : QString())));
+            // The enrolled copies are charged as new bookings; a waiting one when it takes
+            // a place.
+            const QString copied =
+                QStringLiteral("C.ProgramID = %1 AND B.ClassID BETWEEN %2 AND %3")
+                    .arg(program.programId)
+                    .arg(classes.copies[first])
+                    .arg(classes.copies[last]);
+            imodEnrolments::ChargeBookings(program.programId,
+                                           copied + QStringLiteral(" AND (B.Status = 'Confirmed' "
+                                                                   "OR B.Status = 'Tentative')"));
+            jet::Recordset students(
+                db, Global::AdaptSql(QStringLiteral("SELECT B.ClassID, B.StudentID FROM Bookings "
+                                                    "AS B INNER JOIN Classes AS C ON B.ClassID = "
+                                                    "C.ClassID WHERE ") +
+                                     copied + QLatin1Char(';')));
+            for (; !students.eof(); students.moveNext())
+                told.append({vb::CLng(students.value(0)), vb::CLng(vb::Nz(students.value(1), 0))});
+            students.close();
+            const std::pair<qint32, qint32> bookings{
+                bookingsBefore,
+                highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"))};
+            const std::pair<qint32, qint32> payments{
+                paymentsBefore,
+                highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"))};
+            transaction.commit();
+            if (written) {
+                written->bookings << bookings;
+                written->payments << payments;
+            }
+        }
+        for (const auto &[cls, student] : told)
+            core::BookingChanges::tell(cls, student);
+    }
+}
+
+int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStudents,
+                bool copyWaiting)
+{
+    const CopiedClasses classes = CopyClassRows(sourceProgramId, program);
+    CopyClassContents(sourceProgramId, program, classes, copyStudents, copyWaiting,
+                      ClassesCopiedPerTransaction, nullptr);
+    return int(classes.copies.size());
+}
+
+bool RemoveCopy(const Written &written)
+{
+    if (written.programId == 0)
+        return true;
+    jet::Connection &db = Global::DbConnection();
+    Global::DbTransaction transaction;
+    // Only the rows the copy wrote, and of those only what nothing else has come to use.
+    for (const auto &[after, upTo] : written.payments)
+        db.execute(Global::AdaptSql(
+            QStringLiteral("DELETE FROM Payments WHERE PaymentID > %1 AND PaymentID <= %2;")
+                .arg(after)
+                .arg(upTo)));
+    for (const auto &[after, upTo] : written.bookings)
+        db.execute(Global::AdaptSql(
+            QStringLiteral("DELETE FROM Bookings WHERE BookingID > %1 AND BookingID <= %2 AND "
+                           "NOT EXISTS (SELECT * FROM Payments AS P WHERE P.BookingID = "
+                           "Bookings.BookingID) AND NOT EXISTS (SELECT * FROM Attend AS A WHERE "
+                           "A.BKID = Bookings.BookingID);")
+                .arg(after)
+                .arg(upTo)));
+    const QString unused =
+        QStringLiteral(
+            "SELECT ClassID FROM Classes AS C WHERE C.ProgramID = %1 AND NOT EXISTS (SELECT * FROM "
+            "Bookings AS B WHERE B.ClassID = C.ClassID)")
+            .arg(written.programId);
+    db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM InstructorLink WHERE ClassID IN (") +
+                                unused + QStringLiteral(");")));
+    db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM Classes WHERE ClassID IN (") + unused +
+                                QStringLiteral(");")));
     db.execute(Global::AdaptSql(
-        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT L.InstructorID, ") +
-        copyOf(QStringLiteral("L.ClassID")) +
-        QStringLiteral(" FROM InstructorLink AS L INNER JOIN Classes AS C ON L.ClassID = C.ClassID "
-                       "WHERE C.ProgramID = %1 ORDER BY L.ClassID, L.InstructorLinkID;")
-            .arg(sourceProgramId)));
-    if (!copyStudents)
-        return int(copies.size());
-    db.execute(Global::AdaptSql(
-        QStringLiteral("INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo) "
-                       "SELECT Nz(B.StudentID, 0), B.Status, %1, ")
-            .arg(Global::SqlNumber(vb::Currency())) +
-        copyOf(QStringLiteral("B.ClassID")) +
-        QStringLiteral(", 0 FROM Bookings AS B INNER JOIN Classes AS C ON B.ClassID = C.ClassID "
-                       "WHERE C.ProgramID = %1 AND (B.Status = 'Confirmed' OR B.Status = "
-                       "'Tentative'%2) ORDER BY B.ClassID, B.BookingID;")
-            .arg(sourceProgramId)
-            .arg(copyWaiting ? QStringLiteral(" OR B.Status = 'Waiting'") : QString())));
-    // The enrolled copies are charged as new bookings; a waiting one when it takes a place.
-    const QString copied = QStringLiteral("C.ProgramID = %1").arg(program.programId);
-    imodEnrolments::ChargeBookings(program.programId,
-                                   copied + QStringLiteral(" AND (B.Status = 'Confirmed' OR "
-                                                           "B.Status = 'Tentative')"));
-    jet::Recordset students(
-        db, Global::AdaptSql(QStringLiteral("SELECT B.ClassID, B.StudentID FROM Bookings AS B "
-                                            "INNER JOIN Classes AS C ON B.ClassID = C.ClassID "
-                                            "WHERE ") +
-                             copied + QLatin1Char(';')));
-    for (; !students.eof(); students.moveNext())
-        core::BookingChanges::tell(vb::CLng(students.value(0)),
-                                   vb::CLng(vb::Nz(students.value(1), 0)));
-    return int(copies.size());
+        QStringLiteral("DELETE FROM Programs WHERE ProgramID = %1 AND NOT EXISTS (SELECT * FROM "
+                       "Classes AS C WHERE C.ProgramID = %1);")
+            .arg(written.programId)));
+    const bool gone =
+        countOf(QStringLiteral("Programs WHERE ProgramID = %1").arg(written.programId)) == 0;
+    transaction.commit();
+    return gone;
+}
+
+CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool copyStudents,
+                        bool copyWaiting, const std::function<void()> &copyingClasses,
+                        int classesPerTransaction)
+{
+    CopyOutcome outcome;
+    Written written;
+    try {
+        NewProgram program;
+        CopiedClasses classes;
+        {
+            // The program and its classes together: the classes' keys are read under the
+            // write lock that the program's row took.
+            Global::DbTransaction transaction;
+            program = CreateProgram(sourceProgramId, entries);
+            outcome.stage = CopyOutcome::Stage::Copying;
+            if (copyingClasses)
+                copyingClasses();
+            classes = CopyClassRows(sourceProgramId, program);
+            transaction.commit();
+        }
+        written.programId = program.programId;
+        CopyClassContents(sourceProgramId, program, classes, copyStudents, copyWaiting,
+                          classesPerTransaction, &written);
+        outcome.stage = CopyOutcome::Stage::Done;
+        return outcome;
+    } catch (...) {
+        outcome.error = core::currentError();
+    }
+    try {
+        outcome.undone = RemoveCopy(written);
+    } catch (...) {
+        outcome.undone = false;
+    }
+    return outcome;
 }
 
 } // namespace programcopy

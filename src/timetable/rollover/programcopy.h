@@ -1,14 +1,20 @@
 #pragma once
 
+#include "core/errorinfo.h"
 #include "platform/vb/currency.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <utility>
+
 // Copying one program (term) into a new one: the new Programs row, then every
 // class of the old program with its instructors and, when asked, its students.
-// The window frmProgCopy runs both steps in one transaction.
+// The window frmProgCopy runs it as CopyProgram: instructors and students in short
+// transactions, undone when one fails.
 namespace programcopy {
 
 // An amount as the copy window shows it: "$#####0.00;-$#####0.00" ("" for Null).
@@ -70,8 +76,58 @@ NewProgram CreateProgram(qint32 sourceProgramId, const Entries &entries);
 // "Attendance", in any letter case; else the full cost) and the notes (none);
 // then its instructors and, with copyStudents, its enrolled students (with
 // copyWaiting its waiting list too), charged as new bookings. Gives the number of
-// classes copied; raises the first error.
+// classes copied; raises the first error. Within the caller's transaction, all of
+// it is one.
 int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStudents,
                 bool copyWaiting);
+
+// The steps of CopyClasses.
+struct CopiedClasses
+{
+    QList<qint32> sources; // the source program's classes, in the order of their keys
+    QList<qint32> copies;  // their copies, in the same order
+};
+// The classes, in the caller's transaction (which holds the write lock since the new
+// program's row was written).
+CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program);
+
+// What a copy of students wrote: the key ranges (after, up to] of the bookings and
+// charges of each of its transactions, for RemoveCopy.
+struct Written
+{
+    qint32 programId = 0;
+    QList<std::pair<qint32, qint32>> bookings;
+    QList<std::pair<qint32, qint32>> payments;
+};
+// The instructor links of the classes and, with copyStudents, their students,
+// classesPerTransaction classes a transaction, each re-checking that the classes of
+// both programs are still those copied (else it raises). Other workstations save in
+// between. Adds what each transaction wrote to written.
+constexpr int ClassesCopiedPerTransaction = 10;
+void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
+                       const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
+                       int classesPerTransaction, Written *written);
+
+// Undoes a copy that stopped part way, in one transaction: the charges and bookings
+// it wrote, then the new program's classes and instructor links that no booking
+// uses, then the program when no class is left. What another workstation has come
+// to use meanwhile (a payment or an attendance mark of a copied booking, a booking
+// in a copied class) is kept. Gives whether the program is gone; raises when it
+// could not be written.
+bool RemoveCopy(const Written &written);
+
+// The whole copy, as the window runs it: the program and its classes in one
+// transaction, then their instructors and students in short ones (CopyClassContents). When a step
+// fails, what was written is undone (RemoveCopy).
+struct CopyOutcome
+{
+    enum class Stage { Creating, Copying, Done };
+    Stage stage = Stage::Creating; // where it stopped: Done when copied
+    bool undone = true;            // after a failure: nothing of the copy is left
+    core::ErrorInfo error;         // the failure
+};
+CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool copyStudents,
+                        bool copyWaiting, const std::function<void()> &copyingClasses,
+                        int classesPerTransaction = ClassesCopiedPerTransaction);
 
 } // namespace programcopy

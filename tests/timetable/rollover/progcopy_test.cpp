@@ -400,6 +400,123 @@ TEST_F(ProgCopyTest, FailureHalfWayLeavesNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), before[4] + 2);
 }
 
+// The students go a group of classes a transaction. A failure in the second group undoes
+// the first group's rows and the new program in one transaction; when that undoing is
+// itself refused, the first group's rows stay as they were committed, whole.
+TEST_F(ProgCopyTest, ACopyStoppedPartWayIsUndoneWhole)
+{
+    const qint32 first = addClass(source, QStringLiteral("Level 1"));
+    linkInstructor(first, addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    addBooking(first, addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+    for (const char *level : {"Level 2", "Level 3"})
+        addBooking(addClass(source, QString::fromLatin1(level)),
+                   addStudent(QStringLiteral("Kim"), QStringLiteral("Cod")));
+    runSqlite("CREATE TRIGGER one_charge_only BEFORE INSERT ON Payments "
+              "WHEN (SELECT Count(*) FROM Payments) >= 1 "
+              "BEGIN SELECT RAISE(ABORT, 'ledger is full'); END;");
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    const QList<int> before = tableCounts();
+    for (const bool undoRefused : {false, true}) {
+        SCOPED_TRACE(undoRefused ? "undoing refused" : "undone");
+        if (undoRefused)
+            block(QStringLiteral("Classes"), QStringLiteral("DELETE"));
+        int copying = 0;
+        const programcopy::CopyOutcome outcome = programcopy::CopyProgram(
+            source, entries, true, false, [&copying] { ++copying; }, 1);
+        EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Copying);
+        EXPECT_EQ(copying, 1);
+        EXPECT_TRUE(outcome.error.description.contains("ledger is full"))
+            << qPrintable(outcome.error.description);
+        EXPECT_EQ(outcome.undone, !undoRefused);
+        // Programs, Classes, InstructorLink, Bookings, Payments.
+        const QList<int> left = undoRefused ? QList<int>{1, 3, 1, 1, 1} : QList<int>{0, 0, 0, 0, 0};
+        QList<int> added = tableCounts();
+        for (qsizetype i = 0; i < added.size(); ++i)
+            added[i] -= before[i];
+        EXPECT_EQ(added, left);
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
+// A copy whose undoing is refused says so, naming the program left behind.
+TEST_F(ProgCopyTest, ACopyLeftPartWaySaysWhichProgramToDelete)
+{
+    addBooking(addClass(source, QStringLiteral("Level 1")),
+               addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+    block(QStringLiteral("Payments"), QStringLiteral("INSERT"));
+    block(QStringLiteral("Classes"), QStringLiteral("DELETE"));
+    const qint32 programs = count(QStringLiteral("SELECT * FROM Programs"));
+
+    frmProgCopy *w = open();
+    choose(w, source);
+    fill(w, QStringLiteral("Winter 2026"));
+    w->chkCopyStudents->setChecked(true);
+    w->chkCopyStudents_Click();
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, "Oops!");
+    EXPECT_TRUE(script->shown()[0].text.endsWith(
+        "\r\nThe new program \"Winter 2026\" could not be removed again and holds only part "
+        "of the copy: delete it before copying again."))
+        << qPrintable(script->shown()[0].text);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs")), programs + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
+                                   "Classes WHERE ProgramID = %1)")
+                        .arg(programNamed(QStringLiteral("Winter 2026")))),
+              0);
+}
+
+// Undoing a copy removes only what it wrote: a payment another workstation took on a
+// copied booking, or an attendance it marked, keeps that booking, its class and the
+// program.
+TEST_F(ProgCopyTest, UndoingACopyKeepsWhatOthersAddedSince)
+{
+    for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
+        const qint32 cls = addClass(source, QString::fromLatin1(level));
+        linkInstructor(cls, addInstructor(QStringLiteral("Ann"), QString::fromLatin1(level)));
+        addBooking(cls, addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
+    }
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    const QList<int> before = tableCounts();
+    programcopy::NewProgram program;
+    programcopy::CopiedClasses classes;
+    {
+        Global::DbTransaction transaction;
+        program = programcopy::CreateProgram(source, entries);
+        classes = programcopy::CopyClassRows(source, program);
+        transaction.commit();
+    }
+    programcopy::Written written{program.programId, {}, {}};
+    programcopy::CopyClassContents(source, program, classes, true, false, 1, &written);
+    ASSERT_EQ(written.bookings.size(), 3);
+    const qint32 paid = written.bookings[0].second;
+    execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, Amount, Type) VALUES (%1, 10, "
+                                 "'Payment')")
+                      .arg(paid));
+    execElsewhere(QStringLiteral("INSERT INTO Attend (BKID, [Session], Status) VALUES (%1, 1, "
+                                 "'Attended')")
+                      .arg(written.bookings[2].second));
+
+    EXPECT_FALSE(programcopy::RemoveCopy(written));
+    QList<int> added = tableCounts();
+    for (qsizetype i = 0; i < added.size(); ++i)
+        added[i] -= before[i];
+    // The program, the classes of the paid and the marked booking with their
+    // instructors, those bookings and the payment; the copy's own charges and the
+    // middle class are gone.
+    EXPECT_EQ(added, (QList<int>{1, 2, 2, 2, 1}));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND Type = "
+                                   "'Payment'")
+                        .arg(paid)),
+              1);
+    EXPECT_EQ(classesOf(program.programId), (QList<qint32>{classes.copies[0], classes.copies[2]}));
+}
+
 TEST_F(ProgCopyTest, PricesAreRecomputedFromTheBoxLeft)
 {
     using programcopy::Prices;
