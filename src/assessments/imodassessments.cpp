@@ -517,6 +517,7 @@ std::optional<Sheet> LoadSheet(qint32 assessmentId)
     sheet.date = text(rs->value(2));
     sheet.renewalDate = text(rs->value(6));
     sheet.comment = text(rs->value(11));
+    sheet.processed = number(rs->value(9));
     return sheet;
 }
 
@@ -555,6 +556,8 @@ SheetSaveResult SaveSheet(Sheet &sheet, const QList<Criterion> &criteria)
         rs->setValue(9, int(Assessed));
     } else if (rs->eof()) {
         return SheetSaveResult::Missing;
+    } else if (number(rs->value(9)) != sheet.processed) {
+        return SheetSaveResult::StateChanged;
     }
     QList<bool> attained;
     for (const Criterion &c : criteria)

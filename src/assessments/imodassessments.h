@@ -197,6 +197,7 @@ struct Sheet
     QString renewalDate; // as typed; "" leaves the stored value
     QString notes;
     QString comment;
+    int processed = Assessed; // the state the sheet was opened in (an AssessmentState)
 };
 // The stored assessment (its StudentID from GetAssessmentStudentID); nothing when
 // there is none.
@@ -205,11 +206,13 @@ std::optional<Sheet> LoadSheet(qint32 assessmentId);
 QList<Criterion> SheetCriteria(qint32 assessmentId);
 // Today as a sheet writes an empty date: "dd-mmm-yyyy".
 QString TodayText();
-enum class SheetSaveResult { Saved, BadDate, BadExpiry, NoLevel, Missing };
+enum class SheetSaveResult { Saved, BadDate, BadExpiry, NoLevel, Missing, StateChanged };
 // Checks and writes the sheet: the Assessments row (state 1 only for a new row),
 // its criteria rows in list order and its PassLevel, all in one transaction. An
 // empty date is written as today. Gives the assessment's ID through
-// sheet.assessmentId when saved. Missing: the assessment was deleted meanwhile.
+// sheet.assessmentId when saved. Missing: the assessment was deleted meanwhile;
+// StateChanged: its state is no longer sheet.processed (reset by Delete Assessment
+// or finalised, here or at another workstation), and nothing is written.
 // A failure of the engine raises with nothing written.
 SheetSaveResult SaveSheet(Sheet &sheet, const QList<Criterion> &criteria);
 

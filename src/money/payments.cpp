@@ -531,4 +531,17 @@ ui::Form *MakeReceipt(bool htmlReceipt, const WrittenPayment &payment, const QSt
     return receipt;
 }
 
+QString PaymentSavedText(const QString &receiptNo, int errorNumber, const QString &description,
+                         bool receiptFailed)
+{
+    QString text = QStringLiteral("The payment was saved under receipt number %1, but ").arg(receiptNo);
+    text += receiptFailed ? QStringLiteral("its receipt could not be shown")
+                          : QStringLiteral("the booking's status could not be changed");
+    text += QStringLiteral(". (Err#%1 - %2)").arg(errorNumber).arg(description);
+    if (receiptFailed)
+        text += QStringLiteral("\n\nTo print the receipt, open the payment in the Receipts Journal "
+                               "(Money menu) and click Print Receipt. Do not take the payment again.");
+    return text;
+}
+
 } // namespace imodMoney

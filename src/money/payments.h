@@ -179,6 +179,11 @@ QList<QPair<QString, QString>> ReceiptLabels(const WrittenPayment &payment, cons
 ui::Form *MakeReceipt(bool htmlReceipt, const WrittenPayment &payment, const QString &method,
                       const QString &authorisedBy, vb::Currency amount,
                       const QString &balanceAfter);
+// What the payment window says when a step after the payment's write failed (the
+// receipt, or the booking's confirmation): the payment stands under its receipt
+// number, with the error and, for the receipt, how to print it again.
+QString PaymentSavedText(const QString &receiptNo, int errorNumber, const QString &description,
+                         bool receiptFailed);
 // Whether the centre's receipts are HTML pages (setting 27, "Use HTML Forms").
 bool UsesHtmlReceipts();
 

@@ -115,6 +115,14 @@ int CountReceiptRows(const QString &receiptNo)
     return rs->eof() ? 0 : vb::CLng(vb::Nz(rs->value(0), 0));
 }
 
+QString ReceiptNoOfPayment(qint32 paymentId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ReceiptNo FROM Payments WHERE PaymentID=") +
+        Global::SqlNumber(paymentId) + QLatin1Char(';'));
+    return rs->eof() ? QString() : receiptTextOf(rs->value(0));
+}
+
 QList<qint32> ReceiptPaymentIds(const QString &receiptNo)
 {
     auto rs = irecObjectCode::OpenRecordset(

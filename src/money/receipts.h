@@ -22,6 +22,8 @@ namespace imodMoney {
 // The ledger rows whose ReceiptNo is the text (exactly as stored, without regard
 // to case as the file compares text): a count.
 int CountReceiptRows(const QString &receiptNo);
+// The ReceiptNo of one ledger row; empty when the row has none or is gone.
+QString ReceiptNoOfPayment(qint32 paymentId);
 // Their PaymentIDs, in the order of the ledger.
 QList<qint32> ReceiptPaymentIds(const QString &receiptNo);
 // Whether the receipt-wide reversal is offered: a receipt number that reads as a

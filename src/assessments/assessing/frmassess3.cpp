@@ -131,6 +131,7 @@ void frmAssess3::LoadAssessment(qint32 AssessmentID, qint32 intEmpID, frmAssess2
         const auto sheet = LoadSheet(AssessmentID);
         if (!sheet)
             return;
+        m_openedState = sheet->processed;
         txtField[1]->setText(QString::number(sheet->studentId));
         txtName->setText(imodStudents::GetStudentName(sheet->studentId));
         txtMemo[5]->setPlainText(sheet->notes);
@@ -198,6 +199,7 @@ bool frmAssess3::save()
     sheet.studentId = txtField[1]->text().toInt();
     sheet.instructorId = txtEmpID->text().toInt();
     sheet.classId = m_classId;
+    sheet.processed = m_openedState;
     sheet.levelId = txtField[4]->text().toInt();
     sheet.date = txtField[2]->text();
     sheet.renewalDate = txtField[6]->text();
@@ -236,6 +238,12 @@ bool frmAssess3::save()
     case SheetSaveResult::Missing:
         ui::Dialogs::msgBox(QStringLiteral("This assessment has been deleted elsewhere since the "
                                            "sheet was opened; nothing was saved."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return false;
+    case SheetSaveResult::StateChanged:
+        ui::Dialogs::msgBox(QStringLiteral("This assessment has been deleted, reset or finalised "
+                                           "elsewhere since the sheet was opened; nothing was "
+                                           "saved."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
         return false;
     case SheetSaveResult::Saved:

@@ -54,5 +54,6 @@ private:
     void refreshCaller();
 
     QPointer<frmAssess2> m_caller;
+    int m_openedState = imodAssessments::Assessed; // the stored state the sheet was loaded from
     qint32 m_classId = 0;
 };

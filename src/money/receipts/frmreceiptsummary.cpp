@@ -181,7 +181,7 @@ void frmReceiptSummary::cmdDelPayment_Click()
         password->showForm();
         ui::callByName(password, QStringLiteral("LoadUp"),
                        {QVariant::fromValue(static_cast<ui::Form *>(this)),
-                        QStringLiteral("Delete Payment"), QString()});
+                        QStringLiteral("Delete Payment"), fieldText(0)});
     } catch (...) {
         summaryReportError(QStringLiteral("The authorisation window could not be opened."));
     }
@@ -189,17 +189,43 @@ void frmReceiptSummary::cmdDelPayment_Click()
 
 void frmReceiptSummary::DeletePayment(const QString &UserID)
 {
+    qint32 shown = 0;
     try {
-        const QString receiptNo = fieldText(11);
+        shown = vb::CLng(fieldText(0));
+    } catch (...) {
+        summaryReportError(QStringLiteral("An error occurred while reversing the payment."));
+        return;
+    }
+    reversePayment(UserID, shown);
+}
+
+void frmReceiptSummary::DeleteApprovedPayment(const QString &UserID, const QString &PaymentID)
+{
+    bool ok = false;
+    const qint32 id = PaymentID.toInt(&ok);
+    if (!ok) {
+        ui::Dialogs::msgBox(QStringLiteral("The payment to reverse is not known. Nothing was "
+                                           "reversed."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    reversePayment(UserID, id);
+}
+
+void frmReceiptSummary::reversePayment(const QString &userId, qint32 paymentId)
+{
+    QList<qint32> ids{paymentId};
+    bool reversed = false;
+    try {
+        // The receipt is the reversed row's own, read from the file: the window may
+        // show another payment by now.
+        const QString receiptNo = imodMoney::ReceiptNoOfPayment(paymentId);
         const int rows = imodMoney::CountReceiptRows(receiptNo);
-        QList<qint32> ids;
         if (imodMoney::OffersReceiptWideReversal(receiptNo, rows) &&
             ui::Dialogs::msgBox(imodMoney::ReceiptWideQuestion(rows), ui::vbYesNo | ui::vbQuestion,
                                 QStringLiteral("Question!")) == ui::vbYes)
             ids = imodMoney::ReceiptPaymentIds(receiptNo);
-        else
-            ids = {vb::CLng(fieldText(0))};
-        const QString name = Global::GetNameForUserID(UserID);
+        const QString name = Global::GetNameForUserID(userId);
         // The rows of one receipt are reversed together or not at all; a row that
         // is gone is told after the others are written.
         QList<imodMoney::ReversalResult> results;
@@ -209,12 +235,18 @@ void frmReceiptSummary::DeletePayment(const QString &UserID)
                 results << imodMoney::ReversePaymentRow(id, name);
             transaction.commit();
         }
+        reversed = true;
         if (results.contains(imodMoney::ReversalResult::Missing))
             reversalMissing();
     } catch (...) {
         summaryReportError(QStringLiteral("An error occurred while reversing the payment."));
     }
-    cmdDelPayment->setEnabled(false);
+    // The button follows the payment shown: off once that one is reversed, usable
+    // again after a failure.
+    if (reversed && ids.contains(fieldText(0).toInt()))
+        cmdDelPayment->setEnabled(false);
+    else
+        txtField_Change();
     // The journal takes in the reversal rows; loaded without showing when closed.
     try {
         if (ui::Form *journal = ui::LoadWindowByName(JournalWindow))

@@ -20,6 +20,9 @@ public:
     // Reverses the payment shown, or every row of its receipt, in the name of the
     // user (who approved it, or who is signed in).
     Q_INVOKABLE void DeletePayment(const QString &UserID);
+    // The same for the payment an approval was asked for (its PaymentID as text),
+    // whatever the window shows when the approval comes.
+    Q_INVOKABLE void DeleteApprovedPayment(const QString &UserID, const QString &PaymentID);
     // Reverses one payment row; a row that is gone is reported.
     Q_INVOKABLE void ReverseNow(qint32 PaymentID, const QString &UserName);
     void reversalMissing();
@@ -43,4 +46,5 @@ protected:
 
 private:
     QString fieldText(int index) const;
+    void reversePayment(const QString &userId, qint32 paymentId);
 };

@@ -24,9 +24,12 @@ void RegisterReceiptWindows()
         {QStringLiteral("Delete Payment"), PermissionCheck::ByIndex,
          Global::PermissionIndex(QStringLiteral("DeletePayments")), false,
          [summary](const useraccess::AuthorisationRequest &request) {
-             // The summary that asked; nothing when it has closed meanwhile.
-             if (ui::Form *open = ui::Forms::find(summary))
-                 ui::callByName(open, QStringLiteral("DeletePayment"), {request.userId.toUpper()});
+             // The approval carries the payment it was asked for: that one is
+             // reversed, whatever the summary shows by now (it is loaded again
+             // when it has closed meanwhile, for its question and its messages).
+             if (ui::Form *open = ui::LoadWindowByName(summary))
+                 ui::callByName(open, QStringLiteral("DeleteApprovedPayment"),
+                                {request.userId.toUpper(), request.strExtraInfo});
          }});
     useraccess::RegisterAuthorisedOperation(
         {QStringLiteral("Receipts Journal"), PermissionCheck::ByIndex,

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 
@@ -693,8 +694,10 @@ void frmPayments::ProcessPayment()
 void frmPayments::FinishPayment()
 {
     ui::Hourglass::show();
+    imodMoney::WrittenPayment written;
+    QString method;
+    QString employee;
     try {
-        const bool html = imodMoney::UsesHtmlReceipts();
         QList<imodMoney::PaymentLine> lines;
         for (int r = 1; r < grid->rows(); ++r)
             lines.append({vb::CLng(grid->textMatrix(r, ColBKID)),
@@ -707,20 +710,10 @@ void frmPayments::FinishPayment()
             RowStudentIds.removeAt(*i + 1);
             lines.removeAt(*i);
         }
-        const QString method = cboField[4]->currentText();
-        const QString employee = cboField[6]->currentText();
-        const imodMoney::WrittenPayment written = imodMoney::WritePayment(
+        method = cboField[4]->currentText();
+        employee = cboField[6]->currentText();
+        written = imodMoney::WritePayment(
             {lines, method, employee, txtField[10]->text(), txtField[11]->text()});
-
-        imodMoney::OfferToConfirmBooking(written.lastBookingId);
-        ui::Form *receipt = imodMoney::MakeReceipt(html, written, method, employee,
-                                                   AmountBeingPaid, txtNewBalance->text());
-        ui::Hourglass::reset();
-        Form_Load();
-        if (receipt) {
-            receipt->showForm();
-            imodVista::SafeSetFocus(receipt);
-        }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Hourglass::reset();
@@ -736,5 +729,43 @@ void frmPayments::FinishPayment()
                                     .arg(e.description),
                                 ui::vbExclamation,
                                 QStringLiteral("Oops, An Error Occurred While Processing Payment!"));
+        return;
+    }
+
+    // The payment is written: from here on nothing may present it as failed, or OK
+    // pressed again would take it a second time. The window empties as after any
+    // payment; a step after the write that fails is told with the receipt's number.
+    std::optional<core::ErrorInfo> confirmFailed;
+    std::optional<core::ErrorInfo> receiptFailed;
+    try {
+        imodMoney::OfferToConfirmBooking(written.lastBookingId);
+    } catch (...) {
+        confirmFailed = core::currentError();
+    }
+    ui::Form *receipt = nullptr;
+    try {
+        receipt = imodMoney::MakeReceipt(imodMoney::UsesHtmlReceipts(), written, method, employee,
+                                         AmountBeingPaid, txtNewBalance->text());
+    } catch (...) {
+        receiptFailed = core::currentError();
+    }
+    ui::Hourglass::reset();
+    try {
+        Form_Load();
+    } catch (...) {
+    }
+    if (receipt) {
+        try {
+            receipt->showForm();
+            imodVista::SafeSetFocus(receipt);
+        } catch (...) {
+            receiptFailed = core::currentError();
+        }
+    }
+    if (receiptFailed || confirmFailed) {
+        const core::ErrorInfo &e = receiptFailed ? *receiptFailed : *confirmFailed;
+        ui::Dialogs::msgBox(imodMoney::PaymentSavedText(written.receiptNo, e.number,
+                                                        e.description, bool(receiptFailed)),
+                            ui::vbExclamation, QStringLiteral("Payment Saved"));
     }
 }

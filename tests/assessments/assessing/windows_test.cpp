@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -715,6 +716,62 @@ TEST_F(Assessing, TheSheetOfAStoredAssessment)
     EXPECT_EQ(value(QStringLiteral("SELECT PassLevel & '/' & Processed FROM Assessments")),
               QStringLiteral("1/1"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), 1);
+}
+
+TEST_F(Assessing, ASheetSavedAfterItsAssessmentWasResetIsRefused)
+{
+    const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));
+    addBooking(monday, amy);
+    const qint32 aid = addAssessment(amy, monday, level, 1, QStringLiteral("2026-03-01"), 0, bob);
+    addCrit(aid, QStringLiteral("Kick"), 1);
+    frmAssess2 *w = classWindow(true);
+    const QString entry = QStringLiteral("Amy Lee (AID%1)").arg(aid);
+    // Two ways the state changes under an open sheet: Delete Assessment in the class
+    // window, and another workstation finalising it.
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        int stored; // Processed afterwards
+    } cases[] = {
+        {"reset by Delete Assessment",
+         [&] {
+             choose(w->lstStudents2, entry);
+             script->answer(ui::vbYes);
+             w->cmdDel_Click();
+         },
+         0},
+        {"finalised elsewhere",
+         [&] { exec(QStringLiteral("UPDATE Assessments SET Processed = 2")); }, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("UPDATE Assessments SET Processed = 1, PassLevel = 1, LevelID = %1")
+                 .arg(level));
+        exec(QStringLiteral("DELETE FROM AssessCrit"));
+        addCrit(aid, QStringLiteral("Kick"), 1);
+        w->cboClass2_Click();
+        choose(w->lstStudents2, entry);
+        w->cmdAssess2_Click();
+        auto *sheet = qobject_cast<frmAssess3 *>(ui::Forms::find(QStringLiteral("frmAssess3")));
+        ASSERT_NE(sheet, nullptr);
+        c.change();
+        const int critsBefore = count(QStringLiteral("SELECT * FROM AssessCrit"));
+        sheet->txtMemo[5]->setPlainText(QStringLiteral("typed after"));
+        script->answer(ui::vbOK);
+        sheet->cmdOK_Click();
+        flush();
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("This assessment has been deleted, reset or finalised elsewhere "
+                                 "since the sheet was opened; nothing was saved."));
+        EXPECT_EQ(value(QStringLiteral("SELECT Processed FROM Assessments")).toInt(), c.stored);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM AssessCrit")), critsBefore);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE Notes = 'typed after'")), 0);
+        // The refused sheet stays open with what was typed.
+        ASSERT_EQ(ui::Forms::find(QStringLiteral("frmAssess3")), sheet);
+        sheet->unload(ui::CloseReason::Code);
+        flush();
+    }
 }
 
 TEST(AssessmentSheet, CommentTypedPastItsLimitKeepsWhatWasTyped)

@@ -258,16 +258,19 @@ TEST_F(SummaryWindow, TheButtonReversesWithTheRightOrAsksForApproval)
     ASSERT_NE(password, nullptr);
     EXPECT_EQ(password->requester, w);
     EXPECT_EQ(password->mode, "Delete Payment");
-    EXPECT_EQ(password->extra, "");
+    // The request carries the payment it is for.
+    EXPECT_EQ(password->extra, QString::number(id));
     EXPECT_EQ(reversalRows(), 0);
 
-    // The approving user's ID reaches DeletePayment on the shared summary.
+    // The approving user's ID reaches the shared summary with that payment.
     useraccess::AuthorisationRequest request;
     request.xf = w;
     request.strMode = QStringLiteral("Delete Payment");
+    request.strExtraInfo = password->extra;
     request.userId = QStringLiteral("boss");
     EXPECT_TRUE(useraccess::RunAuthorisedOperation(request));
     EXPECT_EQ(authorisedByOfReversals(), "The Boss");
+    EXPECT_EQ(banked(id), 1);
 
     // With the right, the signed-in user reverses at once.
     Global::CurrentUserId = QStringLiteral("BOSS");
@@ -278,6 +281,72 @@ TEST_F(SummaryWindow, TheButtonReversesWithTheRightOrAsksForApproval)
     EXPECT_EQ(reversalRows(), 2);
     Global::CurrentUserId = QStringLiteral("i");
     Global::LoadCurrentUserRights();
+}
+
+TEST_F(SummaryWindow, AnApprovalReversesThePaymentItWasAskedFor)
+{
+    ui::RegisterWindow(QStringLiteral("frmPassword"), [] { return new SummaryPasswordStandIn; });
+    exec(QStringLiteral("INSERT INTO Users (UserID, [Name], DeletePayments) VALUES ('NORIGHT', "
+                        "'No Right', 0)"));
+    exec(QStringLiteral("INSERT INTO Users (UserID, [Name], DeletePayments) VALUES ('BOSS', "
+                        "'The Boss', 1)"));
+    Global::CurrentUserId = QStringLiteral("NORIGHT");
+    Global::LoadCurrentUserRights();
+    PaymentRow asked;
+    asked.receiptNo = QStringLiteral("201");
+    const qint32 askedId = addPayment(asked);
+    PaymentRow other;
+    other.receiptNo = QStringLiteral("202");
+    const qint32 otherId = addPayment(other);
+
+    auto *w = show(askedId);
+    w->cmdDelPayment_Click();
+    auto *password =
+        qobject_cast<SummaryPasswordStandIn *>(ui::Forms::find(QStringLiteral("frmPassword")));
+    ASSERT_NE(password, nullptr);
+    // Another receipt is opened while the approval is pending.
+    show(otherId);
+    useraccess::AuthorisationRequest request;
+    request.xf = password->requester;
+    request.strMode = password->mode;
+    request.strExtraInfo = password->extra;
+    request.userId = QStringLiteral("boss");
+    EXPECT_TRUE(useraccess::RunAuthorisedOperation(request));
+    EXPECT_EQ(banked(askedId), 1);
+    EXPECT_EQ(banked(otherId), 0);
+    EXPECT_EQ(reversalRows(), 1);
+    // The receipt on show was not reversed: its button stays usable.
+    EXPECT_TRUE(w->cmdDelPayment->isEnabled());
+
+    // The summary closed before the approval came: the asked payment is still the one.
+    show(otherId);
+    w->cmdDelPayment_Click();
+    request.strExtraInfo = password->extra;
+    ui::Forms::unloadByName(QStringLiteral("frmReceiptSummary"));
+    EXPECT_TRUE(useraccess::RunAuthorisedOperation(request));
+    EXPECT_EQ(banked(otherId), 1);
+    EXPECT_EQ(reversalRows(), 2);
+    Global::CurrentUserId = QStringLiteral("i");
+    Global::LoadCurrentUserRights();
+}
+
+TEST_F(SummaryWindow, AFailedReversalLeavesTheButtonUsable)
+{
+    const qint32 id = addPayment({});
+    runSqlite(QStringLiteral("CREATE TRIGGER BlockMark BEFORE UPDATE ON Payments WHEN "
+                             "OLD.PaymentID = %1 BEGIN SELECT RAISE(ABORT, 'blocked'); END;")
+                  .arg(id)
+                  .toUtf8());
+    auto *w = show(id);
+    script->answer(ui::vbOK);
+    w->DeletePayment(QStringLiteral("i"));
+    EXPECT_EQ(script->shown().last().title, "Oops!");
+    EXPECT_EQ(banked(id), 0);
+    EXPECT_TRUE(w->cmdDelPayment->isEnabled());
+    runSqlite("DROP TRIGGER BlockMark;");
+    w->DeletePayment(QStringLiteral("i"));
+    EXPECT_EQ(banked(id), 1);
+    EXPECT_FALSE(w->cmdDelPayment->isEnabled());
 }
 
 TEST_F(SummaryWindow, RegisteredByNameWithTheirOperations)

@@ -18,6 +18,7 @@
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/error.h"
 #include "reports/documents/receipt.h"
 #include "reports/forms/frmrptreceipt.h"
 #include "reports/forms/register.h"
@@ -674,6 +675,38 @@ TEST_F(PaymentsWindow, AFailedWriteSaysSoAndWritesNothing)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'P'")), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 9);
     EXPECT_EQ(w->grid->rows(), 3);
+}
+
+TEST_F(PaymentsWindow, AReceiptThatFailsLeavesThePaymentTakenOnceAndSaysSo)
+{
+    // The receipt page cannot be made once the payment is written.
+    Global::CentreSettings().setSettings(int(CentreSettingIds::AllowNegativePayments), 1);
+    ui::RegisterProcedure(QStringLiteral("mReports::ShowReceiptPage"),
+                          [](const QVariantList &) -> QVariant {
+                              throw vb::Error(vb::err::PathNotFound, QStringLiteral("Path not found"));
+                          });
+    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 41"));
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    owing(s, Currency(50));
+    frmPayments *w = openOn(s);
+    w->CoolButton1->click();
+    w->cboField[4]->setCurrentText(QStringLiteral("Cash"));
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+
+    ASSERT_FALSE(script->shown().isEmpty());
+    EXPECT_EQ(titles(*script).last(), QStringLiteral("Payment Saved"));
+    const QString text = script->shown().last().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The payment was saved under receipt number 41, but "
+                                               "its receipt could not be shown. (Err#76 - ")))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Receipts Journal"))) << qPrintable(text);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'P'")), 1);
+    // The lines are gone: OK again has nothing to take.
+    EXPECT_EQ(w->grid->rows(), 1);
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'P'")), 1);
 }
 
 #include "payments_window_test.moc"
