@@ -26,7 +26,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QToolButton>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -724,6 +731,122 @@ TEST_F(ProgCopyTest, ACopyStoppedAtEachGroupIsFinishedOrRemovedWhole)
             EXPECT_EQ(tableCounts(), before);
         }
     }
+}
+
+namespace {
+
+// While it lives, the statements SQLite starts on the connections opened are counted,
+// written without waiting for the disk: the process is killed (SIGKILL) just before the
+// one numbered killAt.
+class CountedStatements
+{
+public:
+    CountedStatements() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+    ~CountedStatements() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
+
+    static inline qint64 count = 0;
+    static inline qint64 killAt = 0; // 0: never
+
+private:
+    static int onStatement(unsigned type, void *, void *, void *)
+    {
+        if (type == SQLITE_TRACE_STMT && ++count == killAt)
+            std::raise(SIGKILL);
+        return 0;
+    }
+    static int onOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, onStatement, nullptr);
+        return SQLITE_OK;
+    }
+};
+
+void openDataFile(const QString &file)
+{
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + file);
+}
+
+} // namespace
+
+// The copy killed at moments spread over the whole of it, each in a child process of its
+// own: the file it leaves is a whole copy, nothing, or a copy marked unfinished, which
+// finishing or removing (taken in turn) makes whole.
+TEST_F(ProgCopyTest, ACopyKilledAnywhereIsFinishedOrRemovedWhole)
+{
+    for (const char *level : {"Level 1", "Level 2", "Level 3", "Level 4"}) {
+        const qint32 cls = addClass(source, QString::fromLatin1(level));
+        linkInstructor(cls, addInstructor(QStringLiteral("Ann"), QString::fromLatin1(level)));
+        addBooking(cls, addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
+        addBooking(cls, addStudent(QStringLiteral("Kim"), QString::fromLatin1(level)),
+                   QStringLiteral("Waiting"));
+    }
+    const QList<int> before = tableCounts();
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    CountedStatements counted;
+    auto copyOfFile = [&](const QString &name) {
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(dataFile, file));
+        return file;
+    };
+    Global::DropDbConnection();
+    openDataFile(copyOfFile(QStringLiteral("clean.mdb")));
+    CountedStatements::count = 0;
+    ASSERT_EQ(programcopy::CopyProgram(source, entries, true, true, {}, 1).stage,
+              programcopy::CopyOutcome::Stage::Done);
+    const qint64 statements = CountedStatements::count;
+    Global::DropDbConnection();
+
+    QStringList files;
+    for (qint64 moment = 1; moment <= statements; moment += std::max<qint64>(1, statements / 16)) {
+        files << copyOfFile(QStringLiteral("killed%1.mdb").arg(moment));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            openDataFile(files.last());
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            programcopy::CopyProgram(source, entries, true, true, {}, 1);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
+    }
+    int unfinished = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(qPrintable(files[i]));
+        openDataFile(files[i]);
+        const QList<programcopy::Unfinished> copies = programcopy::UnfinishedCopies();
+        ASSERT_LE(copies.size(), 1);
+        if (!copies.isEmpty()) {
+            ++unfinished;
+            if (unfinished % 2 == 1)
+                EXPECT_EQ(programcopy::FinishCopy(copies[0].programId).stage,
+                          programcopy::CopyOutcome::Stage::Done);
+            else
+                EXPECT_TRUE(programcopy::RemoveCopy(copies[0].programId));
+        }
+        EXPECT_EQ(faults(), QStringList());
+        const qint32 copy = programNamed(QStringLiteral("Winter 2026"));
+        if (copy == 0) {
+            EXPECT_EQ(tableCounts(), before);
+            continue;
+        }
+        // Four classes, each with its instructor and both its bookings.
+        QList<int> whole = before;
+        whole[0] += 1;
+        whole[1] += 4;
+        whole[2] += 4;
+        whole[3] += 8;
+        whole[4] += 4;
+        EXPECT_EQ(tableCounts(), whole);
+    }
+    EXPECT_GE(unfinished, 4);
+    openDataFile(dataFile);
 }
 
 // With a copy left unfinished, Save first offers it; Cancel leaves it and makes no
