@@ -16,6 +16,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "shell/startupwindows.h"
+#include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "timetable/rollover/frmprogcopy.h"
 #include "timetable/rollover/programcopy.h"
@@ -24,12 +25,11 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFile>
 #include <QToolButton>
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -735,32 +735,7 @@ TEST_F(ProgCopyTest, ACopyStoppedAtEachGroupIsFinishedOrRemovedWhole)
 
 namespace {
 
-// While it lives, the statements SQLite starts on the connections opened are counted,
-// written without waiting for the disk: the process is killed (SIGKILL) just before the
-// one numbered killAt.
-class CountedStatements
-{
-public:
-    CountedStatements() { sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
-    ~CountedStatements() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen)); }
-
-    static inline qint64 count = 0;
-    static inline qint64 killAt = 0; // 0: never
-
-private:
-    static int onStatement(unsigned type, void *, void *, void *)
-    {
-        if (type == SQLITE_TRACE_STMT && ++count == killAt)
-            std::raise(SIGKILL);
-        return 0;
-    }
-    static int onOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
-    {
-        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, onStatement, nullptr);
-        return SQLITE_OK;
-    }
-};
+using ovix::test::CountedStatements;
 
 void openDataFile(const QString &file)
 {
