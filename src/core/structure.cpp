@@ -221,6 +221,19 @@ std::vector<TableDef> makeTables()
          // The class-grouped pages find a term's programs by name.
          {index({"Program"})}});
 
+    // A program copy not yet finished: its first row is written with the new program's
+    // classes, then one row a group of classes done (the last class of the group and the
+    // keys of the bookings and charges it wrote); the last group removes them all.
+    tables.push_back({QStringLiteral("ProgramCopy"),
+                      true,
+                      {base("ProgramID", "INT"), base("SourceID", "INT"), base("Students", "INT"),
+                       base("ClassID", "INT"), base("BookingsAfter", "INT"),
+                       base("BookingsUpTo", "INT"), base("PaymentsAfter", "INT"),
+                       base("PaymentsUpTo", "INT"), base("Time", "DATE")},
+                      {},
+                      {},
+                      {index({"ProgramID"})}});
+
     tables.push_back({QStringLiteral("Classes"),
                       false,
                       {base("ClassID", "COUNTER"), base("Description", "NVARCHAR(50)"),

@@ -71,6 +71,7 @@ void UpgradeQualifications();
 void UpgradeEvents();
 void UpgradeDiscounts();
 void UpgradePreEnrol();
+void UpgradeProgramCopy();
 void FixInstructorLinks();
 
 // Puts in place the indexes of the current structure that the file lacks (the program's

@@ -192,6 +192,15 @@ void UpgradePreEnrol()
     });
 }
 
+void UpgradeProgramCopy()
+{
+    trapped("An error occurred while checking and updating the program copies. ", [] {
+        exec(QStringLiteral("CREATE TABLE ProgramCopy (ProgramID INT, SourceID INT, Students INT, "
+                            "ClassID INT, BookingsAfter INT, BookingsUpTo INT, PaymentsAfter "
+                            "INT, PaymentsUpTo INT, [Time] DATE);"));
+    });
+}
+
 void FixInstructorLinks()
 {
     trapped("An error occurred while checking and updating the instructor/class links. ", [] {

@@ -365,6 +365,8 @@ int runSteps(jet::Connection &own)
     UpgradeDiscounts();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Pre-Enrolments..."));
     UpgradePreEnrol();
+    ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Program Copies..."));
+    UpgradeProgramCopy();
     if (todo.Updated61)
         version61();
     if (todo.Updated62b)

@@ -140,7 +140,7 @@ TEST_F(ProgramLookups, FillsPickListsWithIdsAndSortsWhereTheListSorts)
 
 using ProgramDeletion = TimetableTest;
 
-TEST_F(ProgramDeletion, DeletesThePaymentsBookingsClassesAndTheProgramOnly)
+TEST_F(ProgramDeletion, DeletesThePaymentsBookingsClassesLinksAndTheProgramOnly)
 {
     const qint32 id = addProgram(QStringLiteral("Term 1"));
     const qint32 keep = addProgram(QStringLiteral("Term 2"));
@@ -150,7 +150,10 @@ TEST_F(ProgramDeletion, DeletesThePaymentsBookingsClassesAndTheProgramOnly)
     const qint32 b = addBooking(c, s);
     const qint32 kept = addBooking(other, s);
     addAttend(b, 1, QStringLiteral("Attended"));
-    linkInstructor(c, addInstructor(QStringLiteral("Tom"), QStringLiteral("Fin")));
+    const qint32 tom = addInstructor(QStringLiteral("Tom"), QStringLiteral("Fin"));
+    linkInstructor(c, tom);
+    linkInstructor(c, addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    linkInstructor(other, tom);
     exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount) VALUES (%1, %2, 10)")
              .arg(b)
              .arg(s));
@@ -165,8 +168,11 @@ TEST_F(ProgramDeletion, DeletesThePaymentsBookingsClassesAndTheProgramOnly)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 1);
-    // Links, attendance marks and the audit trail are not touched.
+    // The class's instructor links go with it, the other program's stays; attendance
+    // marks and the audit trail are not touched.
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(other)),
+              1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Attend")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM DeleteLog")), 0);
     EXPECT_EQ(programs->calls, QStringList{QStringLiteral("Load_Program_List")});

@@ -214,6 +214,82 @@ void frmProgCopy::onLoad()
     } catch (...) {
         // Opening goes on with whatever could be shown.
     }
+    // A copy left unfinished is offered to be finished or removed before another is made.
+    ui::LongAction action(this);
+    if (action.started())
+        OfferUnfinishedCopies();
+}
+
+// Each copy the file holds unfinished (stopped by a failure whose undoing was refused,
+// or by the end of the program or the computer) is told, and finished or removed as the
+// user answers. Gives whether there was any, read or not.
+bool frmProgCopy::OfferUnfinishedCopies()
+{
+    QList<programcopy::Unfinished> copies;
+    try {
+        copies = programcopy::UnfinishedCopies();
+    } catch (...) {
+        oops(QStringLiteral("The unfinished program copies could not be read.\r\n") +
+             errorLine(core::currentError()));
+        return true;
+    }
+    bool changed = false;
+    for (const programcopy::Unfinished &copy : copies) {
+        const int answer = ui::Dialogs::msgBox(
+            QStringLiteral("The copy of the program \"%1\" into the new program \"%2\" was not "
+                           "finished: %3 of its %4 classes have been copied, the last on %5.\r\n\r\n"
+                           "Click Yes to finish the copy, No to remove the new program, or Cancel "
+                           "to leave it as it is for now.")
+                .arg(copy.sourceName, copy.name)
+                .arg(copy.classesDone)
+                .arg(copy.classes)
+                .arg(vb::Format(copy.lastWritten, QStringLiteral("General Date"))),
+            ui::vbYesNoCancel | ui::vbQuestion, QStringLiteral("Copy Program"));
+        if (answer == ui::vbCancel)
+            continue;
+        changed = true;
+        ui::Hourglass::show();
+        QString told;
+        if (answer == ui::vbYes) {
+            const programcopy::CopyOutcome outcome = programcopy::FinishCopy(copy.programId);
+            if (outcome.stage == programcopy::CopyOutcome::Stage::Done)
+                told = QStringLiteral("The copy into the program \"%1\" has been finished.")
+                           .arg(copy.name);
+            else
+                told = QStringLiteral("An error occurred when finishing the copy.\r\n") +
+                       errorLine(outcome.error) +
+                       (outcome.takenOver
+                            ? QString()
+                            : QStringLiteral("\r\nThe new program \"%1\" is still unfinished.")
+                                  .arg(copy.name));
+        } else {
+            try {
+                told = programcopy::RemoveCopy(copy.programId)
+                           ? QStringLiteral("The new program \"%1\" has been removed.").arg(copy.name)
+                           : QStringLiteral("The new program \"%1\" has been removed but for the "
+                                            "classes holding bookings that other workstations "
+                                            "have added, paid or marked since: those remain.")
+                                 .arg(copy.name);
+            } catch (...) {
+                told = QStringLiteral("An error occurred when removing the new program.\r\n") +
+                       errorLine(core::currentError()) +
+                       QStringLiteral("\r\nThe new program \"%1\" is still unfinished.")
+                           .arg(copy.name);
+            }
+        }
+        ui::Hourglass::reset();
+        ui::Dialogs::msgBox(told, ui::vbOKOnly | ui::vbInformation,
+                            QStringLiteral("Copy Program"));
+    }
+    if (changed) {
+        try {
+            LoadProgramList();
+            classsearch::CallMain(QStringLiteral("Load_Program_List"));
+        } catch (...) {
+        }
+        classsearch::RefreshAfterChange();
+    }
+    return !copies.isEmpty();
 }
 
 void frmProgCopy::LoadProgramList()
@@ -387,6 +463,10 @@ void frmProgCopy::cmdOK_Click()
         return;
     }
     const qint32 sourceId = core::listItemData(cboProgram, index);
+    // A copy left unfinished is dealt with first; Save then makes the new copy when pressed
+    // again, so that a finished one is not made a second time.
+    if (OfferUnfinishedCopies())
+        return;
 
     QCoreApplication::processEvents();
     ui::Hourglass::show();
@@ -421,9 +501,15 @@ void frmProgCopy::cmdOK_Click()
     if (outcome.stage == programcopy::CopyOutcome::Stage::Copying) {
         oops(QStringLiteral("An error occurred when copying the classes and bookings.\r\n") +
              errorLine(outcome.error) +
-             (outcome.undone
+             (outcome.takenOver ? QString()
+              : outcome.undone
                   ? QStringLiteral("\r\nNothing has been copied and the new program was not "
                                    "created.")
+              : outcome.unfinished
+                  ? QStringLiteral("\r\nThe new program \"") + entries.name +
+                        QStringLiteral("\" could not be removed again and holds only part of "
+                                       "the copy: open Copy Program again to finish or remove "
+                                       "it.")
                   : QStringLiteral("\r\nThe new program \"") + entries.name +
                         QStringLiteral("\" could not be removed again and holds only part of "
                                        "the copy: delete it before copying again.")));

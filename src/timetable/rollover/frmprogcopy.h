@@ -55,6 +55,7 @@ private:
     void SetFieldLocked(QLineEdit *box, bool locked);
     void clearFields();
     void showCalendar(QToolButton *button, int box);
+    bool OfferUnfinishedCopies();
 
     int m_calendarBox = -1; // the date box the calendar writes into
 };

@@ -11,6 +11,8 @@
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/sql/error.h"
+#include "platform/jet/sql/types.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
@@ -236,7 +238,101 @@ qsizetype countOf(const QString &rowsOf)
                     QStringLiteral("The classes of the program changed while they were copied"));
 }
 
+std::function<void(qsizetype)> &groupHook()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+
+// The field as the class window names it.
+QString fieldCaption(const QString &column)
+{
+    static const std::pair<const char *, const char *> captions[] = {
+        {"Description", "Level/Name"},
+        {"Day", "Day"},
+        {"AttendChargeOn", "Charged On"},
+        {"ActivityName", "Activity"},
+    };
+    for (const auto &[name, caption] : captions) {
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(caption);
+    }
+    return column;
+}
+
+// After the file refused a class's text as too long for its column: the first class of
+// the program that holds one, and the field, as an error of the same number.
+[[noreturn]] void refuseLongText(qint32 sourceProgramId, const jet::Error &refusal)
+{
+    jet::Connection &db = Global::DbConnection();
+    for (const jet::Column &column : db.columns(QStringLiteral("Classes"))) {
+        if (column.type != jet::JetType::Text || column.size <= 0 ||
+            column.name.compare(QLatin1String("Notes"), Qt::CaseInsensitive) == 0)
+            continue;
+        jet::Recordset rs(db, Global::AdaptSql(QStringLiteral("SELECT ClassID, Len([%1]) FROM "
+                                                              "Classes WHERE ProgramID = %2 AND "
+                                                              "Len([%1]) > %3 ORDER BY ClassID;")
+                                                   .arg(column.name)
+                                                   .arg(sourceProgramId)
+                                                   .arg(column.size)));
+        if (rs.eof())
+            continue;
+        const qint32 classId = vb::CLng(rs.value(0));
+        const int length = vb::CLng(rs.value(1));
+        rs.close();
+        throw vb::Error(
+            refusal.number(),
+            QStringLiteral("The class \"%1\" (class ID %2) has a %3 of %4 characters, longer "
+                           "than the %5 its column takes. Shorten it in the class's window and "
+                           "copy again")
+                .arg(imodClasses::GetClassFullCaption(classId))
+                .arg(classId)
+                .arg(fieldCaption(column.name))
+                .arg(length)
+                .arg(column.size));
+    }
+    throw refusal;
+}
+
+// A condition true of a key that one of the program's ProgramCopy rows gives as written
+// by the copy (ranges "Bookings" or "Payments").
+QString writtenByCopy(qint32 programId, const QString &key, const QString &ranges)
+{
+    return QStringLiteral("EXISTS (SELECT * FROM ProgramCopy AS R WHERE R.ProgramID = %1 AND %2 "
+                          "> R.%3After AND %2 <= R.%3UpTo)")
+        .arg(programId)
+        .arg(key, ranges);
+}
+
+// The last class done of the program's copy: 0 when none is, nothing when the copy is
+// not marked unfinished.
+std::optional<qint32> copiedUpTo(qint32 programId)
+{
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT Count(*), Max(ClassID) FROM ProgramCopy WHERE "
+                                     "ProgramID = %1;")
+                          .arg(programId));
+    if (vb::CLng(rs.value(0)) == 0)
+        return std::nullopt;
+    return vb::CLng(vb::Nz(rs.value(1), 0));
+}
+
+int studentsFlag(bool copyStudents, bool copyWaiting)
+{
+    return copyStudents ? (copyWaiting ? 2 : 1) : 0;
+}
+
 } // namespace
+
+CopyTakenOver::CopyTakenOver()
+    : vb::Error(vb::err::ApplicationDefined,
+                QStringLiteral("The copy was finished or removed on another workstation"))
+{}
+
+void SetGroupHook(std::function<void(qsizetype)> hook)
+{
+    groupHook() = std::move(hook);
+}
 
 CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program)
 {
@@ -269,10 +365,18 @@ CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program)
                 values << column;
         }
     }
-    db.execute(Global::AdaptSql(
-        QStringLiteral("INSERT INTO Classes (") + names.join(QStringLiteral(", ")) +
-        QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) +
-        QStringLiteral(" FROM Classes WHERE ProgramID=%1 ORDER BY ClassID;").arg(sourceProgramId)));
+    try {
+        db.execute(Global::AdaptSql(QStringLiteral("INSERT INTO Classes (") +
+                                    names.join(QStringLiteral(", ")) + QStringLiteral(") SELECT ") +
+                                    values.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" FROM Classes WHERE ProgramID=%1 ORDER BY "
+                                                   "ClassID;")
+                                        .arg(sourceProgramId)));
+    } catch (const jet::Error &e) {
+        if (e.number() != jet::err::FieldTooSmall)
+            throw;
+        refuseLongText(sourceProgramId, e);
+    }
 
     // The new program is new: its classes are the copies, in the order of the sources.
     // One statement under the write lock numbers them one after another, so that the copy
@@ -284,20 +388,32 @@ CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program)
         inOrder = copied.copies[i] == copied.copies[0] + i;
     if (!inOrder)
         classesChanged();
-    if (copied.copies.isEmpty())
-        return copied;
-
     return copied;
+}
+
+void MarkUnfinished(const NewProgram &program, qint32 sourceProgramId, bool copyStudents,
+                    bool copyWaiting)
+{
+    Global::DbConnection().execute(Global::AdaptSql(
+        QStringLiteral("INSERT INTO ProgramCopy (ProgramID, SourceID, Students, ClassID, "
+                       "BookingsAfter, BookingsUpTo, PaymentsAfter, PaymentsUpTo, [Time]) VALUES "
+                       "(%1, %2, %3, 0, 0, 0, 0, 0, %4);")
+            .arg(program.programId)
+            .arg(sourceProgramId)
+            .arg(studentsFlag(copyStudents, copyWaiting))
+            .arg(Global::SqlDate(vb::Now()))));
 }
 
 void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
-                       int classesPerTransaction, Written *written)
+                       int classesPerTransaction, qsizetype from)
 {
     jet::Connection &db = Global::DbConnection();
     const qsizetype step = std::max(classesPerTransaction, 1);
-    for (qsizetype first = 0; first < classes.sources.size(); first += step) {
+    for (qsizetype first = std::max<qsizetype>(from, 0); first < classes.sources.size();
+         first += step) {
         const qsizetype last = std::min(first + step, classes.sources.size()) - 1;
+        const bool lastGroup = last == classes.sources.size() - 1;
         QList<std::pair<qint32, qint32>> told;
         {
             Global::DbTransaction transaction;
@@ -309,6 +425,14 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                             .arg(classes.copies.first())
                             .arg(classes.copies.last())) != classes.copies.size())
                 classesChanged();
+            // The write lock taken first (a key read below counts only under it), then the
+            // copy is still where this workstation left it: no other has taken it over.
+            db.execute(Global::AdaptSql(
+                QStringLiteral("UPDATE ProgramCopy SET [Time] = %1 WHERE ProgramID = %2;")
+                    .arg(Global::SqlDate(vb::Now()))
+                    .arg(program.programId)));
+            if (copiedUpTo(program.programId) != (first == 0 ? 0 : classes.copies[first - 1]))
+                throw CopyTakenOver();
             // The group's instructor links, in the order they had, class by class.
             db.execute(Global::AdaptSql(
                 QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT "
@@ -321,61 +445,80 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                     .arg(sourceProgramId)
                     .arg(classes.sources[first])
                     .arg(classes.sources[last])));
-            if (!copyStudents) {
-                transaction.commit();
-                continue;
-            }
-            const qint32 bookingsBefore =
-                highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
-            const qint32 paymentsBefore =
-                highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"));
-            // The group's bookings, in the order they had, class by class.
-            db.execute(Global::AdaptSql(
-                QStringLiteral("INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, "
-                               "SessionNo) SELECT Nz(B.StudentID, 0), B.Status, %1, %2 + (SELECT "
-                               "Count(*) FROM Classes AS K WHERE K.ProgramID = %3 AND K.ClassID "
-                               "< B.ClassID), 0 FROM Bookings AS B INNER JOIN Classes AS C ON "
-                               "B.ClassID = C.ClassID WHERE C.ProgramID = %3 AND B.ClassID "
-                               "BETWEEN %4 AND %5 AND (B.Status = 'Confirmed' OR B.Status = "
-                               "'Tentative'%6) ORDER BY B.ClassID, B.BookingID;")
-                    .arg(Global::SqlNumber(vb::Currency()))
-                    .arg(classes.copies[0])
-                    .arg(sourceProgramId)
-                    .arg(classes.sources[first])
-                    .arg(classes.sources[last])
-                    .arg(copyWaiting ? QStringLiteral(" OR B.Status = 'Waiting'") : QString())));
-            // The enrolled copies are charged as new bookings; a waiting one when it takes
-            // a place.
-            const QString copied =
-                QStringLiteral("C.ProgramID = %1 AND B.ClassID BETWEEN %2 AND %3")
-                    .arg(program.programId)
-                    .arg(classes.copies[first])
-                    .arg(classes.copies[last]);
-            imodEnrolments::ChargeBookings(program.programId,
-                                           copied + QStringLiteral(" AND (B.Status = 'Confirmed' "
-                                                                   "OR B.Status = 'Tentative')"));
-            jet::Recordset students(
-                db, Global::AdaptSql(QStringLiteral("SELECT B.ClassID, B.StudentID FROM Bookings "
+            std::pair<qint32, qint32> bookings{0, 0}, payments{0, 0};
+            if (copyStudents) {
+                bookings.first = highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
+                payments.first = highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"));
+                // The group's bookings, in the order they had, class by class.
+                db.execute(Global::AdaptSql(
+                    QStringLiteral(
+                        "INSERT INTO Bookings (StudentID, [Status], Owing, ClassID, SessionNo) "
+                        "SELECT Nz(B.StudentID, 0), B.Status, %1, %2 + (SELECT Count(*) FROM "
+                        "Classes AS K WHERE K.ProgramID = %3 AND K.ClassID < B.ClassID), 0 FROM "
+                        "Bookings AS B INNER JOIN Classes AS C ON B.ClassID = C.ClassID WHERE "
+                        "C.ProgramID = %3 AND B.ClassID BETWEEN %4 AND %5 AND (B.Status = "
+                        "'Confirmed' OR B.Status = 'Tentative'%6) ORDER BY B.ClassID, "
+                        "B.BookingID;")
+                        .arg(Global::SqlNumber(vb::Currency()))
+                        .arg(classes.copies[0])
+                        .arg(sourceProgramId)
+                        .arg(classes.sources[first])
+                        .arg(classes.sources[last])
+                        .arg(copyWaiting ? QStringLiteral(" OR B.Status = 'Waiting'")
+                                         : QString())));
+                bookings.second = highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"));
+                // The enrolled copies just written are charged as new bookings, and only
+                // they: a booking another workstation made in a copied class has its own
+                // charge. A waiting one is charged when it takes a place.
+                const QString copied =
+                    QStringLiteral("C.ProgramID = %1 AND B.ClassID BETWEEN %2 AND %3 AND "
+                                   "B.BookingID > %4 AND B.BookingID <= %5")
+                        .arg(program.programId)
+                        .arg(classes.copies[first])
+                        .arg(classes.copies[last])
+                        .arg(bookings.first)
+                        .arg(bookings.second);
+                imodEnrolments::ChargeBookings(program.programId,
+                                               copied + QStringLiteral(" AND (B.Status = "
+                                                                       "'Confirmed' OR B.Status "
+                                                                       "= 'Tentative')"));
+                payments.second = highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"));
+                jet::Recordset students(
+                    db,
+                    Global::AdaptSql(QStringLiteral("SELECT B.ClassID, B.StudentID FROM Bookings "
                                                     "AS B INNER JOIN Classes AS C ON B.ClassID = "
                                                     "C.ClassID WHERE ") +
                                      copied + QLatin1Char(';')));
-            for (; !students.eof(); students.moveNext())
-                told.append({vb::CLng(students.value(0)), vb::CLng(vb::Nz(students.value(1), 0))});
-            students.close();
-            const std::pair<qint32, qint32> bookings{
-                bookingsBefore,
-                highestKey(QStringLiteral("Bookings"), QStringLiteral("BookingID"))};
-            const std::pair<qint32, qint32> payments{
-                paymentsBefore,
-                highestKey(QStringLiteral("Payments"), QStringLiteral("PaymentID"))};
-            transaction.commit();
-            if (written) {
-                written->bookings << bookings;
-                written->payments << payments;
+                for (; !students.eof(); students.moveNext())
+                    told.append(
+                        {vb::CLng(students.value(0)), vb::CLng(vb::Nz(students.value(1), 0))});
             }
+            // The group is done with its transaction; the last one ends the copy.
+            if (lastGroup)
+                db.execute(Global::AdaptSql(
+                    QStringLiteral("DELETE FROM ProgramCopy WHERE ProgramID = %1;")
+                        .arg(program.programId)));
+            else
+                db.execute(Global::AdaptSql(
+                    QStringLiteral("INSERT INTO ProgramCopy (ProgramID, SourceID, Students, "
+                                   "ClassID, BookingsAfter, BookingsUpTo, PaymentsAfter, "
+                                   "PaymentsUpTo, [Time]) VALUES (%1, %2, %3, %4, %5, %6, %7, "
+                                   "%8, %9);")
+                        .arg(program.programId)
+                        .arg(sourceProgramId)
+                        .arg(studentsFlag(copyStudents, copyWaiting))
+                        .arg(classes.copies[last])
+                        .arg(bookings.first)
+                        .arg(bookings.second)
+                        .arg(payments.first)
+                        .arg(payments.second)
+                        .arg(Global::SqlDate(vb::Now()))));
+            transaction.commit();
         }
         for (const auto &[cls, student] : told)
             core::BookingChanges::tell(cls, student);
+        if (groupHook())
+            groupHook()(last + 1);
     }
 }
 
@@ -383,36 +526,42 @@ int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStud
                 bool copyWaiting)
 {
     const CopiedClasses classes = CopyClassRows(sourceProgramId, program);
+    if (classes.copies.isEmpty())
+        return 0;
+    MarkUnfinished(program, sourceProgramId, copyStudents, copyWaiting);
     CopyClassContents(sourceProgramId, program, classes, copyStudents, copyWaiting,
-                      ClassesCopiedPerTransaction, nullptr);
+                      ClassesCopiedPerTransaction);
     return int(classes.copies.size());
 }
 
-bool RemoveCopy(const Written &written)
+bool RemoveCopy(qint32 programId)
 {
-    if (written.programId == 0)
+    if (programId == 0)
         return true;
     jet::Connection &db = Global::DbConnection();
     Global::DbTransaction transaction;
-    // Only the rows the copy wrote, and of those only what nothing else has come to use.
-    for (const auto &[after, upTo] : written.payments)
-        db.execute(Global::AdaptSql(
-            QStringLiteral("DELETE FROM Payments WHERE PaymentID > %1 AND PaymentID <= %2;")
-                .arg(after)
-                .arg(upTo)));
-    for (const auto &[after, upTo] : written.bookings)
-        db.execute(Global::AdaptSql(
-            QStringLiteral("DELETE FROM Bookings WHERE BookingID > %1 AND BookingID <= %2 AND "
-                           "NOT EXISTS (SELECT * FROM Payments AS P WHERE P.BookingID = "
-                           "Bookings.BookingID) AND NOT EXISTS (SELECT * FROM Attend AS A WHERE "
-                           "A.BKID = Bookings.BookingID);")
-                .arg(after)
-                .arg(upTo)));
+    // The bookings the copy wrote that nothing else has come to use: no attendance mark,
+    // no row of the ledger but the copy's own charge. Each goes with its charge; a
+    // booking kept keeps every charge it has.
+    const QString removable =
+        QStringLiteral("SELECT B.BookingID FROM Bookings AS B WHERE B.ClassID IN (SELECT "
+                       "ClassID FROM Classes WHERE ProgramID = %1) AND ")
+            .arg(programId) +
+        writtenByCopy(programId, QStringLiteral("B.BookingID"), QStringLiteral("Bookings")) +
+        QStringLiteral(" AND NOT EXISTS (SELECT * FROM Attend AS A WHERE A.BKID = B.BookingID) "
+                       "AND NOT EXISTS (SELECT * FROM Payments AS P WHERE P.BookingID = "
+                       "B.BookingID AND NOT ") +
+        writtenByCopy(programId, QStringLiteral("P.PaymentID"), QStringLiteral("Payments")) +
+        QLatin1Char(')');
+    db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM Payments WHERE BookingID IN (") +
+                                removable + QStringLiteral(");")));
+    db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM Bookings WHERE BookingID IN (") +
+                                removable + QStringLiteral(");")));
     const QString unused =
         QStringLiteral(
             "SELECT ClassID FROM Classes AS C WHERE C.ProgramID = %1 AND NOT EXISTS (SELECT * FROM "
             "Bookings AS B WHERE B.ClassID = C.ClassID)")
-            .arg(written.programId);
+            .arg(programId);
     db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM InstructorLink WHERE ClassID IN (") +
                                 unused + QStringLiteral(");")));
     db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM Classes WHERE ClassID IN (") + unused +
@@ -420,11 +569,56 @@ bool RemoveCopy(const Written &written)
     db.execute(Global::AdaptSql(
         QStringLiteral("DELETE FROM Programs WHERE ProgramID = %1 AND NOT EXISTS (SELECT * FROM "
                        "Classes AS C WHERE C.ProgramID = %1);")
-            .arg(written.programId)));
-    const bool gone =
-        countOf(QStringLiteral("Programs WHERE ProgramID = %1").arg(written.programId)) == 0;
+            .arg(programId)));
+    db.execute(Global::AdaptSql(
+        QStringLiteral("DELETE FROM ProgramCopy WHERE ProgramID = %1;").arg(programId)));
+    const bool gone = countOf(QStringLiteral("Programs WHERE ProgramID = %1").arg(programId)) == 0;
     transaction.commit();
     return gone;
+}
+
+QList<Unfinished> UnfinishedCopies()
+{
+    QList<Unfinished> copies;
+    {
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(QStringLiteral(
+                "SELECT R.ProgramID, Min(R.SourceID), Min(R.Students), Max(R.ClassID), "
+                "Min(N.Program), Min(S.Program) FROM (ProgramCopy AS R INNER JOIN "
+                "Programs AS N ON R.ProgramID = N.ProgramID) LEFT JOIN Programs AS S ON "
+                "R.SourceID = S.ProgramID GROUP BY R.ProgramID ORDER BY R.ProgramID;")));
+        for (; !rs.eof(); rs.moveNext()) {
+            Unfinished u;
+            u.programId = vb::CLng(rs.value(0));
+            u.sourceId = vb::CLng(vb::Nz(rs.value(1), 0));
+            const int students = vb::CLng(vb::Nz(rs.value(2), 0));
+            u.copyStudents = students >= 1;
+            u.copyWaiting = students >= 2;
+            u.classesDone = vb::CLng(vb::Nz(rs.value(3), 0)); // the last class, for now
+            u.name = vb::CStr(vb::Nz(rs.value(4)));
+            u.sourceName = vb::CStr(vb::Nz(rs.value(5)));
+            copies << u;
+        }
+    }
+    for (Unfinished &u : copies) {
+        const qint32 upTo = qint32(u.classesDone);
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT [Time] FROM ProgramCopy WHERE ProgramID = %1 "
+                                             "ORDER BY [Time] DESC;")
+                                  .arg(u.programId));
+            if (!rs.eof())
+                u.lastWritten = vb::CDate(rs.value(0));
+        }
+        u.classes = countOf(QStringLiteral("Classes WHERE ProgramID = %1").arg(u.programId));
+        u.classesDone = upTo == 0 ? 0
+                                  : countOf(QStringLiteral("Classes WHERE ProgramID = %1 AND "
+                                                           "ClassID <= %2")
+                                                .arg(u.programId)
+                                                .arg(upTo));
+    }
+    return copies;
 }
 
 CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool copyStudents,
@@ -432,33 +626,85 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
                         int classesPerTransaction)
 {
     CopyOutcome outcome;
-    Written written;
+    qint32 made = 0;
     try {
         NewProgram program;
         CopiedClasses classes;
         {
-            // The program and its classes together: the classes' keys are read under the
-            // write lock that the program's row took.
+            // The program, its classes and the mark together: the classes' keys are read
+            // under the write lock that the program's row took.
             Global::DbTransaction transaction;
             program = CreateProgram(sourceProgramId, entries);
             outcome.stage = CopyOutcome::Stage::Copying;
             if (copyingClasses)
                 copyingClasses();
             classes = CopyClassRows(sourceProgramId, program);
+            if (!classes.copies.isEmpty())
+                MarkUnfinished(program, sourceProgramId, copyStudents, copyWaiting);
             transaction.commit();
         }
-        written.programId = program.programId;
+        made = program.programId;
         CopyClassContents(sourceProgramId, program, classes, copyStudents, copyWaiting,
-                          classesPerTransaction, &written);
+                          classesPerTransaction);
         outcome.stage = CopyOutcome::Stage::Done;
+        return outcome;
+    } catch (const CopyTakenOver &) {
+        outcome.error = core::currentError();
+        outcome.takenOver = true;
+        outcome.undone = false;
         return outcome;
     } catch (...) {
         outcome.error = core::currentError();
     }
     try {
-        outcome.undone = RemoveCopy(written);
+        outcome.undone = RemoveCopy(made);
     } catch (...) {
         outcome.undone = false;
+        outcome.unfinished = true;
+    }
+    return outcome;
+}
+
+CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction)
+{
+    CopyOutcome outcome;
+    outcome.stage = CopyOutcome::Stage::Copying;
+    outcome.undone = false;
+    try {
+        qint32 sourceId = 0;
+        int students = 0;
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT SourceID, Students FROM ProgramCopy WHERE "
+                                             "ProgramID = %1 AND ClassID = 0;")
+                                  .arg(programId));
+            if (rs.eof())
+                throw CopyTakenOver();
+            sourceId = vb::CLng(vb::Nz(rs.value(0), 0));
+            students = vb::CLng(vb::Nz(rs.value(1), 0));
+        }
+        const std::optional<qint32> upTo = copiedUpTo(programId);
+        if (!upTo)
+            throw CopyTakenOver();
+        NewProgram program;
+        program.programId = programId;
+        const CopiedClasses classes{classKeys(sourceId), classKeys(programId)};
+        bool inOrder = classes.sources.size() == classes.copies.size();
+        for (qsizetype i = 0; inOrder && i < classes.copies.size(); ++i)
+            inOrder = classes.copies[i] == classes.copies[0] + i;
+        if (!inOrder || classes.copies.isEmpty())
+            classesChanged();
+        const qsizetype from = *upTo == 0 ? 0 : classes.copies.indexOf(*upTo) + 1;
+        if (*upTo != 0 && from == 0)
+            classesChanged();
+        CopyClassContents(sourceId, program, classes, students >= 1, students >= 2,
+                          classesPerTransaction, from);
+        outcome.stage = CopyOutcome::Stage::Done;
+    } catch (const CopyTakenOver &) {
+        outcome.error = core::currentError();
+        outcome.takenOver = true;
+    } catch (...) {
+        outcome.error = core::currentError();
     }
     return outcome;
 }

@@ -2,6 +2,7 @@
 
 #include "core/errorinfo.h"
 #include "platform/vb/currency.h"
+#include "platform/vb/error.h"
 
 #include <QDateTime>
 #include <QList>
@@ -88,46 +89,86 @@ struct CopiedClasses
     QList<qint32> copies;  // their copies, in the same order
 };
 // The classes, in the caller's transaction (which holds the write lock since the new
-// program's row was written).
+// program's row was written). A source class holding a text longer than its column
+// takes (stored so by an earlier version) raises error 3163 naming the class and the
+// field, nothing copied.
 CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program);
 
-// What a copy of students wrote: the key ranges (after, up to] of the bookings and
-// charges of each of its transactions, for RemoveCopy.
-struct Written
-{
-    qint32 programId = 0;
-    QList<std::pair<qint32, qint32>> bookings;
-    QList<std::pair<qint32, qint32>> payments;
-};
-// The instructor links of the classes and, with copyStudents, their students,
-// classesPerTransaction classes a transaction, each re-checking that the classes of
-// both programs are still those copied (else it raises). Other workstations save in
-// between. Adds what each transaction wrote to written.
+// Marks the copy unfinished (a ProgramCopy row of the new program), in the
+// transaction that writes its classes. Each group of classes then adds a row saying
+// which classes are done and the keys (after, up to] of the bookings and charges it
+// wrote; the last group removes them all, so that a copy that stopped (a failure, a
+// kill) is known at the next try and can be finished or removed.
+void MarkUnfinished(const NewProgram &program, qint32 sourceProgramId, bool copyStudents,
+                    bool copyWaiting);
+
+// The instructor links of the classes and, with copyStudents, their students (charged
+// exactly the bookings it wrote), classesPerTransaction classes a transaction from the
+// class at `from` on, each re-checking that the classes of both programs are still those
+// copied (else it raises) and that the copy is still at the class before its group (else
+// it raises CopyTakenOver: another workstation finished or removed it). Other
+// workstations save in between.
 constexpr int ClassesCopiedPerTransaction = 10;
 void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
-                       int classesPerTransaction, Written *written);
+                       int classesPerTransaction, qsizetype from = 0);
 
-// Undoes a copy that stopped part way, in one transaction: the charges and bookings
-// it wrote, then the new program's classes and instructor links that no booking
-// uses, then the program when no class is left. What another workstation has come
-// to use meanwhile (a payment or an attendance mark of a copied booking, a booking
-// in a copied class) is kept. Gives whether the program is gone; raises when it
-// could not be written.
-bool RemoveCopy(const Written &written);
+// Raised by a group that finds its copy finished or removed elsewhere.
+class CopyTakenOver : public vb::Error
+{
+public:
+    CopyTakenOver();
+};
 
-// The whole copy, as the window runs it: the program and its classes in one
-// transaction, then their instructors and students in short ones (CopyClassContents). When a step
-// fails, what was written is undone (RemoveCopy).
+// Undoes an unfinished copy in one transaction, from what its ProgramCopy rows say it
+// wrote: its bookings with their charges, then the new program's classes and instructor
+// links that no booking uses, then the program when no class is left, and its marks. A
+// booking another workstation has come to use meanwhile (a payment, a cancellation's
+// credit, an attendance mark) is kept whole with every charge of it, and so is a booking
+// another workstation added; with them their classes and the program. Gives whether the
+// program is gone; raises when it could not be written.
+bool RemoveCopy(qint32 programId);
+
+// A copy that has not been finished, as its rows in the file give it.
+struct Unfinished
+{
+    qint32 programId = 0;
+    qint32 sourceId = 0;
+    QString name;       // the new program's
+    QString sourceName; // the program copied
+    bool copyStudents = false;
+    bool copyWaiting = false;
+    qsizetype classesDone = 0; // classes whose instructors and students are copied
+    qsizetype classes = 0;     // of the new program
+    QDateTime lastWritten;     // by the workstation that wrote it
+};
+// Every unfinished copy, oldest program first. Raises when it cannot be read.
+QList<Unfinished> UnfinishedCopies();
+
+// The whole copy, as the window runs it: the program, its classes and the mark in one
+// transaction, then their instructors and students in short ones (CopyClassContents).
+// When a step fails, what was written is undone (RemoveCopy), unless another
+// workstation has taken the copy over.
 struct CopyOutcome
 {
     enum class Stage { Creating, Copying, Done };
     Stage stage = Stage::Creating; // where it stopped: Done when copied
     bool undone = true;            // after a failure: nothing of the copy is left
+    bool unfinished = false;       // the undoing was refused: the copy stays unfinished
+    bool takenOver = false;        // another workstation finished or removed it meanwhile
     core::ErrorInfo error;         // the failure
 };
 CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool copyStudents,
                         bool copyWaiting, const std::function<void()> &copyingClasses,
                         int classesPerTransaction = ClassesCopiedPerTransaction);
+
+// Finishes an unfinished copy from its first group not done. A failure leaves it
+// unfinished (stage Copying), to be finished or removed later.
+CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction = ClassesCopiedPerTransaction);
+
+// For tests: called after each group of classes has been committed, with the number of
+// the program's classes done so far. An exception it raises stops the copy there, as a
+// kill would.
+void SetGroupHook(std::function<void(qsizetype classesDone)> hook);
 
 } // namespace programcopy

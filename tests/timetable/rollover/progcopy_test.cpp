@@ -16,6 +16,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "shell/startupwindows.h"
+#include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "timetable/rollover/frmprogcopy.h"
 #include "timetable/rollover/programcopy.h"
@@ -24,9 +25,15 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -101,6 +108,37 @@ protected:
         for (const char *table : {"Programs", "Classes", "InstructorLink", "Bookings", "Payments"})
             counts << count(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)));
         return counts;
+    }
+
+    // Links, bookings or charges that point at nothing, bookings of the copies not charged
+    // exactly once, copies left marked unfinished.
+    QStringList faults()
+    {
+        QStringList found;
+        const struct
+        {
+            const char *what;
+            QString sql;
+        } checks[] = {
+            {"links of no class", QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID NOT "
+                                                 "IN (SELECT ClassID FROM Classes)")},
+            {"bookings of no class", QStringLiteral("SELECT * FROM Bookings WHERE ClassID NOT IN "
+                                                    "(SELECT ClassID FROM Classes)")},
+            {"charges of no booking", QStringLiteral("SELECT * FROM Payments WHERE BookingID NOT "
+                                                     "IN (SELECT BookingID FROM Bookings)")},
+            {"enrolled bookings not charged once",
+             QStringLiteral("SELECT * FROM Bookings AS B WHERE B.Status <> 'Waiting' AND "
+                            "B.ClassID NOT IN (SELECT ClassID FROM Classes WHERE ProgramID = %1) "
+                            "AND (SELECT Count(*) FROM Payments AS P WHERE P.BookingID = "
+                            "B.BookingID AND P.Type = 'C') <> 1")
+                 .arg(source)},
+            {"copies marked unfinished", QStringLiteral("SELECT * FROM ProgramCopy")},
+        };
+        for (const auto &c : checks) {
+            if (const int n = count(c.sql); n != 0)
+                found << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(c.what));
+        }
+        return found;
     }
 
     qint32 source = 0;
@@ -460,7 +498,7 @@ TEST_F(ProgCopyTest, ACopyLeftPartWaySaysWhichProgramToDelete)
     EXPECT_EQ(script->shown()[0].title, "Oops!");
     EXPECT_TRUE(script->shown()[0].text.endsWith(
         "\r\nThe new program \"Winter 2026\" could not be removed again and holds only part "
-        "of the copy: delete it before copying again."))
+        "of the copy: open Copy Program again to finish or remove it."))
         << qPrintable(script->shown()[0].text);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Programs")), programs + 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
@@ -469,9 +507,33 @@ TEST_F(ProgCopyTest, ACopyLeftPartWaySaysWhichProgramToDelete)
               0);
 }
 
-// Undoing a copy removes only what it wrote: a payment another workstation took on a
-// copied booking, or an attendance it marked, keeps that booking, its class and the
-// program.
+namespace {
+
+// While it lives, the copy stops after its n-th group of classes, as a kill there would
+// leave it: the groups before committed, the copy marked unfinished.
+class StopAfterGroup
+{
+public:
+    explicit StopAfterGroup(int n, std::function<void()> between = {})
+    {
+        programcopy::SetGroupHook([this, n, between](qsizetype) {
+            if (++m_groups == n)
+                throw std::runtime_error("stopped");
+            if (between)
+                between();
+        });
+    }
+    ~StopAfterGroup() { programcopy::SetGroupHook({}); }
+
+private:
+    int m_groups = 0;
+};
+
+} // namespace
+
+// Undoing a copy removes only what it wrote, and a charge only with its booking: a
+// payment another workstation took on a copied booking, or an attendance it marked,
+// keeps that booking with its charge, its class and the program.
 TEST_F(ProgCopyTest, UndoingACopyKeepsWhatOthersAddedSince)
 {
     for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
@@ -489,32 +551,342 @@ TEST_F(ProgCopyTest, UndoingACopyKeepsWhatOthersAddedSince)
         Global::DbTransaction transaction;
         program = programcopy::CreateProgram(source, entries);
         classes = programcopy::CopyClassRows(source, program);
+        programcopy::MarkUnfinished(program, source, true, false);
         transaction.commit();
     }
-    programcopy::Written written{program.programId, {}, {}};
-    programcopy::CopyClassContents(source, program, classes, true, false, 1, &written);
-    ASSERT_EQ(written.bookings.size(), 3);
-    const qint32 paid = written.bookings[0].second;
+    {
+        StopAfterGroup stop(2);
+        EXPECT_THROW(
+            programcopy::CopyClassContents(source, program, classes, true, false, 1),
+            std::runtime_error);
+    }
+    auto bookingOf = [&](int i) {
+        return value(QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = %1")
+                         .arg(classes.copies[i]))
+            .toInt();
+    };
+    const qint32 paid = bookingOf(0);
     execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, Amount, Type) VALUES (%1, 10, "
                                  "'Payment')")
                       .arg(paid));
     execElsewhere(QStringLiteral("INSERT INTO Attend (BKID, [Session], Status) VALUES (%1, 1, "
                                  "'Attended')")
-                      .arg(written.bookings[2].second));
+                      .arg(bookingOf(1)));
 
-    EXPECT_FALSE(programcopy::RemoveCopy(written));
+    EXPECT_FALSE(programcopy::RemoveCopy(program.programId));
     QList<int> added = tableCounts();
     for (qsizetype i = 0; i < added.size(); ++i)
         added[i] -= before[i];
     // The program, the classes of the paid and the marked booking with their
-    // instructors, those bookings and the payment; the copy's own charges and the
-    // middle class are gone.
-    EXPECT_EQ(added, (QList<int>{1, 2, 2, 2, 1}));
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE BookingID = %1 AND Type = "
-                                   "'Payment'")
-                        .arg(paid)),
-              1);
-    EXPECT_EQ(classesOf(program.programId), (QList<qint32>{classes.copies[0], classes.copies[2]}));
+    // instructors, those bookings with their charges and the payment; the class not
+    // reached is gone.
+    EXPECT_EQ(added, (QList<int>{1, 2, 2, 2, 3}));
+    // The paid booking owes its price less the payment, as before the undoing.
+    EXPECT_EQ(money(value(QStringLiteral("SELECT Sum(ChargeAmount) - Sum(Amount) FROM Payments "
+                                         "WHERE BookingID = %1")
+                              .arg(paid))),
+              vb::Currency(140));
+    EXPECT_EQ(classesOf(program.programId), (QList<qint32>{classes.copies[0], classes.copies[1]}));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM ProgramCopy")), 0);
+}
+
+
+// Another workstation enrols a student, charged and paid, into a class of the new
+// program that the copy has not reached yet, and into one it has: each booking is
+// charged once, and the copy's bookings are those of the source.
+TEST_F(ProgCopyTest, AWorkstationEnrollingBetweenTheGroupsIsChargedOnce)
+{
+    QList<qint32> sources;
+    for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
+        sources << addClass(source, QString::fromLatin1(level));
+        addBooking(sources.last(), addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
+    }
+    const qint32 walkIn = addStudent(QStringLiteral("Walk"), QStringLiteral("In"));
+    int groups = 0;
+    programcopy::SetGroupHook([&](qsizetype done) {
+        if (++groups != 1)
+            return;
+        // Into the first class, copied, and the second, not yet.
+        for (qsizetype i : {0, 1}) {
+            const qint32 copy = value(QStringLiteral("SELECT Max(ClassID) FROM Classes")).toInt() -
+                                2 + qint32(i);
+            execElsewhere(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status, "
+                                         "Owing, SessionNo) VALUES (%1, %2, 'Confirmed', 0, 0)")
+                              .arg(walkIn)
+                              .arg(copy));
+            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, "
+                                         "ChargeAmount, Amount) SELECT Max(BookingID), %1, 'C', "
+                                         "150, 0 FROM Bookings")
+                              .arg(walkIn));
+            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, "
+                                         "ChargeAmount, Amount) SELECT Max(BookingID), %1, 'P', "
+                                         "0, 150 FROM Bookings")
+                              .arg(walkIn));
+        }
+        EXPECT_EQ(done, 1);
+    });
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    const programcopy::CopyOutcome outcome =
+        programcopy::CopyProgram(source, entries, true, false, {}, 1);
+    programcopy::SetGroupHook({});
+    ASSERT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+        << qPrintable(outcome.error.description);
+    EXPECT_EQ(faults(), QStringList());
+    const qint32 copy = programNamed(QStringLiteral("Winter 2026"));
+    // Three copied bookings and the two walk-ins; the walk-ins owe nothing.
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
+                                   "Classes WHERE ProgramID = %1)")
+                        .arg(copy)),
+              5);
+    EXPECT_EQ(money(value(QStringLiteral("SELECT Sum(ChargeAmount) - Sum(Amount) FROM Payments "
+                                         "WHERE SID = %1")
+                              .arg(walkIn))),
+              vb::Currency());
+}
+
+// A copy stopped after each of its groups (as a kill there leaves it) is told when the
+// copy window opens, and finished (Yes) or removed (No) with one answer: the file is
+// whole either way, every copied booking charged once.
+TEST_F(ProgCopyTest, ACopyStoppedAtEachGroupIsFinishedOrRemovedWhole)
+{
+    QList<qint32> sources;
+    for (const char *level : {"Level 1", "Level 2", "Level 3", "Level 4"}) {
+        sources << addClass(source, QString::fromLatin1(level));
+        linkInstructor(sources.last(),
+                       addInstructor(QStringLiteral("Ann"), QString::fromLatin1(level)));
+        addBooking(sources.last(), addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
+        addBooking(sources.last(), addStudent(QStringLiteral("Kim"), QString::fromLatin1(level)),
+                   QStringLiteral("Waiting"));
+    }
+    const QList<int> before = tableCounts();
+    int n = 0;
+    for (const bool finish : {true, false}) {
+        for (int stopAfter = 1; stopAfter < 4; ++stopAfter) {
+            const QString name = QStringLiteral("Copy %1").arg(++n);
+            SCOPED_TRACE(qPrintable(name));
+            const programcopy::Entries entries{name, QStringLiteral("4/05/2026"),
+                                               QStringLiteral("10/07/2026"), QStringLiteral("10"),
+                                               QStringLiteral("$150.00"), QStringLiteral("$15.00")};
+            {
+                // The undoing refused too, so that the stop leaves the copy as a kill does.
+                block(QStringLiteral("ProgramCopy"), QStringLiteral("DELETE"));
+                StopAfterGroup stop(stopAfter);
+                const programcopy::CopyOutcome outcome =
+                    programcopy::CopyProgram(source, entries, true, true, {}, 1);
+                runSqlite("DROP TRIGGER BlockProgramCopyDELETE;");
+                ASSERT_TRUE(outcome.unfinished);
+            }
+            const qint32 copy = programNamed(name);
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT "
+                                           "ClassID FROM Classes WHERE ProgramID = %1)")
+                                .arg(copy)),
+                      2 * stopAfter);
+
+            const int boxes = script->shown().size();
+            script->answer(finish ? ui::vbYes : ui::vbNo).answer(ui::vbOK);
+            frmProgCopy *w = open();
+            ASSERT_EQ(script->shown().size(), boxes + 2);
+            EXPECT_EQ(script->shown()[boxes].title, "Copy Program");
+            EXPECT_TRUE(script->shown()[boxes].text.startsWith(
+                QStringLiteral("The copy of the program \"Autumn 2026\" into the new program "
+                               "\"%1\" was not finished: %2 of its 4 classes have been copied, "
+                               "the last on ")
+                    .arg(name)
+                    .arg(stopAfter)))
+                << qPrintable(script->shown()[boxes].text);
+            EXPECT_EQ(script->shown()[boxes + 1].text,
+                      finish ? QStringLiteral("The copy into the program \"%1\" has been "
+                                              "finished.")
+                                   .arg(name)
+                             : QStringLiteral("The new program \"%1\" has been removed.").arg(name));
+            w->unload();
+            flush();
+            EXPECT_EQ(faults(),
+                      QStringList());
+            if (finish) {
+                EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT "
+                                               "ClassID FROM Classes WHERE ProgramID = %1)")
+                                    .arg(copy)),
+                          8);
+                EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID IN "
+                                               "(SELECT ClassID FROM Classes WHERE ProgramID = "
+                                               "%1)")
+                                    .arg(copy)),
+                          4);
+                exec(QStringLiteral("DELETE FROM Payments WHERE BookingID IN (SELECT BookingID "
+                                    "FROM Bookings WHERE ClassID IN (SELECT ClassID FROM Classes "
+                                    "WHERE ProgramID = %1))")
+                         .arg(copy));
+                exec(QStringLiteral("DELETE FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
+                                    "Classes WHERE ProgramID = %1)")
+                         .arg(copy));
+                exec(QStringLiteral("DELETE FROM InstructorLink WHERE ClassID IN (SELECT ClassID "
+                                    "FROM Classes WHERE ProgramID = %1)")
+                         .arg(copy));
+                exec(QStringLiteral("DELETE FROM Classes WHERE ProgramID = %1").arg(copy));
+                exec(QStringLiteral("DELETE FROM Programs WHERE ProgramID = %1").arg(copy));
+            }
+            EXPECT_EQ(tableCounts(), before);
+        }
+    }
+}
+
+namespace {
+
+using ovix::test::CountedStatements;
+
+void openDataFile(const QString &file)
+{
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + file);
+}
+
+} // namespace
+
+// The copy killed at moments spread over the whole of it, each in a child process of its
+// own: the file it leaves is a whole copy, nothing, or a copy marked unfinished, which
+// finishing or removing (taken in turn) makes whole.
+TEST_F(ProgCopyTest, ACopyKilledAnywhereIsFinishedOrRemovedWhole)
+{
+    for (const char *level : {"Level 1", "Level 2", "Level 3", "Level 4"}) {
+        const qint32 cls = addClass(source, QString::fromLatin1(level));
+        linkInstructor(cls, addInstructor(QStringLiteral("Ann"), QString::fromLatin1(level)));
+        addBooking(cls, addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
+        addBooking(cls, addStudent(QStringLiteral("Kim"), QString::fromLatin1(level)),
+                   QStringLiteral("Waiting"));
+    }
+    const QList<int> before = tableCounts();
+    const programcopy::Entries entries{QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                       QStringLiteral("10/07/2026"),  QStringLiteral("10"),
+                                       QStringLiteral("$150.00"),     QStringLiteral("$15.00")};
+    CountedStatements counted;
+    auto copyOfFile = [&](const QString &name) {
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(dataFile, file));
+        return file;
+    };
+    Global::DropDbConnection();
+    openDataFile(copyOfFile(QStringLiteral("clean.mdb")));
+    CountedStatements::count = 0;
+    ASSERT_EQ(programcopy::CopyProgram(source, entries, true, true, {}, 1).stage,
+              programcopy::CopyOutcome::Stage::Done);
+    const qint64 statements = CountedStatements::count;
+    Global::DropDbConnection();
+
+    QStringList files;
+    for (qint64 moment = 1; moment <= statements; moment += std::max<qint64>(1, statements / 16)) {
+        files << copyOfFile(QStringLiteral("killed%1.mdb").arg(moment));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            openDataFile(files.last());
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            programcopy::CopyProgram(source, entries, true, true, {}, 1);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
+    }
+    int unfinished = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(qPrintable(files[i]));
+        openDataFile(files[i]);
+        const QList<programcopy::Unfinished> copies = programcopy::UnfinishedCopies();
+        ASSERT_LE(copies.size(), 1);
+        if (!copies.isEmpty()) {
+            ++unfinished;
+            if (unfinished % 2 == 1)
+                EXPECT_EQ(programcopy::FinishCopy(copies[0].programId).stage,
+                          programcopy::CopyOutcome::Stage::Done);
+            else
+                EXPECT_TRUE(programcopy::RemoveCopy(copies[0].programId));
+        }
+        EXPECT_EQ(faults(), QStringList());
+        const qint32 copy = programNamed(QStringLiteral("Winter 2026"));
+        if (copy == 0) {
+            EXPECT_EQ(tableCounts(), before);
+            continue;
+        }
+        // Four classes, each with its instructor and both its bookings.
+        QList<int> whole = before;
+        whole[0] += 1;
+        whole[1] += 4;
+        whole[2] += 4;
+        whole[3] += 8;
+        whole[4] += 4;
+        EXPECT_EQ(tableCounts(), whole);
+    }
+    EXPECT_GE(unfinished, 4);
+    openDataFile(dataFile);
+}
+
+// With a copy left unfinished, Save first offers it; Cancel leaves it and makes no
+// second program.
+TEST_F(ProgCopyTest, SaveOffersAnUnfinishedCopyBeforeMakingAnother)
+{
+    addBooking(addClass(source), addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+    addClass(source, QStringLiteral("Level 2"));
+    {
+        block(QStringLiteral("ProgramCopy"), QStringLiteral("DELETE"));
+        StopAfterGroup stop(1);
+        programcopy::CopyProgram(source,
+                                 {QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                  QStringLiteral("10/07/2026"), QStringLiteral("10"),
+                                  QStringLiteral("$150.00"), QStringLiteral("$15.00")},
+                                 true, false, {}, 1);
+        runSqlite("DROP TRIGGER BlockProgramCopyDELETE;");
+    }
+    script->answer(ui::vbCancel);
+    frmProgCopy *w = open();
+    ASSERT_EQ(script->shown().size(), 1);
+    choose(w, source);
+    fill(w, QStringLiteral("Winter 2026"));
+    w->chkCopyStudents->setChecked(true);
+    w->chkCopyStudents_Click();
+    const QList<int> before = tableCounts();
+    script->answer(ui::vbCancel);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_TRUE(script->shown()[1].text.startsWith("The copy of the program \"Autumn 2026\" into "
+                                                   "the new program \"Winter 2026\" was not "
+                                                   "finished: 1 of its 2 classes"))
+        << qPrintable(script->shown()[1].text);
+    EXPECT_EQ(tableCounts(), before);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM ProgramCopy WHERE ClassID = 0")), 1);
+}
+
+// A class holding a text longer than its column (stored so by an earlier version) is
+// named with the field, and nothing is written.
+TEST_F(ProgCopyTest, AClassTextLongerThanItsColumnIsNamed)
+{
+    addClass(source, QStringLiteral("Level 1"));
+    const qint32 cls = addClass(source, QStringLiteral("Level 2"));
+    runSqlite(QStringLiteral("UPDATE Classes SET Description = '%1' WHERE ClassID = %2;")
+                  .arg(QString(60, QLatin1Char('L')))
+                  .arg(cls)
+                  .toUtf8());
+    const QList<int> before = tableCounts();
+    frmProgCopy *w = open();
+    choose(w, source);
+    fill(w, QStringLiteral("Winter 2026"));
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    const QString text = script->shown()[0].text;
+    EXPECT_TRUE(text.startsWith("An error occurred when copying the classes and bookings.\r\n"
+                                "Err#3163 - The class \""))
+        << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("(class ID %1) has a Level/Name of 60 characters, "
+                                             "longer than the 50 its column takes")
+                                  .arg(cls)))
+        << qPrintable(text);
+    EXPECT_TRUE(text.endsWith("Nothing has been copied and the new program was not created."))
+        << qPrintable(text);
+    EXPECT_EQ(tableCounts(), before);
 }
 
 TEST_F(ProgCopyTest, PricesAreRecomputedFromTheBoxLeft)
