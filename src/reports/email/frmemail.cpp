@@ -280,7 +280,15 @@ void frmEmail::cmdSend_Click()
 
     lstStatus->clear();
     ui::Hourglass::show();
-    action.onStop([this] { poSendMail->stop(); });
+    action.onStop([this] {
+        poSendMail->stop();
+        // The message has gone: what the server answers is what the user is told, so
+        // the window stays until it answers or the wait ends, and says so.
+        if (poSendMail->awaitingReply())
+            lblProgress->setText(QStringLiteral("The message has gone to the mail server. "
+                                                "Waiting up to %1 seconds for its answer...")
+                                     .arg(mail::SmtpSender::afterStopSeconds()));
+    });
     poSendMail->send(items);
     ui::Hourglass::reset();
 }
