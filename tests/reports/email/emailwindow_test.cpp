@@ -769,8 +769,14 @@ TEST_F(EmailWindowTest, ClosingWhileTheServerHoldsItsAnswerWaitsBrieflyAndSaysSo
     // Closed as soon as the message's end has gone.
     QTimer look;
     look.setInterval(5);
+    QStringList shownMeanwhile; // what the progress line shows while the window waits
     QObject::connect(&look, &QTimer::timeout, w, [&] {
-        if (!sender->awaitingReply() || sinceClose.isValid())
+        if (sinceClose.isValid()) {
+            if (!shownMeanwhile.contains(w->lblProgress->text()))
+                shownMeanwhile << w->lblProgress->text();
+            return;
+        }
+        if (!sender->awaitingReply())
             return;
         sinceClose.start();
         w->close();
@@ -783,6 +789,7 @@ TEST_F(EmailWindowTest, ClosingWhileTheServerHoldsItsAnswerWaitsBrieflyAndSaysSo
     EXPECT_LT(sinceClose.elapsed(), 15000);
     EXPECT_EQ(said, QStringLiteral("The message has gone to the mail server. Waiting up to 2 "
                                    "seconds for its answer..."));
+    EXPECT_EQ(shownMeanwhile, QStringList{said});
     EXPECT_EQ(told, Failed + QStringLiteral("The mail server did not answer within 2 seconds "
                                             "after the send was stopped, so it is not known "
                                             "whether it took the message. Please check with a "
