@@ -205,6 +205,8 @@ QString transfer(Transfer &t, const MailItems &items, const QStringList &to)
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
+    if (result == CURLE_OK)
+        return {};
     {
         const std::lock_guard lock(t.socketLock);
         if (t.unanswered)
@@ -214,9 +216,8 @@ QString transfer(Transfer &t, const MailItems &items, const QStringList &to)
                                   "again.")
                 .arg(afterStopLimit.load());
     }
-    if (result == CURLE_OK)
-        return {};
-    if (result == CURLE_ABORTED_BY_CALLBACK) {
+    // Stopped before the message's end went, however the conversation then ended.
+    if (result == CURLE_ABORTED_BY_CALLBACK || t.state->load() == Stopped) {
         t.stopped = true;
         return QStringLiteral("The send was stopped.");
     }
