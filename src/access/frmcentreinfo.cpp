@@ -592,8 +592,17 @@ bool frmCentreInfo::ShowLogo(const QString &path)
     }
     picLogo->setGeometry(inner.x() + qRound((inner.width() - width) / 2.0),
                          inner.y() + qRound((inner.height() - height) / 2.0), width, height);
-    m_logo = picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                 .convertToFormat(QImage::Format_RGB32);
+    // A bitmap keeps no transparency: a transparent part of the picture takes the box's
+    // background (white when the box has none), as it shows on the screen.
+    QColor background = picLogo->palette().color(picLogo->backgroundRole());
+    if (!background.isValid() || background.alpha() < 255)
+        background = Qt::white;
+    m_logo = QImage(width, height, QImage::Format_RGB32);
+    m_logo.fill(background);
+    QPainter paint(&m_logo);
+    paint.drawImage(0, 0,
+                    picture.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    paint.end();
     picLogo->setPixmap(QPixmap::fromImage(m_logo));
     return true;
 }

@@ -58,8 +58,10 @@ long SetRegString(long rootKey, const QString &keyPath, const QString &valueName
 {
     Q_UNUSED(rootKey);
     const KeyPath key = split(keyPath);
-    os::Settings::save(key.company, key.application, key.section, valueName, text);
-    return 0;
+    constexpr long accessDenied = 5;
+    return os::Settings::save(key.company, key.application, key.section, valueName, text)
+               ? 0
+               : accessDenied;
 }
 
 QVariant QueryRegValue(long rootKey, const QString &keyPath, const QString &valueName,

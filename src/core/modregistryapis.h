@@ -21,8 +21,9 @@ QVariant GetRegValue(const QString &root, const QString &company, const QString 
                      const QString &section, const QString &valueName,
                      const QVariant &defaultValue);
 
-// Writes a text value under a key path such as "Software\Ovix\Ovix\WindowPos";
-// 0 (success).
+// Writes a text value under a key path such as "Software\Ovix\Ovix\WindowPos":
+// the system's result code, 0 when it was stored, 5 (access denied) when the store
+// could not be written.
 long SetRegString(long rootKey, const QString &keyPath, const QString &valueName,
                   const QString &text);
 

@@ -47,15 +47,16 @@ QString CleanPreEnrolPreferences(const QString &answer)
     return out;
 }
 
-bool EditPreEnrolPreferences(qint32 studentId, qint32 programId, const QString &answer)
+std::optional<int> EditPreEnrolPreferences(qint32 studentId, qint32 programId,
+                                           const QString &answer)
 {
     const QString preferences = CleanPreEnrolPreferences(answer);
     if (preferences.isEmpty())
-        return false;
-    imodData::ExecSQL(QStringLiteral("UPDATE PreEnrol SET Preferences = ") +
-                          Global::SqlText(preferences) + preEnrolEntryKey(studentId, programId),
-                      false);
-    return true;
+        return std::nullopt;
+    return imodData::ExecSQL(QStringLiteral("UPDATE PreEnrol SET Preferences = ") +
+                                 Global::SqlText(preferences) +
+                                 preEnrolEntryKey(studentId, programId),
+                             false);
 }
 
 void CancelPreEnrolEntry(qint32 studentId, qint32 programId)

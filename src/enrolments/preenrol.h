@@ -3,10 +3,16 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // The pre-enrolment list: the students waiting for a place in a program whose
 // classes are not settled yet, one entry per student and program, with free-text
 // preferences.
 namespace imodEnrolments {
+
+// The longest preferences text an entry holds (the size of its column); the database
+// refuses a longer one.
+constexpr int PreEnrolPreferencesLength = 255;
 
 struct PreEnrolEntry
 {
@@ -24,9 +30,10 @@ QList<PreEnrolEntry> ReadPreEnrolList(qint32 programId, const QString &searchTex
 QString CleanPreEnrolPreferences(const QString &answer);
 
 // Stores the edited preferences (cleaned first) of the entry; an answer that is
-// empty once cleaned changes nothing. Gives whether a statement ran; its failure
-// is not reported.
-bool EditPreEnrolPreferences(qint32 studentId, qint32 programId, const QString &answer);
+// empty once cleaned changes nothing and gives no result. Otherwise 0 when stored, or
+// the number of the database error that refused it (told by the caller).
+std::optional<int> EditPreEnrolPreferences(qint32 studentId, qint32 programId,
+                                           const QString &answer);
 
 // Takes the entry off the list; a failure is not reported.
 void CancelPreEnrolEntry(qint32 studentId, qint32 programId);

@@ -175,6 +175,33 @@ TEST_F(CentreInfoTest, ImportedLogoIsFittedAndWrittenAtOnce)
     EXPECT_EQ(QImage(bar).pixel(47, 47), frmCentreInfo::DefaultBarLogo().pixel(47, 47));
 }
 
+// A picture with transparent parts: in both files they show the logo box's background
+// (a bitmap keeps no transparency), never black; the opaque parts keep their colour.
+TEST_F(CentreInfoTest, TransparentPartsOfALogoTakeTheBoxsBackground)
+{
+    const QString png = dir.file(QStringLiteral("clear.png"));
+    QImage clear(40, 40, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 20; ++x)
+            clear.setPixelColor(x, y, Qt::red);
+    ASSERT_TRUE(clear.save(png, "PNG"));
+
+    frmCentreInfo *w = open();
+    const QColor box = w->picLogo->palette().color(w->picLogo->backgroundRole());
+    script->openFile(png).answer(ui::vbYes);
+    w->btnLoadPic_Click();
+    const QImage logo(dir.file(QStringLiteral("bwlogo.bmp")));
+    ASSERT_EQ(logo.size(), QSize(40, 40));
+    EXPECT_EQ(logo.pixelColor(5, 20), QColor(Qt::red));
+    EXPECT_EQ(logo.pixelColor(35, 20), box);
+    // The bar logo's square holds the logo over 75 pixels from x = 10: its right half
+    // is the transparent part.
+    const QImage bar(dir.file(QStringLiteral("barlogo.bmp")));
+    EXPECT_EQ(bar.pixelColor(20, 47), QColor(Qt::red));
+    EXPECT_EQ(bar.pixelColor(75, 47), box);
+}
+
 TEST_F(CentreInfoTest, DeclarationIsEditedInItsFile)
 {
     frmCentreInfo *w = open();

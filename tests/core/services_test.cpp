@@ -199,6 +199,22 @@ TEST(Registry, ValuesReadBackWithoutTrailingSpaces)
     EXPECT_EQ(TrimAtNull("abc"), "abc");
 }
 
+// A store that cannot be written is no success: the result says so and nothing is
+// there to read back.
+TEST(Registry, AWriteThatCannotBeStoredGivesItsFailure)
+{
+    TempDir dir;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    // The company's folder cannot be made where a file of that name stands.
+    dir.write("Blocked", "not a folder");
+    using namespace modRegistryAPIs;
+    EXPECT_EQ(SetRegString(HKEY_CURRENT_USER, "Software\\Blocked\\Ovix\\WindowPos", "WindowTop", "15"),
+              5);
+    EXPECT_EQ(GetRegValue("HKCU", "Blocked", "Ovix", "WindowPos", "WindowTop", "none"), "none");
+    EXPECT_EQ(SetRegString(HKEY_CURRENT_USER, "Software\\Open\\Ovix\\WindowPos", "WindowTop", "15"),
+              0);
+}
+
 TEST(Vista, SafeSetFocusReportsInsteadOfFailing)
 {
     QWidget window;

@@ -23,6 +23,7 @@ public:
         QStringList refused;   // recipients answered with 550
         QString user;          // a log-in is asked for when set
         QString password;
+        bool holdReply = false; // takes a message's end and never answers it
     };
 
     SmtpServer();

@@ -8,6 +8,7 @@ Each message it accepts goes into a folder of its own under --dir ("1", "2", ...
   attachments/   each attachment's content, decoded, under its file name
 A recipient named by --refuse is refused with 550. --tls starttls offers STARTTLS,
 --tls implicit speaks TLS from the first byte; --user and --password ask for a log-in.
+--hold-reply takes a message's end and never answers it (a server that stalls there).
 When it listens it prints "READY <port>" on a line of its own.
 """
 import argparse
@@ -29,9 +30,10 @@ def write_json(path, value):
 
 
 class Handler:
-    def __init__(self, folder, refused):
+    def __init__(self, folder, refused, hold_reply):
         self.folder = folder
         self.refused = {r.lower() for r in refused}
+        self.hold_reply = hold_reply
         self.count = 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -41,6 +43,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.hold_reply:
+            await asyncio.sleep(3600)
         self.count += 1
         target = os.path.join(self.folder, str(self.count) + ".part")
         os.makedirs(os.path.join(target, "attachments"))
@@ -84,6 +88,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--hold-reply", action="store_true")
     args = parser.parse_args()
     # A log-in without TLS is what some tests ask for.
     warnings.simplefilter("ignore")
@@ -100,7 +105,7 @@ def main():
             return AuthResult(success=True, auth_data=auth_data.login)
         return AuthResult(success=False, handled=False)
 
-    handler = Handler(args.dir, args.refuse)
+    handler = Handler(args.dir, args.refuse, args.hold_reply)
 
     def factory():
         options = {"hostname": "mail.test", "decode_data": False}

@@ -8,6 +8,7 @@
 #include "core/listfillers.h"
 #include "core/workingwindow.h"
 #include "enrolments/enrolling.h"
+#include "enrolments/preenrol.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -84,6 +85,7 @@ frmAddBooking::frmAddBooking()
     lblDate->setObjectName(QStringLiteral("lblDate"));
     txtPreferences = new QLineEdit(fraSession);
     txtPreferences->setObjectName(QStringLiteral("txtPreferences"));
+    txtPreferences->setMaxLength(imodEnrolments::PreEnrolPreferencesLength);
     {
         auto *v = new QVBoxLayout(fraSession);
         v->addWidget(Label5);
@@ -236,9 +238,15 @@ void frmAddBooking::finish()
 
     if (m_mode == 4) {
         const QString preferences = txtPreferences->text();
-        // A list entry that could not be written has been reported by the engine; the
-        // grid still gets its row, as the list window shows what was asked for.
-        imodEnrolments::AddToPreEnrolList(studentId, m_programId, preferences);
+        // An entry the database refused (the student put on the list meanwhile, at
+        // another workstation say) is told, and the list gets no row for it.
+        if (const int error = imodEnrolments::AddToPreEnrolList(studentId, m_programId, preferences)) {
+            ui::Dialogs::msgBox(QStringLiteral("The student could not be put on the pre-enrolment "
+                                               "list, so nothing was saved (Err#") +
+                                    QString::number(error) + QStringLiteral(")."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            return;
+        }
         QPointer<QObject> preEnrol = m_preEnrol;
         if (preEnrol)
             if (auto *grid = preEnrol->findChild<ui::FlexGrid *>(QStringLiteral("grd"))) {

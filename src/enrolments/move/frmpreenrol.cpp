@@ -292,9 +292,20 @@ void frmPreEnrol::cmdEdit_Click()
         ui::Dialogs::inputBox(QStringLiteral("Enter Preferences:"),
                               QStringLiteral("Edit Preferences"),
                               grd->textMatrix(row, ColPreferences));
-    if (imodEnrolments::EditPreEnrolPreferences(vb::CLng(vb::Val(grd->textMatrix(row, ColSid))),
-                                                selectedProgramId(), answer))
-        Load_PreEnrolments();
+    const std::optional<int> result = imodEnrolments::EditPreEnrolPreferences(
+        vb::CLng(vb::Val(grd->textMatrix(row, ColSid))), selectedProgramId(), answer);
+    if (!result)
+        return;
+    if (*result != 0)
+        ui::Dialogs::msgBox(
+            imodEnrolments::CleanPreEnrolPreferences(answer).size() >
+                    imodEnrolments::PreEnrolPreferencesLength
+                ? QStringLiteral("The preferences were not changed: they can be at most %1 "
+                                 "characters long.")
+                      .arg(imodEnrolments::PreEnrolPreferencesLength)
+                : QStringLiteral("The preferences could not be saved (Err#%1).").arg(*result),
+            ui::vbExclamation, QStringLiteral("Oops!"));
+    Load_PreEnrolments();
 }
 
 void frmPreEnrol::cmdDelete_Click()

@@ -2,10 +2,15 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QTimer>
 #include <curl/curl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace mail {
 
@@ -13,6 +18,11 @@ namespace {
 
 std::atomic<int> connectLimit{30};
 std::atomic<int> totalLimit{600};
+std::atomic<int> afterStopLimit{30};
+
+// Where a send stands, for a stop: while Sending, a stop abandons it (Stopped); once the
+// message's end has gone (HandedOver), the server's answer is waited for.
+enum SendState : int { Sending, Stopped, HandedOver };
 
 QString &trustedFile()
 {
@@ -30,9 +40,44 @@ struct Transfer
     int lastPercent = -1;
     QByteArray partialLine;
     QString refusal; // the server's last reply of refusal (4xx, 5xx)
-    const std::atomic<bool> *stop = nullptr; // set by SmtpSender::stop
-    bool stopped = false;                    // the transfer was abandoned on a stop
+    std::atomic<int> *state = nullptr; // shared with SmtpSender::stop
+    bool stopped = false;              // the transfer was abandoned on a stop
+    // The connection's sockets, so that a wait for an answer that does not come can be
+    // cut from the caller's thread; a socket is closed only under the lock.
+    std::mutex socketLock;
+    std::vector<curl_socket_t> sockets;
+    bool unanswered = false; // cut after a stop: no answer came in time (under the lock)
 };
+
+curl_socket_t openSocket(void *user, curlsocktype, curl_sockaddr *address)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const curl_socket_t s = ::socket(address->family, address->socktype, address->protocol);
+    if (s != CURL_SOCKET_BAD) {
+        const std::lock_guard lock(t->socketLock);
+        t->sockets.push_back(s);
+    }
+    return s;
+}
+
+int closeSocket(void *user, curl_socket_t s)
+{
+    auto *t = static_cast<Transfer *>(user);
+    const std::lock_guard lock(t->socketLock);
+    t->sockets.erase(std::remove(t->sockets.begin(), t->sockets.end(), s), t->sockets.end());
+    return ::close(s);
+}
+
+// Ends a wait for the server once a stop has waited long enough: the connection is shut,
+// so that libcurl's wait (for the answer to the message's end, or to its farewell after
+// an abandoned message) ends at once with an error.
+void cutConnection(Transfer &t, bool messageHandedOver)
+{
+    const std::lock_guard lock(t.socketLock);
+    t.unanswered = messageHandedOver;
+    for (curl_socket_t s : t.sockets)
+        ::shutdown(s, SHUT_RDWR);
+}
 
 // Raises a signal on the sender's own thread, after what was posted before.
 template <class F> void post(Transfer *t, F f)
@@ -44,6 +89,13 @@ size_t readMessage(char *buffer, size_t size, size_t count, void *user)
 {
     auto *t = static_cast<Transfer *>(user);
     const qsizetype n = std::min<qsizetype>(qsizetype(size * count), t->data.size() - t->sent);
+    // The message's last piece (after which libcurl sends the line that ends it) goes
+    // only when no stop came first; a stop after it finds the message's end gone.
+    if (t->sent + n == t->data.size()) {
+        int sending = Sending;
+        if (!t->state->compare_exchange_strong(sending, HandedOver) && sending == Stopped)
+            return CURL_READFUNC_ABORT;
+    }
     memcpy(buffer, t->data.constData() + t->sent, size_t(n));
     t->sent += n;
     return size_t(n);
@@ -55,7 +107,7 @@ int transferInfo(void *user, curl_off_t, curl_off_t, curl_off_t upTotal, curl_of
     // A stop abandons the message while its end has not been handed over: the server
     // never takes a message whose end it has not had. Once it has, the reply is waited
     // for, so that what is told of the message is what became of it.
-    if (t->stop->load() && t->sent < t->data.size())
+    if (t->state->load() == Stopped)
         return 1;
     if (upTotal <= 0)
         return 0;
@@ -145,13 +197,27 @@ QString transfer(Transfer &t, const MailItems &items, const QStringList &to)
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugData);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, &t);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, &t);
 
     const CURLcode result = curl_easy_perform(curl);
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
     if (result == CURLE_OK)
         return {};
-    if (result == CURLE_ABORTED_BY_CALLBACK) {
+    {
+        const std::lock_guard lock(t.socketLock);
+        if (t.unanswered)
+            return QStringLiteral("The mail server did not answer within %1 seconds after the "
+                                  "send was stopped, so it is not known whether it took the "
+                                  "message. Please check with a recipient before sending it "
+                                  "again.")
+                .arg(afterStopLimit.load());
+    }
+    // Stopped before the message's end went, however the conversation then ended.
+    if (result == CURLE_ABORTED_BY_CALLBACK || t.state->load() == Stopped) {
         t.stopped = true;
         return QStringLiteral("The send was stopped.");
     }
@@ -169,10 +235,16 @@ SmtpSender::SmtpSender(QObject *parent)
     initialiseOnce();
 }
 
-void SmtpSender::setTimeLimits(int connectSeconds, int totalSeconds)
+void SmtpSender::setTimeLimits(int connectSeconds, int totalSeconds, int afterStopSeconds)
 {
     connectLimit = connectSeconds;
     totalLimit = totalSeconds;
+    afterStopLimit = afterStopSeconds;
+}
+
+int SmtpSender::afterStopSeconds()
+{
+    return afterStopLimit;
 }
 
 void SmtpSender::setTrustedCertificates(const QString &pemFile)
@@ -182,8 +254,18 @@ void SmtpSender::setTrustedCertificates(const QString &pemFile)
 
 void SmtpSender::stop()
 {
-    if (m_sending)
-        m_stop = true;
+    if (!m_sending)
+        return;
+    int sending = Sending;
+    m_state.compare_exchange_strong(sending, Stopped);
+    // However the server behaves, a stopped send ends within the limit.
+    if (m_answerWait && !m_answerWait->isActive())
+        m_answerWait->start(afterStopLimit.load() * 1000);
+}
+
+bool SmtpSender::awaitingReply() const
+{
+    return m_sending && m_state.load() == HandedOver;
 }
 
 void SmtpSender::send(const MailItems &items)
@@ -192,7 +274,7 @@ void SmtpSender::send(const MailItems &items)
         return;
     Transfer t;
     t.sender = this;
-    t.stop = &m_stop;
+    t.state = &m_state;
     QString explanation;
     // An address is written into the conversation as it is: one that could end its line
     // or its "<...>", or that is longer than a path may be, never goes; nor a message
@@ -233,7 +315,12 @@ void SmtpSender::send(const MailItems &items)
     }
 
     m_sending = true;
-    m_stop = false;
+    m_state = Sending;
+    QTimer answerWait;
+    answerWait.setSingleShot(true);
+    connect(&answerWait, &QTimer::timeout, this,
+            [this, &t] { cutConnection(t, m_state.load() == HandedOver); });
+    m_answerWait = &answerWait;
     QEventLoop wait;
     std::thread worker([&] {
         explanation = transfer(t, items, to);
@@ -242,8 +329,9 @@ void SmtpSender::send(const MailItems &items)
     });
     wait.exec();
     worker.join();
+    m_answerWait = nullptr;
     m_sending = false;
-    m_stop = false;
+    m_state = Sending;
     if (t.stopped)
         emit stopped();
     else if (explanation.isEmpty())

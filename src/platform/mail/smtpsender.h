@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+class QTimer;
+
 namespace mail {
 
 // Sends one message at a time over SMTP. send() returns when the attempt is over; the
@@ -31,11 +33,18 @@ public:
     // Asks the send under way to stop. While the message's end has not gone to the
     // server, the conversation is abandoned (the server keeps nothing of it) and the send
     // ends with stopped() in place of failed() or succeeded(); once it has gone, the
-    // server's reply is waited for and the send ends as it would have.
+    // server's reply is waited for, no longer than afterStopSeconds() from the stop, and
+    // the send ends as it would have, or with failed() saying that no answer came, so
+    // that whether the server took the message is not known.
     void stop();
+    // The message's end has gone to the server in the send under way: a stop now waits
+    // for the server's answer.
+    bool awaitingReply() const;
 
-    // The time limits of every send: for connecting, and for the whole attempt.
-    static void setTimeLimits(int connectSeconds, int totalSeconds);
+    // The time limits of every send: for connecting, for the whole attempt, and for the
+    // wait for the server's answer after a stop.
+    static void setTimeLimits(int connectSeconds, int totalSeconds, int afterStopSeconds = 30);
+    static int afterStopSeconds();
     // The file of certificates a server's certificate is verified against, in place of
     // the system's bundle; empty for the system's.
     static void setTrustedCertificates(const QString &pemFile);
@@ -49,7 +58,8 @@ signals:
 
 private:
     bool m_sending = false;
-    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_state{0};
+    QTimer *m_answerWait = nullptr; // while a send goes
 };
 
 } // namespace mail

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace office {
@@ -521,6 +523,26 @@ struct Package
     PackagePart *main = nullptr;
 };
 
+// The main part's content types of a template and of the document made from it: a
+// macro-enabled template gives a macro-enabled document, which keeps its macros.
+const std::pair<std::string, std::string> DocumentOfTemplate[] = {
+    {"wordprocessingml.template.main+xml", "wordprocessingml.document.main+xml"},
+    {"ms-word.template.macroEnabledTemplate.main+xml", "ms-word.document.macroEnabled.main+xml"},
+};
+
+// Whether the package's main document is macro-enabled (a .docm or .dotm).
+bool macroEnabled(const PackagePart &types)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(types.data.data(), types.data.size()))
+        return false;
+    for (pugi::xml_node over : doc.child("Types").children("Override"))
+        if (std::string_view(over.attribute("PartName").value()) == "/word/document.xml")
+            return std::string_view(over.attribute("ContentType").value()).find("macroEnabled") !=
+                   std::string_view::npos;
+    return false;
+}
+
 void openPackage(Package &p, const QString &templatePath)
 {
     p.parts = readPackage(templatePath);
@@ -528,10 +550,10 @@ void openPackage(Package &p, const QString &templatePath)
     p.main = findPart(p.parts, "word/document.xml");
     if (!types || !p.main)
         notADocument(QStringLiteral("it has no main document."));
-    const std::string templateType = "wordprocessingml.template.main+xml";
-    for (size_t at = types->data.find(templateType); at != std::string::npos;
-         at = types->data.find(templateType, at))
-        types->data.replace(at, templateType.size(), "wordprocessingml.document.main+xml");
+    for (const auto &[templateType, documentType] : DocumentOfTemplate)
+        for (size_t at = types->data.find(templateType); at != std::string::npos;
+             at = types->data.find(templateType, at))
+            types->data.replace(at, templateType.size(), documentType);
     if (PackagePart *settings = findPart(p.parts, "word/settings.xml"))
         settings->data = withoutMailMergeSettings(settings->data);
     if (PackagePart *rels = findPart(p.parts, "word/_rels/settings.xml.rels"))
@@ -539,6 +561,18 @@ void openPackage(Package &p, const QString &templatePath)
 }
 
 } // namespace
+
+QString DocumentSuffixFor(const QString &templatePath)
+{
+    std::vector<PackagePart> parts;
+    try {
+        parts = readPackage(templatePath);
+    } catch (const vb::Error &) {
+        return QStringLiteral(".docx"); // the merge tells why it cannot read it
+    }
+    const PackagePart *types = findPart(parts, "[Content_Types].xml");
+    return types && macroEnabled(*types) ? QStringLiteral(".docm") : QStringLiteral(".docx");
+}
 
 void MergeFormLetters(const QString &templatePath, const MergeData &data,
                       const QString &outputPath)
@@ -558,19 +592,20 @@ void MergeFormLetters(const QString &templatePath, const MergeData &data,
     writeDocument(b, p.parts, outputPath);
 }
 
-QString FreeDocumentPath(const QString &folder, const QString &base)
+QString FreeDocumentPath(const QString &folder, const QString &base, const QString &suffix)
 {
     const QString start = folder + QLatin1Char('/') + base;
-    QString path = start + QStringLiteral(".docx");
+    QString path = start + suffix;
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = start + QStringLiteral(" (") + QString::number(n) + QStringLiteral(").docx");
+        path = start + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + suffix;
     return path;
 }
 
-QString LettersPathFor(const QString &dataFile)
+QString LettersPathFor(const QString &dataFile, const QString &suffix)
 {
     const QFileInfo info(dataFile);
-    return FreeDocumentPath(info.absolutePath(), info.completeBaseName() + QStringLiteral(" Letters"));
+    return FreeDocumentPath(info.absolutePath(), info.completeBaseName() + QStringLiteral(" Letters"),
+                            suffix);
 }
 
 void WriteWordTemplate(const QString &path, const QByteArray &documentXml)

@@ -11,7 +11,10 @@
 
 // The form-letter merge of word processing documents: a .docx or .dotx template
 // whose merge fields name the data file's columns becomes one new .docx document
-// with one letter per record, each letter on a page of its own.
+// with one letter per record, each letter on a page of its own. A macro-enabled
+// template (.docm, .dotm) becomes a macro-enabled document (.docm) that keeps its
+// macros: the word processor opens a file only when its extension agrees with its
+// content.
 namespace office {
 
 enum class DocumentKind { OpenXml, BinaryWord, Other };
@@ -37,11 +40,18 @@ QString BinaryTemplateMessage();
 void MergeFormLetters(const QString &templatePath, const MergeData &data,
                       const QString &outputPath);
 
+// The extension of the document a template gives, for its file name: ".docm" when the
+// template is macro-enabled, ".docx" otherwise (a file that cannot be read included:
+// the merge tells why).
+QString DocumentSuffixFor(const QString &templatePath);
+
 // Where the letters of a data file are written: "<data file name> Letters.docx"
-// beside the data file, or "<name> Letters (2).docx" and so on when that exists.
-QString LettersPathFor(const QString &dataFile);
+// beside the data file, or "<name> Letters (2).docx" and so on when that exists (with
+// the suffix given, from DocumentSuffixFor).
+QString LettersPathFor(const QString &dataFile, const QString &suffix = QStringLiteral(".docx"));
 // The first of "<base>.docx", "<base> (2).docx", ... that does not exist in the folder.
-QString FreeDocumentPath(const QString &folder, const QString &base);
+QString FreeDocumentPath(const QString &folder, const QString &base,
+                         const QString &suffix = QStringLiteral(".docx"));
 
 // Writes a word processing template (.dotx) whose main document is the given XML
 // (a w:document), replacing the file only once the new one is complete. Raises 75

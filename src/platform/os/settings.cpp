@@ -28,12 +28,13 @@ QString trimRight(QString text)
 
 } // namespace
 
-void Settings::save(const QString &company, const QString &application, const QString &section,
+bool Settings::save(const QString &company, const QString &application, const QString &section,
                     const QString &key, const QVariant &value)
 {
     auto s = store(company, application);
     s.setValue(keyPath(section, key), value.toString());
     s.sync();
+    return s.status() == QSettings::NoError;
 }
 
 QVariant Settings::get(const QString &company, const QString &application, const QString &section,

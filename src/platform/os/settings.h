@@ -11,8 +11,9 @@ namespace os {
 class Settings
 {
 public:
-    // Writes the value as text.
-    static void save(const QString &company, const QString &application, const QString &section,
+    // Writes the value as text; false when the store could not be written (its folder
+    // or file not writable), and then nothing was stored.
+    static bool save(const QString &company, const QString &application, const QString &section,
                      const QString &key, const QVariant &value);
     // The stored text without trailing spaces, or the default when there is none.
     static QVariant get(const QString &company, const QString &application, const QString &section,

@@ -280,8 +280,18 @@ void frmEmail::cmdSend_Click()
 
     lstStatus->clear();
     ui::Hourglass::show();
-    action.onStop([this] { poSendMail->stop(); });
+    action.onStop([this] {
+        poSendMail->stop();
+        // The message has gone: what the server answers is what the user is told, so
+        // the window stays until it answers or the wait ends, and says so.
+        m_awaitingAnswer = poSendMail->awaitingReply();
+        if (m_awaitingAnswer)
+            lblProgress->setText(QStringLiteral("The message has gone to the mail server. "
+                                                "Waiting up to %1 seconds for its answer...")
+                                     .arg(mail::SmtpSender::afterStopSeconds()));
+    });
     poSendMail->send(items);
+    m_awaitingAnswer = false;
     ui::Hourglass::reset();
 }
 
@@ -330,6 +340,8 @@ void frmEmail::AddressTo(const QString &address, const QString &name, const QStr
 
 void frmEmail::onProgress(int percent)
 {
+    if (m_awaitingAnswer)
+        return;
     lblProgress->setText(QString::number(percent) + QStringLiteral("% complete"));
 }
 

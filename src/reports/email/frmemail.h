@@ -93,4 +93,5 @@ private:
     bool m_html = false;
     int m_priority = 3;
     bool m_receipt = false;
+    bool m_awaitingAnswer = false; // closed once the message had gone: the wait is shown
 };

@@ -92,7 +92,7 @@ void MergeWithWord(const QString &templatePath, const QString &dataFile)
             loading.say(QStringLiteral("Loading Template Letter..."));
             const office::MergeData data = office::ReadDataFile(dataFile);
             loading.say(QStringLiteral("Creating Letters..."));
-            letters = office::LettersPathFor(dataFile);
+            letters = office::LettersPathFor(dataFile, office::DocumentSuffixFor(templatePath));
             office::MergeFormLetters(templatePath, data, letters);
         }
         ui::OpenSavedFile(letters);
@@ -110,7 +110,8 @@ void CreateStatements(const QDate &start, const QDate &end, const QString &templ
         return;
     try {
         ui::Hourglass hourglass;
-        const QString document = office::FreeDocumentPath(QDir::tempPath(), QStringLiteral("Statements"));
+        const QString document = office::FreeDocumentPath(
+            QDir::tempPath(), QStringLiteral("Statements"), office::DocumentSuffixFor(templatePath));
         int made = 0;
         {
             LoadingWindow loading;

@@ -17,14 +17,20 @@ frmLoadingRpt::frmLoadingRpt()
     Label1 = new QLabel(QStringLiteral("Generating Report... Please Wait..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
+    // A screen reader reads the label's text as its name (it changes as the work goes on),
+    // the bar and Stop by their names, each with what it is for.
+    Label1->setAccessibleDescription(QStringLiteral("What is being done"));
     // A run that lets the program answer while its page is written moves it.
     prg = new QProgressBar(this);
     prg->setObjectName(QStringLiteral("prg"));
     prg->setRange(0, 100);
     prg->setValue(0);
     prg->setTextVisible(false);
+    prg->setAccessibleName(QStringLiteral("Progress"));
+    prg->setAccessibleDescription(QStringLiteral("How much of the work is done"));
     cmdStop = new QPushButton(QStringLiteral("Stop"), this);
     cmdStop->setObjectName(QStringLiteral("cmdStop"));
+    cmdStop->setAccessibleDescription(QStringLiteral("Stops the work and closes this window"));
     cmdStop->hide();
     connect(cmdStop, &QPushButton::clicked, this, [this] { unload(ui::CloseReason::ControlMenu); });
     auto *layout = new QVBoxLayout(this);

@@ -107,9 +107,10 @@ void frmPromoteStudent::cmdNext_Click()
     }
     if (!instructorId)
         return;
-    auto *employee = ui::Forms::create<frmEmpDetails>();
-    employee->LoadUp(*instructorId, QStringLiteral("Edit"), QString());
+    // The one shared employee window, reused when it is open: shown, then filled.
+    auto *employee = ui::Forms::shared<frmEmpDetails>();
     employee->showForm();
+    employee->LoadUp(*instructorId, QStringLiteral("Edit"), QString());
     unload(ui::CloseReason::Code);
 }
 

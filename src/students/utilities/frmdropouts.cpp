@@ -258,7 +258,8 @@ void frmDropouts::Command1_Click()
         }
         {
             ui::Hourglass hourglass;
-            const QString letters = office::LettersPathFor(dataFile);
+            const QString letters =
+                office::LettersPathFor(dataFile, office::DocumentSuffixFor(letter));
             office::MergeFormLetters(letter, office::ReadCsvFile(dataFile), letters);
             ui::OpenSavedFile(letters);
             selectFirst();

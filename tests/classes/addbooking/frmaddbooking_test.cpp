@@ -387,6 +387,45 @@ TEST_F(AddBookingTest, PreEnrolmentKeepsThePreferencesAsTypedAndFillsTheCallersG
     EXPECT_NE(second[4], QStringLiteral("-"));
 }
 
+// The preferences box takes no more than the column holds, so what is typed is what is
+// stored; an entry the database refuses (the student put on the list meanwhile at
+// another workstation) is told, the window stays and the list gets no row.
+TEST_F(AddBookingTest, PreEnrolmentStoresWhatTheListShowsOrSaysWhyNot)
+{
+    AddBookingStandIn *preEnrol = standIn(QStringLiteral("frmPreEnrol"));
+    frmAddBooking *w = show(4, 0, program, QString(), preEnrol);
+    w->cbo->setText(entry(QStringLiteral("Lee, Ann"), ann));
+    w->txtPreferences->setText(QString(300, QLatin1Char('p')));
+    w->cmdNext->click();
+    flush();
+    const QString stored =
+        value(QStringLiteral("SELECT Preferences FROM PreEnrol WHERE StudentID = %1").arg(ann))
+            .toString();
+    EXPECT_EQ(stored, QString(255, QLatin1Char('p')));
+    ASSERT_EQ(preEnrol->grd->rows(), 2);
+    EXPECT_EQ(preEnrol->grd->textMatrix(1, 3), stored);
+
+    exec(QStringLiteral("INSERT INTO PreEnrol (StudentID, ProgramID, Preferences) VALUES (%1, %2, 'x')")
+             .arg(bob)
+             .arg(program));
+    w = show(4, 0, program, QString(), preEnrol);
+    w->cbo->setText(entry(QStringLiteral("Adams, Bob"), bob));
+    w->txtPreferences->setText(QStringLiteral("mornings"));
+    script->answer(ui::vbOK);
+    w->cmdNext->click();
+    flush();
+    ASSERT_FALSE(script->shown().isEmpty());
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_TRUE(script->shown().last().text.startsWith(
+        QStringLiteral("The student could not be put on the pre-enrolment list, so nothing was "
+                       "saved (Err#")));
+    EXPECT_TRUE(w->isLoaded());
+    EXPECT_EQ(preEnrol->grd->rows(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT Preferences FROM PreEnrol WHERE StudentID = %1").arg(bob))
+                  .toString(),
+              QStringLiteral("x"));
+}
+
 TEST_F(AddBookingTest, StudentButtonsOpenTheRecordOrAskForApproval)
 {
     AddBookingStandIn *record = standIn(QStringLiteral("frmStudentDetails"));

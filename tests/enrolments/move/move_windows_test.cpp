@@ -393,6 +393,26 @@ TEST_F(PreEnrolWindow, EditStripsQuotesAndCancelAsksWithNoAsTheDefault)
     EXPECT_EQ(w->grd->rows(), 1);
 }
 
+// Preferences longer than their column are refused by the database: the user is told,
+// and the list shows what is stored.
+TEST_F(PreEnrolWindow, AnEditTooLongForItsColumnIsToldAndChangesNothing)
+{
+    AddToPreEnrolList(student, program, QStringLiteral("old"));
+    frmPreEnrol *w = list();
+    script->input(QString(300, QLatin1Char('x')));
+    script->answer(ui::vbOK);
+    w->cmdEdit->click();
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The preferences were not changed: they can be at most 255 "
+                             "characters long."));
+    EXPECT_EQ(value(QStringLiteral("SELECT Preferences FROM PreEnrol WHERE StudentID = %1")
+                        .arg(student))
+                  .toString(),
+              QStringLiteral("old"));
+    EXPECT_EQ(w->grd->textMatrix(1, 3), QStringLiteral("old"));
+}
+
 TEST_F(PreEnrolWindow, NarrowingSnapsBackAndOnlyTheNameColumnNarrows)
 {
     frmPreEnrol *w = list();

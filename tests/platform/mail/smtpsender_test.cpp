@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTcpServer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 // Failures show texts as texts.
@@ -435,6 +436,52 @@ TEST_F(SmtpSenderTest, AStopBeforeTheMessagesEndKeepsNothing)
     const auto received = server.messages();
     ASSERT_EQ(received.size(), 1);
     EXPECT_TRUE(received.first().attachments.isEmpty());
+}
+
+// A stop once the message's end has gone waits for the server's answer, but no longer
+// than its own limit: a server that takes the end and never answers ends the send at
+// that limit (long before the whole send's), with a failure saying the message's fate
+// is not known.
+TEST_F(SmtpSenderTest, AStopAfterTheMessagesEndWaitsForTheAnswerNoLongerThanItsLimit)
+{
+    SmtpServer::Options stalls;
+    stalls.holdReply = true;
+    SmtpServer server(stalls);
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    mail::SmtpSender::setTimeLimits(10, 40, 2);
+    mail::SmtpSender sender;
+    QStringList events;
+    QString failure;
+    bool awaiting = false;
+    QElapsedTimer sinceStop;
+    // Stopped as soon as the message's end has gone.
+    QTimer look;
+    look.setInterval(5);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (!sender.awaitingReply() || sinceStop.isValid())
+            return;
+        sender.stop();
+        sinceStop.start();
+        awaiting = sender.awaitingReply();
+    });
+    look.start();
+    QObject::connect(&sender, &mail::SmtpSender::failed, [&](const QString &why) {
+        events << "failed";
+        failure = why;
+    });
+    QObject::connect(&sender, &mail::SmtpSender::succeeded, [&] { events << "succeeded"; });
+    QObject::connect(&sender, &mail::SmtpSender::stopped, [&] { events << "stopped"; });
+    sender.send(items(server));
+    ASSERT_TRUE(sinceStop.isValid());
+    EXPECT_TRUE(awaiting);
+    EXPECT_GE(sinceStop.elapsed(), 1900);
+    EXPECT_LT(sinceStop.elapsed(), 15000);
+    EXPECT_EQ(events, QStringList{"failed"});
+    EXPECT_EQ(failure, QStringLiteral("The mail server did not answer within 2 seconds after the "
+                                      "send was stopped, so it is not known whether it took the "
+                                      "message. Please check with a recipient before sending it "
+                                      "again."));
+    EXPECT_FALSE(sender.awaitingReply());
 }
 
 // Each name stays beside its own address: one holding ";" or ",", one starting with a

@@ -51,18 +51,22 @@ constexpr const char *WordNamespaces =
 
 // A .dotx (template) or .docx package whose main document's body is `body` (its
 // section properties included), with a settings part linked to a data source and,
-// when given, a header part and a footer part.
+// when given, a header part and a footer part; with macros, a .dotm or .docm.
 inline bool WriteWordPackage(const QString &path, const std::string &body, bool asTemplate,
-                             const std::string &header = {}, const std::string &footer = {})
+                             const std::string &header = {}, const std::string &footer = {},
+                             bool macros = false)
 {
-    const std::string type = asTemplate ? "template" : "document";
+    const std::string type =
+        macros ? (asTemplate ? "application/vnd.ms-word.template.macroEnabledTemplate.main+xml"
+                             : "application/vnd.ms-word.document.macroEnabled.main+xml")
+               : std::string("application/vnd.openxmlformats-officedocument.wordprocessingml.") +
+                     (asTemplate ? "template" : "document") + ".main+xml";
     std::map<std::string, std::string> parts = {
         {"[Content_Types].xml",
          R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
          R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
          R"(<Default Extension="xml" ContentType="application/xml"/>)"
-         R"(<Override PartName="/word/document.xml" ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.)" +
-             type + R"(.main+xml"/></Types>)"},
+         R"(<Override PartName="/word/document.xml" ContentType=")" + type + R"("/></Types>)"},
         {"_rels/.rels",
          R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},

@@ -285,6 +285,69 @@ TEST_F(DocxMergeTest, MergesEachLetterAsASectionWithUniqueIds)
     EXPECT_EQ(office::FreeDocumentPath(dir.path(), "comma Letters"), dir.path() + "/comma Letters (2).docx");
 }
 
+// Each kind of template gives the document kind the word processor opens under the
+// name given: a macro-enabled template or document a macro-enabled document (".docm",
+// its content type, its macro project kept), a plain one a plain ".docx"; the letters'
+// names and the statements' take that extension. No template type is left.
+TEST_F(DocxMergeTest, AMacroEnabledTemplateGivesAMacroEnabledDocument)
+{
+    const struct
+    {
+        const char *name, *mainType, *suffix, *documentType;
+    } cases[] = {
+        {"plain.dotx", "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml",
+         ".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
+        {"plain.docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+         ".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"},
+        {"macro.dotm", "application/vnd.ms-word.template.macroEnabledTemplate.main+xml", ".docm",
+         "application/vnd.ms-word.document.macroEnabled.main+xml"},
+        {"macro.docm", "application/vnd.ms-word.document.macroEnabled.main+xml", ".docm",
+         "application/vnd.ms-word.document.macroEnabled.main+xml"},
+    };
+    const std::string project = "macro project stand-in";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tmpl = dir.path() + "/" + c.name;
+        writeZip(tmpl,
+                 {{"[Content_Types].xml",
+                   std::string(R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+                               R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+                               R"(<Default Extension="bin" ContentType="application/vnd.ms-office.vbaProject"/>)"
+                               R"(<Override PartName="/word/document.xml" ContentType=")") +
+                       c.mainType + R"("/></Types>)"},
+                  {"_rels/.rels",
+                   R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                   R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="word/document.xml"/></Relationships>)"},
+                  {"word/document.xml",
+                   R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                   R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+                   R"(<w:p><w:fldSimple w:instr=" MERGEFIELD Name "><w:r><w:t>«Name»</w:t></w:r></w:fldSimple></w:p>)"
+                   R"(<w:sectPr/></w:body></w:document>)"},
+                  {"word/_rels/document.xml.rels",
+                   R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                   R"(<Relationship Id="rIdV" Type="http://schemas.microsoft.com/office/2006/relationships/vbaProject" Target="vbaProject.bin"/></Relationships>)"},
+                  {"word/vbaProject.bin", project}});
+
+        const QString suffix = office::DocumentSuffixFor(tmpl);
+        EXPECT_EQ(suffix, QString::fromLatin1(c.suffix));
+        const QString data = dir.path() + "/names.txt";
+        const QString out = office::LettersPathFor(data, suffix);
+        EXPECT_EQ(out, dir.path() + "/names Letters" + c.suffix);
+        EXPECT_EQ(office::FreeDocumentPath(dir.path(), "Statements", suffix),
+                  dir.path() + "/Statements" + c.suffix);
+        office::MergeFormLetters(tmpl, ParseCsv("Name\r\nAnn\r\n"), out);
+        const std::string types = readPart(out, "[Content_Types].xml");
+        EXPECT_NE(types.find(std::string("ContentType=\"") + c.documentType + "\""), std::string::npos)
+            << types;
+        EXPECT_EQ(types.find("emplate"), std::string::npos) << types;
+        EXPECT_EQ(readPart(out, "word/vbaProject.bin"), project);
+        EXPECT_NE(readPart(out, "word/document.xml").find(">Ann<"), std::string::npos);
+        QFile::remove(out);
+    }
+    // A file that cannot be read names no macro document: the merge tells why.
+    EXPECT_EQ(office::DocumentSuffixFor(dir.path() + "/none.dotm"), ".docx");
+}
+
 TEST(CsvTest, TheSeparatorIsGivenOrTakenFromTheHeader)
 {
     EXPECT_EQ(CsvField("a;b", QLatin1Char(';')), "\"a;b\"");

@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -744,6 +746,56 @@ TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
     flush();
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmParent")), nullptr);
     EXPECT_EQ(inUse(), QStringLiteral("0"));
+}
+
+// Closed once the message's end has gone to a server that never answers: the window
+// says it waits for the server's answer, waits no longer than the limit after the
+// close, says that the message's fate is not known, and closes.
+TEST_F(EmailWindowTest, ClosingWhileTheServerHoldsItsAnswerWaitsBrieflyAndSaysSo)
+{
+    SmtpServer::Options stalls;
+    stalls.holdReply = true;
+    SmtpServer server(stalls);
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    frmEmail *w = open();
+    const QPointer<frmEmail> kept(w);
+    w->txtCc->setText(QStringLiteral("ann@home.test"));
+    auto *sender = w->findChild<mail::SmtpSender *>();
+    ASSERT_NE(sender, nullptr);
+    mail::SmtpSender::setTimeLimits(10, 40, 2);
+    QString said;
+    QElapsedTimer sinceClose;
+    // Closed as soon as the message's end has gone.
+    QTimer look;
+    look.setInterval(5);
+    QStringList shownMeanwhile; // what the progress line shows while the window waits
+    QObject::connect(&look, &QTimer::timeout, w, [&] {
+        if (sinceClose.isValid()) {
+            if (!shownMeanwhile.contains(w->lblProgress->text()))
+                shownMeanwhile << w->lblProgress->text();
+            return;
+        }
+        if (!sender->awaitingReply())
+            return;
+        sinceClose.start();
+        w->close();
+        said = w->lblProgress->text();
+    });
+    look.start();
+    const QString told = send(w);
+    mail::SmtpSender::setTimeLimits(30, 600);
+    ASSERT_TRUE(sinceClose.isValid());
+    EXPECT_LT(sinceClose.elapsed(), 15000);
+    EXPECT_EQ(said, QStringLiteral("The message has gone to the mail server. Waiting up to 2 "
+                                   "seconds for its answer..."));
+    EXPECT_EQ(shownMeanwhile, QStringList{said});
+    EXPECT_EQ(told, Failed + QStringLiteral("The mail server did not answer within 2 seconds "
+                                            "after the send was stopped, so it is not known "
+                                            "whether it took the message. Please check with a "
+                                            "recipient before sending it again."));
+    flush();
+    EXPECT_FALSE(kept);
 }
 
 // "Email this Report" while the shared window's message goes: refused with a word, the

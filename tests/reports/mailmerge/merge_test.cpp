@@ -119,4 +119,22 @@ TEST_F(DocumentMergeTest, TheProcedureByNameMergesACommaFileAndReportsFailures)
     EXPECT_TRUE(QFile::exists(certificates));
 }
 
+// A macro-enabled template gives macro-enabled letters, named and typed so, which the
+// word processor opens.
+TEST_F(DocumentMergeTest, AMacroEnabledTemplateGivesMacroEnabledLetters)
+{
+    const QString tmpl = dir.path() + "/certificate.dotm";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(
+        tmpl,
+        R"(<w:p><w:fldSimple w:instr=" MERGEFIELD Name "><w:r><w:t>«Name»</w:t></w:r></w:fldSimple></w:p><w:sectPr/>)",
+        true, {}, {}, true));
+    const QString certificates = dir.write(QStringLiteral("certs.csv"), "Name\r\nAnn\r\n");
+    OpenedUrls opened;
+    mReports::MergeWithWord(tmpl, certificates);
+    ASSERT_EQ(opened.files(), QStringList{dir.path() + "/certs Letters.docm"});
+    const std::string types = ovix::test::ReadZipPart(opened.files().first(), "[Content_Types].xml");
+    EXPECT_NE(types.find("application/vnd.ms-word.document.macroEnabled.main+xml"), std::string::npos);
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QAccessible>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -278,6 +279,39 @@ TEST_F(OptionsWindow, TheLoadingWindow)
         flush();
     }
     EXPECT_EQ(fronts, (std::set<int>{0, 1, 2, 3, 4, 5}));
+}
+
+// A screen reader finds the loading window's text, its bar and Stop among the window's
+// children, each named, and the bar says what it measures.
+TEST_F(OptionsWindow, TheLoadingWindowsControlsAreNamedForAScreenReader)
+{
+    auto *loading = ui::Forms::shared<frmLoadingRpt>();
+    loading->showForm();
+    loading->cmdStop->show();
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(loading);
+    ASSERT_NE(window, nullptr);
+    QMap<QAccessible::Role, QAccessibleInterface *> byRole;
+    for (int i = 0; i < window->childCount(); ++i)
+        if (QAccessibleInterface *child = window->child(i))
+            if (!child->state().invisible)
+                byRole.insert(child->role(), child);
+    const struct
+    {
+        QAccessible::Role role;
+        QString name;
+    } cases[] = {
+        {QAccessible::StaticText, QStringLiteral("Generating Report... Please Wait...")},
+        {QAccessible::ProgressBar, QStringLiteral("Progress")},
+        {QAccessible::PushButton, QStringLiteral("Stop")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ASSERT_TRUE(byRole.contains(c.role));
+        EXPECT_EQ(byRole.value(c.role)->text(QAccessible::Name), c.name);
+        EXPECT_FALSE(byRole.value(c.role)->text(QAccessible::Description).isEmpty());
+    }
+    loading->unload();
+    flush();
 }
 
 } // namespace

@@ -1070,6 +1070,35 @@ TEST_F(EmpDetailsTest, PromotingAStudentOpensTheNewEmployeeForEditing)
     EXPECT_EQ(windows().last()->lngInstructorID(), made);
 }
 
+// Every promotion goes to the one shared employee window, reused while it is open; an
+// employee window opened elsewhere (a search's) keeps its own employee.
+TEST_F(EmpDetailsTest, PromotionsReuseTheOneSharedEmployeeWindow)
+{
+    const qint32 ivy = addInstructor(QStringLiteral("Ivy"), QStringLiteral("Oak"));
+    frmEmpDetails *searched = open(ivy);
+    searched->showForm();
+    QList<qint32> promoted;
+    for (const char *first : {"Ann", "Ben"}) {
+        const qint32 id = addStudent(QString::fromLatin1(first), QStringLiteral("Ash"));
+        exec(QStringLiteral("UPDATE Students SET Student = 'Y', Employee = 'N' WHERE StudentID = %1")
+                 .arg(id));
+        auto *w = ui::Forms::shared<frmPromoteStudent>();
+        w->showForm();
+        w->cbo->setText(QStringLiteral("Ash, %1 (SID#%2)").arg(QString::fromLatin1(first)).arg(id));
+        w->cmdNext_Click();
+        promoted << value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE StudentID = %1")
+                              .arg(id))
+                        .toInt();
+    }
+    ASSERT_EQ(windows().size(), 2);
+    EXPECT_EQ(searched->lngInstructorID(), ivy);
+    frmEmpDetails *shared = ui::Forms::shared<frmEmpDetails>();
+    EXPECT_EQ(windows().last(), shared);
+    EXPECT_TRUE(shared->isVisible());
+    EXPECT_EQ(shared->lngInstructorID(), promoted.last());
+    EXPECT_EQ(shared->strMode(), QStringLiteral("Edit"));
+}
+
 TEST_F(EmpDetailsTest, PromotingTheEntryOfAStudentRenamedSinceItWasListed)
 {
     const qint32 al = addStudent(QStringLiteral("Al"), QStringLiteral("Bee"));
