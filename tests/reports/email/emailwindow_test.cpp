@@ -689,7 +689,11 @@ TEST_F(EmailWindowTest, OneMessageWhileSending)
 // no way out begun; closed again afterwards it leaves.
 TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
 {
-    SmtpServer server;
+    // The server takes DATA and then reads no more: however busy the machine, the
+    // message is still on its way when the window hears its first status line.
+    SmtpServer::Options stalling;
+    stalling.stallData = true;
+    SmtpServer server(stalling);
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
     useServer(server);
     auto &db = Global::DbConnection();
@@ -701,7 +705,7 @@ TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
         jet::Recordset rs(db, QStringLiteral("SELECT InUse FROM Computers"));
         return rs.value(0).toString();
     };
-    // Many pieces: the message is still on its way when the server first speaks.
+    // Many pieces, more than the connection's buffers hold.
     const QString big = dir.write(QStringLiteral("pool plan.bin"), QByteArray(8 << 20, 'p'));
     ovix::test::Restore restore;
     restore.keep(modMenuXP::XPMenusInstalled);
