@@ -224,7 +224,6 @@ void setCopyObserver(std::function<void(const QString &)> observer)
     copyObserver() = std::move(observer);
 }
 
-
 bool IsDataFileInUseElsewhere(const QString &path)
 {
     if (!QFileInfo(path).isFile())
