@@ -3,6 +3,7 @@
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "platform/jet/connection.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
@@ -44,6 +45,13 @@ int openTransactionLevel()
     return instance ? instance->transactionLevel() : 0;
 }
 
+// The file open on the one connection; none while there is no connection.
+QString openDataFilePath()
+{
+    const auto &instance = connection();
+    return instance && instance->isOpen() ? instance->dataSource() : QString();
+}
+
 } // namespace
 
 jet::Connection &DbConnection()
@@ -53,6 +61,8 @@ jet::Connection &DbConnection()
         instance = std::make_unique<jet::Connection>();
         // Scripted boxes (tests) refuse to show while a transaction holds the file.
         ui::DialogScript::setTransactionProbe(&openTransactionLevel);
+        // What opens, writes or attaches a file the user named refuses this one.
+        os::setOpenDataFileProbe(&openDataFilePath);
     }
     return *instance;
 }

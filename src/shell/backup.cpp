@@ -9,6 +9,9 @@
 #include "dataloader.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
+#include "platform/os/datafileguard.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
 
 #include <QDir>
@@ -166,6 +169,11 @@ void CopyDataFile(const QString &source, const QString &target)
         copyFailed(target, QStringLiteral("the folder does not exist."));
     if (!QFileInfo(source).isFile())
         copyFailed(target, QStringLiteral("the data file '%1' does not exist.").arg(source));
+    // The copy would be renamed over a file in use under the other workstations' saves.
+    if (os::namesDataFile(target, source))
+        copyFailed(target, QStringLiteral("the file there is the data file being copied."));
+    if (os::isOpenDataFile(target))
+        copyFailed(target, QStringLiteral("the file there is the data file in use."));
 
     // The engine writes the copy beside the target and moves it into place only once it
     // has been checked here.
@@ -216,12 +224,6 @@ void setCopyObserver(std::function<void(const QString &)> observer)
     copyObserver() = std::move(observer);
 }
 
-bool IsSameFile(const QString &a, const QString &b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
 bool IsDataFileInUseElsewhere(const QString &path)
 {
     if (!QFileInfo(path).isFile())
@@ -238,10 +240,21 @@ bool IsDataFileInUseElsewhere(const QString &path)
     }
 }
 
-QString OpenDataFilePath()
+bool IsTargetInUse(const QString &target, const QString &source)
 {
-    jet::Connection &db = Global::DbConnection();
-    return db.isOpen() ? db.dataSource() : QString();
+    return os::isOpenDataFile(target) || os::namesDataFile(target, source) ||
+           IsDataFileInUseElsewhere(target);
+}
+
+bool RefuseTargetInUse(const QString &target, const QString &source)
+{
+    if (!IsTargetInUse(target, source))
+        return false;
+    ui::Dialogs::msgBox(QStringLiteral("The file at ") + target +
+                            QStringLiteral(" is in use and cannot be replaced. Please choose "
+                                           "another file name."),
+                        ui::vbExclamation, QStringLiteral("File In Use"));
+    return true;
 }
 
 QString RestoreFolder(int kind)

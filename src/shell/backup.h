@@ -55,7 +55,10 @@ void DeleteReportTempFiles(const QString &dataFolder);
 // checked as a data file of this program, and only then moved over `target`, with the
 // journal of the file it replaces: whatever was at `target` stays as it was when
 // anything fails. Partial copies that a killed backup or restore left in the target's
-// folder are removed first. Failures throw jet::Error (or vb::Error).
+// folder are removed first. A `target` that names the source or the data file open on
+// the shared connection (or a journal of either; any name of them, see
+// os::namesDataFile) is refused before anything is opened or written. Failures throw
+// jet::Error (or vb::Error).
 void CopyDataFile(const QString &source, const QString &target);
 
 // Restores the backup at `backup` to `target`. The backup is checked as a data file
@@ -76,11 +79,15 @@ bool IsDataFileInUseElsewhere(const QString &path);
 // the check of the copy, given the copy's path); an empty hook removes it.
 void setCopyObserver(std::function<void(const QString &partialCopy)> observer);
 
-// Whether two paths name the same existing file.
-bool IsSameFile(const QString &a, const QString &b);
-
-// The file of the data file that is open on the shared connection, empty when none is.
-QString OpenDataFilePath();
+// Whether a data file may not be written at `target` (a backup, a restore, a new data
+// file): it names the data file open here, the file `source` that would be copied there
+// (when given), or a journal of either (compared by device and inode, never opened
+// outside the engine), or a data file that another workstation has open
+// (IsDataFileInUseElsewhere).
+bool IsTargetInUse(const QString &target, const QString &source = {});
+// The same, and when it is in use says so ("The file at <target> is in use and cannot be
+// replaced. Please choose another file name.", "File In Use"): true when refused.
+bool RefuseTargetInUse(const QString &target, const QString &source = {});
 
 // The two kinds of backups the restore window lists: 0 made when a data file was
 // left, 1 made before a structure upgrade. The folder (ending in "/") and the name

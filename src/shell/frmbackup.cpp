@@ -151,6 +151,9 @@ void frmBackup::lblChangeTarget_Click()
             QStringLiteral("Ovix Data Files (*.mdb)|*.mdb"), lblBackupTarget->text());
         if (path.isEmpty())
             return;
+        // Neither the data file itself nor a data file open on another workstation.
+        if (shell::RefuseTargetInUse(path, dataFilePath()))
+            continue;
         if (QFileInfo::exists(path) &&
             ui::Dialogs::msgBox(QStringLiteral("There is already a file at ") + path +
                                     QStringLiteral(". ") + vb::vbCrLf + vb::vbCrLf +

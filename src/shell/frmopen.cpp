@@ -1,6 +1,7 @@
 #include "frmopen.h"
 
 #include "appfiles.h"
+#include "backup.h"
 #include "core/centresettings.h"
 #include "core/globalpaths.h"
 #include "core/imodvista.h"
@@ -217,6 +218,9 @@ void frmOpen::CreateNewDataFile()
     }
     const QString chosen = ui::Dialogs::saveFile(QStringLiteral("New Data File"), DataFileFilter);
     if (chosen.isEmpty())
+        return;
+    // The data file open here or on another workstation is never replaced.
+    if (shell::RefuseTargetInUse(chosen))
         return;
     if (QFile::exists(chosen) &&
         ui::Dialogs::msgBox(QStringLiteral("A data file already exists at ") + chosen +

@@ -114,15 +114,8 @@ void frmRestore::cmdOK_Click()
             target += QStringLiteral(".mdb");
         // The data file that is open here, or on another workstation, is never written
         // over.
-        const QString open = shell::OpenDataFilePath();
-        if (shell::IsSameFile(target, open) || shell::IsSameFile(target, backup) ||
-            shell::IsDataFileInUseElsewhere(target)) {
-            ui::Dialogs::msgBox(QStringLiteral("The file at ") + target +
-                                    QStringLiteral(" is in use and cannot be replaced. Please "
-                                                   "choose another file name."),
-                                ui::vbExclamation, QStringLiteral("File In Use"));
+        if (shell::RefuseTargetInUse(target, backup))
             continue;
-        }
         if (QFileInfo::exists(target) &&
             ui::Dialogs::msgBox(QStringLiteral("There is already a file at ") + target +
                                     QStringLiteral(". ") + vb::vbCrLf + vb::vbCrLf +

@@ -6,6 +6,7 @@
 #include "fieldvalues.h"
 #include "listdocument.h"
 #include "platform/office/csv.h"
+#include "platform/os/datafileguard.h"
 
 #include <QFile>
 
@@ -104,6 +105,7 @@ QString DropoutCsvLine(qint32 studentId, const QString &program1, const QString 
 void WriteDropoutDataFile(const QString &path, const QList<qint32> &students,
                           const QString &program1, const QString &program2)
 {
+    os::refuseOpenDataFile(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw vb::Error(file.error() == QFileDevice::PermissionsError ? 70 : 75);

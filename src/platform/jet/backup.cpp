@@ -3,6 +3,7 @@
 #include "busywait.h"
 #include "connection.h"
 #include "sqliteerror.h"
+#include "platform/os/datafileguard.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -544,6 +545,10 @@ void backupDatabase(sqlite3 *source, const QString &target,
     const QFileInfo info(target);
     if (!info.absoluteDir().exists())
         fail(target, QStringLiteral("the folder does not exist."));
+    // Never over the file itself (by any name) or its journal: the copy would be renamed
+    // over the live file while other workstations save into it.
+    if (os::namesDataFile(target, QString::fromUtf8(sqlite3_db_filename(source, "main"))))
+        fail(target, QStringLiteral("the file there is the data file being copied."));
     removeLeftoverCopies(info.absolutePath());
 
     PartialCopy part(target, sqlite3_db_filename(source, "main"));

@@ -1,5 +1,7 @@
 #include "message.h"
 
+#include "platform/os/datafileguard.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -311,6 +313,14 @@ QByteArray buildMessage(const MailItems &items, const QDateTime &date)
     out += "--" + mark + CrLf + bodyPart;
     const QMimeDatabase types;
     for (const QString &path : files) {
+        // The data file is read by the data engine alone: a descriptor of our own, closed
+        // again, would let go of the locks the process holds on it.
+        if (os::isOpenDataFile(path))
+            throw std::runtime_error(
+                QStringLiteral("The attachment \"%1\" is the data file in use and cannot be "
+                               "attached.")
+                    .arg(path)
+                    .toStdString());
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(

@@ -99,7 +99,8 @@ QByteArray headerText(const QString &text);
 QStringList envelopeRecipients(const MailItems &items);
 
 // The whole message, lines ending in CR LF: headers, the body and each attachment in
-// base64 under its file name. Throws std::runtime_error naming a file that cannot be read.
+// base64 under its file name. Throws std::runtime_error naming a file that cannot be read,
+// or the open data file (os::isOpenDataFile), which is refused without being opened.
 QByteArray buildMessage(const MailItems &items, const QDateTime &date);
 
 } // namespace mail

@@ -1,5 +1,6 @@
 #include "folders.h"
 
+#include "datafileguard.h"
 #include "platform/vb/error.h"
 
 #include <QCoreApplication>
@@ -96,7 +97,9 @@ QString Folders::freeRandomName(const QString &start, const QString &extension,
 bool Folders::canWriteFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.isDir())
+    // The open data file is never opened here: closing the descriptor again would let go
+    // of the process's locks on it.
+    if (info.isDir() || isOpenDataFile(path))
         return false;
     QFile file(path);
     if (info.exists())

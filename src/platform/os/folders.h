@@ -40,7 +40,8 @@ public:
                                   QRandomGenerator *random = nullptr);
     // Whether a file can be written at the path: a file there opened for writing (and
     // left as it was), or a new one created (and removed again). False for a folder, a
-    // missing folder or one that refuses.
+    // missing folder or one that refuses, and for the open data file or one of its
+    // journals (see datafileguard.h), which is not opened.
     static bool canWriteFile(const QString &path);
 };
 

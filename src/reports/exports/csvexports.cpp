@@ -5,6 +5,7 @@
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
 #include "platform/office/csv.h"
+#include "platform/os/datafileguard.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -30,6 +31,7 @@ const QString RenewalHeader =
 qint32 writeFile(const QString &path, const QString &header, const QString &sql,
                  const QList<int> &columns)
 {
+    os::refuseOpenDataFile(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (!QFileInfo(path).absoluteDir().exists())

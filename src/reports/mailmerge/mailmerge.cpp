@@ -8,6 +8,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxmerge.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -136,6 +137,7 @@ QString MergeValue(const QString &field, jet::JetType type, const QVariant &valu
 
 void WriteMergeDataFile(const QString &sql, const QString &path)
 {
+    os::refuseOpenDataFile(path);
     std::unique_ptr<jet::Recordset> rs = irecObjectCode::OpenRecordset(sql, false);
     QByteArray out;
     QStringList names;

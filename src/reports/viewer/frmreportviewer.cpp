@@ -3,6 +3,7 @@
 #include "core/centresettings.h"
 #include "core/emailwindow.h"
 #include "core/errorinfo.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -112,6 +113,12 @@ bool frmReportViewer::openSaved()
         ui::Dialogs::openFile(QStringLiteral("Select the Report to Open..."), HtmlFilter);
     if (path.isEmpty())
         return false;
+    // The page would be read with a descriptor of its own, closed again: never the data file.
+    if (os::isOpenDataFile(path)) {
+        ui::Dialogs::msgBox(os::openDataFileRefusal(path), ui::vbOKOnly | ui::vbExclamation,
+                            QStringLiteral("Oops!"));
+        return false;
+    }
     SetLocalFile(path);
     brw->navigate(path);
     return true;
@@ -214,6 +221,9 @@ void frmReportViewer::printed(bool ok)
                                            "nothing was printed to ") +
                                 brw->printTarget() + QLatin1Char('.'),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+    else if (!ok && os::isOpenDataFile(brw->printTarget()))
+        ui::Dialogs::msgBox(os::openDataFileRefusal(brw->printTarget()),
+                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
     else if (!ok)
         ui::Dialogs::msgBox(QStringLiteral("The report could not be printed to ") +
                                 brw->printTarget() + QLatin1Char('.'),
@@ -229,6 +239,11 @@ void frmReportViewer::cmdSave_Click()
             ui::Dialogs::saveFile(QStringLiteral("Save Report As"), HtmlFilter, lblTitle->text());
         if (target.isEmpty())
             return;
+        if (os::isOpenDataFile(target)) {
+            ui::Dialogs::msgBox(os::openDataFileRefusal(target), ui::vbOKOnly | ui::vbExclamation,
+                                QStringLiteral("Oops!"));
+            return;
+        }
         copyReport(m_localFile, target);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();

@@ -634,6 +634,35 @@ bool wellFormed(Connection &connection)
 
 } // namespace
 
+// A backup is never written over the file it copies, by any name of it, nor over its
+// journal: the copy would be renamed over the live file under the other workstations'
+// saves. The file stays as it was and nothing is left beside it.
+TEST_F(ConnectionTest, ABackupRefusesTheFileItCopiesByAnyName)
+{
+    ASSERT_TRUE(QFile::link(path, dir.file(QStringLiteral("alias.mdb"))));
+    ASSERT_TRUE(QFile::link(dir.path(), dir.file(QStringLiteral("mounted"))));
+    const QString name = QFileInfo(path).fileName();
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    for (const QString &target :
+         {path, dir.file(QStringLiteral("alias.mdb")), dir.file(QStringLiteral("mounted/") + name),
+          path + QStringLiteral("-journal"), path + QStringLiteral("-wal")}) {
+        SCOPED_TRACE(target.toStdString());
+        try {
+            db.backupTo(target);
+            ADD_FAILURE() << "not refused";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.description(), QStringLiteral("The data file could not be copied to '") +
+                                           target +
+                                           QStringLiteral("': the file there is the data file "
+                                                          "being copied."));
+        }
+    }
+    db.commitTrans();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 9);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
 // A backup that finds the file locked by another workstation gives up when its wait is
 // over, counted in real time (twice the busy wait for a step), not after one whole busy
 // wait for every short try.

@@ -2,6 +2,7 @@
 // e-mailing a report, and the file it owns.
 #include "core/centresettings.h"
 #include "core/emailwindow.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/filelocks.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/tempdir.h"
@@ -32,7 +34,11 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QScopeGuard>
+#include <fcntl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -244,6 +250,67 @@ TEST_F(Viewer, PrintsToAPdfPrinter)
         << qPrintable(script->shown().last().text);
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
     EXPECT_EQ(script->pending(), 0);
+}
+
+// The data file in use is neither a report's PDF nor where a report is saved, nor a report
+// to open: each is refused with its message, without the file being opened, so that a lock
+// the program holds on it stays, as another process sees it.
+TEST_F(Viewer, TheDataFileInUseIsNeverAReportsFile)
+{
+    frmReportViewer *v = show(QStringLiteral("tempf6f6f6f6.htm"),
+                              "<html><head><title>Class List</title></head><body>Rows</body></html>");
+    const QUrl shown = v->brw->url();
+    static QString data;
+    data = dir.write(QStringLiteral("swim.mdb"), "the data file");
+    const os::OpenDataFileProbe saved = os::setOpenDataFileProbe([] { return data; });
+    const auto putBack = qScopeGuard([&] { os::setOpenDataFileProbe(saved); });
+    // The lock a transaction holds.
+    const int fd = ::open(QFile::encodeName(data).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const auto closeFd = qScopeGuard([&] { ::close(fd); });
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = ovix::test::SqliteLockBytes;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+
+    ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), data);
+    const struct
+    {
+        const char *what;
+        std::function<void()> run;
+    } paths[] = {
+        {"printed to it",
+         [&] {
+             QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
+             script->printer(QStringLiteral("Test PDF")).answer(ui::vbOK);
+             v->cmdPrint->click();
+             ASSERT_EQ(printed.size(), 1);
+             EXPECT_FALSE(printed.first().first().toBool());
+         }},
+        {"saved to it",
+         [&] {
+             script->saveFile(data).answer(ui::vbOK);
+             v->cmdSave->click();
+         }},
+        {"opened",
+         [&] {
+             script->openFile(data).answer(ui::vbOK);
+             v->cmdOpen->click();
+         }},
+    };
+    for (const auto &p : paths) {
+        SCOPED_TRACE(p.what);
+        p.run();
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().text,
+                  "The file at " + data + " is the data file in use. Please choose another file.");
+        EXPECT_TRUE(ovix::test::LockedForAnotherProcess(data));
+        EXPECT_EQ(script->pending(), 0);
+    }
+    EXPECT_EQ(v->brw->url(), shown);
+    EXPECT_EQ(read(data), "the data file");
 }
 
 // A print whose PDF file cannot be written (its folder is a file, which stops root

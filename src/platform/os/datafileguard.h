@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// The data file the program has open is read and written through the data engine alone.
+// A descriptor of it that anything else opened and closed would let go of every lock the
+// process holds on the file (the engine's too, a transaction's included), and a file
+// written, moved or copied over it would replace it under the other workstations. Every
+// path that opens, writes, replaces or attaches a file the user named asks here first.
+// Which file is open is told by the layer that owns the connection: this one knows no
+// data file of its own.
+namespace os {
+
+// Whether `path` names the file at `dataFile` or one of its journals ("-journal", "-wal",
+// "-shm"): the same device and inode, whatever the name (a link, another mount of its
+// folder, another case of a name where the file system ignores case). A journal that is
+// not there is named by its own name in the data file's folder. Found from the files'
+// status alone: neither file is opened.
+bool namesDataFile(const QString &path, const QString &dataFile);
+
+// Sets what gives the path of the open data file (empty when none is open) and gives the
+// one set before, for putting it back; none set gives none.
+using OpenDataFileProbe = QString (*)();
+OpenDataFileProbe setOpenDataFileProbe(OpenDataFileProbe probe);
+QString openDataFile();
+
+// Whether `path` names the open data file or one of its journals.
+bool isOpenDataFile(const QString &path);
+// "The file at <path> is the data file in use. Please choose another file."
+QString openDataFileRefusal(const QString &path);
+// Throws vb::Error 70 (Permission denied) with that text when `path` names the open data
+// file or one of its journals.
+void refuseOpenDataFile(const QString &path);
+
+} // namespace os

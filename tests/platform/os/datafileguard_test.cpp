@@ -1,0 +1,138 @@
+#include "platform/os/datafileguard.h"
+#include "platform/os/folders.h"
+#include "platform/vb/error.h"
+#include "support/filelocks.h"
+#include "support/tempdir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+ovix::test::TempDir *openDir = nullptr;
+
+QString openFile()
+{
+    return openDir ? openDir->file(QStringLiteral("data/swim.mdb")) : QString();
+}
+
+// The data file of this test is the open one while it lives.
+class OpenDataFile
+{
+public:
+    explicit OpenDataFile(ovix::test::TempDir &dir)
+    {
+        openDir = &dir;
+        m_saved = os::setOpenDataFileProbe(&openFile);
+    }
+    ~OpenDataFile()
+    {
+        os::setOpenDataFileProbe(m_saved);
+        openDir = nullptr;
+    }
+
+private:
+    os::OpenDataFileProbe m_saved = nullptr;
+};
+
+} // namespace
+
+// The data file and its journals are known by device and inode, whatever the name: a link,
+// a hard link, a folder reached through a link; a journal not there yet by its name in the
+// data file's folder. Files that only look alike are not.
+TEST(DataFileGuard, KnowsTheDataFileAndItsJournalsByAnyName)
+{
+    ovix::test::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file("data")));
+    ASSERT_TRUE(QDir().mkpath(dir.file("other")));
+    const QString data = dir.write("data/swim.mdb", "data");
+    dir.write("data/swim.mdb-journal", "journal");
+    dir.write("data/other.mdb", "data");
+    ASSERT_TRUE(QFile::copy(data, dir.file("other/swim.mdb")));
+    ASSERT_TRUE(QFile::link(data, dir.file("link.mdb")));
+    ASSERT_TRUE(QFile::link(dir.file("data"), dir.file("alias")));
+    ASSERT_TRUE(QFile::link(dir.file("data/swim.mdb-wal"), dir.file("dangling")));
+    ASSERT_EQ(::link(QFile::encodeName(data).constData(),
+                     QFile::encodeName(dir.file("hard.mdb")).constData()),
+              0);
+
+    const struct
+    {
+        const char *path;
+        bool named;
+    } cases[] = {
+        {"data/swim.mdb", true},
+        {"link.mdb", true},
+        {"hard.mdb", true},
+        {"alias/swim.mdb", true},
+        {"data/../data/swim.mdb", true},
+        {"data/swim.mdb-journal", true},
+        {"alias/swim.mdb-journal", true},
+        {"data/swim.mdb-wal", true},   // not there
+        {"alias/swim.mdb-shm", true},  // not there
+        {"dangling", true},            // a link to a journal not there
+        {"data/other.mdb", false},
+        {"other/swim.mdb", false},     // a copy
+        {"other/swim.mdb-journal", false},
+        {"data/swim.mdb-old", false},
+        {"data/new.mdb", false},
+        {"data", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(os::namesDataFile(dir.file(QString::fromLatin1(c.path)), data), c.named);
+    }
+    EXPECT_FALSE(os::namesDataFile(QString(), data));
+    EXPECT_FALSE(os::namesDataFile(data, QString()));
+}
+
+// The open data file is refused with its message, and the check that a PDF can be written
+// there never opens it: the lock the program holds on it stays, as another process sees.
+TEST(DataFileGuard, RefusesTheOpenDataFileWithoutOpeningIt)
+{
+    ovix::test::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file("data")));
+    const QString data = dir.write("data/swim.mdb", "data");
+    const QString other = dir.write("data/other.pdf", "pdf");
+    ASSERT_TRUE(QFile::link(data, dir.file("link.mdb")));
+
+    EXPECT_FALSE(os::isOpenDataFile(data)); // none open
+    OpenDataFile open(dir);
+    EXPECT_EQ(os::openDataFile(), data);
+
+    // A lock of the process, as SQLite takes it in a transaction.
+    const int fd = ::open(QFile::encodeName(data).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = ovix::test::SqliteLockBytes;
+    lock.l_len = 1;
+    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+    ASSERT_TRUE(ovix::test::LockedForAnotherProcess(data));
+
+    for (const QString &path : {data, dir.file("link.mdb"), data + "-journal"}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(os::isOpenDataFile(path));
+        EXPECT_FALSE(os::Folders::canWriteFile(path));
+        EXPECT_TRUE(ovix::test::LockedForAnotherProcess(data));
+        try {
+            os::refuseOpenDataFile(path);
+            ADD_FAILURE() << "not refused";
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), 70);
+            EXPECT_EQ(e.description(), "The file at " + path +
+                                           " is the data file in use. Please choose another "
+                                           "file.");
+        }
+    }
+    EXPECT_FALSE(os::isOpenDataFile(other));
+    EXPECT_TRUE(os::Folders::canWriteFile(other));
+    EXPECT_NO_THROW(os::refuseOpenDataFile(other));
+    EXPECT_FALSE(QFileInfo::exists(data + "-journal"));
+    ::close(fd);
+}

@@ -1,0 +1,224 @@
+// The data file in use is never opened outside the engine, nor taken as the target of a
+// backup, a PDF, an export or a new data file, nor as an attachment: each path refuses it,
+// by any name, with its message, and a transaction of the program keeps its lock on the
+// file throughout, as another workstation sees it.
+#include "maintenancefixture.h"
+
+#include "core/structure.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/sql/error.h"
+#include "platform/mail/message.h"
+#include "platform/os/folders.h"
+#include "platform/vb/error.h"
+#include "reports/exports/csvexports.h"
+#include "shell/appfiles.h"
+#include "shell/backup.h"
+#include "shell/frmbackup.h"
+#include "shell/frmopen.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/windowregistry.h"
+#include "support/filelocks.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <functional>
+#include <stdexcept>
+#include <type_traits>
+
+class DataFileGuardTest : public MaintenanceTest
+{
+protected:
+    void SetUp() override
+    {
+        MaintenanceTest::SetUp();
+        ASSERT_TRUE(QFile::link(dataFile(), dir.file(QStringLiteral("alias.mdb"))));
+        ASSERT_TRUE(QFile::link(dataFolder(), dir.file(QStringLiteral("mounted"))));
+    }
+
+    // The data file by its own name, through a link to it and through another path to its
+    // folder.
+    QStringList namesOfTheDataFile() const
+    {
+        return {dataFile(), dir.file(QStringLiteral("alias.mdb")),
+                dir.file(QStringLiteral("mounted/default.mdb"))};
+    }
+
+    // What the New button needs in the application data folder.
+    void installTemplate()
+    {
+        imodStructure::CreateTemplate(home() + QStringLiteral("/new.md_"));
+        for (const QString &name : shell::SupportFileNames()) {
+            const QString path = home() + QLatin1Char('/') + name;
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    frmBackup *openBackupWindow()
+    {
+        ui::Form *f = shell::LoadWindowByName(QStringLiteral("frmBackup"));
+        f->showForm();
+        return qobject_cast<frmBackup *>(f);
+    }
+
+    QString lastBoxText() const
+    {
+        for (qsizetype i = script->shown().size() - 1; i >= 0; --i)
+            if (script->shown()[i].kind == ui::DialogKind::MessageBox)
+                return script->shown()[i].text;
+        return {};
+    }
+
+    QString inUse(const QString &path) const
+    {
+        return QStringLiteral("The file at ") + path +
+               QStringLiteral(" is in use and cannot be replaced. Please choose another file "
+                              "name.");
+    }
+};
+
+namespace {
+
+template <typename E>
+QString failureOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const E &e) {
+        if constexpr (std::is_same_v<E, std::runtime_error>)
+            return QString::fromStdString(e.what());
+        else
+            return e.description();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
+{
+    installTemplate();
+    const QString other = dir.file(QStringLiteral("other.mdb"));
+    makeDataFile(other, QStringLiteral("Other Centre"));
+    const QByteArray before = readBytes(other);
+
+    // Another connection of the program in the middle of a save, as a long write holds it.
+    jet::Connection saving(QStringLiteral("Data Source=") + dataFile());
+    saving.open();
+    saving.beginTrans();
+    saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));
+    ASSERT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+    const QString journal = dataFile() + QStringLiteral("-journal");
+    ASSERT_TRUE(QFileInfo::exists(journal));
+
+    const QStringList names = namesOfTheDataFile()
+                              << journal << dir.file(QStringLiteral("mounted/default.mdb-journal"));
+    for (const QString &path : names) {
+        SCOPED_TRACE(path.toStdString());
+        const struct
+        {
+            const char *what;
+            std::function<void()> run;
+        } paths[] = {
+            {"the PDF check", [&] { EXPECT_FALSE(os::Folders::canWriteFile(path)); }},
+            {"an attachment",
+             [&] {
+                 mail::MailItems items;
+                 items.fromAddress = QStringLiteral("office@swim.example");
+                 items.attachments = path;
+                 EXPECT_EQ(failureOf<std::runtime_error>(
+                               [&] { mail::buildMessage(items, QDateTime::currentDateTime()); }),
+                           "The attachment \"" + path +
+                               "\" is the data file in use and cannot be attached.");
+             }},
+            {"an export",
+             [&] {
+                 EXPECT_EQ(failureOf<vb::Error>([&] { csvexports::WriteStudents(path); }),
+                           "The file at " + path +
+                               " is the data file in use. Please choose another file.");
+             }},
+            {"a backup of it",
+             [&] {
+                 EXPECT_EQ(failureOf<jet::Error>([&] { shell::CopyDataFile(dataFile(), path); }),
+                           "The data file could not be copied to '" + path +
+                               "': the file there is the data file being copied.");
+             }},
+            {"a backup of another file",
+             [&] {
+                 EXPECT_EQ(failureOf<jet::Error>([&] { shell::CopyDataFile(other, path); }),
+                           "The data file could not be copied to '" + path +
+                               "': the file there is the data file in use.");
+             }},
+            {"the backup window's target",
+             [&] {
+                 frmBackup *w = openBackupWindow();
+                 const QString proposed = w->lblBackupTarget->text();
+                 script->saveFile(path).answer(ui::vbOK).saveFile(QString());
+                 w->lblChangeTarget_Click();
+                 EXPECT_EQ(lastBoxText(), inUse(path));
+                 EXPECT_EQ(script->shown().at(script->shown().size() - 2).title,
+                           QStringLiteral("File In Use"));
+                 EXPECT_EQ(w->lblBackupTarget->text(), proposed);
+             }},
+            {"New Data File",
+             [&] {
+                 script->saveFile(path).answer(ui::vbOK);
+                 ui::Forms::shared<frmOpen>()->CreateNewDataFile();
+                 EXPECT_EQ(lastBoxText(), inUse(path));
+                 EXPECT_EQ(script->shown().last().title, QStringLiteral("File In Use"));
+             }},
+        };
+        for (const auto &p : paths) {
+            SCOPED_TRACE(p.what);
+            p.run();
+            EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+            EXPECT_EQ(script->pending(), 0);
+        }
+    }
+    EXPECT_TRUE(script->failures().isEmpty());
+
+    saving.commitTrans();
+    EXPECT_EQ(queryValue(dataFile(), QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+              QStringLiteral("Saved Meanwhile"));
+    EXPECT_TRUE(isReadableDataFile(dataFile()));
+    EXPECT_EQ(readBytes(other), before);
+    EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
+
+    // A proper target still takes the backup.
+    const QString backup = dir.file(QStringLiteral("ibackup.mdb"));
+    shell::CopyDataFile(dataFile(), backup);
+    EXPECT_EQ(queryValue(backup, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+              QStringLiteral("Saved Meanwhile"));
+}
+
+// A data file that another workstation has open is refused as a backup's target and as
+// the name of a new data file, as a restore refuses it; a data file nobody has open is
+// only asked about.
+TEST_F(DataFileGuardTest, ATargetAnotherWorkstationHasOpenIsRefused)
+{
+    installTemplate();
+    const QString shared = dir.file(QStringLiteral("shared.mdb"));
+    makeDataFile(shared, QStringLiteral("Shared Centre"));
+    execute(shared,
+            QStringLiteral("INSERT INTO Computers (Name, InUse) VALUES ('FRONT-DESK', '1')"));
+    const QString unused = dir.file(QStringLiteral("unused.mdb"));
+    makeDataFile(unused, QStringLiteral("Unused Centre"));
+
+    frmBackup *w = openBackupWindow();
+    script->saveFile(shared).answer(ui::vbOK).saveFile(unused).answer(ui::vbYes);
+    w->lblChangeTarget_Click();
+    EXPECT_EQ(boxTitles(), (QStringList{"File In Use", "Replace Existing File?"}));
+    EXPECT_EQ(script->shown().at(1).text, inUse(shared));
+    EXPECT_EQ(w->lblBackupTarget->text(), unused);
+
+    script->saveFile(shared).answer(ui::vbOK);
+    ui::Forms::shared<frmOpen>()->CreateNewDataFile();
+    EXPECT_EQ(boxTitles().last(), QStringLiteral("File In Use"));
+    EXPECT_EQ(lastBoxText(), inUse(shared));
+    EXPECT_EQ(queryValue(shared, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+              QStringLiteral("Shared Centre"));
+    EXPECT_EQ(script->pending(), 0);
+}
