@@ -295,8 +295,9 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        int classesPerTransaction, Written *written)
 {
     jet::Connection &db = Global::DbConnection();
-    const qsizetype step = std::max(classesPerTransaction, 1);
-    for (qsizetype first = 0; first < classes.sources.size(); first += step) {
+    jet::GroupSizes sizes(db, classesPerTransaction);
+    for (qsizetype first = 0, step = sizes.next(); first < classes.sources.size();
+         first += step, step = sizes.next()) {
         const qsizetype last = std::min(first + step, classes.sources.size()) - 1;
         QList<std::pair<qint32, qint32>> told;
         {

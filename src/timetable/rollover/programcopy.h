@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errorinfo.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/vb/currency.h"
 
 #include <QDateTime>
@@ -102,8 +103,9 @@ struct Written
 // The instructor links of the classes and, with copyStudents, their students,
 // classesPerTransaction classes a transaction, each re-checking that the classes of
 // both programs are still those copied (else it raises). Other workstations save in
-// between. Adds what each transaction wrote to written.
-constexpr int ClassesCopiedPerTransaction = 10;
+// between. Adds what each transaction wrote to written. The groups are sized by the time
+// they hold the file (jet::GroupSizes) unless classesPerTransaction gives their size.
+constexpr int ClassesCopiedPerTransaction = jet::GroupSizes::ByTime;
 void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
                        int classesPerTransaction, Written *written);
