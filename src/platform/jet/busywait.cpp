@@ -55,6 +55,7 @@ struct Wait
     QElapsedTimer holdSeen;   // since a long hold of another was first seen; invalid when none
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
     off_t level = -1;         // the byte marked, -1 when none
+    bool toWrite = false;     // waits to begin a write transaction (WriteTurn)
 };
 
 std::function<void(bool)> &holdNotice()
@@ -196,9 +197,13 @@ int busyWait(void *arg, int tries)
         wait->counted = 0;
         wait->longerSeen.invalidate();
     }
-    // A connection that holds a lock already (a commit waiting for the readers to go, a
-    // write spilling its pages) never lets another go first: that one waits for it.
-    const bool mayLetGo = sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
+    // Only a connection that waits to begin writing lets a longer waiter go first. One that
+    // holds a lock already (a commit waiting for the readers to go, a write spilling its
+    // pages) never does: that one waits for it. Nor does one that waits to read: readers
+    // share the file and keep no writer from its turn, and an open's or a page's many
+    // reads would each wait a whole round of writers.
+    const bool mayLetGo =
+        wait->toWrite && sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
         const qint64 bound = longHoldBound(wait->fd);
@@ -336,6 +341,19 @@ bool waitedForAtLeast(const QString &path, qint64 ms)
 void setLongHoldNotice(std::function<void(bool)> notice)
 {
     holdNotice() = std::move(notice);
+}
+
+WriteTurn::WriteTurn(sqlite3 *db)
+    : m_db(db)
+{
+    if (Wait *wait = waitOf(db))
+        wait->toWrite = true;
+}
+
+WriteTurn::~WriteTurn()
+{
+    if (Wait *wait = waitOf(m_db))
+        wait->toWrite = false;
 }
 
 LongHold::LongHold(const QString &path, qint64 boundMs)

@@ -14,8 +14,8 @@ struct sqlite3;
 // the file free. Ours tries every millisecond or two for the whole wait, measured in real
 // time. While it waits it marks the file as waited for, and for how long: a shared lock of
 // its own on a byte of the file that SQLite never locks (past SQLite's own lock bytes),
-// one byte for each 5 ms waited. A waiter that finds the mark of one that has waited
-// longer lets it try first, so that waiters take the file in the order they began
+// one byte for each 5 ms waited. A waiter to write that finds the mark of one that has
+// waited longer lets it try first, so that writers take the file in the order they began
 // waiting, whatever their workstation. A connection that has just committed and finds
 // a waiter's mark pauses for a little longer than a waiter's pause before it goes on, so
 // that the waiter takes the file in between.
@@ -65,6 +65,21 @@ public:
 
 private:
     int m_fd = -1;
+};
+
+// While it lives, the connection's waits are to begin writing (BEGIN IMMEDIATE): those
+// take their turns in the order they began. Waits to read go as soon as the file lets
+// them.
+class WriteTurn
+{
+public:
+    explicit WriteTurn(sqlite3 *db);
+    ~WriteTurn();
+    WriteTurn(const WriteTurn &) = delete;
+    WriteTurn &operator=(const WriteTurn &) = delete;
+
+private:
+    sqlite3 *m_db;
 };
 
 // While it lives, no wait of the connection for a lock lasts beyond the deadline (a

@@ -320,8 +320,12 @@ int Connection::beginTrans()
     const int level = m_transactionLevel + 1;
     // The first level takes the write lock at once, so that two workstations that both
     // change the file wait for each other instead of failing half way.
-    runSql(db, level == 1 ? QStringLiteral("BEGIN IMMEDIATE")
-                          : QStringLiteral("SAVEPOINT jet_level_%1").arg(level));
+    if (level == 1) {
+        const detail::WriteTurn turn(db);
+        runSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        runSql(db, QStringLiteral("SAVEPOINT jet_level_%1").arg(level));
+    }
     if (level == 1) {
         m_catalog.setWriteLocked(true);
         m_transactionHeld.start();
