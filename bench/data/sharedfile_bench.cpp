@@ -5,7 +5,9 @@
 // as the loader does (the structure verification). Each workstation is a process of its
 // own (this program started again with --workstation), with its own connection. Per
 // action: the saves and how many were refused, the longest wait of a save, the opens and
-// how many were refused, and the action's own time.
+// how many were refused, and the action's own time. Each action runs with two and with
+// four saving workstations; the statement batch also with none (and no opener), for its
+// time with nobody else saving.
 //
 // The share is modelled by a SQLite VFS of this program's own over the default one: every
 // read or write of the data file or its journal waits 0.3 ms plus its bytes at 100 MB/s,
@@ -15,8 +17,10 @@
 // Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
 // an open, the program copy with its students, re-pricing a program, an import of 100,000
 // accounts, 1,000 attendance marks one after the other, the statement batch (stopped after
-// OVIXIAN_BENCH_BATCH_S seconds, 60 unless set), the two biggest report pages (all
-// programs' confirmed bookings and class list) and a backup of the file beside it.
+// OVIXIAN_BENCH_BATCH_S seconds, 60 unless set; 0 runs it whole), the two biggest report
+// pages (all programs' confirmed bookings and class list), a backup of the file beside it,
+// and the same backup with the whole share at 100 Mbit/s (OVIXIAN_BENCH_SLOW_MBPS), whose
+// last pass holds the file far longer than a wait.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -51,6 +55,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <sqlite3.h>
@@ -399,9 +404,14 @@ int runWorkstation(const QString &role, const QString &path, bool share)
 class Workstation
 {
 public:
-    Workstation(const QString &role, const QString &path, bool share)
+    Workstation(const QString &role, const QString &path, bool share, double mbps)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (mbps > 0) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_MBPS"), QString::number(mbps));
+            m_process.setProcessEnvironment(env);
+        }
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--workstation"), role, path,
                          share ? QStringLiteral("1") : QStringLiteral("0")});
@@ -448,6 +458,7 @@ struct Action
 {
     std::string name;
     std::function<void(const QString &folder)> run;
+    double mbps = 0; // the share's rate for this action, when not the usual one
 };
 
 qint32 newestProgram()
@@ -573,8 +584,9 @@ void runStatements(const QString &folder)
     view.resize(800, 600);
     view.show();
     mReports::StatementBatchStop stop;
-    QTimer::singleShot(int(setting("OVIXIAN_BENCH_BATCH_S", 60) * 1000), &stop,
-                       [&stop] { stop.ask(); });
+    // 0: the batch runs whole.
+    if (const double seconds = setting("OVIXIAN_BENCH_BATCH_S", 60); seconds > 0)
+        QTimer::singleShot(int(seconds * 1000), &stop, [&stop] { stop.ask(); });
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     mReports::PrintStatementBatch({newestProgram()}, &view, QDate(1900, 1, 1), QDate::currentDate(),
                                   true, false, printer, &stop);
@@ -617,12 +629,16 @@ const std::vector<Action> &actions()
         {"ClassList/allPrograms",
          [](const QString &folder) { runReport(folder, QStringLiteral("Class List")); }},
         {"Backup", runBackup},
+        // A backup whose last pass holds the file far longer than a wait: the whole share
+        // at 100 Mbit/s (OVIXIAN_BENCH_SLOW_MBPS).
+        {"BackupSlowLink", runBackup, setting("OVIXIAN_BENCH_SLOW_MBPS", 12.5)},
     };
     return all;
 }
 
-// One action on a fresh copy of the big file while the three workstations work.
-void timeAction(benchmark::State &state, const Action &action, bool share)
+// One action on a fresh copy of the big file while `savers` workstations save and one
+// opens the file again and again (none of them with no savers).
+void timeAction(benchmark::State &state, const Action &action, bool share, int savers)
 {
     QTemporaryDir dir;
     Global::DropDbConnection();
@@ -630,12 +646,20 @@ void timeAction(benchmark::State &state, const Action &action, bool share)
     const QString path = benchdata::OpenCopyAsProgram(dir.path());
     Global::DropDbConnection();
     useShare(share);
+    const double usualRate = shareModel().bytesPerNs;
+    if (action.mbps > 0)
+        shareModel().bytesPerNs = action.mbps * 1e6 / 1e9;
     Global::DbConnection().open(QStringLiteral("Data Source=") + path);
     Global::LoadGlobalSettings();
     for (auto _ : state) {
-        Workstation first(QStringLiteral("save"), path, share);
-        Workstation second(QStringLiteral("save"), path, share);
-        Workstation opener(QStringLiteral("open"), path, share);
+        std::vector<std::unique_ptr<Workstation>> saving;
+        for (int i = 0; i < savers; ++i)
+            saving.push_back(
+                std::make_unique<Workstation>(QStringLiteral("save"), path, share, action.mbps));
+        std::unique_ptr<Workstation> opener;
+        if (savers > 0)
+            opener = std::make_unique<Workstation>(QStringLiteral("open"), path, share,
+                                                   action.mbps);
         std::this_thread::sleep_for(std::chrono::seconds(1));
         // An action refused by another workstation's lock is counted, not ended: the
         // figures of the others still tell where the file was held.
@@ -654,19 +678,31 @@ void timeAction(benchmark::State &state, const Action &action, bool share)
             std::fprintf(stderr, "%s: the action failed: %s\n", action.name.c_str(),
                          failure.c_str());
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const Figures a = first.stop(), b = second.stop(), o = opener.stop();
-        state.counters["saves"] = a.done + b.done + a.refused + b.refused;
-        state.counters["saves refused"] = a.refused + b.refused;
-        state.counters["longest save s"] = std::max(a.longestMs, b.longestMs) / 1000;
+        std::vector<Figures> saved;
+        for (auto &w : saving)
+            saved.push_back(w->stop());
+        const Figures o = opener ? opener->stop() : Figures();
+        int saves = 0, refused = 0;
+        double longest = 0;
+        for (const Figures &f : saved) {
+            saves += f.done + f.refused;
+            refused += f.refused;
+            longest = std::max(longest, f.longestMs);
+        }
+        state.counters["saves"] = saves;
+        state.counters["saves refused"] = refused;
+        state.counters["longest save s"] = longest / 1000;
         state.counters["opens"] = o.done + o.refused;
         state.counters["opens refused"] = o.refused;
         state.counters["longest open s"] = o.longestMs / 1000;
-        for (const Figures *f : {&a, &b, &o}) {
-            if (!f->firstRefusal.empty())
+        saved.push_back(o);
+        for (const Figures &f : saved) {
+            if (!f.firstRefusal.empty())
                 std::fprintf(stderr, "%s: refused: %s\n", action.name.c_str(),
-                             f->firstRefusal.c_str());
+                             f.firstRefusal.c_str());
         }
     }
+    shareModel().bytesPerNs = usualRate;
     ui::Forms::unloadAll(ui::CloseReason::Code);
     Global::DropDbConnection();
     useShare(false);
@@ -676,14 +712,23 @@ void registerAll()
 {
     imodData::SetProgramEnd([](int) {});
     reports::RegisterListReports();
+    // Two and four workstations saving; the statement batch also alone, for the time it
+    // takes with nobody else saving.
     for (const bool share : {false, true}) {
         for (const Action &action : actions()) {
-            benchmark::RegisterBenchmark(
-                (action.name + (share ? "/share" : "/local")).c_str(),
-                [&action, share](benchmark::State &state) { timeAction(state, action, share); })
-                ->Iterations(1)
-                ->UseRealTime()
-                ->Unit(benchmark::kSecond);
+            for (const int savers : {0, 2, 4}) {
+                if (savers == 0 && action.name != "StatementBatch")
+                    continue;
+                benchmark::RegisterBenchmark((action.name + (share ? "/share" : "/local") +
+                                              "/savers:" + std::to_string(savers))
+                                                 .c_str(),
+                                             [&action, share, savers](benchmark::State &state) {
+                                                 timeAction(state, action, share, savers);
+                                             })
+                    ->Iterations(1)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kSecond);
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 
 #include <QHash>
@@ -135,6 +136,7 @@ ImportResult importRows(const QString &text, const QString &header, const QStrin
     }
     jet::Recordset &rs = *opened;
     qint32 done = 0;
+    jet::GroupSizes sizes(Global::DbConnection(), jet::GroupSizes::ByTime, ImportBatchRecords);
     for (;;) {
         if (progress && !progress(done, total)) {
             // The placeholders of the rows kept go as at the end.
@@ -142,7 +144,7 @@ ImportResult importRows(const QString &text, const QString &header, const QStrin
             runFinish(finish, result);
             return result;
         }
-        const qint32 end = std::min(done + ImportBatchRecords, total);
+        const qint32 end = std::min(done + sizes.next(), total);
         const bool last = end == total;
         qint32 added = 0, addedMarked = 0;
         std::optional<core::ErrorInfo> failed;
@@ -215,9 +217,11 @@ void removeMarkedAccounts()
         if (read < ReadRange)
             break;
     }
-    for (qsizetype from = 0; from < marked.size(); from += ImportBatchRecords) {
+    jet::GroupSizes sizes(db, jet::GroupSizes::ByTime, ImportBatchRecords);
+    for (qsizetype from = 0, step = sizes.next(); from < marked.size();
+         from += step, step = sizes.next()) {
         QStringList keys;
-        for (const QString &key : marked.mid(from, ImportBatchRecords))
+        for (const QString &key : marked.mid(from, step))
             keys << Global::SqlText(key);
         Global::DbTransaction batch;
         db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM Accounts WHERE Type = ") +

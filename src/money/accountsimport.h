@@ -38,7 +38,8 @@ struct ImportResult
     QString failedKey;
 };
 
-// The rows are written in batches of this many records, each batch one transaction;
+// The rows are written in batches, the first of this many records and the next ones sized
+// by the time a batch held the file (jet::GroupSizes), each batch one transaction;
 // between batches no transaction is open.
 inline constexpr qint32 ImportBatchRecords = 500;
 

@@ -12,6 +12,7 @@
 #include "core/sqlquote.h"
 #include "money/imodmoney.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vb/convert.h"
@@ -270,8 +271,9 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
         const Ledger ledger = programLedger(programId);
         const int programSessions = imodPrograms::GetProgramNumSessions(programId);
         QHash<QString, int> runDays;
-        const qsizetype step = std::max(classesPerTransaction, 1);
-        for (qsizetype first = 0; first < toPrice.size(); first += step) {
+        jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesRepricedFirst);
+        for (qsizetype first = 0, step = sizes.next(); first < toPrice.size();
+             first += step, step = sizes.next()) {
             QStringList keys;
             for (const qint32 id : toPrice.mid(first, step))
                 keys << QString::number(id);

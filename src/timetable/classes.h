@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/jet/groupsizes.h"
 #include "platform/vb/currency.h"
 
 #include <QDateTime>
@@ -127,8 +128,11 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
 // transaction of its own, so that other workstations save in between. Gives 1 when
 // done, 0 after an error, which it has shown ("Price Reset Error"); then the groups
 // before the failing one are re-priced and charged, the rest are as they were, and
-// running it again re-prices only those.
-constexpr int ClassesRepricedPerTransaction = 10;
+// running it again re-prices only those. The groups are sized by the time they hold the
+// file (jet::GroupSizes), the first of ClassesRepricedFirst classes, unless
+// classesPerTransaction gives their size.
+constexpr int ClassesRepricedFirst = 10;
+constexpr int ClassesRepricedPerTransaction = jet::GroupSizes::ByTime;
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
                             int classesPerTransaction = ClassesRepricedPerTransaction);
 

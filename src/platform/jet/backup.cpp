@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -472,8 +473,11 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
     std::optional<quint32> counter;
     bool committedMeanwhile = false;
     qint64 copiedSize = 0;
+    qint64 stepsMs = 0; // what the steps took to read and write, without their waits
     for (qint64 offset = 0;;) {
         SourceRead read(source, target, stepWaitMs());
+        QElapsedTimer step;
+        step.start();
         const quint32 now = read.changeCounter();
         committedMeanwhile = committedMeanwhile || (counter && *counter != now);
         counter = now;
@@ -483,6 +487,7 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
         read.read(buffer.data(), bytes, offset);
         read.end();
         writeCopy(fd, buffer.constData(), bytes, offset, target);
+        stepsMs += step.elapsed();
         sums.push_back(chunkSum(buffer.constData(), bytes));
         offset += bytes;
         copiedSize = offset;
@@ -496,7 +501,12 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
     // Held from the moment the read lock is taken until it is let go.
     std::optional<LongHold> hold;
     SourceRead read(source, target, wholeCopyWaitMs());
-    hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")));
+    // The pass reads the file as the steps did and writes less: it may take three times
+    // what they took, and a busy wait more, before the waiters take it for a backup that
+    // stopped.
+    hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")),
+                 3 * stepsMs * std::max(read.size(), qint64(1)) / std::max(copiedSize, qint64(1)) +
+                     2 * busyTimeout());
     if (steps.underLock)
         steps.underLock();
     const qint64 size = read.size();

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <functional>
 #include <fcntl.h>
 #include <iterator>
 #include <map>
@@ -19,11 +20,15 @@ namespace jet::detail {
 namespace {
 
 // Past SQLite's lock bytes (the pending byte at 1 GiB, the reserved byte and 510 shared
-// bytes after it), in the same page, which SQLite never uses for data.
-constexpr off_t WaitMarkByte = 0x40000000 + 1024;
-constexpr off_t LongHoldByte = WaitMarkByte + 1;
-// The longest a wait goes on past its timeout for another connection's long hold.
-constexpr qint64 LongestWaitOutMs = 10 * 60 * 1000;
+// bytes after it), bytes that SQLite never locks. A long hold marks one byte of its range,
+// the number of seconds it may last past its first; a waiter marks one byte of its own
+// range, the time it has waited in steps of LevelMs, so that every waiter can tell, with
+// one look, whether another has waited longer.
+constexpr off_t LongHoldBase = 0x40000000 + 1025;
+constexpr off_t LongestHoldS = 24 * 60 * 60;
+constexpr off_t WaitLevelBase = LongHoldBase + LongestHoldS + 1;
+constexpr qint64 LevelMs = 5;
+constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour and longer
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -32,14 +37,32 @@ constexpr int LaterPauseMs = 2;
 constexpr qint64 FirstPausesForMs = 100;
 // The pause of a committer that finds a waiter: longer than a waiter's pause.
 constexpr int TurnMs = LaterPauseMs + 1;
+// How long a waiter still lets a longer waiter go first after it last saw its mark: the
+// longer one lets go of its mark while it tries the file, and takes it again at once
+// when the file is still held.
+constexpr qint64 LongerWaiterGoneMs = 5;
 
 struct Wait
 {
+    sqlite3 *db = nullptr;
     int timeoutMs = 0;
-    int fd = -1;             // our own descriptor of the file, for the mark
+    int fd = -1;             // our own descriptor of the file, for the marks
     QDeadlineTimer deadline; // of a BusyDeadline; forever when none
-    QElapsedTimer waited;    // since the first try of the lock being waited for
+    // Of the lock being waited for:
+    QElapsedTimer waited;     // since its first try
+    qint64 lastLook = 0;      // waited at the previous look
+    qint64 counted = 0;       // the time that counts against the timeout
+    QElapsedTimer holdSeen;   // since a long hold of another was first seen; invalid when none
+    QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
+    off_t level = -1;         // the byte marked, -1 when none
+    bool toWrite = false;     // waits to begin a write transaction (WriteTurn)
 };
+
+std::function<void(bool)> &holdNotice()
+{
+    static auto *notice = new std::function<void(bool)>;
+    return *notice;
+}
 
 // The waits of the open connections. A connection belongs to one thread, but connections
 // of several threads open and close.
@@ -72,17 +95,20 @@ bool setMark(int fd, off_t byte, short type)
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// Whether another descriptor than fd holds a mark on the byte.
-bool markedByAnother(int fd, off_t byte)
+// The first byte of [from, from + count) on which another descriptor than fd holds a mark;
+// -1 when none does.
+off_t markedByAnother(int fd, off_t from, off_t count)
 {
-    if (fd < 0)
-        return false;
+    if (fd < 0 || count <= 0)
+        return -1;
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    lock.l_start = from;
+    lock.l_len = count;
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+        return -1;
+    return std::max<off_t>(lock.l_start, from);
 }
 
 // Descriptors of the data files that no connection uses at the moment, by file.
@@ -127,25 +153,98 @@ void closeRemovedSpares()
     }
 }
 
+// How long another's long hold may last, in ms; -1 when none holds the file.
+qint64 longHoldBound(int fd)
+{
+    const off_t byte = markedByAnother(fd, LongHoldBase, LongestHoldS + 1);
+    return byte < 0 ? -1 : qint64(byte - LongHoldBase) * 1000;
+}
+
+void markLevel(Wait *wait, off_t level)
+{
+    if (wait->fd < 0 || level == wait->level)
+        return;
+    if (level >= 0)
+        setMark(wait->fd, WaitLevelBase + level, F_RDLCK);
+    if (wait->level >= 0)
+        setMark(wait->fd, WaitLevelBase + wait->level, F_UNLCK);
+    wait->level = level;
+}
+
+// The end of a wait, the file taken or given up.
+int endWait(Wait *wait, int result)
+{
+    markLevel(wait, -1);
+    if (wait->holdSeen.isValid()) {
+        wait->holdSeen.invalidate();
+        if (holdNotice())
+            holdNotice()(false);
+    }
+    return result;
+}
+
+// SQLite's busy handler. Waiters take the file in the order they began waiting: each marks
+// how long it has waited, and one that finds the mark of a longer waiter lets it try
+// first. The timeout counts the time outside another's long hold, from the end of the
+// last one seen, so that every waiter of a hold still has its whole wait when the hold
+// ends; a hold that outlasts its own bound (a job that stopped) ends the wait.
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
-    if (tries == 0)
+    if (tries == 0) {
         wait->waited.start();
-    const qint64 waited = wait->waited.elapsed();
-    qint64 left = wait->timeoutMs - waited;
-    if (left <= 0 && waited < LongestWaitOutMs && markedByAnother(wait->fd, LongHoldByte))
-        left = LaterPauseMs;
-    if (!wait->deadline.isForever())
-        left = std::min(left, wait->deadline.remainingTime());
-    if (left <= 0)
-        return 0;
-    const int pause =
-        int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left));
-    const bool marked = wait->fd >= 0 && setMark(wait->fd, WaitMarkByte, F_RDLCK);
-    sqlite3_sleep(pause);
-    if (marked)
-        setMark(wait->fd, WaitMarkByte, F_UNLCK);
+        wait->lastLook = 0;
+        wait->counted = 0;
+        wait->longerSeen.invalidate();
+    }
+    // Only a connection that waits to begin writing lets a longer waiter go first. One that
+    // holds a lock already (a commit waiting for the readers to go, a write spilling its
+    // pages) never does: that one waits for it. Nor does one that waits to read: readers
+    // share the file and keep no writer from its turn, and an open's or a page's many
+    // reads would each wait a whole round of writers.
+    const bool mayLetGo =
+        wait->toWrite && sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
+    for (;;) {
+        const qint64 waited = wait->waited.elapsed();
+        const qint64 bound = longHoldBound(wait->fd);
+        if (bound >= 0) {
+            if (!wait->holdSeen.isValid()) {
+                wait->holdSeen.start();
+                if (holdNotice())
+                    holdNotice()(true);
+            }
+            if (wait->holdSeen.elapsed() > bound)
+                return endWait(wait, 0);
+        } else if (wait->holdSeen.isValid()) {
+            wait->holdSeen.invalidate();
+            wait->counted = 0;
+            if (holdNotice())
+                holdNotice()(false);
+        } else {
+            wait->counted += waited - wait->lastLook;
+        }
+        wait->lastLook = waited;
+        qint64 left = bound >= 0 ? LaterPauseMs : wait->timeoutMs - wait->counted;
+        if (!wait->deadline.isForever())
+            left = std::min(left, wait->deadline.remainingTime());
+        if (left <= 0)
+            return endWait(wait, 0);
+        markLevel(wait, off_t(std::min<qint64>(waited / LevelMs, WaitLevels - 1)));
+        sqlite3_sleep(
+            int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
+        if (!mayLetGo)
+            break;
+        const off_t level = wait->level;
+        if (level >= 0 && markedByAnother(wait->fd, WaitLevelBase + level + 1,
+                                          WaitLevels - level - 1) >= 0) {
+            wait->longerSeen.start();
+            continue;
+        }
+        if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
+            break;
+    }
+    // Unmarked while it tries: when it takes the file, no mark of it stays behind.
+    markLevel(wait, -1);
     return 1;
 }
 
@@ -172,8 +271,12 @@ void giveBackFileDescriptor(int fd)
 {
     if (fd < 0)
         return;
-    setMark(fd, WaitMarkByte, F_UNLCK);
-    setMark(fd, LongHoldByte, F_UNLCK);
+    struct flock lock = {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = LongHoldBase;
+    lock.l_len = 0; // to the end: every mark
+    ::fcntl(fd, F_OFD_SETLK, &lock);
     struct stat file = {};
     if (::fstat(fd, &file) != 0)
         return; // kept open, for the reason above
@@ -184,6 +287,7 @@ void giveBackFileDescriptor(int fd)
 void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
 {
     auto *wait = new Wait;
+    wait->db = db;
     wait->timeoutMs = std::max(timeoutMs, 0);
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     // Without a descriptor of its own the connection still waits, unmarked.
@@ -221,15 +325,43 @@ void removeBusyWait(sqlite3 *db)
 void yieldAfterCommit(sqlite3 *db)
 {
     const Wait *wait = waitOf(db);
-    if (wait && markedByAnother(wait->fd, WaitMarkByte))
+    if (wait && markedByAnother(wait->fd, WaitLevelBase, WaitLevels) >= 0)
         sqlite3_sleep(TurnMs);
 }
 
-LongHold::LongHold(const QString &path)
+bool waitedForAtLeast(const QString &path, qint64 ms)
+{
+    const int fd = takeFileDescriptor(path);
+    const off_t from = off_t(std::clamp<qint64>(ms / LevelMs, 0, WaitLevels - 1));
+    const bool waited = markedByAnother(fd, WaitLevelBase + from, WaitLevels - from) >= 0;
+    giveBackFileDescriptor(fd);
+    return waited;
+}
+
+void setLongHoldNotice(std::function<void(bool)> notice)
+{
+    holdNotice() = std::move(notice);
+}
+
+WriteTurn::WriteTurn(sqlite3 *db)
+    : m_db(db)
+{
+    if (Wait *wait = waitOf(db))
+        wait->toWrite = true;
+}
+
+WriteTurn::~WriteTurn()
+{
+    if (Wait *wait = waitOf(m_db))
+        wait->toWrite = false;
+}
+
+LongHold::LongHold(const QString &path, qint64 boundMs)
     : m_fd(takeFileDescriptor(path))
 {
+    const off_t seconds = std::clamp<off_t>(off_t((boundMs + 999) / 1000), 1, LongestHoldS);
     if (m_fd >= 0)
-        setMark(m_fd, LongHoldByte, F_RDLCK);
+        setMark(m_fd, LongHoldBase + seconds, F_RDLCK);
 }
 
 LongHold::~LongHold()

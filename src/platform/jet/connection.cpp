@@ -199,6 +199,8 @@ bool Connection::transactionLost() const
 
 void Connection::forgetTransaction()
 {
+    if (m_transactionLevel > 0 && m_transactionHeld.isValid())
+        m_lastTransactionMs = m_transactionHeld.elapsed();
     m_transactionLevel = 0;
     m_catalog.setWriteLocked(false);
     m_catalog.invalidate();
@@ -318,10 +320,16 @@ int Connection::beginTrans()
     const int level = m_transactionLevel + 1;
     // The first level takes the write lock at once, so that two workstations that both
     // change the file wait for each other instead of failing half way.
-    runSql(db, level == 1 ? QStringLiteral("BEGIN IMMEDIATE")
-                          : QStringLiteral("SAVEPOINT jet_level_%1").arg(level));
-    if (level == 1)
+    if (level == 1) {
+        const detail::WriteTurn turn(db);
+        runSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+    } else {
+        runSql(db, QStringLiteral("SAVEPOINT jet_level_%1").arg(level));
+    }
+    if (level == 1) {
         m_catalog.setWriteLocked(true);
+        m_transactionHeld.start();
+    }
     m_transactionLevel = level;
     return level;
 }
@@ -351,6 +359,7 @@ void Connection::commitTrans()
             throw;
         }
         m_catalog.setWriteLocked(false);
+        m_lastTransactionMs = m_transactionHeld.elapsed();
         // Another workstation waiting for the file gets it before this one's next change.
         detail::yieldAfterCommit(db);
     } else {
@@ -385,6 +394,7 @@ void Connection::rollbackTrans()
     sqlite3 *db = m_db;
     if (m_transactionLevel == 1) {
         m_catalog.setWriteLocked(false);
+        m_lastTransactionMs = m_transactionHeld.elapsed();
         runSql(db, QStringLiteral("ROLLBACK"));
     } else {
         runSql(db, QStringLiteral("ROLLBACK TO jet_level_%1").arg(m_transactionLevel));

@@ -4,6 +4,7 @@
 #include "platform/jet/sql/translator.h"
 #include "platform/jet/sql/types.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -80,6 +81,9 @@ public:
     void commitTrans();
     void rollbackTrans();
     int transactionLevel() const { return m_transactionLevel; }
+    // How long the last first-level transaction held the file, from the moment it had the
+    // write lock to its commit or rollback, in ms; -1 before the first.
+    qint64 lastTransactionMs() const { return m_lastTransactionMs; }
     // True while a transaction of this connection has been abandoned by SQLite and not
     // yet ended by commitTrans or rollbackTrans.
     bool transactionLost() const;
@@ -135,6 +139,8 @@ private:
     sqlite3 *m_db = nullptr;
     FileCatalog m_catalog;
     int m_transactionLevel = 0;
+    QElapsedTimer m_transactionHeld;
+    qint64 m_lastTransactionMs = -1;
 };
 
 } // namespace jet

@@ -409,9 +409,9 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        int classesPerTransaction, qsizetype from)
 {
     jet::Connection &db = Global::DbConnection();
-    const qsizetype step = std::max(classesPerTransaction, 1);
-    for (qsizetype first = std::max<qsizetype>(from, 0); first < classes.sources.size();
-         first += step) {
+    jet::GroupSizes sizes(db, classesPerTransaction);
+    for (qsizetype first = std::max<qsizetype>(from, 0), step = sizes.next();
+         first < classes.sources.size(); first += step, step = sizes.next()) {
         const qsizetype last = std::min(first + step, classes.sources.size()) - 1;
         const bool lastGroup = last == classes.sources.size() - 1;
         QList<std::pair<qint32, qint32>> told;

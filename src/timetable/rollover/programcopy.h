@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/errorinfo.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
 
@@ -107,8 +108,9 @@ void MarkUnfinished(const NewProgram &program, qint32 sourceProgramId, bool copy
 // class at `from` on, each re-checking that the classes of both programs are still those
 // copied (else it raises) and that the copy is still at the class before its group (else
 // it raises CopyTakenOver: another workstation finished or removed it). Other
-// workstations save in between.
-constexpr int ClassesCopiedPerTransaction = 10;
+// workstations save in between. The groups are sized by the time they hold the file
+// (jet::GroupSizes) unless classesPerTransaction gives their size.
+constexpr int ClassesCopiedPerTransaction = jet::GroupSizes::ByTime;
 void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                        const CopiedClasses &classes, bool copyStudents, bool copyWaiting,
                        int classesPerTransaction, qsizetype from = 0);

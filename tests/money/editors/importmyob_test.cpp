@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -482,18 +483,26 @@ TEST_F(ImportFiles, ALongFileShowsItsProgressAndStopsWhenClosed)
     watch.stop();
     flush();
 
-    EXPECT_EQ(lines(counts), lines({"0 of 100,000 records read", "500 of 100,000 records read",
-                                    "1,000 of 100,000 records read"}));
+    // The first batch has 500 records, the next are sized by the time a batch takes.
+    ASSERT_EQ(counts.size(), 3);
+    EXPECT_EQ(lines(counts.mid(0, 2)),
+              lines({"0 of 100,000 records read", "500 of 100,000 records read"}));
+    const QString third = counts[2];
+    const int saved = QLocale(QLocale::English).toInt(third.left(third.indexOf(" of")));
+    EXPECT_GT(saved, 500) << qPrintable(third);
+    EXPECT_EQ(third.mid(third.indexOf(" of")), QStringLiteral(" of 100,000 records read"));
     EXPECT_EQ(lines(loadedUp), lines({"Import from MYOB", "Import Tax Codes",
                                       "Please wait while the records of your file are imported."}));
     EXPECT_TRUE(buttonsOff);
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, "Import stopped");
-    EXPECT_EQ(script->shown()[0].text, "Import Tax Codes was stopped when its window was closed. "
-                                       "1000 records were saved before the stop.");
+    EXPECT_EQ(script->shown()[0].text,
+              QStringLiteral("Import Tax Codes was stopped when its window was closed. %1 "
+                             "records were saved before the stop.")
+                  .arg(saved));
     EXPECT_EQ(w, nullptr);
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmLoadUp")), nullptr);
-    EXPECT_EQ(count("SELECT * FROM TaxCode WHERE TaxCode LIKE 'Y*'"), 1000);
+    EXPECT_EQ(count("SELECT * FROM TaxCode WHERE TaxCode LIKE 'Y*'"), saved);
 }
 
 // An accounts import stopped by closing its window removes the header and unknown
@@ -506,22 +515,30 @@ TEST_F(ImportFiles, AStoppedAccountsImportRemovesItsPlaceholders)
     exec("INSERT INTO Accounts (AccountNo, Name, Type, TaxCode) VALUES ('9-9999', 'Old', 'nnn', "
          "'GST')");
     QByteArray acc = AccHeader;
-    int placeholders = 0; // among the first 1,000
+    const auto placeholder = [](int i) { return i % 7 == 0 || i % 11 == 0; };
     for (int i = 0; i < 3000; ++i) {
         const bool header = i % 7 == 0, unknown = i % 11 == 0;
-        placeholders += i < 1000 && (header || unknown);
         acc += "5-" + QByteArray::number(10000 + i) + ",Account " + QByteArray::number(i) + "," +
                (unknown ? "Suspense" : "Expense") + ",GST," + (header ? "H" : "") + "\r\n";
     }
     QPointer<frmImportMYOB> w = open();
     w->txtAccSave->setText(dir.write(QStringLiteral("acc.txt"), acc));
+    // Stopped once a thousand or more are read (the batches are sized by time).
     QTimer watch;
     watch.setInterval(0);
+    int read = 0;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         auto *progress =
             qobject_cast<ImportProgressStandIn *>(ui::Forms::find(QStringLiteral("frmLoadUp")));
-        if (w && progress && progress->lblCurrent->text().startsWith(QStringLiteral("1,000 of")))
+        if (!w || !progress || read > 0)
+            return;
+        const QString shown = progress->lblCurrent->text();
+        read = QLocale(QLocale::English)
+                   .toInt(shown.left(shown.indexOf(QStringLiteral(" of"))));
+        if (read >= 1000 && read < 3000)
             w->unload(ui::CloseReason::ControlMenu);
+        else
+            read = 0;
     });
     watch.start();
     script->answer(ui::vbOK);
@@ -529,15 +546,19 @@ TEST_F(ImportFiles, AStoppedAccountsImportRemovesItsPlaceholders)
     watch.stop();
     flush();
 
+    int placeholders = 0; // among the accounts read before the stop
+    for (int i = 0; i < read; ++i)
+        placeholders += placeholder(i);
     EXPECT_EQ(w, nullptr);
+    ASSERT_GE(read, 1000);
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, "Import stopped");
     EXPECT_EQ(script->shown()[0].text,
               QStringLiteral("Import Accounts was stopped when its window was closed. %1 records "
                              "were saved before the stop.")
-                  .arg(1000 - placeholders));
+                  .arg(read - placeholders));
     EXPECT_EQ(count("SELECT * FROM Accounts WHERE Type = 'NNN'"), 0);
-    EXPECT_EQ(newAccounts().size(), 1000 - placeholders);
+    EXPECT_EQ(newAccounts().size(), read - placeholders);
     EXPECT_EQ(count("SELECT * FROM Accounts WHERE AccountNo = '5-10001'"), 1);
 }
 

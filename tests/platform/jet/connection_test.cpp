@@ -2,6 +2,7 @@
 
 #include "platform/jet/backup.h"
 #include "platform/jet/busywait.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -379,6 +381,126 @@ TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
 }
 
+namespace {
+
+// Another workstation that saves once: a row of its own, in a transaction of its own that
+// takes `savingMs` (a save over a slow link).
+struct Saver
+{
+    Saver(const QString &path, const QString &name, int savingMs = 0)
+        : thread([this, path, name, savingMs] {
+            Connection own;
+            started = true;
+            try {
+                own.open(test::connectionString(path));
+                own.beginTrans();
+                own.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')").arg(name));
+                std::this_thread::sleep_for(std::chrono::milliseconds(savingMs));
+                own.commitTrans();
+                saved = true;
+            } catch (const Error &e) {
+                locked = e.locked();
+                failure = e.description();
+            }
+        })
+    {}
+    ~Saver()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    std::atomic<bool> started = false;
+    bool saved = false, locked = false;
+    QString failure;
+    std::thread thread;
+};
+
+} // namespace
+
+// Workstations that wait for the file take it in the order they began waiting, not in
+// the order they happen to try when it comes free.
+TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
+{
+    ShortLockWait wait(30'000);
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    constexpr int Apart = 150; // ms between two waiters' beginnings
+    std::vector<std::unique_ptr<Saver>> savers;
+    for (int i = 0; i < 4; ++i) {
+        savers.push_back(std::make_unique<Saver>(path, QStringLiteral("turn %1").arg(i)));
+        while (!savers.back()->started || !detail::waitedForAtLeast(path, qint64(i + 1) * Apart))
+            std::this_thread::yield();
+    }
+    db.rollbackTrans();
+    savers.clear();
+    Recordset rs(db, QStringLiteral("SELECT Surname FROM Students WHERE Surname LIKE 'turn *' "
+                                    "ORDER BY StudentID"));
+    QStringList order;
+    for (; !rs.eof(); rs.moveNext())
+        order << rs.value(0).toString();
+    EXPECT_EQ(order, (QStringList{QStringLiteral("turn 0"), QStringLiteral("turn 1"),
+                                  QStringLiteral("turn 2"), QStringLiteral("turn 3")}));
+}
+
+// A backup's last pass holds the file far longer than a wait: the workstations that wait
+// it out, one to commit and others to begin, all go through in turn when it ends, each
+// with its whole wait still ahead; none is refused.
+TEST_F(ConnectionTest, WhenALongHoldEndsEveryWaiterGoesThrough)
+{
+    constexpr int Wait = 500;
+    ShortLockWait wait(Wait);
+    auto reader = std::make_unique<Reader>(path); // the pass's read lock
+    auto hold = std::make_unique<detail::LongHold>(path, 60'000);
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<Saver>> savers;
+    for (int i = 0; i < 3; ++i)
+        savers.push_back(std::make_unique<Saver>(path, QStringLiteral("held %1").arg(i), 50));
+    for (const auto &saver : savers) {
+        while (!saver->started)
+            std::this_thread::yield();
+    }
+    const qint64 allWaiting = clock.elapsed();
+    // Every one of them waits past its own timeout.
+    while (clock.elapsed() - allWaiting < 2 * Wait || !detail::waitedForAtLeast(path, 2 * Wait))
+        std::this_thread::yield();
+    reader->stop();
+    reader.reset();
+    hold.reset();
+    for (auto &saver : savers) {
+        saver->thread.join();
+        EXPECT_TRUE(saver->saved) << qPrintable(saver->failure);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'held *'"))
+                  .toInt(),
+              3);
+}
+
+// A hold that lasts past its own bound (a backup that stopped in its pass, a hung
+// workstation) ends the waits for it as a lock does, at its bound, not minutes later; the
+// waiting workstation is told of the hold while it waits.
+TEST_F(ConnectionTest, AHoldPastItsBoundEndsTheWaitsAsLocked)
+{
+    ShortLockWait wait(100);
+    Reader reader(path);
+    constexpr int Bound = 1000;
+    detail::LongHold hold(path, Bound);
+    QList<bool> told;
+    detail::setLongHoldNotice([&told](bool held) { told << held; });
+    QElapsedTimer clock;
+    clock.start();
+    Saver saver(path, QStringLiteral("frozen"));
+    saver.thread.join();
+    const qint64 waited = clock.elapsed();
+    detail::setLongHoldNotice({});
+    EXPECT_FALSE(saver.saved);
+    EXPECT_TRUE(saver.locked);
+    EXPECT_EQ(saver.failure, QStringLiteral("Could not update; currently locked by another user."));
+    EXPECT_GE(waited, Bound);
+    EXPECT_LT(waited, 10 * Bound);
+    EXPECT_EQ(told, (QList<bool>{true, false}));
+}
+
 // While this connection is in a transaction, another connection of the program opening
 // and closing the file, or a backup's long hold coming and going, leaves the transaction's
 // lock on the file in place: another workstation still finds the file locked.
@@ -410,7 +532,7 @@ TEST_F(ConnectionTest, ATransactionKeepsItsLockWhileOtherUsesOfTheFileComeAndGo)
              openSecond(other);
              other.close();
          }},
-        {"a long hold", [&] { detail::LongHold hold(path); }},
+        {"a long hold", [&] { detail::LongHold hold(path, 60000); }},
     };
     for (const auto &use : uses) {
         SCOPED_TRACE(use.what);
@@ -435,7 +557,7 @@ TEST_F(ConnectionTest, OpeningFileAfterFileKeepsNoDescriptorOfTheRemovedOnes)
         Connection turn;
         turn.open(test::connectionString(file));
         {
-            detail::LongHold hold(file);
+            detail::LongHold hold(file, 60000);
         }
         turn.close();
         ASSERT_TRUE(QFile::remove(file));
@@ -893,4 +1015,23 @@ TEST_F(ConnectionTest, RenamesAColumnInPlace)
     EXPECT_EQ(rename("Pupils", "Age", "Years"), err::NoSuchTable);
     EXPECT_EQ(rename("Students", "Age", "Years"), err::ItemNotFound);
     EXPECT_EQ(rename("Students", "Years", "Surname"), err::ColumnExists);
+}
+
+// The next group of a long write is sized by how long the last one held the file: about
+// the hold asked for, never less than one item, and growing at most fourfold a group.
+TEST(GroupSizes, SizeTheNextGroupByTheTimeTheLastHeldTheFile)
+{
+    const struct
+    {
+        int size;
+        qint64 heldMs;
+        int expected;
+    } cases[] = {
+        {10, 750, 10}, {10, 1500, 5}, {10, 30'000, 1}, {10, 300, 25}, {10, 100, 40}, {1, 0, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(c.heldMs);
+        EXPECT_EQ(GroupSizes::sizedFor(c.size, c.heldMs, 750), c.expected);
+    }
 }
