@@ -2,6 +2,8 @@
 
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
+#include "core/longholdnotice.h"
+#include "platform/jet/busywait.h"
 #include "platform/jet/connection.h"
 #include "platform/os/datafileguard.h"
 #include "platform/ui/dialogscript.h"
@@ -63,6 +65,8 @@ jet::Connection &DbConnection()
         ui::DialogScript::setTransactionProbe(&openTransactionLevel);
         // What opens, writes or attaches a file the user named refuses this one.
         os::setOpenDataFileProbe(&openDataFilePath);
+        // A wait for another workstation's backup is told to the user.
+        jet::detail::setLongHoldNotice(&core::ShowLongHoldNotice);
     }
     return *instance;
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What the user sees while a save or an open of this workstation waits for another
+// workstation's backup to let go of the data file (the backup's last pass holds it).
+namespace core {
+
+inline const QString LongHoldNoticeText =
+    QStringLiteral("A backup on another workstation is finishing with the data file. Your work "
+                   "goes on as soon as it is done.");
+
+// Shows (true) or hides (false) the notice in a small window of its own, painted at
+// once: the wait runs inside the data engine on the window thread, so nothing else is
+// run meanwhile. Called from another thread, it does nothing. Installed as the data
+// engine's long-hold notice when the program's connection is made.
+void ShowLongHoldNotice(bool held);
+
+// The notice's window while it exists (tests).
+QWidget *LongHoldNoticeWindow();
+
+} // namespace core

@@ -1,0 +1,45 @@
+#include "core/globaldata.h"
+#include "core/longholdnotice.h"
+#include "datafile.h"
+#include "platform/jet/busywait.h"
+#include "platform/jet/connection.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QWidget>
+#include <sqlite3.h>
+#include <thread>
+
+namespace {
+
+using LongHoldNoticeTest = DataFileTest;
+
+// Another workstation's backup holds the file in its last pass: the save waits, the
+// user is told why, and the notice goes when the backup lets go.
+TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
+{
+    Global::DbConnection().execute(QStringLiteral("CREATE TABLE Waits (N INT)"));
+    sqlite3 *backup = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &backup), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(backup, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto hold = std::make_unique<jet::detail::LongHold>(dataFile, 60000);
+    std::thread ends([&] {
+        // Once the save has waited a while, the backup ends.
+        while (!jet::detail::waitedForAtLeast(dataFile, 200))
+            std::this_thread::yield();
+        sqlite3_exec(backup, "ROLLBACK", nullptr, nullptr, nullptr);
+        hold.reset();
+    });
+    Global::DbConnection().execute(QStringLiteral("INSERT INTO Waits VALUES (1)"));
+    ends.join();
+    sqlite3_close(backup);
+
+    auto *notice = qobject_cast<QLabel *>(core::LongHoldNoticeWindow());
+    ASSERT_NE(notice, nullptr) << "the notice was never shown";
+    EXPECT_EQ(notice->text(), core::LongHoldNoticeText);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 1);
+    delete notice;
+}
+
+} // namespace
