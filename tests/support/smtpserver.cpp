@@ -71,6 +71,8 @@ SmtpServer::SmtpServer(const Options &options)
     if (!options.user.isEmpty())
         args << QStringLiteral("--user") << options.user << QStringLiteral("--password")
              << options.password;
+    if (options.holdData)
+        args << QStringLiteral("--hold-data");
     // The system's own interpreter, which Debian's python3-aiosmtpd belongs to.
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     const QDeadlineTimer deadline(20000);

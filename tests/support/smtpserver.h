@@ -23,6 +23,7 @@ public:
         QStringList refused;   // recipients answered with 550
         QString user;          // a log-in is asked for when set
         QString password;
+        bool holdData = false; // DATA is never answered: a send stays under way until stopped
     };
 
     SmtpServer();

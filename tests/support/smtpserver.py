@@ -8,6 +8,8 @@ Each message it accepts goes into a folder of its own under --dir ("1", "2", ...
   attachments/   each attachment's content, decoded, under its file name
 A recipient named by --refuse is refused with 550. --tls starttls offers STARTTLS,
 --tls implicit speaks TLS from the first byte; --user and --password ask for a log-in.
+--hold-data never answers DATA: no message's end can go, and a send stays under way until
+the client gives it up, however slowly the client's side runs.
 When it listens it prints "READY <port>" on a line of its own.
 """
 import argparse
@@ -75,6 +77,11 @@ class Handler:
         return "250 2.0.0 Message accepted for delivery"
 
 
+class HoldingSMTP(SMTP):
+    async def smtp_DATA(self, arg):
+        await asyncio.Event().wait()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--dir", required=True)
@@ -84,6 +91,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--user")
     parser.add_argument("--password")
+    parser.add_argument("--hold-data", action="store_true")
     args = parser.parse_args()
     # A log-in without TLS is what some tests ask for.
     warnings.simplefilter("ignore")
@@ -110,7 +118,7 @@ def main():
             options["authenticator"] = authenticator
             options["auth_required"] = True
             options["auth_require_tls"] = False
-        return SMTP(handler, **options)
+        return (HoldingSMTP if args.hold_data else SMTP)(handler, **options)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)

@@ -687,7 +687,11 @@ TEST_F(EmailWindowTest, OneMessageWhileSending)
 // no way out begun; closed again afterwards it leaves.
 TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
 {
-    SmtpServer server;
+    // The server never answers DATA: the message's end cannot go before the window
+    // closes, however late the close comes on a loaded machine.
+    SmtpServer::Options held;
+    held.holdData = true;
+    SmtpServer server(held);
     ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
     useServer(server);
     auto &db = Global::DbConnection();
@@ -699,7 +703,6 @@ TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
         jet::Recordset rs(db, QStringLiteral("SELECT InUse FROM Computers"));
         return rs.value(0).toString();
     };
-    // Many pieces: the message is still on its way when the server first speaks.
     const QString big = dir.write(QStringLiteral("pool plan.bin"), QByteArray(8 << 20, 'p'));
     ovix::test::Restore restore;
     restore.keep(modMenuXP::XPMenusInstalled);
