@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -441,6 +442,12 @@ TEST_F(EmailWindowTest, ThePortAndServerSettings)
     EXPECT_TRUE(w->cmdSend->isEnabled());
     EXPECT_TRUE(server.messages().isEmpty());
 
+    // An empty port is the mail port, 25. A mail server of the machine's own listening
+    // there would take the message: the port is tried only where nothing answers on it.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, 25);
+    if (probe.waitForConnected(5000))
+        return;
     setSetting(CentreSettingIds::EmailServer, QStringLiteral("127.0.0.1"));
     setSetting(CentreSettingIds::EmailOutgoingPort, QString());
     const QString failed = send(w);
