@@ -41,9 +41,11 @@ QString OpenCopyAsProgram(const QString &folder,
                           const QString &userId = QStringLiteral("<<NOLOGS>>"),
                           bool ensureIndexes = true);
 
-// The whole main() of a benchmark program on the big file: an offscreen application, the
-// statement catcher, the benchmarks that `registerAll` adds beside the static ones, the
-// ratio report; then every window is unloaded and the connection dropped.
+// The whole main() of a benchmark program on the big file: an offscreen application, a
+// desktop that opens nothing (os::shellOpen starts no program; a benchmark that counts what
+// was opened sets a hook of its own), the statement catcher, the benchmarks that
+// `registerAll` adds beside the static ones, the ratio report; then every window is
+// unloaded and the connection dropped.
 int RunBenchmarkProgram(int argc, char **argv, const std::function<void()> &registerAll = {});
 
 // The report of every benchmark program (engine over SQLite ratios).

@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/upgrade.h"
 #include "platform/jet/connection.h"
+#include "platform/os/shell.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 
@@ -36,6 +37,9 @@ int RunBenchmarkProgram(int argc, char **argv, const std::function<void()> &regi
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
+    // A desktop that opens nothing: no benchmark starts a real program, whatever the
+    // machine has installed. A benchmark that wants to see what was opened sets its own.
+    os::setShellOpenHook([](const QString &) { return true; });
     // The size of the parts a long page shows in, for trying others.
     if (const int kb = qEnvironmentVariableIntValue("OVIXIAN_BENCH_PART_KB"); kb > 0)
         ui::HtmlView::setPartLimit(qint64(kb) * 1024);

@@ -9,28 +9,19 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/office/workbookfile.h"
+#include "platform/os/shell.h"
 #include "reports/exports/csvexports.h"
 #include "reports/exports/excelexport.h"
 #include "reports/exports/tickexport.h"
 #include "tickfixture.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <sqlite3.h>
 
 #include <string>
 #include <vector>
-
-// Takes the workbooks the exports would open, and removes them.
-class Discard : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url) { QFile::remove(url.toLocalFile()); }
-};
 
 namespace {
 
@@ -41,7 +32,7 @@ const QString PaymentSql = QStringLiteral(
 struct Fixture
 {
     QTemporaryDir dir;
-    Discard discard;
+    os::ShellOpenHook desktop;
     QString templ;
     tickexport::Request tick;
 
@@ -49,7 +40,11 @@ struct Fixture
     {
         benchdata::OpenCopyAsProgram(dir.path());
         Global::LoadGlobalSettings();
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &discard, "open");
+        // The desktop takes each workbook the exports would open, and removes it.
+        desktop = os::setShellOpenHook([](const QString &path) {
+            QFile::remove(path);
+            return true;
+        });
         templ = dir.filePath(QStringLiteral("Tick Sheets.xltx"));
         ovix::test::WriteTickTemplate(templ, dir.path());
         jet::Recordset last(Global::DbConnection(),
@@ -64,7 +59,7 @@ struct Fixture
         for (const QString &group : tickexport::ClassGroups(tick.program))
             tick.groups.append({group, QStringLiteral("Tick A")});
     }
-    ~Fixture() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    ~Fixture() { os::setShellOpenHook(desktop); }
 };
 
 Fixture &fixture()
@@ -167,4 +162,3 @@ int main(int argc, char **argv)
     return benchdata::RunBenchmarkProgram(argc, argv);
 }
 
-#include "exports_bench.moc"

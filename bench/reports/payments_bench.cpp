@@ -9,34 +9,18 @@
 #include "core/irecobjectcode.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/shell.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/vb/convert.h"
 #include "reports/money/pages/register.h"
 #include "reports/run/reportrun.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-// Takes the workbooks the export would open, and removes them.
-class DiscardWorkbook : public QObject
-{
-    Q_OBJECT
-public slots:
-    void open(const QUrl &url)
-    {
-        ++opened;
-        QFile::remove(url.toLocalFile());
-    }
-
-public:
-    int opened = 0;
-};
 
 namespace {
 
@@ -45,7 +29,8 @@ enum class Span { Month, Quarter, Year };
 struct Fixture
 {
     QTemporaryDir dir;
-    DiscardWorkbook discard;
+    int opened = 0; // the workbooks the export handed the desktop
+    os::ShellOpenHook desktop;
     QDate last;
     int pages = 0;
 
@@ -54,11 +39,16 @@ struct Fixture
         benchdata::OpenCopyAsProgram(dir.path());
         Global::LoadGlobalSettings();
         reports::RegisterPaymentPages();
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &discard, "open");
+        // The desktop takes each workbook the export would open, and removes it.
+        desktop = os::setShellOpenHook([this](const QString &path) {
+            ++opened;
+            QFile::remove(path);
+            return true;
+        });
         auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT Max([Date]) FROM Payments"));
         last = vb::CDate(rs->value(0)).date();
     }
-    ~Fixture() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    ~Fixture() { os::setShellOpenHook(desktop); }
 };
 
 Fixture &fixture()
@@ -81,9 +71,9 @@ qint64 runPage(const QString &title, Span span, bool exportIt)
     run.fromText = run.from.toString(QStringLiteral("dd/MM/yyyy"));
     run.toText = run.to.toString(QStringLiteral("dd/MM/yyyy"));
     if (exportIt) {
-        const int before = f.discard.opened;
+        const int before = f.opened;
         reports::RunExport(run);
-        if (f.discard.opened != before + 1)
+        if (f.opened != before + 1)
             throw std::runtime_error("the export failed: " + title.toStdString());
         return 1;
     }
@@ -178,4 +168,3 @@ int main(int argc, char **argv)
     return benchdata::RunBenchmarkProgram(argc, argv, registerAll);
 }
 
-#include "payments_bench.moc"

@@ -12,6 +12,7 @@
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
 #include "platform/os/folders.h"
+#include "platform/os/shell.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -694,12 +694,20 @@ void frmCentreInfo::cmdConfslipFooter_Click()
 {
     const QString path = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
                                            QStringLiteral("confslip.bmp"));
-    // The desktop's own picture editor for the file.
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {path}))
+    // The desktop's own picture editor for the file, not waited for. Its launcher may say
+    // only later that no program opened the file: that is told then, as a launch refused
+    // at once is told now.
+    const auto tell = [] {
         ui::Dialogs::msgBox(QStringLiteral("An error occurred when opening the Confirmation Slip "
                                            "Footer.\r\nErr#53 - The picture editor could not be "
                                            "started."),
                             ui::vbExclamation, QStringLiteral("Paint Could Not Be Launched"));
+    };
+    if (!os::shellOpen(path, [tell](bool opened) {
+            if (!opened)
+                tell();
+        }))
+        tell();
 }
 
 void frmCentreInfo::cmdDeclaration_Click()

@@ -8,6 +8,8 @@
 #include "core/globaldata.h"
 #include "core/upgrade.h"
 #include "platform/ui/forms.h"
+#include "support/desktop.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 
 #include <QCheckBox>
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 namespace Id = CentreSettingIds;
 
@@ -271,4 +274,52 @@ TEST_F(CentreInfoTest, DefaultBackupFolderIsWhereBackupsAreWritten)
     const QStringList written =
         QDir(shown).entryList({QStringLiteral("autobackup*.mdb")}, QDir::Files);
     EXPECT_EQ(written.size(), 1) << qPrintable(shown);
+}
+
+// The footer picture goes to the desktop's picture editor, there or not, without waiting
+// for it; when no program opens it, at once or by the launcher's later word, "Paint
+// Could Not Be Launched" says so.
+TEST_F(CentreInfoTest, FooterPictureGoesToTheDesktopsEditor)
+{
+    const QString text = QStringLiteral("An error occurred when opening the Confirmation Slip "
+                                        "Footer.\r\nErr#53 - The picture editor could not be "
+                                        "started.");
+    const auto toldLast = [&] {
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Paint Could Not Be Launched"));
+        EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
+        EXPECT_EQ(script->shown().last().text, text);
+    };
+    frmCentreInfo *w = open();
+    const QString footer =
+        QDir(Global::CentreSettings().DataFilesDirectory()).filePath(QStringLiteral("confslip.bmp"));
+    {
+        ovix::test::Desktop desktop;
+        w->cmdConfslipFooter_Click();
+        EXPECT_EQ(desktop.given, QStringList{footer});
+        EXPECT_TRUE(script->shown().isEmpty());
+    }
+    {
+        ovix::test::Desktop desktop(false);
+        script->answer(ui::vbOK);
+        w->cmdConfslipFooter_Click();
+        EXPECT_EQ(desktop.given, QStringList{footer});
+        EXPECT_EQ(script->shown().size(), 1);
+        toldLast();
+    }
+    // A launcher that finds no program for the file says so when it ends.
+    const QString four = dir.path() + QStringLiteral("/four");
+    ASSERT_TRUE(QDir().mkpath(four));
+    ovix::test::Restore restore;
+    restore.undo([old = Global::CentreSettings().DataFilesDirectory()] {
+        Global::CentreSettings().setDataFilesDirectory(old);
+    });
+    Global::CentreSettings().setDataFilesDirectory(four);
+    ovix::test::StandInLauncher launcher;
+    script->answer(ui::vbOK);
+    w->cmdConfslipFooter_Click();
+    EXPECT_EQ(script->shown().size(), 1) << "told only once the launcher has ended";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script->shown().size() == 2; }, 20000));
+    toldLast();
+    EXPECT_EQ(launcher.given(), QStringList{four + QStringLiteral("/confslip.bmp")});
 }

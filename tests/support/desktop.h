@@ -43,12 +43,14 @@ public:
 // The desktop's launcher as a test has it while the object lives: an "xdg-open" first on
 // PATH that notes each argument it is given and ends as xdg-open does when no program
 // opens the file, with status 3 for an argument holding "three" and 4 for one holding
-// "four", and with 0 (opened) for any other. PATH is put back when the object goes.
+// "four", and with 0 (opened) for any other; os::shellOpen runs it, in place of the
+// desktop every test process has. PATH and the desktop are put back when the object goes.
 class StandInLauncher
 {
 public:
     StandInLauncher()
-        : m_hadPath(qEnvironmentVariableIsSet("PATH"))
+        : m_desktop(os::setShellOpenHook({}))
+        , m_hadPath(qEnvironmentVariableIsSet("PATH"))
         , m_path(qgetenv("PATH"))
     {
         const QString script = m_dir.write(
@@ -66,6 +68,7 @@ public:
             qputenv("PATH", m_path);
         else
             qunsetenv("PATH");
+        os::setShellOpenHook(m_desktop);
     }
     StandInLauncher(const StandInLauncher &) = delete;
     StandInLauncher &operator=(const StandInLauncher &) = delete;
@@ -80,6 +83,7 @@ public:
     }
 
 private:
+    os::ShellOpenHook m_desktop;
     TempDir m_dir;
     bool m_hadPath;
     QByteArray m_path;

@@ -73,8 +73,8 @@ SmtpServer::SmtpServer(const Options &options)
              << options.password;
     if (options.holdReply)
         args << QStringLiteral("--hold-reply");
-    if (options.stallData)
-        args << QStringLiteral("--stall-data");
+    if (options.holdData)
+        args << QStringLiteral("--hold-data");
     // The system's own interpreter, which Debian's python3-aiosmtpd belongs to.
     m_process.start(QStringLiteral("/usr/bin/python3"), args);
     const QDeadlineTimer deadline(20000);

@@ -24,7 +24,7 @@ public:
         QString user;          // a log-in is asked for when set
         QString password;
         bool holdReply = false; // takes a message's end and never answers it
-        bool stallData = false; // answers DATA, then reads no more of the message
+        bool holdData = false; // DATA is never answered: a send stays under way until stopped
     };
 
     SmtpServer();

@@ -9,8 +9,8 @@ Each message it accepts goes into a folder of its own under --dir ("1", "2", ...
 A recipient named by --refuse is refused with 550. --tls starttls offers STARTTLS,
 --tls implicit speaks TLS from the first byte; --user and --password ask for a log-in.
 --hold-reply takes a message's end and never answers it (a server that stalls there).
---stall-data answers DATA, then reads nothing more: the message stays on its way until the
-client gives up, however fast the machine.
+--hold-data never answers DATA: no message's end can go, and a send stays under way until
+the client gives it up, however slowly the client's side runs.
 When it listens it prints "READY <port>" on a line of its own.
 """
 import argparse
@@ -19,7 +19,6 @@ import email
 import email.policy
 import json
 import os
-import socket
 import ssl
 import sys
 import warnings
@@ -82,15 +81,9 @@ class Handler:
         return "250 2.0.0 Message accepted for delivery"
 
 
-class StallingSMTP(SMTP):
-    """Answers DATA, then stops reading: the client's sending blocks part way."""
-
+class HoldingSMTP(SMTP):
     async def smtp_DATA(self, arg):
-        if not self.envelope.rcpt_tos or arg:
-            return await super().smtp_DATA(arg)
-        await self.push("354 End data with <CR><LF>.<CR><LF>")
-        self.transport.pause_reading()
-        await asyncio.sleep(3600)
+        await asyncio.Event().wait()
 
 
 def main():
@@ -103,7 +96,7 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--hold-reply", action="store_true")
-    parser.add_argument("--stall-data", action="store_true")
+    parser.add_argument("--hold-data", action="store_true")
     args = parser.parse_args()
     # A log-in without TLS is what some tests ask for.
     warnings.simplefilter("ignore")
@@ -130,18 +123,12 @@ def main():
             options["authenticator"] = authenticator
             options["auth_required"] = True
             options["auth_require_tls"] = False
-        return (StallingSMTP if args.stall_data else SMTP)(handler, **options)
+        return (HoldingSMTP if args.hold_data else SMTP)(handler, **options)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    if args.stall_data:
-        # A small window, so that little of the message fits in the buffers.
-        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 16384)
-    listener.bind(("127.0.0.1", 0))
-    listener.listen()
     server = loop.run_until_complete(loop.create_server(
-        factory, sock=listener, ssl=context if args.tls == "implicit" else None))
+        factory, "127.0.0.1", 0, ssl=context if args.tls == "implicit" else None))
     print("READY %d" % server.sockets[0].getsockname()[1], flush=True)
     loop.run_forever()
 

@@ -1,6 +1,7 @@
 // The main of every test executable: a QApplication on the offscreen platform,
-// so that window tests need no display, then GoogleTest.
-#include "tempdir.h"
+// so that window tests need no display, in a process kept apart from the machine
+// (ovix::test::TestProcess), then GoogleTest.
+#include "testprocess.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -47,7 +48,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    const ovix::test::ProcessTempFolder temp;
+    const ovix::test::TestProcess apart;
     // Qt WebEngine shares OpenGL contexts with the widgets; this must precede the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);

@@ -8,24 +8,14 @@
 #include "platform/ui/forms.h"
 #include "reports/mailmerge/register.h"
 #include "sampledata/sampledata.h"
+#include "support/desktop.h"
 #include "support/screenshot.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QUrl>
 #include <zip.h>
-
-class CertificateUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 namespace {
 
@@ -229,15 +219,13 @@ TEST_F(CertWindow, SaveMergesTheCertificatesIntoTheTemplate)
     ASSERT_FALSE(sample.isEmpty());
     frmCertificates *w = open();
     chooseAll(w, sample);
-    CertificateUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    ovix::test::Desktop opened;
     w->cmdOK_Click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_TRUE(script->shown().isEmpty());
     ASSERT_EQ(merges.size(), 1);
     EXPECT_EQ(merges[0].templatePath, sample);
-    ASSERT_EQ(opened.urls.size(), 1);
-    const QString doc = QString::fromUtf8(documentOf(opened.urls[0].toLocalFile()));
+    ASSERT_EQ(opened.given.size(), 1);
+    const QString doc = QString::fromUtf8(documentOf(opened.given[0]));
     // One certificate per line, every field filled as typed.
     EXPECT_EQ(doc.count(QStringLiteral("Certificate of Achievement")), 2);
     EXPECT_FALSE(doc.contains(QStringLiteral("MERGEFIELD")));
@@ -259,14 +247,12 @@ TEST_F(CertWindow, TheMailMergesOwnProcedureMergesTheCertificates)
     ASSERT_FALSE(sample.isEmpty());
     frmCertificates *w = open();
     chooseAll(w, sample);
-    CertificateUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    ovix::test::Desktop opened;
     w->cmdOK_Click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_TRUE(script->shown().isEmpty());
     EXPECT_TRUE(merges.isEmpty()) << "the stand-in was replaced";
-    ASSERT_EQ(opened.urls.size(), 1);
-    const QString doc = QString::fromUtf8(documentOf(opened.urls[0].toLocalFile()));
+    ASSERT_EQ(opened.given.size(), 1);
+    const QString doc = QString::fromUtf8(documentOf(opened.given[0]));
     EXPECT_EQ(doc.count(QStringLiteral("Certificate of Achievement")), 2);
     EXPECT_FALSE(doc.contains(QStringLiteral("MERGEFIELD")));
     EXPECT_TRUE(doc.contains(QStringLiteral("O'Brien, &lt;b&gt;&amp;amp; #1")));
@@ -348,4 +334,3 @@ TEST_F(CertWindow, TheInstructorChosenIsTheOneOfItsEntry)
     EXPECT_EQ(office::ParseCsv(merges[0].data).records.size(), 2);
 }
 
-#include "window_test.moc"

@@ -37,8 +37,8 @@ TEST(ExcelExportTest, ColumnsListWritesLabelsAndNumbersUnderTheTitle)
                                  QStringLiteral("O'Brien; <b>&amp; #1")};
         Global::ExportColumnsToExcel(labels, {12, 3.5, 0}, count,
                                      QStringLiteral("Total Enrolments"));
-        ASSERT_EQ(opened.paths.size(), 1);
-        const QString path = opened.paths.first();
+        ASSERT_EQ(opened.given.size(), 1);
+        const QString path = opened.given.first();
         EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("Total Enrolments")));
         office::WorkbookFile book(path);
         EXPECT_EQ(book.cellText(0, 1, 1), QStringLiteral("Total Enrolments"));
@@ -66,8 +66,8 @@ TEST(ExcelExportTest, TableKeepsEachValuesTypeAndFitsEveryColumn)
         {QStringLiteral("Name"), QStringLiteral("O'Brien; <b>&amp; #1"), QStringLiteral("x")},
     };
     Global::ExportTableToExcel(table, QStringLiteral("Payment History"), 3, 3);
-    ASSERT_EQ(opened.paths.size(), 1);
-    office::WorkbookFile book(opened.paths.first());
+    ASSERT_EQ(opened.given.size(), 1);
+    office::WorkbookFile book(opened.given.first());
     EXPECT_EQ(book.cellText(0, 3, 1), QStringLiteral("Date"));
     EXPECT_EQ(book.cellText(0, 4, 1), QStringLiteral("46091"));
     EXPECT_EQ(book.cellText(0, 5, 1), QString());
@@ -85,7 +85,7 @@ TEST(ExcelExportTest, TableKeepsEachValuesTypeAndFitsEveryColumn)
     EXPECT_GE(w.value(1), 10);
     EXPECT_GE(w.value(2), 6);
     EXPECT_GE(w.value(3), 20);
-    QFile::remove(opened.paths.first());
+    QFile::remove(opened.given.first());
 }
 
 TEST(ExcelExportTest, FortyThousandRowsPassTheOldLimit)
@@ -98,11 +98,11 @@ TEST(ExcelExportTest, FortyThousandRowsPassTheOldLimit)
         table[1] << QStringLiteral("row %1").arg(r);
     }
     Global::ExportTableToExcel(table, QStringLiteral("Big"), rows, 2);
-    ASSERT_EQ(opened.paths.size(), 1);
-    office::WorkbookFile book(opened.paths.first());
+    ASSERT_EQ(opened.given.size(), 1);
+    office::WorkbookFile book(opened.given.first());
     EXPECT_EQ(book.cellText(0, rows + 2, 1), QString::number(rows - 1));
     EXPECT_EQ(book.cellText(0, rows + 2, 2), QStringLiteral("row %1").arg(rows - 1));
-    QFile::remove(opened.paths.first());
+    QFile::remove(opened.given.first());
 }
 
 TEST(ExcelExportTest, FailuresReachTheCallerAndNothingOpens)
@@ -113,7 +113,7 @@ TEST(ExcelExportTest, FailuresReachTheCallerAndNothingOpens)
     // A table with fewer rows than asked for.
     EXPECT_THROW(Global::ExportTableToExcel({{QStringLiteral("a")}}, QStringLiteral("T"), 2, 1),
                  vb::Error);
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.given.isEmpty());
 }
 
 } // namespace

@@ -1,21 +1,11 @@
 #pragma once
 
-#include <QDesktopServices>
-#include <QFile>
-#include <QObject>
-#include <QUrl>
+#include "support/desktop.h"
 
-// Catches what the program hands the desktop to open.
-class OpenedFiles : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedFiles() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~OpenedFiles() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-    QStringList paths;
-public slots:
-    void open(const QUrl &url) { paths << url.toLocalFile(); }
-};
+#include <QFile>
+
+// Catches what the program hands the desktop to open: `given` holds each path.
+using OpenedFiles = ovix::test::Desktop;
 
 inline QByteArray readFile(const QString &path)
 {

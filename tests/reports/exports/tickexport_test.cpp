@@ -138,10 +138,10 @@ TEST_F(TickExportTest, SheetsPerClassWithHeadingAndStudentsInANewWorkbook)
     EXPECT_EQ(w->grid->textMatrix(0, 1), QStringLiteral("Export Template"));
     w->cmdOK->click();
     EXPECT_TRUE(script->shown().isEmpty()) << script->shown().first().text.toStdString();
-    ASSERT_EQ(opened->paths.size(), 1);
+    ASSERT_EQ(opened->given.size(), 1);
     EXPECT_EQ(hash(templ), before);
 
-    const QString out = opened->paths.first();
+    const QString out = opened->given.first();
     EXPECT_TRUE(out.endsWith(QStringLiteral(".xlsx")));
     office::WorkbookFile book(out);
     // Groups in the grid's order, each group's classes by day, then time.
@@ -180,8 +180,8 @@ TEST_F(TickExportTest, AMacroTemplateGivesAMacroWorkbook)
     frmTickExport *w = ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}});
     w->cmdOK->click();
     EXPECT_TRUE(script->shown().isEmpty()) << script->shown().first().text.toStdString();
-    ASSERT_EQ(opened->paths.size(), 1);
-    const QString out = opened->paths.first();
+    ASSERT_EQ(opened->given.size(), 1);
+    const QString out = opened->given.first();
     EXPECT_TRUE(out.endsWith(QStringLiteral("/Macro Ticks.xlsm"))) << out.toStdString();
     office::WorkbookFile book(out);
     EXPECT_EQ(book.sheetNames(), QStringList{QStringLiteral("Mon 0930 AM Squad- G 12345")});
@@ -202,13 +202,13 @@ TEST_F(TickExportTest, HeadingNamesThePoolAreaWhenThereAreSeveral)
                       .toInt()));
     frmTickExport *w = ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}});
     w->cmdOK->click();
-    ASSERT_EQ(opened->paths.size(), 1);
-    office::WorkbookFile book(opened->paths.first());
+    ASSERT_EQ(opened->given.size(), 1);
+    office::WorkbookFile book(opened->given.first());
     EXPECT_EQ(book.sheetNames().size(), 1);
     EXPECT_EQ(book.cellText(0, 5, 2),
               QStringLiteral("Monday 9:30AM ") + squad +
                   QStringLiteral("    Ian Coach    Term 1     Toddler Pool"));
-    QFile::remove(opened->paths.first());
+    QFile::remove(opened->given.first());
 }
 
 TEST_F(TickExportTest, ProgramWithAnApostropheListsAndExportsItsGroups)
@@ -226,10 +226,10 @@ TEST_F(TickExportTest, ProgramWithAnApostropheListsAndExportsItsGroups)
     w->cboInstructor->setCurrentIndex(w->cboInstructor->findText(QStringLiteral("Jo Lee")));
     w->cboDay->setCurrentIndex(w->cboDay->findText(QStringLiteral("Saturday")));
     w->cmdOK->click();
-    ASSERT_EQ(opened->paths.size(), 1);
-    EXPECT_EQ(office::WorkbookFile(opened->paths.first()).sheetNames(),
+    ASSERT_EQ(opened->given.size(), 1);
+    EXPECT_EQ(office::WorkbookFile(opened->given.first()).sheetNames(),
               QStringList{QStringLiteral("Sat 0800 AM It's Dee %1").arg(c)});
-    QFile::remove(opened->paths.first());
+    QFile::remove(opened->given.first());
 }
 
 // Names from the data file holding every control character: the class's group, its
@@ -254,8 +254,8 @@ TEST_F(TickExportTest, NamesWithControlCharactersGiveAWellFormedWorkbook)
     frmTickExport *w = ready(program, {{group, QStringLiteral("Tick A")}});
     w->cmdOK->click();
     EXPECT_TRUE(script->shown().isEmpty()) << script->shown().first().text.toStdString();
-    ASSERT_EQ(opened->paths.size(), 1);
-    const QString out = opened->paths.first();
+    ASSERT_EQ(opened->given.size(), 1);
+    const QString out = opened->given.first();
     EXPECT_EQ(ovix::test::XmlFaults(out), QStringList());
     EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
     office::WorkbookFile book(out);
@@ -357,7 +357,7 @@ TEST_F(TickExportTest, RunsThatStopSayWhyAndOpenNothing)
     EXPECT_TRUE(seen[6].startsWith(QStringLiteral("An unknown error occurred: ")) &&
                 seen[6].endsWith(QStringLiteral(" (Err#1004)")))
         << seen[6].toStdString();
-    EXPECT_TRUE(opened->paths.isEmpty());
+    EXPECT_TRUE(opened->given.isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
 }
 
@@ -393,7 +393,7 @@ TEST_F(TickExportTest, AWorkbookTheDesktopCannotOpenIsToldWithItsPath)
         EXPECT_FALSE(ui::Hourglass::isShown());
         QFile::remove(path);
     }
-    EXPECT_TRUE(opened->paths.isEmpty());
+    EXPECT_TRUE(opened->given.isEmpty());
 }
 
 // Rows are 32-bit: a start past 32,767 works; students past the sheet's last row stop
@@ -403,11 +403,11 @@ TEST_F(TickExportTest, StartRowsPastTheOldLimitUpToTheSheetsLastRow)
     frmTickExport *w = ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Tick A")}});
     w->txtRow->setText(QStringLiteral("40000"));
     w->cmdOK->click();
-    ASSERT_EQ(opened->paths.size(), 1);
-    office::WorkbookFile book(opened->paths.first());
+    ASSERT_EQ(opened->given.size(), 1);
+    office::WorkbookFile book(opened->given.first());
     EXPECT_TRUE(book.cellText(0, 40000, 2).startsWith(QStringLiteral("Monday 9:30AM")));
     EXPECT_EQ(book.cellText(0, 40004, 2), QStringLiteral("ZED LAST"));
-    QFile::remove(opened->paths.first());
+    QFile::remove(opened->given.first());
 
     w->txtRow->setText(QStringLiteral("1048574")); // the second student would be past the end
     script->answer(ui::vbOK);
@@ -415,7 +415,7 @@ TEST_F(TickExportTest, StartRowsPastTheOldLimitUpToTheSheetsLastRow)
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, QStringLiteral("An unknown error occurred"));
     EXPECT_TRUE(script->shown()[0].text.endsWith(QStringLiteral(" (Err#1004)")));
-    EXPECT_EQ(opened->paths.size(), 1);
+    EXPECT_EQ(opened->given.size(), 1);
 }
 
 TEST_F(TickExportTest, AMissingSheetIsToldOnceAndTheRunGoesOn)
@@ -431,10 +431,10 @@ TEST_F(TickExportTest, AMissingSheetIsToldOnceAndTheRunGoesOn)
     EXPECT_EQ(script->shown()[0].text,
               QStringLiteral("The error #3265 has occurred on line 3 (Part 0). Ovix will continue "
                              "but you may find unexpected results"));
-    ASSERT_EQ(opened->paths.size(), 1);
-    EXPECT_EQ(office::WorkbookFile(opened->paths.first()).sheetNames(),
+    ASSERT_EQ(opened->given.size(), 1);
+    EXPECT_EQ(office::WorkbookFile(opened->given.first()).sheetNames(),
               QStringList{QStringLiteral("Fri 1000 AM Adults %1").arg(adults)});
-    QFile::remove(opened->paths.first());
+    QFile::remove(opened->given.first());
 }
 
 // While the run's box waits, Save is pressed twice and by Enter, or the wizard is
@@ -443,7 +443,7 @@ TEST_F(TickExportTest, ARunGoesOnceAndEndsWithoutAWorkbookWhenTheWizardCloses)
 {
     for (const bool close : {false, true}) {
         SCOPED_TRACE(close ? "closed" : "pressed");
-        opened->paths.clear();
+        opened->given.clear();
         frmTickExport *w =
             ready(QStringLiteral("Term 1"), {{squad, QStringLiteral("Gone")},
                                              {QStringLiteral("Adults"), QStringLiteral("Tick B")}});
@@ -463,13 +463,13 @@ TEST_F(TickExportTest, ARunGoesOnceAndEndsWithoutAWorkbookWhenTheWizardCloses)
         EXPECT_FALSE(idle) << "the buttons stayed enabled";
         ASSERT_EQ(script->shown().size(), 1);
         EXPECT_EQ(script->shown()[0].title, QStringLiteral("An error occurred"));
-        EXPECT_EQ(opened->paths.size(), close ? 0 : 1);
+        EXPECT_EQ(opened->given.size(), close ? 0 : 1);
         EXPECT_FALSE(ui::Hourglass::isShown());
         flush();
         EXPECT_EQ(ui::Forms::find(QStringLiteral("frmTickExport")) != nullptr, !close);
         if (!close) {
             EXPECT_TRUE(w->cmdOK->isEnabled());
-            QFile::remove(opened->paths.value(0));
+            QFile::remove(opened->given.value(0));
             w->unload();
             flush();
         }

@@ -8,26 +8,7 @@
 #include "reports/mailmerge/register.h"
 #include "reports/run/register.h"
 
-#include <QDesktopServices>
 #include <QFile>
-
-OpenedUrls::OpenedUrls()
-{
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open");
-}
-
-OpenedUrls::~OpenedUrls()
-{
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-}
-
-QStringList OpenedUrls::files() const
-{
-    QStringList out;
-    for (const QUrl &u : urls)
-        out << u.toLocalFile();
-    return out;
-}
 
 void MailMergeTest::SetUp()
 {

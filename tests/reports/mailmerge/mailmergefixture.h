@@ -2,22 +2,12 @@
 
 #include "timetable/fixture/timetablefixture.h"
 
-#include <QList>
-#include <QObject>
-#include <QUrl>
+#include "support/desktop.h"
 
-// Catches what the program hands the desktop to open.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedUrls();
-    ~OpenedUrls() override;
-    QList<QUrl> urls;
-    QStringList files() const;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
+#include <QList>
+
+// Catches what the program hands the desktop to open: `given` holds each path.
+using OpenedFiles = ovix::test::Desktop;
 
 // The fixture's centre: programs "Term 1" (a class on Monday at 9:05) and "Term "Q""
 // (a quote in its name), an inactive program, three people and their ledger, the

@@ -39,7 +39,7 @@ TEST_F(DocumentMergeTest, LettersAreMergedFromANewDataFileAndOpened)
 {
     frmMailM *w = open();
     const QString tmpl = letterTemplate("letter.dotx");
-    OpenedUrls opened;
+    OpenedFiles opened;
     w->CreateTheLetter(QStringLiteral("All Students (Mailout)"), tmpl);
     w->CreateTheLetter(QStringLiteral("All Students (Mailout)"), tmpl);
     EXPECT_EQ(script->shown().size(), 0);
@@ -55,8 +55,8 @@ TEST_F(DocumentMergeTest, LettersAreMergedFromANewDataFileAndOpened)
                         .match(name)
                         .hasMatch())
             << name.toStdString();
-    ASSERT_EQ(opened.files().size(), 2);
-    for (const QString &letters : opened.files()) {
+    ASSERT_EQ(opened.given.size(), 2);
+    for (const QString &letters : opened.given) {
         const QFileInfo info(letters);
         EXPECT_EQ(info.path(), dir.path());
         EXPECT_TRUE(data.contains(info.fileName().section(QStringLiteral(" Letters"), 0, 0) + ".txt"))
@@ -81,10 +81,10 @@ TEST_F(DocumentMergeTest, TheProcedureByNameMergesACommaFileAndReportsFailures)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Name,Cert,Parents Name,Expr1\r\nAnn,Gold,\"Lee, Jo\",x\r\n");
     f.close();
-    OpenedUrls opened;
+    OpenedFiles opened;
     ui::CallProcedure(QStringLiteral("mReports::MergeWithWord"), {tmpl, certificates});
-    ASSERT_EQ(opened.files(), QStringList{dir.path() + "/Letters/certs Letters.docx"});
-    EXPECT_NE(ovix::test::ReadZipPart(opened.files().first(), "word/document.xml").find(">Lee, Jo<"),
+    ASSERT_EQ(opened.given, QStringList{dir.path() + "/Letters/certs Letters.docx"});
+    EXPECT_NE(ovix::test::ReadZipPart(opened.given.first(), "word/document.xml").find(">Lee, Jo<"),
               std::string::npos);
 
     // Failures: a missing template, a binary one, a missing data file. The box, the
@@ -114,7 +114,7 @@ TEST_F(DocumentMergeTest, TheProcedureByNameMergesACommaFileAndReportsFailures)
         EXPECT_FALSE(ui::Hourglass::isShown());
         EXPECT_EQ(loadingWindows(), 0);
     }
-    EXPECT_EQ(opened.files().size(), 1);
+    EXPECT_EQ(opened.given.size(), 1);
     EXPECT_EQ(QDir(dir.path() + "/Letters").entryList(QDir::Files).size(), 2); // certs.csv and its letters
     EXPECT_TRUE(QFile::exists(certificates));
 }

@@ -81,12 +81,12 @@ protected:
     // Runs the statements; the document opened, or the empty text.
     QString run(const QString &tmpl, QDate from, QDate to)
     {
-        OpenedUrls opened;
+        OpenedFiles opened;
         auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
         w->CreateStatements(from, to, tmpl);
         EXPECT_FALSE(ui::Hourglass::isShown());
-        EXPECT_LE(opened.files().size(), 1);
-        return opened.files().value(0);
+        EXPECT_LE(opened.given.size(), 1);
+        return opened.given.value(0);
     }
     // The balance and the tax owing of a holder with its members as at a date (the
     // rows two days or more before it).
@@ -254,7 +254,7 @@ TEST_F(StatementsTest, ARunStartsOnceAndEndsQuietlyWhenAWindowOfItCloses)
     ASSERT_TRUE(QFile::copy(tmpl, letters + "/my statement.dotx"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        OpenedUrls opened;
+        OpenedFiles opened;
         auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
         w->showForm();
         w->tree->setCurrentItem(w->tree->topLevelItem(0)->child(0)); // Statements
@@ -290,12 +290,12 @@ TEST_F(StatementsTest, ARunStartsOnceAndEndsQuietlyWhenAWindowOfItCloses)
         EXPECT_FALSE(idle) << "the buttons stayed enabled";
         EXPECT_TRUE(script->shown().isEmpty());
         EXPECT_FALSE(ui::Hourglass::isShown());
-        ASSERT_EQ(opened.files().size(), c.documents);
+        ASSERT_EQ(opened.given.size(), c.documents);
         if (c.documents) {
             const std::string doc =
-                ovix::test::ReadZipPart(opened.files().first(), "word/document.xml");
+                ovix::test::ReadZipPart(opened.given.first(), "word/document.xml");
             EXPECT_EQ(QString::fromStdString(doc).count("<w:sectPr>"), 2); // Ann and Bob
-            QFile::remove(opened.files().first());
+            QFile::remove(opened.given.first());
         }
         flush();
         EXPECT_EQ(ui::Forms::find(QStringLiteral("frmMailM")) != nullptr, c.windowStays);
@@ -321,7 +321,7 @@ TEST_F(StatementsTest, CreateLettersAndTheChooserDuringARunStartNoSecondRun)
     const QString letters = Global::CentreSettings().DataFilesDirectory() + "/Letters";
     QDir().mkpath(letters);
     ASSERT_TRUE(QFile::copy(makeTemplate(3), letters + "/my statement.dotx"));
-    OpenedUrls opened;
+    OpenedFiles opened;
     auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
     w->showForm();
     w->tree->setCurrentItem(w->tree->topLevelItem(0)->child(0)); // Statements
@@ -360,11 +360,11 @@ TEST_F(StatementsTest, CreateLettersAndTheChooserDuringARunStartNoSecondRun)
     EXPECT_EQ(script->shown()[0].text,
               QStringLiteral("The template chosen before is still in use. Please try again once "
                              "the letters or statements being made are done."));
-    ASSERT_EQ(opened.files().size(), 1);
+    ASSERT_EQ(opened.given.size(), 1);
     const QString doc = QString::fromStdString(
-        ovix::test::ReadZipPart(opened.files().first(), "word/document.xml"));
+        ovix::test::ReadZipPart(opened.given.first(), "word/document.xml"));
     EXPECT_EQ(doc.count("<w:sectPr>"), 2); // Ann and Bob, once each
-    QFile::remove(opened.files().first());
+    QFile::remove(opened.given.first());
     flush();
     EXPECT_FALSE(chooser);
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmMailM")), w);
@@ -394,11 +394,11 @@ TEST_F(StatementsTest, TheShippedSamplesMergeWhole)
         EXPECT_TRUE(xml.contains(QStringLiteral("&lt;&lt;%1&gt;&gt;").arg(QString::fromLatin1(p)))) << p;
 
     // The letter: every field of "All Students (Mailout)" filled.
-    OpenedUrls opened;
+    OpenedFiles opened;
     auto *w = static_cast<frmMailM *>(ui::LoadWindowByName(QStringLiteral("frmMailM")));
     w->CreateTheLetter(QStringLiteral("All Students (Mailout)"), samples + "Sample letter.dotx");
-    ASSERT_EQ(opened.files().size(), 1);
-    const QString letters = QString::fromStdString(ovix::test::ReadZipPart(opened.files().first(), "word/document.xml"));
+    ASSERT_EQ(opened.given.size(), 1);
+    const QString letters = QString::fromStdString(ovix::test::ReadZipPart(opened.given.first(), "word/document.xml"));
     EXPECT_FALSE(letters.contains("MERGEFIELD"));
     EXPECT_TRUE(letters.contains("Ann Able"));
     EXPECT_TRUE(letters.contains("ann@example.com"));

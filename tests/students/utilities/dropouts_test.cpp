@@ -18,24 +18,12 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 
 #include <zip.h>
-
-// Catches what the program hands the desktop to open.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 namespace {
 
@@ -207,11 +195,9 @@ TEST_F(DropoutsTest, TheExportWritesTheDataFileAndMergesTheLetters)
         zip_file_add(zip, "word/document.xml", zip_source_buffer(zip, body.data(), body.size(), 0), 0);
         ASSERT_EQ(zip_close(zip), 0);
     }
-    OpenedUrls opened;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    ovix::test::Desktop opened;
     script->saveFile(dir.path() + "/dropouts").openFile(tmpl);
     w->Command1_Click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(script->shown().size(), 2);
     EXPECT_EQ(script->shown()[0].title, QStringLiteral("Save Export Data"));
     EXPECT_EQ(script->shown()[0].filter, QStringLiteral("Comma-separated values (*.csv)|*.csv"));
@@ -229,8 +215,8 @@ TEST_F(DropoutsTest, TheExportWritesTheDataFileAndMergesTheLetters)
     const office::MergeData data = office::ParseCsv(csv.toUtf8());
     EXPECT_EQ(data.value(0, QStringLiteral("Address")), QStringLiteral("1 Bay Rd, Cove"));
 
-    ASSERT_EQ(opened.urls.size(), 1);
-    const QString letters = opened.urls.first().toLocalFile();
+    ASSERT_EQ(opened.given.size(), 1);
+    const QString letters = opened.given.first();
     EXPECT_EQ(letters, dir.path() + "/dropouts Letters.docx");
     EXPECT_EQ(w->lstDropouts->text(), listed(w).first());
     int error = 0;
@@ -290,5 +276,3 @@ TEST_F(DropoutsTest, TheExportSaysWhatWentWrong)
 }
 
 } // namespace
-
-#include "dropouts_test.moc"

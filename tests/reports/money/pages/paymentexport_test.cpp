@@ -90,8 +90,8 @@ TEST_F(PaymentExportTest, WorkbookReadBack)
     EXPECT_TRUE(script->shown().isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmLoadingRpt")), nullptr);
-    ASSERT_EQ(opened.paths.size(), 1);
-    const office::WorkbookFile book(opened.paths.first());
+    ASSERT_EQ(opened.given.size(), 1);
+    const office::WorkbookFile book(opened.given.first());
     EXPECT_EQ(book.cellText(0, 1, 1), QStringLiteral("Payment History"));
     const QStringList heads = {"ID",       "Receipt #", "Date",     "Received From", "Amount",
                                "Tax Incl", "Method",    "Discount", "Authorised By"};
@@ -120,7 +120,7 @@ TEST_F(PaymentExportTest, WorkbookReadBack)
     EXPECT_EQ(book.cellText(0, 4, 5), QStringLiteral("$20.00"));
     EXPECT_EQ(book.cellText(0, 5, 5), QStringLiteral("-$20.00"));
     EXPECT_EQ(book.cellText(0, 7, 1), QString());
-    QFile::remove(opened.paths.first());
+    QFile::remove(opened.given.first());
     w->unload();
 }
 
@@ -131,12 +131,12 @@ TEST_F(PaymentExportTest, EmptyRangeAndRefusedDates)
     OpenedFiles opened;
     frmReportOpt *w = exportWindow(QStringLiteral("01/01/2020"), QStringLiteral("31/01/2020"));
     w->cmdExport->click();
-    ASSERT_EQ(opened.paths.size(), 1);
-    const office::WorkbookFile book(opened.paths.first());
+    ASSERT_EQ(opened.given.size(), 1);
+    const office::WorkbookFile book(opened.given.first());
     EXPECT_EQ(book.cellText(0, 1, 1), QStringLiteral("Payment History"));
     EXPECT_EQ(book.cellText(0, 3, 1), QStringLiteral("ID"));
     EXPECT_EQ(book.cellText(0, 4, 1), QString());
-    QFile::remove(opened.paths.first());
+    QFile::remove(opened.given.first());
 
     w->txtTo->setText(QStringLiteral("31/02/2026x"));
     script->answer(ui::vbOK);
@@ -144,7 +144,7 @@ TEST_F(PaymentExportTest, EmptyRangeAndRefusedDates)
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].text,
               QStringLiteral("Please enter the From and To dates as dates."));
-    EXPECT_EQ(opened.paths.size(), 1);
+    EXPECT_EQ(opened.given.size(), 1);
     w->unload();
 }
 
@@ -165,12 +165,12 @@ TEST_F(PaymentExportTest, WorkbookThatCannotBeWritten)
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", before);
-    ASSERT_EQ(script->shown().size(), 1) << qPrintable(opened.paths.value(0));
+    ASSERT_EQ(script->shown().size(), 1) << qPrintable(opened.given.value(0));
     EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
     EXPECT_TRUE(
         script->shown()[0].text.contains(QRegularExpression(QStringLiteral("\\(Err#-?\\d+"))))
         << qPrintable(script->shown()[0].text);
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.given.isEmpty());
     EXPECT_FALSE(ui::Hourglass::isShown());
     w->unload();
 }
@@ -269,12 +269,12 @@ TEST_F(PaymentExportTest, WorkbookPastTheOldRowLimit)
     frmReportOpt *w = exportWindow(QStringLiteral("12/03/2026"), QStringLiteral("12/03/2026"));
     w->cmdExport->click();
     EXPECT_TRUE(script->shown().isEmpty());
-    ASSERT_EQ(opened.paths.size(), 1);
-    const office::WorkbookFile book(opened.paths.first());
+    ASSERT_EQ(opened.given.size(), 1);
+    const office::WorkbookFile book(opened.given.first());
     EXPECT_EQ(book.cellText(0, 4, 1), QString::number(ledger[4].id));
     EXPECT_EQ(book.cellText(0, copies + 4, 1), QString::number(last));
     EXPECT_EQ(book.cellText(0, copies + 4, 5), QStringLiteral("$99.00"));
     EXPECT_EQ(book.cellText(0, copies + 5, 1), QString());
-    QFile::remove(opened.paths.first());
+    QFile::remove(opened.given.first());
     w->unload();
 }

@@ -474,8 +474,8 @@ TEST_F(StudentValueTest, TotalEnrolmentsPageAndWorkbook)
     run.title = title;
     reports::RunExport(run);
     EXPECT_TRUE(script->shown().isEmpty());
-    ASSERT_EQ(opened.paths.size(), 1);
-    office::WorkbookFile book(opened.paths.first());
+    ASSERT_EQ(opened.given.size(), 1);
+    office::WorkbookFile book(opened.given.first());
     EXPECT_EQ(book.cellText(0, 1, 1), QStringLiteral("Total Enrolments"));
     EXPECT_EQ(book.cellText(0, 3, 1), QStringLiteral("Swim & <Dive> 'A' #;"));
     EXPECT_EQ(book.cellText(0, 3, 2), QStringLiteral("40"));
@@ -486,7 +486,7 @@ TEST_F(StudentValueTest, TotalEnrolmentsPageAndWorkbook)
     const QString sheet = QString::fromUtf8(book.part(QStringLiteral("xl/worksheets/sheet1.xml")));
     EXPECT_TRUE(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B3\"[^>]*><v>40</v>"))))
         << qPrintable(sheet);
-    QFile::remove(opened.paths.first());
+    QFile::remove(opened.given.first());
 }
 
 // A workbook that cannot be written is reported, and nothing opens.
@@ -507,7 +507,7 @@ TEST_F(StudentValueTest, WorkbookThatCannotBeWrittenIsReported)
         qputenv("TMPDIR", saved);
     else
         qunsetenv("TMPDIR");
-    EXPECT_TRUE(opened.paths.isEmpty());
+    EXPECT_TRUE(opened.given.isEmpty());
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown().first().title, QStringLiteral("Oops!"));
     EXPECT_TRUE(script->shown().first().text.contains(QRegularExpression("\\(Err#\\d+ ")))
@@ -543,11 +543,11 @@ TEST_F(StudentValueTest, PagesAndWorkbookAreRegistered)
     OpenedFiles opened;
     w->cmdExport->click();
     EXPECT_TRUE(script->shown().isEmpty());
-    ASSERT_EQ(opened.paths.size(), 1);
-    office::WorkbookFile book(opened.paths.first());
+    ASSERT_EQ(opened.given.size(), 1);
+    office::WorkbookFile book(opened.given.first());
     EXPECT_EQ(book.cellText(0, 3, 1), QStringLiteral("Term 1"));
     EXPECT_EQ(book.cellText(0, 3, 2), QStringLiteral("1"));
-    QFile::remove(opened.paths.first());
+    QFile::remove(opened.given.first());
     w->unload();
 }
 
