@@ -627,6 +627,75 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
     }
 }
 
+// With no viewer open, "View or Print" makes the viewer at once, blank with its buttons
+// off, before the generator writes a line; the page's first part, once whole, has loaded
+// in it before the page goes on. A page that does not come (its generator hands nothing
+// over, or its window closes before the run) takes that viewer away; a viewer open
+// before is left with its page.
+TEST_F(ReportRunWindow, TheViewerStandsReadyAndTheFirstPartLoadsBeforeThePageGoesOn)
+{
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(4000);
+    bool readyFirst = false;
+    int shownAtLine = -1;
+    bool loadedWhenShown = false;
+    reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
+        frmReportViewer *v = viewer();
+        readyFirst = v && v->isVisible() && !v->cmdPrint->isEnabled() && v->TempFile().isEmpty();
+        reports::ReportPage page(run.tempFile);
+        page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
+        // Rows until the first part has been handed to the viewer (and as many again).
+        for (int i = 1; shownAtLine < 0 || i <= 2 * shownAtLine; ++i) {
+            page.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+            v = viewer();
+            if (shownAtLine < 0 && v && v->FirstPartFile() == run.tempFile) {
+                shownAtLine = i;
+                loadedWhenShown = !v->brw->isBusy() && v->brw->title() == QStringLiteral("Long");
+            }
+            ASSERT_LT(i, 2000000) << "the first part never showed";
+        }
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+        run.handOff();
+    });
+    frmReportOpt *w = options(QStringLiteral("Class Notes"));
+    w->showForm();
+    w->Command1->click();
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_TRUE(viewer()->isVisible());
+    EXPECT_FALSE(viewer()->cmdSave->isEnabled());
+    EXPECT_EQ(viewer()->lblTitle->text(), QStringLiteral("Ovixian Report Viewer"));
+    fireTimer(w);
+    EXPECT_TRUE(readyFirst);
+    ASSERT_GT(shownAtLine, 0);
+    EXPECT_TRUE(loadedWhenShown);
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_TRUE(viewer()->cmdSave->isEnabled());
+    const QString shown = viewer()->TempFile();
+    EXPECT_EQ(shown, w->strTempFile);
+
+    // A page that does not come: the viewer open before keeps its page; one made for it
+    // goes, whether the generator handed nothing over or the window closed before its run.
+    reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [](reports::ReportRun &) {});
+    w->Command1->click();
+    fireTimer(w);
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_EQ(viewer()->TempFile(), shown);
+    EXPECT_TRUE(viewer()->cmdSave->isEnabled());
+    viewer()->unload();
+    w->Command1->click();
+    ASSERT_NE(viewer(), nullptr);
+    fireTimer(w);
+    EXPECT_EQ(viewer(), nullptr);
+    w->Command1->click();
+    ASSERT_NE(viewer(), nullptr);
+    w->unload();
+    EXPECT_EQ(viewer(), nullptr);
+    EXPECT_FALSE(loadingWindowShown());
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
 // Exports: the registered export with the dates of the boxes, no loading window and no
 // file; a window loaded only to export goes afterwards; other titles do nothing.
 TEST_F(ReportRunWindow, ExportsRunWithoutLoadingWindowOrFile)
