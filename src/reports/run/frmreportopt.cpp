@@ -368,10 +368,6 @@ bool frmReportOpt::startRun()
     m_run = std::move(run);
     m_running = true;
     enableButtons(false);
-    // The viewer is made while the loading window waits for the timer, so that the page's
-    // first part does not wait for it; the loading window stands in front.
-    if (reports::ReportGeneratorOf(strReportName) && strReportName != reports::FamilyScheduleTitle)
-        mReports::PrepareViewerForReport(strTempFile);
     ui::Forms::shared<frmLoadingRpt>()->showForm();
     Timer1->setEnabled(true);
     return true;
@@ -390,7 +386,6 @@ void frmReportOpt::onUnload(ui::CloseReason, bool &)
     if (!Timer1->isEnabled() || !m_run)
         return;
     Timer1->setEnabled(false);
-    mReports::DropFirstPartOfReport(m_run->tempFile);
     m_run.reset();
     m_running = false;
     for (ui::Form *f : ui::Forms::all()) {

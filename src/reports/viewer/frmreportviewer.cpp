@@ -97,9 +97,6 @@ frmReportViewer::frmReportViewer()
 
 void frmReportViewer::showTitle()
 {
-    // Nothing of the page waited for is on show yet.
-    if (!m_awaitedFile.isEmpty())
-        return;
     // A page without a title element gives its address as its title: no title.
     QString title = brw->title();
     const QUrl url = brw->url();
@@ -153,31 +150,22 @@ void frmReportViewer::SetFocusToBrowser()
 void frmReportViewer::ShowFirstPart(const QString &path, const QByteArray &text)
 {
     m_firstPartFile = path;
-    m_awaitedFile.clear();
     // Print, Save, Open and E-mail wait for the whole page.
     picHeading->setEnabled(false);
     brw->showFirstPart(path, text);
 }
 
-void frmReportViewer::AwaitPage(const QString &path)
-{
-    m_awaitedFile = path;
-    picHeading->setEnabled(false);
-}
-
 void frmReportViewer::EndFirstPart()
 {
     m_firstPartFile.clear();
-    m_awaitedFile.clear();
     picHeading->setEnabled(true);
 }
 
 void frmReportViewer::DropFirstPart(const QString &path)
 {
-    if (path.isEmpty() || (m_firstPartFile != path && m_awaitedFile != path))
+    if (m_firstPartFile.isEmpty() || m_firstPartFile != path)
         return;
     m_firstPartFile.clear();
-    m_awaitedFile.clear();
     picHeading->setEnabled(true);
     if (m_localFile.isEmpty() || !QFileInfo::exists(m_localFile)) {
         unload();
@@ -318,15 +306,6 @@ void ShowFirstPartOfReport(const QString &path, const QByteArray &text)
 {
     auto *viewer = ui::Forms::shared<frmReportViewer>();
     viewer->ShowFirstPart(path, text);
-    viewer->showForm();
-}
-
-void PrepareViewerForReport(const QString &path)
-{
-    if (path.isEmpty() || ui::Forms::find(QStringLiteral("frmReportViewer")))
-        return;
-    auto *viewer = ui::Forms::shared<frmReportViewer>();
-    viewer->AwaitPage(path);
     viewer->showForm();
 }
 

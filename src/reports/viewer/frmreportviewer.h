@@ -46,9 +46,6 @@ public:
     // Shows the first part of a page still being written (its text a document of its
     // own); the buttons stay off until the page is handed over whole.
     void ShowFirstPart(const QString &path, const QByteArray &text);
-    // Waits for the page being written to the file: blank, the buttons off, until its
-    // first part or the whole page comes (or DropFirstPart says it will not).
-    void AwaitPage(const QString &path);
     // The page whose first part is on show will not come (it was stopped or failed):
     // the page shown before comes back, or the viewer goes when there was none.
     void DropFirstPart(const QString &path);
@@ -92,8 +89,6 @@ private:
     // The print under way.
     std::optional<ui::LongAction> m_print;
     QString m_firstPartFile;
-    // The page waited for while nothing of it is on show.
-    QString m_awaitedFile;
 };
 
 namespace Global {
@@ -117,10 +112,5 @@ void ShowReportFile(const QString &path);
 // The first part of a page still being written, shown in the shared viewer; and its
 // withdrawal when the page will not come.
 void ShowFirstPartOfReport(const QString &path, const QByteArray &text);
-// Before a page is written to the file: when no viewer is open, the shared viewer made
-// and shown at once, blank with its buttons off, so that the page's first part does not
-// wait for a new viewer; a viewer already open is left as it is. DropFirstPartOfReport
-// takes a viewer made so away when the page does not come.
-void PrepareViewerForReport(const QString &path);
 void DropFirstPartOfReport(const QString &path);
 } // namespace mReports
