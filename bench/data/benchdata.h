@@ -82,6 +82,8 @@ struct Shown
     bool ok = false;
     double seconds = 0;
     double peakEngineMB = 0;
+    // This process's own resident memory at its peak (a print's).
+    double peakProgramMB = 0;
     int parts = 1;
     QString failure;
 };
@@ -91,13 +93,18 @@ Shown WaitUntilShown(ui::HtmlView *view, double killAboveMB = 6000);
 Shown WaitUntilReportShown(double killAboveMB = 6000);
 
 // Prints the page the shared report viewer shows to a PDF file (through a PDF printer,
-// as a user would), waiting until it is written; the web engine's memory sampled
-// meanwhile as above. Gives the printing's time and the file's pages in `parts`.
+// as a user would), waiting until it is written; the web engine's memory and the
+// program's own sampled meanwhile as above. Gives the printing's time and the file's
+// pages in `parts`. With OVIXIAN_BENCH_PRINT_PIECES=n a print in pieces is stopped after
+// its n-th piece (a bounded run of a print that takes many minutes: `parts` the pieces
+// printed); OVIXIAN_BENCH_PRINT_LOG=k writes the memory after every k-th
+// piece to standard error.
 Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
 
 // A benchmark of printing: each round runs `showPage` (a report handed to the viewer)
 // and waits until it is shown, both off the clock, then times printing it to
-// `pdfPath`; the counters "engine MB" (the peak of showing and printing) and "pdf pages"
+// `pdfPath`; the counters "engine MB" (the peak of showing and printing), "program MB"
+// (the program's own peak while printing) and "pdf pages"
 // go with the benchmark, and a page not shown or not printed fails it.
 void TimePrintOfReport(benchmark::State &state, const std::function<void()> &showPage,
                        const QString &pdfPath);

@@ -10,10 +10,12 @@
 #include <QFile>
 #include <QHash>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <signal.h>
@@ -72,6 +74,18 @@ QList<EngineProcess> engineProcesses()
     return ours;
 }
 
+// This process's resident memory.
+double programMemoryMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 // Samples the engine's memory every 50 ms while it lives; past the limit, kills the
 // biggest process and calls `killed` once.
 class EngineWatch
@@ -96,18 +110,27 @@ public:
                 biggest = &engine;
         }
         m_peak = qMax(m_peak, mb);
+        m_engineNow = mb;
+        m_programNow = programMemoryMB();
+        m_programPeak = qMax(m_programPeak, m_programNow);
         if (mb > m_limit && biggest && m_killed) {
             ::kill(pid_t(biggest->pid), SIGKILL);
             std::exchange(m_killed, {})();
         }
     }
     double peak() const { return m_peak; }
+    double programPeak() const { return m_programPeak; }
+    double engineNow() const { return m_engineNow; }
+    double programNow() const { return m_programNow; }
 
 private:
     QTimer m_timer;
     double m_limit;
     std::function<void()> m_killed;
     double m_peak = 0;
+    double m_programPeak = 0;
+    double m_engineNow = 0;
+    double m_programNow = 0;
 };
 
 } // namespace
@@ -217,15 +240,47 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
                 printed.failure = QStringLiteral("the page did not print");
             done = true;
         });
+    // The pieces of a print in pieces: each off-screen page's prints counted.
+    const int stopAfter = qEnvironmentVariableIntValue("OVIXIAN_BENCH_PRINT_PIECES");
+    const int logEvery = qEnvironmentVariableIntValue("OVIXIAN_BENCH_PRINT_LOG");
+    int pieces = 0;
+    QList<QPointer<QWebEnginePage>> counted;
+    QTimer pieceWatch;
+    QObject::connect(&pieceWatch, &QTimer::timeout, [&] {
+        for (QWebEnginePage *page : view->findChildren<QWebEnginePage *>()) {
+            if (page == view->webView()->page() || counted.contains(page))
+                continue;
+            counted.append(page);
+            QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, view, [&] {
+                ++pieces;
+                if (logEvery > 0 && pieces % logEvery == 0) {
+                    watch.sample();
+                    fprintf(stderr, "piece %d at %.0f s: program %.0f MB, engine %.0f MB\n", pieces,
+                            clock.nsecsElapsed() / 1e9, watch.programNow(), watch.engineNow());
+                }
+                if (stopAfter > 0 && pieces == stopAfter)
+                    view->stopPrint();
+            });
+        }
+    });
+    pieceWatch.start(1);
     view->print(printer);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    pieceWatch.stop();
     QObject::disconnect(finished);
     ui::Printers::addPdfPrinter(printer, {});
+    watch.sample();
     printed.peakEngineMB = watch.peak();
+    printed.peakProgramMB = watch.programPeak();
     printed.seconds = clock.nsecsElapsed() / 1e9;
     QPdfDocument pdf;
     printed.parts = pdf.load(pdfPath) == QPdfDocument::Error::None ? pdf.pageCount() : 0;
+    if (stopAfter > 0 && view->printStopped()) {
+        printed.ok = true;
+        printed.failure.clear();
+        printed.parts = pieces;
+    }
     return printed;
 }
 
@@ -286,6 +341,7 @@ void TimePrintOfReport(benchmark::State &state, const std::function<void()> &sho
             return;
         }
         state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
+        state.counters["program MB"] = printed.peakProgramMB;
         state.counters["pdf pages"] = printed.parts;
     }
 }

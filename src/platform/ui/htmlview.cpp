@@ -70,6 +70,11 @@ OfferedPlan &offered()
     return plan;
 }
 
+// A print in pieces makes its off-screen page afresh after this many pieces, and puts
+// the printed pieces together this many at a time.
+constexpr int PrintPiecesPerPage = 16;
+constexpr int PrintPiecesPerBatch = 32;
+
 // A document shown in parts prints in pieces of about three parts, up to 1 MB.
 qint64 printChunkBytes()
 {
@@ -535,20 +540,49 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     // The whole document, printed off screen a few thousand rows at a time (so that the
     // engine never lays out more than that), each into a PDF file of its own; the files
     // then make one. The part on show stays.
+    //
+    // Memory stays bounded however many pieces there are: the off-screen page forgets each
+    // piece once printed (its history, which would keep the pieces' contents), is made
+    // afresh every few pieces (its renderer's memory goes with it), and the printed files
+    // are put together a batch at a time as they come, so that no more than a batch is
+    // open at once.
     delete m_printPage;
-    QList<HtmlPart> chunks = PlanHtmlParts(m_html, printChunkBytes());
-    auto *page = new HtmlPage(this);
-    m_printPage = page;
-    auto folder = std::make_shared<QTemporaryDir>();
-    auto printed = std::make_shared<QStringList>();
-    const bool toFile = !pdfPath.isEmpty();
-    const QPageLayout pageLayout = toFile ? layout : m_printer->pageLayout();
-    const auto finish = [this, page, folder](bool ok) {
-        if (m_printPage != page)
+    m_printPage = nullptr;
+    struct Job
+    {
+        QList<HtmlPart> chunks;
+        QByteArray html;
+        QUrl address;
+        QPageLayout layout;
+        QString pdfPath;
+        QTemporaryDir folder;
+        // The files printed and not yet put together, and those put together so far.
+        QStringList pieces;
+        QStringList batches;
+        int next = 0;
+        QWebEnginePage *page = nullptr;
+    };
+    auto job = std::make_shared<Job>();
+    job->chunks = PlanHtmlParts(m_html, printChunkBytes());
+    const bool whole = std::any_of(job->chunks.cbegin(), job->chunks.cend(), [](const HtmlPart &c) {
+        return c.headEnd + c.end - c.start > MaxContentBytes;
+    });
+    if (whole || !job->folder.isValid()) {
+        // Not to be cut: the file as it is.
+        job->chunks = {HtmlPart()};
+    }
+    job->html = m_html;
+    // The document's address as it is now: another page shown meanwhile changes nothing.
+    job->address = m_partsUrl;
+    job->pdfPath = pdfPath;
+    job->layout = pdfPath.isEmpty() ? m_printer->pageLayout() : layout;
+    const auto finish = [this, job](bool ok) {
+        if (!job->page || m_printPage != job->page)
             return;
-        folder->remove();
+        job->folder.remove();
         m_printPage = nullptr;
-        page->deleteLater();
+        job->page->deleteLater();
+        job->page = nullptr;
         m_printer.reset();
         emit printFinished(ok);
     };
@@ -560,87 +594,117 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         finish(false);
         return true;
     };
-    const bool whole = std::any_of(chunks.cbegin(), chunks.cend(), [](const HtmlPart &c) {
-        return c.headEnd + c.end - c.start > MaxContentBytes;
-    });
-    if (whole || !folder->isValid()) {
-        // Not to be cut: the file as it is.
-        chunks = {HtmlPart()};
-    }
-    const QByteArray html = m_html;
-    // The document's address as it is now: another page shown meanwhile changes nothing.
-    const QUrl address = m_partsUrl;
-    const auto loadChunk = [page, chunks, html, address](int index) {
-        const HtmlPart &chunk = chunks.at(index);
-        if (chunk.end == 0)
-            page->load(address);
-        else
-            page->setContent(HtmlPartText(html, chunk), QStringLiteral("text/html;charset=UTF-8"),
-                             address);
+    // Puts the files together; false, the print failed, when they cannot be.
+    const auto putTogether = [job](const QStringList &files, const QString &into) {
+        if (!MergePdfFiles(files, into))
+            return false;
+        for (const QString &file : files)
+            QFile::remove(file);
+        return true;
     };
-    connect(page, &QWebEnginePage::loadFinished, this,
-            [page, folder, printed, pageLayout, finish, stopped](bool ok) {
-                if (stopped())
-                    return;
-                if (!ok) {
-                    finish(false);
-                    return;
-                }
-                printed->append(
-                    folder->filePath(QStringLiteral("part%1.pdf").arg(printed->size())));
-                page->printToPdf(printed->last(), pageLayout);
-            });
-    connect(
-        page, &QWebEnginePage::pdfPrintingFinished, this,
-        [this, page, folder, printed, chunks, pdfPath, toFile, finish, stopped,
-         loadChunk](const QString &, bool ok) {
-            if (stopped())
+    const auto done = [this, job, finish, putTogether] {
+        const bool toFile = !job->pdfPath.isEmpty();
+        const QString merged =
+            toFile ? job->pdfPath : job->folder.filePath(QStringLiteral("whole.pdf"));
+        if (!putTogether(job->batches + job->pieces, merged)) {
+            finish(false);
+            return;
+        }
+        if (!toFile && m_printer) {
+            // On paper: the PDF's pages drawn onto the printer.
+            QPdfDocument doc;
+            if (doc.load(merged) != QPdfDocument::Error::None) {
+                finish(false);
                 return;
+            }
+            QPainter painter;
+            bool ok = painter.begin(m_printer.get());
+            const QRect area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+            for (int p = 0; ok && p < doc.pageCount(); ++p) {
+                if (p > 0 && !m_printer->newPage()) {
+                    ok = false;
+                    break;
+                }
+                // Drawn at 200 dots an inch, so that a page's picture stays small.
+                const QSizeF points = doc.pagePointSize(p);
+                const QSize target = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
+                painter.drawImage(QRect(QPoint(0, 0), target),
+                                  doc.render(p, (points * 200.0 / 72.0).toSize()));
+            }
+            // A printer that could not be opened or spooled to fails the print.
+            if (painter.isActive() && !painter.end())
+                ok = false;
             if (!ok) {
                 finish(false);
                 return;
             }
-            if (printed->size() < chunks.size()) {
-                loadChunk(int(printed->size()));
-                return;
+        }
+        finish(true);
+    };
+    // The step to the next piece, held by the connections of the page printing (so that
+    // the job goes with its last page).
+    auto loadNext = std::make_shared<std::function<void()>>();
+    *loadNext = [this, job, finish, stopped, putTogether, done,
+                 weakNext = std::weak_ptr<std::function<void()>>(loadNext)] {
+        const std::shared_ptr<std::function<void()>> next = weakNext.lock();
+        const int index = job->next++;
+        if (!job->page || index % PrintPiecesPerPage == 0) {
+            // A fresh page: the one before goes, and its renderer's memory with it.
+            if (job->page) {
+                job->page->disconnect(this);
+                job->page->deleteLater();
             }
-            const QString merged = toFile ? pdfPath : folder->filePath(QStringLiteral("whole.pdf"));
-            if (!MergePdfFiles(*printed, merged)) {
-                finish(false);
-                return;
-            }
-            if (!toFile && m_printer) {
-                // On paper: the PDF's pages drawn onto the printer.
-                QPdfDocument doc;
-                if (doc.load(merged) != QPdfDocument::Error::None) {
-                    finish(false);
-                    return;
-                }
-                QPainter painter;
-                bool ok = painter.begin(m_printer.get());
-                const QRect area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
-                for (int p = 0; ok && p < doc.pageCount(); ++p) {
-                    if (p > 0 && !m_printer->newPage()) {
-                        ok = false;
-                        break;
-                    }
-                    // Drawn at 200 dots an inch, so that a page's picture stays small.
-                    const QSizeF points = doc.pagePointSize(p);
-                    const QSize target = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
-                    painter.drawImage(QRect(QPoint(0, 0), target),
-                                      doc.render(p, (points * 200.0 / 72.0).toSize()));
-                }
-                // A printer that could not be opened or spooled to fails the print.
-                if (painter.isActive() && !painter.end())
-                    ok = false;
-                if (!ok) {
-                    finish(false);
-                    return;
-                }
-            }
-            finish(true);
-        });
-    loadChunk(0);
+            auto *page = new HtmlPage(this);
+            job->page = page;
+            m_printPage = page;
+            connect(page, &QWebEnginePage::loadFinished, this,
+                    [this, job, page, finish, stopped](bool ok) {
+                        if (m_printPage != page || stopped())
+                            return;
+                        if (!ok) {
+                            finish(false);
+                            return;
+                        }
+                        job->pieces.append(
+                            job->folder.filePath(QStringLiteral("part%1.pdf").arg(job->next - 1)));
+                        page->printToPdf(job->pieces.last(), job->layout);
+                    });
+            connect(page, &QWebEnginePage::pdfPrintingFinished, this,
+                    [this, job, page, finish, stopped, putTogether, done, next](const QString &,
+                                                                                bool ok) {
+                        if (m_printPage != page || stopped())
+                            return;
+                        if (!ok) {
+                            finish(false);
+                            return;
+                        }
+                        // The piece is forgotten by the page.
+                        page->history()->clear();
+                        if (job->pieces.size() == PrintPiecesPerBatch) {
+                            const QString batch = job->folder.filePath(
+                                QStringLiteral("batch%1.pdf").arg(job->batches.size()));
+                            if (!putTogether(job->pieces, batch)) {
+                                finish(false);
+                                return;
+                            }
+                            job->pieces.clear();
+                            job->batches.append(batch);
+                        }
+                        if (job->next < job->chunks.size()) {
+                            (*next)();
+                            return;
+                        }
+                        done();
+                    });
+        }
+        const HtmlPart &chunk = job->chunks.at(index);
+        if (chunk.end == 0)
+            job->page->load(job->address);
+        else
+            job->page->setContent(HtmlPartText(job->html, chunk),
+                                  QStringLiteral("text/html;charset=UTF-8"), job->address);
+    };
+    (*loadNext)();
 }
 
 void HtmlView::save(const QString &filePath)

@@ -11,6 +11,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/windowregistry.h"
 #include "reportcatalogue.h"
@@ -19,6 +20,7 @@
 #include "students/imodstudents.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -143,6 +145,7 @@ private:
                 mReports::ShowFirstPartOfReport(page.path(), first);
                 if (m_loading)
                     m_loading->raise();
+                waitForFirstPart();
             }
         }
         if (m_loading && run.progressTotal() > 0) {
@@ -152,6 +155,27 @@ private:
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (m_action->stopRequested())
             throw ui::ActionStopped();
+    }
+
+    // The first part handed to the viewer has the event queue to itself until it has
+    // loaded, so that its rows show before the page goes on (the viewer's engine needs the
+    // program's thread at each step of a load). Stop, or the viewer closed, ends the wait;
+    // an engine that never answers holds the page ten seconds at most.
+    void waitForFirstPart()
+    {
+        auto *viewer =
+            qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+        if (!viewer)
+            return;
+        const QPointer<ui::HtmlView> view(viewer->brw);
+        bool loaded = false;
+        const QMetaObject::Connection done =
+            QObject::connect(view, &ui::HtmlView::loadFinished, [&loaded] { loaded = true; });
+        QElapsedTimer waited;
+        waited.start();
+        while (!loaded && view && !m_action->stopRequested() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QObject::disconnect(done);
     }
 
     QPointer<frmLoadingRpt> m_loading;
@@ -311,6 +335,9 @@ void RunReport(ReportRun &run)
             WhileWritten answering(run);
             generator(run);
         }
+        // A page that did not come (its generator said why) leaves no waiting viewer.
+        if (!run.handedOff())
+            mReports::DropFirstPartOfReport(run.tempFile);
         run.rsPrograms.close();
         run.rsClasses.close();
         run.rsBookings.close();

@@ -17,6 +17,8 @@
 #include <QPrinterInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -357,4 +359,58 @@ TEST(HtmlView, AnUnwritableFileIsRefusedBeforeTheFirstPiece)
         EXPECT_FALSE(view.isPrinting());
         EXPECT_FALSE(QFileInfo(c.target).isFile());
     }
+}
+
+// A page of many pieces prints whole into its PDF file, every row in order; the page
+// printing them forgets each piece once printed (its history keeps none, so
+// that a print of hundreds of pieces does not hold them all) and is made afresh on the
+// way.
+TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(1000);
+    const int rows = 1500;
+    QByteArray html = "<html><head><title>Grid</title></head><body><table border='1'>\r\n";
+    for (int i = 1; i <= rows; ++i)
+        html += "<tr><td>Swimmer " + QByteArray::number(i) + " O'Neil</td></tr>\r\n";
+    html += "</table><p>Printed by Ovixian.</p></body></html>\r\n";
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, dir.write("grid.htm", html)));
+    ASSERT_GT(view.partCount(), 40);
+    // Each page printing pieces: the most its history held when a piece had loaded.
+    QList<QWebEnginePage *> printing;
+    int mostHeld = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWebEnginePage *p : view.findChildren<QWebEnginePage *>()) {
+            if (p == view.webView()->page() || printing.contains(p))
+                continue;
+            printing.append(p);
+            QObject::connect(p, &QWebEnginePage::loadFinished, &view,
+                             [&, p] { mostHeld = qMax(mostHeld, p->history()->count()); });
+        }
+    });
+    watch.start(0);
+    const QString pdf = dir.file("grid.pdf");
+    QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+    ASSERT_TRUE(view.printToFile(pdf));
+    ASSERT_TRUE(printed.wait(300000));
+    watch.stop();
+    EXPECT_TRUE(printed.first().first().toBool());
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+    QString text;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        text += doc.getAllText(p).text() + QLatin1Char('\n');
+    qsizetype at = 0;
+    for (int i = 1; i <= rows; ++i) {
+        const qsizetype found = text.indexOf(QStringLiteral("Swimmer %1 O'Neil").arg(i), at);
+        ASSERT_GE(found, at) << "row " << i << " missing or out of order";
+        at = found;
+    }
+    EXPECT_GT(text.indexOf(QStringLiteral("Printed by Ovixian."), at), at);
+    EXPECT_GT(printing.size(), 1);
+    EXPECT_LE(mostHeld, 2);
 }
