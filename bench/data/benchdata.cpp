@@ -1,5 +1,8 @@
 #include "benchdata.h"
 
+#include "core/irecobjectcode.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
 #include "sampledata/sampledata.h"
 
 #include <QDir>
@@ -20,6 +23,15 @@ constexpr std::uint32_t Seed = 1;
 
 bool catching = false;
 std::vector<std::string> caught;
+
+std::vector<QString> caughtJet;
+std::vector<QString> lastJet;
+
+void watchJet(const QString &jetSql)
+{
+    if (catching)
+        caughtJet.push_back(jetSql);
+}
 
 int traceStatement(unsigned, void *, void *statement, void *)
 {
@@ -42,18 +54,21 @@ int attachCatcher(sqlite3 *db, const char **, const struct sqlite3_api_routines 
 
 void StatementCatcher::Install()
 {
+    jet::setStatementWatcher(&watchJet);
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&attachCatcher));
 }
 
 void StatementCatcher::Start()
 {
     caught.clear();
+    caughtJet.clear();
     catching = true;
 }
 
 std::vector<std::string> StatementCatcher::Stop()
 {
     catching = false;
+    lastJet = std::exchange(caughtJet, {});
     return std::exchange(caught, {});
 }
 
@@ -91,6 +106,47 @@ std::string RunStatements(sqlite3 *db, const std::vector<std::string> &statement
         sqlite3_finalize(st);
     }
     return failure;
+}
+
+std::vector<QString> CaughtJetStatements()
+{
+    return lastJet;
+}
+
+void RunEngineStatements(const std::vector<QString> &jetStatements)
+{
+    for (const QString &sql : jetStatements) {
+        if (!sql.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+            continue;
+        jet::Recordset rs;
+        irecObjectCode::PrepareRecordset(rs);
+        rs.setSource(sql);
+        rs.open();
+        const int fields = rs.fieldCount();
+        while (!rs.eof()) {
+            for (int f = 0; f < fields; ++f)
+                benchmark::DoNotOptimize(rs.value(f));
+            rs.moveNext();
+        }
+    }
+}
+
+void CompareStatements(benchmark::State &state, sqlite3 *db,
+                       const std::vector<std::string> &statements, int rounds)
+{
+    const std::vector<QString> jetStatements = CaughtJetStatements();
+    QElapsedTimer clock;
+    double engine = 0, sqlite = 0;
+    for (int i = 0; i < rounds; ++i) {
+        clock.start();
+        RunEngineStatements(jetStatements);
+        engine += clock.nsecsElapsed() / 1e6;
+        clock.start();
+        benchmark::DoNotOptimize(RunStatements(db, statements));
+        sqlite += clock.nsecsElapsed() / 1e6;
+    }
+    state.counters["engine stmts ms"] = engine / rounds;
+    state.counters["stmts ratio"] = sqlite > 0 ? engine / sqlite : 0;
 }
 
 QString CacheFolder()

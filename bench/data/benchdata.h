@@ -63,6 +63,21 @@ public:
     static std::vector<std::string> Stop();
 };
 
+// The Jet statements of the program caught between the last Start() and Stop() (the
+// engine's own text, before translation).
+std::vector<QString> CaughtJetStatements();
+
+// Opens each SELECT statement of `jetStatements` as the program's recordsets do and
+// reads every field of every row: the engine's own time for a page's statements.
+void RunEngineStatements(const std::vector<QString> &jetStatements);
+
+// After a benchmark's SQLite loop over `statements` (caught by StatementCatcher): times
+// the same statements run through the engine (the Jet ones caught with them) and through
+// SQLite, `rounds` times each, and gives the counters "engine stmts ms" and "stmts ratio"
+// (the engine's time for them over SQLite's).
+void CompareStatements(benchmark::State &state, sqlite3 *db,
+                       const std::vector<std::string> &statements, int rounds = 3);
+
 // Runs each statement on `db` and steps through all its rows, reading every column of
 // every row as the engine's recordsets do (by its type: number, text or blob). Gives
 // SQLite's message of the first statement that failed to prepare (the others still

@@ -12,8 +12,11 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run &run : runs)
-        if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+        if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
             m_times[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (const auto it = run.counters.find("stmts ratio"); it != run.counters.end())
+                m_statementRatios[run.run_name.str()] = it->second.value;
+        }
 }
 
 void RatioReporter::Finalize()
@@ -30,11 +33,16 @@ void RatioReporter::Finalize()
             pairs.emplace_back(entry.first, twin);
         }
     }
-    std::printf("\nratios (real time):\n");
+    std::printf("\nratios (real time; beside it, where measured, the engine's own time for the "
+                "statements over SQLite's):\n");
     for (const auto &[a, b] : pairs) {
         const auto ia = m_times.find(a), ib = m_times.find(b);
-        if (ia != m_times.end() && ib != m_times.end() && ib->second > 0)
-            std::printf("  %-32s / %-28s %8.3f\n", a.c_str(), b.c_str(), ia->second / ib->second);
+        if (ia == m_times.end() || ib == m_times.end() || ib->second <= 0)
+            continue;
+        std::printf("  %-32s / %-28s %8.3f", a.c_str(), b.c_str(), ia->second / ib->second);
+        if (const auto is = m_statementRatios.find(b); is != m_statementRatios.end())
+            std::printf("   statements %6.3f", is->second);
+        std::printf("\n");
     }
 }
 

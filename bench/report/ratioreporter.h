@@ -11,7 +11,8 @@ namespace benchreport {
 
 // Prints the console report, then the ratio of the real times (the median when
 // repeated) of each pair of benchmarks. Without pairs: every "X/engine" over its
-// twin "X/sqlite".
+// twin "X/sqlite". Where the twin has the counter "stmts ratio" (benchdata::CompareStatements)
+// it is printed beside: the statements' own ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -24,6 +25,8 @@ public:
 private:
     std::vector<Pair> m_pairs;
     std::map<std::string, double> m_times;
+    // A twin's "stmts ratio" counter: the engine's time for the statements over SQLite's.
+    std::map<std::string, double> m_statementRatios;
 };
 
 } // namespace benchreport

@@ -108,6 +108,7 @@ void timeSqlite(benchmark::State &state, const QString &title, Scope scope)
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
     state.counters["statements"] = double(statements.size());
+    benchdata::CompareStatements(state, db, statements);
 }
 
 // The grid over all programs shown, then printed to a PDF file with every row: the

@@ -96,6 +96,7 @@ void timeSqlite(benchmark::State &state, const QString &title, bool newestTerm)
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
     state.counters["statements"] = double(statements.size());
+    benchdata::CompareStatements(state, db, statements);
 }
 
 // The page over all programs shown, then printed to a PDF file with every row: the

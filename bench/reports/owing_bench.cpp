@@ -90,6 +90,7 @@ void timeSqlite(benchmark::State &state, const QString &title, bool newestTerm)
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
     state.counters["statements"] = double(statements.size());
+    benchdata::CompareStatements(state, db, statements);
 }
 
 void registerPage(const std::string &name, const QString &title, bool newestTerm, int iterations)

@@ -116,6 +116,7 @@ void timeSqlite(benchmark::State &state, const QString &title, Span span, bool e
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
     state.counters["statements"] = double(statements.size());
+    benchdata::CompareStatements(state, db, statements);
 }
 
 // The first page after start-up: the web engine started as the main window starts it

@@ -95,6 +95,7 @@ void timeSqlite(benchmark::State &state, const QString &title, const Period &per
     for (auto _ : state)
         benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
     state.counters["statements"] = double(statements.size());
+    benchdata::CompareStatements(state, db, statements);
 }
 
 void registerPage(const std::string &name, const QString &title, const Period &period)

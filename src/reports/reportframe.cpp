@@ -25,21 +25,23 @@ QString optionLine(const QString &name, bool chosen, const QString &text)
 
 } // namespace
 
+// The patterns are read once: a page formats thousands of amounts.
 QString RowMoney(vb::Currency amount)
 {
-    return vb::Format(QVariant::fromValue(amount), QStringLiteral("$#####0.00;-$#####0.00"));
+    static const vb::FormatPattern format(QStringLiteral("$#####0.00;-$#####0.00"));
+    return format(QVariant::fromValue(amount));
 }
 
 QString TotalMoney(vb::Currency amount)
 {
-    return vb::Format(QVariant::fromValue(amount),
-                      QStringLiteral("$##,###,##0.00;-$##,###,##0.00"));
+    static const vb::FormatPattern format(QStringLiteral("$##,###,##0.00;-$##,###,##0.00"));
+    return format(QVariant::fromValue(amount));
 }
 
 QString ClassTime(const QVariant &time)
 {
-    return time.isNull() || !time.isValid() ? QString()
-                                            : vb::Format(time, QStringLiteral("hh:mm AMPM"));
+    static const vb::FormatPattern format(QStringLiteral("hh:mm AMPM"));
+    return time.isNull() || !time.isValid() ? QString() : format(time);
 }
 
 QString ClassHeaderCaption(const QVariant &day, const QVariant &time,

@@ -53,6 +53,15 @@ void runSql(sqlite3 *db, const QString &sql)
 
 } // namespace
 
+namespace {
+void (*statementWatcher)(const QString &jetSql) = nullptr;
+} // namespace
+
+void setStatementWatcher(void (*watcher)(const QString &jetSql))
+{
+    statementWatcher = watcher;
+}
+
 void setBusyTimeout(int milliseconds)
 {
     busyTimeoutMs() = milliseconds;
@@ -227,6 +236,8 @@ sql::Translation Connection::translate(const QString &jetSql)
 
 sql::Translation Connection::translateShaped(const QString &jetSql)
 {
+    if (statementWatcher)
+        statementWatcher(jetSql);
     const FileCatalog &c = catalog();
     try {
         return sql::translateShaped(jetSql, c);

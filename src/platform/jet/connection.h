@@ -25,6 +25,10 @@ enum class ObjectState { Closed = 0, Open = 1 };
 void setBusyTimeout(int milliseconds);
 int busyTimeout();
 
+// Called with the Jet text of every statement any connection runs or opens, before it is
+// translated, while set (nullptr: none); for measuring, such as the benchmarks' replay.
+void setStatementWatcher(void (*watcher)(const QString &jetSql));
+
 // A connection to one data file, in the shape of ADO's: a connection string whose
 // "Data Source" names the file (the rest is ignored), open and close, statements that
 // return no rows, transactions, an online backup and the structure of the file.

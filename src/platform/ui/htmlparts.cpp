@@ -1,7 +1,9 @@
 #include "htmlparts.h"
 
 #include <QByteArrayView>
+#include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 
 namespace ui {
 
@@ -24,6 +26,85 @@ qsizetype findTag(QByteArrayView line, QByteArrayView tag, qsizetype from)
         from = at + 1;
     }
 }
+
+// The tags of a line that the plan follows, found in one pass over it: each "<" is read
+// once, its name compared without regard to case as findTag compares it.
+struct LineTags
+{
+    enum Kind : char { Table, TableEnd, Font, FontEnd, Tr, Td };
+    struct Tag
+    {
+        qsizetype at;
+        Kind kind;
+        // The name is followed by ">", a blank, "/" or the line's end (else it is another
+        // tag whose name only begins so).
+        bool bounded;
+    };
+    QVarLengthArray<Tag, 16> tags;
+    qsizetype opens = 0; // every "<"
+
+    explicit LineTags(QByteArrayView line)
+    {
+        const char *const data = line.data();
+        const qsizetype size = line.size();
+        for (const char *p = static_cast<const char *>(std::memchr(data, '<', size)); p;
+             p = static_cast<const char *>(std::memchr(p + 1, '<', data + size - p - 1))) {
+            ++opens;
+            const qsizetype at = p - data;
+            qsizetype name = at + 1;
+            const bool closing = name < size && data[name] == '/';
+            if (closing)
+                ++name;
+            const auto is = [&](const char *lower, qsizetype length) {
+                if (name + length > size)
+                    return false;
+                for (qsizetype k = 0; k < length; ++k)
+                    if ((data[name + k] | 0x20) != lower[k])
+                        return false;
+                return true;
+            };
+            const auto add = [&](Kind kind, qsizetype length) {
+                const qsizetype end = name + length;
+                const bool bounded = end == size || data[end] == '>' || data[end] == ' ' ||
+                                     data[end] == '\t' || data[end] == '/' || data[end] == '\r' ||
+                                     data[end] == '\n';
+                tags.push_back({at, kind, bounded});
+            };
+            if (name >= size)
+                continue;
+            switch (data[name] | 0x20) {
+            case 't':
+                if (is("table", 5))
+                    add(closing ? TableEnd : Table, 5);
+                else if (!closing && is("tr", 2))
+                    add(Tr, 2);
+                else if (!closing && is("td", 2))
+                    add(Td, 2);
+                break;
+            case 'f':
+                if (is("font", 4))
+                    add(closing ? FontEnd : Font, 4);
+                break;
+            default: break;
+            }
+        }
+    }
+
+    qsizetype count(Kind kind) const
+    {
+        qsizetype n = 0;
+        for (const Tag &t : tags)
+            n += t.kind == kind && t.bounded;
+        return n;
+    }
+    qsizetype first(Kind kind) const
+    {
+        for (const Tag &t : tags)
+            if (t.kind == kind && t.bounded)
+                return t.at;
+        return -1;
+    }
+};
 
 qsizetype countTags(QByteArrayView line, QByteArrayView tag)
 {
@@ -102,45 +183,50 @@ struct Context
     bool inRow = false;
     bool rowTooLong = false;
 
-    void take(QByteArrayView line)
+    void take(QByteArrayView line, const LineTags &tags)
     {
         // Font tags count only outside tables (inside a cell they close on their line),
         // up to a table that the line opens.
+        const qsizetype tableAt = tags.first(LineTags::Table);
         if (tableDepth == 0) {
-            const qsizetype tableAt = findTag(line, "table", 0);
             const QByteArrayView outside = tableAt >= 0 ? line.first(tableAt) : line;
-            for (qsizetype at = 0; at < outside.size();) {
-                const qsizetype open = findTag(outside, "font", at);
-                const qsizetype close = findTag(outside, "/font", at);
-                if (open < 0 && close < 0)
+            qsizetype at = 0;
+            for (const LineTags::Tag &tag : tags.tags) {
+                if (tag.at >= outside.size())
                     break;
-                if (open >= 0 && (close < 0 || open < close)) {
-                    const qsizetype end = outside.indexOf('>', open);
+                if (tag.at < at || (tag.kind != LineTags::Font && tag.kind != LineTags::FontEnd))
+                    continue;
+                // A name that ends where the part before the table ends is whole there.
+                const qsizetype nameEnd =
+                    tag.at + (tag.kind == LineTags::Font ? 5 : 6);
+                if (!tag.bounded && nameEnd != outside.size())
+                    continue;
+                if (tag.kind == LineTags::Font) {
+                    const qsizetype end = outside.indexOf('>', tag.at);
                     if (end < 0)
                         break;
-                    fonts.append(outside.sliced(open, end - open + 1).toByteArray());
+                    fonts.append(outside.sliced(tag.at, end - tag.at + 1).toByteArray());
                     at = end + 1;
                 } else {
                     if (!fonts.isEmpty())
                         fonts.removeLast();
-                    at = close + 1;
+                    at = tag.at + 1;
                 }
             }
         }
-        const qsizetype opens = countTags(line, "table");
-        const qsizetype closes = countTags(line, "/table");
+        const qsizetype opens = tags.count(LineTags::Table);
+        const qsizetype closes = tags.count(LineTags::TableEnd);
         const int depthBefore = tableDepth;
         if (tableDepth == 0 && opens > 0) {
-            const qsizetype at = findTag(line, "table", 0);
-            const qsizetype end = line.indexOf('>', at);
-            table = end < 0 ? QByteArray() : line.sliced(at, end - at + 1).toByteArray();
+            const qsizetype end = line.indexOf('>', tableAt);
+            table = end < 0 ? QByteArray() : line.sliced(tableAt, end - tableAt + 1).toByteArray();
         }
         tableDepth = qMax(0, int(tableDepth + opens - closes));
         // Rows are followed on the lines that lie wholly inside the outermost table, as
         // the page writer writes them: a row on a line of its own, or its "<tr>", its
         // cells and its "</tr>" on lines of their own.
         if (depthBefore == 1 && tableDepth >= 1) {
-            if (!inRow && findTag(line, "tr", 0) >= 0) {
+            if (!inRow && tags.first(LineTags::Tr) >= 0) {
                 inRow = true;
                 rowTooLong = false;
                 row.clear();
@@ -259,9 +345,10 @@ void HtmlPartPlanner::addLine(QByteArrayView line)
         st.cutAt = -1;
     }
     Context &context = st.context;
-    context.take(line);
-    st.tags += line.count('<');
-    st.cells += countTags(line, "td");
+    const LineTags tags(line);
+    context.take(line, tags);
+    st.tags += tags.opens;
+    st.cells += tags.count(LineTags::Td);
     if (st.rowsAtCut >= 0 && context.tableDepth > 0 && context.rowsEnded > st.rowsAtCut &&
         context.lastRowBlank) {
         st.rowsAtCut = context.rowsEnded;

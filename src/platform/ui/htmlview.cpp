@@ -1,5 +1,6 @@
 #include "htmlview.h"
 
+#include "dialogs.h"
 #include "htmlparts.h"
 #include "pdfmerge.h"
 #include "platform/os/folders.h"
@@ -10,14 +11,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalBlocker>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -132,7 +134,7 @@ HtmlView::HtmlView(QWidget *parent)
     , m_partLabel(new QLabel(m_partsBar))
     , m_nextPart(new QPushButton(QStringLiteral("Next"), m_partsBar))
     , m_lastPart(new QPushButton(QStringLiteral("Last"), m_partsBar))
-    , m_goToPart(new QSpinBox(m_partsBar))
+    , m_goToPart(new QLineEdit(m_partsBar))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -156,14 +158,13 @@ HtmlView::HtmlView(QWidget *parent)
     m_nextPart->setAccessibleName(QStringLiteral("Next page"));
     m_lastPart->setAccessibleName(QStringLiteral("Last page"));
     m_goToPart->setAccessibleName(QStringLiteral("Go to page"));
-    // The number typed is taken when Enter is pressed or the box is left, not at each digit.
-    m_goToPart->setKeyboardTracking(false);
-    m_goToPart->setMinimum(1);
+    // Any text may be typed; it is taken when Enter is pressed.
+    m_goToPart->setMaximumWidth(m_goToPart->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 12);
     connect(m_firstPart, &QPushButton::clicked, this, [this] { showPart(0); });
     connect(m_previousPart, &QPushButton::clicked, this, [this] { showPart(m_part - 1); });
     connect(m_nextPart, &QPushButton::clicked, this, [this] { showPart(m_part + 1); });
     connect(m_lastPart, &QPushButton::clicked, this, [this] { showPart(int(m_parts.size()) - 1); });
-    connect(m_goToPart, &QSpinBox::valueChanged, this, [this](int page) { showPart(page - 1); });
+    connect(m_goToPart, &QLineEdit::returnPressed, this, &HtmlView::goToTypedPart);
     layout->addWidget(m_partsBar);
     layout->addWidget(m_stack);
     m_web->setPage(m_page);
@@ -365,13 +366,36 @@ void HtmlView::showBar()
     m_nextPart->setEnabled(index + 1 < count);
     m_lastPart->setEnabled(index + 1 < count);
     m_goToPart->setEnabled(true);
-    {
-        const QSignalBlocker quiet(m_goToPart);
-        m_goToPart->setMaximum(count);
-        m_goToPart->setValue(index + 1);
-        m_goToPart->setSuffix(QStringLiteral(" of %1").arg(count));
-    }
+    m_goToPart->setText(QString::number(index + 1));
     m_partsBar->show();
+}
+
+void HtmlView::goToTypedPart()
+{
+    const int count = int(m_parts.size());
+    if (count == 0)
+        return;
+    const QString typed = m_goToPart->text().trimmed();
+    // A whole number, however large or small: past the last part is the last, below the
+    // first the first.
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!wholeNumber.match(typed).hasMatch()) {
+        Dialogs::msgBox(QStringLiteral("\"%1\" is not a page number. Type a number from 1 to %2.")
+                            .arg(typed)
+                            .arg(count),
+                        vbExclamation, QStringLiteral("Go to page"));
+        showBar();
+        m_goToPart->selectAll();
+        return;
+    }
+    const bool negative = typed.startsWith(QLatin1Char('-'));
+    bool ok = false;
+    const qlonglong page = typed.toLongLong(&ok);
+    const int index = negative || (ok && page < 1) ? 0
+                      : ok && page <= count        ? int(page - 1)
+                                                   : count - 1;
+    showPart(index);
+    showBar();
 }
 
 void HtmlView::showPdf(const QUrl &url)

@@ -14,7 +14,7 @@ class QPdfDocument;
 class QPdfView;
 class QPushButton;
 class QPrinter;
-class QSpinBox;
+class QLineEdit;
 class QStackedWidget;
 class QWebEnginePage;
 class QWebEngineView;
@@ -126,6 +126,8 @@ private:
     void clearParts();
     bool startPrint(std::unique_ptr<QPrinter> printer);
     void showBar();
+    // The part whose number is in the "Go to page" box.
+    void goToTypedPart();
     void printWhole(const QString &pdfPath, const QPageLayout &layout);
 
     QStackedWidget *m_stack;
@@ -149,7 +151,7 @@ private:
     QLabel *m_partLabel;
     QPushButton *m_nextPart;
     QPushButton *m_lastPart;
-    QSpinBox *m_goToPart;
+    QLineEdit *m_goToPart;
     // The document shown in parts, and where its parts are.
     QByteArray m_html;
     QList<HtmlPart> m_parts;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,10 +162,18 @@ struct DateToken
     {}
 };
 
-QString formatDate(const QDateTime &dt, QStringView pattern)
+// A date pattern read into its tokens, for formatting many dates alike.
+struct DatePlan
 {
+    explicit DatePlan(QStringView pattern);
     QVarLengthArray<DateToken, 24> tokens;
     bool twelveHour = false;
+    qsizetype size = 0;
+};
+
+DatePlan::DatePlan(QStringView pattern)
+    : size(pattern.size())
+{
     const qsizetype n = pattern.size();
     for (qsizetype i = 0; i < n;) {
         const QChar c = pattern[i];
@@ -253,11 +263,16 @@ QString formatDate(const QDateTime &dt, QStringView pattern)
         if (minute)
             tokens[k].type = DateToken::Minute;
     }
+}
 
+QString formatDate(const QDateTime &dt, const DatePlan &plan)
+{
+    const auto &tokens = plan.tokens;
+    const bool twelveHour = plan.twelveHour;
     const QDate d = dt.date();
     const QTime t = dt.time();
     QString out;
-    out.reserve(pattern.size() + 16);
+    out.reserve(plan.size + 16);
     for (const DateToken &tok : tokens) {
         switch (tok.type) {
         case DateToken::Literal: out += tok.literal; break;
@@ -321,6 +336,11 @@ QString formatDate(const QDateTime &dt, QStringView pattern)
         }
     }
     return out;
+}
+
+QString formatDate(const QDateTime &dt, QStringView pattern)
+{
+    return formatDate(dt, DatePlan(pattern));
 }
 
 // ---------------------------------------------------------------- numbers
@@ -476,24 +496,38 @@ bool isDigitToken(const NumberToken &t)
     return t.type == NumberToken::Zero || t.type == NumberToken::Hash;
 }
 
-// Formats the magnitude of d with one section of a number pattern.
-QString formatNumberSection(Decimal d, QStringView section)
+// One section of a number pattern read into its tokens and what they ask for, for
+// formatting many numbers alike.
+struct NumberPlan
 {
-    const NumberTokens tokens = numberTokens(section);
-    const size_t count = size_t(tokens.size());
-    size_t pointAt = count, expAt = count;
+    explicit NumberPlan(QStringView section);
+
+    NumberTokens tokens;
+    qsizetype sectionSize = 0;
+    size_t count = 0, pointAt = 0, expAt = 0, intEnd = 0, fracEnd = 0;
+    size_t firstDigit = 0, lastDigit = 0;
+    int intPlaceholders = 0, minInt = 0, fracPlaceholders = 0, minFrac = 0;
+    bool grouping = false;
+    int scaling = 0, percents = 0;
+};
+
+NumberPlan::NumberPlan(QStringView section)
+    : tokens(numberTokens(section))
+    , sectionSize(section.size())
+{
+    count = size_t(tokens.size());
+    pointAt = count, expAt = count;
     for (size_t i = 0; i < count; ++i) {
         if (tokens[i].type == NumberToken::Exponent && expAt == count)
             expAt = i;
         if (tokens[i].type == NumberToken::Point && pointAt == count && expAt == count)
             pointAt = i;
     }
-    const size_t intEnd = std::min(pointAt, expAt);
-    const size_t fracEnd = expAt;
+    intEnd = std::min(pointAt, expAt);
+    fracEnd = expAt;
 
     // The integer part: placeholders, grouping, scaling commas.
-    int intPlaceholders = 0, minInt = 0;
-    size_t firstDigit = count, lastDigit = count;
+    firstDigit = count, lastDigit = count;
     for (size_t i = 0; i < intEnd; ++i) {
         if (!isDigitToken(tokens[i]))
             continue;
@@ -502,8 +536,6 @@ QString formatNumberSection(Decimal d, QStringView section)
         lastDigit = i;
         ++intPlaceholders;
     }
-    bool grouping = false;
-    int scaling = 0;
     for (size_t i = 0; i < intEnd; ++i) {
         if (tokens[i].type != NumberToken::Comma || firstDigit == count || i < firstDigit)
             continue;
@@ -519,7 +551,6 @@ QString formatNumberSection(Decimal d, QStringView section)
         if (zeroSeen && isDigitToken(tokens[i]))
             ++minInt;
     }
-    int fracPlaceholders = 0, minFrac = 0;
     for (size_t i = pointAt + 1; i < fracEnd && pointAt < count; ++i) {
         if (isDigitToken(tokens[i])) {
             ++fracPlaceholders;
@@ -527,9 +558,21 @@ QString formatNumberSection(Decimal d, QStringView section)
                 minFrac = fracPlaceholders;
         }
     }
-    int percents = 0;
     for (const NumberToken &t : tokens)
         percents += t.type == NumberToken::Percent;
+}
+
+// Formats the magnitude of d with one section of a number pattern.
+QString formatNumberSection(Decimal d, const NumberPlan &plan)
+{
+    const NumberTokens &tokens = plan.tokens;
+    const size_t count = plan.count, pointAt = plan.pointAt, expAt = plan.expAt;
+    const size_t intEnd = plan.intEnd, fracEnd = plan.fracEnd, firstDigit = plan.firstDigit;
+    const int intPlaceholders = plan.intPlaceholders, minInt = plan.minInt;
+    const int fracPlaceholders = plan.fracPlaceholders, minFrac = plan.minFrac;
+    const bool grouping = plan.grouping;
+    const int scaling = plan.scaling, percents = plan.percents;
+    (void)pointAt;
 
     // Zero stays zero: no digits come in front of it.
     if (!d.isZero())
@@ -563,7 +606,7 @@ QString formatNumberSection(Decimal d, QStringView section)
 
     // Integer part, built backwards: the first placeholder takes the digits left over.
     QString rev;
-    rev.reserve(section.size() + qsizetype(intDigits.size()) + qsizetype(fracDigits.size()) + 8);
+    rev.reserve(plan.sectionSize + qsizetype(intDigits.size()) + qsizetype(fracDigits.size()) + 8);
     qsizetype remaining = qsizetype(intDigits.size());
     int emitted = 0;
     auto emitDigit = [&] {
@@ -635,14 +678,28 @@ QString formatNumberSection(Decimal d, QStringView section)
     return out;
 }
 
-QString formatNumber(const Decimal &d, QStringView pattern)
+// The sections of a number pattern read (an empty section has no plan).
+using NumberPlans = std::vector<std::optional<NumberPlan>>;
+
+NumberPlans numberPlans(QStringView pattern)
 {
-    const auto parts = sections(pattern);
-    if (d.isZero() && parts.size() >= 3 && !parts[2].isEmpty())
-        return formatNumberSection(d, parts[2]);
-    if (d.negative && parts.size() >= 2 && !parts[1].isEmpty())
-        return formatNumberSection(d, parts[1]);
-    QString s = formatNumberSection(d, parts[0]);
+    NumberPlans plans;
+    for (QStringView section : sections(pattern)) {
+        if (section.isEmpty() && !plans.empty())
+            plans.emplace_back();
+        else
+            plans.emplace_back(std::in_place, section);
+    }
+    return plans;
+}
+
+QString formatNumber(const Decimal &d, const NumberPlans &parts)
+{
+    if (d.isZero() && parts.size() >= 3 && parts[2])
+        return formatNumberSection(d, *parts[2]);
+    if (d.negative && parts.size() >= 2 && parts[1])
+        return formatNumberSection(d, *parts[1]);
+    QString s = formatNumberSection(d, *parts[0]);
     if (d.negative)
         s.prepend(QLatin1Char('-'));
     return s;
@@ -803,7 +860,7 @@ QString nullSection(QStringView pattern, PatternKind kind)
     if (kind == PatternKind::Number) {
         const auto parts = sections(pattern);
         if (parts.size() >= 4)
-            return formatNumberSection(Decimal(), parts[3]);
+            return formatNumberSection(Decimal(), NumberPlan(parts[3]));
     }
     if (kind == PatternKind::Text) {
         const auto parts = sections(pattern);
@@ -813,84 +870,137 @@ QString nullSection(QStringView pattern, PatternKind kind)
     return QString(QLatin1String(""));
 }
 
-} // namespace
-
-QString Format(const QVariant &value, const QString &pattern)
+// A pattern read once: the named format it is resolved, its kind and its sections'
+// tokens. Applying it gives what Format gives for the pattern.
+struct Plan
 {
-    const Kind kind = detail::kindOf(value);
-    if (pattern.isEmpty())
-        return kind == Kind::Null ? QString(QLatin1String("")) : CStr(value);
+    enum class Named { None, Empty, GeneralDate, GeneralNumber, YesNo, TrueFalse, OnOff };
 
-    // Named formats.
-    QString named;
-    switch (pattern.size()) {
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 14: named = pattern.toLower(); break;
-    default: break;
-    }
-    if (!named.isEmpty()) {
+    explicit Plan(const QString &given);
+    QString apply(const QVariant &value) const;
+
+    QString original;
+    QString pattern; // the pattern a named format stands for, else the pattern given
+    Named named = Named::None;
+    // "Short Date" resolved with the regional setting of the time it was read.
+    bool shortDate = false;
+    PatternKind kind = PatternKind::Literal;
+    NumberPlans numbers;
+    std::optional<DatePlan> date;
+};
+
+Plan::Plan(const QString &given)
+    : original(given)
+    , pattern(given)
+{
+    // Named formats, each standing for a pattern (or a rule of its own).
+    for (;;) {
+        if (pattern.isEmpty()) {
+            named = Named::Empty;
+            return;
+        }
+        QString lower;
+        switch (pattern.size()) {
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 14: lower = pattern.toLower(); break;
+        default: break;
+        }
+        if (lower.isEmpty())
+            break;
         const char *equivalent = nullptr;
-        if (named == QLatin1String("currency"))
+        if (lower == QLatin1String("currency"))
             equivalent = "$#,##0.00;-$#,##0.00";
-        else if (named == QLatin1String("fixed"))
+        else if (lower == QLatin1String("fixed"))
             equivalent = "0.00";
-        else if (named == QLatin1String("standard"))
+        else if (lower == QLatin1String("standard"))
             equivalent = "#,##0.00";
-        else if (named == QLatin1String("percent"))
+        else if (lower == QLatin1String("percent"))
             equivalent = "0.00%";
-        else if (named == QLatin1String("scientific"))
+        else if (lower == QLatin1String("scientific"))
             equivalent = "0.00E+00";
-        else if (named == QLatin1String("medium date"))
+        else if (lower == QLatin1String("medium date"))
             equivalent = "dd-mmm-yy";
-        else if (named == QLatin1String("long date"))
+        else if (lower == QLatin1String("long date"))
             equivalent = "dddd, d mmmm yyyy";
-        else if (named == QLatin1String("short time"))
+        else if (lower == QLatin1String("short time"))
             equivalent = "hh:nn";
-        else if (named == QLatin1String("medium time"))
+        else if (lower == QLatin1String("medium time"))
             equivalent = "hh:nn AM/PM";
-        else if (named == QLatin1String("long time"))
+        else if (lower == QLatin1String("long time"))
             equivalent = "h:nn:ss AM/PM";
-        if (equivalent)
-            return Format(value, QString::fromLatin1(equivalent));
-        if (named == QLatin1String("short date"))
-            return Format(value, ShortDateFormat());
-        if (kind == Kind::Null)
+        if (equivalent) {
+            pattern = QString::fromLatin1(equivalent);
+            continue;
+        }
+        if (lower == QLatin1String("short date")) {
+            pattern = ShortDateFormat();
+            shortDate = true;
+            continue;
+        }
+        if (lower == QLatin1String("general date"))
+            named = Named::GeneralDate;
+        else if (lower == QLatin1String("general number"))
+            named = Named::GeneralNumber;
+        else if (lower == QLatin1String("yes/no"))
+            named = Named::YesNo;
+        else if (lower == QLatin1String("true/false"))
+            named = Named::TrueFalse;
+        else if (lower == QLatin1String("on/off"))
+            named = Named::OnOff;
+        if (named != Named::None)
+            return;
+        break;
+    }
+    kind = classify(pattern);
+    if (kind == PatternKind::Number || kind == PatternKind::Literal)
+        numbers = numberPlans(pattern);
+    if (kind == PatternKind::Date || kind == PatternKind::Literal)
+        date.emplace(sections(pattern)[0]);
+}
+
+QString Plan::apply(const QVariant &value) const
+{
+    const Kind valueKind = detail::kindOf(value);
+    switch (named) {
+    case Named::None: break;
+    case Named::Empty: return valueKind == Kind::Null ? QString(QLatin1String("")) : CStr(value);
+    default: {
+        if (valueKind == Kind::Null)
             return QString(QLatin1String(""));
-        if (named == QLatin1String("general date")) {
+        switch (named) {
+        case Named::GeneralDate: {
             QDateTime dt;
             return dateOf(value, dt) ? detail::generalDate(dt) : CStr(value);
         }
-        if (named == QLatin1String("general number")) {
-            if (kind == Kind::Text && IsNumeric(value))
+        case Named::GeneralNumber:
+            if (valueKind == Kind::Text && IsNumeric(value))
                 return CStr(CDbl(value));
-            if (kind == Kind::Date || kind == Kind::Bool)
+            if (valueKind == Kind::Date || valueKind == Kind::Bool)
                 return CStr(CDbl(value));
             return CStr(value);
+        case Named::YesNo: return yesNo(value, "Yes", "No");
+        case Named::TrueFalse: return yesNo(value, "True", "False");
+        default: return yesNo(value, "On", "Off");
         }
-        if (named == QLatin1String("yes/no"))
-            return yesNo(value, "Yes", "No");
-        if (named == QLatin1String("true/false"))
-            return yesNo(value, "True", "False");
-        if (named == QLatin1String("on/off"))
-            return yesNo(value, "On", "Off");
+    }
     }
 
-    PatternKind pk = classify(pattern);
+    PatternKind pk = kind;
     if (pk == PatternKind::Literal) {
-        switch (kind) {
+        switch (valueKind) {
         case Kind::Date: pk = PatternKind::Date; break;
         case Kind::Text: pk = PatternKind::Text; break;
         default: pk = PatternKind::Number; break;
         }
     }
-    if (kind == Kind::Null)
+    if (valueKind == Kind::Null)
         return nullSection(pattern, pk);
 
     switch (pk) {
@@ -898,16 +1008,40 @@ QString Format(const QVariant &value, const QString &pattern)
         QDateTime dt;
         if (!dateOf(value, dt))
             return CStr(value);
-        return formatDate(dt, sections(pattern)[0]);
+        return formatDate(dt, *date);
     }
     case PatternKind::Number: {
         Decimal d;
         if (!numberOf(value, d))
             return CStr(value);
-        return formatNumber(d, pattern);
+        return formatNumber(d, numbers);
     }
     default: return formatText(CStr(value), pattern);
     }
+}
+
+} // namespace
+
+QString Format(const QVariant &value, const QString &pattern)
+{
+    return Plan(pattern).apply(value);
+}
+
+struct FormatPattern::Read : Plan
+{
+    using Plan::Plan;
+};
+
+FormatPattern::FormatPattern(const QString &pattern)
+    : m_read(std::make_shared<const Read>(pattern))
+{}
+
+QString FormatPattern::operator()(const QVariant &value) const
+{
+    // A short date follows the regional setting as it is now.
+    if (m_read->shortDate && ShortDateFormat() != m_read->pattern)
+        return Format(value, m_read->original);
+    return m_read->apply(value);
 }
 
 } // namespace vb

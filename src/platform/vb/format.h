@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace vb {
 
@@ -20,5 +21,20 @@ namespace vb {
 // pattern). Text that is numeric is formatted as the number with a number pattern and
 // text that CDate reads as the date with a date pattern.
 QString Format(const QVariant &value, const QString &pattern = QString());
+
+// A pattern read once, for formatting many values alike (the cells of a page): gives
+// exactly what Format gives with the same pattern, without reading the pattern again.
+// Copies share what was read.
+class FormatPattern
+{
+public:
+    explicit FormatPattern(const QString &pattern);
+
+    QString operator()(const QVariant &value) const;
+
+private:
+    struct Read;
+    std::shared_ptr<const Read> m_read;
+};
 
 } // namespace vb

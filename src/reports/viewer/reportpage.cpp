@@ -50,12 +50,28 @@ ReportPage::~ReportPage()
 
 void ReportPage::line(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8() + QByteArrayLiteral("\r\n");
-    write(bytes);
+    // Into one buffer kept from line to line: a line of ASCII alone (most of them) is
+    // copied as it is, without an allocation for each line.
+    const qsizetype size = text.size();
+    m_line.resize(size + 2);
+    char *out = m_line.data();
+    const QChar *in = text.constData();
+    qsizetype i = 0;
+    while (i < size && in[i].unicode() < 0x80) {
+        out[i] = char(in[i].unicode());
+        ++i;
+    }
+    if (i < size)
+        m_line = text.toUtf8() + QByteArrayLiteral("\r\n");
+    else {
+        out[size] = '\r';
+        out[size + 1] = '\n';
+    }
+    write(m_line);
     if (m_pending.isEmpty()) {
-        m_planner.addLine(bytes);
+        m_planner.addLine(m_line);
     } else {
-        m_planner.addLine(m_pending + bytes);
+        m_planner.addLine(m_pending + m_line);
         m_pending.clear();
     }
     // The clock read every few lines only: a page writes hundreds of thousands.

@@ -63,6 +63,7 @@ private:
     ui::HtmlPartPlanner m_planner;
     qint64 m_partLimit;
     QByteArray m_pending; // the byte-order mark, planned with the first line
+    QByteArray m_line; // the line being written, with its CR LF
     QElapsedTimer m_sinceProgress;
     quint32 m_lines = 0;
 };

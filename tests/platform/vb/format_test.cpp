@@ -20,6 +20,12 @@ void check(const Case *cases, size_t count)
         const Case &c = cases[i];
         EXPECT_EQ(vb::Format(c.value, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.expected))
             << "Format(" << c.value.toString().toStdString() << ", \"" << c.pattern << "\")";
+        // The pattern read once gives the same, applied again too.
+        const vb::FormatPattern read(QString::fromUtf8(c.pattern));
+        for (int twice = 0; twice < 2; ++twice)
+            EXPECT_EQ(read(c.value), QString::fromUtf8(c.expected))
+                << "FormatPattern(\"" << c.pattern << "\")(" << c.value.toString().toStdString()
+                << ")";
     }
 }
 
@@ -159,4 +165,32 @@ TEST(VbFormat, TextPatternsAndNoPattern)
         {QVariant(vb::makeDateTime(2010, 1, 5)), "", "5/01/2010"},
     };
     check(cases, std::size(cases));
+}
+
+// A pattern read once formats one value after another as Format does each, and a read
+// "Short Date" follows the regional setting as it is when a value is formatted.
+TEST(VbFormat, PatternReadOnceFormatsManyValuesAsFormatDoes)
+{
+    const QVariant values[] = {cur("12345.5"), cur("-12.5"), cur("0"), cur("0.005"),
+                               QVariant(1234567.891), QVariant(-3), QVariant(),
+                               QVariant(vb::makeDateTime(2010, 1, 5, 16, 7, 9)),
+                               QVariant(QStringLiteral("42")), QVariant(QStringLiteral("abc"))};
+    for (const char *pattern :
+         {"$#####0.00;-$#####0.00", "$##,###,##0.00;-$##,###,##0.00", "##0%", "##0;-##0",
+          "0.00;(0.00);\"zero\";\"none\"", "Short Date", "General Date", "hh:mm AMPM",
+          "dd-mmm-yyyy", "Currency", "Yes/No", "@@@", "-", ""}) {
+        const vb::FormatPattern read(QString::fromLatin1(pattern));
+        for (const QVariant &value : values)
+            EXPECT_EQ(read(value), vb::Format(value, QString::fromLatin1(pattern)))
+                << pattern << " " << value.toString().toStdString();
+    }
+    struct Restore
+    {
+        ~Restore() { vb::SetShortDateFormat(QStringLiteral("d/mm/yyyy")); }
+    } restore;
+    const vb::FormatPattern shortDate(QStringLiteral("Short Date"));
+    const QVariant day(vb::makeDateTime(2010, 1, 5));
+    EXPECT_EQ(shortDate(day), QStringLiteral("5/01/2010"));
+    ASSERT_TRUE(vb::SetShortDateFormat(QStringLiteral("yyyy-mm-dd")));
+    EXPECT_EQ(shortDate(day), QStringLiteral("2010-01-05"));
 }

@@ -30,7 +30,6 @@
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSpinBox>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -396,11 +395,11 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
                 return b;
         return static_cast<QPushButton *>(nullptr);
     };
-    auto *goTo = v->brw->findChild<QSpinBox *>();
+    auto *goTo = v->brw->findChild<QLineEdit *>();
     ASSERT_TRUE(button("Last page") && button("First page") && goTo);
     EXPECT_EQ(goTo->accessibleName(), QStringLiteral("Go to page"));
     EXPECT_FALSE(button("First page")->isEnabled());
-    EXPECT_EQ(goTo->maximum(), parts);
+    EXPECT_EQ(goTo->text(), QStringLiteral("1"));
     // The user clicks into the box first: Enter goes to the window's focus.
     goTo->setFocus();
     goTo->selectAll();
@@ -411,13 +410,55 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
     waitLoaded(v);
     button("First page")->click();
     EXPECT_EQ(v->brw->currentPart(), 0);
-    EXPECT_EQ(goTo->value(), 1);
+    EXPECT_EQ(goTo->text(), QStringLiteral("1"));
     waitLoaded(v);
     button("Last page")->click();
     waitLoaded(v);
     EXPECT_EQ(v->brw->currentPart(), parts - 1);
     EXPECT_FALSE(button("Last page")->isEnabled());
     EXPECT_EQ(bar->text(), QStringLiteral("Page %1 of %1").arg(parts));
+    // Any whole number typed goes: past the last part to the last, below 1 to the first,
+    // and the bar says which part shows. Text that is no number is told and moves nothing.
+    struct Typed
+    {
+        QString text;
+        int part;
+        bool told;
+    };
+    const Typed typed[] = {{QStringLiteral("999999"), parts - 1, false},
+                           {QStringLiteral("0"), 0, false},
+                           {QStringLiteral("2"), 1, false},
+                           {QStringLiteral("-1"), 0, false},
+                           {QStringLiteral("99999999999999999999"), parts - 1, false},
+                           {QStringLiteral(" 3 "), 2, false},
+                           {QStringLiteral("two"), 2, true},
+                           {QString(), 2, true},
+                           {QStringLiteral("1.5"), 2, true}};
+    for (const Typed &t : typed) {
+        const int before = v->brw->currentPart();
+        const qsizetype boxes = script->shown().size();
+        if (t.told)
+            script->answer(ui::vbOK);
+        goTo->setFocus();
+        goTo->selectAll();
+        QTest::keyClick(goTo, Qt::Key_Delete);
+        QTest::keyClicks(goTo, t.text);
+        EXPECT_EQ(goTo->text(), t.text) << "every key is taken";
+        QTest::keyClick(goTo, Qt::Key_Return);
+        EXPECT_EQ(v->brw->currentPart(), t.part) << qPrintable(t.text);
+        EXPECT_EQ(bar->text(), QStringLiteral("Page %1 of %2").arg(t.part + 1).arg(parts));
+        EXPECT_EQ(goTo->text(), QString::number(t.part + 1));
+        ASSERT_EQ(script->shown().size(), boxes + (t.told ? 1 : 0)) << qPrintable(t.text);
+        if (t.told)
+            EXPECT_EQ(script->shown().last().text,
+                      QStringLiteral("\"%1\" is not a page number. Type a number from 1 to %2.")
+                          .arg(t.text.trimmed())
+                          .arg(parts));
+        if (t.part != before)
+            waitLoaded(v);
+    }
+    button("Last page")->click();
+    waitLoaded(v);
     text = pageText();
     EXPECT_TRUE(text.contains(QStringLiteral("Payer 600 O'Neil & Co")));
     EXPECT_TRUE(text.contains(QStringLiteral("Printed by Ovixian.")));

@@ -338,7 +338,8 @@ void programSummary(ReportRun &run, const QString &title, bool owing)
 // Columns 6 to 10: the thousands separator on positive amounts only.
 QString reconciliationMoney(vb::Currency amount)
 {
-    return vb::Format(QVariant::fromValue(amount), QStringLiteral("$#,###,##0.00;-$#####0.00"));
+    static const vb::FormatPattern format(QStringLiteral("$#,###,##0.00;-$#####0.00"));
+    return format(QVariant::fromValue(amount));
 }
 
 void owingReconciliation(ReportRun &run)

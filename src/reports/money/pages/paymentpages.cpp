@@ -58,8 +58,9 @@ vb::Currency amountOf(const QVariant &value)
 
 QString shortDate(const QVariant &value)
 {
-    return value.isNull() || !value.isValid() ? QString()
-                                              : vb::Format(value, QStringLiteral("Short Date"));
+    // Read once; it follows the regional short date as it is for each date.
+    static const vb::FormatPattern format(QStringLiteral("Short Date"));
+    return value.isNull() || !value.isValid() ? QString() : format(value);
 }
 
 // The columns of a receipt row, in the order a page shows them.

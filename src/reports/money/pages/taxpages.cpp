@@ -44,7 +44,8 @@ vb::Currency Money(const QVariant &value)
 
 QString DetailMoney(vb::Currency amount)
 {
-    return vb::Format(QVariant::fromValue(amount), QStringLiteral("$#,###,#0.00;-$#,###,#0.00"));
+    static const vb::FormatPattern format(QStringLiteral("$#,###,#0.00;-$#,###,#0.00"));
+    return format(QVariant::fromValue(amount));
 }
 
 QString PageDate(const QVariant &date)
