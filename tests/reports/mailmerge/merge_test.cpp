@@ -129,10 +129,10 @@ TEST_F(DocumentMergeTest, AMacroEnabledTemplateGivesMacroEnabledLetters)
         R"(<w:p><w:fldSimple w:instr=" MERGEFIELD Name "><w:r><w:t>«Name»</w:t></w:r></w:fldSimple></w:p><w:sectPr/>)",
         true, {}, {}, true));
     const QString certificates = dir.write(QStringLiteral("certs.csv"), "Name\r\nAnn\r\n");
-    OpenedUrls opened;
+    OpenedFiles opened;
     mReports::MergeWithWord(tmpl, certificates);
-    ASSERT_EQ(opened.files(), QStringList{dir.path() + "/certs Letters.docm"});
-    const std::string types = ovix::test::ReadZipPart(opened.files().first(), "[Content_Types].xml");
+    ASSERT_EQ(opened.given, QStringList{dir.path() + "/certs Letters.docm"});
+    const std::string types = ovix::test::ReadZipPart(opened.given.first(), "[Content_Types].xml");
     EXPECT_NE(types.find("application/vnd.ms-word.document.macroEnabled.main+xml"), std::string::npos);
     EXPECT_TRUE(script->shown().isEmpty());
 }
