@@ -11,6 +11,7 @@
 #include "core/sqlquote.h"
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/os/shell.h"
 #include "platform/ui/boxtext.h"
@@ -659,6 +660,12 @@ void frmCentreInfo::btnLoadPic_Click()
     const QString path = ui::Dialogs::openFile(QStringLiteral("Locate Photo File"), QString());
     if (path.isEmpty())
         return;
+    // The picture would be read with a descriptor of its own, closed again.
+    if (os::isOpenDataFile(path)) {
+        ui::Dialogs::msgBox(os::openDataFileRefusal(path), ui::vbExclamation,
+                            QStringLiteral("Oops!"));
+        return;
+    }
     if (!ShowLogo(path)) {
         ui::Dialogs::msgBox(QStringLiteral("This file is not a valid picture file. Please try "
                                            "again."),

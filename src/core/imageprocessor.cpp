@@ -1,5 +1,6 @@
 #include "imageprocessor.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/ui/events.h"
 #include "platform/vb/error.h"
 
@@ -158,6 +159,7 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
                 FreeImage_Unload(b);
         }
     } picture, scaled;
+    os::refuseOpenDataFile(source);
     picture.b = FreeImage_Load(FIF_JPEG, QFile::encodeName(source).constData(), JPEG_DEFAULT);
     if (!picture.b)
         throw vb::Error(InvalidPicture, QStringLiteral("Invalid picture"));

@@ -49,7 +49,8 @@ public:
     // highest quality, scaled to PhotoSize with the bilinear filter. The picture is
     // written beside the target first and replaces it only once it is whole, so a
     // failure leaves an existing target as it was. A source that is not a readable
-    // JPEG raises vb::Error 481; a failed write raises vb::Error 75.
+    // JPEG raises vb::Error 481; a failed write raises vb::Error 75; the open data file
+    // (os::refuseOpenDataFile) raises vb::Error 70 before anything is opened.
     static void WritePhotoJpeg(const QString &source, const QString &target, int maxWidth = 140);
 
 private:

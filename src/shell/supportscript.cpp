@@ -6,6 +6,7 @@
 #include "core/imodvista.h"
 #include "core/listfillers.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/datafileguard.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -58,6 +59,7 @@ SupportScript ParseSupportScript(const QByteArray &contents)
 
 SupportScript ReadSupportScript(const QString &path)
 {
+    os::refuseOpenDataFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw vb::Error(vb::err::FileNotFound, QStringLiteral("File not found: '%1'").arg(path));

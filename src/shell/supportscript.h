@@ -24,7 +24,8 @@ struct SupportScript
 
 // Reads a script from its text. A line 2 that cannot be unscrambled raises vb::Error 5.
 SupportScript ParseSupportScript(const QByteArray &contents);
-// The file's statements; a file that cannot be read raises vb::Error 53.
+// The file's statements; a file that cannot be read raises vb::Error 53, the open data
+// file vb::Error 70 (os::refuseOpenDataFile) before it is opened.
 SupportScript ReadSupportScript(const QString &path);
 
 // Line 2 of a script for an access code (the inverse of what the reader does).

@@ -4,17 +4,26 @@
 // file throughout, as another workstation sees it.
 #include "maintenancefixture.h"
 
+#include "access/frmcentreinfo.h"
+#include "core/imageprocessor.h"
 #include "core/structure.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
 #include "platform/mail/message.h"
+#include "platform/office/csv.h"
+#include "platform/office/docxmerge.h"
+#include "platform/office/workbookfile.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/ui/picture.h"
 #include "platform/vb/error.h"
 #include "reports/exports/csvexports.h"
 #include "shell/appfiles.h"
 #include "shell/backup.h"
 #include "shell/frmbackup.h"
 #include "shell/frmopen.h"
+#include "shell/frmsql.h"
+#include "shell/supportscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
 #include "support/filelocks.h"
@@ -23,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <functional>
 #include <stdexcept>
 #include <type_traits>
@@ -221,4 +231,88 @@ TEST_F(DataFileGuardTest, ATargetAnotherWorkstationHasOpenIsRefused)
     EXPECT_EQ(queryValue(shared, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
               QStringLiteral("Shared Centre"));
     EXPECT_EQ(script->pending(), 0);
+}
+
+// What only reads a file the user named (a picture, a template, a data file to merge, an
+// import, a script) refuses the data file in use and its journal by any name before
+// opening it: a descriptor of its own, closed again, would let go of the program's locks.
+TEST_F(DataFileGuardTest, EveryReadingPathRefusesTheDataFileAndKeepsTheProgramsLock)
+{
+    jet::Connection saving(QStringLiteral("Data Source=") + dataFile());
+    saving.open();
+    saving.beginTrans();
+    saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));
+    ASSERT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+    const QString journal = dataFile() + QStringLiteral("-journal");
+    const QString photo = dir.file(QStringLiteral("photo.jpg"));
+    const QString letters = dir.file(QStringLiteral("letters.docx"));
+
+    const QStringList names = namesOfTheDataFile() << journal;
+    for (const QString &path : names) {
+        SCOPED_TRACE(path.toStdString());
+        const QString refusal = os::openDataFileRefusal(path);
+        auto refused = [&](const std::function<void()> &run) {
+            EXPECT_EQ(failureOf<vb::Error>(run), refusal);
+        };
+        const struct
+        {
+            const char *what;
+            std::function<void()> run;
+        } paths[] = {
+            {"a picture",
+             [&] {
+                 QLabel box;
+                 refused([&] { ui::LoadPicture(&box, path); });
+                 EXPECT_TRUE(box.pixmap().isNull());
+             }},
+            {"a photo taken in",
+             [&] { refused([&] { ImageProcessor::WritePhotoJpeg(path, photo); }); }},
+            {"a data file to merge", [&] { refused([&] { office::ReadDataFile(path); }); }},
+            {"a workbook template", [&] { refused([&] { office::WorkbookFile book(path); }); }},
+            {"a letter template",
+             [&] { refused([&] { office::MergeFormLetters(path, {}, letters); }); }},
+            {"a document template",
+             [&] { refused([&] { office::TemplateCopies copies(path); }); }},
+            {"the template's kind",
+             [&] {
+                 EXPECT_EQ(office::DocumentKindOf(path), office::DocumentKind::Other);
+                 EXPECT_EQ(office::DocumentSuffixFor(path), QStringLiteral(".docx"));
+             }},
+            {"a support script", [&] { refused([&] { shell::ReadSupportScript(path); }); }},
+            {"the SQL window's file",
+             [&] {
+                 auto *w = qobject_cast<frmSQL *>(shell::LoadWindowByName(QStringLiteral("frmSQL")));
+                 w->showForm();
+                 script->openFile(path).answer(ui::vbOK);
+                 w->btnFile_Click();
+                 EXPECT_EQ(lastBoxText(), refusal + QStringLiteral(" (Err#70)"));
+                 EXPECT_TRUE(w->txtFilePath->text().isEmpty());
+                 w->unload();
+             }},
+            {"the centre's logo",
+             [&] {
+                 auto *w = ui::Forms::shared<frmCentreInfo>();
+                 w->showForm();
+                 script->openFile(path).answer(ui::vbOK);
+                 w->btnLoadPic_Click();
+                 EXPECT_EQ(lastBoxText(), refusal);
+                 EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+                 w->unload();
+             }},
+        };
+        for (const auto &p : paths) {
+            SCOPED_TRACE(p.what);
+            p.run();
+            EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+            EXPECT_EQ(script->pending(), 0);
+        }
+    }
+    EXPECT_TRUE(script->failures().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(photo));
+    EXPECT_FALSE(QFileInfo::exists(letters));
+
+    saving.commitTrans();
+    EXPECT_EQ(queryValue(dataFile(), QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+              QStringLiteral("Saved Meanwhile"));
+    EXPECT_TRUE(isReadableDataFile(dataFile()));
 }

@@ -5,6 +5,7 @@
 #include "core/textdecode.h"
 #include "core/workingwindow.h"
 #include "money/accountsimport.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -132,6 +133,11 @@ using Import = imodMoney::ImportResult (*)(const QString &, const imodMoney::Imp
 Ran runImport(const ui::LongAction &action, Import import, const QString &path,
               const QString &process, const QString &skippedText)
 {
+    // Read with a descriptor of its own, closed again: never the data file.
+    if (os::isOpenDataFile(path)) {
+        ui::Dialogs::msgBox(os::openDataFileRefusal(path), ui::vbExclamation, Oops);
+        return Ran::NotCompleted;
+    }
     const std::optional<QString> text =
         imodGlobalSubs::CheckFileExists(path) == 0 ? readFile(path) : std::nullopt;
     if (!text) {

@@ -1,5 +1,6 @@
 #include "csv.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/vb/error.h"
 
 #include <QFile>
@@ -36,6 +37,7 @@ QString fieldKey(const QString &name)
 
 QByteArray readFile(const QString &path)
 {
+    os::refuseOpenDataFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw vb::Error(QFileInfo::exists(path) ? 75 : 53);

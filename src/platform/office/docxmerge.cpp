@@ -2,6 +2,7 @@
 #include "package.h"
 #include "xmltext.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/vb/error.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ namespace {
 
 std::vector<PackagePart> readPackage(const QString &path)
 {
+    os::refuseOpenDataFile(path);
     if (!QFileInfo::exists(path))
         throw vb::Error(53);
     QFile file(path);
@@ -496,6 +498,9 @@ void writeDocument(Body &b, std::vector<PackagePart> parts, const QString &outpu
 
 DocumentKind DocumentKindOf(const QString &path)
 {
+    // Never opened here: the merge that follows refuses it with its message.
+    if (os::isOpenDataFile(path))
+        return DocumentKind::Other;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return DocumentKind::Other;

@@ -19,7 +19,8 @@ namespace office {
 
 enum class DocumentKind { OpenXml, BinaryWord, Other };
 // What the file holds, by its first bytes: a zip package (.docx/.dotx), a binary
-// compound file (.doc/.dot), or anything else (a missing file included).
+// compound file (.doc/.dot), or anything else (a missing file included; the open data
+// file too, which is never opened here: the merge refuses it).
 DocumentKind DocumentKindOf(const QString &path);
 
 // The message that refuses a binary .doc or .dot template.
@@ -36,7 +37,8 @@ QString BinaryTemplateMessage();
 // and drawing ids are numbered anew in each letter, so that they stay unique. Each
 // letter is written out (to a temporary file) as it is made: the merge takes the
 // memory of one. Failures raise vb::Error: 53 a missing template, 75 a file that
-// cannot be read or written, 5 a template that is not a word processing document.
+// cannot be read or written, 5 a template that is not a word processing document, 70
+// (os::refuseOpenDataFile) a template that is the open data file, before it is opened.
 void MergeFormLetters(const QString &templatePath, const MergeData &data,
                       const QString &outputPath);
 

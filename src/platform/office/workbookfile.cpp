@@ -2,6 +2,7 @@
 #include "package.h"
 #include "xmltext.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/vb/error.h"
 
 #include <QDir>
@@ -427,6 +428,7 @@ struct WorkbookFile::Data
 WorkbookFile::WorkbookFile(const QString &path)
     : d(std::make_unique<Data>())
 {
+    os::refuseOpenDataFile(path);
     QFile file(path);
     if (!file.exists())
         throw vb::Error(vb::err::FileNotFound, QStringLiteral("File not found"));

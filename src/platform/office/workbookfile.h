@@ -16,7 +16,8 @@ class WorkbookFile
 public:
     // Reads the file. Raises vb::Error 53 when it is missing, and vb::Error 5 with
     // a description when it is no workbook: a binary workbook (.xls, .xlt) is told
-    // apart by its first bytes and refused.
+    // apart by its first bytes and refused. The open data file raises vb::Error 70
+    // (os::refuseOpenDataFile) before it is opened.
     explicit WorkbookFile(const QString &path);
     ~WorkbookFile();
     WorkbookFile(const WorkbookFile &) = delete;

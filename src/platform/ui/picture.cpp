@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/vb/error.h"
 
 #include <QFileInfo>
@@ -13,6 +14,7 @@ void LoadPicture(QLabel *box, const QString &path)
 {
     if (!box)
         throw vb::Error(vb::err::ObjectVariableNotSet);
+    os::refuseOpenDataFile(path);
     if (!QFileInfo(path).isFile())
         throw vb::Error(vb::err::FileNotFound);
     QImageReader reader(path);

@@ -7,6 +7,7 @@
 #include "core/workingwindow.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxmerge.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -234,8 +235,10 @@ void frmDropouts::Command1_Click()
         if (lstDropouts->count() > 0)
             lstDropouts->setListIndex(0);
     };
+    QString dataFile;
+    QString letter;
     try {
-        QString dataFile = ui::Dialogs::saveFile(QStringLiteral("Save Export Data"),
+        dataFile = ui::Dialogs::saveFile(QStringLiteral("Save Export Data"),
                                                  QStringLiteral("Comma-separated values (*.csv)|*.csv"));
         if (dataFile.isEmpty())
             return;
@@ -244,7 +247,7 @@ void frmDropouts::Command1_Click()
         imodStudents::WriteDropoutDataFile(dataFile, students(), cboProgram1->currentText(),
                                            cboProgram2->currentText());
 
-        const QString letter = ui::Dialogs::openFile(
+        letter = ui::Dialogs::openFile(
             QStringLiteral("Locate Letter Template"),
             QStringLiteral("Word Processor Documents (*.docx;*.dotx)|*.docx;*.dotx"));
         if (letter.isEmpty()) {
@@ -267,7 +270,9 @@ void frmDropouts::Command1_Click()
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Hourglass::reset();
-        dropoutsWarn(e.number == 70 ? QStringLiteral("This file is currently in use.")
+        // The data file in use is refused in its own words.
+        const bool dataFileInUse = os::isOpenDataFile(dataFile) || os::isOpenDataFile(letter);
+        dropoutsWarn(e.number == 70 && !dataFileInUse ? QStringLiteral("This file is currently in use.")
                                     : e.description + QStringLiteral("(Err#") +
                                           QString::number(e.number) + QLatin1Char(')'));
     }

@@ -12,9 +12,11 @@
 #include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "support/filelocks.h"
 #include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
@@ -634,3 +636,36 @@ TEST_F(ImportFiles, TheOperationShowsTheWindow)
 } // namespace
 
 #include "importmyob_test.moc"
+
+// The data file in use (by its name, a link to it or its journal) is refused as either
+// import file before it is read: reading it would let go of the program's locks.
+TEST_F(ImportFiles, TheDataFileInUseIsRefusedAndKeepsItsLock)
+{
+    const QString data = Global::DbConnection().dataSource();
+    const QString link = dir.file(QStringLiteral("alias.txt"));
+    ASSERT_TRUE(QFile::link(data, link));
+    jet::Connection saving(QStringLiteral("Data Source=") + data);
+    saving.open();
+    saving.beginTrans();
+    saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));
+    ASSERT_TRUE(ovix::test::LockedForAnotherProcess(data));
+
+    frmImportMYOB *w = open();
+    for (const QString &path : {data, link, data + QStringLiteral("-journal")}) {
+        for (QLineEdit *box : {w->txtAccSave, w->txtTaxSave}) {
+            SCOPED_TRACE((path + QLatin1Char(' ') + box->objectName()).toStdString());
+            w->txtAccSave->clear();
+            w->txtTaxSave->clear();
+            box->setText(path);
+            script->answer(ui::vbOK);
+            w->Command1_Click();
+            EXPECT_EQ(script->shown().last().text, os::openDataFileRefusal(path));
+            EXPECT_EQ(script->shown().last().title, "Oops!");
+            EXPECT_TRUE(ovix::test::LockedForAnotherProcess(data));
+        }
+    }
+    EXPECT_EQ(script->pending(), 0);
+    EXPECT_EQ(accounts(), accountsBefore);
+    EXPECT_EQ(taxCodes(), taxCodesBefore);
+    saving.commitTrans();
+}

@@ -1,8 +1,11 @@
 #include "access/permissions.h"
 #include "core/centresettings.h"
+#include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxfixture.h"
+#include "platform/jet/connection.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
@@ -14,6 +17,7 @@
 #include "students/utilities/frmdropouts.h"
 #include "students/utilities/register.h"
 #include "support/desktop.h"
+#include "support/filelocks.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -273,6 +277,34 @@ TEST_F(DropoutsTest, TheExportSaysWhatWentWrong)
     w->Command1_Click();
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
     EXPECT_EQ(script->shown().last().text, QStringLiteral("This file is currently in use."));
+}
+
+// The data file in use, as the export's file or as the letter template, is refused in its
+// own words, and the program's lock on it stays.
+TEST_F(DropoutsTest, TheDataFileInUseIsRefusedInItsOwnWords)
+{
+    frmDropouts *w = open();
+    w->cmdCalculate_Click();
+    const QString data = Global::DbConnection().dataSource();
+    jet::Connection saving(QStringLiteral("Data Source=") + data);
+    saving.open();
+    saving.beginTrans();
+    saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));
+    ASSERT_TRUE(ovix::test::LockedForAnotherProcess(data));
+
+    script->saveFile(data).answer(ui::vbOK);
+    w->Command1_Click();
+    EXPECT_EQ(script->shown().last().text, os::openDataFileRefusal(data) + "(Err#70)");
+    EXPECT_TRUE(ovix::test::LockedForAnotherProcess(data));
+
+    script->saveFile(dir.path() + "/export.csv").openFile(data).answer(ui::vbOK);
+    w->Command1_Click();
+    EXPECT_EQ(script->shown().last().text, os::openDataFileRefusal(data) + "(Err#70)");
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+    EXPECT_TRUE(ovix::test::LockedForAnotherProcess(data));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/export Letters.docx"));
+    EXPECT_EQ(script->pending(), 0);
+    saving.commitTrans();
 }
 
 } // namespace
