@@ -6,13 +6,18 @@
 #include "access/frmlogin.h"
 #include "access/frmpassword.h"
 #include "core/frmconfirmdelete.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
+#include "shell/frmparent.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -33,6 +38,18 @@ protected:
         flush();
         boxes.reset();
         TimetableTest::TearDown();
+    }
+
+    // A window that asks whether to save its changes is told no.
+    void closeAll()
+    {
+        for (ui::Form *f : ui::Forms::all()) {
+            if (!f->unload(ui::CloseReason::Code)) {
+                boxes->answer(ui::vbNo);
+                f->unload(ui::CloseReason::Code);
+            }
+        }
+        flush();
     }
 
     std::unique_ptr<ui::DialogScript> boxes;
@@ -56,6 +73,20 @@ QWidget *typingBox(ui::Form *f, const QString &name)
     if (auto *combo = qobject_cast<ui::SimpleCombo *>(box))
         return combo->lineEdit();
     return box;
+}
+
+// Where a user types in a window: its first shown line box, else its first shown control
+// that takes the focus by the Tab key, else the window itself.
+QWidget *firstTypingPlace(ui::Form *f)
+{
+    for (QLineEdit *edit : f->findChildren<QLineEdit *>())
+        if (edit->isVisibleTo(f) && edit->isEnabled())
+            return edit;
+    for (QWidget *w : f->findChildren<QWidget *>())
+        if (w->isVisibleTo(f) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !qobject_cast<QPushButton *>(w))
+            return w;
+    return f;
 }
 
 } // namespace
@@ -83,6 +114,8 @@ TEST_F(WindowKeysTest, EnterAndEscapeInABoxPressTheWindowsDefaultAndCancelButton
         {"frmWorkstation", "txtPath", "cmdOK", "cmdClose"},
         {"frmChangePM", "txtPassword", "cmdOK", "cmdClose"},
         {"frmChangePM", "cboField", "cmdOK", "cmdClose"},
+        {"frmPromoteStudent", "cbo", "cmdNext", "cmdClose"},
+        {"frmFindCompany", "cbo", "cmdNext", "cmdClose"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.window) + " " + c.box);
@@ -127,4 +160,147 @@ TEST_F(WindowKeysTest, EscapeInTheExportLocationClosesTheWindow)
     flush();
     EXPECT_FALSE(window);
     EXPECT_TRUE(boxes->shown().isEmpty());
+}
+
+// Enter and Escape typed in one window never reach another in the main window's area:
+// with the windows whose default button writes or runs something open at once, each key
+// typed into each of the windows without a default button of their own presses none of
+// their buttons, and they all stay open.
+TEST_F(WindowKeysTest, KeysTypedInOneWindowPressNothingInAnother)
+{
+    const qint32 program = addProgram(QStringLiteral("Term 1"));
+    const qint32 classId = addClass(program);
+    const qint32 student = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    addBooking(classId, student);
+    frmParent *main = ui::Forms::shared<frmParent>();
+    main->showForm();
+
+    const QVariant none = QVariant::fromValue<QObject *>(nullptr);
+    struct Opening
+    {
+        const char *window;
+        const char *member; // "" when it opens as it is
+        QVariantList args;
+    };
+    const Opening writers[] = {
+        {"frmAddBooking", "LoadUp", {1, classId, 0, QString(), none}},
+        {"frmPrintStatements", "", {}},
+        {"frmExportStudents", "", {}},
+        {"frmExportCompanies", "", {}},
+        {"frmExportRenewals", "", {}},
+        {"frmImportMYOB", "", {}},
+        {"frmAttendanceMark", "", {}},
+        {"frmPayments", "", {}},
+        {"frmChangeFamily", "", {}},
+        {"frmAddToFamily", "LoadUp", {0}},
+    };
+    const Opening others[] = {
+        {"frmStudentDetails", "LoadUp", {student, none, QString()}},
+        {"frmViewClass", "LoadOps", {classId, false}},
+        {"Main", "", {}},
+        {"frmFamDetails", "LoadUp", {0, none, QString()}},
+        {"frmEmpDetails", "LoadUp", {0, QStringLiteral("Add"), QString()}},
+        {"frmEmail", "", {}},
+        {"frmReportOpt", "", {}},
+        {"frmReportViewer", "", {}},
+    };
+    const auto open = [&](const Opening &w) {
+        ui::Form *f = ui::CreateWindowByName(QString::fromLatin1(w.window));
+        if (f) {
+            f->showForm();
+            if (*w.member)
+                ui::callByName(f, QString::fromLatin1(w.member), w.args);
+        }
+        flush();
+        return f;
+    };
+
+    QStringList pressed;
+    QList<QPointer<ui::Form>> written;
+    for (const auto &w : writers) {
+        ui::Form *f = open(w);
+        ASSERT_NE(f, nullptr) << w.window;
+        for (QPushButton *b : f->findChildren<QPushButton *>()) {
+            b->setEnabled(true);
+            QObject::connect(b, &QAbstractButton::clicked, [&pressed, f, b] {
+                pressed << f->name() + QLatin1Char(' ') + b->objectName();
+            });
+        }
+        EXPECT_NE(ui::defaultButtonOf(f), nullptr) << w.window;
+        written << f;
+    }
+    QList<QPointer<ui::Form>> typedIn;
+    for (const auto &w : others) {
+        SCOPED_TRACE(w.window);
+        ui::Form *f = open(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(f->frame(), f) << "not in the main window's area";
+        ASSERT_EQ(ui::defaultButtonOf(f), nullptr);
+        typedIn << f;
+    }
+    // What the windows said on opening is not what the keys do.
+    const qsizetype shownOnOpening = boxes->shown().size();
+    for (const QPointer<ui::Form> &f : typedIn) {
+        if (!f)
+            continue; // closed by its own Escape
+        QWidget *box = firstTypingPlace(f);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            f->frame()->activateWindow();
+            box->setFocus();
+            QTest::keyClick(box, key);
+            flush();
+        }
+    }
+    EXPECT_EQ(pressed.join(QStringLiteral(", ")).toStdString(), "");
+    for (const QPointer<ui::Form> &f : written)
+        EXPECT_TRUE(f && f->isVisible());
+    QStringList said;
+    for (qsizetype i = shownOnOpening; i < boxes->shown().size(); ++i)
+        said << boxes->shown().at(i).text;
+    EXPECT_EQ(said.join('\n').toStdString(), "");
+    closeAll();
+}
+
+// Escape presses Cancel in every window that has a push button captioned so, except in the
+// windows that hold a typed record (Cancel throws it away) or whose "Cancel" takes an
+// entry off a list: there Escape presses nothing.
+TEST_F(WindowKeysTest, EscapePressesCancelWhereverAWindowHasOne)
+{
+    const QStringList keepEscape = {QStringLiteral("frmPayments"), QStringLiteral("frmFamily"),
+                                    QStringLiteral("frmMemberJoin"), QStringLiteral("frmPreEnrol")};
+    QStringList withCancel, wrong;
+    for (const QString &name : ui::RegisteredWindowNames()) {
+        ui::Form *f = openWindow(name);
+        if (!f)
+            continue;
+        QPushButton *cancel = nullptr;
+        QStringList pressed;
+        for (QPushButton *b : f->findChildren<QPushButton *>()) {
+            if (b->text().remove(QLatin1Char('&')) == QLatin1String("Cancel") &&
+                ui::keyWindowOf(b) == f)
+                cancel = b;
+            QObject::disconnect(b, &QAbstractButton::clicked, nullptr, nullptr);
+            b->setEnabled(true);
+            QObject::connect(b, &QAbstractButton::clicked,
+                             [&pressed, b] { pressed << b->objectName(); });
+        }
+        if (cancel) {
+            withCancel << name;
+            f->showForm();
+            flush();
+            QWidget *focus = firstTypingPlace(f);
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key_Escape);
+            const QString expected = keepEscape.contains(name) ? QString() : cancel->objectName();
+            if (pressed.join(',') != expected)
+                wrong << name + QStringLiteral(": ") + pressed.join(',');
+        }
+        closeAll();
+    }
+    EXPECT_EQ(wrong.join('\n').toStdString(), "");
+    // The walk met the windows named for it, those that keep Escape among them.
+    for (const char *window : {"frmPreEnrol", "frmAssess", "frmAssessF", "frmChangePass",
+                               "frmPassports", "frmReassignInst", "frmProgCopy",
+                               "frmExportAssessment", "frmPromoteStudent", "frmPayments"})
+        EXPECT_TRUE(withCancel.contains(QLatin1String(window))) << window;
 }

@@ -59,6 +59,8 @@ frmPreEnrol::frmPreEnrol()
 {
     setObjectName(QStringLiteral("frmPreEnrol"));
     setCaption(QStringLiteral("Pre-Enrolments"));
+    // Its "Cancel" takes a student off the list, which no Escape should start.
+    setCancelByCaption(false);
     Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setAutoFillBackground(true);

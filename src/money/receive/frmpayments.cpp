@@ -85,6 +85,8 @@ frmPayments::frmPayments()
 {
     setObjectName(QStringLiteral("frmPayments"));
     setCaption(QStringLiteral("Receive Payments"));
+    // Escape keeps the typed lines: only Cancel throws them away.
+    setCancelByCaption(false);
     setAutoFillBackground(true);
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::Window, WindowColour);

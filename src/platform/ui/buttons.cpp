@@ -25,11 +25,17 @@ QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, 
     return button;
 }
 
-QPushButton *defaultButtonOf(QWidget *widget)
+QWidget *keyWindowOf(QWidget *widget)
 {
     QWidget *window = widget;
     while (window && !window->isWindow() && !qobject_cast<Form *>(window))
         window = window->parentWidget();
+    return window;
+}
+
+QPushButton *defaultButtonOf(QWidget *widget)
+{
+    QWidget *window = keyWindowOf(widget);
     if (!window)
         return nullptr;
     if (auto *form = qobject_cast<Form *>(window); form && form->defaultButton()) {
@@ -37,7 +43,8 @@ QPushButton *defaultButtonOf(QWidget *widget)
         return button->isVisibleTo(window) && button->isEnabled() ? button : nullptr;
     }
     for (QPushButton *button : window->findChildren<QPushButton *>())
-        if (button->isDefault() && button->isVisibleTo(window) && button->isEnabled())
+        if (button->isDefault() && keyWindowOf(button) == window && button->isVisibleTo(window) &&
+            button->isEnabled())
             return button;
     return nullptr;
 }

@@ -18,9 +18,14 @@ QPushButton *namedButton(const QString &caption, const QString &name, QWidget *p
 QPushButton *pictureButton(QStyle::StandardPixmap picture, const QString &name, const QString &tip,
                            QWidget *parent);
 
-// The default button of the window that holds the widget (its form, or its top-level
-// window): the form's default button (Form::setDefaultButton), or else a push button of
-// it marked default; shown and enabled; nullptr when none.
+// The window whose keys a widget answers to: its nearest form (itself when it is one),
+// or else its top-level window. A window in the main window's MDI area is a form of its
+// own, so neither it nor its buttons are the main window's.
+QWidget *keyWindowOf(QWidget *widget);
+
+// The default button of the window that holds the widget (keyWindowOf): the form's
+// default button (Form::setDefaultButton), or else a push button of that window, not of
+// a window inside it, marked default; shown and enabled; nullptr when none.
 QPushButton *defaultButtonOf(QWidget *widget);
 
 // One of the application style's standard pictures. Each is read once a run: reading

@@ -192,7 +192,7 @@ void Form::setDefaultButton(QPushButton *button)
     if (m_defaultButton && m_defaultButton != button)
         m_defaultButton->setDefault(false);
     for (QPushButton *other : findChildren<QPushButton *>())
-        if (other != button && other->isDefault())
+        if (other != button && other->isDefault() && keyWindowOf(other) == this)
             other->setDefault(false);
     m_defaultButton = button;
     if (button)
@@ -212,6 +212,11 @@ void Form::setCancelButton(QAbstractButton *button)
 QAbstractButton *Form::cancelButton() const
 {
     return m_cancelButton;
+}
+
+void Form::setCancelByCaption(bool on)
+{
+    m_cancelByCaption = on;
 }
 
 namespace {
@@ -240,13 +245,46 @@ bool usable(const QWidget *button, const QWidget *window)
     return button && button->isVisibleTo(window) && button->isEnabled();
 }
 
+// The window's own push button captioned "Cancel": a usable one first, else a shown one
+// (disabled: Escape does nothing then); nullptr when it has none.
+QAbstractButton *captionedCancelOf(Form *window)
+{
+    QAbstractButton *shown = nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        QString caption = button->text();
+        caption.remove(QLatin1Char('&'));
+        if (caption != QLatin1String("Cancel") || keyWindowOf(button) != window)
+            continue;
+        if (usable(button, window))
+            return button;
+        if (!shown && button->isVisibleTo(window))
+            shown = button;
+    }
+    return shown;
+}
+
 } // namespace
+
+QAbstractButton *Form::escapeButton()
+{
+    if (m_cancelButton || !m_cancelByCaption)
+        return m_cancelButton;
+    return captionedCancelOf(this);
+}
 
 void Form::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+    const bool enter = (key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier;
+    const bool escape = key == Qt::Key_Escape && mods == Qt::NoModifier;
+    // A key typed in a window inside this one (the main window's MDI area) that that window
+    // left alone presses nothing here: each window answers Enter and Escape for itself.
+    if ((enter || escape) && focusWidget() && keyWindowOf(focusBox(focusWidget())) != this) {
+        event->accept();
+        return;
+    }
+    if (enter) {
         QWidget *focus = focusBox(focusWidget());
         if (focus && focus != this && isAncestorOf(focus)) {
             if (keepsEnter(focus)) {
@@ -269,11 +307,13 @@ void Form::keyPressEvent(QKeyEvent *event)
             event->accept(); // a disabled or hidden default button does nothing
             return;
         }
-    } else if (key == Qt::Key_Escape && mods == Qt::NoModifier && m_cancelButton) {
-        if (usable(m_cancelButton, this))
-            m_cancelButton->click();
-        event->accept();
-        return;
+    } else if (escape) {
+        if (QAbstractButton *button = escapeButton()) {
+            if (usable(button, this))
+                button->click();
+            event->accept();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

@@ -63,11 +63,17 @@ public:
     // Escape presses the cancel button. A button that is hidden or disabled (a long
     // action disables them) does nothing. nullptr takes the button away. The default
     // button is drawn as such; a button made default by setDefault(true) counts as the
-    // default when none was set.
+    // default when none was set. Only the window's own buttons count: a window in the
+    // main window's MDI area answers its keys itself, and what it leaves alone presses
+    // nothing of the main window's or of another window's.
     void setDefaultButton(QPushButton *button);
     QPushButton *defaultButton() const;
     void setCancelButton(QAbstractButton *button);
     QAbstractButton *cancelButton() const;
+    // Without a cancel button, Escape presses the window's own push button captioned
+    // "Cancel". A window holding a typed record, whose Cancel throws the typing away, or
+    // whose "Cancel" cancels an entry rather than the window, turns that off.
+    void setCancelByCaption(bool on);
 
 signals:
     void unloaded();
@@ -86,6 +92,8 @@ private:
     friend class MdiHost;
     friend class LongAction;
     void activated() { onActivate(); }
+    // What Escape presses: the cancel button, else a "Cancel" of the window's own.
+    QAbstractButton *escapeButton();
 
     bool m_mdiChild = true;
     bool m_loaded = false;
@@ -93,6 +101,7 @@ private:
     QPointer<QMdiSubWindow> m_subWindow;
     QPointer<QPushButton> m_defaultButton;
     QPointer<QAbstractButton> m_cancelButton;
+    bool m_cancelByCaption = true;
     LongAction *m_action = nullptr;
     bool m_closeHeld = false;
     CloseReason m_heldCloseReason = CloseReason::Code;

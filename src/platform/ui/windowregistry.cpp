@@ -28,6 +28,13 @@ bool IsWindowRegistered(const QString &name)
     return makers().contains(name);
 }
 
+QStringList RegisteredWindowNames()
+{
+    QStringList names = makers().keys();
+    names.sort();
+    return names;
+}
+
 Form *LoadWindowByName(const QString &name)
 {
     if (Form *f = Forms::find(name))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -17,6 +18,8 @@ using WindowMaker = std::function<Form *()>;
 // Registers (or replaces) the maker of a window name; an empty maker removes it.
 void RegisterWindow(const QString &name, WindowMaker maker);
 bool IsWindowRegistered(const QString &name);
+// The names of every registered window, sorted.
+QStringList RegisteredWindowNames();
 
 // The loaded window of that name (ui::Forms), else a new one from its maker,
 // loaded; nullptr when none is loaded and none is registered.

@@ -75,6 +75,9 @@ frmFindCompany::frmFindCompany()
     layout->addLayout(buttons);
     resize(420, 460);
 
+    setDefaultButton(cmdNext);
+    setCancelButton(cmdClose);
+
     connect(cmdNext, &QPushButton::clicked, this, &frmFindCompany::cmdNext_Click);
     connect(cmdAddEmployee, &QPushButton::clicked, this, &frmFindCompany::cmdAddEmployee_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmFindCompany::cmdClose_Click);

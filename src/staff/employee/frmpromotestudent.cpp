@@ -52,6 +52,9 @@ frmPromoteStudent::frmPromoteStudent()
     layout->addLayout(buttons);
     resize(420, 460);
 
+    setDefaultButton(cmdNext);
+    setCancelButton(cmdClose);
+
     connect(cmdNext, &QPushButton::clicked, this, &frmPromoteStudent::cmdNext_Click);
     connect(cmdClose, &QPushButton::clicked, this, &frmPromoteStudent::cmdClose_Click);
     connect(cbo->listWidget(), &QListWidget::itemDoubleClicked, this,

@@ -20,6 +20,8 @@ frmFamily::frmFamily()
 {
     setObjectName(QStringLiteral("frmFamily"));
     setCaption(QStringLiteral("Create a New Family"));
+    // Escape keeps the typed contact: only Cancel throws it away.
+    setCancelByCaption(false);
     // Save or Cancel are the only ways out.
     setMdiChild(false);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -42,6 +42,8 @@ frmMemberJoin::frmMemberJoin()
 {
     setObjectName(QStringLiteral("frmMemberJoin"));
     setCaption(QStringLiteral("Join New Member"));
+    // Escape keeps the typed membership: only Cancel throws it away.
+    setCancelByCaption(false);
 
     Label2 = ui::headingLabel(caption(), this);
     Label2->setObjectName(QStringLiteral("Label2"));

@@ -1,3 +1,4 @@
+#include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/forms.h"
@@ -461,6 +462,86 @@ TEST_F(FormsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton)
     EXPECT_FALSE(ok->isDefault());
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(pressed, QStringList{"Other"});
+}
+
+// Windows in the main window's area answer Enter and Escape each for itself: a key typed
+// in a window without a default or cancel button presses nothing of the main window's
+// (itself a form) or of another window in its area. Without a cancel button, Escape
+// presses the window's own button captioned "Cancel", unless the window turns that off.
+TEST_F(FormsTest, EachWindowInTheAreaAnswersItsOwnKeys)
+{
+    ui::Form main;
+    auto *mainBox = new QLineEdit(&main);
+    auto *area = new QMdiArea(&main);
+    auto *mainLayout = new QVBoxLayout(&main);
+    mainLayout->addWidget(mainBox);
+    mainLayout->addWidget(area);
+    main.resize(900, 700);
+    main.show();
+    ui::MdiHost::setArea(area);
+
+    QStringList pressed;
+    const auto window = [&](const QString &name, const QStringList &captions) {
+        auto *f = ui::Forms::create<frmOther>();
+        f->setObjectName(name);
+        auto *layout = new QVBoxLayout(f);
+        layout->addWidget(new QLineEdit(f));
+        for (const QString &caption : captions) {
+            auto *b = new QPushButton(caption, f);
+            b->setObjectName(name + QLatin1Char(' ') + caption);
+            layout->addWidget(b);
+            QObject::connect(b, &QPushButton::clicked,
+                             [&pressed, b] { pressed << b->objectName(); });
+        }
+        f->showForm();
+        return f;
+    };
+    ui::Form *writes = window("writes", {"OK", "Close"});
+    writes->setDefaultButton(writes->findChild<QPushButton *>("writes OK"));
+    writes->setCancelButton(writes->findChild<QPushButton *>("writes Close"));
+    ui::Form *marked = window("marked", {"Run"});
+    marked->findChild<QPushButton *>()->setDefault(true); // the default by its mark alone
+    ui::Form *plain = window("plain", {"Print"});
+    ui::Form *captioned = window("captioned", {"Go", "&Cancel"});
+    ui::Form *keeps = window("keeps", {"Save", "Cancel"});
+    keeps->setCancelByCaption(false);
+    EXPECT_EQ(ui::defaultButtonOf(mainBox), nullptr);
+
+    const struct
+    {
+        QWidget *focus;
+        Qt::Key key;
+        QStringList pressed;
+    } cases[] = {
+        {plain->findChild<QLineEdit *>(), Qt::Key_Return, {}},
+        {plain->findChild<QLineEdit *>(), Qt::Key_Escape, {}},
+        {mainBox, Qt::Key_Return, {}},
+        {mainBox, Qt::Key_Escape, {}},
+        {keeps->findChild<QLineEdit *>(), Qt::Key_Return, {}},
+        {keeps->findChild<QLineEdit *>(), Qt::Key_Escape, {}},
+        {captioned->findChild<QLineEdit *>(), Qt::Key_Return, {}},
+        {captioned->findChild<QLineEdit *>(), Qt::Key_Escape, {"captioned &Cancel"}},
+        {marked->findChild<QLineEdit *>(), Qt::Key_Return, {"marked Run"}},
+        {marked->findChild<QLineEdit *>(), Qt::Key_Escape, {}},
+        {writes->findChild<QLineEdit *>(), Qt::Key_Return, {"writes OK"}},
+        {writes->findChild<QLineEdit *>(), Qt::Key_Escape, {"writes Close"}},
+    };
+    for (const auto &c : cases) {
+        pressed.clear();
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key);
+        EXPECT_EQ(pressed, c.pressed)
+            << qPrintable(ui::keyWindowOf(c.focus)->objectName()) << " " << c.key;
+    }
+
+    // A disabled "Cancel" takes Escape and does nothing.
+    pressed.clear();
+    captioned->findChild<QPushButton *>("captioned &Cancel")->setEnabled(false);
+    captioned->findChild<QLineEdit *>()->setFocus();
+    QTest::keyClick(captioned->findChild<QLineEdit *>(), Qt::Key_Escape);
+    EXPECT_EQ(pressed, QStringList());
+    ui::Forms::unloadAll(ui::CloseReason::Code);
+    flushDeletes();
 }
 
 #include "forms_test.moc"
