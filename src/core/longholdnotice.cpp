@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 namespace core {
 
@@ -43,8 +44,14 @@ void ShowLongHoldNotice(bool held)
         window->move(active->geometry().center() - window->rect().center());
     window->show();
     window->raise();
-    // Painted now: the event loop does not run until the wait ends.
+    // Painted now: the event loop does not run until the wait ends. A wait that ends by
+    // taking the file while the backup's mark is still there is not told as ended, so
+    // the notice also goes at the event loop's next turn, which comes only after it.
     window->repaint();
+    QTimer::singleShot(0, window, [w = window] {
+        if (w)
+            w->hide();
+    });
 }
 
 QWidget *LongHoldNoticeWindow()

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 #include <sqlite3.h>
 #include <thread>
@@ -37,7 +38,8 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
     auto *notice = qobject_cast<QLabel *>(core::LongHoldNoticeWindow());
     ASSERT_NE(notice, nullptr) << "the notice was never shown";
     EXPECT_EQ(notice->text(), core::LongHoldNoticeText);
-    EXPECT_FALSE(notice->isVisible());
+    // Gone once the program runs on, however the wait ended.
+    EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice->isVisible(); }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 1);
     delete notice;
 }

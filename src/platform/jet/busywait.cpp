@@ -192,6 +192,13 @@ int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
     if (tries == 0) {
+        // A wait that ended by taking the file while a hold was still marked is told
+        // as ended now, if not before.
+        if (wait->holdSeen.isValid()) {
+            wait->holdSeen.invalidate();
+            if (holdNotice())
+                holdNotice()(false);
+        }
         wait->waited.start();
         wait->lastLook = 0;
         wait->counted = 0;
