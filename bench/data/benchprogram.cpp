@@ -53,6 +53,8 @@ int RunBenchmarkProgram(int argc, char **argv, const std::function<void()> &regi
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     ui::Forms::unloadAll(ui::CloseReason::Code);
+    // The unloaded windows go while the application and its page engine still live.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Global::DropDbConnection();
     return 0;
 }

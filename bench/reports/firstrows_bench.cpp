@@ -47,7 +47,8 @@ struct Fixture
 {
     QTemporaryDir dir;
     QDate lastPayment;
-    ui::Form main;
+    // Left to the program's end, which unloads every window while the application lives.
+    ui::Form *main = new ui::Form;
 
     Fixture()
     {
@@ -59,12 +60,12 @@ struct Fixture
         auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT Max([Date]) FROM Payments"));
         lastPayment = vb::CDate(rs->value(0)).date();
         // The windows stand in the main window's area, as in the program.
-        main.setObjectName(QStringLiteral("frmParent"));
-        main.setMdiChild(false);
-        auto *area = new QMdiArea(&main);
-        (new QVBoxLayout(&main))->addWidget(area);
-        main.resize(1200, 900);
-        main.show();
+        main->setObjectName(QStringLiteral("frmParent"));
+        main->setMdiChild(false);
+        auto *area = new QMdiArea(main);
+        (new QVBoxLayout(main))->addWidget(area);
+        main->resize(1200, 900);
+        main->show();
         ui::MdiHost::setArea(area);
         // The web engine started as the program starts it, a second after its main
         // window loads.
