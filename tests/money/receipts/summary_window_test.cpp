@@ -16,6 +16,7 @@
 #include "reports/documents/receipt.h"
 #include "reports/forms/frmrptreceipt.h"
 #include "reports/forms/register.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -69,6 +71,32 @@ protected:
         }
         return ids;
     }
+    // The authorisation window stands in; "NORIGHT" (without the right to reverse) is
+    // signed in and "BOSS" (with it) can approve. The signed-in user is put back after
+    // the test, however it ends.
+    void signInWithoutTheRight()
+    {
+        ui::RegisterWindow(QStringLiteral("frmPassword"), [] { return new SummaryPasswordStandIn; });
+        exec(QStringLiteral("INSERT INTO Users (UserID, [Name], DeletePayments) VALUES ('NORIGHT', "
+                            "'No Right', 0)"));
+        exec(QStringLiteral("INSERT INTO Users (UserID, [Name], DeletePayments) VALUES ('BOSS', "
+                            "'The Boss', 1)"));
+        signedIn.emplace();
+        const QString before = Global::CurrentUserId;
+        signedIn->undo([before] {
+            Global::CurrentUserId = before;
+            Global::LoadCurrentUserRights();
+        });
+        Global::CurrentUserId = QStringLiteral("NORIGHT");
+        Global::LoadCurrentUserRights();
+    }
+    // Put back while the data file is still open, so that the rights are read again.
+    void TearDown() override
+    {
+        signedIn.reset();
+        ReceiptsTest::TearDown();
+    }
+    std::optional<ovix::test::Restore> signedIn;
     QString authorisedByOfReversals()
     {
         return value(QStringLiteral("SELECT AuthorisedBy FROM Payments WHERE ReceiptNo = 'Reversal'"))
@@ -243,13 +271,7 @@ TEST_F(SummaryWindow, TheJournalShowsTheReversalRowAfterAReversal)
 
 TEST_F(SummaryWindow, TheButtonReversesWithTheRightOrAsksForApproval)
 {
-    ui::RegisterWindow(QStringLiteral("frmPassword"), [] { return new SummaryPasswordStandIn; });
-    exec(QStringLiteral("INSERT INTO Users (UserID, [Name], DeletePayments) VALUES ('NORIGHT', "
-                        "'No Right', 0)"));
-    exec(QStringLiteral("INSERT INTO Users (UserID, [Name], DeletePayments) VALUES ('BOSS', "
-                        "'The Boss', 1)"));
-    Global::CurrentUserId = QStringLiteral("NORIGHT");
-    Global::LoadCurrentUserRights();
+    signInWithoutTheRight();
     const qint32 id = addPayment({});
     auto *w = show(id);
     w->cmdDelPayment_Click();
@@ -279,19 +301,11 @@ TEST_F(SummaryWindow, TheButtonReversesWithTheRightOrAsksForApproval)
     other.receiptNo = QStringLiteral("102");
     show(addPayment(other))->cmdDelPayment_Click();
     EXPECT_EQ(reversalRows(), 2);
-    Global::CurrentUserId = QStringLiteral("i");
-    Global::LoadCurrentUserRights();
 }
 
 TEST_F(SummaryWindow, AnApprovalReversesThePaymentItWasAskedFor)
 {
-    ui::RegisterWindow(QStringLiteral("frmPassword"), [] { return new SummaryPasswordStandIn; });
-    exec(QStringLiteral("INSERT INTO Users (UserID, [Name], DeletePayments) VALUES ('NORIGHT', "
-                        "'No Right', 0)"));
-    exec(QStringLiteral("INSERT INTO Users (UserID, [Name], DeletePayments) VALUES ('BOSS', "
-                        "'The Boss', 1)"));
-    Global::CurrentUserId = QStringLiteral("NORIGHT");
-    Global::LoadCurrentUserRights();
+    signInWithoutTheRight();
     PaymentRow asked;
     asked.receiptNo = QStringLiteral("201");
     const qint32 askedId = addPayment(asked);
@@ -326,8 +340,6 @@ TEST_F(SummaryWindow, AnApprovalReversesThePaymentItWasAskedFor)
     EXPECT_TRUE(useraccess::RunAuthorisedOperation(request));
     EXPECT_EQ(banked(otherId), 1);
     EXPECT_EQ(reversalRows(), 2);
-    Global::CurrentUserId = QStringLiteral("i");
-    Global::LoadCurrentUserRights();
 }
 
 TEST_F(SummaryWindow, AFailedReversalLeavesTheButtonUsable)
