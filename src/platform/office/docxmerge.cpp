@@ -543,8 +543,7 @@ bool macroEnabled(const PackagePart &types)
         return false;
     for (pugi::xml_node over : doc.child("Types").children("Override"))
         if (std::string_view(over.attribute("PartName").value()) == "/word/document.xml")
-            return std::string_view(over.attribute("ContentType").value()).find("macroEnabled") !=
-                   std::string_view::npos;
+            return IsMacroEnabledType(over.attribute("ContentType").value());
     return false;
 }
 

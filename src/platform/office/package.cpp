@@ -8,6 +8,11 @@
 
 namespace office {
 
+bool IsMacroEnabledType(std::string_view contentType)
+{
+    return contentType.find("macroEnabled") != std::string_view::npos;
+}
+
 PackageRead ReadPackage(const QByteArray &bytes, std::vector<PackagePart> &parts)
 {
     parts.clear();

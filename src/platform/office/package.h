@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace office {
@@ -17,6 +18,10 @@ struct PackagePart
     std::string data;
     QString file{}; // when set, the part's bytes are this file's (data is not used)
 };
+
+// Whether a main part's content type is a macro-enabled one (a .docm, .dotm, .xlsm or
+// .xltm file's): such a file keeps its macros, under the extension of its macro form.
+bool IsMacroEnabledType(std::string_view contentType);
 
 enum class PackageRead { Ok, NotAPackage, PartUnreadable };
 

@@ -715,9 +715,8 @@ void WorkbookFile::activateSheet(int sheet)
 QString WorkbookFile::savedSuffix() const
 {
     const pugi::xml_node over = d->overrideOf(d->workbook);
-    const std::string type = over.attribute("ContentType").value();
-    return type.find("macroEnabled") != std::string::npos ? QStringLiteral(".xlsm")
-                                                          : QStringLiteral(".xlsx");
+    return IsMacroEnabledType(over.attribute("ContentType").value()) ? QStringLiteral(".xlsm")
+                                                                      : QStringLiteral(".xlsx");
 }
 
 void WorkbookFile::saveAs(const QString &path) const
