@@ -21,11 +21,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <optional>
 
 namespace reports {
@@ -167,15 +169,19 @@ private:
             qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
         if (!viewer)
             return;
-        const QPointer<ui::HtmlView> view(viewer->brw);
-        bool loaded = false;
-        const QMetaObject::Connection done =
-            QObject::connect(view, &ui::HtmlView::loadFinished, [&loaded] { loaded = true; });
+        // A loop of its own sleeps between events; a timer looks for Stop and the bound.
+        QEventLoop loop;
+        QObject::connect(viewer->brw, &ui::HtmlView::loadFinished, &loop, &QEventLoop::quit);
+        QObject::connect(viewer->brw, &QObject::destroyed, &loop, &QEventLoop::quit);
         QElapsedTimer waited;
         waited.start();
-        while (!loaded && view && !m_action->stopRequested() && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        QObject::disconnect(done);
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [this, &loop, &waited] {
+            if (m_action->stopRequested() || waited.elapsed() >= 10000)
+                loop.quit();
+        });
+        look.start(20);
+        loop.exec();
     }
 
     QPointer<frmLoadingRpt> m_loading;
