@@ -417,6 +417,15 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
         QList<std::pair<qint32, qint32>> told;
         {
             Global::DbTransaction transaction;
+            // The write lock taken first (a key read below counts only under it), then the
+            // copy is still where this workstation left it: no other has taken it over
+            // (a removal there takes the classes too, which is told as such).
+            db.execute(Global::AdaptSql(
+                QStringLiteral("UPDATE ProgramCopy SET [Time] = %1 WHERE ProgramID = %2;")
+                    .arg(Global::SqlDate(vb::Now()))
+                    .arg(program.programId)));
+            if (copiedUpTo(program.programId) != (first == 0 ? 0 : classes.copies[first - 1]))
+                throw CopyTakenOver();
             // The copy of a source class is found by its place among the sources: the
             // classes of both programs are read again under the write lock.
             if (classKeys(sourceProgramId) != classes.sources ||
@@ -425,14 +434,6 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                             .arg(classes.copies.first())
                             .arg(classes.copies.last())) != classes.copies.size())
                 classesChanged();
-            // The write lock taken first (a key read below counts only under it), then the
-            // copy is still where this workstation left it: no other has taken it over.
-            db.execute(Global::AdaptSql(
-                QStringLiteral("UPDATE ProgramCopy SET [Time] = %1 WHERE ProgramID = %2;")
-                    .arg(Global::SqlDate(vb::Now()))
-                    .arg(program.programId)));
-            if (copiedUpTo(program.programId) != (first == 0 ? 0 : classes.copies[first - 1]))
-                throw CopyTakenOver();
             // The group's instructor links, in the order they had, class by class.
             db.execute(Global::AdaptSql(
                 QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT "
@@ -540,6 +541,10 @@ bool RemoveCopy(qint32 programId)
         return true;
     jet::Connection &db = Global::DbConnection();
     Global::DbTransaction transaction;
+    // Only a copy still unfinished: one finished or removed meanwhile is no longer this
+    // to undo (its classes without bookings are the program's own).
+    if (!copiedUpTo(programId))
+        throw CopyTakenOver();
     // The bookings the copy wrote that nothing else has come to use: no attendance mark,
     // no row of the ledger but the copy's own charge. Each goes with its charge; a
     // booking kept keeps every charge it has.
@@ -658,6 +663,9 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
     }
     try {
         outcome.undone = RemoveCopy(made);
+    } catch (const CopyTakenOver &) {
+        outcome.undone = false;
+        outcome.takenOver = true;
     } catch (...) {
         outcome.undone = false;
         outcome.unfinished = true;
