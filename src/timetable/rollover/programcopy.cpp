@@ -317,6 +317,16 @@ std::optional<qint32> copiedUpTo(qint32 programId)
     return vb::CLng(vb::Nz(rs.value(1), 0));
 }
 
+// Whether the new program's classes are the copies of the sources, one after another in
+// their order: the copy of a source class is the first copy's key plus its place.
+bool copiesInOrder(const CopiedClasses &classes)
+{
+    bool inOrder = classes.sources.size() == classes.copies.size();
+    for (qsizetype i = 0; inOrder && i < classes.copies.size(); ++i)
+        inOrder = classes.copies[i] == classes.copies[0] + i;
+    return inOrder;
+}
+
 int studentsFlag(bool copyStudents, bool copyWaiting)
 {
     return copyStudents ? (copyWaiting ? 2 : 1) : 0;
@@ -383,10 +393,7 @@ CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program)
     // of a source class is the first copy's key plus the number of source classes before
     // it.
     CopiedClasses copied{classKeys(sourceProgramId), classKeys(program.programId)};
-    bool inOrder = copied.sources.size() == copied.copies.size();
-    for (qsizetype i = 0; inOrder && i < copied.copies.size(); ++i)
-        inOrder = copied.copies[i] == copied.copies[0] + i;
-    if (!inOrder)
+    if (!copiesInOrder(copied))
         classesChanged();
     return copied;
 }
@@ -697,10 +704,7 @@ CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction)
         NewProgram program;
         program.programId = programId;
         const CopiedClasses classes{classKeys(sourceId), classKeys(programId)};
-        bool inOrder = classes.sources.size() == classes.copies.size();
-        for (qsizetype i = 0; inOrder && i < classes.copies.size(); ++i)
-            inOrder = classes.copies[i] == classes.copies[0] + i;
-        if (!inOrder || classes.copies.isEmpty())
+        if (!copiesInOrder(classes) || classes.copies.isEmpty())
             classesChanged();
         const qsizetype from = *upTo == 0 ? 0 : classes.copies.indexOf(*upTo) + 1;
         if (*upTo != 0 && from == 0)
