@@ -270,6 +270,9 @@ bool frmProgCopy::OfferUnfinishedCopies()
                                             "classes holding bookings that other workstations "
                                             "have added, paid or marked since: those remain.")
                                  .arg(copy.name);
+            } catch (const programcopy::CopyTakenOver &) {
+                told = QStringLiteral("An error occurred when removing the new program.\r\n") +
+                       errorLine(core::currentError());
             } catch (...) {
                 told = QStringLiteral("An error occurred when removing the new program.\r\n") +
                        errorLine(core::currentError()) +

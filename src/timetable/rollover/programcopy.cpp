@@ -317,6 +317,16 @@ std::optional<qint32> copiedUpTo(qint32 programId)
     return vb::CLng(vb::Nz(rs.value(1), 0));
 }
 
+// Whether the new program's classes are the copies of the sources, one after another in
+// their order: the copy of a source class is the first copy's key plus its place.
+bool copiesInOrder(const CopiedClasses &classes)
+{
+    bool inOrder = classes.sources.size() == classes.copies.size();
+    for (qsizetype i = 0; inOrder && i < classes.copies.size(); ++i)
+        inOrder = classes.copies[i] == classes.copies[0] + i;
+    return inOrder;
+}
+
 int studentsFlag(bool copyStudents, bool copyWaiting)
 {
     return copyStudents ? (copyWaiting ? 2 : 1) : 0;
@@ -383,10 +393,7 @@ CopiedClasses CopyClassRows(qint32 sourceProgramId, const NewProgram &program)
     // of a source class is the first copy's key plus the number of source classes before
     // it.
     CopiedClasses copied{classKeys(sourceProgramId), classKeys(program.programId)};
-    bool inOrder = copied.sources.size() == copied.copies.size();
-    for (qsizetype i = 0; inOrder && i < copied.copies.size(); ++i)
-        inOrder = copied.copies[i] == copied.copies[0] + i;
-    if (!inOrder)
+    if (!copiesInOrder(copied))
         classesChanged();
     return copied;
 }
@@ -417,6 +424,15 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
         QList<std::pair<qint32, qint32>> told;
         {
             Global::DbTransaction transaction;
+            // The write lock taken first (a key read below counts only under it), then the
+            // copy is still where this workstation left it: no other has taken it over
+            // (a removal there takes the classes too, which is told as such).
+            db.execute(Global::AdaptSql(
+                QStringLiteral("UPDATE ProgramCopy SET [Time] = %1 WHERE ProgramID = %2;")
+                    .arg(Global::SqlDate(vb::Now()))
+                    .arg(program.programId)));
+            if (copiedUpTo(program.programId) != (first == 0 ? 0 : classes.copies[first - 1]))
+                throw CopyTakenOver();
             // The copy of a source class is found by its place among the sources: the
             // classes of both programs are read again under the write lock.
             if (classKeys(sourceProgramId) != classes.sources ||
@@ -425,14 +441,6 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
                             .arg(classes.copies.first())
                             .arg(classes.copies.last())) != classes.copies.size())
                 classesChanged();
-            // The write lock taken first (a key read below counts only under it), then the
-            // copy is still where this workstation left it: no other has taken it over.
-            db.execute(Global::AdaptSql(
-                QStringLiteral("UPDATE ProgramCopy SET [Time] = %1 WHERE ProgramID = %2;")
-                    .arg(Global::SqlDate(vb::Now()))
-                    .arg(program.programId)));
-            if (copiedUpTo(program.programId) != (first == 0 ? 0 : classes.copies[first - 1]))
-                throw CopyTakenOver();
             // The group's instructor links, in the order they had, class by class.
             db.execute(Global::AdaptSql(
                 QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) SELECT "
@@ -540,6 +548,10 @@ bool RemoveCopy(qint32 programId)
         return true;
     jet::Connection &db = Global::DbConnection();
     Global::DbTransaction transaction;
+    // Only a copy still unfinished: one finished or removed meanwhile is no longer this
+    // to undo (its classes without bookings are the program's own).
+    if (!copiedUpTo(programId))
+        throw CopyTakenOver();
     // The bookings the copy wrote that nothing else has come to use: no attendance mark,
     // no row of the ledger but the copy's own charge. Each goes with its charge; a
     // booking kept keeps every charge it has.
@@ -658,6 +670,9 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
     }
     try {
         outcome.undone = RemoveCopy(made);
+    } catch (const CopyTakenOver &) {
+        outcome.undone = false;
+        outcome.takenOver = true;
     } catch (...) {
         outcome.undone = false;
         outcome.unfinished = true;
@@ -689,10 +704,7 @@ CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction)
         NewProgram program;
         program.programId = programId;
         const CopiedClasses classes{classKeys(sourceId), classKeys(programId)};
-        bool inOrder = classes.sources.size() == classes.copies.size();
-        for (qsizetype i = 0; inOrder && i < classes.copies.size(); ++i)
-            inOrder = classes.copies[i] == classes.copies[0] + i;
-        if (!inOrder || classes.copies.isEmpty())
+        if (!copiesInOrder(classes) || classes.copies.isEmpty())
             classesChanged();
         const qsizetype from = *upTo == 0 ? 0 : classes.copies.indexOf(*upTo) + 1;
         if (*upTo != 0 && from == 0)

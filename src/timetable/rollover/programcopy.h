@@ -128,7 +128,9 @@ public:
 // booking another workstation has come to use meanwhile (a payment, a cancellation's
 // credit, an attendance mark) is kept whole with every charge of it, and so is a booking
 // another workstation added; with them their classes and the program. Gives whether the
-// program is gone; raises when it could not be written.
+// program is gone; raises CopyTakenOver, nothing written, when the copy is no longer
+// unfinished (finished or removed on another workstation), and raises when it could not
+// be written.
 bool RemoveCopy(qint32 programId);
 
 // A copy that has not been finished, as its rows in the file give it.

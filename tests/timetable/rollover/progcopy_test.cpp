@@ -824,6 +824,65 @@ TEST_F(ProgCopyTest, ACopyKilledAnywhereIsFinishedOrRemovedWhole)
     openDataFile(dataFile);
 }
 
+// Two workstations answer the same unfinished copy: one finishes or removes it, then the
+// other's answer comes. A removal of a copy finished meanwhile leaves it whole, and a
+// finishing whose copy was removed under it says so; neither tells it unfinished.
+TEST_F(ProgCopyTest, AnAnswerToACopyTheOtherWorkstationEndedIsToldSo)
+{
+    for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
+        const qint32 cls = addClass(source, QString::fromLatin1(level));
+        linkInstructor(cls, addInstructor(QStringLiteral("Ann"), QString::fromLatin1(level)));
+    }
+    auto stopUnfinished = [&](const QString &name) {
+        block(QStringLiteral("ProgramCopy"), QStringLiteral("DELETE"));
+        StopAfterGroup stop(1);
+        const programcopy::CopyOutcome outcome = programcopy::CopyProgram(
+            source,
+            {name, QStringLiteral("4/05/2026"), QStringLiteral("10/07/2026"), QStringLiteral("10"),
+             QStringLiteral("$150.00"), QStringLiteral("$15.00")},
+            false, false, {}, 1);
+        runSqlite("DROP TRIGGER BlockProgramCopyDELETE;");
+        EXPECT_TRUE(outcome.unfinished);
+        return programNamed(name);
+    };
+
+    // Finished here, then removed from the other workstation's list.
+    const qint32 finished = stopUnfinished(QStringLiteral("Winter 2026"));
+    ASSERT_EQ(programcopy::FinishCopy(finished).stage, programcopy::CopyOutcome::Stage::Done);
+    const QList<int> whole = tableCounts();
+    EXPECT_THROW(programcopy::RemoveCopy(finished), programcopy::CopyTakenOver);
+    EXPECT_EQ(tableCounts(), whole);
+    EXPECT_EQ(classesOf(finished).size(), 3);
+
+    // Removed by the other workstation between two groups of the finishing here.
+    const qint32 removed = stopUnfinished(QStringLiteral("Spring 2026"));
+    programcopy::CopyOutcome outcome;
+    {
+        StopAfterGroup stop(3, [&] { EXPECT_TRUE(programcopy::RemoveCopy(removed)); });
+        outcome = programcopy::FinishCopy(removed, 1);
+    }
+    EXPECT_TRUE(outcome.takenOver) << qPrintable(outcome.error.description);
+    EXPECT_EQ(programNamed(QStringLiteral("Spring 2026")), 0);
+    EXPECT_EQ(tableCounts(), whole);
+
+    // In the window: No answered while the other workstation finishes it.
+    const qint32 other = stopUnfinished(QStringLiteral("Summer 2026"));
+    script->answer(ui::vbNo, [&](const ui::ShownDialog &) {
+        EXPECT_EQ(programcopy::FinishCopy(other).stage, programcopy::CopyOutcome::Stage::Done);
+    });
+    script->answer(ui::vbOK);
+    open()->unload();
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_TRUE(script->shown()[1].text.startsWith(
+        "An error occurred when removing the new program.\r\nErr#"))
+        << qPrintable(script->shown()[1].text);
+    EXPECT_TRUE(script->shown()[1].text.endsWith(
+        " - The copy was finished or removed on another workstation."))
+        << qPrintable(script->shown()[1].text);
+    EXPECT_EQ(classesOf(other).size(), 3);
+    EXPECT_EQ(faults(), QStringList());
+}
+
 // With a copy left unfinished, Save first offers it; Cancel leaves it and makes no
 // second program.
 TEST_F(ProgCopyTest, SaveOffersAnUnfinishedCopyBeforeMakingAnother)
