@@ -238,6 +238,11 @@ void frmReceiptSummary::reversePayment(const QString &userId, qint32 paymentId)
         reversed = true;
         if (results.contains(imodMoney::ReversalResult::Missing))
             reversalMissing();
+        else if (!results.contains(imodMoney::ReversalResult::Reversed))
+            ui::Dialogs::msgBox(QStringLiteral("This payment has already been reversed (it may have "
+                                               "been reversed on another computer). Nothing more "
+                                               "was reversed."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
     } catch (...) {
         summaryReportError(QStringLiteral("An error occurred while reversing the payment."));
     }

@@ -361,6 +361,28 @@ TEST_F(SummaryWindow, AFailedReversalLeavesTheButtonUsable)
     EXPECT_FALSE(w->cmdDelPayment->isEnabled());
 }
 
+TEST_F(SummaryWindow, APaymentReversedElsewhereMeanwhileIsToldAndNotReversedAgain)
+{
+    const qint32 id = addPayment({});
+    auto *w = show(id);
+    // Another workstation reverses it while the summary shows it.
+    ASSERT_EQ(imodMoney::ReversePaymentRow(id, QStringLiteral("Elsewhere")),
+              imodMoney::ReversalResult::Reversed);
+    script->answer(ui::vbOK);
+    w->DeletePayment(QStringLiteral("i"));
+    EXPECT_EQ(script->shown().last().title, "Oops!");
+    EXPECT_TRUE(script->shown().last().text.startsWith(
+        QStringLiteral("This payment has already been reversed")));
+    EXPECT_EQ(reversalRows(), 1);
+
+    // An approval that names no payment reverses nothing and says so.
+    script->answer(ui::vbOK);
+    w->DeleteApprovedPayment(QStringLiteral("i"), QStringLiteral("12a"));
+    EXPECT_EQ(script->shown().last().text,
+              "The payment to reverse is not known. Nothing was reversed.");
+    EXPECT_EQ(reversalRows(), 1);
+}
+
 TEST_F(SummaryWindow, RegisteredByNameWithTheirOperations)
 {
     for (const char *name : {"frmReceiptSummary", "frmJournalReceipts"}) {
