@@ -24,9 +24,11 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
     ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &backup), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(backup, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     auto hold = std::make_unique<jet::detail::LongHold>(dataFile, 60000);
-    std::thread ends([&] {
+    // Joined however the save ends: a save that fails (throws) fails the test, never the
+    // whole program.
+    std::jthread ends([&](const std::stop_token &stop) {
         // Once the save has waited a while, the backup ends.
-        while (!jet::detail::waitedForAtLeast(dataFile, 200))
+        while (!jet::detail::waitedForAtLeast(dataFile, 200) && !stop.stop_requested())
             std::this_thread::yield();
         sqlite3_exec(backup, "ROLLBACK", nullptr, nullptr, nullptr);
         hold.reset();
