@@ -162,6 +162,12 @@ TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
                            "The data file could not be copied to '" + path +
                                "': the file there is the data file in use.");
              }},
+            {"a restore over it",
+             [&] {
+                 EXPECT_EQ(failureOf<jet::Error>([&] { shell::RestoreDataFile(other, path); }),
+                           "The data file could not be copied to '" + path +
+                               "': the file there is the data file in use.");
+             }},
             {"the backup window's target",
              [&] {
                  frmBackup *w = openBackupWindow();
