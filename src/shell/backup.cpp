@@ -169,11 +169,6 @@ void CopyDataFile(const QString &source, const QString &target)
         copyFailed(target, QStringLiteral("the folder does not exist."));
     if (!QFileInfo(source).isFile())
         copyFailed(target, QStringLiteral("the data file '%1' does not exist.").arg(source));
-    // The copy would be renamed over a file in use under the other workstations' saves.
-    if (os::namesDataFile(target, source))
-        copyFailed(target, QStringLiteral("the file there is the data file being copied."));
-    if (os::isOpenDataFile(target))
-        copyFailed(target, QStringLiteral("the file there is the data file in use."));
 
     // The engine writes the copy beside the target and moves it into place only once it
     // has been checked here.
@@ -191,6 +186,12 @@ void RestoreDataFile(const QString &backup, const QString &target)
 {
     if (!QFileInfo(backup).isFile())
         copyFailed(target, QStringLiteral("the data file '%1' does not exist.").arg(backup));
+    // Never in place over the backup itself or the data file in use, under the other
+    // workstations' saves (the copy below refuses them as well).
+    if (os::namesDataFile(target, backup))
+        copyFailed(target, QStringLiteral("the file there is the data file being copied."));
+    if (os::isOpenDataFile(target))
+        copyFailed(target, QStringLiteral("the file there is the data file in use."));
     // A backup that does not read back is written nowhere.
     checkCopy(backup, target, QStringLiteral("the backup"));
 

@@ -57,8 +57,8 @@ void DeleteReportTempFiles(const QString &dataFolder);
 // anything fails. Partial copies that a killed backup or restore left in the target's
 // folder are removed first. A `target` that names the source or the data file open on
 // the shared connection (or a journal of either; any name of them, see
-// os::namesDataFile) is refused before anything is opened or written. Failures throw
-// jet::Error (or vb::Error).
+// os::namesDataFile) is refused by the engine's backup before anything is written.
+// Failures throw jet::Error (or vb::Error).
 void CopyDataFile(const QString &source, const QString &target);
 
 // Restores the backup at `backup` to `target`. The backup is checked as a data file
@@ -66,7 +66,9 @@ void CopyDataFile(const QString &source, const QString &target);
 // (jet::Connection::restoreFrom): under its write lock (another connection's lock fails
 // the restore as locked, the file unchanged), its journal played into it before, never
 // into the restored content, its permissions kept. A target that is missing or not a
-// data file is written as CopyDataFile does. Failures throw jet::Error (or vb::Error).
+// data file is written as CopyDataFile does. A `target` that names the backup or the
+// data file in use is refused as CopyDataFile refuses it, before anything is opened.
+// Failures throw jet::Error (or vb::Error).
 void RestoreDataFile(const QString &backup, const QString &target);
 
 // Whether another workstation has the data file at `path` open: its in-use mark is set

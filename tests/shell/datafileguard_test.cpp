@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <type_traits>
 
@@ -82,6 +83,24 @@ protected:
         return {};
     }
 
+    // What one path of the program does with a name of the data file, and checks of it.
+    struct GuardedPath
+    {
+        const char *what;
+        std::function<void()> run;
+    };
+    // Runs each; after each, the program still holds its lock on the data file and no
+    // scripted answer is left over.
+    void runEach(std::span<const GuardedPath> paths)
+    {
+        for (const GuardedPath &p : paths) {
+            SCOPED_TRACE(p.what);
+            p.run();
+            EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+            EXPECT_EQ(script->pending(), 0);
+        }
+    }
+
     QString inUse(const QString &path) const
     {
         return QStringLiteral("The file at ") + path +
@@ -128,11 +147,7 @@ TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
                               << journal << dir.file(QStringLiteral("mounted/default.mdb-journal"));
     for (const QString &path : names) {
         SCOPED_TRACE(path.toStdString());
-        const struct
-        {
-            const char *what;
-            std::function<void()> run;
-        } paths[] = {
+        const GuardedPath paths[] = {
             {"the PDF check", [&] { EXPECT_FALSE(os::Folders::canWriteFile(path)); }},
             {"an attachment",
              [&] {
@@ -162,6 +177,12 @@ TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
                            "The data file could not be copied to '" + path +
                                "': the file there is the data file in use.");
              }},
+            {"a restore over it",
+             [&] {
+                 EXPECT_EQ(failureOf<jet::Error>([&] { shell::RestoreDataFile(other, path); }),
+                           "The data file could not be copied to '" + path +
+                               "': the file there is the data file in use.");
+             }},
             {"the backup window's target",
              [&] {
                  frmBackup *w = openBackupWindow();
@@ -181,12 +202,7 @@ TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
                  EXPECT_EQ(script->shown().last().title, QStringLiteral("File In Use"));
              }},
         };
-        for (const auto &p : paths) {
-            SCOPED_TRACE(p.what);
-            p.run();
-            EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
-            EXPECT_EQ(script->pending(), 0);
-        }
+        runEach(paths);
     }
     EXPECT_TRUE(script->failures().isEmpty());
 
@@ -254,11 +270,7 @@ TEST_F(DataFileGuardTest, EveryReadingPathRefusesTheDataFileAndKeepsTheProgramsL
         auto refused = [&](const std::function<void()> &run) {
             EXPECT_EQ(failureOf<vb::Error>(run), refusal);
         };
-        const struct
-        {
-            const char *what;
-            std::function<void()> run;
-        } paths[] = {
+        const GuardedPath paths[] = {
             {"a picture",
              [&] {
                  QLabel box;
@@ -300,12 +312,7 @@ TEST_F(DataFileGuardTest, EveryReadingPathRefusesTheDataFileAndKeepsTheProgramsL
                  w->unload();
              }},
         };
-        for (const auto &p : paths) {
-            SCOPED_TRACE(p.what);
-            p.run();
-            EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
-            EXPECT_EQ(script->pending(), 0);
-        }
+        runEach(paths);
     }
     EXPECT_TRUE(script->failures().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(photo));

@@ -33,4 +33,23 @@ bool LockedForAnotherProcess(const QString &path, off_t start, off_t length)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+HeldWriteLock::HeldWriteLock(const QString &path)
+    : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
+{
+    if (m_fd < 0)
+        return;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = SqliteLockBytes;
+    lock.l_len = 1;
+    m_held = ::fcntl(m_fd, F_SETLK, &lock) == 0;
+}
+
+HeldWriteLock::~HeldWriteLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
 } // namespace ovix::test

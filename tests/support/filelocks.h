@@ -15,4 +15,22 @@ constexpr off_t SqliteLockBytes = 0x40000000;
 bool LockedForAnotherProcess(const QString &path, off_t start = SqliteLockBytes,
                              off_t length = 512);
 
+// The lock SQLite holds on a data file during a write transaction, held by this process
+// (on a descriptor of its own) while the object lives: opening and closing the file
+// anywhere else in the process would let go of it. held() is false when it could not be
+// taken.
+class HeldWriteLock
+{
+public:
+    explicit HeldWriteLock(const QString &path);
+    ~HeldWriteLock();
+    HeldWriteLock(const HeldWriteLock &) = delete;
+    HeldWriteLock &operator=(const HeldWriteLock &) = delete;
+    bool held() const { return m_held; }
+
+private:
+    int m_fd = -1;
+    bool m_held = false;
+};
+
 } // namespace ovix::test

@@ -559,6 +559,8 @@ void backupDatabase(sqlite3 *source, const QString &target,
     // over the live file while other workstations save into it.
     if (os::namesDataFile(target, QString::fromUtf8(sqlite3_db_filename(source, "main"))))
         fail(target, QStringLiteral("the file there is the data file being copied."));
+    if (os::isOpenDataFile(target))
+        fail(target, QStringLiteral("the file there is the data file in use."));
     removeLeftoverCopies(info.absolutePath());
 
     PartialCopy part(target, sqlite3_db_filename(source, "main"));

@@ -98,7 +98,8 @@ public:
     // before it replaces anything; what it throws removes the copy and reaches the
     // caller. Copies that a killed backup or restore left in that folder go first. A
     // `path` that names the open file itself or its journal (any name of it: same device
-    // and inode) is refused before anything is written.
+    // and inode), or the program's data file in use (os::isOpenDataFile), is refused
+    // before anything is written.
     void backupTo(const QString &path, const std::function<void(const QString &copy)> &check = {});
     // Replaces the whole content of the open file by that of the data file at `source`,
     // through SQLite's backup into this connection's file under its write lock: another

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -105,14 +104,8 @@ TEST(DataFileGuard, RefusesTheOpenDataFileWithoutOpeningIt)
     EXPECT_EQ(os::openDataFile(), data);
 
     // A lock of the process, as SQLite takes it in a transaction.
-    const int fd = ::open(QFile::encodeName(data).constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = ovix::test::SqliteLockBytes;
-    lock.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+    const ovix::test::HeldWriteLock lock(data);
+    ASSERT_TRUE(lock.held());
     ASSERT_TRUE(ovix::test::LockedForAnotherProcess(data));
 
     for (const QString &path : {data, dir.file("link.mdb"), data + "-journal"}) {
@@ -134,5 +127,4 @@ TEST(DataFileGuard, RefusesTheOpenDataFileWithoutOpeningIt)
     EXPECT_TRUE(os::Folders::canWriteFile(other));
     EXPECT_NO_THROW(os::refuseOpenDataFile(other));
     EXPECT_FALSE(QFileInfo::exists(data + "-journal"));
-    ::close(fd);
 }

@@ -34,8 +34,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QScopeGuard>
-#include <fcntl.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -264,15 +262,8 @@ TEST_F(Viewer, TheDataFileInUseIsNeverAReportsFile)
     const os::OpenDataFileProbe saved = os::setOpenDataFileProbe([] { return data; });
     const auto putBack = qScopeGuard([&] { os::setOpenDataFileProbe(saved); });
     // The lock a transaction holds.
-    const int fd = ::open(QFile::encodeName(data).constData(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    const auto closeFd = qScopeGuard([&] { ::close(fd); });
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = ovix::test::SqliteLockBytes;
-    lock.l_len = 1;
-    ASSERT_EQ(::fcntl(fd, F_SETLK, &lock), 0);
+    const ovix::test::HeldWriteLock lock(data);
+    ASSERT_TRUE(lock.held());
 
     ui::Printers::addPdfPrinter(QStringLiteral("Test PDF"), data);
     const struct
