@@ -16,6 +16,20 @@ QPointer<QLabel> &noticeWindow()
     return window;
 }
 
+// The window the notice is drawn in: the active one, else the first one shown. A window
+// already on the screen takes a painting at once; a new window of its own would show
+// nothing until the event loop handled its first exposure, which the wait holds back.
+QWidget *noticeHost()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && !w->isMinimized())
+            return w;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void ShowLongHoldNotice(bool held)
@@ -28,20 +42,24 @@ void ShowLongHoldNotice(bool held)
             window->hide();
         return;
     }
+    QWidget *host = noticeHost();
     if (!window) {
-        window = new QLabel(LongHoldNoticeText);
+        window = new QLabel(LongHoldNoticeText, host);
         window->setObjectName(QStringLiteral("LongHoldNotice"));
-        window->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
-        window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->setWordWrap(true);
         window->setMargin(12);
         window->setFrameStyle(QFrame::Box | QFrame::Plain);
+        window->setAutoFillBackground(true);
         window->setAccessibleName(QStringLiteral("Waiting for the data file"));
         window->setFixedWidth(360);
         window->adjustSize();
+    } else if (window->parentWidget() != host) {
+        window->setParent(host);
     }
-    if (QWidget *active = QApplication::activeWindow())
-        window->move(active->geometry().center() - window->rect().center());
+    if (!host) // nothing on the screen yet: a window of its own
+        window->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+    else
+        window->move(host->rect().center() - window->rect().center());
     window->show();
     window->raise();
     // Painted now: the event loop does not run until the wait ends. A wait that ends by

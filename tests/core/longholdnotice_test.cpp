@@ -20,6 +20,12 @@ using LongHoldNoticeTest = DataFileTest;
 TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
 {
     Global::DbConnection().execute(QStringLiteral("CREATE TABLE Waits (N INT)"));
+    // The window the user works in, on the screen.
+    QWidget working;
+    working.resize(600, 400);
+    working.show();
+    working.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&working));
     sqlite3 *backup = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &backup), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(backup, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -40,10 +46,12 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
     auto *notice = qobject_cast<QLabel *>(core::LongHoldNoticeWindow());
     ASSERT_NE(notice, nullptr) << "the notice was never shown";
     EXPECT_EQ(notice->text(), core::LongHoldNoticeText);
+    // Drawn inside the window on the screen: a new window of its own would not be painted
+    // before the event loop runs again.
+    EXPECT_EQ(notice->window(), &working);
     // Gone once the program runs on, however the wait ended.
     EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice->isVisible(); }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 1);
-    delete notice;
 }
 
 } // namespace
