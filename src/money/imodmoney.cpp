@@ -1,5 +1,8 @@
 #include "imodmoney.h"
 
+#include <array>
+#include <optional>
+
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
@@ -573,6 +576,96 @@ vb::Currency GetBalanceOutsidePrograms(qint32 accountId, const QList<qint32> &pr
                      "StudentID FROM Students WHERE Family = %1)) AND %2;")
                      .arg(id, outside),
                  0);
+}
+
+namespace {
+
+QString idList(const QList<qint32> &ids)
+{
+    QStringList list;
+    for (const qint32 id : ids)
+        list << Global::SqlNumber(id);
+    return list.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QHash<qint32, vb::Currency> GetGstOwingAsAtOfHolders(const QList<qint32> &holderIds,
+                                                     const QDate &asAt)
+{
+    QHash<qint32, vb::Currency> result;
+    if (holderIds.isEmpty())
+        return result;
+    const QString ids = idList(holderIds);
+    // The holder's own rows, then its members' rows: as GetGstOwingAsAt adds them.
+    const QString own = QStringLiteral(
+        "SELECT Payments.SID, Sum(Payments.ChargeGST) AS SumOfChargeGST, "
+        "Sum(Payments.GSTCollected) AS SumOfGSTCollected, "
+        "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
+        "[SumOfChargeGST]-[SumOfGSTCollected]-[SumOfDiscountGST] AS Net FROM "
+        "Payments WHERE (((Payments.Date)<=%1)) AND ((Payments.SID) IN (%2)) "
+        "GROUP BY Payments.SID;");
+    const QString family = QStringLiteral(
+        "SELECT Students.Family, Sum(Payments.ChargeGST) AS SumOfChargeGST, "
+        "Sum(Payments.GSTCollected) AS SumOfGSTCollected, "
+        "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
+        "[SumOfChargeGST]-[SumOfGSTCollected]-[SumOfDiscountGST] AS Net "
+        "FROM Students INNER JOIN Payments ON "
+        "Students.StudentID = Payments.SID WHERE (((Payments.Date)<=%1)) AND "
+        "((Students.Family) IN (%2)) GROUP BY Students.Family;");
+    for (const QString &sql : {own, family}) {
+        auto rs = irecObjectCode::OpenRecordset(sql.arg(cutOff(asAt), ids));
+        for (; !rs->eof(); rs->moveNext())
+            result[vb::CLng(rs->value(0))] += money(rs->value(4));
+    }
+    return result;
+}
+
+QHash<qint32, vb::Currency> GetBalancesOutsidePrograms(const QList<qint32> &holderIds,
+                                                       const QList<qint32> &programIds)
+{
+    if (programIds.isEmpty())
+        throw vb::Error(vb::err::InvalidProcedureCall,
+                        QStringLiteral("Invalid procedure call or argument"));
+    QHash<qint32, vb::Currency> result;
+    if (holderIds.isEmpty())
+        return result;
+    const QString outside = QStringLiteral("((Classes.ProgramID) NOT IN (") + idList(programIds) +
+                            QStringLiteral(")) AND ((Classes.ProgramID) IS NOT NULL)");
+    const QString ids = idList(holderIds);
+    // Each column's sum over the holder's and its members' rows, Null while none has a
+    // value; the net is worked out of the four as GetBalanceOutsidePrograms does.
+    QHash<qint32, std::array<std::optional<double>, 4>> sums;
+    const QString columns = QStringLiteral(
+        "Sum(Payments.ChargeAmount), Sum(Payments.Amount), Sum(Payments.DiscountAmount), "
+        "Sum(Payments.DiscountGST) ");
+    const QString from = QStringLiteral(
+        "FROM ((Payments LEFT JOIN Bookings ON Payments.BookingID = Bookings.BookingID) "
+        "LEFT JOIN Classes ON Bookings.ClassID = Classes.ClassID) ");
+    const QString own = QStringLiteral("SELECT Payments.SID, ") + columns + from +
+                        QStringLiteral("WHERE Payments.SID IN (%1) AND %2 GROUP BY Payments.SID;");
+    const QString family =
+        QStringLiteral("SELECT Students.Family, ") + columns + from +
+        QStringLiteral("INNER JOIN Students ON Payments.SID = Students.StudentID WHERE "
+                       "Students.Family IN (%1) AND Students.StudentID <> Students.Family AND "
+                       "%2 GROUP BY Students.Family;");
+    for (const QString &sql : {own, family}) {
+        auto rs = irecObjectCode::OpenRecordset(sql.arg(ids, outside));
+        for (; !rs->eof(); rs->moveNext()) {
+            auto &holder = sums[vb::CLng(rs->value(0))];
+            for (int c = 0; c < 4; ++c) {
+                const QVariant value = rs->value(c + 1);
+                if (!value.isNull())
+                    holder[c] = holder[c].value_or(0) + value.toDouble();
+            }
+        }
+    }
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
+        const auto &s = it.value();
+        if (s[0] && s[1] && s[2] && s[3])
+            result[it.key()] = vb::CCur(*s[0] - *s[1] - *s[2] - *s[3]);
+    }
+    return result;
 }
 
 } // namespace imodMoney

@@ -3,6 +3,7 @@
 #include "platform/vb/currency.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -156,6 +157,10 @@ vb::Currency GetProgramBalance(qint32 accountId, qint32 programId, const QString
 vb::Currency GetTotalBalance(qint32 accountId, bool family);
 // The tax still owing on the rows dated two days or more before the as-at date.
 vb::Currency GetGstOwingAsAt(qint32 accountId, const QDate &asAt, bool family);
+// GetGstOwingAsAt(holder, asAt, true) of each of the account holders, read in two
+// statements; a holder without rows gets 0.
+QHash<qint32, vb::Currency> GetGstOwingAsAtOfHolders(const QList<qint32> &holderIds,
+                                                     const QDate &asAt);
 
 // Opens the payment window "frmPayments" on the student: nothing when the student
 // has no booking or no window is registered under the name. Otherwise the window
@@ -180,5 +185,9 @@ void ShowReceiptSummary(qint32 paymentId);
 // booking's class) is none of the listed ones: what a statement of those programs
 // brings forward. Rows without a program count in none, as in GetProgramBalance.
 vb::Currency GetBalanceOutsidePrograms(qint32 accountId, const QList<qint32> &programIds);
+// GetBalanceOutsidePrograms of each of the account holders (Family 0), read in two
+// statements; a holder without rows gets 0.
+QHash<qint32, vb::Currency> GetBalancesOutsidePrograms(const QList<qint32> &holderIds,
+                                                       const QList<qint32> &programIds);
 
 } // namespace imodMoney

@@ -17,6 +17,8 @@
 #include "reports/viewer/reportpage.h"
 #include "timetable/classes.h"
 
+#include <functional>
+
 namespace mReports {
 
 namespace {
@@ -53,13 +55,19 @@ QString scheduleFamiliesSql(const QString &programCondition, bool oneFamily, qin
            QStringLiteral("));");
 }
 
-QString scheduleBookingsSql(const QString &programCondition, const QVariant &familyId)
+QString bookingsSelect()
 {
     return QStringLiteral(
-               "SELECT Bookings.BookingID, Bookings.Status, Classes.Description, Classes.Day, "
-               "Classes.Time, Classes.StartDate, Classes.EndDate, Classes.PoolArea, "
-               "Programs.Program, Students.[First Name], Students.[Last Name], "
-               "Family.[Parents Name], Students.Family, Bookings.ClassID FROM Students AS Family "
+        "SELECT Bookings.BookingID, Bookings.Status, Classes.Description, Classes.Day, "
+        "Classes.Time, Classes.StartDate, Classes.EndDate, Classes.PoolArea, "
+        "Programs.Program, Students.[First Name], Students.[Last Name], "
+        "Family.[Parents Name], Students.Family, Bookings.ClassID, Classes.ProgramID ");
+}
+
+QString scheduleBookingsSql(const QString &programCondition, const QVariant &familyId)
+{
+    return bookingsSelect() + QStringLiteral(
+               "FROM Students AS Family "
                "INNER JOIN (Programs INNER JOIN (Students INNER JOIN (Bookings INNER JOIN "
                "Classes ON Bookings.ClassID = Classes.ClassID) ON Students.StudentID = "
                "Bookings.StudentID) ON Programs.ProgramID = Classes.ProgramID) ON "
@@ -76,15 +84,41 @@ QString scheduleDate(const QVariant &value)
     return reports::Html(vb::Format(value, Global::DateFormat));
 }
 
-void scheduleTable(reports::ReportPage &page, qint32 familyId, const QString &programCondition,
-                   const QString &headColour, const QString &tableWidth, bool messageRow)
+// One booking row of a family's table, as the page shows it.
+struct ScheduleRow
+{
+    QString student, dayTimeClass, program, start, end, status;
+    qint32 bookingId = 0, classId = 0, programId = 0;
+};
+
+ScheduleRow scheduleRow(jet::Recordset &rs)
+{
+    ScheduleRow row;
+    row.student = reports::Html(rs.value(9)) + QLatin1Char(' ') + reports::Html(rs.value(10));
+    const QVariant time = rs.value(4);
+    row.dayTimeClass = reports::Html(rs.value(3)) + QLatin1Char(' ') +
+                       (time.isNull() ? QString() : vb::Format(time, QStringLiteral("h:mm AMPM"))) +
+                       QLatin1Char(' ') + reports::Html(rs.value(2));
+    row.program = reports::Html(rs.value(8));
+    row.start = scheduleDate(rs.value(5));
+    row.end = scheduleDate(rs.value(6));
+    row.status = reports::Html(rs.value(1));
+    row.bookingId = vb::CLng(rs.value(0));
+    row.classId = vb::CLng(rs.value(13));
+    row.programId = vb::CLng(vb::Nz(rs.value(14), 0));
+    return row;
+}
+
+void scheduleRowsTable(reports::ReportPage &page, const QList<ScheduleRow> &rows,
+                       const std::function<QString(const ScheduleRow &)> &instructors,
+                       const std::function<vb::Currency(const ScheduleRow &)> &owing,
+                       const QString &headColour, const QString &tableWidth, bool messageRow)
 {
     page.line(QStringLiteral("<table border='0' width='") + reports::Html(tableWidth) +
               QStringLiteral("' align='center' cellpadding='0' cellspacing='0' "
                              "bordercolor='#000000' style='border-left-width: 0px; "
                              "border-right-width: 0px; border-bottom-width: 0px'>"));
-    auto rs = irecObjectCode::OpenRecordset(scheduleBookingsSql(programCondition, familyId));
-    const qint64 rowCount = rs->recordCount();
+    const qint64 rowCount = rows.size();
     if (rowCount > 0) {
         page.line(QStringLiteral("<tr>"));
         const QString head = QStringLiteral("<td bgcolor='") + headColour +
@@ -97,38 +131,29 @@ void scheduleTable(reports::ReportPage &page, qint32 familyId, const QString &pr
         page.line(QStringLiteral("</tr>"));
     }
     QString lastRow;
-    qint64 row = 0;
-    for (; !rs->eof(); rs->moveNext()) {
-        if (++row == rowCount)
+    qint64 number = 0;
+    for (const ScheduleRow &row : rows) {
+        if (++number == rowCount)
             lastRow = ScheduleBottom;
         const QString prefix = QStringLiteral("<td align='center' style='") + ScheduleCell +
                                lastRow + QStringLiteral("'><font size='2'>");
         const QString end = QStringLiteral("&nbsp;</font></td>");
         page.line(QStringLiteral("<tr>"));
         page.line(QStringLiteral("<td style='") + ScheduleCell + lastRow +
-                  QStringLiteral("'><font size='2'>") + reports::Html(rs->value(9)) +
-                  QLatin1Char(' ') + reports::Html(rs->value(10)) + end);
-        const QVariant time = rs->value(4);
-        page.line(prefix + reports::Html(rs->value(3)) + QLatin1Char(' ') +
-                  (time.isNull() ? QString() : vb::Format(time, QStringLiteral("h:mm AMPM"))) +
-                  QLatin1Char(' ') + reports::Html(rs->value(2)) + end);
-        page.line(prefix +
-                  imodClasses::GetClassInstructorNames(vb::CLng(rs->value(13)), false)
-                      .toHtmlEscaped() +
-                  end);
-        page.line(prefix + reports::Html(rs->value(8)) + end);
-        page.line(prefix + scheduleDate(rs->value(5)) + end);
-        page.line(prefix + scheduleDate(rs->value(6)) + end);
-        page.line(prefix + reports::Html(rs->value(1)) + end);
+                  QStringLiteral("'><font size='2'>") + row.student + end);
+        page.line(prefix + row.dayTimeClass + end);
+        page.line(prefix + instructors(row).toHtmlEscaped() + end);
+        page.line(prefix + row.program + end);
+        page.line(prefix + row.start + end);
+        page.line(prefix + row.end + end);
+        page.line(prefix + row.status + end);
         page.line(QStringLiteral("<td align='center' style='") + ScheduleCell + lastRow +
                   ScheduleRight + QStringLiteral("'><font size='2'>") +
-                  vb::Format(QVariant::fromValue(
-                                 imodEnrolments::GetBookingOwing(vb::CLng(rs->value(0)))),
+                  vb::Format(QVariant::fromValue(owing(row)),
                              QStringLiteral("$#,###,#0.00;-$#,###,#0.00")) +
                   end);
         page.line(QStringLiteral("</tr>"));
     }
-    rs->close();
     if (messageRow && rowCount > 0)
         page.line(QStringLiteral("<tr><td colspan='8' align='center' style='padding: 4px; "
                                  "border-left-style: solid; border-left-width: 1px;") +
@@ -137,6 +162,23 @@ void scheduleTable(reports::ReportPage &page, qint32 familyId, const QString &pr
                   QStringLiteral("</strong></font></td></tr>"));
     page.line(QStringLiteral("</table>"));
     page.line(QStringLiteral("<br>"));
+}
+
+void scheduleTable(reports::ReportPage &page, qint32 familyId, const QString &programCondition,
+                   const QString &headColour, const QString &tableWidth, bool messageRow)
+{
+    QList<ScheduleRow> rows;
+    {
+        auto rs = irecObjectCode::OpenRecordset(scheduleBookingsSql(programCondition, familyId));
+        for (; !rs->eof(); rs->moveNext())
+            rows << scheduleRow(*rs);
+        rs->close();
+    }
+    scheduleRowsTable(
+        page, rows,
+        [](const ScheduleRow &row) { return imodClasses::GetClassInstructorNames(row.classId, false); },
+        [](const ScheduleRow &row) { return imodEnrolments::GetBookingOwing(row.bookingId); },
+        headColour, tableWidth, messageRow);
 }
 
 } // namespace
@@ -196,6 +238,78 @@ void BuildFamilySchedule(bool individualProgram, bool individualFamily, const QS
                       tableWidth, messageRow);
     }
     families->close();
+    page.line(QStringLiteral("</font></font>"));
+}
+
+struct FamilySchedules::Data
+{
+    QHash<qint32, QList<ScheduleRow>> rows; // by family, in the page's order
+    QHash<qint32, vb::Currency> owing;      // by booking
+    mutable std::map<qint32, imodClasses::ProgramInstructorNames> instructors; // by program
+};
+
+FamilySchedules::FamilySchedules(const QString &programPattern, const QList<qint32> &familyIds)
+    : d(std::make_unique<Data>())
+{
+    if (familyIds.isEmpty())
+        return;
+    QStringList ids;
+    for (const qint32 id : familyIds)
+        ids << Global::SqlNumber(id);
+    const QString programCondition = QStringLiteral("((Programs.Program) Like ") +
+                                     reports::SqlPattern(programPattern) + QLatin1Char(')');
+    const QString from = QStringLiteral(
+        "FROM Students AS Family "
+        "INNER JOIN (Programs INNER JOIN (Students INNER JOIN (Bookings INNER JOIN "
+        "Classes ON Bookings.ClassID = Classes.ClassID) ON Students.StudentID = "
+        "Bookings.StudentID) ON Programs.ProgramID = Classes.ProgramID) ON "
+        "Family.StudentID = Students.Family WHERE ") +
+                         programCondition + QStringLiteral(" AND ((Family.[StudentID]) IN (") +
+                         ids.join(QStringLiteral(", ")) +
+                         QStringLiteral(")) AND ((Bookings.Status='Confirmed') OR "
+                                        "(Bookings.Status='Tentative')) ");
+    {
+        // One family's rows keep the order its own statement gives them.
+        auto rs = irecObjectCode::OpenRecordset(
+            bookingsSelect() + from +
+            QStringLiteral("ORDER BY Students.[First Name], Classes.StartDate, "
+                           "Bookings.BookingID;"));
+        for (; !rs->eof(); rs->moveNext())
+            d->rows[vb::CLng(rs->value(12))] << scheduleRow(*rs);
+        rs->close();
+    }
+    {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT BookingID, Sum([Amount]), Sum([DiscountAmount]), "
+                           "Sum([DiscountGST]), Sum([ChargeAmount]) FROM Payments WHERE BookingID "
+                           "IN (SELECT Bookings.BookingID ") +
+            from + QStringLiteral(") GROUP BY BookingID;"));
+        auto sum = [&rs](int column) { return vb::CCur(vb::Nz(rs->value(column), 0)); };
+        for (; !rs->eof(); rs->moveNext())
+            d->owing[vb::CLng(rs->value(0))] = sum(4) - sum(1) - sum(2) - sum(3);
+        rs->close();
+    }
+}
+
+FamilySchedules::~FamilySchedules() = default;
+
+void FamilySchedules::write(reports::ReportPage &page, qint32 familyId,
+                            const QString &tableWidth) const
+{
+    ui::Hourglass::show();
+    page.line(QStringLiteral("<font face='Arial'>"));
+    page.line(QStringLiteral("<font size='2'>"));
+    scheduleRowsTable(
+        page, d->rows.value(familyId),
+        [this](const ScheduleRow &row) {
+            auto it = d->instructors.find(row.programId);
+            if (it == d->instructors.end())
+                it = d->instructors.emplace(row.programId, imodClasses::ProgramInstructorNames(row.programId))
+                         .first;
+            return it->second.of(row.classId, false);
+        },
+        [this](const ScheduleRow &row) { return d->owing.value(row.bookingId); },
+        QStringLiteral("#E4EAF4"), tableWidth, false);
     page.line(QStringLiteral("</font></font>"));
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace reports {
@@ -37,5 +41,22 @@ void BuildFamilySchedule(bool individualProgram, bool individualFamily, const QS
                          const QString &programText, const QString &programPattern,
                          const QString &familyPattern, reports::ReportPage &page, bool reportForm,
                          const QString &tableWidth, bool messageRow);
+
+// The schedules of many families on the programs whose names are like the pattern, read
+// at once for a batch of statements: the families' bookings in one statement, what each
+// owes in another, the instructors once a program. write() puts into the page what
+// BuildFamilySchedule(true, true, "(ID#<family>)", …, page, false, tableWidth, false)
+// writes for a family that is on file.
+class FamilySchedules
+{
+public:
+    FamilySchedules(const QString &programPattern, const QList<qint32> &familyIds);
+    ~FamilySchedules();
+    void write(reports::ReportPage &page, qint32 familyId, const QString &tableWidth) const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d;
+};
 
 } // namespace mReports

@@ -163,11 +163,12 @@ const QString CentredCell =
     QStringLiteral("<td align='center' style='border-right-style:solid;border-right-width:1px;'>");
 
 // The table rows of one ledger row; the running balance follows them.
-void ledgerRows(jet::Recordset &rs, QString &table, vb::Currency &balance)
+void ledgerRows(jet::Recordset &rs, const QString &studentName, QString &table,
+                vb::Currency &balance)
 {
     const QString date = reports::Html(rs.value(0));
     const QString notes = reports::Html(rs.value(QStringLiteral("Notes")));
-    const QString student = imodStudents::GetStudentName(vb::CLng(rs.value(1))).toHtmlEscaped();
+    const QString student = studentName.toHtmlEscaped();
     auto row = [&](const char *label, vb::Currency tax, vb::Currency amount) {
         table += QStringLiteral("<tr>") + DateCell + date + QStringLiteral("</td>") + TextCell +
                  QLatin1String(label) + notes + QStringLiteral("</td>") + CentredCell + student +
@@ -200,6 +201,8 @@ struct StatementPageParts
     QString transactions;
     QStringList schedulePrograms;
     QString familyPattern;
+    // When given, writes the schedules in place of reading them program by program.
+    std::function<void(reports::ReportPage &)> schedules;
     // The invoice puts the message under the schedule's table; the batch after the
     // schedules as a paragraph of its own.
     bool messageParagraph = false;
@@ -259,9 +262,12 @@ void writeStatementPage(const QString &filePath, const StatementPageParts &parts
     line(QStringLiteral("<tr><td colspan='2'>"));
     const QString familyText =
         QStringLiteral("(ID#") + QString::number(parts.holderId) + QLatin1Char(')');
-    for (const QString &program : parts.schedulePrograms)
-        BuildFamilySchedule(true, true, familyText, program, program, parts.familyPattern, page,
-                            false, width, !parts.messageParagraph);
+    if (parts.schedules)
+        parts.schedules(page);
+    else
+        for (const QString &program : parts.schedulePrograms)
+            BuildFamilySchedule(true, true, familyText, program, program, parts.familyPattern,
+                                page, false, width, !parts.messageParagraph);
     if (parts.messageParagraph)
         line(QStringLiteral("<p align='center'><font size='2'><strong>") +
              statementSettingText(InvoiceMessage) + QStringLiteral("</strong></font></p>"));
@@ -359,6 +365,70 @@ std::optional<bool> statementWait(ui::HtmlView *view, Signal signal,
     return result;
 }
 
+// The transaction table around its ledger rows (rows, adding rowsBalance); the opening
+// row's tax is asked for only when the row is shown.
+QString statementTable(int width, bool showOpening, bool periodMode, const QDate &periodStart,
+                       vb::Currency openingBalance, const std::function<vb::Currency()> &openingTax,
+                       const QString &rows, vb::Currency rowsBalance)
+{
+    const vb::Currency balance = (showOpening ? openingBalance : vb::Currency()) + rowsBalance;
+    const QString headStyle = QStringLiteral(
+        "style='border-right-style:solid;border-right-width:1px;border-top-width:1px;"
+        "border-top-style:solid;border-bottom-width:1px;border-bottom-style:solid;'>");
+    QString table = QStringLiteral("<table width='") + QString::number(width) +
+                    QStringLiteral("' height='250' border='0' bordercolor='#000000' "
+                                   "cellspacing='0' cellpadding='0' "
+                                   "style='border-color:#000000;'>");
+    table += QStringLiteral(
+        "<tr><td bgcolor='#E4EAF4' align='center' height='18'style='border-left-style:solid;"
+        "border-left-width:1px;border-right-style:solid;border-right-width:1px;"
+        "border-top-width:1px;border-top-style:solid;border-bottom-width:1px;"
+        "border-bottom-style:solid;'>Date</td>");
+    for (const char *caption : {"Description", "Student", "Tax Incl"})
+        table += QStringLiteral("<td bgcolor='#E4EAF4' align='center' ") + headStyle +
+                 QLatin1String(caption) + QStringLiteral("</td>");
+    table += QStringLiteral("<td bgcolor='#E4EAF4' align='center' ") + headStyle +
+             QStringLiteral("Amount</td></tr>");
+    if (showOpening) {
+        table += QStringLiteral("<tr>");
+        if (periodMode)
+            table += DateCell + reports::Html(vb::Format(periodStart, Global::DateFormat)) +
+                     QStringLiteral("</td>") + TextCell + QStringLiteral("Opening Balance</td>");
+        else
+            table += DateCell + QStringLiteral("&nbsp;</td>") + TextCell +
+                     QStringLiteral("Balance of other Programs</td>");
+        table += TextCell + QStringLiteral("&nbsp;</td>");
+        table += CentredCell +
+                 reports::TotalMoney(openingTax()) +
+                 QStringLiteral("</td>");
+        table += CentredCell + reports::TotalMoney(openingBalance) + QStringLiteral("</td>");
+        table += QStringLiteral("</tr>");
+    }
+    table += rows;
+    table += QStringLiteral("<tr>") +
+             QStringLiteral("<td style='border-left-width:1px;border-right-width:1px;"
+                            "border-left-style:solid;border-right-style:solid;'>&nbsp;</td>");
+    for (int i = 0; i < 4; ++i)
+        table += QStringLiteral("<td style='border-left-width:0px;border-right-width:1px;"
+                                "border-right-style:solid;'>&nbsp;</td>");
+    table += QStringLiteral("</tr>");
+    table += QStringLiteral("<tr>") +
+             QStringLiteral("<td height='18' style='border-top-style:solid;border-top-width:1px;' "
+                            "align='center'>&nbsp;</td>");
+    for (int i = 0; i < 2; ++i)
+        table += QStringLiteral(
+            "<td height='18' style='border-top-style:solid;border-top-width:1px;'>&nbsp;</td>");
+    table += QStringLiteral("<td align='right' style='border-top-style:solid;border-top-width:1px;"
+                            "border-right-style:solid;border-right-width:1px;'><b>Amount "
+                            "Due:&nbsp;&nbsp;</b></td>");
+    table += QStringLiteral("<td align='center' height='18' style='border-right-style:solid;"
+                            "border-right-width:1px;border-top-style:solid;border-top-width:1px;"
+                            "border-bottom-style:solid;border-bottom-width:1px;'><b>") +
+             reports::TotalMoney(balance) + QStringLiteral("</b></td>") + QStringLiteral("</tr>");
+    table += QStringLiteral("</table>");
+    return table;
+}
+
 } // namespace
 
 vb::Currency StatementOpeningBalance(qint32 holderId, const QDate &periodStart,
@@ -375,7 +445,6 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
                                    const QDate &periodEnd, qint32 personId,
                                    const QList<qint32> &programIds, int width, bool showOpening)
 {
-    vb::Currency balance = showOpening ? openingBalance : vb::Currency();
     const QString filter = programFilter(programIds);
     const qint32 holder = imodStudents::GetAccountHolderID(personId);
     const QString holderId = Global::SqlNumber(holder);
@@ -405,65 +474,19 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
     auto own = irecObjectCode::OpenRecordset(ownSql);
     auto family = irecObjectCode::OpenRecordset(familySql);
 
-    const QString headStyle = QStringLiteral(
-        "style='border-right-style:solid;border-right-width:1px;border-top-width:1px;"
-        "border-top-style:solid;border-bottom-width:1px;border-bottom-style:solid;'>");
-    QString table = QStringLiteral("<table width='") + QString::number(width) +
-                    QStringLiteral("' height='250' border='0' bordercolor='#000000' "
-                                   "cellspacing='0' cellpadding='0' "
-                                   "style='border-color:#000000;'>");
-    table += QStringLiteral(
-        "<tr><td bgcolor='#E4EAF4' align='center' height='18'style='border-left-style:solid;"
-        "border-left-width:1px;border-right-style:solid;border-right-width:1px;"
-        "border-top-width:1px;border-top-style:solid;border-bottom-width:1px;"
-        "border-bottom-style:solid;'>Date</td>");
-    for (const char *caption : {"Description", "Student", "Tax Incl"})
-        table += QStringLiteral("<td bgcolor='#E4EAF4' align='center' ") + headStyle +
-                 QLatin1String(caption) + QStringLiteral("</td>");
-    table += QStringLiteral("<td bgcolor='#E4EAF4' align='center' ") + headStyle +
-             QStringLiteral("Amount</td></tr>");
-    if (showOpening) {
-        table += QStringLiteral("<tr>");
-        if (periodMode)
-            table += DateCell + reports::Html(vb::Format(periodStart, Global::DateFormat)) +
-                     QStringLiteral("</td>") + TextCell + QStringLiteral("Opening Balance</td>");
-        else
-            table += DateCell + QStringLiteral("&nbsp;</td>") + TextCell +
-                     QStringLiteral("Balance of other Programs</td>");
-        table += TextCell + QStringLiteral("&nbsp;</td>");
-        table += CentredCell +
-                 reports::TotalMoney(imodMoney::GetGstOwingAsAt(holder, periodStart, true)) +
-                 QStringLiteral("</td>");
-        table += CentredCell + reports::TotalMoney(openingBalance) + QStringLiteral("</td>");
-        table += QStringLiteral("</tr>");
-    }
+    QString rows;
+    vb::Currency rowsBalance;
     for (jet::Recordset *rs : {own.get(), family.get()})
         for (; !rs->eof(); rs->moveNext())
-            ledgerRows(*rs, table, balance);
-    table += QStringLiteral("<tr>") +
-             QStringLiteral("<td style='border-left-width:1px;border-right-width:1px;"
-                            "border-left-style:solid;border-right-style:solid;'>&nbsp;</td>");
-    for (int i = 0; i < 4; ++i)
-        table += QStringLiteral("<td style='border-left-width:0px;border-right-width:1px;"
-                                "border-right-style:solid;'>&nbsp;</td>");
-    table += QStringLiteral("</tr>");
-    table += QStringLiteral("<tr>") +
-             QStringLiteral("<td height='18' style='border-top-style:solid;border-top-width:1px;' "
-                            "align='center'>&nbsp;</td>");
-    for (int i = 0; i < 2; ++i)
-        table += QStringLiteral(
-            "<td height='18' style='border-top-style:solid;border-top-width:1px;'>&nbsp;</td>");
-    table += QStringLiteral("<td align='right' style='border-top-style:solid;border-top-width:1px;"
-                            "border-right-style:solid;border-right-width:1px;'><b>Amount "
-                            "Due:&nbsp;&nbsp;</b></td>");
-    table += QStringLiteral("<td align='center' height='18' style='border-right-style:solid;"
-                            "border-right-width:1px;border-top-style:solid;border-top-width:1px;"
-                            "border-bottom-style:solid;border-bottom-width:1px;'><b>") +
-             reports::TotalMoney(balance) + QStringLiteral("</b></td>") + QStringLiteral("</tr>");
-    table += QStringLiteral("</table>");
+            ledgerRows(*rs, imodStudents::GetStudentName(vb::CLng(rs->value(1))), rows,
+                       rowsBalance);
     own->close();
     family->close();
-    return table;
+    return statementTable(width, showOpening, periodMode, periodStart, openingBalance,
+                          [holder, &periodStart] {
+                              return imodMoney::GetGstOwingAsAt(holder, periodStart, true);
+                          },
+                          rows, rowsBalance);
 }
 
 void WriteInvoiceStatement(qint32 studentId, const QDate &periodStart, const QDate &periodEnd,
@@ -559,6 +582,119 @@ QList<qint32> StatementDebtors(const QList<qint32> &programIds, bool owingOnly)
     return debtors;
 }
 
+// What the pages of a chunk of debtors read, read for the chunk at once.
+struct StatementBatchPages::Chunk
+{
+    QHash<qint32, QVariantList> billTo; // of each debtor that is its own account holder
+    QHash<qint32, QString> rows;        // the ledger rows of each holder's table
+    QHash<qint32, vb::Currency> rowsBalance, opening, tax;
+    std::vector<std::unique_ptr<FamilySchedules>> schedules; // one a program
+};
+
+StatementBatchPages::StatementBatchPages(const QList<qint32> &programIds,
+                                         const QDate &periodStart, const QDate &periodEnd,
+                                         bool showOpening, bool owingOnly)
+    : m_programIds(programIds), m_periodStart(periodStart), m_periodEnd(periodEnd),
+      m_showOpening(showOpening), m_debtors(StatementDebtors(programIds, owingOnly))
+{
+    for (const qint32 id : programIds)
+        m_programNames << imodPrograms::GetProgramName(id);
+}
+
+StatementBatchPages::~StatementBatchPages() = default;
+
+void StatementBatchPages::readChunk(qsizetype first)
+{
+    const QList<qint32> holders = m_debtors.mid(first, ChunkSize);
+    auto chunk = std::make_unique<Chunk>();
+    QStringList idList;
+    for (const qint32 id : holders)
+        idList << Global::SqlNumber(id);
+    const QString ids = idList.join(QStringLiteral(", "));
+    {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT StudentID, Family, [Parents Name], Address, City, State, "
+                           "Postcode FROM Students WHERE StudentID IN (") +
+            ids + QStringLiteral(");"));
+        for (; !rs->eof(); rs->moveNext()) {
+            // A debtor that has joined a family since is written on its own.
+            if (vb::CLng(vb::Nz(rs->value(1), 0)) != 0)
+                continue;
+            QVariantList values;
+            for (const char *name : {"Parents Name", "Address", "City", "State", "Postcode"})
+                values << rs->value(QLatin1String(name));
+            chunk->billTo.insert(vb::CLng(rs->value(0)), values);
+        }
+        rs->close();
+    }
+    // The holders' own rows, then their members' rows, each holder's in the order its
+    // own statement gives them.
+    const QString filter = programFilter(m_programIds);
+    const QString ownSql = programHead() +
+                           QStringLiteral("HAVING (((Students.Family)=0) AND ((Payments.SID) IN (") +
+                           ids + QStringLiteral(")) AND (") + filter + QStringLiteral(")) ") +
+                           QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
+    const QString familySql =
+        programHead() + QStringLiteral("HAVING (((Students.Family) IN (") + ids +
+        QStringLiteral(")) AND (") + filter + QStringLiteral(")) ") +
+        QStringLiteral("ORDER BY Students.Family, Payments.SID, Payments.Date, Payments.PaymentID;");
+    for (const auto &[sql, holderColumn] : {std::pair{ownSql, 1}, std::pair{familySql, 4}}) {
+        auto rs = irecObjectCode::OpenRecordset(sql);
+        for (; !rs->eof(); rs->moveNext()) {
+            const qint32 holder = vb::CLng(rs->value(holderColumn));
+            const QString name = vb::CStr(vb::Nz(rs->value(2))) + QLatin1Char(' ') +
+                                 vb::CStr(vb::Nz(rs->value(3)));
+            ledgerRows(*rs, name, chunk->rows[holder], chunk->rowsBalance[holder]);
+        }
+        rs->close();
+    }
+    if (m_showOpening) {
+        chunk->opening = imodMoney::GetBalancesOutsidePrograms(holders, m_programIds);
+        chunk->tax = imodMoney::GetGstOwingAsAtOfHolders(holders, m_periodStart);
+    }
+    for (const QString &name : m_programNames)
+        chunk->schedules.push_back(std::make_unique<FamilySchedules>(name, holders));
+    m_chunk = std::move(chunk);
+    m_chunkFirst = first;
+}
+
+void StatementBatchPages::write(qsizetype index, const QString &filePath)
+{
+    const qint32 person = m_debtors.at(index);
+    // A statement of the period is written as it always was.
+    if (m_programIds.value(0) == 0) {
+        WriteBatchStatement(person, m_periodStart, m_periodEnd, filePath, m_programIds,
+                            m_showOpening);
+        return;
+    }
+    const qsizetype first = index - index % ChunkSize;
+    if (!m_chunk || m_chunkFirst != first)
+        readChunk(first);
+    const Chunk &chunk = *m_chunk;
+    if (!chunk.billTo.contains(person)) {
+        // Changed or gone since the batch began: its own reading tells what it is.
+        WriteBatchStatement(person, m_periodStart, m_periodEnd, filePath, m_programIds,
+                            m_showOpening);
+        return;
+    }
+    StatementPageParts parts;
+    parts.holderId = person;
+    parts.billTo = chunk.billTo.value(person);
+    parts.periodLine = QStringLiteral("Statement Period <br>All of ") +
+                       m_programNames.join(QStringLiteral(" and ")).toHtmlEscaped();
+    const vb::Currency tax = chunk.tax.value(person);
+    parts.transactions = statementTable(
+        StatementWidth.toInt(), m_showOpening, false, m_periodStart, chunk.opening.value(person),
+        [tax] { return tax; }, chunk.rows.value(person), chunk.rowsBalance.value(person));
+    parts.schedulePrograms = m_programNames;
+    parts.schedules = [&chunk, person](reports::ReportPage &page) {
+        for (const auto &schedule : chunk.schedules)
+            schedule->write(page, person, StatementWidth);
+    };
+    parts.messageParagraph = true;
+    writeStatementPage(filePath, parts);
+}
+
 void StatementBatchStop::ask()
 {
     if (m_asked)
@@ -582,11 +718,13 @@ qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
     QCoreApplication::processEvents();
     qint32 count = 0;
     try {
-        for (const qint32 person : StatementDebtors(programIds, owingOnly)) {
+        StatementBatchPages pages(programIds, periodStart, periodEnd, showOpening, owingOnly);
+        for (qsizetype index = 0; index < pages.debtors().size(); ++index) {
+            const qint32 person = pages.debtors().at(index);
             if (stopped())
                 break;
             const QString path = GetTempReportFileName(true);
-            WriteBatchStatement(person, periodStart, periodEnd, path, programIds, showOpening);
+            pages.write(index, path);
             try {
                 auto fail = [person](long number, const QString &what) {
                     const qint32 holder = imodStudents::GetAccountHolderID(person);

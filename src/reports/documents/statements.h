@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
 namespace ui {
 class HtmlView;
@@ -54,6 +56,34 @@ void WriteBatchStatement(qint32 personId, const QDate &periodStart, const QDate 
 // The account holders with ledger rows on bookings of the programs (only those whose
 // net there is not zero when owingOnly), in the order the file gives them.
 QList<qint32> StatementDebtors(const QList<qint32> &programIds, bool owingOnly);
+
+// The pages of a statement batch, read set-wise: the debtors (StatementDebtors) in
+// chunks, each chunk's "Bill To", ledger rows, opening balances, tax and schedules in a
+// few statements whatever its size, the programs' names once. write() writes the page
+// WriteBatchStatement writes for the debtor of the index; a statement of the period
+// (first program 0) and a debtor changed since the batch began are written by it.
+class StatementBatchPages
+{
+public:
+    StatementBatchPages(const QList<qint32> &programIds, const QDate &periodStart,
+                        const QDate &periodEnd, bool showOpening, bool owingOnly);
+    ~StatementBatchPages();
+    const QList<qint32> &debtors() const { return m_debtors; }
+    void write(qsizetype index, const QString &filePath);
+
+private:
+    static constexpr qsizetype ChunkSize = 250;
+    struct Chunk;
+    void readChunk(qsizetype first);
+
+    QList<qint32> m_programIds;
+    QDate m_periodStart, m_periodEnd;
+    bool m_showOpening = false;
+    QList<qint32> m_debtors;
+    QStringList m_programNames;
+    std::unique_ptr<Chunk> m_chunk;
+    qsizetype m_chunkFirst = -1;
+};
 
 // Asks a running statement batch to stop (its window's Cancel or close): the wait for
 // the page in hand ends at once and the page is dropped, a print already sent is let

@@ -2,13 +2,18 @@
 // the pages' parts, and a page that fails.
 #include "statementfixture.h"
 
+#include "support/countedstatements.h"
+
 #include "core/centresettings.h"
+#include "core/globaldata.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/vb/error.h"
 #include "reports/documents/statements.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPdfDocument>
 #include <QWebEngineView>
 #include <algorithm>
@@ -52,6 +57,57 @@ protected:
                          .charge = vb::Currency(charge), .date = periodStart});
         ledger(program, {.booking = booking, .student = id, .amount = paid, .date = periodEnd});
         return id;
+    }
+
+    // A family whose contact and names hold quotes, "#", ";" and mark-up, two members
+    // booked in both programs and a third program, with charges, a discount and payments.
+    qint32 family(int n)
+    {
+        const QString tag = QString::number(n);
+        const qint32 head = person(QStringLiteral("O'Neil #") + tag, QStringLiteral("Smith; \"Jr\""),
+                                   QStringLiteral("<b>& \"Pat\" O'Neil #") + tag,
+                                   QStringLiteral("7; Quay <St> #") + tag);
+        familyOf[head] = 0;
+        const qint32 other = addProgram(QStringLiteral("Camp #") + tag);
+        const qint32 lesson = addClass(term1, QStringLiteral("Squad <b>& ") + tag,
+                                       QStringLiteral("Monday"), 15, 0);
+        linkInstructor(lesson, addInstructor(QStringLiteral("Jo'") + tag, QStringLiteral("<b>&")));
+        for (const char *first : {"Mia", "Al \"#\";"}) {
+            const qint32 member = person(QString::fromLatin1(first) + tag, QStringLiteral("Smith"),
+                                         QString(), QString());
+            setFamily(member, head);
+            familyOf[member] = head;
+            const QString C = QStringLiteral("C");
+            for (const qint32 cls : {lesson, classTerm2, addClass(other)}) {
+                const qint32 booking = addBooking(cls, member);
+                ledger(term1, {.booking = booking, .student = member, .type = C,
+                               .charge = vb::Currency(40 + n), .chargeTax = vb::Currency(4),
+                               .date = periodStart, .notes = QStringLiteral("Fee; <i>\"#") + tag});
+                ledger(term1, {.booking = booking, .student = member,
+                               .amount = vb::Currency(n), .discount = vb::Currency(2),
+                               .discountTax = vb::Currency::fromRaw(2000), .date = periodEnd});
+            }
+        }
+        return head;
+    }
+    // Each page of the batch beside the page written for its debtor alone.
+    void expectBatchPagesAsAlone(const QList<qint32> &programs, bool showOpening, bool owingOnly)
+    {
+        mReports::StatementBatchPages pages(programs, periodStart, periodEnd, showOpening,
+                                            owingOnly);
+        ASSERT_FALSE(pages.debtors().isEmpty());
+        const QString batch = dir.file("batch.htm"), alone = dir.file("alone.htm");
+        for (qsizetype i = 0; i < pages.debtors().size(); ++i) {
+            SCOPED_TRACE(pages.debtors().at(i));
+            pages.write(i, batch);
+            mReports::WriteBatchStatement(pages.debtors().at(i), periodStart, periodEnd, alone,
+                                          programs, showOpening);
+            QFile a(batch), b(alone);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            EXPECT_EQ(a.readAll(), b.readAll());
+        }
+        QFile::remove(batch);
+        QFile::remove(alone);
     }
 
     QString pdf;
@@ -173,4 +229,45 @@ TEST_F(StatementBatch, APageThatFailsStopsTheBatch)
     }
     EXPECT_EQ(jobs.size(), 1);
     EXPECT_TRUE(tempPages().isEmpty());
+}
+
+// The batch reads its debtors' pages together; each page is byte for byte the page of
+// its debtor written alone, with and without the opening row, over one and two programs.
+TEST_F(StatementBatch, BatchPagesAreThePagesWrittenAlone)
+{
+    for (int n = 1; n <= 3; ++n)
+        family(n);
+    const struct
+    {
+        QList<qint32> programs;
+        bool showOpening, owingOnly;
+    } cases[] = {{{term1}, true, false}, {{term1, term2}, true, true}, {{term2}, false, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.programs.size());
+        expectBatchPagesAsAlone(c.programs, c.showOpening, c.owingOnly);
+    }
+}
+
+// The statements the batch runs for its pages do not grow with its debtors.
+TEST_F(StatementBatch, StatementsDoNotGrowWithTheDebtors)
+{
+    ovix::test::CountedStatements counted;
+    Global::DropDbConnection();
+    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    const auto statementsOfBatch = [&] {
+        const qint64 before = ovix::test::CountedStatements::count;
+        mReports::StatementBatchPages pages({term1, term2}, periodStart, periodEnd, true, false);
+        const QString path = dir.file("page.htm");
+        for (qsizetype i = 0; i < pages.debtors().size(); ++i)
+            pages.write(i, path);
+        QFile::remove(path);
+        return std::pair{pages.debtors().size(), ovix::test::CountedStatements::count - before};
+    };
+    family(1);
+    const auto [fewDebtors, fewStatements] = statementsOfBatch();
+    for (int n = 2; n <= 9; ++n)
+        family(n);
+    const auto [manyDebtors, manyStatements] = statementsOfBatch();
+    EXPECT_GE(manyDebtors, fewDebtors + 8);
+    EXPECT_EQ(manyStatements, fewStatements);
 }
