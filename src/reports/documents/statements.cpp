@@ -112,7 +112,19 @@ QString programFilter(const QList<qint32> &programIds)
     return filter;
 }
 
-QString periodHead()
+// The rows of the members of the families whose holders are listed ("12, 15"): a
+// condition on the payments' own index, so that a family's rows are read by student, not
+// found by reading every payment of the file.
+QString membersOf(const QString &holderIds)
+{
+    return QStringLiteral("WHERE Payments.SID IN (SELECT StudentID FROM Students WHERE "
+                          "Family IN (") +
+           holderIds + QStringLiteral(")) ");
+}
+
+// The ledger rows of a statement of a period, grouped; `where` ("WHERE ... ") is applied
+// before the grouping.
+QString periodHead(const QString &where = {})
 {
     return QStringLiteral("SELECT Payments.Date, Payments.SID, Students.[First Name], "
                           "Students.[Last Name], ") +
@@ -123,7 +135,7 @@ QString periodHead()
                           "Payments.PaymentID, ") +
            QStringLiteral("Payments.Notes ") +
            QStringLiteral("FROM Payments LEFT JOIN Students ON Payments.SID = Students.StudentID ") +
-           QStringLiteral("GROUP BY Payments.Date, Payments.Notes, Payments.SID, "
+           where + QStringLiteral("GROUP BY Payments.Date, Payments.Notes, Payments.SID, "
                           "Students.[First Name], Students.[Last Name], ") +
            QStringLiteral("Students.Family, Payments.ChargeAmount, Payments.ChargeGST, "
                           "Payments.Amount, ") +
@@ -131,7 +143,8 @@ QString periodHead()
                           "Payments.PaymentID ");
 }
 
-QString programHead()
+// The ledger rows of a statement of programs, grouped; `where` as in periodHead.
+QString programHead(const QString &where = {})
 {
     return QStringLiteral("SELECT Payments.Date, Payments.SID, Students.[First Name], "
                           "Students.[Last Name], ") +
@@ -145,7 +158,7 @@ QString programHead()
                           "Bookings.BookingID) ") +
            QStringLiteral("LEFT JOIN Students ON Payments.SID = Students.StudentID) LEFT JOIN "
                           "Classes ") +
-           QStringLiteral("ON Bookings.ClassID = Classes.ClassID ") +
+           QStringLiteral("ON Bookings.ClassID = Classes.ClassID ") + where +
            QStringLiteral("GROUP BY Payments.Date, Payments.Notes, ") +
            QStringLiteral("Payments.SID, Students.[First Name], Students.[Last Name], "
                           "Students.Family, ") +
@@ -459,7 +472,8 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
                  QStringLiteral("AND ((Students.Family)=0) AND ((Payments.SID)=") + holderId +
                  QStringLiteral(")) ") +
                  QStringLiteral("ORDER BY Payments.[Date], Payments.PaymentID;");
-        familySql = periodHead() + between + QStringLiteral("AND ((Students.Family)=") + holderId +
+        familySql = periodHead(membersOf(holderId)) + between +
+                    QStringLiteral("AND ((Students.Family)=") + holderId +
                     QStringLiteral(")) ") +
                     QStringLiteral("ORDER BY Payments.SID, Payments.[Date], Payments.PaymentID;");
     } else {
@@ -467,7 +481,8 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
                  QStringLiteral("HAVING (((Students.Family)=0) AND ((Payments.SID)=") + holderId +
                  QStringLiteral(") ") + QStringLiteral("AND (") + filter + QStringLiteral(")) ") +
                  QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
-        familySql = programHead() + QStringLiteral("HAVING (((Students.Family)=") + holderId +
+        familySql = programHead(membersOf(holderId)) +
+                    QStringLiteral("HAVING (((Students.Family)=") + holderId +
                     QStringLiteral(") AND (") + filter + QStringLiteral(")) ") +
                     QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
     }
@@ -635,7 +650,7 @@ void StatementBatchPages::readChunk(qsizetype first)
                            ids + QStringLiteral(")) AND (") + filter + QStringLiteral(")) ") +
                            QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
     const QString familySql =
-        programHead() + QStringLiteral("HAVING (((Students.Family) IN (") + ids +
+        programHead(membersOf(ids)) + QStringLiteral("HAVING (((Students.Family) IN (") + ids +
         QStringLiteral(")) AND (") + filter + QStringLiteral(")) ") +
         QStringLiteral("ORDER BY Students.Family, Payments.SID, Payments.Date, Payments.PaymentID;");
     for (const auto &[sql, holderColumn] : {std::pair{ownSql, 1}, std::pair{familySql, 4}}) {
