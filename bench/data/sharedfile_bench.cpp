@@ -5,7 +5,8 @@
 // as the loader does (the structure verification). Each workstation is a process of its
 // own (this program started again with --workstation), with its own connection. Per
 // action: the saves and how many were refused, the longest wait of a save, the opens and
-// how many were refused, and the action's own time. Each action runs with two and with
+// how many were refused, and the action's own time (the statement batch's also its
+// pages, and pages a second). Each action runs with two and with
 // four saving workstations; the statement batch also with none (and no opener), for its
 // time with nobody else saving.
 //
@@ -575,6 +576,10 @@ void runAttendance(const QString &)
                                              imodEnrolments::AttendanceStatus::Attended);
 }
 
+// The statements the last batch printed: a batch stopped after a while is compared by its
+// pages a second.
+int statementsPrinted = -1;
+
 // The statement batch of the newest program on a PDF printer, stopped after a while.
 void runStatements(const QString &folder)
 {
@@ -588,8 +593,9 @@ void runStatements(const QString &folder)
     if (const double seconds = setting("OVIXIAN_BENCH_BATCH_S", 60); seconds > 0)
         QTimer::singleShot(int(seconds * 1000), &stop, [&stop] { stop.ask(); });
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
-    mReports::PrintStatementBatch({newestProgram()}, &view, QDate(1900, 1, 1), QDate::currentDate(),
-                                  true, false, printer, &stop);
+    statementsPrinted = mReports::PrintStatementBatch({newestProgram()}, &view, QDate(1900, 1, 1),
+                                                      QDate::currentDate(), true, false, printer,
+                                                      &stop);
     ui::Printers::addPdfPrinter(printer, {});
 }
 
@@ -664,6 +670,7 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
         // An action refused by another workstation's lock is counted, not ended: the
         // figures of the others still tell where the file was held.
         const Clock::time_point start = Clock::now();
+        statementsPrinted = -1;
         std::string failure;
         try {
             action.run(dir.path());
@@ -673,6 +680,10 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
             failure = core::currentError().description.toStdString();
         }
         state.counters["action s"] = msSince(start) / 1000;
+        if (statementsPrinted >= 0) {
+            state.counters["pages"] = statementsPrinted;
+            state.counters["pages/s"] = statementsPrinted / state.counters["action s"];
+        }
         state.counters["action failed"] = failure.empty() ? 0 : 1;
         if (!failure.empty())
             std::fprintf(stderr, "%s: the action failed: %s\n", action.name.c_str(),
