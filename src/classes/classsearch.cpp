@@ -142,6 +142,9 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
         return;
 
     classsearch::ProgramFigures figures(filters.program);
+    // The time formats, read once for every row.
+    const vb::FormatPattern sortTime(QStringLiteral("hh:nn"));
+    const vb::FormatPattern shownTime(QStringLiteral("hh:mm AMPM"));
     std::unique_ptr<jet::Recordset> rs;
     const auto rows = [&]() -> jet::Recordset & {
         if (!rs)
@@ -185,8 +188,8 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
             step([&] { grid->setCellForeColor(r, 3, Qt::white); });
             cell(3, [&] { return QString::number(figures.daySequence(vb::CStr(row.day))); });
             cell(4, [&] { return vb::CStr(row.day); });
-            cell(5, [&] { return vb::Format(row.time, QStringLiteral("hh:nn")); });
-            cell(6, [&] { return vb::Format(row.time, QStringLiteral("hh:mm AMPM")); });
+            cell(5, [&] { return sortTime(row.time); });
+            cell(6, [&] { return shownTime(row.time); });
             cell(7, [&] { return vb::CStr(row.description); });
             cell(8, [&] { return figures.instructorNames(classId); });
             cell(9, [&] { return QString::number(spots); });

@@ -52,27 +52,37 @@ bool toNumber(const QString &text, double &value)
     return ok;
 }
 
-// Negative, zero or positive as a comes before, with or after b.
-int compareKeys(const QString &a, const QString &b, int order)
+// A sort key: a cell's text, with the number it reads as, read once for the whole sort.
+struct Key
 {
-    double x = 0, y = 0;
+    QString text;
+    double number = 0;
+    bool isNumber = false;
+    explicit Key(const QString &t)
+        : text(t)
+    {
+        isNumber = toNumber(text, number);
+    }
+};
+
+// Negative, zero or positive as a comes before, with or after b.
+int compareKeys(const Key &a, const Key &b, int order)
+{
+    const double x = a.number, y = b.number;
     switch (order) {
     case flexSortNumericAscending:
-    case flexSortNumericDescending:
-        toNumber(a, x);
-        toNumber(b, y);
-        return x < y ? -1 : (x > y ? 1 : 0);
+    case flexSortNumericDescending: return x < y ? -1 : (x > y ? 1 : 0);
     case flexSortStringNoCaseAscending:
-    case flexSortStringNoCaseDescending: return a.compare(b, Qt::CaseInsensitive);
+    case flexSortStringNoCaseDescending: return a.text.compare(b.text, Qt::CaseInsensitive);
     case flexSortStringAscending:
-    case flexSortStringDescending: return a.compare(b, Qt::CaseSensitive);
+    case flexSortStringDescending: return a.text.compare(b.text, Qt::CaseSensitive);
     default: {
-        const bool nx = toNumber(a, x), ny = toNumber(b, y);
+        const bool nx = a.isNumber, ny = b.isNumber;
         if (nx && ny)
             return x < y ? -1 : (x > y ? 1 : 0);
         if (nx != ny)
             return nx ? -1 : 1; // numbers before text
-        return a.compare(b, Qt::CaseInsensitive);
+        return a.text.compare(b.text, Qt::CaseInsensitive);
     }
     }
 }
@@ -204,11 +214,14 @@ QTableWidgetItem *FlexGrid::cell(int row, int col) const
     return item(row - hr, col - hc);
 }
 
-QTableWidgetItem *FlexGrid::makeCell(int row, int col)
+QTableWidgetItem *FlexGrid::makeCell(int row, int col, const QString &text)
 {
     if (QTableWidgetItem *existing = cell(row, col))
         return existing;
-    auto *made = new QTableWidgetItem;
+    // Made whole before it joins the table: each change of a cell in the table is told to
+    // the views, which on a grid filled cell by cell is most of its time.
+    auto *made = new QTableWidgetItem(text);
+    styleCell(made, row, col);
     const int hr = headerRows(), hc = headerCols();
     if (row < hr && col < hc)
         m_corner = made;
@@ -218,7 +231,6 @@ QTableWidgetItem *FlexGrid::makeCell(int row, int col)
         setVerticalHeaderItem(row - hr, made);
     else
         setItem(row - hr, col - hc, made);
-    styleCell(made, row, col);
     return made;
 }
 
@@ -301,6 +313,11 @@ QString FlexGrid::textMatrix(int row, int col) const
 void FlexGrid::setTextMatrix(int row, int col, const QString &text)
 {
     checkCell(row, col);
+    if (!cell(row, col)) {
+        // A new cell takes its text and its alignment with it.
+        makeCell(row, col, text);
+        return;
+    }
     QTableWidgetItem *it = makeCell(row, col);
     it->setText(text);
     if (row >= m_fixedRows && col >= m_fixedCols)
@@ -694,13 +711,13 @@ void FlexGrid::sort(int order)
     {
         QTableWidgetItem *header = nullptr;
         QVector<QTableWidgetItem *> items;
-        QStringList keys;
+        QList<Key> keys;
     };
     QVector<Line> lines;
     for (int tr = first; tr < rowCount(); ++tr) {
         Line line;
         for (int c = c1; c <= c2; ++c)
-            line.keys << textMatrix(tr + hr, c);
+            line.keys << Key(textMatrix(tr + hr, c));
         line.header = hc ? takeVerticalHeaderItem(tr) : nullptr;
         for (int tc = 0; tc < columnCount(); ++tc)
             line.items << takeItem(tr, tc);

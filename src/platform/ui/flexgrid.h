@@ -150,7 +150,7 @@ private:
     int headerCols() const { return m_fixedCols > 0 ? 1 : 0; }
     void checkCell(int row, int col) const;
     QTableWidgetItem *cell(int row, int col) const; // nullptr when not yet made
-    QTableWidgetItem *makeCell(int row, int col);   // made on first use
+    QTableWidgetItem *makeCell(int row, int col, const QString &text = QString()); // made on first use
     void styleCell(QTableWidgetItem *item, int row, int col);
     void restructure(int rows, int cols, int fixedRows, int fixedCols);
     void syncFromTable();
