@@ -153,6 +153,22 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
     };
     step([&] { rs = irecObjectCode::OpenRecordset(classsearch::SearchStatement(filters)); });
     int found = 0;
+    // The rows are made ahead, twice as many at a time, and the grid is cut to those
+    // filled once the search ends, however it ends: each row made is told to the views.
+    int filled = grid->rows();
+    struct Cut
+    {
+        ui::FlexGrid *grid;
+        const int &filled;
+        ~Cut()
+        {
+            try {
+                if (grid->rows() > filled)
+                    grid->setRows(filled);
+            } catch (...) {
+            }
+        }
+    } cut{grid, filled};
     for (;;) {
         bool atEnd = false;
         step([&] { atEnd = rows().eof(); });
@@ -174,8 +190,9 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
             ++found;
             int r = 0;
             step([&] {
-                grid->setRows(grid->rows() + 1);
-                r = grid->rows() - 1;
+                if (grid->rows() <= filled)
+                    grid->setRows(std::max(filled + 1, 2 * grid->rows()));
+                r = filled++;
             });
             const auto cell = [&](int col, const auto &text) {
                 step([&] { grid->setTextMatrix(r, col, text()); });
@@ -197,6 +214,10 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
         }
         step([&] { rows().moveNext(); });
     }
+    step([&] {
+        if (grid->rows() > filled)
+            grid->setRows(filled);
+    });
 
     step([&] {
         if (!summary)
