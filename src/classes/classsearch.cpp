@@ -230,10 +230,11 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
         const QColor data = filters.vacanciesOnly ? PaleBlue : ui::fromVbColor(WindowBackground);
         for (int c = 0; c < grid->cols(); ++c)
             grid->setColAlignment(c, ui::flexAlignCenterCenter);
-        for (int r = 0; r < grid->rows(); ++r) {
-            for (int c = 0; c < grid->cols(); ++c)
-                grid->setCellBackColor(r, c, r < grid->fixedRows() ? header : data);
-        }
+        const int fixed = std::min(grid->fixedRows(), grid->rows());
+        if (fixed > 0 && grid->cols() > 0)
+            grid->setCellBackColor(0, 0, fixed - 1, grid->cols() - 1, header);
+        if (grid->rows() > fixed && grid->cols() > 0)
+            grid->setCellBackColor(fixed, 0, grid->rows() - 1, grid->cols() - 1, data);
     });
     step([&] { grid->show(); });
     step([&] {

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <algorithm>
@@ -600,6 +601,35 @@ void FlexGrid::setCellBackColor(int row, int col, const QColor &color)
     makeCell(row, col)->setBackground(color);
 }
 
+void FlexGrid::setCellBackColor(int row1, int col1, int row2, int col2, const QColor &color)
+{
+    checkCell(row1, col1);
+    checkCell(row2, col2);
+    const int hr = headerRows(), hc = headerCols();
+    // Header cells, cells not made yet and a colour taken away, each as one cell.
+    QVector<QTableWidgetItem *> made;
+    for (int r = row1; r <= row2; ++r) {
+        for (int c = col1; c <= col2; ++c) {
+            QTableWidgetItem *it = cell(r, c);
+            if (r < hr || c < hc || !it || !color.isValid())
+                setCellBackColor(r, c, color);
+            else
+                made << it;
+        }
+    }
+    if (made.isEmpty())
+        return;
+    {
+        // The cells of the table change without a word to the views for each.
+        const QSignalBlocker quiet(model());
+        for (QTableWidgetItem *it : made)
+            it->setBackground(color);
+    }
+    emit model()->dataChanged(
+        model()->index(std::max(row1, hr) - hr, std::max(col1, hc) - hc),
+        model()->index(row2 - hr, col2 - hc), {Qt::BackgroundRole});
+}
+
 bool FlexGrid::hasCellBackColor(int row, int col) const
 {
     checkCell(row, col);
@@ -719,9 +749,14 @@ void FlexGrid::sort(int order)
         for (int c = c1; c <= c2; ++c)
             line.keys << Key(textMatrix(tr + hr, c));
         line.header = hc ? takeVerticalHeaderItem(tr) : nullptr;
-        for (int tc = 0; tc < columnCount(); ++tc)
-            line.items << takeItem(tr, tc);
         lines << line;
+    }
+    {
+        // The cells move without a word to the views for each; they are told once below.
+        const QSignalBlocker quiet(model());
+        for (int tr = first; tr < rowCount(); ++tr)
+            for (int tc = 0; tc < columnCount(); ++tc)
+                lines[tr - first].items << takeItem(tr, tc);
     }
     const bool down = descending(order);
     std::stable_sort(lines.begin(), lines.end(), [order, down](const Line &a, const Line &b) {
@@ -732,12 +767,18 @@ void FlexGrid::sort(int order)
         }
         return false;
     });
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < lines.size(); ++i)
         if (hc)
             setVerticalHeaderItem(first + i, lines[i].header);
-        for (int tc = 0; tc < columnCount(); ++tc)
-            setItem(first + i, tc, lines[i].items[tc]);
+    {
+        const QSignalBlocker quiet(model());
+        for (int i = 0; i < lines.size(); ++i)
+            for (int tc = 0; tc < columnCount(); ++tc)
+                setItem(first + i, tc, lines[i].items[tc]);
     }
+    if (columnCount() > 0)
+        emit model()->dataChanged(model()->index(first, 0),
+                                  model()->index(rowCount() - 1, columnCount() - 1));
 }
 
 QString FlexGrid::toHtml() const

@@ -90,6 +90,9 @@ public:
     // has none of its own. An invalid colour takes the cell's own colour away.
     QColor cellBackColor(int row, int col) const;
     void setCellBackColor(int row, int col, const QColor &color);
+    // Every cell from (row1, col1) to (row2, col2) as setCellBackColor colours each, the
+    // views told once.
+    void setCellBackColor(int row1, int col1, int row2, int col2, const QColor &color);
     // Whether the cell has a background colour of its own (painted), whatever it is.
     bool hasCellBackColor(int row, int col) const;
     // The background of the fixed cells, which the program also paints on cells of

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -97,17 +98,27 @@ void placeSorted(QListWidget *list, const QList<QListWidgetItem *> &items)
         return x.text.compare(y.text, Qt::CaseInsensitive) < 0;
     });
     list->setSortingEnabled(false);
-    for (const auto &entry : order)
-        list->addItem(entry.first);
+    {
+        // Into the empty list without a word to its view for each item: the view is
+        // told once, as it is told of a cleared list.
+        const QSignalBlocker quiet(list->model());
+        for (const auto &entry : order)
+            list->addItem(entry.first);
+    }
+    list->reset();
     list->setSortingEnabled(true);
 }
 
-// Every item of the list, in its order, taken out of it.
+// Every item of the list, in its order, taken out of it; the view is told once.
 QList<QListWidgetItem *> takeAll(QListWidget *list)
 {
     QList<QListWidgetItem *> items;
-    while (list->count() > 0)
-        items << list->takeItem(list->count() - 1);
+    {
+        const QSignalBlocker quiet(list->model());
+        while (list->count() > 0)
+            items << list->takeItem(list->count() - 1);
+    }
+    list->reset();
     std::reverse(items.begin(), items.end());
     return items;
 }
@@ -117,12 +128,20 @@ QList<QListWidgetItem *> takeAll(QListWidget *list)
 void moveEntries(QListWidget *from, QListWidget *to, QListWidgetItem *only)
 {
     QList<QListWidgetItem *> items;
-    if (only)
+    if (only) {
         items << from->takeItem(from->row(only));
-    else
-        while (from->count() > 0)
-            items << from->takeItem(from->count() - 1);
+    } else {
+        items = takeAll(from);
+        std::reverse(items.begin(), items.end());
+    }
+    // The entry current and those selected in the list stay so among the new ones.
+    QListWidgetItem *current = to->currentItem();
+    const QList<QListWidgetItem *> selected = to->selectedItems();
     placeSorted(to, takeAll(to) + items);
+    if (current)
+        to->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+    for (QListWidgetItem *item : selected)
+        item->setSelected(true);
 }
 
 } // namespace

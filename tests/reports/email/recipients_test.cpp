@@ -160,9 +160,14 @@ TEST_F(RecipientsTest, AddAndRemoveOneOrAll)
     c->cboAll->setCurrentItem(entry(c->cboAll, QStringLiteral("Hill, Hal")));
     c->cmdAdd->click();
     EXPECT_EQ(texts(c->cboTo), (QStringList{"Hill, Hal"}));
+    c->cboTo->setCurrentItem(entry(c->cboTo, QStringLiteral("Hill, Hal")));
     c->cboAll->setCurrentItem(entry(c->cboAll, QStringLiteral("Able, Ann")));
     emit c->cboAll->itemDoubleClicked(c->cboAll->currentItem());
     EXPECT_EQ(texts(c->cboTo), (QStringList{"Able, Ann", "Hill, Hal"}));
+    // The entry chosen in the list moved into stays chosen there.
+    ASSERT_TRUE(c->cboTo->currentItem());
+    EXPECT_EQ(c->cboTo->currentItem()->text(), QStringLiteral("Hill, Hal"));
+    EXPECT_EQ(c->cboTo->selectedItems(), QList<QListWidgetItem *>{c->cboTo->currentItem()});
 
     c->cmdAddAll->click();
     EXPECT_EQ(c->cboAll->count(), 0);
