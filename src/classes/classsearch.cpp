@@ -194,23 +194,26 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
                     grid->setRows(std::max(filled + 1, 2 * grid->rows()));
                 r = filled++;
             });
-            const auto cell = [&](int col, const auto &text) {
-                step([&] { grid->setTextMatrix(r, col, text()); });
-            };
-            cell(0, [&] { return vb::CStr(row.classId); });
-            if (activities > 1)
-                cell(1, [&] { return vb::CStr(row.activity); });
-            if (areas > 1)
-                cell(2, [&] { return figures.poolAreaName(vb::CLng(row.poolArea)); });
-            step([&] { grid->setCellForeColor(r, 3, Qt::white); });
-            cell(3, [&] { return QString::number(figures.daySequence(vb::CStr(row.day))); });
-            cell(4, [&] { return vb::CStr(row.day); });
-            cell(5, [&] { return sortTime(row.time); });
-            cell(6, [&] { return shownTime(row.time); });
-            cell(7, [&] { return vb::CStr(row.description); });
-            cell(8, [&] { return figures.instructorNames(classId); });
-            cell(9, [&] { return QString::number(spots); });
-            cell(10, [&] { return QString::number(figures.waiting(classId)); });
+            // The row's cells, the views told of the row once.
+            grid->changeCells(r, r, [&] {
+                const auto cell = [&](int col, const auto &text) {
+                    step([&] { grid->setTextMatrix(r, col, text()); });
+                };
+                cell(0, [&] { return vb::CStr(row.classId); });
+                if (activities > 1)
+                    cell(1, [&] { return vb::CStr(row.activity); });
+                if (areas > 1)
+                    cell(2, [&] { return figures.poolAreaName(vb::CLng(row.poolArea)); });
+                step([&] { grid->setCellForeColor(r, 3, Qt::white); });
+                cell(3, [&] { return QString::number(figures.daySequence(vb::CStr(row.day))); });
+                cell(4, [&] { return vb::CStr(row.day); });
+                cell(5, [&] { return sortTime(row.time); });
+                cell(6, [&] { return shownTime(row.time); });
+                cell(7, [&] { return vb::CStr(row.description); });
+                cell(8, [&] { return figures.instructorNames(classId); });
+                cell(9, [&] { return QString::number(spots); });
+                cell(10, [&] { return QString::number(figures.waiting(classId)); });
+            });
         }
         step([&] { rows().moveNext(); });
     }

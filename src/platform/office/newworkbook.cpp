@@ -58,8 +58,8 @@ int moneyLength(vb::Currency money)
 {
     const qint64 raw = money.raw();
     if (raw % 100 == 0) {
-        const quint64 units = quint64(raw < 0 ? -(raw / vb::Currency::Scale)
-                                              : raw / vb::Currency::Scale);
+        const quint64 units =
+            quint64(raw < 0 ? -(raw / vb::Currency::Scale) : raw / vb::Currency::Scale);
         return digitsOf(units) + 3 + (raw < 0 ? 1 : 0);
     }
     return int(QString::number(money.toDouble(), 'f', 2).size());

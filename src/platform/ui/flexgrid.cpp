@@ -601,33 +601,61 @@ void FlexGrid::setCellBackColor(int row, int col, const QColor &color)
     makeCell(row, col)->setBackground(color);
 }
 
+void FlexGrid::changeCells(int first, int last, const std::function<void()> &change)
+{
+    checkCell(first, 0);
+    checkCell(last, 0);
+    struct Told
+    {
+        FlexGrid *grid;
+        int first, last;
+        bool wasBlocked;
+        ~Told()
+        {
+            QAbstractItemModel *m = grid->model();
+            m->blockSignals(wasBlocked);
+            if (wasBlocked)
+                return;
+            const int hr = grid->headerRows(), hc = grid->headerCols();
+            if (first < hr && grid->columnCount() > 0)
+                emit m->headerDataChanged(Qt::Horizontal, 0, grid->columnCount() - 1);
+            const int from = std::max(first, hr) - hr, to = last - hr;
+            if (hc && from <= to)
+                emit m->headerDataChanged(Qt::Vertical, from, to);
+            if (from <= to && grid->columnCount() > 0)
+                emit m->dataChanged(m->index(from, 0), m->index(to, grid->columnCount() - 1));
+        }
+    } told{this, first, last, model()->blockSignals(true)};
+    change();
+}
+
 void FlexGrid::setCellBackColor(int row1, int col1, int row2, int col2, const QColor &color)
 {
     checkCell(row1, col1);
     checkCell(row2, col2);
     const int hr = headerRows(), hc = headerCols();
-    // Header cells, cells not made yet and a colour taken away, each as one cell.
-    QVector<QTableWidgetItem *> made;
+    // Header cells and a colour taken away, each as one cell.
+    bool body = false;
     for (int r = row1; r <= row2; ++r) {
         for (int c = col1; c <= col2; ++c) {
-            QTableWidgetItem *it = cell(r, c);
-            if (r < hr || c < hc || !it || !color.isValid())
+            if (r < hr || c < hc || !color.isValid())
                 setCellBackColor(r, c, color);
             else
-                made << it;
+                body = true;
         }
     }
-    if (made.isEmpty())
+    if (!body)
         return;
     {
-        // The cells of the table change without a word to the views for each.
+        // The cells of the table (made when not yet) change without a word to the views
+        // for each.
         const QSignalBlocker quiet(model());
-        for (QTableWidgetItem *it : made)
-            it->setBackground(color);
+        for (int r = std::max(row1, hr); r <= row2; ++r)
+            for (int c = std::max(col1, hc); c <= col2; ++c)
+                makeCell(r, c)->setBackground(color);
     }
-    emit model()->dataChanged(
-        model()->index(std::max(row1, hr) - hr, std::max(col1, hc) - hc),
-        model()->index(row2 - hr, col2 - hc), {Qt::BackgroundRole});
+    emit model()->dataChanged(model()->index(std::max(row1, hr) - hr, std::max(col1, hc) - hc),
+                              model()->index(row2 - hr, col2 - hc), {Qt::BackgroundRole});
 }
 
 bool FlexGrid::hasCellBackColor(int row, int col) const

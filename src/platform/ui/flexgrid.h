@@ -4,6 +4,8 @@
 #include <QTableWidget>
 #include <QVector>
 
+#include <functional>
+
 namespace ui {
 
 // Column alignments and sort orders, numbered as the program gives them.
@@ -114,6 +116,10 @@ public:
     void setScrollBars(int setting);
     QColor cellForeColor(int row, int col) const;
     void setCellForeColor(int row, int col, const QColor &color);
+    // Runs change, which writes cells of the rows first to last only (it makes and removes
+    // no rows or columns), telling the views once of those rows rather than of each
+    // change; they are told however change ends.
+    void changeCells(int first, int last, const std::function<void()> &change);
     bool cellFontBold(int row, int col) const;
     void setCellFontBold(int row, int col, bool bold);
 
@@ -153,7 +159,8 @@ private:
     int headerCols() const { return m_fixedCols > 0 ? 1 : 0; }
     void checkCell(int row, int col) const;
     QTableWidgetItem *cell(int row, int col) const; // nullptr when not yet made
-    QTableWidgetItem *makeCell(int row, int col, const QString &text = QString()); // made on first use
+    QTableWidgetItem *makeCell(int row, int col,
+                               const QString &text = QString()); // made on first use
     void styleCell(QTableWidgetItem *item, int row, int col);
     void restructure(int rows, int cols, int fixedRows, int fixedCols);
     void syncFromTable();

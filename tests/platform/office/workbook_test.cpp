@@ -288,8 +288,10 @@ TEST(WorkbookFileTest, CopiesAfterADeleteFindTheSheetsAsTheyAreNow)
     ovix::test::WriteTickTemplate(templ, dir.path());
     WorkbookFile book(templ);
     const auto sheetParts = [&book] {
-        return book.partNames().filter(
+        QStringList parts = book.partNames().filter(
             QRegularExpression(QStringLiteral("^xl/worksheets/sheet[0-9]+\\.xml$")));
+        parts.sort();
+        return parts;
     };
     book.copySheet(QStringLiteral("Tick B"), QStringLiteral("First"));
     book.setCellText(2, 9, 3, QStringLiteral("first"));

@@ -107,11 +107,11 @@ TEST(IsChosen, WholeNumbersOnly)
         const char *ids;
         int id;
         bool chosen;
-    } cases[] = {{"12,5", 12, true}, {"12,5", 5, true},   {"12,5", 1, false}, {"12,5", 2, false},
-                 {"12,5", 125, false}, {"", 0, false},    {"7", 7, true},     {"1,22,3", 22, true},
-                 {"1,22,3", 2, false}, {"120", 12, false}, {"x(5,7", 5, true},
-                 {" 5,7", 5, false},   {"5)(7", 7, true},   {"-3,4", -3, true}, {"05", 5, false},
-                 {"(1)5,2", 5, false}, {"5,", 5, true}};
+    } cases[] = {{"12,5", 12, true},   {"12,5", 5, true},  {"12,5", 1, false}, {"12,5", 2, false},
+                 {"12,5", 125, false}, {"", 0, false},     {"7", 7, true},     {"1,22,3", 22, true},
+                 {"1,22,3", 2, false}, {"120", 12, false}, {"x(5,7", 5, true}, {" 5,7", 5, false},
+                 {"5)(7", 7, true},    {"-3,4", -3, true}, {"05", 5, false},   {"(1)5,2", 5, false},
+                 {"5,", 5, true}};
     for (const auto &c : cases)
         EXPECT_EQ(reports::email::IsChosen(QLatin1String(c.ids), c.id), c.chosen)
             << c.ids << " " << c.id;
