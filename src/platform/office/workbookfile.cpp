@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace office {
@@ -547,12 +548,28 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
         view.remove_attribute("tabSelected");
 
     pugi::xml_node rels = d->workbookRels();
-    // The lowest "rId" number no relationship has.
-    std::set<std::string> ids;
-    for (pugi::xml_node r : rels.children("Relationship"))
-        ids.insert(r.attribute("Id").value());
-    int n = 1;
-    while (ids.count("rId" + std::to_string(n)))
+    // The lowest "rId" number no relationship has: the numbers taken, as "rId" and the
+    // number written without leading zeros.
+    // The lowest is at most one more than the relationships there are.
+    std::size_t count = 0;
+    for ([[maybe_unused]] pugi::xml_node r : rels.children("Relationship"))
+        ++count;
+    std::vector<bool> taken(count + 2, false);
+    for (pugi::xml_node r : rels.children("Relationship")) {
+        const std::string_view id = r.attribute("Id").value();
+        if (id.size() < 4 || id.size() > 12 || !id.starts_with("rId") || id[3] == '0')
+            continue;
+        std::size_t number = 0;
+        bool digits = true;
+        for (const char c : id.substr(3)) {
+            digits = digits && c >= '0' && c <= '9';
+            number = number * 10 + std::size_t(c - '0');
+        }
+        if (digits && number < taken.size())
+            taken[number] = true;
+    }
+    std::size_t n = 1;
+    while (taken[n])
         ++n;
     const std::string id = "rId" + std::to_string(n);
     pugi::xml_node rel = rels.append_child("Relationship");
@@ -568,10 +585,14 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
 
     pugi::xml_node sheets = d->workbookRoot().child("sheets");
     unsigned maxId = 0;
-    std::string idName = "r:id";
-    for (pugi::xml_node s : sheets.children("sheet")) {
+    std::string idName = "r:id"; // as the last sheet names its relationship's id
+    for (pugi::xml_node s : sheets.children("sheet"))
         maxId = std::max(maxId, s.attribute("sheetId").as_uint());
-        idName = relId(s).name();
+    for (pugi::xml_node s = sheets.last_child(); s; s = s.previous_sibling()) {
+        if (std::string_view(s.name()) == "sheet") {
+            idName = relId(s).name();
+            break;
+        }
     }
     pugi::xml_node added = sheets.append_child("sheet");
     added.append_attribute("name") = sheetName.toUtf8().constData();
