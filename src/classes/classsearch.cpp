@@ -142,6 +142,9 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
         return;
 
     classsearch::ProgramFigures figures(filters.program);
+    // The time formats, read once for every row.
+    const vb::FormatPattern sortTime(QStringLiteral("hh:nn"));
+    const vb::FormatPattern shownTime(QStringLiteral("hh:mm AMPM"));
     std::unique_ptr<jet::Recordset> rs;
     const auto rows = [&]() -> jet::Recordset & {
         if (!rs)
@@ -150,6 +153,22 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
     };
     step([&] { rs = irecObjectCode::OpenRecordset(classsearch::SearchStatement(filters)); });
     int found = 0;
+    // The rows are made ahead, twice as many at a time, and the grid is cut to those
+    // filled once the search ends, however it ends: each row made is told to the views.
+    int filled = grid->rows();
+    struct Cut
+    {
+        ui::FlexGrid *grid;
+        const int &filled;
+        ~Cut()
+        {
+            try {
+                if (grid->rows() > filled)
+                    grid->setRows(filled);
+            } catch (...) {
+            }
+        }
+    } cut{grid, filled};
     for (;;) {
         bool atEnd = false;
         step([&] { atEnd = rows().eof(); });
@@ -171,29 +190,37 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
             ++found;
             int r = 0;
             step([&] {
-                grid->setRows(grid->rows() + 1);
-                r = grid->rows() - 1;
+                if (grid->rows() <= filled)
+                    grid->setRows(std::max(filled + 1, 2 * grid->rows()));
+                r = filled++;
             });
-            const auto cell = [&](int col, const auto &text) {
-                step([&] { grid->setTextMatrix(r, col, text()); });
-            };
-            cell(0, [&] { return vb::CStr(row.classId); });
-            if (activities > 1)
-                cell(1, [&] { return vb::CStr(row.activity); });
-            if (areas > 1)
-                cell(2, [&] { return figures.poolAreaName(vb::CLng(row.poolArea)); });
-            step([&] { grid->setCellForeColor(r, 3, Qt::white); });
-            cell(3, [&] { return QString::number(figures.daySequence(vb::CStr(row.day))); });
-            cell(4, [&] { return vb::CStr(row.day); });
-            cell(5, [&] { return vb::Format(row.time, QStringLiteral("hh:nn")); });
-            cell(6, [&] { return vb::Format(row.time, QStringLiteral("hh:mm AMPM")); });
-            cell(7, [&] { return vb::CStr(row.description); });
-            cell(8, [&] { return figures.instructorNames(classId); });
-            cell(9, [&] { return QString::number(spots); });
-            cell(10, [&] { return QString::number(figures.waiting(classId)); });
+            // The row's cells, the views told of the row once.
+            grid->changeCells(r, r, [&] {
+                const auto cell = [&](int col, const auto &text) {
+                    step([&] { grid->setTextMatrix(r, col, text()); });
+                };
+                cell(0, [&] { return vb::CStr(row.classId); });
+                if (activities > 1)
+                    cell(1, [&] { return vb::CStr(row.activity); });
+                if (areas > 1)
+                    cell(2, [&] { return figures.poolAreaName(vb::CLng(row.poolArea)); });
+                step([&] { grid->setCellForeColor(r, 3, Qt::white); });
+                cell(3, [&] { return QString::number(figures.daySequence(vb::CStr(row.day))); });
+                cell(4, [&] { return vb::CStr(row.day); });
+                cell(5, [&] { return sortTime(row.time); });
+                cell(6, [&] { return shownTime(row.time); });
+                cell(7, [&] { return vb::CStr(row.description); });
+                cell(8, [&] { return figures.instructorNames(classId); });
+                cell(9, [&] { return QString::number(spots); });
+                cell(10, [&] { return QString::number(figures.waiting(classId)); });
+            });
         }
         step([&] { rows().moveNext(); });
     }
+    step([&] {
+        if (grid->rows() > filled)
+            grid->setRows(filled);
+    });
 
     step([&] {
         if (!summary)
@@ -206,10 +233,11 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
         const QColor data = filters.vacanciesOnly ? PaleBlue : ui::fromVbColor(WindowBackground);
         for (int c = 0; c < grid->cols(); ++c)
             grid->setColAlignment(c, ui::flexAlignCenterCenter);
-        for (int r = 0; r < grid->rows(); ++r) {
-            for (int c = 0; c < grid->cols(); ++c)
-                grid->setCellBackColor(r, c, r < grid->fixedRows() ? header : data);
-        }
+        const int fixed = std::min(grid->fixedRows(), grid->rows());
+        if (fixed > 0 && grid->cols() > 0)
+            grid->setCellBackColor(0, 0, fixed - 1, grid->cols() - 1, header);
+        if (grid->rows() > fixed && grid->cols() > 0)
+            grid->setCellBackColor(fixed, 0, grid->rows() - 1, grid->cols() - 1, data);
     });
     step([&] { grid->show(); });
     step([&] {

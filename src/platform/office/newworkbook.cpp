@@ -32,6 +32,39 @@ constexpr double MaxWidth = 255.0;
                         QString::fromUtf8(lxw_strerror(error)));
 }
 
+// How many digits a whole number has.
+int digitsOf(quint64 n)
+{
+    int digits = 1;
+    for (; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+// The length of the text a number shows as (QString::number(number, 'g', 15)); a whole
+// number is counted without being written, which on a table of many thousand rows is
+// much of the time.
+int numberLength(double number)
+{
+    if (std::trunc(number) == number && std::fabs(number) < 1e15 &&
+        !(number == 0 && std::signbit(number)))
+        return digitsOf(quint64(std::fabs(number))) + (number < 0 ? 1 : 0);
+    return int(QString::number(number, 'g', 15).size());
+}
+
+// The length of an amount shown with two decimals (QString::number(amount, 'f', 2)); a
+// whole number of cents is counted without being written.
+int moneyLength(vb::Currency money)
+{
+    const qint64 raw = money.raw();
+    if (raw % 100 == 0) {
+        const quint64 units =
+            quint64(raw < 0 ? -(raw / vb::Currency::Scale) : raw / vb::Currency::Scale);
+        return digitsOf(units) + 3 + (raw < 0 ? 1 : 0);
+    }
+    return int(QString::number(money.toDouble(), 'f', 2).size());
+}
+
 } // namespace
 
 struct NewWorkbook::Data
@@ -125,7 +158,7 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
     if (type == qMetaTypeId<vb::Currency>()) {
         const vb::Currency money = value.value<vb::Currency>();
         e = worksheet_write_number(d->sheet, r, c, money.toDouble(), d->money);
-        shown = QString::number(money.toDouble(), 'f', 2).size();
+        shown = moneyLength(money);
     } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
         const QDateTime when =
             type == QMetaType::QDate ? value.toDate().startOfDay() : value.toDateTime();
@@ -151,7 +184,7 @@ void NewWorkbook::write(qint32 row, int column, const QVariant &value)
             return;
         }
         e = worksheet_write_number(d->sheet, r, c, number, nullptr);
-        shown = QString::number(number, 'g', 15).size();
+        shown = numberLength(number);
     } else {
         const QString text = XmlText(value.toString());
         e = worksheet_write_string(d->sheet, r, c, text.toUtf8().constData(), nullptr);

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace office {
@@ -236,6 +237,7 @@ struct WorkbookFile::Data
 
     void remove(const std::string &name)
     {
+        takenBelow.clear();
         parsed.erase(name);
         bytes.erase(name);
         order.erase(std::remove(order.begin(), order.end(), name), order.end());
@@ -259,18 +261,55 @@ struct WorkbookFile::Data
         return list;
     }
 
+    // The sheets' names and parts, in workbook order, read once and kept while the sheets
+    // stay as they are: a workbook of a thousand copied sheets is written cell by cell.
+    struct Listed
+    {
+        QString name;
+        std::string part;
+        bool hasPart = false;
+    };
+    std::vector<Listed> listed;
+    bool listedRead = false;
+
+    const std::vector<Listed> &sheetList()
+    {
+        if (listedRead)
+            return listed;
+        // Each relationship by its id, the first of an id as a search for it finds it.
+        std::map<std::string, std::string> targets;
+        for (pugi::xml_node rel : workbookRels().children("Relationship"))
+            targets.emplace(rel.attribute("Id").value(), rel.attribute("Target").value());
+        listed.clear();
+        for (pugi::xml_node s : sheets()) {
+            Listed sheet{QString::fromUtf8(s.attribute("name").value())};
+            const auto found = targets.find(relId(s).value());
+            if (found != targets.end()) {
+                sheet.part = resolve(folderOf(workbook), found->second);
+                sheet.hasPart = true;
+            }
+            listed.push_back(std::move(sheet));
+        }
+        listedRead = true;
+        return listed;
+    }
+
+    void sheetsChanged() { listedRead = false; }
+
     std::string sheetPart(int index)
     {
-        const std::vector<pugi::xml_node> list = sheets();
+        const std::vector<Listed> &list = sheetList();
         if (index < 0 || index >= int(list.size()))
             itemNotFound();
-        const std::string id = relId(list[std::size_t(index)]).value();
-        pugi::xml_node rel =
-            workbookRels().find_child_by_attribute("Relationship", "Id", id.c_str());
-        if (!rel)
+        if (!list[std::size_t(index)].hasPart)
             notAWorkbook(QStringLiteral("a sheet has no part."));
-        return resolve(folderOf(workbook), rel.attribute("Target").value());
+        return list[std::size_t(index)].part;
     }
+
+    // The lowest number of each name's stem known to be taken with every one below it,
+    // so that the thousandth copy does not try the 999 before it. A part removed may
+    // free a number: then it is forgotten.
+    std::map<std::string, int> takenBelow;
 
     std::string freeName(const std::string &like)
     {
@@ -281,11 +320,14 @@ struct WorkbookFile::Data
         std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
         while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back())))
             stem.pop_back();
-        for (int n = 1;; ++n) {
-            const std::string name =
-                (folder.empty() ? "" : folder + "/") + stem + std::to_string(n) + ext;
-            if (!has(name))
+        const std::string start = (folder.empty() ? "" : folder + "/") + stem;
+        int &known = takenBelow[start + "\n" + ext];
+        for (int n = std::max(known, 1);; ++n) {
+            const std::string name = start + std::to_string(n) + ext;
+            if (!has(name)) {
+                known = n;
                 return name;
+            }
         }
     }
 
@@ -468,16 +510,21 @@ WorkbookFile::~WorkbookFile() = default;
 QStringList WorkbookFile::sheetNames() const
 {
     QStringList names;
-    for (pugi::xml_node s : d->sheets())
-        names << QString::fromUtf8(s.attribute("name").value());
+    for (const Data::Listed &sheet : d->sheetList())
+        names << sheet.name;
     return names;
+}
+
+int WorkbookFile::sheetCount() const
+{
+    return int(d->sheetList().size());
 }
 
 int WorkbookFile::sheetIndex(const QString &name) const
 {
-    const QStringList names = sheetNames();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+    const std::vector<Data::Listed> &list = d->sheetList();
+    for (int i = 0; i < int(list.size()); ++i)
+        if (list[std::size_t(i)].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -492,7 +539,7 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
         throw vb::Error(vb::err::ApplicationDefined,
                         QStringLiteral("That name is already taken or is no sheet name: ") +
                             sheetName);
-    const QString sourceName = sheetNames().at(from);
+    const QString sourceName = d->sheetList().at(std::size_t(from)).name;
     const std::string part = d->clonePart(d->sheetPart(from));
     d->renameCopiedTables(part);
     // A copy is never selected with its template.
@@ -501,8 +548,28 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
         view.remove_attribute("tabSelected");
 
     pugi::xml_node rels = d->workbookRels();
-    int n = 1;
-    while (rels.find_child_by_attribute("Relationship", "Id", ("rId" + std::to_string(n)).c_str()))
+    // The lowest "rId" number no relationship has: the numbers taken, as "rId" and the
+    // number written without leading zeros.
+    // The lowest is at most one more than the relationships there are.
+    std::size_t count = 0;
+    for ([[maybe_unused]] pugi::xml_node r : rels.children("Relationship"))
+        ++count;
+    std::vector<bool> taken(count + 2, false);
+    for (pugi::xml_node r : rels.children("Relationship")) {
+        const std::string_view id = r.attribute("Id").value();
+        if (id.size() < 4 || id.size() > 12 || !id.starts_with("rId") || id[3] == '0')
+            continue;
+        std::size_t number = 0;
+        bool digits = true;
+        for (const char c : id.substr(3)) {
+            digits = digits && c >= '0' && c <= '9';
+            number = number * 10 + std::size_t(c - '0');
+        }
+        if (digits && number < taken.size())
+            taken[number] = true;
+    }
+    std::size_t n = 1;
+    while (taken[n])
         ++n;
     const std::string id = "rId" + std::to_string(n);
     pugi::xml_node rel = rels.append_child("Relationship");
@@ -518,16 +585,22 @@ void WorkbookFile::copySheet(const QString &source, const QString &newName)
 
     pugi::xml_node sheets = d->workbookRoot().child("sheets");
     unsigned maxId = 0;
-    std::string idName = "r:id";
-    for (pugi::xml_node s : sheets.children("sheet")) {
+    std::string idName = "r:id"; // as the last sheet names its relationship's id
+    for (pugi::xml_node s : sheets.children("sheet"))
         maxId = std::max(maxId, s.attribute("sheetId").as_uint());
-        idName = relId(s).name();
+    for (pugi::xml_node s = sheets.last_child(); s; s = s.previous_sibling()) {
+        if (std::string_view(s.name()) == "sheet") {
+            idName = relId(s).name();
+            break;
+        }
     }
     pugi::xml_node added = sheets.append_child("sheet");
     added.append_attribute("name") = sheetName.toUtf8().constData();
     added.append_attribute("sheetId") = maxId + 1;
     added.append_attribute(idName.c_str()) = id.c_str();
-    const int to = int(d->sheets().size()) - 1;
+    if (d->listedRead)
+        d->listed.push_back({sheetName, part, true});
+    const int to = int(d->sheetList().size()) - 1;
 
     pugi::xml_node names = d->workbookRoot().child("definedNames");
     std::vector<pugi::xml_node> own;
@@ -655,6 +728,7 @@ void WorkbookFile::deleteSheet(int sheet)
     const std::string id = relId(list[std::size_t(sheet)]).value();
     pugi::xml_node root = d->workbookRoot();
     root.child("sheets").remove_child(list[std::size_t(sheet)]);
+    d->sheetsChanged();
     pugi::xml_node rels = d->workbookRels();
     rels.remove_child(rels.find_child_by_attribute("Relationship", "Id", id.c_str()));
 

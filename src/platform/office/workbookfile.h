@@ -25,6 +25,8 @@ public:
 
     // The worksheets' names in workbook order.
     QStringList sheetNames() const;
+    // How many worksheets it has.
+    int sheetCount() const;
     // The place (from 0) of the sheet of that name (matched without regard to case,
     // as sheet names are); -1 when none.
     int sheetIndex(const QString &name) const;

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <algorithm>
@@ -52,27 +53,37 @@ bool toNumber(const QString &text, double &value)
     return ok;
 }
 
-// Negative, zero or positive as a comes before, with or after b.
-int compareKeys(const QString &a, const QString &b, int order)
+// A sort key: a cell's text, with the number it reads as, read once for the whole sort.
+struct Key
 {
-    double x = 0, y = 0;
+    QString text;
+    double number = 0;
+    bool isNumber = false;
+    explicit Key(const QString &t)
+        : text(t)
+    {
+        isNumber = toNumber(text, number);
+    }
+};
+
+// Negative, zero or positive as a comes before, with or after b.
+int compareKeys(const Key &a, const Key &b, int order)
+{
+    const double x = a.number, y = b.number;
     switch (order) {
     case flexSortNumericAscending:
-    case flexSortNumericDescending:
-        toNumber(a, x);
-        toNumber(b, y);
-        return x < y ? -1 : (x > y ? 1 : 0);
+    case flexSortNumericDescending: return x < y ? -1 : (x > y ? 1 : 0);
     case flexSortStringNoCaseAscending:
-    case flexSortStringNoCaseDescending: return a.compare(b, Qt::CaseInsensitive);
+    case flexSortStringNoCaseDescending: return a.text.compare(b.text, Qt::CaseInsensitive);
     case flexSortStringAscending:
-    case flexSortStringDescending: return a.compare(b, Qt::CaseSensitive);
+    case flexSortStringDescending: return a.text.compare(b.text, Qt::CaseSensitive);
     default: {
-        const bool nx = toNumber(a, x), ny = toNumber(b, y);
+        const bool nx = a.isNumber, ny = b.isNumber;
         if (nx && ny)
             return x < y ? -1 : (x > y ? 1 : 0);
         if (nx != ny)
             return nx ? -1 : 1; // numbers before text
-        return a.compare(b, Qt::CaseInsensitive);
+        return a.text.compare(b.text, Qt::CaseInsensitive);
     }
     }
 }
@@ -204,11 +215,14 @@ QTableWidgetItem *FlexGrid::cell(int row, int col) const
     return item(row - hr, col - hc);
 }
 
-QTableWidgetItem *FlexGrid::makeCell(int row, int col)
+QTableWidgetItem *FlexGrid::makeCell(int row, int col, const QString &text)
 {
     if (QTableWidgetItem *existing = cell(row, col))
         return existing;
-    auto *made = new QTableWidgetItem;
+    // Made whole before it joins the table: each change of a cell in the table is told to
+    // the views, which on a grid filled cell by cell is most of its time.
+    auto *made = new QTableWidgetItem(text);
+    styleCell(made, row, col);
     const int hr = headerRows(), hc = headerCols();
     if (row < hr && col < hc)
         m_corner = made;
@@ -218,7 +232,6 @@ QTableWidgetItem *FlexGrid::makeCell(int row, int col)
         setVerticalHeaderItem(row - hr, made);
     else
         setItem(row - hr, col - hc, made);
-    styleCell(made, row, col);
     return made;
 }
 
@@ -301,6 +314,11 @@ QString FlexGrid::textMatrix(int row, int col) const
 void FlexGrid::setTextMatrix(int row, int col, const QString &text)
 {
     checkCell(row, col);
+    if (!cell(row, col)) {
+        // A new cell takes its text and its alignment with it.
+        makeCell(row, col, text);
+        return;
+    }
     QTableWidgetItem *it = makeCell(row, col);
     it->setText(text);
     if (row >= m_fixedRows && col >= m_fixedCols)
@@ -583,6 +601,63 @@ void FlexGrid::setCellBackColor(int row, int col, const QColor &color)
     makeCell(row, col)->setBackground(color);
 }
 
+void FlexGrid::changeCells(int first, int last, const std::function<void()> &change)
+{
+    checkCell(first, 0);
+    checkCell(last, 0);
+    struct Told
+    {
+        FlexGrid *grid;
+        int first, last;
+        bool wasBlocked;
+        ~Told()
+        {
+            QAbstractItemModel *m = grid->model();
+            m->blockSignals(wasBlocked);
+            if (wasBlocked)
+                return;
+            const int hr = grid->headerRows(), hc = grid->headerCols();
+            if (first < hr && grid->columnCount() > 0)
+                emit m->headerDataChanged(Qt::Horizontal, 0, grid->columnCount() - 1);
+            const int from = std::max(first, hr) - hr, to = last - hr;
+            if (hc && from <= to)
+                emit m->headerDataChanged(Qt::Vertical, from, to);
+            if (from <= to && grid->columnCount() > 0)
+                emit m->dataChanged(m->index(from, 0), m->index(to, grid->columnCount() - 1));
+        }
+    } told{this, first, last, model()->blockSignals(true)};
+    change();
+}
+
+void FlexGrid::setCellBackColor(int row1, int col1, int row2, int col2, const QColor &color)
+{
+    checkCell(row1, col1);
+    checkCell(row2, col2);
+    const int hr = headerRows(), hc = headerCols();
+    // Header cells and a colour taken away, each as one cell.
+    bool body = false;
+    for (int r = row1; r <= row2; ++r) {
+        for (int c = col1; c <= col2; ++c) {
+            if (r < hr || c < hc || !color.isValid())
+                setCellBackColor(r, c, color);
+            else
+                body = true;
+        }
+    }
+    if (!body)
+        return;
+    {
+        // The cells of the table (made when not yet) change without a word to the views
+        // for each.
+        const QSignalBlocker quiet(model());
+        for (int r = std::max(row1, hr); r <= row2; ++r)
+            for (int c = std::max(col1, hc); c <= col2; ++c)
+                makeCell(r, c)->setBackground(color);
+    }
+    emit model()->dataChanged(model()->index(std::max(row1, hr) - hr, std::max(col1, hc) - hc),
+                              model()->index(row2 - hr, col2 - hc), {Qt::BackgroundRole});
+}
+
 bool FlexGrid::hasCellBackColor(int row, int col) const
 {
     checkCell(row, col);
@@ -694,17 +769,22 @@ void FlexGrid::sort(int order)
     {
         QTableWidgetItem *header = nullptr;
         QVector<QTableWidgetItem *> items;
-        QStringList keys;
+        QList<Key> keys;
     };
     QVector<Line> lines;
     for (int tr = first; tr < rowCount(); ++tr) {
         Line line;
         for (int c = c1; c <= c2; ++c)
-            line.keys << textMatrix(tr + hr, c);
+            line.keys << Key(textMatrix(tr + hr, c));
         line.header = hc ? takeVerticalHeaderItem(tr) : nullptr;
-        for (int tc = 0; tc < columnCount(); ++tc)
-            line.items << takeItem(tr, tc);
         lines << line;
+    }
+    {
+        // The cells move without a word to the views for each; they are told once below.
+        const QSignalBlocker quiet(model());
+        for (int tr = first; tr < rowCount(); ++tr)
+            for (int tc = 0; tc < columnCount(); ++tc)
+                lines[tr - first].items << takeItem(tr, tc);
     }
     const bool down = descending(order);
     std::stable_sort(lines.begin(), lines.end(), [order, down](const Line &a, const Line &b) {
@@ -715,12 +795,18 @@ void FlexGrid::sort(int order)
         }
         return false;
     });
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < lines.size(); ++i)
         if (hc)
             setVerticalHeaderItem(first + i, lines[i].header);
-        for (int tc = 0; tc < columnCount(); ++tc)
-            setItem(first + i, tc, lines[i].items[tc]);
+    {
+        const QSignalBlocker quiet(model());
+        for (int i = 0; i < lines.size(); ++i)
+            for (int tc = 0; tc < columnCount(); ++tc)
+                setItem(first + i, tc, lines[i].items[tc]);
     }
+    if (columnCount() > 0)
+        emit model()->dataChanged(model()->index(first, 0),
+                                  model()->index(rowCount() - 1, columnCount() - 1));
 }
 
 QString FlexGrid::toHtml() const

@@ -4,6 +4,8 @@
 #include <QTableWidget>
 #include <QVector>
 
+#include <functional>
+
 namespace ui {
 
 // Column alignments and sort orders, numbered as the program gives them.
@@ -90,6 +92,9 @@ public:
     // has none of its own. An invalid colour takes the cell's own colour away.
     QColor cellBackColor(int row, int col) const;
     void setCellBackColor(int row, int col, const QColor &color);
+    // Every cell from (row1, col1) to (row2, col2) as setCellBackColor colours each, the
+    // views told once.
+    void setCellBackColor(int row1, int col1, int row2, int col2, const QColor &color);
     // Whether the cell has a background colour of its own (painted), whatever it is.
     bool hasCellBackColor(int row, int col) const;
     // The background of the fixed cells, which the program also paints on cells of
@@ -111,6 +116,10 @@ public:
     void setScrollBars(int setting);
     QColor cellForeColor(int row, int col) const;
     void setCellForeColor(int row, int col, const QColor &color);
+    // Runs change, which writes cells of the rows first to last only (it makes and removes
+    // no rows or columns), telling the views once of those rows rather than of each
+    // change; they are told however change ends.
+    void changeCells(int first, int last, const std::function<void()> &change);
     bool cellFontBold(int row, int col) const;
     void setCellFontBold(int row, int col, bool bold);
 
@@ -150,7 +159,8 @@ private:
     int headerCols() const { return m_fixedCols > 0 ? 1 : 0; }
     void checkCell(int row, int col) const;
     QTableWidgetItem *cell(int row, int col) const; // nullptr when not yet made
-    QTableWidgetItem *makeCell(int row, int col);   // made on first use
+    QTableWidgetItem *makeCell(int row, int col,
+                               const QString &text = QString()); // made on first use
     void styleCell(QTableWidgetItem *item, int row, int col);
     void restructure(int rows, int cols, int fixedRows, int fixedCols);
     void syncFromTable();

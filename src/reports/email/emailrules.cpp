@@ -100,28 +100,46 @@ QList<Person> ChoosablePeople(PeopleFilter filter)
 {
     QList<Person> people;
     auto rs = irecObjectCode::OpenRecordset(ChoosablePeopleSql(filter), false);
-    while (!rs->eof()) {
-        people.append({rs->value(0).toInt(),
-                       text(*rs, "Last Name") + QStringLiteral(", ") + text(*rs, "First Name")});
-        rs->moveNext();
+    // The statement's columns: StudentID, First Name, Last Name.
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString first = rs->value(1).toString();
+        const QString last = rs->value(2).toString();
+        QString display;
+        display.reserve(last.size() + 2 + first.size());
+        display += last;
+        display += QLatin1String(", ");
+        display += first;
+        people.append({rs->value(0).toInt(), display});
     }
     return people;
 }
 
 bool IsChosen(const QString &ids, qint32 id)
 {
+    return ChosenIds(ids).contains(id);
+}
+
+// An ID is chosen when "(" IDs ")" holds it as ",12," "(12," ",12)" or "(12)": written as
+// the number is written, between a "," or "(" before it and a "," or ")" after it. None
+// of those characters is in a number, so each is a piece of the text between two of them.
+ChosenIds::ChosenIds(const QString &ids)
+{
     const QString all = QLatin1Char('(') + ids + QLatin1Char(')');
-    if (all == QStringLiteral("()"))
-        return false;
-    const QString n = QString::number(id);
-    for (const QString &form : {QLatin1Char(',') + n + QLatin1Char(','),
-                                QLatin1Char('(') + n + QLatin1Char(','),
-                                QLatin1Char(',') + n + QLatin1Char(')'),
-                                QLatin1Char('(') + n + QLatin1Char(')')}) {
-        if (all.contains(form))
-            return true;
+    const auto delimiter = [](QChar c) {
+        return c == QLatin1Char(',') || c == QLatin1Char('(') || c == QLatin1Char(')');
+    };
+    qsizetype start = 0; // the delimiter before the piece
+    for (qsizetype i = 1; i < all.size(); ++i) {
+        if (!delimiter(all.at(i)))
+            continue;
+        const QStringView piece = QStringView(all).mid(start + 1, i - start - 1);
+        bool number = false;
+        const qint32 id = piece.toInt(&number);
+        if (all.at(start) != QLatin1Char(')') && all.at(i) != QLatin1Char('(') && number &&
+            QString::number(id) == piece)
+            m_ids.insert(id);
+        start = i;
     }
-    return false;
 }
 
 QList<Recipient> ChosenRecipients(const QList<qint32> &ids)

@@ -3,6 +3,7 @@
 #include "platform/mail/message.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 // The rules of the e-mail window and its recipients chooser.
@@ -75,6 +76,16 @@ QString ChoosablePeopleSql(PeopleFilter filter);
 
 // Whether the ID is among the IDs text ("12,5"): whole numbers only.
 bool IsChosen(const QString &ids, qint32 id);
+// The IDs text read once, for asking of many people what IsChosen tells of one.
+class ChosenIds
+{
+public:
+    explicit ChosenIds(const QString &ids);
+    bool contains(qint32 id) const { return m_ids.contains(id); }
+
+private:
+    QSet<qint32> m_ids;
+};
 
 // The people of the IDs with their names and addresses, in the order of the IDs; an ID
 // without a row is left out.

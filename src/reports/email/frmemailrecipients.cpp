@@ -17,7 +17,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,20 +55,93 @@ QListWidget *personList(const char *name, QWidget *parent)
     return list;
 }
 
-// Moves one entry (or, with nullptr, every entry) from one list to the other.
+// Fills the empty list with the items, in the order its own sort gives them (the order
+// PersonItem compares them in, reached by the same sort over the same sequence), the
+// list's sorting left enabled. The texts are compared as they are, once read: the
+// items' own comparison reads both texts through their data at every step, which on a
+// list of tens of thousands of people is most of the chooser's time.
+void placeSorted(QListWidget *list, const QList<QListWidgetItem *> &items)
+{
+    // Each text, and for one of ASCII alone its letters in lower case: two such texts
+    // compare as their lower-case bytes do, without the case folding of every character.
+    struct Key
+    {
+        QString text;
+        std::string lower;
+        bool ascii = true;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(items.size()));
+    for (const QListWidgetItem *item : items) {
+        Key key{item->text()};
+        key.lower.reserve(std::size_t(key.text.size()));
+        for (const QChar c : key.text) {
+            if (c.unicode() >= 0x80) {
+                key.ascii = false;
+                break;
+            }
+            key.lower.push_back(char(c.unicode() >= 'A' && c.unicode() <= 'Z'
+                                         ? c.unicode() + ('a' - 'A')
+                                         : c.unicode()));
+        }
+        keys.push_back(std::move(key));
+    }
+    std::vector<std::pair<QListWidgetItem *, int>> order;
+    order.reserve(std::size_t(items.size()));
+    for (int i = 0; i < int(items.size()); ++i)
+        order.emplace_back(items.at(i), i);
+    std::sort(order.begin(), order.end(), [&keys](const auto &a, const auto &b) {
+        const Key &x = keys[std::size_t(a.second)];
+        const Key &y = keys[std::size_t(b.second)];
+        if (x.ascii && y.ascii)
+            return x.lower < y.lower;
+        return x.text.compare(y.text, Qt::CaseInsensitive) < 0;
+    });
+    list->setSortingEnabled(false);
+    {
+        // Into the empty list without a word to its view for each item: the view is
+        // told once, as it is told of a cleared list.
+        const QSignalBlocker quiet(list->model());
+        for (const auto &entry : order)
+            list->addItem(entry.first);
+    }
+    list->reset();
+    list->setSortingEnabled(true);
+}
+
+// Every item of the list, in its order, taken out of it; the view is told once.
+QList<QListWidgetItem *> takeAll(QListWidget *list)
+{
+    QList<QListWidgetItem *> items;
+    {
+        const QSignalBlocker quiet(list->model());
+        while (list->count() > 0)
+            items << list->takeItem(list->count() - 1);
+    }
+    list->reset();
+    std::reverse(items.begin(), items.end());
+    return items;
+}
+
+// Moves one entry (or, with nullptr, every entry) from one list to the other, which is
+// sorted again with the entries after its own.
 void moveEntries(QListWidget *from, QListWidget *to, QListWidgetItem *only)
 {
     QList<QListWidgetItem *> items;
-    if (only)
+    if (only) {
         items << from->takeItem(from->row(only));
-    else
-        while (from->count() > 0)
-            items << from->takeItem(from->count() - 1);
-    to->setSortingEnabled(false);
-    for (QListWidgetItem *item : items)
-        to->addItem(item);
-    to->sortItems();
-    to->setSortingEnabled(true);
+    } else {
+        items = takeAll(from);
+        std::reverse(items.begin(), items.end());
+    }
+    // The entry current and those selected in the list stay so among the new ones.
+    QListWidgetItem *current = to->currentItem();
+    const QList<QListWidgetItem *> selected = to->selectedItems();
+    placeSorted(to, takeAll(to) + items);
+    if (current)
+        to->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+    for (QListWidgetItem *item : selected)
+        item->setSelected(true);
 }
 
 } // namespace
@@ -182,31 +260,28 @@ void frmEmailRecipients::fill(bool fromIds)
         for (int i = 0; i < cboTo->count(); ++i)
             chosen.insert(idOf(cboTo->item(i)));
     }
-    cboAll->setSortingEnabled(false);
     cboAll->clear();
-    if (fromIds) {
-        cboTo->setSortingEnabled(false);
+    QList<QListWidgetItem *> offered;
+    QList<QListWidgetItem *> chosenItems;
+    if (fromIds)
         cboTo->clear();
-    }
+    const reports::email::ChosenIds ofIds(fromIds ? m_ids : QString());
     for (const auto &p : people) {
         if (fromIds) {
-            if (reports::email::IsChosen(m_ids, p.id)) {
+            if (ofIds.contains(p.id)) {
                 if (!chosen.contains(p.id))
-                    cboTo->addItem(new PersonItem(p.display, p.id));
+                    chosenItems << new PersonItem(p.display, p.id);
                 chosen.insert(p.id);
                 continue;
             }
         } else if (chosen.contains(p.id)) {
             continue;
         }
-        cboAll->addItem(new PersonItem(p.display, p.id));
+        offered << new PersonItem(p.display, p.id);
     }
-    for (QListWidget *list : {cboAll, cboTo}) {
-        if (!list->isSortingEnabled()) {
-            list->sortItems();
-            list->setSortingEnabled(true);
-        }
-    }
+    placeSorted(cboAll, offered);
+    if (fromIds)
+        placeSorted(cboTo, chosenItems);
     m_listsLoaded = true;
 }
 

@@ -197,7 +197,7 @@ QString Run(const Request &request, Progress &progress)
             progress.part = 3;
             if (!goOn(request, progress, [&] { book.copySheet(sheet, name); }))
                 continue;
-            const int current = int(book.sheetNames().size()) - 1;
+            const int current = book.sheetCount() - 1;
             book.setCellText(current, startRow, startColumn, heading);
 
             progress.part = 4;
@@ -235,7 +235,7 @@ QString Run(const Request &request, Progress &progress)
     }
 
     progress.step = 7;
-    if (book.sheetNames().size() == templateSheets.size())
+    if (book.sheetCount() == templateSheets.size())
         return {};
     progress.step = 8;
     for (const QString &sheet : templateSheets)
@@ -246,7 +246,7 @@ QString Run(const Request &request, Progress &progress)
             book.deleteSheet(at);
         });
     progress.step = 9;
-    if (!book.sheetNames().isEmpty())
+    if (book.sheetCount() > 0)
         book.activateSheet(0);
     // A macro template gives a macro-enabled workbook, named so.
     const QString path = office::FreeTemporaryPath(

@@ -111,6 +111,56 @@ TEST(NewWorkbookTest, EachValueKeepsItsTypeAndColumnsFitTheirText)
     EXPECT_GE(widthB, 10);
 }
 
+// A column of numbers or amounts is as wide as the text each shows: a number as its 15
+// significant digits give it, an amount with two decimals; one more for the margins.
+TEST(NewWorkbookTest, NumberColumnsFitTheTextTheyShow)
+{
+    const QList<QVariant> values = {
+        0.0,
+        -0.0,
+        7,
+        -123456,
+        qint64(123456789012),
+        999999999999999.0,
+        1e15,
+        -12.5,
+        1.0 / 3,
+        true,
+        QVariant::fromValue(vb::Currency::fromRaw(-100)),     // -0.01
+        QVariant::fromValue(vb::Currency::fromRaw(1234500)),  // 123.45
+        QVariant::fromValue(vb::Currency::fromRaw(-9990000)), // -999.00
+        QVariant::fromValue(vb::Currency::fromRaw(99995)),    // 9.9995
+        QVariant::fromValue(vb::Currency::fromRaw(0)),
+    };
+    ovix::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("out.xlsx"));
+    {
+        NewWorkbook book(path);
+        for (int i = 0; i < values.size(); ++i)
+            book.write(1, i + 1, values[i]);
+        book.fitColumns(1, int(values.size()));
+        book.save();
+    }
+    WorkbookFile read(path);
+    pugi::xml_document sheet;
+    const QByteArray xml = read.part(QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(sheet.load_buffer(xml.constData(), std::size_t(xml.size())));
+    const pugi::xml_node cols = sheet.child("worksheet").child("cols");
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values[i];
+        const QString shown = v.typeId() == qMetaTypeId<vb::Currency>()
+                                  ? QString::number(v.value<vb::Currency>().toDouble(), 'f', 2)
+                                  : QString::number(v.toDouble(), 'g', 15);
+        const std::string column = std::to_string(i + 1);
+        // The file holds the width with the cell's padding added (under a character).
+        EXPECT_EQ(std::floor(cols.find_child_by_attribute("col", "min", column.c_str())
+                                 .attribute("width")
+                                 .as_double()),
+                  shown.size() + 1)
+            << shown.toStdString();
+    }
+}
+
 // A number that is not one or is infinite, and a date that is none, leave their cells
 // empty: the sheet holds no "nan" or "inf" the spreadsheet program would repair, and the
 // cells beside them are written.
@@ -227,6 +277,43 @@ TEST(WorkbookFileTest, CopiesRenamesWritesAndDeletesSheetsIntoANewWorkbook)
                                    "xml:space=\"preserve\">Heading</t>"))))
             styled = true;
     EXPECT_TRUE(styled);
+}
+
+// A sheet deleted between copies: the places, names and parts the workbook gives are
+// those of its sheets as they are now, and the next copy takes the part name it freed.
+TEST(WorkbookFileTest, CopiesAfterADeleteFindTheSheetsAsTheyAreNow)
+{
+    ovix::test::TempDir dir;
+    const QString templ = dir.file(QStringLiteral("tick.xltx"));
+    ovix::test::WriteTickTemplate(templ, dir.path());
+    WorkbookFile book(templ);
+    const auto sheetParts = [&book] {
+        QStringList parts = book.partNames().filter(
+            QRegularExpression(QStringLiteral("^xl/worksheets/sheet[0-9]+\\.xml$")));
+        parts.sort();
+        return parts;
+    };
+    book.copySheet(QStringLiteral("Tick B"), QStringLiteral("First"));
+    book.setCellText(2, 9, 3, QStringLiteral("first"));
+    const QStringList partsBefore = sheetParts();
+    book.deleteSheet(book.sheetIndex(QStringLiteral("Tick A")));
+    EXPECT_EQ(book.sheetCount(), 2);
+    EXPECT_EQ(book.sheetIndex(QStringLiteral("first")), 1);
+    book.copySheet(QStringLiteral("Tick B"), QStringLiteral("Second"));
+    EXPECT_EQ(sheetParts(), partsBefore);
+    book.setCellText(2, 9, 3, QStringLiteral("second"));
+    book.setCellText(1, 10, 3, QStringLiteral("first again"));
+
+    EXPECT_EQ(book.sheetNames(), (QStringList{QStringLiteral("Tick B"), QStringLiteral("First"),
+                                              QStringLiteral("Second")}));
+    EXPECT_EQ(book.sheetCount(), 3);
+    EXPECT_EQ(book.cellText(0, 9, 3), QString());
+    EXPECT_EQ(book.cellText(1, 9, 3), QStringLiteral("first"));
+    EXPECT_EQ(book.cellText(1, 10, 3), QStringLiteral("first again"));
+    EXPECT_EQ(book.cellText(2, 9, 3), QStringLiteral("second"));
+    const QString out = dir.file(QStringLiteral("out.xlsx"));
+    book.saveAs(out);
+    EXPECT_EQ(ovix::test::PackageFaults(out), QStringList());
 }
 
 // A macro-enabled template gives a macro-enabled workbook: its extension for the name,

@@ -324,6 +324,52 @@ TEST(FlexGrid, CellColoursBoldAndClear)
     EXPECT_EQ(g.cellBackColor(1, 1), g.palette().base().color());
 }
 
+// A range coloured at once: every cell of it, headers and cells not yet written among
+// them, as colouring each; the views are told of the table's cells in one change, and a
+// sort tells them of the rows it moved.
+TEST(FlexGrid, ARangeOfColoursAndASortAreToldToTheViews)
+{
+    FlexGrid g;
+    g.setRows(4);
+    g.setCols(3);
+    g.setTextMatrix(0, 1, QStringLiteral("head"));
+    g.setTextMatrix(1, 1, QStringLiteral("b"));
+    g.setTextMatrix(2, 1, QStringLiteral("a"));
+    g.setTextMatrix(3, 2, QStringLiteral("c"));
+    QSignalSpy changed(g.model(), &QAbstractItemModel::dataChanged);
+    const QColor pink(255, 128, 128);
+    g.setCellBackColor(0, 0, 3, 2, pink);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_TRUE(g.hasCellBackColor(r, c)) << r << "," << c;
+            EXPECT_EQ(g.cellBackColor(r, c), pink) << r << "," << c;
+        }
+    const auto told = [&changed](int row, int col) {
+        for (const QList<QVariant> &signal : changed) {
+            const QModelIndex from = signal.at(0).toModelIndex();
+            const QModelIndex to = signal.at(1).toModelIndex();
+            if (from.row() <= row && row <= to.row() && from.column() <= col && col <= to.column())
+                return true;
+        }
+        return false;
+    };
+    // The table's cells are rows 1-3 and columns 1-2 of the grid.
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE(told(r, c)) << r << "," << c;
+
+    changed.clear();
+    g.setGridCol(1);
+    g.setColSel(1);
+    g.sort(ui::flexSortGenericAscending);
+    EXPECT_EQ(column(g, 1), (QStringList{"", "a", "b"}));
+    EXPECT_EQ(g.textMatrix(1, 2), QStringLiteral("c"));
+    EXPECT_EQ(g.cellBackColor(1, 2), pink);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_TRUE(told(r, c)) << r << "," << c;
+}
+
 TEST(FlexGrid, TopRowScrollsTheRowsBelowTheFixedOnes)
 {
     FlexGrid g;

@@ -107,11 +107,17 @@ TEST(IsChosen, WholeNumbersOnly)
         const char *ids;
         int id;
         bool chosen;
-    } cases[] = {{"12,5", 12, true}, {"12,5", 5, true},   {"12,5", 1, false}, {"12,5", 2, false},
-                 {"12,5", 125, false}, {"", 0, false},    {"7", 7, true},     {"1,22,3", 22, true},
-                 {"1,22,3", 2, false}, {"120", 12, false}};
+    } cases[] = {{"12,5", 12, true},   {"12,5", 5, true},  {"12,5", 1, false}, {"12,5", 2, false},
+                 {"12,5", 125, false}, {"", 0, false},     {"7", 7, true},     {"1,22,3", 22, true},
+                 {"1,22,3", 2, false}, {"120", 12, false}, {"x(5,7", 5, true}, {" 5,7", 5, false},
+                 {"5)(7", 7, true},    {"-3,4", -3, true}, {"05", 5, false},   {"(1)5,2", 5, false},
+                 {"5,", 5, true}};
     for (const auto &c : cases)
         EXPECT_EQ(reports::email::IsChosen(QLatin1String(c.ids), c.id), c.chosen)
+            << c.ids << " " << c.id;
+    // The IDs read once and asked of many people answer alike.
+    for (const auto &c : cases)
+        EXPECT_EQ(reports::email::ChosenIds(QLatin1String(c.ids)).contains(c.id), c.chosen)
             << c.ids << " " << c.id;
 }
 
@@ -154,9 +160,14 @@ TEST_F(RecipientsTest, AddAndRemoveOneOrAll)
     c->cboAll->setCurrentItem(entry(c->cboAll, QStringLiteral("Hill, Hal")));
     c->cmdAdd->click();
     EXPECT_EQ(texts(c->cboTo), (QStringList{"Hill, Hal"}));
+    c->cboTo->setCurrentItem(entry(c->cboTo, QStringLiteral("Hill, Hal")));
     c->cboAll->setCurrentItem(entry(c->cboAll, QStringLiteral("Able, Ann")));
     emit c->cboAll->itemDoubleClicked(c->cboAll->currentItem());
     EXPECT_EQ(texts(c->cboTo), (QStringList{"Able, Ann", "Hill, Hal"}));
+    // The entry chosen in the list moved into stays chosen there.
+    ASSERT_TRUE(c->cboTo->currentItem());
+    EXPECT_EQ(c->cboTo->currentItem()->text(), QStringLiteral("Hill, Hal"));
+    EXPECT_EQ(c->cboTo->selectedItems(), QList<QListWidgetItem *>{c->cboTo->currentItem()});
 
     c->cmdAddAll->click();
     EXPECT_EQ(c->cboAll->count(), 0);
