@@ -306,6 +306,18 @@ void ShowClock::wait()
     if (m_failed)
         return;
     m_state.PauseTiming();
+    // With OVIXIAN_BENCH_KEEP_PAGES set, each page handed over is copied into that folder
+    // (numbered in the order the program shows them), to compare what two builds write.
+    if (const QString keep = qEnvironmentVariable("OVIXIAN_BENCH_KEEP_PAGES"); !keep.isEmpty()) {
+        if (ui::HtmlView *view = reportView(); view && view->url().isLocalFile()) {
+            static int kept = 0;
+            QDir().mkpath(keep);
+            const QString target =
+                QDir(keep).filePath(QStringLiteral("page-%1.htm").arg(++kept, 3, 10, QLatin1Char('0')));
+            QFile::remove(target);
+            QFile::copy(view->url().toLocalFile(), target);
+        }
+    }
     const Shown shown = WaitUntilReportShown();
     m_state.ResumeTiming();
     m_peakMB = qMax(m_peakMB, shown.peakEngineMB);
