@@ -9,6 +9,8 @@
 #include "register.h"
 #include "reports/run/reportrun.h"
 
+#include <optional>
+
 namespace reports {
 
 namespace taxpages {
@@ -52,7 +54,14 @@ QString PageDate(const QVariant &date)
 {
     if (date.isNull() || !date.isValid())
         return QString();
-    return vb::Format(date, Global::DateFormat);
+    // Read again only when the user's date format has changed since.
+    static QString read;
+    static std::optional<vb::FormatPattern> format;
+    if (!format || read != Global::DateFormat) {
+        read = Global::DateFormat;
+        format.emplace(read);
+    }
+    return (*format)(date);
 }
 
 } // namespace taxpages
