@@ -229,7 +229,8 @@ struct Context
             if (!inRow && tags.first(LineTags::Tr) >= 0) {
                 inRow = true;
                 rowTooLong = false;
-                row.clear();
+                // Emptied, its memory kept for the next row.
+                row.truncate(0);
             }
             if (inRow) {
                 if (!rowTooLong && row.size() + line.size() <= MostRowBytes)
@@ -245,7 +246,7 @@ struct Context
             headings.clear();
             afterHeading = false;
             inRow = false;
-            row.clear();
+            row.truncate(0);
         }
     }
 
@@ -261,7 +262,7 @@ struct Context
             headings += row;
         }
         afterHeading = lastRowHeading;
-        row.clear();
+        row.truncate(0);
     }
 
     QByteArray opening(bool withHeadings = false) const
