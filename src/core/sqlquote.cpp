@@ -1,5 +1,7 @@
 #include "sqlquote.h"
 
+#include <QStringList>
+
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
 
@@ -75,6 +77,15 @@ QString SqlNumber(const vb::Currency &value)
         text += QLatin1Char('.') + decimals;
     }
     return raw < 0 ? QLatin1Char('-') + text : text;
+}
+
+QString SqlNumberList(const QList<qint32> &keys)
+{
+    QStringList numbers;
+    numbers.reserve(keys.size());
+    for (const qint32 key : keys)
+        numbers << SqlNumber(key);
+    return numbers.join(QStringLiteral(", "));
 }
 
 QString SqlNull()

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QTime>
 #include <QVariant>
@@ -40,6 +41,8 @@ requires(!std::same_as<T, bool>) QString SqlNumber(T value)
 QString SqlNumber(double value);
 // Money exactly, to its four decimals: 12.5 -> 12.5, 0.0001 -> 0.0001.
 QString SqlNumber(const vb::Currency &value);
+// Keys for an IN list: {12, 15} -> "12, 15".
+QString SqlNumberList(const QList<qint32> &keys);
 
 // The literal Null.
 QString SqlNull();

@@ -555,17 +555,23 @@ void ShowReceiptSummary(qint32 paymentId)
     rs->close();
 }
 
+namespace {
+
+// The rows of a booking of a class of a program, none of the listed ones.
+QString outsidePrograms(const QList<qint32> &programIds)
+{
+    return QStringLiteral("((Classes.ProgramID) NOT IN (") + Global::SqlNumberList(programIds) +
+           QStringLiteral(")) AND ((Classes.ProgramID) IS NOT NULL)");
+}
+
+} // namespace
+
 vb::Currency GetBalanceOutsidePrograms(qint32 accountId, const QList<qint32> &programIds)
 {
     if (programIds.isEmpty())
         throw vb::Error(vb::err::InvalidProcedureCall,
                         QStringLiteral("Invalid procedure call or argument"));
-    QStringList ids;
-    for (const qint32 id : programIds)
-        ids << Global::SqlNumber(id);
-    const QString outside =
-        QStringLiteral("((Classes.ProgramID) NOT IN (") + ids.join(QStringLiteral(", ")) +
-        QStringLiteral(")) AND ((Classes.ProgramID) IS NOT NULL)");
+    const QString outside = outsidePrograms(programIds);
     const QString id = Global::SqlNumber(accountId);
     return first(QStringLiteral(
                      "SELECT Sum(Payments.ChargeAmount) - Sum(Payments.Amount) - "
@@ -578,25 +584,13 @@ vb::Currency GetBalanceOutsidePrograms(qint32 accountId, const QList<qint32> &pr
                  0);
 }
 
-namespace {
-
-QString idList(const QList<qint32> &ids)
-{
-    QStringList list;
-    for (const qint32 id : ids)
-        list << Global::SqlNumber(id);
-    return list.join(QStringLiteral(", "));
-}
-
-} // namespace
-
 QHash<qint32, vb::Currency> GetGstOwingAsAtOfHolders(const QList<qint32> &holderIds,
                                                      const QDate &asAt)
 {
     QHash<qint32, vb::Currency> result;
     if (holderIds.isEmpty())
         return result;
-    const QString ids = idList(holderIds);
+    const QString ids = Global::SqlNumberList(holderIds);
     // The holder's own rows, then its members' rows: as GetGstOwingAsAt adds them.
     const QString own = QStringLiteral(
         "SELECT Payments.SID, Sum(Payments.ChargeGST) AS SumOfChargeGST, "
@@ -630,9 +624,8 @@ QHash<qint32, vb::Currency> GetBalancesOutsidePrograms(const QList<qint32> &hold
     QHash<qint32, vb::Currency> result;
     if (holderIds.isEmpty())
         return result;
-    const QString outside = QStringLiteral("((Classes.ProgramID) NOT IN (") + idList(programIds) +
-                            QStringLiteral(")) AND ((Classes.ProgramID) IS NOT NULL)");
-    const QString ids = idList(holderIds);
+    const QString outside = outsidePrograms(programIds);
+    const QString ids = Global::SqlNumberList(holderIds);
     // Each column's sum over the holder's and its members' rows, Null while none has a
     // value; the net is worked out of the four as GetBalanceOutsidePrograms does.
     QHash<qint32, std::array<std::optional<double>, 4>> sums;

@@ -56,6 +56,8 @@ TEST(SqlQuote, NumbersUseAPointWhateverTheLocale)
     EXPECT_EQ(SqlNumber(vb::Currency::fromRaw(std::numeric_limits<qint64>::min())),
               "-922337203685477.5808");
     EXPECT_EQ(SqlNumber(vb::Currency(40000)), "40000");
+    EXPECT_EQ(SqlNumberList({12, -15, 2147483647}), "12, -15, 2147483647");
+    EXPECT_EQ(SqlNumberList({}), "");
     QLocale::setDefault(before);
     EXPECT_THROW(SqlNumber(std::numeric_limits<double>::infinity()), vb::Error);
     EXPECT_THROW(SqlNumber(std::nan("")), vb::Error);

@@ -64,19 +64,31 @@ QString bookingsSelect()
         "Family.[Parents Name], Students.Family, Bookings.ClassID, Classes.ProgramID ");
 }
 
-QString scheduleBookingsSql(const QString &programCondition, const QVariant &familyId)
+// The booked (Confirmed or Tentative) rows of the programs of the condition, of the
+// families whose contact matches `family` (" = 12" or " IN (12, 15)").
+QString scheduleBookingsFrom(const QString &programCondition, const QString &family)
 {
-    return bookingsSelect() + QStringLiteral(
+    return QStringLiteral(
                "FROM Students AS Family "
                "INNER JOIN (Programs INNER JOIN (Students INNER JOIN (Bookings INNER JOIN "
                "Classes ON Bookings.ClassID = Classes.ClassID) ON Students.StudentID = "
                "Bookings.StudentID) ON Programs.ProgramID = Classes.ProgramID) ON "
                "Family.StudentID = Students.Family WHERE ") +
-           programCondition + QStringLiteral(" AND ((Family.[StudentID]) = ") +
-           Global::SqlNumber(vb::CLng(familyId)) +
+           programCondition + QStringLiteral(" AND ((Family.[StudentID])") + family +
            QStringLiteral(") AND ((Bookings.Status='Confirmed') OR "
-                          "(Bookings.Status='Tentative')) ORDER BY Students.[First Name], "
-                          "Classes.StartDate, Bookings.BookingID;");
+                          "(Bookings.Status='Tentative')) ");
+}
+
+// A family's rows in the order its table shows them.
+const QString ScheduleOrder =
+    QStringLiteral("ORDER BY Students.[First Name], Classes.StartDate, Bookings.BookingID;");
+
+QString scheduleBookingsSql(const QString &programCondition, const QVariant &familyId)
+{
+    return bookingsSelect() +
+           scheduleBookingsFrom(programCondition,
+                                QStringLiteral(" = ") + Global::SqlNumber(vb::CLng(familyId))) +
+           ScheduleOrder;
 }
 
 QString scheduleDate(const QVariant &value)
@@ -253,27 +265,14 @@ FamilySchedules::FamilySchedules(const QString &programPattern, const QList<qint
 {
     if (familyIds.isEmpty())
         return;
-    QStringList ids;
-    for (const qint32 id : familyIds)
-        ids << Global::SqlNumber(id);
     const QString programCondition = QStringLiteral("((Programs.Program) Like ") +
                                      reports::SqlPattern(programPattern) + QLatin1Char(')');
-    const QString from = QStringLiteral(
-        "FROM Students AS Family "
-        "INNER JOIN (Programs INNER JOIN (Students INNER JOIN (Bookings INNER JOIN "
-        "Classes ON Bookings.ClassID = Classes.ClassID) ON Students.StudentID = "
-        "Bookings.StudentID) ON Programs.ProgramID = Classes.ProgramID) ON "
-        "Family.StudentID = Students.Family WHERE ") +
-                         programCondition + QStringLiteral(" AND ((Family.[StudentID]) IN (") +
-                         ids.join(QStringLiteral(", ")) +
-                         QStringLiteral(")) AND ((Bookings.Status='Confirmed') OR "
-                                        "(Bookings.Status='Tentative')) ");
+    const QString from = scheduleBookingsFrom(
+        programCondition, QStringLiteral(" IN (") + Global::SqlNumberList(familyIds) +
+                              QLatin1Char(')'));
     {
         // One family's rows keep the order its own statement gives them.
-        auto rs = irecObjectCode::OpenRecordset(
-            bookingsSelect() + from +
-            QStringLiteral("ORDER BY Students.[First Name], Classes.StartDate, "
-                           "Bookings.BookingID;"));
+        auto rs = irecObjectCode::OpenRecordset(bookingsSelect() + from + ScheduleOrder);
         for (; !rs->eof(); rs->moveNext())
             d->rows[vb::CLng(rs->value(12))] << scheduleRow(*rs);
         rs->close();

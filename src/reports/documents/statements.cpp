@@ -622,10 +622,7 @@ void StatementBatchPages::readChunk(qsizetype first)
 {
     const QList<qint32> holders = m_debtors.mid(first, ChunkSize);
     auto chunk = std::make_unique<Chunk>();
-    QStringList idList;
-    for (const qint32 id : holders)
-        idList << Global::SqlNumber(id);
-    const QString ids = idList.join(QStringLiteral(", "));
+    const QString ids = Global::SqlNumberList(holders);
     {
         auto rs = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT StudentID, Family, [Parents Name], Address, City, State, "
