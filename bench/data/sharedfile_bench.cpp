@@ -650,6 +650,14 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
     Global::DropDbConnection();
     useShare(false);
     const QString path = benchdata::OpenCopyAsProgram(dir.path());
+    {
+        // Brought to the program's structure first, as the first open after an upgrade
+        // does: the actions and the workstations then find every table they use.
+        ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+        if (imodData::VerifyDatabase() != 0)
+            throw std::runtime_error("the copy of the big file did not pass its verification" +
+                                     toldIn(quiet));
+    }
     Global::DropDbConnection();
     useShare(share);
     const double usualRate = shareModel().bytesPerNs;
