@@ -727,9 +727,31 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
     useShare(false);
 }
 
+// With OVIXIAN_BENCH_SLOW_MS set, each statement of this process that ran longer than that
+// (from its first step to its end) is written to standard error with its time: what held
+// the file while the others waited.
+int slowStatement(unsigned, void *, void *statement, void *nanoseconds)
+{
+    static const double slowMs = setting("OVIXIAN_BENCH_SLOW_MS", 0);
+    const double ms = double(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6;
+    if (ms < slowMs)
+        return 0;
+    const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+    std::fprintf(stderr, "slow statement %.0f ms: %.400s\n", ms, sql ? sql : "");
+    return 0;
+}
+
+int watchSlowStatements(sqlite3 *db, const char **, const struct sqlite3_api_routines *)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &slowStatement, nullptr);
+    return SQLITE_OK;
+}
+
 void registerAll()
 {
     imodData::SetProgramEnd([](int) {});
+    if (setting("OVIXIAN_BENCH_SLOW_MS", 0) > 0)
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchSlowStatements));
     reports::RegisterListReports();
     // Two and four workstations saving; the statement batch also alone, for the time it
     // takes with nobody else saving.

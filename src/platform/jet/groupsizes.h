@@ -14,7 +14,7 @@ class GroupSizes
 {
 public:
     static constexpr int ByTime = 0;
-    static constexpr int DefaultHoldMs = 750;
+    static constexpr int DefaultHoldMs = 500;
 
     GroupSizes(const Connection &db, int size, int firstByTime = 1,
                int holdMs = DefaultHoldMs);

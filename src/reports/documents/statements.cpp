@@ -6,6 +6,7 @@
 #include "core/sqlquote.h"
 #include "familyschedule.h"
 #include "money/imodmoney.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/htmlview.h"
@@ -22,9 +23,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -608,9 +611,10 @@ struct StatementBatchPages::Chunk
 
 StatementBatchPages::StatementBatchPages(const QList<qint32> &programIds,
                                          const QDate &periodStart, const QDate &periodEnd,
-                                         bool showOpening, bool owingOnly)
+                                         bool showOpening, bool owingOnly, int firstChunk)
     : m_programIds(programIds), m_periodStart(periodStart), m_periodEnd(periodEnd),
-      m_showOpening(showOpening), m_debtors(StatementDebtors(programIds, owingOnly))
+      m_showOpening(showOpening), m_debtors(StatementDebtors(programIds, owingOnly)),
+      m_nextChunk(std::clamp(firstChunk, 1, MostChunk))
 {
     for (const qint32 id : programIds)
         m_programNames << imodPrograms::GetProgramName(id);
@@ -620,7 +624,9 @@ StatementBatchPages::~StatementBatchPages() = default;
 
 void StatementBatchPages::readChunk(qsizetype first)
 {
-    const QList<qint32> holders = m_debtors.mid(first, ChunkSize);
+    QElapsedTimer reading;
+    reading.start();
+    const QList<qint32> holders = m_debtors.mid(first, m_nextChunk);
     auto chunk = std::make_unique<Chunk>();
     const QString ids = Global::SqlNumberList(holders);
     {
@@ -668,6 +674,9 @@ void StatementBatchPages::readChunk(qsizetype first)
         chunk->schedules.push_back(std::make_unique<FamilySchedules>(name, holders));
     m_chunk = std::move(chunk);
     m_chunkFirst = first;
+    m_chunkCount = holders.size();
+    m_nextChunk = std::min(jet::GroupSizes::sizedFor(m_nextChunk, reading.elapsed(), ChunkReadMs),
+                           MostChunk);
 }
 
 void StatementBatchPages::write(qsizetype index, const QString &filePath)
@@ -679,9 +688,8 @@ void StatementBatchPages::write(qsizetype index, const QString &filePath)
                             m_showOpening);
         return;
     }
-    const qsizetype first = index - index % ChunkSize;
-    if (!m_chunk || m_chunkFirst != first)
-        readChunk(first);
+    if (!m_chunk || index < m_chunkFirst || index >= m_chunkFirst + m_chunkCount)
+        readChunk(index);
     const Chunk &chunk = *m_chunk;
     if (!chunk.billTo.contains(person)) {
         // Changed or gone since the batch began: its own reading tells what it is.

@@ -65,14 +65,22 @@ QList<qint32> StatementDebtors(const QList<qint32> &programIds, bool owingOnly);
 class StatementBatchPages
 {
 public:
+    // The chunks are sized by the time their reading takes: the first of `firstChunk`
+    // debtors, each next one so that its statements read for about ChunkReadMs, up to
+    // MostChunk debtors. Each statement holds the file while it reads: on a share, where
+    // a page read is a round trip, a chunk of hundreds of debtors would keep the other
+    // workstations' saves waiting for seconds.
+    static constexpr int FirstChunk = 25;
+    static constexpr int MostChunk = 250;
+    static constexpr int ChunkReadMs = 1500;
     StatementBatchPages(const QList<qint32> &programIds, const QDate &periodStart,
-                        const QDate &periodEnd, bool showOpening, bool owingOnly);
+                        const QDate &periodEnd, bool showOpening, bool owingOnly,
+                        int firstChunk = FirstChunk);
     ~StatementBatchPages();
     const QList<qint32> &debtors() const { return m_debtors; }
     void write(qsizetype index, const QString &filePath);
 
 private:
-    static constexpr qsizetype ChunkSize = 250;
     struct Chunk;
     void readChunk(qsizetype first);
 
@@ -82,7 +90,8 @@ private:
     QList<qint32> m_debtors;
     QStringList m_programNames;
     std::unique_ptr<Chunk> m_chunk;
-    qsizetype m_chunkFirst = -1;
+    qsizetype m_chunkFirst = -1, m_chunkCount = 0;
+    int m_nextChunk = FirstChunk;
 };
 
 // Asks a running statement batch to stop (its window's Cancel or close): the wait for

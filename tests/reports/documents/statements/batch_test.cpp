@@ -91,10 +91,11 @@ protected:
         return head;
     }
     // Each page of the batch beside the page written for its debtor alone.
-    void expectBatchPagesAsAlone(const QList<qint32> &programs, bool showOpening, bool owingOnly)
+    void expectBatchPagesAsAlone(const QList<qint32> &programs, bool showOpening, bool owingOnly,
+                                 int firstChunk)
     {
         mReports::StatementBatchPages pages(programs, periodStart, periodEnd, showOpening,
-                                            owingOnly);
+                                            owingOnly, firstChunk);
         ASSERT_FALSE(pages.debtors().isEmpty());
         const QString batch = dir.file("batch.htm"), alone = dir.file("alone.htm");
         for (qsizetype i = 0; i < pages.debtors().size(); ++i) {
@@ -242,9 +243,13 @@ TEST_F(StatementBatch, BatchPagesAreThePagesWrittenAlone)
         QList<qint32> programs;
         bool showOpening, owingOnly;
     } cases[] = {{{term1}, true, false}, {{term1, term2}, true, true}, {{term2}, false, false}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.programs.size());
-        expectBatchPagesAsAlone(c.programs, c.showOpening, c.owingOnly);
+    // Chunks from one debtor up (1, then 4, ...) as on a slow share, and the usual first.
+    for (const int firstChunk : {1, mReports::StatementBatchPages::FirstChunk}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.programs.size() << " programs, first chunk "
+                                            << firstChunk);
+            expectBatchPagesAsAlone(c.programs, c.showOpening, c.owingOnly, firstChunk);
+        }
     }
 }
 
