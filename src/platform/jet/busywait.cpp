@@ -56,6 +56,8 @@ struct Wait
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
     off_t level = -1;         // the byte marked, -1 when none
     bool toWrite = false;     // waits to begin a write transaction (WriteTurn)
+    int ahead = 0;            // the longer waiters, as last seen for a while
+    QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
 };
 
 std::function<void(bool)> &holdNotice()
@@ -153,6 +155,23 @@ void closeRemovedSpares()
     }
 }
 
+// How many others have waited longer than the waiter marked at `level` (none when it is
+// not marked): one mark each.
+int longerWaiters(int fd, off_t level)
+{
+    if (level < 0)
+        return 0;
+    int count = 0;
+    for (off_t from = WaitLevelBase + level + 1, end = WaitLevelBase + WaitLevels;;) {
+        const off_t byte = markedByAnother(fd, from, end - from);
+        if (byte < 0)
+            break;
+        ++count;
+        from = byte + 1;
+    }
+    return count;
+}
+
 // How long another's long hold may last, in ms; -1 when none holds the file.
 qint64 longHoldBound(int fd)
 {
@@ -187,7 +206,10 @@ int endWait(Wait *wait, int result)
 // how long it has waited, and one that finds the mark of a longer waiter lets it try
 // first. The timeout counts the time outside another's long hold, from the end of the
 // last one seen, so that every waiter of a hold still has its whole wait when the hold
-// ends; a hold that outlasts its own bound (a job that stopped) ends the wait.
+// ends; a hold that outlasts its own bound (a job that stopped) ends the wait. A waiter
+// to write counts afresh each time one of its longer waiters goes: behind three others,
+// each of whose commits waits for a long read, it would otherwise be refused though the
+// file never stopped changing hands.
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
@@ -203,6 +225,8 @@ int busyWait(void *arg, int tries)
         wait->lastLook = 0;
         wait->counted = 0;
         wait->longerSeen.invalidate();
+        wait->ahead = 0;
+        wait->fewerSeen.invalidate();
     }
     // Only a connection that waits to begin writing lets a longer waiter go first. One that
     // holds a lock already (a commit waiting for the readers to go, a write spilling its
@@ -241,9 +265,23 @@ int busyWait(void *arg, int tries)
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
         if (!mayLetGo)
             break;
-        const off_t level = wait->level;
-        if (level >= 0 && markedByAnother(wait->fd, WaitLevelBase + level + 1,
-                                          WaitLevels - level - 1) >= 0) {
+        const int longer = longerWaiters(wait->fd, wait->level);
+        // Fewer ahead for a while: one went through (or gave up), the file changes hands
+        // in turn, and the timeout counts afresh. Waiting behind others while they go
+        // through one after another is not the file locked by another user; a longer
+        // waiter that never goes (a hung workstation) is, and ends the wait. (The first
+        // waiter lets go of its mark for a moment at each try: not a going.)
+        if (longer >= wait->ahead) {
+            wait->ahead = longer;
+            wait->fewerSeen.invalidate();
+        } else if (!wait->fewerSeen.isValid()) {
+            wait->fewerSeen.start();
+        } else if (wait->fewerSeen.elapsed() >= LongerWaiterGoneMs) {
+            wait->ahead = longer;
+            wait->fewerSeen.invalidate();
+            wait->counted = 0;
+        }
+        if (longer > 0) {
             wait->longerSeen.start();
             continue;
         }

@@ -442,6 +442,67 @@ TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
                                   QStringLiteral("turn 2"), QStringLiteral("turn 3")}));
 }
 
+// Workstations queued to write each wait for the ones ahead to go through: the last of
+// them waits far longer than the timeout in all, and is not refused, since each one ahead
+// took the file within it.
+TEST_F(ConnectionTest, AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn)
+{
+    constexpr int Wait = 500, Saving = 300;
+    // The third and fourth wait longer than Wait in all; each only Saving as the next.
+    static_assert(2 * Saving > Wait && Saving < Wait);
+    ShortLockWait wait(Wait);
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<Saver>> savers;
+    for (int i = 0; i < 4; ++i) {
+        savers.push_back(
+            std::make_unique<Saver>(path, QStringLiteral("queued %1").arg(i), Saving));
+        while (!savers.back()->started || !detail::waitedForAtLeast(path, qint64(i + 1) * 20))
+            std::this_thread::yield();
+    }
+    db.rollbackTrans();
+    for (auto &saver : savers) {
+        saver->thread.join();
+        EXPECT_TRUE(saver->saved) << qPrintable(saver->failure);
+    }
+    EXPECT_GE(clock.elapsed(), 4 * Saving);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'queued *'")).toInt(),
+        4);
+}
+
+// A waiter ahead that does not go (its holder never lets go, a workstation hung while it
+// waited) gives the ones behind it no more time: they are refused when their own wait is
+// over.
+TEST_F(ConnectionTest, AWaiterBehindOneThatNeverGoesIsRefusedInItsOwnTime)
+{
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    std::unique_ptr<Saver> patient;
+    {
+        ShortLockWait longWait(60'000);
+        patient = std::make_unique<Saver>(path, QStringLiteral("patient"));
+        while (!patient->started || !detail::waitedForAtLeast(path, 20))
+            std::this_thread::yield();
+    }
+    constexpr int Wait = 300;
+    ShortLockWait wait(Wait);
+    QElapsedTimer clock;
+    clock.start();
+    Saver behind(path, QStringLiteral("behind"));
+    behind.thread.join();
+    const qint64 waited = clock.elapsed();
+    db.rollbackTrans();
+    patient->thread.join();
+    EXPECT_FALSE(behind.saved);
+    EXPECT_TRUE(behind.locked) << qPrintable(behind.failure);
+    EXPECT_GE(waited, Wait);
+    EXPECT_LT(waited, 10 * Wait);
+    EXPECT_TRUE(patient->saved) << qPrintable(patient->failure);
+}
+
 // A backup's last pass holds the file far longer than a wait: the workstations that wait
 // it out, one to commit and others to begin, all go through in turn when it ends, each
 // with its whole wait still ahead; none is refused.
