@@ -16,7 +16,8 @@ struct sqlite3;
 // its own on a byte of the file that SQLite never locks (past SQLite's own lock bytes),
 // one byte for each 5 ms waited. A waiter to write that finds the mark of one that has
 // waited longer lets it try first, so that writers take the file in the order they began
-// waiting, whatever their workstation. A connection that has just committed and finds
+// waiting, whatever their workstation; its timeout counts afresh each time one of those
+// goes, and ends the wait when none goes. A connection that has just committed and finds
 // a waiter's mark pauses for a little longer than a waiter's pause before it goes on, so
 // that the waiter takes the file in between.
 namespace jet::detail {
