@@ -143,6 +143,12 @@ QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId)
                       QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId));
 }
 
+QHash<qint32, vb::Currency> GetSelectedBookingOwing(const QString &bookingIds)
+{
+    return owingWhere(QStringLiteral("Payments"),
+                      QStringLiteral("Payments.BookingID IN (") + bookingIds + QLatin1Char(')'));
+}
+
 int SetUpAttendanceGrid(ui::FlexGrid *grid, int reset, int sessions)
 {
     try {

@@ -66,6 +66,9 @@ vb::Currency GetBookingOwing(qint32 bookingId);
 QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId);
 // The same for every booking of the program's classes, in one grouped statement.
 QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId);
+// The same for the bookings whose keys the statement `bookingIds` selects ("SELECT
+// Bookings.BookingID FROM ..."), in one grouped statement.
+QHash<qint32, vb::Currency> GetSelectedBookingOwing(const QString &bookingIds);
 // Every booking of the student, whatever its status. Failures reach the caller.
 qint32 CountStudentBookings(qint32 studentId);
 

@@ -429,30 +429,35 @@ vb::Currency GetTotalBalance(qint32 accountId, bool family)
     return result;
 }
 
+namespace {
+
+// The tax owing of accounts' own rows (by SID) and of their members' rows (by Family) up
+// to the cut-off %1, the accounts given by the condition %2 ("= 12", "IN (12, 15)"): the
+// account in column 0, the net in column 4.
+const QString OwnTaxOwing = QStringLiteral(
+    "SELECT Payments.SID, Sum(Payments.ChargeGST) AS SumOfChargeGST, "
+    "Sum(Payments.GSTCollected) AS SumOfGSTCollected, "
+    "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
+    "[SumOfChargeGST]-[SumOfGSTCollected]-[SumOfDiscountGST] AS Net FROM "
+    "Payments WHERE (((Payments.Date)<=%1)) AND ((Payments.SID) %2) "
+    "GROUP BY Payments.SID;");
+const QString MembersTaxOwing = QStringLiteral(
+    "SELECT Students.Family, Sum(Payments.ChargeGST) AS SumOfChargeGST, "
+    "Sum(Payments.GSTCollected) AS SumOfGSTCollected, "
+    "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
+    "[SumOfChargeGST]-[SumOfGSTCollected]-[SumOfDiscountGST] AS Net "
+    "FROM Students INNER JOIN Payments ON "
+    "Students.StudentID = Payments.SID WHERE (((Payments.Date)<=%1)) AND "
+    "((Students.Family) %2) GROUP BY Students.Family;");
+
+} // namespace
+
 vb::Currency GetGstOwingAsAt(qint32 accountId, const QDate &asAt, bool family)
 {
-    const QString id = Global::SqlNumber(accountId);
-    vb::Currency result = first(
-        QStringLiteral("SELECT Payments.SID, Sum(Payments.ChargeGST) AS SumOfChargeGST, "
-                       "Sum(Payments.GSTCollected) AS SumOfGSTCollected, "
-                       "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
-                       "[SumOfChargeGST]-[SumOfGSTCollected]-[SumOfDiscountGST] AS Net FROM "
-                       "Payments WHERE (((Payments.Date)<=%1)) AND ((Payments.SID) = %2) "
-                       "GROUP BY Payments.SID;")
-            .arg(cutOff(asAt), id),
-        4);
-    if (family) {
-        result += first(
-            QStringLiteral("SELECT Sum(Payments.ChargeGST) AS SumOfChargeGST, "
-                           "Sum(Payments.GSTCollected) AS SumOfGSTCollected, "
-                           "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
-                           "[SumOfChargeGST]-[SumOfGSTCollected]-[SumOfDiscountGST] AS Net, "
-                           "Students.Family FROM Students INNER JOIN Payments ON "
-                           "Students.StudentID = Payments.SID WHERE (((Payments.Date)<=%1)) AND "
-                           "((Students.Family) = %2) GROUP BY Students.Family;")
-                .arg(cutOff(asAt), id),
-            3);
-    }
+    const QString id = QStringLiteral("= ") + Global::SqlNumber(accountId);
+    vb::Currency result = first(OwnTaxOwing.arg(cutOff(asAt), id), 4);
+    if (family)
+        result += first(MembersTaxOwing.arg(cutOff(asAt), id), 4);
     return result;
 }
 
@@ -590,24 +595,9 @@ QHash<qint32, vb::Currency> GetGstOwingAsAtOfHolders(const QList<qint32> &holder
     QHash<qint32, vb::Currency> result;
     if (holderIds.isEmpty())
         return result;
-    const QString ids = Global::SqlNumberList(holderIds);
+    const QString ids = QStringLiteral("IN (") + Global::SqlNumberList(holderIds) + QLatin1Char(')');
     // The holder's own rows, then its members' rows: as GetGstOwingAsAt adds them.
-    const QString own = QStringLiteral(
-        "SELECT Payments.SID, Sum(Payments.ChargeGST) AS SumOfChargeGST, "
-        "Sum(Payments.GSTCollected) AS SumOfGSTCollected, "
-        "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
-        "[SumOfChargeGST]-[SumOfGSTCollected]-[SumOfDiscountGST] AS Net FROM "
-        "Payments WHERE (((Payments.Date)<=%1)) AND ((Payments.SID) IN (%2)) "
-        "GROUP BY Payments.SID;");
-    const QString family = QStringLiteral(
-        "SELECT Students.Family, Sum(Payments.ChargeGST) AS SumOfChargeGST, "
-        "Sum(Payments.GSTCollected) AS SumOfGSTCollected, "
-        "Sum(Payments.DiscountGST) AS SumOfDiscountGST, "
-        "[SumOfChargeGST]-[SumOfGSTCollected]-[SumOfDiscountGST] AS Net "
-        "FROM Students INNER JOIN Payments ON "
-        "Students.StudentID = Payments.SID WHERE (((Payments.Date)<=%1)) AND "
-        "((Students.Family) IN (%2)) GROUP BY Students.Family;");
-    for (const QString &sql : {own, family}) {
+    for (const QString &sql : {OwnTaxOwing, MembersTaxOwing}) {
         auto rs = irecObjectCode::OpenRecordset(sql.arg(cutOff(asAt), ids));
         for (; !rs->eof(); rs->moveNext())
             result[vb::CLng(rs->value(0))] += money(rs->value(4));
@@ -628,7 +618,7 @@ QHash<qint32, vb::Currency> GetBalancesOutsidePrograms(const QList<qint32> &hold
     const QString ids = Global::SqlNumberList(holderIds);
     // Each column's sum over the holder's and its members' rows, Null while none has a
     // value; the net is worked out of the four as GetBalanceOutsidePrograms does.
-    QHash<qint32, std::array<std::optional<double>, 4>> sums;
+    QHash<qint32, std::array<std::optional<vb::Currency>, 4>> sums;
     const QString columns = QStringLiteral(
         "Sum(Payments.ChargeAmount), Sum(Payments.Amount), Sum(Payments.DiscountAmount), "
         "Sum(Payments.DiscountGST) ");
@@ -649,14 +639,14 @@ QHash<qint32, vb::Currency> GetBalancesOutsidePrograms(const QList<qint32> &hold
             for (int c = 0; c < 4; ++c) {
                 const QVariant value = rs->value(c + 1);
                 if (!value.isNull())
-                    holder[c] = holder[c].value_or(0) + value.toDouble();
+                    holder[c] = holder[c].value_or(vb::Currency()) + vb::CCur(value);
             }
         }
     }
     for (auto it = sums.cbegin(); it != sums.cend(); ++it) {
         const auto &s = it.value();
         if (s[0] && s[1] && s[2] && s[3])
-            result[it.key()] = vb::CCur(*s[0] - *s[1] - *s[2] - *s[3]);
+            result[it.key()] = NetOwing(*s[0], *s[1], *s[2], *s[3]);
     }
     return result;
 }

@@ -277,17 +277,8 @@ FamilySchedules::FamilySchedules(const QString &programPattern, const QList<qint
             d->rows[vb::CLng(rs->value(12))] << scheduleRow(*rs);
         rs->close();
     }
-    {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT BookingID, Sum([Amount]), Sum([DiscountAmount]), "
-                           "Sum([DiscountGST]), Sum([ChargeAmount]) FROM Payments WHERE BookingID "
-                           "IN (SELECT Bookings.BookingID ") +
-            from + QStringLiteral(") GROUP BY BookingID;"));
-        auto sum = [&rs](int column) { return vb::CCur(vb::Nz(rs->value(column), 0)); };
-        for (; !rs->eof(); rs->moveNext())
-            d->owing[vb::CLng(rs->value(0))] = sum(4) - sum(1) - sum(2) - sum(3);
-        rs->close();
-    }
+    d->owing = imodEnrolments::GetSelectedBookingOwing(QStringLiteral("SELECT Bookings.BookingID ") +
+                                                       from);
 }
 
 FamilySchedules::~FamilySchedules() = default;

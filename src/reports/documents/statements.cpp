@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace mReports {
 
@@ -171,6 +173,21 @@ QString programHead(const QString &where = {})
                           "Classes.ProgramID ");
 }
 
+// The statements of the ledger rows of a statement of the programs of the filter, for the
+// account holders listed ("12" or "12, 15"): their own rows (the holder in column 1), then
+// their members' rows (the holder in column 4), each holder's rows in the order its table
+// shows them.
+std::pair<QString, QString> programLedgerSql(const QString &holderIds, const QString &filter)
+{
+    return {programHead() + QStringLiteral("HAVING (((Students.Family)=0) AND ((Payments.SID) IN (") +
+                holderIds + QStringLiteral(")) AND (") + filter + QStringLiteral(")) ") +
+                QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;"),
+            programHead(membersOf(holderIds)) + QStringLiteral("HAVING (((Students.Family) IN (") +
+                holderIds + QStringLiteral(")) AND (") + filter + QStringLiteral(")) ") +
+                QStringLiteral("ORDER BY Students.Family, Payments.SID, Payments.Date, "
+                               "Payments.PaymentID;")};
+}
+
 const QString DateCell = QStringLiteral(
     "<td align='center' height='18' style='border-left-style:solid;border-left-width:1px;"
     "border-right-style:solid;border-right-width:1px;'>");
@@ -178,13 +195,15 @@ const QString TextCell = QStringLiteral("<td style='border-right-style:solid;bor
 const QString CentredCell =
     QStringLiteral("<td align='center' style='border-right-style:solid;border-right-width:1px;'>");
 
-// The table rows of one ledger row; the running balance follows them.
-void ledgerRows(jet::Recordset &rs, const QString &studentName, QString &table,
-                vb::Currency &balance)
+// The table rows of one ledger row; the running balance follows them. The student's name
+// is the row's own (its columns 2 and 3).
+void ledgerRows(jet::Recordset &rs, QString &table, vb::Currency &balance)
 {
     const QString date = reports::Html(rs.value(0));
     const QString notes = reports::Html(rs.value(QStringLiteral("Notes")));
-    const QString student = studentName.toHtmlEscaped();
+    const QString student = (vb::CStr(vb::Nz(rs.value(2))) + QLatin1Char(' ') +
+                             vb::CStr(vb::Nz(rs.value(3))))
+                                .toHtmlEscaped();
     auto row = [&](const char *label, vb::Currency tax, vb::Currency amount) {
         table += QStringLiteral("<tr>") + DateCell + date + QStringLiteral("</td>") + TextCell +
                  QLatin1String(label) + notes + QStringLiteral("</td>") + CentredCell + student +
@@ -480,14 +499,7 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
                     QStringLiteral(")) ") +
                     QStringLiteral("ORDER BY Payments.SID, Payments.[Date], Payments.PaymentID;");
     } else {
-        ownSql = programHead() +
-                 QStringLiteral("HAVING (((Students.Family)=0) AND ((Payments.SID)=") + holderId +
-                 QStringLiteral(") ") + QStringLiteral("AND (") + filter + QStringLiteral(")) ") +
-                 QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
-        familySql = programHead(membersOf(holderId)) +
-                    QStringLiteral("HAVING (((Students.Family)=") + holderId +
-                    QStringLiteral(") AND (") + filter + QStringLiteral(")) ") +
-                    QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
+        std::tie(ownSql, familySql) = programLedgerSql(holderId, filter);
     }
     auto own = irecObjectCode::OpenRecordset(ownSql);
     auto family = irecObjectCode::OpenRecordset(familySql);
@@ -496,8 +508,7 @@ QString BuildStatementTransactions(vb::Currency openingBalance, const QDate &per
     vb::Currency rowsBalance;
     for (jet::Recordset *rs : {own.get(), family.get()})
         for (; !rs->eof(); rs->moveNext())
-            ledgerRows(*rs, imodStudents::GetStudentName(vb::CLng(rs->value(1))), rows,
-                       rowsBalance);
+            ledgerRows(*rs, rows, rowsBalance);
     own->close();
     family->close();
     return statementTable(width, showOpening, periodMode, periodStart, openingBalance,
@@ -647,22 +658,12 @@ void StatementBatchPages::readChunk(qsizetype first)
     }
     // The holders' own rows, then their members' rows, each holder's in the order its
     // own statement gives them.
-    const QString filter = programFilter(m_programIds);
-    const QString ownSql = programHead() +
-                           QStringLiteral("HAVING (((Students.Family)=0) AND ((Payments.SID) IN (") +
-                           ids + QStringLiteral(")) AND (") + filter + QStringLiteral(")) ") +
-                           QStringLiteral("ORDER BY Payments.SID, Payments.Date, Payments.PaymentID;");
-    const QString familySql =
-        programHead(membersOf(ids)) + QStringLiteral("HAVING (((Students.Family) IN (") + ids +
-        QStringLiteral(")) AND (") + filter + QStringLiteral(")) ") +
-        QStringLiteral("ORDER BY Students.Family, Payments.SID, Payments.Date, Payments.PaymentID;");
+    const auto [ownSql, familySql] = programLedgerSql(ids, programFilter(m_programIds));
     for (const auto &[sql, holderColumn] : {std::pair{ownSql, 1}, std::pair{familySql, 4}}) {
         auto rs = irecObjectCode::OpenRecordset(sql);
         for (; !rs->eof(); rs->moveNext()) {
             const qint32 holder = vb::CLng(rs->value(holderColumn));
-            const QString name = vb::CStr(vb::Nz(rs->value(2))) + QLatin1Char(' ') +
-                                 vb::CStr(vb::Nz(rs->value(3)));
-            ledgerRows(*rs, name, chunk->rows[holder], chunk->rowsBalance[holder]);
+            ledgerRows(*rs, chunk->rows[holder], chunk->rowsBalance[holder]);
         }
         rs->close();
     }
