@@ -242,8 +242,10 @@ int Recordset::fieldIndex(const QString &name) const
         for (size_t i = 0; i < m_fields.size() && index < 0; ++i)
             if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
                 index = int(i);
+        // A key of its own as well: a name made over another's characters (fromRawData)
+        // would otherwise change inside the table when they change.
         if (m_bySpelling.size() < 256)
-            m_bySpelling.insert(name, index);
+            m_bySpelling.insert(QString(name.constData(), name.size()), index);
     }
     if (m_known.size() < 32)
         // A copy of its own: the text at that place may change once the name is gone.
