@@ -1,6 +1,7 @@
 #include "reportframe.h"
 
 #include "core/centresettings.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 #include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
@@ -15,6 +16,24 @@ QString tableBorders()
                           "width: 0px; border-right-width: 0px; border-bottom-width: 0px'>");
 }
 
+// How a data cell ends.
+constexpr QLatin1StringView CellEnd("&nbsp;</font></td>");
+
+// A value as a cell shows it, before it is escaped: as the runtime writes it, Null as
+// nothing.
+QString cellText(const QVariant &value)
+{
+    if (value.isNull() || !value.isValid())
+        return QString();
+    switch (value.typeId()) {
+    // The commonest, as CStr gives them.
+    case QMetaType::QString: return value.toString();
+    case QMetaType::Int: return QString::number(value.toInt());
+    case QMetaType::LongLong: return QString::number(value.toLongLong());
+    default: return vb::CStr(value);
+    }
+}
+
 QString optionLine(const QString &name, bool chosen, const QString &text)
 {
     if (!chosen)
@@ -25,11 +44,28 @@ QString optionLine(const QString &name, bool chosen, const QString &text)
 
 } // namespace
 
-// The patterns are read once: a page formats thousands of amounts.
+// A page formats thousands of amounts: the row's amount is written straight from its
+// ten-thousandths, to the cent half away from zero, as the pattern gives it; the total's
+// pattern is read once.
 QString RowMoney(vb::Currency amount)
 {
-    static const vb::FormatPattern format(QStringLiteral("$#####0.00;-$#####0.00"));
-    return format(QVariant::fromValue(amount));
+    const qint64 raw = amount.raw();
+    const quint64 magnitude = raw < 0 ? 0 - quint64(raw) : quint64(raw);
+    quint64 cents = (magnitude + 50) / 100;
+    char text[32];
+    char *const end = text + sizeof text;
+    char *at = end;
+    for (int digit = 0; digit < 2; ++digit, cents /= 10)
+        *--at = char('0' + cents % 10);
+    *--at = '.';
+    do {
+        *--at = char('0' + cents % 10);
+        cents /= 10;
+    } while (cents > 0);
+    *--at = '$';
+    if (raw < 0)
+        *--at = '-';
+    return QString::fromLatin1(at, end - at);
 }
 
 QString TotalMoney(vb::Currency amount)
@@ -74,6 +110,11 @@ QString NotesHtml(const QVariant &notes)
 void ReportFrame::line(const QString &text)
 {
     m_page.line(text);
+}
+
+void ReportFrame::line(QLatin1StringView ascii)
+{
+    m_page.line(ascii);
 }
 
 void ReportFrame::head(const Head &head)
@@ -142,17 +183,17 @@ void ReportFrame::table(Table kind)
 
 void ReportFrame::tableEnd()
 {
-    line(QStringLiteral("</table>"));
+    line(QLatin1StringView("</table>"));
 }
 
 void ReportFrame::rowStart()
 {
-    line(QStringLiteral("<tr>"));
+    line(QLatin1StringView("<tr>"));
 }
 
 void ReportFrame::rowEnd()
 {
-    line(QStringLiteral("</tr>"));
+    line(QLatin1StringView("</tr>"));
 }
 
 void ReportFrame::headingCell(const QString &text, const QString &width)
@@ -165,13 +206,23 @@ void ReportFrame::headingCell(const QString &text, const QString &width)
 
 void ReportFrame::centredCell(const QVariant &value)
 {
-    line(QStringLiteral("<td align='center'><font size='2'>") + Html(value) +
-         QStringLiteral("&nbsp;</font></td>"));
+    centredCell(cellText(value));
+}
+
+void ReportFrame::centredCell(const QString &text)
+{
+    m_page.cellLine(QLatin1StringView("<td align='center'><font size='2'>"), text,
+                       CellEnd);
 }
 
 void ReportFrame::leftCell(const QVariant &value)
 {
-    line(QStringLiteral("<td><font size='2'>") + Html(value) + QStringLiteral("&nbsp;</font></td>"));
+    leftCell(cellText(value));
+}
+
+void ReportFrame::leftCell(const QString &text)
+{
+    m_page.cellLine(QLatin1StringView("<td><font size='2'>"), text, CellEnd);
 }
 
 void ReportFrame::openedCell(const QString &opening, const QVariant &value)
@@ -181,7 +232,7 @@ void ReportFrame::openedCell(const QString &opening, const QVariant &value)
 
 void ReportFrame::emptyCell()
 {
-    line(QStringLiteral("<td><font size='2'>&nbsp;</font></td>"));
+    line(QLatin1StringView("<td><font size='2'>&nbsp;</font></td>"));
 }
 
 void ReportFrame::groupHeaderRow(int columns, const QString &caption)

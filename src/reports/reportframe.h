@@ -68,7 +68,9 @@ public:
     // A grey column head; width (such as "25%") is added after the alignment when given.
     void headingCell(const QString &text, const QString &width = QString());
     void centredCell(const QVariant &value);
+    void centredCell(const QString &text);
     void leftCell(const QVariant &value);
+    void leftCell(const QString &text);
     void emptyCell();
     // A cell of the page's own opening mark-up (up to and including its "<font ...>"),
     // then the value and "&nbsp;</font></td>".
@@ -86,6 +88,7 @@ public:
 
     // A line of the generator's own mark-up.
     void line(const QString &text);
+    void line(QLatin1StringView ascii);
 
 private:
     ReportPage &m_page;

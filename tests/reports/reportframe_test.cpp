@@ -11,6 +11,8 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -215,6 +217,29 @@ TEST(ReportFrame, MoneyFormats)
                   QString::fromLatin1(c.total))
             << c.amount;
     }
+}
+
+// The row's amount is written without the pattern: it gives what the pattern gives,
+// cent by cent, rounding and sign included, up to the largest amounts.
+TEST(ReportFrame, RowMoneyIsItsPatternsText)
+{
+    const vb::FormatPattern pattern(QStringLiteral("$#####0.00;-$#####0.00"));
+    std::vector<qint64> raws;
+    for (qint64 raw = -30000; raw <= 30000; ++raw)
+        raws.push_back(raw);
+    for (const qint64 raw : {qint64(123456789049), qint64(123456789050), qint64(-123456789050),
+                             std::numeric_limits<qint64>::max(),
+                             std::numeric_limits<qint64>::min() + 1})
+        raws.push_back(raw);
+    int wrong = 0;
+    for (const qint64 raw : raws) {
+        const vb::Currency amount = vb::Currency::fromRaw(raw);
+        const QString expected = pattern(QVariant::fromValue(amount));
+        if (reports::RowMoney(amount) != expected && ++wrong <= 5)
+            ADD_FAILURE() << raw << ": " << reports::RowMoney(amount).toStdString() << " not "
+                          << expected.toStdString();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(ReportFrame, ClassCaptions)

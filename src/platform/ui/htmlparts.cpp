@@ -123,42 +123,6 @@ QByteArrayView trimmedEnd(QByteArrayView line)
     return line;
 }
 
-// Whether a row of a table is a heading: it has cells, and every one of them is shaded
-// (the grey heads of the columns, a group's caption over them).
-bool isHeadingRow(QByteArrayView row)
-{
-    int cells = 0;
-    for (qsizetype at = findTag(row, "td", 0); at >= 0; at = findTag(row, "td", at + 1)) {
-        const qsizetype end = row.indexOf('>', at);
-        const QByteArrayView tag = row.sliced(at, (end < 0 ? row.size() : end) - at);
-        bool shaded = false;
-        for (qsizetype k = 0; !shaded && k + 7 <= tag.size(); ++k)
-            shaded = tag.sliced(k, 7).compare("bgcolor", Qt::CaseInsensitive) == 0;
-        if (!shaded)
-            return false;
-        ++cells;
-    }
-    return cells > 0;
-}
-
-// Whether a row shows nothing: no text but blanks between its tags (a spacer).
-bool isBlankRow(QByteArrayView row)
-{
-    bool inTag = false;
-    for (qsizetype i = 0; i < row.size(); ++i) {
-        const char c = row[i];
-        if (c == '<')
-            inTag = true;
-        else if (c == '>')
-            inTag = false;
-        else if (!inTag && c == '&' && row.sliced(i).startsWith("&nbsp;"))
-            i += 5;
-        else if (!inTag && c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    }
-    return true;
-}
-
 // Follows the tags that a cut must close and reopen: the font tags open outside
 // tables, the outermost table's opening tag, and the heading rows of that table that
 // the rows since sit under (a group's caption and the heads of the columns).
@@ -178,10 +142,16 @@ struct Context
     qint64 rowsEnded = 0;
     bool lastRowHeading = false;
     bool lastRowBlank = false;
-    // The outermost table's row being read: its lines so far.
-    QByteArray row;
+    // The outermost table's row being read: its bytes so far, what it holds so far (a
+    // heading while every cell is shaded, blank while nothing but blanks show between
+    // its tags), and its lines while it may be a heading.
     bool inRow = false;
-    bool rowTooLong = false;
+    qsizetype rowBytes = 0;
+    int rowCells = 0;
+    bool rowShaded = true;
+    bool rowBlank = true;
+    bool rowInTag = false;
+    QByteArray row;
 
     void take(QByteArrayView line, const LineTags &tags)
     {
@@ -226,17 +196,10 @@ struct Context
         // the page writer writes them: a row on a line of its own, or its "<tr>", its
         // cells and its "</tr>" on lines of their own.
         if (depthBefore == 1 && tableDepth >= 1) {
-            if (!inRow && tags.first(LineTags::Tr) >= 0) {
-                inRow = true;
-                rowTooLong = false;
-                // Emptied, its memory kept for the next row.
-                row.truncate(0);
-            }
+            if (!inRow && tags.first(LineTags::Tr) >= 0)
+                startRow();
             if (inRow) {
-                if (!rowTooLong && row.size() + line.size() <= MostRowBytes)
-                    row += line;
-                else
-                    rowTooLong = true;
+                rowLine(line, tags);
                 if (tableDepth == 1 && trimmedEnd(line).endsWith("</tr>"))
                     endRow();
             }
@@ -250,12 +213,94 @@ struct Context
         }
     }
 
+    void startRow()
+    {
+        inRow = true;
+        rowBytes = 0;
+        rowCells = 0;
+        rowShaded = true;
+        rowBlank = true;
+        rowInTag = false;
+        // Emptied, its memory kept for the next row.
+        row.truncate(0);
+    }
+
+    // A line of the row: its cells and what it shows are read once, its bytes kept only
+    // while the row may be a heading.
+    void rowLine(QByteArrayView line, const LineTags &tags)
+    {
+        rowBytes += line.size();
+        if (rowBytes > MostRowBytes)
+            return;
+        if (rowShaded) {
+            for (const LineTags::Tag &tag : tags.tags) {
+                if (tag.kind != LineTags::Td || !tag.bounded)
+                    continue;
+                ++rowCells;
+                if (!isShaded(line, tag.at)) {
+                    rowShaded = false;
+                    break;
+                }
+            }
+            if (rowShaded)
+                row += line;
+        }
+        if (rowBlank)
+            rowBlank = showsNothing(line);
+    }
+
+    // A line of the row that is one cell, its tag first.
+    void cellLine(QByteArrayView line)
+    {
+        rowBytes += line.size();
+        if (rowBytes > MostRowBytes)
+            return;
+        if (rowShaded) {
+            ++rowCells;
+            rowShaded = isShaded(line, 0);
+            if (rowShaded)
+                row += line;
+        }
+        if (rowBlank)
+            rowBlank = showsNothing(line);
+    }
+
+    // Whether the cell's tag at `at` has a background colour.
+    static bool isShaded(QByteArrayView line, qsizetype at)
+    {
+        const qsizetype end = line.indexOf('>', at);
+        const QByteArrayView tag = line.sliced(at, (end < 0 ? line.size() : end) - at);
+        for (qsizetype k = 0; k + 7 <= tag.size(); ++k)
+            if (tag.sliced(k, 7).compare("bgcolor", Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    // Whether the line shows no text but blanks between its tags, a tag open at the end
+    // of the line before going on into it.
+    bool showsNothing(QByteArrayView line)
+    {
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '<')
+                rowInTag = true;
+            else if (c == '>')
+                rowInTag = false;
+            else if (!rowInTag && c == '&' && line.sliced(i).startsWith("&nbsp;"))
+                i += 5;
+            else if (!rowInTag && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                return false;
+        }
+        return true;
+    }
+
     void endRow()
     {
         inRow = false;
         ++rowsEnded;
-        lastRowHeading = !rowTooLong && isHeadingRow(row);
-        lastRowBlank = !rowTooLong && !lastRowHeading && isBlankRow(row);
+        const bool tooLong = rowBytes > MostRowBytes;
+        lastRowHeading = !tooLong && rowShaded && rowCells > 0;
+        lastRowBlank = !tooLong && !lastRowHeading && rowBlank;
         if (lastRowHeading) {
             if (!afterHeading)
                 headings.clear();
@@ -375,6 +420,24 @@ void HtmlPartPlanner::addLine(QByteArrayView line)
             st.cutRows = context.rowsEnded;
         }
     }
+}
+
+void HtmlPartPlanner::addCellLine(QByteArrayView line, int tags)
+{
+    State &st = *m_state;
+    Context &context = st.context;
+    // Outside a row of a table, or where a cut is due, it is read as any other line.
+    if (m_headEnd < 0 || st.cutAt >= 0 || !context.inRow || context.tableDepth < 1) {
+        addLine(line);
+        return;
+    }
+    // Inside a row nothing is cut and no tag that a cut follows opens or closes: the line
+    // counts, and tells its row whether it is shaded or blank.
+    m_size += line.size();
+    if (context.tableDepth == 1)
+        context.cellLine(line);
+    st.tags += tags;
+    ++st.cells;
 }
 
 QList<HtmlPart> HtmlPartPlanner::finish()

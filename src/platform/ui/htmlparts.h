@@ -45,6 +45,11 @@ public:
 
     // The document's next line, with its line break (the last line may have none).
     void addLine(QByteArrayView line);
+    // The same for a line that is one table cell: its cell's tag first, then what the cell
+    // holds up to the tag that closes it, opening or closing no table, row or other cell
+    // and holding `tags` tags in all. Planned as addLine plans it, without reading it
+    // through for its tags.
+    void addCellLine(QByteArrayView line, int tags);
     // The parts finished so far (each but the last of the document), in order.
     const QList<HtmlPart> &finished() const { return m_parts; }
     // The bytes taken so far.

@@ -22,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -322,7 +323,28 @@ void HtmlView::showFirstPart(const QString &path, const QByteArray &text)
                        static_cast<QWidget *>(m_goToPart)})
         w->setEnabled(false);
     m_partsBar->show();
-    m_page->setContent(text, QStringLiteral("text/html;charset=UTF-8"), url);
+    showText(text, url);
+}
+
+void HtmlView::showText(const QByteArray &text, const QUrl &document)
+{
+    // In a file beside its document, so that what the document addresses by a relative
+    // path is found; given as content (a data address) when no file can be written there.
+    if (document.isLocalFile()) {
+        auto file = std::make_unique<QTemporaryFile>(
+            QFileInfo(document.toLocalFile()).absolutePath() + QStringLiteral("/.part-XXXXXX.htm"));
+        if (file->open() && file->write(text) == text.size() && file->flush()) {
+            file->close();
+            const QUrl url = QUrl::fromLocalFile(file->fileName());
+            m_partFiles.push_back(std::move(file));
+            // The one loading and the one before it stay until another two have come.
+            while (m_partFiles.size() > 3)
+                m_partFiles.erase(m_partFiles.begin());
+            m_page->load(url);
+            return;
+        }
+    }
+    m_page->setContent(text, QStringLiteral("text/html;charset=UTF-8"), document);
 }
 
 void HtmlView::clearParts()
@@ -351,8 +373,7 @@ void HtmlView::showPart(int index)
     m_part = index;
     showBar();
     m_stack->setCurrentWidget(m_web);
-    m_page->setContent(HtmlPartText(m_html, m_parts.at(index)),
-                       QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
+    showText(HtmlPartText(m_html, m_parts.at(index)), m_partsUrl);
     emit partChanged(index, int(m_parts.size()));
 }
 
@@ -435,8 +456,7 @@ void HtmlView::reload()
     if (isShowingPdf())
         showPdf(m_pdfUrl);
     else if (!m_parts.isEmpty())
-        m_page->setContent(HtmlPartText(m_html, m_parts.at(m_part)),
-                           QStringLiteral("text/html;charset=UTF-8"), m_partsUrl);
+        showText(HtmlPartText(m_html, m_parts.at(m_part)), m_partsUrl);
     else
         m_page->triggerAction(QWebEnginePage::Reload);
 }
@@ -464,8 +484,12 @@ QString HtmlView::title() const
         return t.isEmpty() ? QFileInfo(m_pdfUrl.toLocalFile()).fileName() : t;
     }
     const QString title = m_page->title();
-    // A part without a title element is named by its content's address: the file's name.
-    if ((!m_parts.isEmpty() || !m_earlyUrl.isEmpty()) && title.startsWith(QLatin1String("data:")))
+    // A part without a title element is named by its own file or content's address: the
+    // document's file name stands for it.
+    if ((!m_parts.isEmpty() || !m_earlyUrl.isEmpty()) &&
+        (title.startsWith(QLatin1String("data:")) ||
+         title == m_page->url().toString(QUrl::PreferLocalFile) ||
+         title == m_page->url().fileName() || title == m_page->url().toString()))
         return m_partsUrl.fileName();
     return title;
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPdfDocument;
@@ -16,6 +17,7 @@ class QPushButton;
 class QPrinter;
 class QLineEdit;
 class QStackedWidget;
+class QTemporaryFile;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -129,6 +131,8 @@ private:
     // The part whose number is in the "Go to page" box.
     void goToTypedPart();
     void printWhole(const QString &pdfPath, const QPageLayout &layout);
+    // Shows a document of the view's own making (a part) that stands for `document`.
+    void showText(const QByteArray &text, const QUrl &document);
 
     QStackedWidget *m_stack;
     QWebEngineView *m_web;
@@ -160,6 +164,9 @@ private:
     // The first part shown while its document was being written, and its text.
     QUrl m_earlyUrl;
     QByteArray m_earlyText;
+    // The files of the parts shown last (the engine reads a part from a file: content given
+    // whole is percent-encoded into an address and parsed again in this process).
+    std::vector<std::unique_ptr<QTemporaryFile>> m_partFiles;
     // The page printing a document shown in parts, a piece at a time.
     QWebEnginePage *m_printPage = nullptr;
 };

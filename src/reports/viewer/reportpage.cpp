@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
+#include <cstring>
 
 namespace reports {
 
@@ -14,6 +16,8 @@ namespace {
 thread_local std::function<void(ReportPage &)> progress;
 
 constexpr qint64 ProgressEveryMs = 100;
+// What is gathered before it goes to the file.
+constexpr qsizetype OutBytes = 64 * 1024;
 
 } // namespace
 
@@ -33,8 +37,9 @@ ReportPage::ReportPage(const QString &path)
 {
     if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
         throw vb::Error(vb::err::PathNotFound);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw vb::Error(75);
+    m_out.reserve(OutBytes + 4096);
     m_pending = QByteArrayLiteral("\xEF\xBB\xBF");
     write(m_pending);
     m_sinceProgress.start();
@@ -67,9 +72,70 @@ void ReportPage::line(const QString &text)
         out[size] = '\r';
         out[size + 1] = '\n';
     }
+    take();
+}
+
+void ReportPage::line(QLatin1StringView ascii)
+{
+    const qsizetype size = ascii.size();
+    m_line.resize(size + 2);
+    char *out = m_line.data();
+    std::memcpy(out, ascii.data(), size_t(size));
+    out[size] = '\r';
+    out[size + 1] = '\n';
+    take();
+}
+
+void ReportPage::cellLine(QLatin1StringView before, QStringView text, QLatin1StringView after)
+{
+    // The text escaped straight into the line's buffer: at most six bytes a character
+    // ("&quot;"), three for one outside ASCII.
+    m_line.resize(before.size() + 6 * text.size() + after.size() + 2);
+    char *const start = m_line.data();
+    char *out = start;
+    std::memcpy(out, before.data(), size_t(before.size()));
+    out += before.size();
+    const char16_t *in = text.utf16();
+    const char16_t *const end = in + text.size();
+    for (; in != end; ++in) {
+        const char16_t c = *in;
+        if (c >= 0x80)
+            break;
+        switch (c) {
+        case '<': std::memcpy(out, "&lt;", 4); out += 4; break;
+        case '>': std::memcpy(out, "&gt;", 4); out += 4; break;
+        case '&': std::memcpy(out, "&amp;", 5); out += 5; break;
+        case '"': std::memcpy(out, "&quot;", 6); out += 6; break;
+        default: *out++ = char(c);
+        }
+    }
+    if (in != end) {
+        // Past ASCII: the rest as Qt escapes and encodes it (surrogates and all).
+        const QByteArray rest =
+            QStringView(in, end).toString().toHtmlEscaped().toUtf8();
+        const qsizetype at = out - start;
+        m_line.resize(at + rest.size() + after.size() + 2);
+        out = m_line.data() + at;
+        std::memcpy(out, rest.constData(), size_t(rest.size()));
+        out += rest.size();
+    }
+    std::memcpy(out, after.data(), size_t(after.size()));
+    out += after.size();
+    *out++ = '\r';
+    *out++ = '\n';
+    m_line.resize(out - m_line.data());
+    take(int(std::count(before.begin(), before.end(), '<') +
+             std::count(after.begin(), after.end(), '<')));
+}
+
+void ReportPage::take(int cellTags)
+{
     write(m_line);
     if (m_pending.isEmpty()) {
-        m_planner.addLine(m_line);
+        if (cellTags >= 0)
+            m_planner.addCellLine(m_line, cellTags);
+        else
+            m_planner.addLine(m_line);
     } else {
         m_planner.addLine(m_pending + m_line);
         m_pending.clear();
@@ -84,8 +150,9 @@ void ReportPage::line(const QString &text)
 QByteArray ReportPage::partText(int index)
 {
     const QList<ui::HtmlPart> &parts = m_planner.finished();
-    if (index < 0 || index >= parts.size() || !m_file.isOpen() || !m_file.flush())
+    if (index < 0 || index >= parts.size() || !m_file.isOpen())
         return {};
+    writeOut();
     const ui::HtmlPart &part = parts.at(index);
     QFile written(m_file.fileName());
     if (!written.open(QIODevice::ReadOnly))
@@ -101,6 +168,13 @@ void ReportPage::close()
 {
     if (!m_file.isOpen())
         return;
+    try {
+        writeOut();
+    } catch (...) {
+        m_file.close();
+        m_file.remove();
+        throw;
+    }
     if (!m_file.flush()) {
         m_file.close();
         m_file.remove();
@@ -111,17 +185,37 @@ void ReportPage::close()
     ui::HtmlView::offerPlan(m_file.fileName(), size, m_partLimit, m_planner.finish());
 }
 
-void ReportPage::write(const QByteArray &bytes)
+void ReportPage::write(QByteArrayView bytes)
 {
-    if (!m_file.isOpen() || m_file.write(bytes) != bytes.size())
+    if (!m_file.isOpen())
         throw vb::Error(75);
+    m_out.append(bytes);
+    if (m_out.size() >= OutBytes)
+        writeOut();
+}
+
+void ReportPage::writeOut()
+{
+    if (m_out.isEmpty())
+        return;
+    if (m_file.write(m_out) != m_out.size())
+        throw vb::Error(75);
+    // Emptied, its memory kept.
+    m_out.truncate(0);
 }
 
 QString Html(const QVariant &value)
 {
     if (value.isNull() || !value.isValid())
         return QString();
-    return vb::CStr(value).toHtmlEscaped();
+    QString text = vb::CStr(value);
+    // Most texts hold nothing to escape: they are given back as they are, not copied.
+    for (const QChar c : std::as_const(text)) {
+        const char16_t u = c.unicode();
+        if (u == '<' || u == '>' || u == '&' || u == '"')
+            return text.toHtmlEscaped();
+    }
+    return text;
 }
 
 QString FileUrl(const QString &localPath)

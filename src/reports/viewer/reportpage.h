@@ -28,6 +28,12 @@ public:
     ReportPage &operator=(const ReportPage &) = delete;
 
     void line(const QString &text);
+    // A line of ASCII mark-up, as it is.
+    void line(QLatin1StringView ascii);
+    // A line that is one table cell: its opening mark-up (the cell's tag first), a text
+    // HTML-escaped on its way to the page (as Html escapes it), and the closing mark-up
+    // up to the cell's own end. The mark-up opens or closes no table, row or other cell.
+    void cellLine(QLatin1StringView opening, QStringView text, QLatin1StringView closing);
     // Closes the file; the page is then finished and stays, its plan offered to the
     // view that shows it (ui::HtmlView::offerPlan).
     void close();
@@ -57,13 +63,17 @@ public:
     };
 
 private:
-    void write(const QByteArray &bytes);
+    // The line in m_line (with its CR LF) written and planned; a cell line with its tags.
+    void take(int cellTags = -1);
+    void write(QByteArrayView bytes);
+    void writeOut();
 
     QFile m_file;
     ui::HtmlPartPlanner m_planner;
     qint64 m_partLimit;
     QByteArray m_pending; // the byte-order mark, planned with the first line
     QByteArray m_line; // the line being written, with its CR LF
+    QByteArray m_out; // what goes to the file next, a few ten thousand bytes at a time
     QElapsedTimer m_sinceProgress;
     quint32 m_lines = 0;
 };

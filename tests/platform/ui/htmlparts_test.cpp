@@ -184,7 +184,18 @@ TEST(HtmlParts, APartStartingInsideAClassRepeatsItsCaptionAndColumnHeads)
 // shown while most of the page is still to be written.
 TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
 {
-    for (const QByteArray &html : {classTables(3, 4, 30), page(400)}) {
+    // The page writer tells the lines that are one cell each (the plan must be the same).
+    const auto isCell = [](QByteArrayView line) {
+        return line.startsWith("<td") && line.endsWith("</td>\r\n") &&
+               count(line.toByteArray(), "<td[ >]") == 1;
+    };
+    // Cells of few tags, whose cost is their cells'.
+    QByteArray bareCells = Head + "<table>\r\n";
+    for (int r = 1; r <= 200; ++r)
+        bareCells += "<tr>\r\n<td>" + QByteArray::number(r) + "</td>\r\n<td>&nbsp;</td>\r\n</tr>\r\n";
+    bareCells += "</table>\r\n</body>\r\n</html>\r\n";
+    for (const bool cellLines : {false, true})
+    for (const QByteArray &html : {classTables(3, 4, 30), page(400), bareCells}) {
         for (const qint64 budget : {700, 4000}) {
             const QList<ui::HtmlPart> whole = ui::PlanHtmlParts(html, budget);
             ASSERT_GT(whole.size(), 2);
@@ -192,13 +203,17 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
             qsizetype firstKnownAt = -1;
             for (qsizetype at = 0; at < html.size();) {
                 const qsizetype next = html.indexOf('\n', at) + 1;
-                planner.addLine(QByteArrayView(html).sliced(at, next - at));
+                const QByteArrayView line = QByteArrayView(html).sliced(at, next - at);
+                if (cellLines && isCell(line))
+                    planner.addCellLine(line, int(line.count('<')));
+                else
+                    planner.addLine(line);
                 at = next;
                 if (firstKnownAt < 0 && !planner.finished().isEmpty())
                     firstKnownAt = at;
                 // What is known is final.
                 for (qsizetype i = 0; i < planner.finished().size(); ++i)
-                    ASSERT_EQ(planner.finished().at(i).end, whole.at(i).end) << budget;
+                    ASSERT_EQ(planner.finished().at(i).end, whole.at(i).end) << budget << cellLines;
             }
             EXPECT_EQ(firstKnownAt, html.indexOf('\n', whole.first().end) + 1) << budget;
             EXPECT_LT(firstKnownAt, html.size() / 2);
@@ -207,7 +222,7 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
             for (qsizetype i = 0; i < whole.size(); ++i)
                 EXPECT_EQ(ui::HtmlPartText(html, planned.at(i)),
                           ui::HtmlPartText(html, whole.at(i)))
-                    << budget << " part " << i;
+                    << budget << " part " << i << (cellLines ? " with cell lines" : "");
         }
     }
     // A page under the budget is one part, itself.

@@ -28,8 +28,9 @@ QString inRange(const ReportRun &run, const QString &column)
            QStringLiteral(")");
 }
 
-// The receipts with the columns the pages show. The columns are named: a statement of
-// every column of the table would be read again a page at a time after its keys.
+// The receipts with the columns the pages show, in the order of Column. The columns are
+// named: a statement of every column of the table would be read again a page at a time
+// after its keys.
 QString receiptsSql(const ReportRun &run, const QString &groupTest)
 {
     return QStringLiteral("SELECT PaymentID, ReceiptNo, [Date], ReceivedFrom, Amount, "
@@ -56,12 +57,28 @@ vb::Currency amountOf(const QVariant &value)
     return value.isNull() || !value.isValid() ? vb::Currency() : vb::CCur(value);
 }
 
-QString shortDate(const QVariant &value)
+// The dates of one page's rows as "Short Date" writes them (read once; it follows the
+// regional short date as it is when the page is written). The rows come in order of
+// date: a day's rows take the text of its first.
+class ShortDates
 {
-    // Read once; it follows the regional short date as it is for each date.
-    static const vb::FormatPattern format(QStringLiteral("Short Date"));
-    return value.isNull() || !value.isValid() ? QString() : format(value);
-}
+public:
+    QString operator()(const QVariant &value)
+    {
+        static const vb::FormatPattern format(QStringLiteral("Short Date"));
+        if (value.isNull() || !value.isValid())
+            return QString();
+        if (value.typeId() != m_last.typeId() || value != m_last) {
+            m_text = format(value);
+            m_last = value;
+        }
+        return m_text;
+    }
+
+private:
+    QVariant m_last;
+    QString m_text;
+};
 
 // The columns of a receipt row, in the order a page shows them.
 enum class Column { Id, Receipt, Date, From, Amount, Tax, Method, Discount, Authorised };
@@ -77,24 +94,21 @@ const QString &headingOf(Column column)
     return heads.at(int(column));
 }
 
-void cell(ReportFrame &frame, RunRecordset &rs, Column column)
+// A receipt's value of the column, from the receipts statement's row (its columns are
+// in the order of Column).
+void cell(ReportFrame &frame, RunRecordset &rs, Column column, ShortDates &shortDate)
 {
+    const QVariant value = rs.value(int(column));
     switch (column) {
-    case Column::Id: frame.centredCell(rs.value(QStringLiteral("PaymentID"))); break;
-    case Column::Receipt: frame.centredCell(rs.value(QStringLiteral("ReceiptNo"))); break;
-    case Column::Date: frame.centredCell(shortDate(rs.value(QStringLiteral("Date")))); break;
-    case Column::From: frame.leftCell(rs.value(QStringLiteral("ReceivedFrom"))); break;
+    case Column::Id:
+    case Column::Receipt:
+    case Column::Method:
+    case Column::Authorised: frame.centredCell(value); break;
+    case Column::Date: frame.centredCell(shortDate(value)); break;
+    case Column::From: frame.leftCell(value); break;
     case Column::Amount:
-        frame.centredCell(money(rs.value(QStringLiteral("Amount")), RowMoney));
-        break;
     case Column::Tax:
-        frame.centredCell(money(rs.value(QStringLiteral("GSTCollected")), RowMoney));
-        break;
-    case Column::Method: frame.centredCell(rs.value(QStringLiteral("Method"))); break;
-    case Column::Discount:
-        frame.centredCell(money(rs.value(QStringLiteral("DiscountAmount")), RowMoney));
-        break;
-    case Column::Authorised: frame.centredCell(rs.value(QStringLiteral("AuthorisedBy"))); break;
+    case Column::Discount: frame.centredCell(money(value, RowMoney)); break;
     }
 }
 
@@ -105,10 +119,11 @@ void receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &colu
     for (const Column c : columns)
         frame.headingCell(headingOf(c));
     frame.rowEnd();
+    ShortDates dates;
     for (; !rs.eof(); rs.moveNext()) {
         frame.rowStart();
         for (const Column c : columns)
-            cell(frame, rs, c);
+            cell(frame, rs, c, dates);
         frame.rowEnd();
     }
 }
