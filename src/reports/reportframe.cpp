@@ -16,8 +16,12 @@ QString tableBorders()
                           "width: 0px; border-right-width: 0px; border-bottom-width: 0px'>");
 }
 
-// How a data cell ends.
-constexpr QLatin1StringView CellEnd("&nbsp;</font></td>");
+// The data cells' mark-up.
+constexpr CellMarkup CentredCell(QLatin1StringView("<td align='center'><font size='2'>"),
+                                 QLatin1StringView("&nbsp;</font></td>"));
+constexpr CellMarkup LeftCell(QLatin1StringView("<td><font size='2'>"),
+                              QLatin1StringView("&nbsp;</font></td>"));
+static_assert(CentredCell.tags == 4 && LeftCell.tags == 4);
 
 // A value as a cell shows it, before it is escaped: as the runtime writes it, Null as
 // nothing.
@@ -211,8 +215,7 @@ void ReportFrame::centredCell(const QVariant &value)
 
 void ReportFrame::centredCell(const QString &text)
 {
-    m_page.cellLine(QLatin1StringView("<td align='center'><font size='2'>"), text,
-                       CellEnd);
+    m_page.cellLine(CentredCell, text);
 }
 
 void ReportFrame::leftCell(const QVariant &value)
@@ -222,7 +225,7 @@ void ReportFrame::leftCell(const QVariant &value)
 
 void ReportFrame::leftCell(const QString &text)
 {
-    m_page.cellLine(QLatin1StringView("<td><font size='2'>"), text, CellEnd);
+    m_page.cellLine(LeftCell, text);
 }
 
 void ReportFrame::openedCell(const QString &opening, const QVariant &value)

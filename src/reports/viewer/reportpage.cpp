@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QUrl>
-#include <algorithm>
 #include <cstring>
 
 namespace reports {
@@ -39,9 +38,10 @@ ReportPage::ReportPage(const QString &path)
         throw vb::Error(vb::err::PathNotFound);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw vb::Error(75);
-    m_out.reserve(OutBytes + 4096);
+    m_out.resize(OutBytes + 4096);
     m_pending = QByteArrayLiteral("\xEF\xBB\xBF");
-    write(m_pending);
+    std::memcpy(room(m_pending.size()), m_pending.constData(), size_t(m_pending.size()));
+    m_used += m_pending.size();
     m_sinceProgress.start();
 }
 
@@ -55,43 +55,47 @@ ReportPage::~ReportPage()
 
 void ReportPage::line(const QString &text)
 {
-    // Into one buffer kept from line to line: a line of ASCII alone (most of them) is
-    // copied as it is, without an allocation for each line.
+    // Into the bytes to be written: a line of ASCII alone (most of them) is copied as it
+    // is, without a buffer of its own.
     const qsizetype size = text.size();
-    m_line.resize(size + 2);
-    char *out = m_line.data();
+    char *const out = room(size + 2);
     const QChar *in = text.constData();
     qsizetype i = 0;
     while (i < size && in[i].unicode() < 0x80) {
         out[i] = char(in[i].unicode());
         ++i;
     }
-    if (i < size)
-        m_line = text.toUtf8() + QByteArrayLiteral("\r\n");
-    else {
-        out[size] = '\r';
-        out[size + 1] = '\n';
+    if (i < size) {
+        const QByteArray utf8 = text.toUtf8();
+        char *const to = room(utf8.size() + 2);
+        std::memcpy(to, utf8.constData(), size_t(utf8.size()));
+        to[utf8.size()] = '\r';
+        to[utf8.size() + 1] = '\n';
+        take(utf8.size() + 2);
+        return;
     }
-    take();
+    out[size] = '\r';
+    out[size + 1] = '\n';
+    take(size + 2);
 }
 
 void ReportPage::line(QLatin1StringView ascii)
 {
     const qsizetype size = ascii.size();
-    m_line.resize(size + 2);
-    char *out = m_line.data();
+    char *const out = room(size + 2);
     std::memcpy(out, ascii.data(), size_t(size));
     out[size] = '\r';
     out[size + 1] = '\n';
-    take();
+    take(size + 2);
 }
 
-void ReportPage::cellLine(QLatin1StringView before, QStringView text, QLatin1StringView after)
+void ReportPage::cellLine(const CellMarkup &markup, QStringView text)
 {
-    // The text escaped straight into the line's buffer: at most six bytes a character
-    // ("&quot;"), three for one outside ASCII.
-    m_line.resize(before.size() + 6 * text.size() + after.size() + 2);
-    char *const start = m_line.data();
+    const QLatin1StringView before = markup.opening;
+    const QLatin1StringView after = markup.closing;
+    // The text escaped straight into the bytes to be written: at most six bytes a
+    // character ("&quot;"), three for one outside ASCII.
+    char *const start = room(before.size() + 6 * text.size() + after.size() + 2);
     char *out = start;
     std::memcpy(out, before.data(), size_t(before.size()));
     out += before.size();
@@ -110,12 +114,9 @@ void ReportPage::cellLine(QLatin1StringView before, QStringView text, QLatin1Str
         }
     }
     if (in != end) {
-        // Past ASCII: the rest as Qt escapes and encodes it (surrogates and all).
-        const QByteArray rest =
-            QStringView(in, end).toString().toHtmlEscaped().toUtf8();
-        const qsizetype at = out - start;
-        m_line.resize(at + rest.size() + after.size() + 2);
-        out = m_line.data() + at;
+        // Past ASCII: the rest as Qt escapes and encodes it (surrogates and all), in the
+        // room already made (three bytes a character at most, six for an escape).
+        const QByteArray rest = QStringView(in, end).toString().toHtmlEscaped().toUtf8();
         std::memcpy(out, rest.constData(), size_t(rest.size()));
         out += rest.size();
     }
@@ -123,23 +124,37 @@ void ReportPage::cellLine(QLatin1StringView before, QStringView text, QLatin1Str
     out += after.size();
     *out++ = '\r';
     *out++ = '\n';
-    m_line.resize(out - m_line.data());
-    take(int(std::count(before.begin(), before.end(), '<') +
-             std::count(after.begin(), after.end(), '<')));
+    take(out - start, markup.tags);
 }
 
-void ReportPage::take(int cellTags)
+char *ReportPage::room(qsizetype bytes)
 {
-    write(m_line);
+    // Nothing more is written to a page once it is closed.
+    if (!m_file.isOpen())
+        throw vb::Error(75);
+    if (m_used + bytes > m_out.size()) {
+        writeOut();
+        if (bytes > m_out.size())
+            m_out.resize(bytes);
+    }
+    return m_out.data() + m_used;
+}
+
+void ReportPage::take(qsizetype size, int cellTags)
+{
+    const QByteArrayView line(m_out.constData() + m_used, size);
+    m_used += size;
     if (m_pending.isEmpty()) {
         if (cellTags >= 0)
-            m_planner.addCellLine(m_line, cellTags);
+            m_planner.addCellLine(line, cellTags);
         else
-            m_planner.addLine(m_line);
+            m_planner.addLine(line);
     } else {
-        m_planner.addLine(m_pending + m_line);
+        m_planner.addLine(m_pending + line.toByteArray());
         m_pending.clear();
     }
+    if (m_used >= OutBytes)
+        writeOut();
     // The clock read every few lines only: a page writes hundreds of thousands.
     if (progress && (++m_lines & 31) == 0 && m_sinceProgress.elapsed() >= ProgressEveryMs) {
         progress(*this);
@@ -185,23 +200,13 @@ void ReportPage::close()
     ui::HtmlView::offerPlan(m_file.fileName(), size, m_partLimit, m_planner.finish());
 }
 
-void ReportPage::write(QByteArrayView bytes)
-{
-    if (!m_file.isOpen())
-        throw vb::Error(75);
-    m_out.append(bytes);
-    if (m_out.size() >= OutBytes)
-        writeOut();
-}
-
 void ReportPage::writeOut()
 {
-    if (m_out.isEmpty())
+    if (m_used == 0)
         return;
-    if (m_file.write(m_out) != m_out.size())
+    if (!m_file.isOpen() || m_file.write(m_out.constData(), m_used) != m_used)
         throw vb::Error(75);
-    // Emptied, its memory kept.
-    m_out.truncate(0);
+    m_used = 0;
 }
 
 QString Html(const QVariant &value)

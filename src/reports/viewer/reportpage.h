@@ -10,6 +10,31 @@
 
 namespace reports {
 
+// The mark-up around a table cell's text: the opening (the cell's tag first) and the
+// closing up to the cell's own end, opening or closing no table, row or other cell;
+// with the number of their tags, counted as it is made (when compiled, for constants).
+struct CellMarkup
+{
+    QLatin1StringView opening;
+    QLatin1StringView closing;
+    int tags;
+
+    constexpr CellMarkup(QLatin1StringView opening_, QLatin1StringView closing_)
+        : opening(opening_)
+        , closing(closing_)
+        , tags(tagsIn(opening_) + tagsIn(closing_))
+    {}
+
+private:
+    static constexpr int tagsIn(QLatin1StringView text)
+    {
+        int n = 0;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            n += text.data()[i] == '<';
+        return n;
+    }
+};
+
 // One HTML report page being written to its file: every line is its text followed
 // by CR LF, in UTF-8 after a byte-order mark. The file is created (or emptied) when
 // the page opens; a page dropped before close() is deleted, so that a report that
@@ -30,10 +55,9 @@ public:
     void line(const QString &text);
     // A line of ASCII mark-up, as it is.
     void line(QLatin1StringView ascii);
-    // A line that is one table cell: its opening mark-up (the cell's tag first), a text
-    // HTML-escaped on its way to the page (as Html escapes it), and the closing mark-up
-    // up to the cell's own end. The mark-up opens or closes no table, row or other cell.
-    void cellLine(QLatin1StringView opening, QStringView text, QLatin1StringView closing);
+    // A line that is one table cell: the mark-up's opening, a text HTML-escaped on its
+    // way to the page (as Html escapes it), and the mark-up's closing.
+    void cellLine(const CellMarkup &markup, QStringView text);
     // Closes the file; the page is then finished and stays, its plan offered to the
     // view that shows it (ui::HtmlView::offerPlan).
     void close();
@@ -63,17 +87,21 @@ public:
     };
 
 private:
-    // The line in m_line (with its CR LF) written and planned; a cell line with its tags.
-    void take(int cellTags = -1);
-    void write(QByteArrayView bytes);
+    // Room for `bytes` more after what is gathered to be written (which goes to the file
+    // first when they would not fit).
+    char *room(qsizetype bytes);
+    // The line of `size` bytes (its CR LF included) just put in that room: kept and
+    // planned; a cell line with the number of its tags.
+    void take(qsizetype size, int cellTags = -1);
     void writeOut();
 
     QFile m_file;
     ui::HtmlPartPlanner m_planner;
     qint64 m_partLimit;
     QByteArray m_pending; // the byte-order mark, planned with the first line
-    QByteArray m_line; // the line being written, with its CR LF
-    QByteArray m_out; // what goes to the file next, a few ten thousand bytes at a time
+    // What goes to the file next, a few ten thousand bytes at a time: its first m_used.
+    QByteArray m_out;
+    qsizetype m_used = 0;
     QElapsedTimer m_sinceProgress;
     quint32 m_lines = 0;
 };

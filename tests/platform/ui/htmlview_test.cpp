@@ -7,6 +7,7 @@
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -100,6 +101,59 @@ TEST(HtmlView, ShowsLocalDocumentsWithoutScriptsAndPdfFiles)
     ASSERT_TRUE(back.wait(30000));
     EXPECT_EQ(view.title(), "Class List");
     EXPECT_TRUE(view.canGoForward());
+}
+
+// A long document shows in parts, each read by the engine from a file of its own beside
+// the document: the part's rows show, the view stands for the document (its address and
+// its name as the title of an untitled one), a few part files at most are kept while
+// paging, and none is left once the view goes.
+TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(2000);
+    QByteArray html = "<html><head></head><body><table border='1'>\r\n";
+    for (int i = 1; i <= 300; ++i)
+        html += "<tr><td>Swimmer " + QByteArray::number(i) + " O'Neil &amp; Co</td></tr>\r\n";
+    html += "</table></body></html>\r\n";
+    const QString path = dir.write("untitled list.htm", html);
+    const auto partFiles = [&] {
+        return QDir(dir.path()).entryList({".part-*"}, QDir::Files | QDir::Hidden);
+    };
+    const auto shownText = [](ui::HtmlView &view) {
+        QString text;
+        bool done = false;
+        view.webView()->page()->toPlainText([&](const QString &t) {
+            text = t;
+            done = true;
+        });
+        return QTest::qWaitFor([&] { return done; }, 30000) ? text : QString("(no answer)");
+    };
+    {
+        ui::HtmlView view;
+        ASSERT_TRUE(loadAndWait(view, path));
+        const int parts = view.partCount();
+        ASSERT_GT(parts, 5);
+        EXPECT_EQ(view.url(), QUrl::fromLocalFile(path));
+        EXPECT_EQ(view.webView()->page()->url().adjusted(QUrl::RemoveFilename),
+                  QUrl::fromLocalFile(path).adjusted(QUrl::RemoveFilename));
+        EXPECT_TRUE(shownText(view).contains("Swimmer 1 O'Neil & Co"));
+        EXPECT_FALSE(shownText(view).contains("Swimmer 300 "));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.title() == "untitled list.htm"; }, 30000))
+            << view.title().toStdString();
+        for (int part = 1; part < parts; ++part) {
+            QSignalSpy finished(&view, &ui::HtmlView::loadFinished);
+            view.showPart(part);
+            ASSERT_TRUE(finished.wait(30000));
+            EXPECT_GE(partFiles().size(), 1) << "part " << part;
+            EXPECT_LE(partFiles().size(), 3) << "part " << part;
+        }
+        EXPECT_TRUE(shownText(view).contains("Swimmer 300 O'Neil & Co"));
+        EXPECT_EQ(view.url(), QUrl::fromLocalFile(path));
+    }
+    EXPECT_EQ(partFiles(), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"untitled list.htm"});
 }
 
 // Without an installed printer the default is "Save as PDF…", which asks for the file:
