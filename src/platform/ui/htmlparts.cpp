@@ -270,9 +270,16 @@ struct Context
     {
         const qsizetype end = line.indexOf('>', at);
         const QByteArrayView tag = line.sliced(at, (end < 0 ? line.size() : end) - at);
-        for (qsizetype k = 0; k + 7 <= tag.size(); ++k)
-            if (tag.sliced(k, 7).compare("bgcolor", Qt::CaseInsensitive) == 0)
+        const char *const data = tag.data();
+        for (qsizetype k = 0; k + 7 <= tag.size(); ++k) {
+            if ((data[k] | 0x20) != 'b')
+                continue;
+            qsizetype i = 1;
+            while (i < 7 && (data[k + i] | 0x20) == "bgcolor"[i])
+                ++i;
+            if (i == 7)
                 return true;
+        }
         return false;
     }
 

@@ -97,6 +97,9 @@ double CDbl(const QVariant &value)
 
 Currency CCur(const QVariant &value)
 {
+    // An amount read from the data file is one already (a page reads thousands).
+    if (value.metaType() == QMetaType::fromType<Currency>() && !value.isNull())
+        return *static_cast<const Currency *>(value.constData());
     switch (detail::kindOf(value)) {
     case Kind::Null: detail::raise(err::InvalidUseOfNull);
     case Kind::Bool: return value.toBool() ? Currency(-1) : Currency(0);

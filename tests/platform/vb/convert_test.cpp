@@ -66,6 +66,7 @@ TEST(VbConvert, ErrorsOfConversions)
         {[] { vb::CDbl(QVariant()); }, vb::err::InvalidUseOfNull},
         {[] { vb::CDbl(text("1e400")); }, vb::err::Overflow},
         {[] { vb::CCur(text("abc")); }, vb::err::TypeMismatch},
+        {[] { vb::CCur(QVariant(QMetaType::fromType<vb::Currency>())); }, vb::err::InvalidUseOfNull},
         {[] { vb::CDate(text("abc")); }, vb::err::TypeMismatch},
         {[] { vb::CDate(text("31/02/2010")); }, vb::err::TypeMismatch},
         {[] { vb::CDate(QVariant()); }, vb::err::InvalidUseOfNull},
@@ -86,6 +87,7 @@ TEST(VbConvert, DoublesCurrencyAndBooleans)
     EXPECT_EQ(vb::CCur(1.23456).raw(), 12346);
     EXPECT_EQ(vb::CCur(text("-$4.00")).raw(), -40000);
     EXPECT_EQ(vb::CCur(7).raw(), 70000);
+    EXPECT_EQ(vb::CCur(QVariant::fromValue(vb::Currency::fromRaw(-12345))).raw(), -12345);
     EXPECT_TRUE(vb::CBool(text("True")));
     EXPECT_FALSE(vb::CBool(text("false")));
     EXPECT_TRUE(vb::CBool(text("-1")));
