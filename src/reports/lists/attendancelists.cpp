@@ -34,6 +34,35 @@ enum Column {
 
 const QString GridTitle = QStringLiteral("Class List with Attendance Grid");
 const QString SessionCell = QStringLiteral("<td style='width:30px;' align='center'>");
+// The session cells that are the same wherever they stand.
+const QString OtherSessionCell = SessionCell + QStringLiteral("-</td>");
+const QString BlankSessionCell = SessionCell + QStringLiteral("&nbsp;</td>");
+
+QString markCell(const QString &labelHtml)
+{
+    return SessionCell + QStringLiteral("<font size='1'>") + labelHtml +
+           QStringLiteral("</font></td>");
+}
+
+// The cell of each mark's status word, made once a page: the centre's label for it is
+// the same on every row.
+class MarkCells
+{
+public:
+    const QString &unmarked() const { return m_unmarked; }
+    const QString &of(const QString &status)
+    {
+        auto it = m_cells.constFind(status);
+        if (it == m_cells.cend())
+            it = m_cells.insert(status,
+                                markCell(imodEnrolments::GetAttendanceLabel(status).toHtmlEscaped()));
+        return it.value();
+    }
+
+private:
+    const QString m_unmarked = markCell(QStringLiteral("&nbsp;"));
+    QHash<QString, QString> m_cells;
+};
 
 // The programs of the classes that pass the patterns and the instructor test, with the
 // number of sessions of each, by start date.
@@ -73,6 +102,7 @@ void attendanceGrid(ReportRun &run)
     // The program's bookings and marks, read once for all its classes.
     RowsByClass bookings;
     QHash<QPair<qint32, int>, QString> marks;
+    MarkCells markCells;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         sessions = std::max(0, vb::CLng(vb::Nz(run.rsPrograms.value(2), 0)));
@@ -108,17 +138,13 @@ void attendanceGrid(ReportRun &run)
             const qint32 sessionNo = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
             for (int n = 1; n <= sessions; ++n) {
                 if (sessionNo > 0 && sessionNo != n) {
-                    frame.line(SessionCell + QStringLiteral("-</td>"));
+                    frame.line(OtherSessionCell);
                 } else if (blank) {
-                    frame.line(SessionCell + QStringLiteral("&nbsp;</td>"));
+                    frame.line(BlankSessionCell);
                 } else {
                     const auto mark = marks.constFind({bookingId, n});
-                    const QString label =
-                        mark == marks.cend()
-                            ? QStringLiteral("&nbsp;")
-                            : imodEnrolments::GetAttendanceLabel(mark.value()).toHtmlEscaped();
-                    frame.line(SessionCell + QStringLiteral("<font size='1'>") + label +
-                               QStringLiteral("</font></td>"));
+                    frame.line(mark == marks.cend() ? markCells.unmarked()
+                                                    : markCells.of(mark.value()));
                 }
             }
             frame.rowEnd();

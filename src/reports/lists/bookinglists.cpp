@@ -125,6 +125,8 @@ void writeList(ReportRun &run, const BookingList &list)
     frame.head({list.pageTitle, QString()});
     frame.filterSummary(run);
     const bool passport = list.row == Row::Passport;
+    const QString lastHead = passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING");
+    QString mobileHead; // read at the first class, once for the page
     WalkStatements statements;
     statements.programs = list.programs(run);
     statements.classes = [&](qint32 programId) { return list.classes(run, programId); };
@@ -140,8 +142,9 @@ void writeList(ReportRun &run, const BookingList &list)
             owing = imodEnrolments::GetProgramBookingOwing(program.programId);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
-        ListClassBlock(frame, cls, bookings.of(cls.classId),
-                       passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING"),
+        if (mobileHead.isEmpty())
+            mobileHead = MobileHead();
+        ListClassBlock(frame, cls, bookings.of(cls.classId), lastHead, mobileHead,
                        [&](const QVariantList &booking) {
                            writeBooking(frame, list, booking, owing);
                        });

@@ -251,21 +251,27 @@ QString CommonBookingQuery(qint32 programId, const QString &condition, const QSt
                              programId, condition, order);
 }
 
-void ListHeads(ReportFrame &frame, const QString &lastHead)
+QString MobileHead()
+{
+    return imodLanguage::Translate(QStringLiteral("Mobile")).toUpper();
+}
+
+void ListHeads(ReportFrame &frame, const QString &lastHead, const QString &mobileHead)
 {
     for (const char *head : {"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH"})
         frame.headingCell(QString::fromLatin1(head));
-    frame.headingCell(imodLanguage::Translate(QStringLiteral("Mobile")).toUpper());
+    frame.headingCell(mobileHead);
     frame.headingCell(lastHead);
 }
 
 void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVariantList> &bookings,
-                    const QString &lastHead, const BookingRowWriter &writeRow)
+                    const QString &lastHead, const QString &mobileHead,
+                    const BookingRowWriter &writeRow)
 {
     frame.groupHeaderRow(8, ClassHeaderCaption(cls.day, cls.time, cls.description,
                                                cls.instructorNames(false), cls.program));
     frame.rowStart();
-    ListHeads(frame, lastHead);
+    ListHeads(frame, lastHead, mobileHead);
     frame.rowEnd();
     for (const QVariantList &booking : bookings)
         writeRow(booking);

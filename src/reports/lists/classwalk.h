@@ -124,12 +124,17 @@ QString CommonBookingQuery(qint32 programId, const QString &condition,
 // (the last one given), the rows that writeRow writes for each of the class's booking
 // rows (the booking's row and any row under it), and the spacer row.
 using BookingRowWriter = std::function<void(const QVariantList &booking)>;
+// mobileHead is MobileHead(), read once for the page.
 void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVariantList> &bookings,
-                    const QString &lastHead, const BookingRowWriter &writeRow);
+                    const QString &lastHead, const QString &mobileHead,
+                    const BookingRowWriter &writeRow);
 
+// The seventh head of the lists: the translated "Mobile" in capitals.
+QString MobileHead();
 // The eight heads of the lists: BKID, SID, NAME, CONTACT, HOME PH, WORK PH, the
-// translated "Mobile" in capitals, and the last one.
-void ListHeads(ReportFrame &frame, const QString &lastHead);
+// mobile head, and the last one.
+void ListHeads(ReportFrame &frame, const QString &lastHead,
+               const QString &mobileHead = MobileHead());
 
 } // namespace lists
 

@@ -55,7 +55,12 @@ void AgeCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today
 
 bool HasText(const QVariant &value)
 {
-    return !vb::CStr(vb::Nz(value)).isEmpty();
+    // Null and text, the columns' usual values, are told without going through CStr.
+    if (value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QString)
+        return !value.toString().isEmpty();
+    return !vb::CStr(value).isEmpty();
 }
 
 } // namespace reports::lists
