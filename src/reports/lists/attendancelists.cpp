@@ -106,7 +106,8 @@ void attendanceGrid(ReportRun &run)
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         sessions = std::max(0, vb::CLng(vb::Nz(run.rsPrograms.value(2), 0)));
-        bookings.read(run.rsBookings, gridBookingQuery(program.programId), ClassID);
+        bookings.read(run.rsBookings, gridBookingQuery(program.programId), ClassID,
+                      {BookingID, Student, InternalNotes, SessionNo, DateOfBirth});
         if (!blank)
             marks = imodEnrolments::GetProgramMarks(program.programId);
         frame.line(QStringLiteral("<br><br>"));

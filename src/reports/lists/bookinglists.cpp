@@ -117,6 +117,22 @@ void writeBooking(ReportFrame &frame, const BookingList &list, const QVariantLis
     }
 }
 
+// The columns of the booking row that the list writes.
+QList<int> writtenColumns(const BookingList &list)
+{
+    QList<int> columns = {BookingID,   StudentID, Student,    ParentsName,
+                          HomePhone,   WorkPhone, MobilePhone};
+    switch (list.note) {
+    case Note::None: break;
+    case Note::Parent: columns << StudentNotes; break;
+    case Note::Internal: columns << InternalNotes; break;
+    case Note::All: columns << StudentNotes << InternalNotes << BookingNotes; break;
+    }
+    if (list.row == Row::Passport)
+        columns << Issued;
+    return columns;
+}
+
 void writeList(ReportRun &run, const BookingList &list)
 {
     ui::Hourglass::show();
@@ -132,12 +148,13 @@ void writeList(ReportRun &run, const BookingList &list)
     statements.classes = [&](qint32 programId) { return list.classes(run, programId); };
     // The program's bookings and what each owes, read once for all its classes.
     RowsByClass bookings;
+    const QList<int> columns = writtenColumns(list);
     QHash<qint32, vb::Currency> owing;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
-        bookings.read(run.rsBookings, list.bookings(program.programId), BookingClassID);
+        bookings.read(run.rsBookings, list.bookings(program.programId), BookingClassID, columns);
         if (!passport)
             owing = imodEnrolments::GetProgramBookingOwing(program.programId);
     };

@@ -69,17 +69,24 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
     run.rsPrograms.close();
 }
 
-void RowsByClass::read(RunRecordset &rs, const QString &sql, int classColumn)
+void RowsByClass::read(RunRecordset &rs, const QString &sql, int classColumn,
+                       const QList<int> &columns)
 {
     m_rows.clear();
     rs.open(sql);
-    const int columns = rs.fieldCount();
+    const int count = rs.fieldCount();
     for (; !rs.eof(); rs.moveNext()) {
         QVariantList row;
-        row.reserve(columns);
-        for (int column = 0; column < columns; ++column)
-            row.append(rs.value(column));
-        m_rows[vb::CLng(row.at(classColumn))].append(std::move(row));
+        if (columns.isEmpty()) {
+            row.reserve(count);
+            for (int column = 0; column < count; ++column)
+                row.append(rs.value(column));
+        } else {
+            row.resize(count);
+            for (int column : columns)
+                row[column] = rs.value(column);
+        }
+        m_rows[vb::CLng(rs.value(classColumn))].append(std::move(row));
     }
     rs.close();
 }

@@ -75,8 +75,10 @@ class RowsByClass
 {
 public:
     // Opens the statement on the result set, reads it to its end and closes it, taking
-    // each row's ClassID from the column at classColumn. Replaces what was held.
-    void read(RunRecordset &rs, const QString &sql, int classColumn);
+    // each row's ClassID from the column at classColumn. Replaces what was held. With
+    // columns given, only those are read: every other position of a row stays Null.
+    void read(RunRecordset &rs, const QString &sql, int classColumn,
+              const QList<int> &columns = {});
     // The rows of the class; none when it has none.
     const QList<QVariantList> &of(qint32 classId) const;
 
