@@ -85,12 +85,22 @@ QHash<QPair<qint32, int>, QString> marksWhere(const QString &from, const QString
         return value.typeId() == QMetaType::Int ? value.toInt() : vb::CLng(vb::Nz(value, 0));
     };
     marks.reserve(rs->recordCount());
+    // The few status words, each held once and shared by the marks that carry it.
+    QList<QString> words;
     for (; !rs->eof(); rs->moveNext()) {
         const QPair<qint32, int> key(number(rs->value(0)), number(rs->value(1)));
         const qsizetype before = marks.size();
         QString &mark = marks[key];
-        if (marks.size() != before)
-            mark = vb::CStr(vb::Nz(rs->value(2)));
+        if (marks.size() == before)
+            continue;
+        const QString word = vb::CStr(vb::Nz(rs->value(2)));
+        const auto held = std::find(words.cbegin(), words.cend(), word);
+        if (held != words.cend()) {
+            mark = *held;
+        } else {
+            words.append(word);
+            mark = word;
+        }
     }
     return marks;
 }
