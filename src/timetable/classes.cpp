@@ -266,16 +266,18 @@ QString GetClassInstructorNames(qint32 classId, bool emptyWhenUnknown)
     return instructorCaption(names, emptyWhenUnknown);
 }
 
-ProgramInstructorNames::ProgramInstructorNames(qint32 programId)
+ProgramInstructorNames::ProgramInstructorNames(qint32 programId, const QString &classCondition)
 {
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT InstructorLink.ClassID, Students.[First Name], "
                        "Students.[Last Name] FROM Students INNER JOIN ((InstructorLink INNER JOIN "
                        "Instructors ON InstructorLink.InstructorID = Instructors.InstructorID) "
                        "INNER JOIN Classes ON InstructorLink.ClassID = Classes.ClassID) ON "
-                       "Students.StudentID = Instructors.StudentID WHERE Classes.ProgramID=%1 "
-                       "ORDER BY InstructorLink.ClassID, InstructorLink.InstructorID;")
-            .arg(Global::SqlNumber(programId)));
+                       "Students.StudentID = Instructors.StudentID WHERE Classes.ProgramID=") +
+        Global::SqlNumber(programId) +
+        (classCondition.isEmpty() ? QString()
+                                  : QStringLiteral(" AND (") + classCondition + QLatin1Char(')')) +
+        QStringLiteral(" ORDER BY InstructorLink.ClassID, InstructorLink.InstructorID;"));
     // The rows come class by class: each class's names are found once and added to in place.
     qint32 classId = 0;
     QString *names = nullptr;

@@ -45,8 +45,8 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
         }
         run.rsClasses.close();
         if (!classes.isEmpty()) {
-            const auto instructors =
-                std::make_shared<const imodClasses::ProgramInstructorNames>(program.programId);
+            const auto instructors = std::make_shared<const imodClasses::ProgramInstructorNames>(
+                program.programId, statements.instructorClasses);
             QList<QString> dayKeys;
             dayKeys.reserve(classes.size());
             for (WalkClass &cls : classes) {

@@ -58,6 +58,9 @@ struct WalkStatements
 {
     QString programs;
     std::function<QString(qint32 programId)> classes;
+    // A condition on Classes that every class of the class statement meets, narrowing the
+    // instructor names' statement to those classes; empty for every class of the program.
+    QString instructorClasses = QString();
 };
 
 // The class-grouped walk: the programs through the run's rsPrograms; in each, the
