@@ -80,11 +80,27 @@ QHash<QPair<qint32, int>, QString> marksWhere(const QString &from, const QString
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Attend.BKID, Attend.[Session], Attend.Status FROM ") + from +
         QStringLiteral(" WHERE ") + condition + QStringLiteral(" ORDER BY Attend.AttendanceID;"));
+    // The whole numbers the columns hold are taken as they are; anything else as CLng does.
+    const auto number = [](const QVariant &value) {
+        return value.typeId() == QMetaType::Int ? value.toInt() : vb::CLng(vb::Nz(value, 0));
+    };
+    marks.reserve(rs->recordCount());
+    // The few status words, each held once and shared by the marks that carry it.
+    QList<QString> words;
     for (; !rs->eof(); rs->moveNext()) {
-        const QPair<qint32, int> key(vb::CLng(vb::Nz(rs->value(0), 0)),
-                                     vb::CLng(vb::Nz(rs->value(1), 0)));
-        if (!marks.contains(key))
-            marks.insert(key, vb::CStr(vb::Nz(rs->value(2))));
+        const QPair<qint32, int> key(number(rs->value(0)), number(rs->value(1)));
+        const qsizetype before = marks.size();
+        QString &mark = marks[key];
+        if (marks.size() == before)
+            continue;
+        const QString word = vb::CStr(vb::Nz(rs->value(2)));
+        const auto held = std::find(words.cbegin(), words.cend(), word);
+        if (held != words.cend()) {
+            mark = *held;
+        } else {
+            words.append(word);
+            mark = word;
+        }
     }
     return marks;
 }

@@ -240,10 +240,13 @@ QString instructorCaption(const QString &names, bool emptyWhenUnknown)
     return QStringLiteral("(none)");
 }
 
-QString instructorEntry(jet::Recordset &rs)
+// Adds the row's instructor (first and last name in columns 1 and 2) to the names.
+void addInstructor(QString &names, jet::Recordset &rs)
 {
-    return vb::CStr(vb::Nz(rs.value(1))) + QLatin1Char(' ') + vb::CStr(vb::Nz(rs.value(2))) +
-           QStringLiteral(" and ");
+    names += vb::CStr(vb::Nz(rs.value(1)));
+    names += QLatin1Char(' ');
+    names += vb::CStr(vb::Nz(rs.value(2)));
+    names += QStringLiteral(" and ");
 }
 
 } // namespace
@@ -259,22 +262,33 @@ QString GetClassInstructorNames(qint32 classId, bool emptyWhenUnknown)
             .arg(classId));
     QString names;
     for (; !rs->eof(); rs->moveNext())
-        names += instructorEntry(*rs);
+        addInstructor(names, *rs);
     return instructorCaption(names, emptyWhenUnknown);
 }
 
-ProgramInstructorNames::ProgramInstructorNames(qint32 programId)
+ProgramInstructorNames::ProgramInstructorNames(qint32 programId, const QString &classCondition)
 {
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT InstructorLink.ClassID, Students.[First Name], "
                        "Students.[Last Name] FROM Students INNER JOIN ((InstructorLink INNER JOIN "
                        "Instructors ON InstructorLink.InstructorID = Instructors.InstructorID) "
                        "INNER JOIN Classes ON InstructorLink.ClassID = Classes.ClassID) ON "
-                       "Students.StudentID = Instructors.StudentID WHERE Classes.ProgramID=%1 "
-                       "ORDER BY InstructorLink.ClassID, InstructorLink.InstructorID;")
-            .arg(Global::SqlNumber(programId)));
-    for (; !rs->eof(); rs->moveNext())
-        m_names[vb::CLng(rs->value(0))] += instructorEntry(*rs);
+                       "Students.StudentID = Instructors.StudentID WHERE Classes.ProgramID=") +
+        Global::SqlNumber(programId) +
+        (classCondition.isEmpty() ? QString()
+                                  : QStringLiteral(" AND (") + classCondition + QLatin1Char(')')) +
+        QStringLiteral(" ORDER BY InstructorLink.ClassID, InstructorLink.InstructorID;"));
+    // The rows come class by class: each class's names are found once and added to in place.
+    qint32 classId = 0;
+    QString *names = nullptr;
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 id = vb::CLng(rs->value(0));
+        if (!names || id != classId) {
+            classId = id;
+            names = &m_names[id];
+        }
+        addInstructor(*names, *rs);
+    }
 }
 
 QString ProgramInstructorNames::of(qint32 classId, bool emptyWhenUnknown) const

@@ -70,13 +70,14 @@ QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId);
 QString GetClassInstructorNames(qint32 classId, bool emptyWhenUnknown);
 QList<qint32> GetClassInstructorIds(qint32 classId);
 // The instructor names of every class of one program, read in one statement: of(classId,
-// emptyWhenUnknown) is what GetClassInstructorNames gives that class. A failing
-// statement raises to the caller.
+// emptyWhenUnknown) is what GetClassInstructorNames gives that class. A condition on
+// Classes, when given, narrows the statement to the classes that meet it (the others then
+// read as having no instructor). A failing statement raises to the caller.
 class ProgramInstructorNames
 {
 public:
     ProgramInstructorNames() = default; // no program: every class has "(none)"
-    explicit ProgramInstructorNames(qint32 programId);
+    explicit ProgramInstructorNames(qint32 programId, const QString &classCondition = QString());
     QString of(qint32 classId, bool emptyWhenUnknown) const;
 
 private:

@@ -89,6 +89,20 @@ TEST_F(ClassLookups, InstructorNamesInIdOrderAndThePlaceholder)
     EXPECT_EQ(GetClassInstructorNames(both, true), QStringLiteral("Zoe Adams and Al Brown"));
     EXPECT_EQ(GetClassInstructorIds(both), (QList<qint32>{zoe, al}));
     EXPECT_TRUE(GetClassInstructorIds(none).isEmpty());
+
+    // The program's names read at once give each class what it gives alone; narrowed to
+    // some classes, the others read as having none.
+    const ProgramInstructorNames program(p);
+    const ProgramInstructorNames narrowed(p, QStringLiteral("Classes.ClassID = %1").arg(both));
+    for (const qint32 c : {none, tbaOnly, both}) {
+        for (const bool empty : {false, true}) {
+            EXPECT_EQ(program.of(c, empty), GetClassInstructorNames(c, empty)) << c;
+            EXPECT_EQ(narrowed.of(c, empty),
+                      c == both ? GetClassInstructorNames(c, empty)
+                                : GetClassInstructorNames(none, empty))
+                << c;
+        }
+    }
 }
 
 TEST_F(ClassLookups, ClassIdFromCaptionReadsTheMarkerOnly)

@@ -17,6 +17,7 @@
 #include "timetable/classes.h"
 
 #include <algorithm>
+#include <deque>
 
 namespace reports::lists {
 
@@ -34,6 +35,41 @@ enum Column {
 
 const QString GridTitle = QStringLiteral("Class List with Attendance Grid");
 const QString SessionCell = QStringLiteral("<td style='width:30px;' align='center'>");
+// The session cells that are the same wherever they stand.
+const QString OtherSessionCell = SessionCell + QStringLiteral("-</td>");
+const QString BlankSessionCell = SessionCell + QStringLiteral("&nbsp;</td>");
+
+QString markCell(const QString &labelHtml)
+{
+    return SessionCell + QStringLiteral("<font size='1'>") + labelHtml +
+           QStringLiteral("</font></td>");
+}
+
+// The cell of each mark's status word, made once a page: the centre's label for it is
+// the same on every row. The words are few, and the marks share each word's text.
+class MarkCells
+{
+public:
+    const QString &unmarked() const { return m_unmarked; }
+    const QString &of(const QString &status)
+    {
+        for (const auto &[word, cell] : m_cells) {
+            if (word.constData() == status.constData() && word.size() == status.size())
+                return cell;
+        }
+        for (const auto &[word, cell] : m_cells) {
+            if (word == status)
+                return cell;
+        }
+        m_cells.emplace_back(
+            status, markCell(imodEnrolments::GetAttendanceLabel(status).toHtmlEscaped()));
+        return m_cells.back().second;
+    }
+
+private:
+    const QString m_unmarked = markCell(QStringLiteral("&nbsp;"));
+    std::deque<std::pair<QString, QString>> m_cells; // a cell stays where it is made
+};
 
 // The programs of the classes that pass the patterns and the instructor test, with the
 // number of sessions of each, by start date.
@@ -73,12 +109,28 @@ void attendanceGrid(ReportRun &run)
     // The program's bookings and marks, read once for all its classes.
     RowsByClass bookings;
     QHash<QPair<qint32, int>, QString> marks;
+    // The marks by booking, each booking's sessions side by side (null for a session
+    // without a mark): a row finds its marks in one place, not by one look-up a session.
+    QHash<qint32, QList<const QString *>> marksByBooking;
+    MarkCells markCells;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         sessions = std::max(0, vb::CLng(vb::Nz(run.rsPrograms.value(2), 0)));
-        bookings.read(run.rsBookings, gridBookingQuery(program.programId), ClassID);
-        if (!blank)
+        bookings.read(run.rsBookings, gridBookingQuery(program.programId), ClassID,
+                      {BookingID, Student, InternalNotes, SessionNo, DateOfBirth});
+        if (!blank) {
+            marksByBooking.clear();
             marks = imodEnrolments::GetProgramMarks(program.programId);
+            for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
+                const int n = mark.key().second;
+                if (n < 1 || n > sessions)
+                    continue;
+                QList<const QString *> &row = marksByBooking[mark.key().first];
+                if (row.isEmpty())
+                    row.resize(sessions, nullptr);
+                row[n - 1] = &mark.value();
+            }
+        }
         frame.line(QStringLiteral("<br><br>"));
         frame.line(QStringLiteral("<font size ='4'>") + Html(program.program) +
                    QStringLiteral("</font><br>"));
@@ -106,19 +158,17 @@ void attendanceGrid(ReportRun &run)
                 frame.leftCell(booking.at(Student));
             const qint32 bookingId = vb::CLng(booking.at(BookingID));
             const qint32 sessionNo = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
+            const auto found = marksByBooking.constFind(bookingId);
+            const QList<const QString *> *rowMarks =
+                found == marksByBooking.cend() ? nullptr : &found.value();
             for (int n = 1; n <= sessions; ++n) {
                 if (sessionNo > 0 && sessionNo != n) {
-                    frame.line(SessionCell + QStringLiteral("-</td>"));
+                    frame.line(OtherSessionCell);
                 } else if (blank) {
-                    frame.line(SessionCell + QStringLiteral("&nbsp;</td>"));
+                    frame.line(BlankSessionCell);
                 } else {
-                    const auto mark = marks.constFind({bookingId, n});
-                    const QString label =
-                        mark == marks.cend()
-                            ? QStringLiteral("&nbsp;")
-                            : imodEnrolments::GetAttendanceLabel(mark.value()).toHtmlEscaped();
-                    frame.line(SessionCell + QStringLiteral("<font size='1'>") + label +
-                               QStringLiteral("</font></td>"));
+                    const QString *mark = rowMarks ? rowMarks->at(n - 1) : nullptr;
+                    frame.line(mark ? markCells.of(*mark) : markCells.unmarked());
                 }
             }
             frame.rowEnd();

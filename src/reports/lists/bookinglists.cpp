@@ -117,6 +117,22 @@ void writeBooking(ReportFrame &frame, const BookingList &list, const QVariantLis
     }
 }
 
+// The columns of the booking row that the list writes.
+QList<int> writtenColumns(const BookingList &list)
+{
+    QList<int> columns = {BookingID,   StudentID, Student,    ParentsName,
+                          HomePhone,   WorkPhone, MobilePhone};
+    switch (list.note) {
+    case Note::None: break;
+    case Note::Parent: columns << StudentNotes; break;
+    case Note::Internal: columns << InternalNotes; break;
+    case Note::All: columns << StudentNotes << InternalNotes << BookingNotes; break;
+    }
+    if (list.row == Row::Passport)
+        columns << Issued;
+    return columns;
+}
+
 void writeList(ReportRun &run, const BookingList &list)
 {
     ui::Hourglass::show();
@@ -125,23 +141,27 @@ void writeList(ReportRun &run, const BookingList &list)
     frame.head({list.pageTitle, QString()});
     frame.filterSummary(run);
     const bool passport = list.row == Row::Passport;
+    const QString lastHead = passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING");
+    QString mobileHead; // read at the first class, once for the page
     WalkStatements statements;
     statements.programs = list.programs(run);
     statements.classes = [&](qint32 programId) { return list.classes(run, programId); };
     // The program's bookings and what each owes, read once for all its classes.
     RowsByClass bookings;
+    const QList<int> columns = writtenColumns(list);
     QHash<qint32, vb::Currency> owing;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
-        bookings.read(run.rsBookings, list.bookings(program.programId), BookingClassID);
+        bookings.read(run.rsBookings, list.bookings(program.programId), BookingClassID, columns);
         if (!passport)
             owing = imodEnrolments::GetProgramBookingOwing(program.programId);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
-        ListClassBlock(frame, cls, bookings.of(cls.classId),
-                       passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING"),
+        if (mobileHead.isEmpty())
+            mobileHead = MobileHead();
+        ListClassBlock(frame, cls, bookings.of(cls.classId), lastHead, mobileHead,
                        [&](const QVariantList &booking) {
                            writeBooking(frame, list, booking, owing);
                        });

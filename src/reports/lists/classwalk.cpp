@@ -45,8 +45,8 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
         }
         run.rsClasses.close();
         if (!classes.isEmpty()) {
-            const auto instructors =
-                std::make_shared<const imodClasses::ProgramInstructorNames>(program.programId);
+            const auto instructors = std::make_shared<const imodClasses::ProgramInstructorNames>(
+                program.programId, statements.instructorClasses);
             QList<QString> dayKeys;
             dayKeys.reserve(classes.size());
             for (WalkClass &cls : classes) {
@@ -69,17 +69,24 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
     run.rsPrograms.close();
 }
 
-void RowsByClass::read(RunRecordset &rs, const QString &sql, int classColumn)
+void RowsByClass::read(RunRecordset &rs, const QString &sql, int classColumn,
+                       const QList<int> &columns)
 {
     m_rows.clear();
     rs.open(sql);
-    const int columns = rs.fieldCount();
+    const int count = rs.fieldCount();
     for (; !rs.eof(); rs.moveNext()) {
         QVariantList row;
-        row.reserve(columns);
-        for (int column = 0; column < columns; ++column)
-            row.append(rs.value(column));
-        m_rows[vb::CLng(row.at(classColumn))].append(std::move(row));
+        if (columns.isEmpty()) {
+            row.reserve(count);
+            for (int column = 0; column < count; ++column)
+                row.append(rs.value(column));
+        } else {
+            row.resize(count);
+            for (int column : columns)
+                row[column] = rs.value(column);
+        }
+        m_rows[vb::CLng(rs.value(classColumn))].append(std::move(row));
     }
     rs.close();
 }
@@ -251,21 +258,27 @@ QString CommonBookingQuery(qint32 programId, const QString &condition, const QSt
                              programId, condition, order);
 }
 
-void ListHeads(ReportFrame &frame, const QString &lastHead)
+QString MobileHead()
+{
+    return imodLanguage::Translate(QStringLiteral("Mobile")).toUpper();
+}
+
+void ListHeads(ReportFrame &frame, const QString &lastHead, const QString &mobileHead)
 {
     for (const char *head : {"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH"})
         frame.headingCell(QString::fromLatin1(head));
-    frame.headingCell(imodLanguage::Translate(QStringLiteral("Mobile")).toUpper());
+    frame.headingCell(mobileHead);
     frame.headingCell(lastHead);
 }
 
 void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVariantList> &bookings,
-                    const QString &lastHead, const BookingRowWriter &writeRow)
+                    const QString &lastHead, const QString &mobileHead,
+                    const BookingRowWriter &writeRow)
 {
     frame.groupHeaderRow(8, ClassHeaderCaption(cls.day, cls.time, cls.description,
                                                cls.instructorNames(false), cls.program));
     frame.rowStart();
-    ListHeads(frame, lastHead);
+    ListHeads(frame, lastHead, mobileHead);
     frame.rowEnd();
     for (const QVariantList &booking : bookings)
         writeRow(booking);

@@ -58,6 +58,9 @@ struct WalkStatements
 {
     QString programs;
     std::function<QString(qint32 programId)> classes;
+    // A condition on Classes that every class of the class statement meets, narrowing the
+    // instructor names' statement to those classes; empty for every class of the program.
+    QString instructorClasses = QString();
 };
 
 // The class-grouped walk: the programs through the run's rsPrograms; in each, the
@@ -75,8 +78,10 @@ class RowsByClass
 {
 public:
     // Opens the statement on the result set, reads it to its end and closes it, taking
-    // each row's ClassID from the column at classColumn. Replaces what was held.
-    void read(RunRecordset &rs, const QString &sql, int classColumn);
+    // each row's ClassID from the column at classColumn. Replaces what was held. With
+    // columns given, only those are read: every other position of a row stays Null.
+    void read(RunRecordset &rs, const QString &sql, int classColumn,
+              const QList<int> &columns = {});
     // The rows of the class; none when it has none.
     const QList<QVariantList> &of(qint32 classId) const;
 
@@ -124,12 +129,17 @@ QString CommonBookingQuery(qint32 programId, const QString &condition,
 // (the last one given), the rows that writeRow writes for each of the class's booking
 // rows (the booking's row and any row under it), and the spacer row.
 using BookingRowWriter = std::function<void(const QVariantList &booking)>;
+// mobileHead is MobileHead(), read once for the page.
 void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVariantList> &bookings,
-                    const QString &lastHead, const BookingRowWriter &writeRow);
+                    const QString &lastHead, const QString &mobileHead,
+                    const BookingRowWriter &writeRow);
 
+// The seventh head of the lists: the translated "Mobile" in capitals.
+QString MobileHead();
 // The eight heads of the lists: BKID, SID, NAME, CONTACT, HOME PH, WORK PH, the
-// translated "Mobile" in capitals, and the last one.
-void ListHeads(ReportFrame &frame, const QString &lastHead);
+// mobile head, and the last one.
+void ListHeads(ReportFrame &frame, const QString &lastHead,
+               const QString &mobileHead = MobileHead());
 
 } // namespace lists
 

@@ -7,7 +7,6 @@
 
 #include "assessments/imodassessments.h"
 #include "core/centresettings.h"
-#include "core/imodlanguage.h"
 #include "core/listfillers.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/ui/hourglass.h"
@@ -50,6 +49,7 @@ void fullDetails(ReportRun &run)
     // classes.
     RowsByClass bookings;
     QHash<qint32, vb::Currency> owing;
+    QString mobileHead; // read at the first class, once for the page
     ClassTablesPage(
         run, QStringLiteral("Class List with Full Details"), 11,
         [&](qint32 programId) {
@@ -65,7 +65,9 @@ void fullDetails(ReportRun &run)
             frame.rowStart();
             for (const char *head : {"BKID", "SID", "AGE", "NAME", "CONTACT", "HOME PH", "WORK PH"})
                 frame.headingCell(QString::fromLatin1(head));
-            frame.headingCell(imodLanguage::Translate(QStringLiteral("Mobile")).toUpper());
+            if (mobileHead.isEmpty())
+                mobileHead = MobileHead();
+            frame.headingCell(mobileHead);
             for (const char *head : {"STATUS", "OWING", "ALERTS"})
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();

@@ -60,7 +60,7 @@ void classNotes(ReportRun &run)
     };
     WalkClasses(run,
                 {notesProgramQuery(run),
-                 [&run](qint32 programId) { return notesClassQuery(run, programId); }},
+                 [&run](qint32 programId) { return notesClassQuery(run, programId); }, HasNotes},
                 hooks);
     frame.footer();
     run.handOff();

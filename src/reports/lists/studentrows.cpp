@@ -55,7 +55,15 @@ void AgeCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today
 
 bool HasText(const QVariant &value)
 {
-    return !vb::CStr(vb::Nz(value)).isEmpty();
+    // Null, text and a date, the columns' usual values, are told without going through
+    // CStr: a date's text is never empty.
+    if (value.isNull())
+        return false;
+    if (value.typeId() == QMetaType::QString)
+        return !value.toString().isEmpty();
+    if (value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid())
+        return true;
+    return !vb::CStr(value).isEmpty();
 }
 
 } // namespace reports::lists
