@@ -277,25 +277,38 @@ bool HtmlView::showInParts(const QUrl &url)
         return false;
     // A page's cost is seldom more than twice or three times its bytes.
     QFile file(url.toLocalFile());
-    if (file.size() <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
+    const qint64 size = file.size();
+    if (size <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
         return false;
-    QByteArray html = file.readAll();
-    // The plan made while the file was written, when it is this file as it is now.
+    // The plan made while the file was written, when it is this file as it is now: the
+    // file is then read a part at a time as each is shown, not whole.
     OfferedPlan &plan = offered();
+    QByteArray html;
     QList<HtmlPart> parts;
-    if (plan.path == QFileInfo(file).absoluteFilePath() && plan.size == html.size() &&
-        plan.budget == partBytes)
+    if (plan.path == QFileInfo(file).absoluteFilePath() && plan.size == size &&
+        plan.budget == partBytes) {
         parts = std::exchange(plan.parts, {});
-    else
+    } else {
+        html = file.readAll();
         parts = PlanHtmlParts(html, partBytes);
+    }
     if (parts.size() < 2 || std::any_of(parts.cbegin(), parts.cend(), [](const HtmlPart &p) {
             return p.headEnd + p.end - p.start > MaxContentBytes;
         }))
         return false;
     m_html = std::move(html);
+    m_htmlSize = size;
     m_parts = std::move(parts);
     m_partsUrl = url;
-    if (early == url && earlyText == HtmlPartText(m_html, m_parts.first())) {
+    const QByteArray first = partText(0);
+    if (first.isEmpty()) {
+        // The file changed as it was read: shown whole.
+        m_parts.clear();
+        m_html.clear();
+        m_partsUrl.clear();
+        return false;
+    }
+    if (early == url && earlyText == first) {
         // The first part is on show already: only the bar learns of the others.
         m_part = 0;
         showBar();
@@ -366,14 +379,46 @@ int HtmlView::partCount() const
     return m_parts.isEmpty() ? 1 : int(m_parts.size());
 }
 
+QByteArray HtmlView::partText(int index) const
+{
+    const HtmlPart &part = m_parts.at(index);
+    if (!m_html.isEmpty())
+        return HtmlPartText(m_html, part);
+    // From the file, as long as it is the one planned.
+    QFile file(m_partsUrl.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly) || file.size() != m_htmlSize)
+        return {};
+    const QByteArray head = file.read(part.headEnd);
+    if (head.size() != part.headEnd || !file.seek(part.start))
+        return {};
+    const QByteArray lines = file.read(part.end - part.start);
+    if (lines.size() != part.end - part.start)
+        return {};
+    return head + part.opening + lines + part.closing;
+}
+
+QByteArray HtmlView::wholeText() const
+{
+    if (!m_html.isEmpty())
+        return m_html;
+    QFile file(m_partsUrl.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly) || file.size() != m_htmlSize)
+        return {};
+    return file.readAll();
+}
+
 void HtmlView::showPart(int index)
 {
     if (index < 0 || index >= m_parts.size() || index == m_part)
         return;
+    // A document taken away or written anew since it was planned keeps the part on show.
+    const QByteArray text = partText(index);
+    if (text.isEmpty())
+        return;
     m_part = index;
     showBar();
     m_stack->setCurrentWidget(m_web);
-    showText(HtmlPartText(m_html, m_parts.at(index)), m_partsUrl);
+    showText(text, m_partsUrl);
     emit partChanged(index, int(m_parts.size()));
 }
 
@@ -455,8 +500,10 @@ void HtmlView::reload()
 {
     if (isShowingPdf())
         showPdf(m_pdfUrl);
-    else if (!m_parts.isEmpty())
-        showText(HtmlPartText(m_html, m_parts.at(m_part)), m_partsUrl);
+    else if (!m_parts.isEmpty()) {
+        if (const QByteArray text = partText(m_part); !text.isEmpty())
+            showText(text, m_partsUrl);
+    }
     else
         m_page->triggerAction(QWebEnginePage::Reload);
 }
@@ -611,7 +658,8 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         QWebEnginePage *page = nullptr;
     };
     auto job = std::make_shared<Job>();
-    job->chunks = PlanHtmlParts(m_html, printChunkBytes());
+    job->html = wholeText();
+    job->chunks = PlanHtmlParts(job->html, printChunkBytes());
     const bool whole = std::any_of(job->chunks.cbegin(), job->chunks.cend(), [](const HtmlPart &c) {
         return c.headEnd + c.end - c.start > MaxContentBytes;
     });
@@ -619,7 +667,6 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         // Not to be cut: the file as it is.
         job->chunks = {HtmlPart()};
     }
-    job->html = m_html;
     // The document's address as it is now: another page shown meanwhile changes nothing.
     job->address = m_partsUrl;
     job->pdfPath = pdfPath;

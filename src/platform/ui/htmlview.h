@@ -131,6 +131,11 @@ private:
     // The part whose number is in the "Go to page" box.
     void goToTypedPart();
     void printWhole(const QString &pdfPath, const QPageLayout &layout);
+    // The text of the part `index` of the document shown in parts, and the whole document:
+    // from the document as read when it was planned, or from its file when it is read a
+    // part at a time (empty when the file is no longer the one planned).
+    QByteArray partText(int index) const;
+    QByteArray wholeText() const;
     // Shows a document of the view's own making (a part) that stands for `document`.
     void showText(const QByteArray &text, const QUrl &document);
 
@@ -156,8 +161,10 @@ private:
     QPushButton *m_nextPart;
     QPushButton *m_lastPart;
     QLineEdit *m_goToPart;
-    // The document shown in parts, and where its parts are.
+    // The document shown in parts (empty when its file is read a part at a time), its
+    // size, and where its parts are.
     QByteArray m_html;
+    qint64 m_htmlSize = 0;
     QList<HtmlPart> m_parts;
     QUrl m_partsUrl;
     int m_part = 0;

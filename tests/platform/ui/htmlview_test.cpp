@@ -1,5 +1,6 @@
 #include "platform/os/folders.h"
 #include "platform/ui/dialogscript.h"
+#include "platform/ui/htmlparts.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/vb/error.h"
@@ -106,7 +107,9 @@ TEST(HtmlView, ShowsLocalDocumentsWithoutScriptsAndPdfFiles)
 // A long document shows in parts, each read by the engine from a file of its own beside
 // the document: the part's rows show, the view stands for the document (its address and
 // its name as the title of an untitled one), a few part files at most are kept while
-// paging, and none is left once the view goes.
+// paging, and none is left once the view goes. A document whose plan was offered as it was
+// written is read a part at a time: it shows and prints the same, and once its file is
+// written anew the part on show stays.
 TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
 {
     ovix::test::TempDir dir;
@@ -130,30 +133,68 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
         });
         return QTest::qWaitFor([&] { return done; }, 30000) ? text : QString("(no answer)");
     };
-    {
-        ui::HtmlView view;
-        ASSERT_TRUE(loadAndWait(view, path));
-        const int parts = view.partCount();
-        ASSERT_GT(parts, 5);
-        EXPECT_EQ(view.url(), QUrl::fromLocalFile(path));
-        EXPECT_EQ(view.webView()->page()->url().adjusted(QUrl::RemoveFilename),
-                  QUrl::fromLocalFile(path).adjusted(QUrl::RemoveFilename));
-        EXPECT_TRUE(shownText(view).contains("Swimmer 1 O'Neil & Co"));
-        EXPECT_FALSE(shownText(view).contains("Swimmer 300 "));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view.title() == "untitled list.htm"; }, 30000))
-            << view.title().toStdString();
-        for (int part = 1; part < parts; ++part) {
-            QSignalSpy finished(&view, &ui::HtmlView::loadFinished);
-            view.showPart(part);
-            ASSERT_TRUE(finished.wait(30000));
-            EXPECT_GE(partFiles().size(), 1) << "part " << part;
-            EXPECT_LE(partFiles().size(), 3) << "part " << part;
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "plan offered" : "planned by the view");
+        if (offered)
+            ui::HtmlView::offerPlan(path, html.size(), 2000, ui::PlanHtmlParts(html, 2000));
+        {
+            ui::HtmlView view;
+            ASSERT_TRUE(loadAndWait(view, path));
+            const int parts = view.partCount();
+            ASSERT_GT(parts, 5);
+            EXPECT_EQ(view.url(), QUrl::fromLocalFile(path));
+            EXPECT_EQ(view.webView()->page()->url().adjusted(QUrl::RemoveFilename),
+                      QUrl::fromLocalFile(path).adjusted(QUrl::RemoveFilename));
+            EXPECT_TRUE(shownText(view).contains("Swimmer 1 O'Neil & Co"));
+            EXPECT_FALSE(shownText(view).contains("Swimmer 300 "));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return view.title() == "untitled list.htm"; }, 30000))
+                << view.title().toStdString();
+            for (int part = 1; part < parts; ++part) {
+                QSignalSpy finished(&view, &ui::HtmlView::loadFinished);
+                view.showPart(part);
+                ASSERT_TRUE(finished.wait(30000));
+                EXPECT_GE(partFiles().size(), 1) << "part " << part;
+                EXPECT_LE(partFiles().size(), 3) << "part " << part;
+            }
+            EXPECT_TRUE(shownText(view).contains("Swimmer 300 O'Neil & Co"));
+            EXPECT_EQ(view.url(), QUrl::fromLocalFile(path));
+
+            const QString pdf = dir.file("list.pdf");
+            QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+            ASSERT_TRUE(view.printToFile(pdf));
+            ASSERT_TRUE(printed.wait(120000));
+            EXPECT_TRUE(printed.first().first().toBool());
+            QPdfDocument doc;
+            ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+            QString text;
+            for (int p = 0; p < doc.pageCount(); ++p)
+                text += doc.getAllText(p).text() + QLatin1Char('\n');
+            doc.close();
+            qsizetype at = 0;
+            for (int i = 1; i <= 300; ++i) {
+                const qsizetype found = text.indexOf(QStringLiteral("Swimmer %1 O'Neil").arg(i), at);
+                ASSERT_GE(found, at) << "row " << i << " missing or out of order";
+                at = found;
+            }
+            QFile::remove(pdf);
+
+            if (offered) {
+                // Written anew under the same name: the part on show stays.
+                QFile rewritten(path);
+                ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                rewritten.write("<html><body>Other</body></html>");
+                rewritten.close();
+                view.showPart(0);
+                EXPECT_EQ(view.currentPart(), parts - 1);
+                EXPECT_TRUE(shownText(view).contains("Swimmer 300 O'Neil & Co"));
+                dir.write("untitled list.htm", html);
+            }
         }
-        EXPECT_TRUE(shownText(view).contains("Swimmer 300 O'Neil & Co"));
-        EXPECT_EQ(view.url(), QUrl::fromLocalFile(path));
+        EXPECT_EQ(partFiles(), QStringList());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"untitled list.htm"});
     }
-    EXPECT_EQ(partFiles(), QStringList());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"untitled list.htm"});
 }
 
 // Without an installed printer the default is "Save as PDF…", which asks for the file:
