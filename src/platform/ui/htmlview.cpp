@@ -93,7 +93,8 @@ qsizetype findTagStart(QLatin1StringView text, QLatin1StringView name)
     for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
          at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
         const qsizetype after = at + name.size();
-        if (after < text.size() && (text.at(after) == QLatin1Char('>') || QChar(text.at(after)).isSpace()))
+        if (after < text.size() &&
+            (text.at(after) == QLatin1Char('>') || QChar(text.at(after)).isSpace()))
             return at;
     }
     return -1;
@@ -101,8 +102,9 @@ qsizetype findTagStart(QLatin1StringView text, QLatin1StringView name)
 
 // A piece of a print as the file the off-screen page loads: read as UTF-8 (its byte
 // order mark), its links taken from the document's address, and nothing laid out for
-// the screen (the page is never shown; a print lays the piece out for its paper anyway,
-// and would otherwise lay it out for the screen before and after, twice its time).
+// the screen (the page is never shown; a print lays the piece out for its paper, and
+// would otherwise lay it out for the screen as well, before and after: three times the
+// time).
 // `headEnd` is where the piece's head (up to its body's line) ends.
 QByteArray printPieceFile(const QByteArray &text, qsizetype headEnd, const QUrl &address)
 {
@@ -744,8 +746,8 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
                         }
                         // The piece is forgotten by the page.
                         page->history()->clear();
-                        QFile::remove(job->folder.filePath(
-                            QStringLiteral("piece%1.htm").arg(job->next - 1)));
+                        QFile::remove(
+                            job->folder.filePath(QStringLiteral("piece%1.htm").arg(job->next - 1)));
                         if (job->pieces.size() == PrintPiecesPerBatch) {
                             const QString batch = job->folder.filePath(
                                 QStringLiteral("batch%1.pdf").arg(job->batches.size()));
@@ -769,11 +771,10 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
             return;
         }
         // The piece is a file of its own, gone once printed.
+        const QByteArray text =
+            printPieceFile(HtmlPartText(job->html, chunk), chunk.headEnd, job->address);
         QFile file(job->folder.filePath(QStringLiteral("piece%1.htm").arg(index)));
-        if (!file.open(QIODevice::WriteOnly) ||
-            !file.write(printPieceFile(HtmlPartText(job->html, chunk), chunk.headEnd,
-                                       job->address)) ||
-            !file.flush()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()) {
             file.remove();
             finish(false);
             return;
