@@ -251,7 +251,9 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
             if (page == view->webView()->page() || counted.contains(page))
                 continue;
             counted.append(page);
-            QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, view, [&] {
+            // The page for context: the view drops its own connections from a page it
+            // is done with, its last piece's print among them.
+            QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, page, [&] {
                 ++pieces;
                 if (logEvery > 0 && pieces % logEvery == 0) {
                     watch.sample();

@@ -74,14 +74,54 @@ OfferedPlan &offered()
 }
 
 // A print in pieces makes its off-screen page afresh after this many pieces, and puts
-// the printed pieces together this many at a time.
-constexpr int PrintPiecesPerPage = 16;
+// the printed pieces together this many at a time. A page's renderer lays out and prints
+// a piece some three times faster until its first collection of the pieces' garbage
+// (some five to seven megabytes of pieces in), and its memory grows by the piece's
+// layout until then: a fresh page every few megabytes costs a renderer's start and
+// keeps it in its fast, small beginning.
+constexpr int PrintPiecesPerPage = 4;
 constexpr int PrintPiecesPerBatch = 32;
 
 // A document shown in parts prints in pieces of about three parts, up to 1 MB.
 qint64 printChunkBytes()
 {
     return qMin<qint64>(partBytes * 3, 1000 * 1000);
+}
+
+// Where the tag (a name in lower case) begins in the text, or -1.
+qsizetype findTagStart(QLatin1StringView text, QLatin1StringView name)
+{
+    for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype after = at + name.size();
+        if (after < text.size() &&
+            (text.at(after) == QLatin1Char('>') || QChar(text.at(after)).isSpace()))
+            return at;
+    }
+    return -1;
+}
+
+// A piece of a print as the file the off-screen page loads: read as UTF-8 (its byte
+// order mark), its links taken from the document's address, and nothing laid out for
+// the screen (the page is never shown; a print lays the piece out for its paper, and
+// would otherwise lay it out for the screen as well, before and after: three times the
+// time).
+// `headEnd` is where the piece's head (up to its body's line) ends.
+QByteArray printPieceFile(const QByteArray &text, qsizetype headEnd, const QUrl &address)
+{
+    static const QByteArray mark("\xEF\xBB\xBF");
+    const QByteArray extra =
+        "<base href=\"" + QString::fromUtf8(address.toEncoded()).toHtmlEscaped().toUtf8() +
+        "\"><style>@media screen { html { display: none !important } }</style>";
+    const qsizetype from = text.startsWith(mark) ? mark.size() : 0;
+    const QLatin1StringView head(text.constData(), qBound(from, headEnd, text.size()));
+    qsizetype at = findTagStart(head, QLatin1StringView("<head"));
+    if (at >= 0)
+        at = text.indexOf('>', at) + 1;
+    else
+        at = findTagStart(head, QLatin1StringView("<body"));
+    at = qMax(at, from);
+    return mark + text.mid(from, at - from) + extra + text.mid(at);
 }
 
 } // namespace
@@ -633,8 +673,10 @@ bool HtmlView::startPrint(std::unique_ptr<QPrinter> printer)
 void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
 {
     // The whole document, printed off screen a few thousand rows at a time (so that the
-    // engine never lays out more than that), each into a PDF file of its own; the files
-    // then make one. The part on show stays.
+    // engine never lays out more than that), each loaded from a file of its own (which the
+    // engine reads itself: an address holding the piece costs this program its copies and
+    // the engine its decoding) into a PDF file of its own; the files then make one. The
+    // part on show stays.
     //
     // Memory stays bounded however many pieces there are: the off-screen page forgets each
     // piece once printed (its history, which would keep the pieces' contents), is made
@@ -775,6 +817,8 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
                         }
                         // The piece is forgotten by the page.
                         page->history()->clear();
+                        QFile::remove(
+                            job->folder.filePath(QStringLiteral("piece%1.htm").arg(job->next - 1)));
                         if (job->pieces.size() == PrintPiecesPerBatch) {
                             const QString batch = job->folder.filePath(
                                 QStringLiteral("batch%1.pdf").arg(job->batches.size()));
@@ -793,11 +837,21 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
                     });
         }
         const HtmlPart &chunk = job->chunks.at(index);
-        if (chunk.end == 0)
+        if (chunk.end == 0) {
             job->page->load(job->address);
-        else
-            job->page->setContent(HtmlPartText(job->html, chunk),
-                                  QStringLiteral("text/html;charset=UTF-8"), job->address);
+            return;
+        }
+        // The piece is a file of its own, gone once printed.
+        const QByteArray text =
+            printPieceFile(HtmlPartText(job->html, chunk), chunk.headEnd, job->address);
+        QFile file(job->folder.filePath(QStringLiteral("piece%1.htm").arg(index)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()) {
+            file.remove();
+            finish(false);
+            return;
+        }
+        file.close();
+        job->page->load(QUrl::fromLocalFile(file.fileName()));
     };
     (*loadNext)();
 }

@@ -509,3 +509,44 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
     EXPECT_GT(printing.size(), 1);
     EXPECT_LE(mostHeld, 2);
 }
+
+// The pieces of a print read as the document shown does: its text as UTF-8 (the file
+// declares no encoding), its links (a style sheet beside it, in a folder whose name
+// needs escaping) from the document's own folder.
+TEST(HtmlView, APrintInPiecesReadsTextAndLinksAsTheDocumentDoes)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(1000);
+    ASSERT_TRUE(QDir().mkpath(dir.file("R&D #1 reports")));
+    dir.write("R&D #1 reports/grid style.css", "td.n::after { content: ' (paid)'; }\n");
+    const int rows = 300;
+    QByteArray html = "<html><head><title>Grid</title>\r\n"
+                      "<link rel='stylesheet' href='grid%20style.css'></head>\r\n"
+                      "<body><table border='1'>\r\n";
+    for (int i = 1; i <= rows; ++i)
+        html += "<tr><td class='n'>Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m " + QByteArray::number(i) +
+                "</td></tr>\r\n";
+    html += "</table></body></html>\r\n";
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, dir.write("R&D #1 reports/grid.htm", html)));
+    ASSERT_GT(view.partCount(), 2);
+    const QString pdf = dir.file("grid.pdf");
+    QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+    ASSERT_TRUE(view.printToFile(pdf));
+    ASSERT_TRUE(printed.wait(300000));
+    EXPECT_TRUE(printed.first().first().toBool());
+    QPdfDocument doc;
+    ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
+    QString text;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        text += doc.getAllText(p).text() + QLatin1Char('\n');
+    qsizetype at = 0;
+    for (int i = 1; i <= rows; ++i) {
+        const qsizetype found =
+            text.indexOf(QStringLiteral("Zo\u00EB \u00C5ngstr\u00F6m %1 (paid)").arg(i), at);
+        ASSERT_GE(found, at) << "row " << i << " missing, misread or out of order";
+        at = found;
+    }
+}
