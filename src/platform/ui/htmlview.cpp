@@ -88,6 +88,40 @@ qint64 printChunkBytes()
     return qMin<qint64>(partBytes * 3, 1000 * 1000);
 }
 
+// A part of a document as it shows, read from the document's file; empty when the file is
+// not of the size planned (written anew or gone) or cannot be read.
+QByteArray readPartText(const QString &path, qint64 size, const HtmlPart &part)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != size)
+        return {};
+    const QByteArray head = file.read(part.headEnd);
+    if (head.size() != part.headEnd || !file.seek(part.start))
+        return {};
+    const QByteArray lines = file.read(part.end - part.start);
+    if (lines.size() != part.end - part.start)
+        return {};
+    return head + part.opening + lines + part.closing;
+}
+
+// Consecutive parts put together into pieces of at most `bytes` of the document's lines
+// each (a part longer alone is a piece): each piece the head, the first part's opening,
+// the parts' lines and the last one's closing.
+QList<HtmlPart> piecesOfParts(const QList<HtmlPart> &parts, qint64 bytes)
+{
+    QList<HtmlPart> pieces;
+    for (const HtmlPart &part : parts) {
+        if (!pieces.isEmpty() && part.start == pieces.last().end &&
+            part.end - pieces.last().start <= bytes) {
+            pieces.last().end = part.end;
+            pieces.last().closing = part.closing;
+        } else {
+            pieces.append(part);
+        }
+    }
+    return pieces;
+}
+
 // Where the tag (a name in lower case) begins in the text, or -1.
 qsizetype findTagStart(QLatin1StringView text, QLatin1StringView name)
 {
@@ -425,26 +459,7 @@ QByteArray HtmlView::partText(int index) const
     if (!m_html.isEmpty())
         return HtmlPartText(m_html, part);
     // From the file, as long as it is the one planned.
-    QFile file(m_partsUrl.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly) || file.size() != m_htmlSize)
-        return {};
-    const QByteArray head = file.read(part.headEnd);
-    if (head.size() != part.headEnd || !file.seek(part.start))
-        return {};
-    const QByteArray lines = file.read(part.end - part.start);
-    if (lines.size() != part.end - part.start)
-        return {};
-    return head + part.opening + lines + part.closing;
-}
-
-QByteArray HtmlView::wholeText() const
-{
-    if (!m_html.isEmpty())
-        return m_html;
-    QFile file(m_partsUrl.toLocalFile());
-    if (!file.open(QIODevice::ReadOnly) || file.size() != m_htmlSize)
-        return {};
-    return file.readAll();
+    return readPartText(m_partsUrl.toLocalFile(), m_htmlSize, part);
 }
 
 void HtmlView::showPart(int index)
@@ -688,7 +703,10 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     struct Job
     {
         QList<HtmlPart> chunks;
+        // The document, or (when it is read a part at a time) its file and size.
         QByteArray html;
+        QString file;
+        qint64 size = 0;
         QUrl address;
         QPageLayout layout;
         QString pdfPath;
@@ -700,8 +718,15 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         QWebEnginePage *page = nullptr;
     };
     auto job = std::make_shared<Job>();
-    job->html = wholeText();
-    job->chunks = PlanHtmlParts(job->html, printChunkBytes());
+    if (m_html.isEmpty()) {
+        // Read a part at a time: its parts a few at a time, each read when it prints.
+        job->file = m_partsUrl.toLocalFile();
+        job->size = m_htmlSize;
+        job->chunks = piecesOfParts(m_parts, printChunkBytes());
+    } else {
+        job->html = m_html;
+        job->chunks = PlanHtmlParts(job->html, printChunkBytes());
+    }
     const bool whole = std::any_of(job->chunks.cbegin(), job->chunks.cend(), [](const HtmlPart &c) {
         return c.headEnd + c.end - c.start > MaxContentBytes;
     });
@@ -841,11 +866,17 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
             job->page->load(job->address);
             return;
         }
-        // The piece is a file of its own, gone once printed.
+        // The piece is a file of its own, gone once printed. A document read a part at a
+        // time and written anew meanwhile fails the print.
+        const QByteArray pieceText = job->html.isEmpty()
+                                         ? readPartText(job->file, job->size, chunk)
+                                         : HtmlPartText(job->html, chunk);
         const QByteArray text =
-            printPieceFile(HtmlPartText(job->html, chunk), chunk.headEnd, job->address);
+            pieceText.isEmpty() ? QByteArray()
+                                : printPieceFile(pieceText, chunk.headEnd, job->address);
         QFile file(job->folder.filePath(QStringLiteral("piece%1.htm").arg(index)));
-        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush()) {
+        if (text.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size() ||
+            !file.flush()) {
             file.remove();
             finish(false);
             return;

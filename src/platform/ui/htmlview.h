@@ -131,11 +131,10 @@ private:
     // The part whose number is in the "Go to page" box.
     void goToTypedPart();
     void printWhole(const QString &pdfPath, const QPageLayout &layout);
-    // The text of the part `index` of the document shown in parts, and the whole document:
-    // from the document as read when it was planned, or from its file when it is read a
-    // part at a time (empty when the file is no longer the one planned).
+    // The text of the part `index` of the document shown in parts: from the document as
+    // read when it was planned, or from its file when it is read a part at a time (empty
+    // when the file is no longer the one planned).
     QByteArray partText(int index) const;
-    QByteArray wholeText() const;
     // Shows a document of the view's own making (a part) that stands for `document`.
     void showText(const QByteArray &text, const QUrl &document);
 

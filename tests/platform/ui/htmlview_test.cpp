@@ -109,7 +109,7 @@ TEST(HtmlView, ShowsLocalDocumentsWithoutScriptsAndPdfFiles)
 // its name as the title of an untitled one), a few part files at most are kept while
 // paging, and none is left once the view goes. A document whose plan was offered as it was
 // written is read a part at a time: it shows and prints the same, and once its file is
-// written anew the part on show stays.
+// written anew the part on show stays and a print under way fails.
 TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
 {
     ovix::test::TempDir dir;
@@ -180,14 +180,17 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
             QFile::remove(pdf);
 
             if (offered) {
-                // Written anew under the same name: the part on show stays.
-                QFile rewritten(path);
-                ASSERT_TRUE(rewritten.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                rewritten.write("<html><body>Other</body></html>");
-                rewritten.close();
+                // Written anew under the same name: the part on show stays, and a print
+                // under way when it is fails rather than print pieces of two documents.
+                QSignalSpy again(&view, &ui::HtmlView::printFinished);
+                ASSERT_TRUE(view.printToFile(pdf));
+                dir.write("untitled list.htm", "<html><body>Other</body></html>");
                 view.showPart(0);
                 EXPECT_EQ(view.currentPart(), parts - 1);
                 EXPECT_TRUE(shownText(view).contains("Swimmer 300 O'Neil & Co"));
+                ASSERT_TRUE(again.wait(120000));
+                EXPECT_FALSE(again.first().first().toBool());
+                EXPECT_FALSE(QFile::exists(pdf));
                 dir.write("untitled list.htm", html);
             }
         }
