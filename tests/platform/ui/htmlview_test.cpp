@@ -36,6 +36,35 @@ bool loadAndWait(ui::HtmlView &view, const QString &path)
     return finished.first().first().toBool();
 }
 
+// The text of every page of the PDF file, page after page; empty when it cannot be read.
+QString pdfText(const QString &path)
+{
+    QPdfDocument doc;
+    if (doc.load(path) != QPdfDocument::Error::None)
+        return {};
+    QString text;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        text += doc.getAllText(p).text() + QLatin1Char('\n');
+    return text;
+}
+
+// Where the last of rows 1 to `rows` (`row` with %1 for the number) stands in the text,
+// each found after the one before it; -1, with a failure added, when one is missing or out
+// of order.
+qsizetype rowsInOrder(const QString &text, const QString &row, int rows)
+{
+    qsizetype at = 0;
+    for (int i = 1; i <= rows; ++i) {
+        const qsizetype found = text.indexOf(row.arg(i), at);
+        if (found < at) {
+            ADD_FAILURE() << "row " << i << " missing, misread or out of order";
+            return -1;
+        }
+        at = found;
+    }
+    return at;
+}
+
 } // namespace
 
 // One WebEngine test: local documents show with JavaScript off, history works, a
@@ -165,18 +194,9 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
             ASSERT_TRUE(view.printToFile(pdf));
             ASSERT_TRUE(printed.wait(120000));
             EXPECT_TRUE(printed.first().first().toBool());
-            QPdfDocument doc;
-            ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
-            QString text;
-            for (int p = 0; p < doc.pageCount(); ++p)
-                text += doc.getAllText(p).text() + QLatin1Char('\n');
-            doc.close();
-            qsizetype at = 0;
-            for (int i = 1; i <= 300; ++i) {
-                const qsizetype found = text.indexOf(QStringLiteral("Swimmer %1 O'Neil").arg(i), at);
-                ASSERT_GE(found, at) << "row " << i << " missing or out of order";
-                at = found;
-            }
+            const QString text = pdfText(pdf);
+            ASSERT_FALSE(text.isEmpty());
+            ASSERT_GE(rowsInOrder(text, QStringLiteral("Swimmer %1 O'Neil"), 300), 0);
             QFile::remove(pdf);
 
             if (offered) {
@@ -497,17 +517,10 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
     ASSERT_TRUE(printed.wait(300000));
     watch.stop();
     EXPECT_TRUE(printed.first().first().toBool());
-    QPdfDocument doc;
-    ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
-    QString text;
-    for (int p = 0; p < doc.pageCount(); ++p)
-        text += doc.getAllText(p).text() + QLatin1Char('\n');
-    qsizetype at = 0;
-    for (int i = 1; i <= rows; ++i) {
-        const qsizetype found = text.indexOf(QStringLiteral("Swimmer %1 O'Neil").arg(i), at);
-        ASSERT_GE(found, at) << "row " << i << " missing or out of order";
-        at = found;
-    }
+    const QString text = pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty());
+    const qsizetype at = rowsInOrder(text, QStringLiteral("Swimmer %1 O'Neil"), rows);
+    ASSERT_GE(at, 0);
     EXPECT_GT(text.indexOf(QStringLiteral("Printed by Ovixian."), at), at);
     EXPECT_GT(printing.size(), 1);
     EXPECT_LE(mostHeld, 2);
@@ -540,16 +553,7 @@ TEST(HtmlView, APrintInPiecesReadsTextAndLinksAsTheDocumentDoes)
     ASSERT_TRUE(view.printToFile(pdf));
     ASSERT_TRUE(printed.wait(300000));
     EXPECT_TRUE(printed.first().first().toBool());
-    QPdfDocument doc;
-    ASSERT_EQ(doc.load(pdf), QPdfDocument::Error::None);
-    QString text;
-    for (int p = 0; p < doc.pageCount(); ++p)
-        text += doc.getAllText(p).text() + QLatin1Char('\n');
-    qsizetype at = 0;
-    for (int i = 1; i <= rows; ++i) {
-        const qsizetype found =
-            text.indexOf(QStringLiteral("Zo\u00EB \u00C5ngstr\u00F6m %1 (paid)").arg(i), at);
-        ASSERT_GE(found, at) << "row " << i << " missing, misread or out of order";
-        at = found;
-    }
+    const QString text = pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty());
+    ASSERT_GE(rowsInOrder(text, QStringLiteral("Zo\u00EB \u00C5ngstr\u00F6m %1 (paid)"), rows), 0);
 }
