@@ -1,6 +1,7 @@
 // Starts Ovixian: the splash, then the data-file window and the sign-in.
 #include "appwindows.h"
 #include "core/centresettings.h"
+#include "platform/os/memory.h"
 #include "platform/ui/forms.h"
 #include "shell/appfiles.h"
 #include "shell/application.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char **argv)
 {
+    os::KeepFreedMemory();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // An error that a handler lets go shows the unexpected-error box; the program goes on.
     shell::Application app(argc, argv);

@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/upgrade.h"
 #include "platform/jet/connection.h"
+#include "platform/os/memory.h"
 #include "platform/os/shell.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
@@ -30,6 +31,8 @@ QString OpenCopyAsProgram(const QString &folder, const QString &userId, bool ens
 
 int RunBenchmarkProgram(int argc, char **argv, const std::function<void()> &registerAll)
 {
+    // The memory the program frees is kept as the program keeps it.
+    os::KeepFreedMemory();
     // Offscreen unless a display is asked for (the viewer's pages under X, say).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

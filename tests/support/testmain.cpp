@@ -1,6 +1,7 @@
 // The main of every test executable: a QApplication on the offscreen platform,
 // so that window tests need no display, in a process kept apart from the machine
 // (ovix::test::TestProcess), then GoogleTest.
+#include "platform/os/memory.h"
 #include "testprocess.h"
 
 #include <QApplication>
@@ -44,6 +45,8 @@ private:
 
 int main(int argc, char **argv)
 {
+    // The memory the program frees is kept as the program keeps it.
+    os::KeepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))

@@ -389,8 +389,7 @@ bool HtmlView::showInParts(const QUrl &url)
         emit partChanged(0, int(m_parts.size()));
         return true;
     }
-    m_part = -1;
-    showPart(0);
+    showPartText(0, first);
     return true;
 }
 
@@ -467,9 +466,12 @@ void HtmlView::showPart(int index)
     if (index < 0 || index >= m_parts.size() || index == m_part)
         return;
     // A document taken away or written anew since it was planned keeps the part on show.
-    const QByteArray text = partText(index);
-    if (text.isEmpty())
-        return;
+    if (const QByteArray text = partText(index); !text.isEmpty())
+        showPartText(index, text);
+}
+
+void HtmlView::showPartText(int index, const QByteArray &text)
+{
     m_part = index;
     showBar();
     m_stack->setCurrentWidget(m_web);

@@ -135,6 +135,8 @@ private:
     // read when it was planned, or from its file when it is read a part at a time (empty
     // when the file is no longer the one planned).
     QByteArray partText(int index) const;
+    // Shows the part's text, read already.
+    void showPartText(int index, const QByteArray &text);
     // Shows a document of the view's own making (a part) that stands for `document`.
     void showText(const QByteArray &text, const QUrl &document);
 

@@ -1,6 +1,7 @@
 #include "platform/os/capslock.h"
 #include "platform/os/folders.h"
 #include "platform/os/language.h"
+#include "platform/os/memory.h"
 #include "platform/os/settings.h"
 #include "platform/vb/error.h"
 #include "support/tempdir.h"
@@ -11,7 +12,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -237,4 +241,26 @@ TEST(System, CapsLockIsOffWithoutADisplayServer)
 {
     EnvGuard guard("DISPLAY", QByteArray());
     EXPECT_FALSE(os::isCapsLockOn());
+}
+
+// A block of a few megabytes freed and taken again (a page's record set, a part of the
+// viewer's) comes back from the program's own heap: not handed back to the system and
+// taken anew a 4 KB page fault at a time.
+TEST(System, AFreedBlockIsTakenAgainWithoutPageFaults)
+{
+    os::KeepFreedMemory();
+    constexpr size_t Bytes = 8 * 1024 * 1024;
+    auto faultsOfABlock = [] {
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
+        char *volatile block = static_cast<char *>(std::malloc(Bytes));
+        std::memset(block, 1, Bytes);
+        std::free(block);
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        return after.ru_minflt - before.ru_minflt;
+    };
+    faultsOfABlock(); // the heap grows to hold it
+    // Taken anew from the system, the block would cost 2,048 faults.
+    EXPECT_LT(faultsOfABlock(), 64);
 }
