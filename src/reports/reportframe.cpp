@@ -22,6 +22,7 @@ constexpr CellMarkup CentredCell(QLatin1StringView("<td align='center'><font siz
 constexpr CellMarkup LeftCell(QLatin1StringView("<td><font size='2'>"),
                               QLatin1StringView("&nbsp;</font></td>"));
 static_assert(CentredCell.tags == 4 && LeftCell.tags == 4);
+static_assert(!CentredCell.shaded && !CentredCell.showsText && !LeftCell.showsText);
 
 // A value as a cell shows it, before it is escaped: as the runtime writes it, Null as
 // nothing.
@@ -192,12 +193,12 @@ void ReportFrame::tableEnd()
 
 void ReportFrame::rowStart()
 {
-    line(QLatin1StringView("<tr>"));
+    m_page.rowStart();
 }
 
 void ReportFrame::rowEnd()
 {
-    line(QLatin1StringView("</tr>"));
+    m_page.rowEnd();
 }
 
 void ReportFrame::headingCell(const QString &text, const QString &width)

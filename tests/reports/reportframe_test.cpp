@@ -1,6 +1,8 @@
 // The frame of the generated report pages: head, summaries, blocks, formats, footer.
 #include "core/centresettings.h"
 #include "core/clock.h"
+#include "platform/ui/htmlparts.h"
+#include "platform/ui/htmlview.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "reports/reportframe.h"
@@ -9,6 +11,7 @@
 #include "support/tempdir.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -280,3 +283,70 @@ TEST(ReportFrame, FooterClosesThePage)
 }
 
 } // namespace
+
+// The parts a page plans as it is written, its rows' tags and cells told rather than
+// read, are those the viewer plans from the file: heading rows repeated where a part
+// starts among the rows under them, rows that show nothing, texts escaped and past ASCII.
+TEST(ReportFrame, APagePlansThePartsTheViewerPlansFromItsFile)
+{
+    static_assert(reports::CellMarkup(QLatin1StringView("<td BGCOLOR='#C0C0C0'><b>"),
+                                      QLatin1StringView("</b></td>"))
+                      .shaded);
+    static_assert(!reports::CellMarkup(QLatin1StringView("<td><font color='bgcolor'>"),
+                                       QLatin1StringView("</font></td>"))
+                       .shaded);
+    static_assert(reports::CellMarkup(QLatin1StringView("<td>$"), QLatin1StringView("</td>"))
+                      .showsText);
+    static_assert(!reports::CellMarkup(QLatin1StringView("<td> &nbsp;<b>"),
+                                       QLatin1StringView("</b>&nbsp;</td>"))
+                       .showsText);
+    const auto restore = qScopeGuard([limit = ui::HtmlView::partLimit()] {
+        ui::HtmlView::setPartLimit(limit);
+    });
+    ovix::test::TempDir dir;
+    for (const qint64 budget : {1500, 2000, 2500, 3000}) {
+        ui::HtmlView::setPartLimit(budget);
+        const QString path = dir.file(QStringLiteral("plan%1.htm").arg(budget));
+        QList<ui::HtmlPart> planned;
+        {
+            reports::ReportPage page(path);
+            ReportFrame frame(page);
+            frame.head({QStringLiteral("Plan"), QString()});
+            frame.table(ReportFrame::Table::Standard);
+            // Groups under their heading row, a row that shows nothing after each.
+            for (int group = 0; group < 12; ++group) {
+                frame.rowStart();
+                frame.headingCell(QStringLiteral("NAME ") + QString::number(group));
+                frame.headingCell(QStringLiteral("AMOUNT"));
+                frame.rowEnd();
+                for (int r = 0; r < 20; ++r) {
+                    frame.rowStart();
+                    frame.leftCell(Nasty + QStringLiteral(" Zoë ") + QString::number(r));
+                    frame.centredCell(QVariant(r));
+                    frame.rowEnd();
+                }
+                frame.rowStart();
+                frame.leftCell(QStringLiteral(" \t"));
+                frame.centredCell(QVariant());
+                frame.rowEnd();
+            }
+            frame.tableEnd();
+            frame.line(QLatin1StringView("</font></font>"));
+            planned = page.partsSoFar();
+            page.close();
+        }
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray html = f.readAll();
+        const QList<ui::HtmlPart> whole = ui::PlanHtmlParts(html, budget);
+        ASSERT_GT(planned.size(), 4) << budget;
+        ASSERT_EQ(planned.size(), whole.size() - 1) << budget;
+        int repeated = 0;
+        for (qsizetype i = 0; i < planned.size(); ++i) {
+            EXPECT_EQ(ui::HtmlPartText(html, planned.at(i)), ui::HtmlPartText(html, whole.at(i)))
+                << budget << " part " << i;
+            repeated += whole.at(i).opening.contains("AMOUNT");
+        }
+        EXPECT_GT(repeated, 2) << budget;
+    }
+}

@@ -249,20 +249,35 @@ struct Context
             rowBlank = showsNothing(line);
     }
 
-    // A line of the row that is one cell, its tag first.
-    void cellLine(QByteArrayView line)
+    // A line of the row that is one cell, its tag first, as its writer tells it.
+    void cellLine(QByteArrayView line, bool shaded, bool showsText)
     {
         rowBytes += line.size();
         if (rowBytes > MostRowBytes)
             return;
         if (rowShaded) {
             ++rowCells;
-            rowShaded = isShaded(line, 0);
+            rowShaded = shaded;
             if (rowShaded)
                 row += line;
         }
+        // The line closes every tag it opens.
+        if (rowBlank) {
+            rowBlank = !showsText;
+            rowInTag = false;
+        }
+    }
+
+    // A line of the row that is the row's own tag and nothing else.
+    void rowTagLine(QByteArrayView line)
+    {
+        rowBytes += line.size();
+        if (rowBytes > MostRowBytes)
+            return;
+        if (rowShaded)
+            row += line;
         if (rowBlank)
-            rowBlank = showsNothing(line);
+            rowInTag = false;
     }
 
     // Whether the cell's tag at `at` has a background colour.
@@ -384,24 +399,36 @@ void HtmlPartPlanner::addLine(QByteArrayView line)
         }
         return;
     }
+    cutWhenDue();
     State &st = *m_state;
-    if (st.cutAt >= 0) {
-        // More follows the line the cut was due after: the part ends there.
-        st.part.end = st.cutAt;
-        st.part.closing = st.cutClosing;
-        m_parts.append(st.part);
-        st.part = {m_headEnd, st.cutAt, st.cutAt, st.cutOpening, {}};
-        if (st.cutHeaded) {
-            st.headedOpening = st.cutHeadedOpening;
-            st.rowsAtCut = st.cutRows;
-        }
-        st.cutAt = -1;
-    }
-    Context &context = st.context;
     const LineTags tags(line);
-    context.take(line, tags);
+    st.context.take(line, tags);
     st.tags += tags.opens;
     st.cells += tags.count(LineTags::Td);
+    lineTaken(trimmedEnd(line).endsWith("</tr>"));
+}
+
+void HtmlPartPlanner::cutWhenDue()
+{
+    State &st = *m_state;
+    if (st.cutAt < 0)
+        return;
+    // More follows the line the cut was due after: the part ends there.
+    st.part.end = st.cutAt;
+    st.part.closing = st.cutClosing;
+    m_parts.append(st.part);
+    st.part = {m_headEnd, st.cutAt, st.cutAt, st.cutOpening, {}};
+    if (st.cutHeaded) {
+        st.headedOpening = st.cutHeadedOpening;
+        st.rowsAtCut = st.cutRows;
+    }
+    st.cutAt = -1;
+}
+
+void HtmlPartPlanner::lineTaken(bool endsRow)
+{
+    State &st = *m_state;
+    Context &context = st.context;
     if (st.rowsAtCut >= 0 && context.tableDepth > 0 && context.rowsEnded > st.rowsAtCut &&
         context.lastRowBlank) {
         st.rowsAtCut = context.rowsEnded;
@@ -411,9 +438,8 @@ void HtmlPartPlanner::addLine(QByteArrayView line)
         st.rowsAtCut = -1;
     }
     // Not between a heading and the rows under it.
-    const bool cuttable =
-        context.tableDepth == 0 || (context.tableDepth == 1 && !context.inRow &&
-                                    !context.afterHeading && trimmedEnd(line).endsWith("</tr>"));
+    const bool cuttable = context.tableDepth == 0 || (context.tableDepth == 1 && !context.inRow &&
+                                                      !context.afterHeading && endsRow);
     if (cuttable &&
         std::max<qint64>({m_size - st.part.start, 16 * st.tags, 64 * st.cells}) >= m_budget) {
         st.tags = 0;
@@ -429,7 +455,7 @@ void HtmlPartPlanner::addLine(QByteArrayView line)
     }
 }
 
-void HtmlPartPlanner::addCellLine(QByteArrayView line, int tags)
+void HtmlPartPlanner::addCellLine(QByteArrayView line, const Cell &cell)
 {
     State &st = *m_state;
     Context &context = st.context;
@@ -442,9 +468,40 @@ void HtmlPartPlanner::addCellLine(QByteArrayView line, int tags)
     // counts, and tells its row whether it is shaded or blank.
     m_size += line.size();
     if (context.tableDepth == 1)
-        context.cellLine(line);
-    st.tags += tags;
+        context.cellLine(line, cell.shaded, cell.showsText);
+    st.tags += cell.tags;
     ++st.cells;
+}
+
+void HtmlPartPlanner::addRowStart(QByteArrayView line)
+{
+    Context &context = m_state->context;
+    // Only a row of the outermost table is followed; any other is read as any other line.
+    if (m_headEnd < 0 || context.tableDepth != 1 || context.inRow) {
+        addLine(line);
+        return;
+    }
+    m_size += line.size();
+    cutWhenDue();
+    context.startRow();
+    context.rowTagLine(line);
+    m_state->tags += line.count('<');
+    lineTaken(false);
+}
+
+void HtmlPartPlanner::addRowEnd(QByteArrayView line)
+{
+    Context &context = m_state->context;
+    if (m_headEnd < 0 || context.tableDepth != 1 || !context.inRow) {
+        addLine(line);
+        return;
+    }
+    m_size += line.size();
+    cutWhenDue();
+    context.rowTagLine(line);
+    context.endRow();
+    m_state->tags += line.count('<');
+    lineTaken(true);
 }
 
 QList<HtmlPart> HtmlPartPlanner::finish()

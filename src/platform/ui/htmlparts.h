@@ -46,10 +46,21 @@ public:
     // The document's next line, with its line break (the last line may have none).
     void addLine(QByteArrayView line);
     // The same for a line that is one table cell: its cell's tag first, then what the cell
-    // holds up to the tag that closes it, opening or closing no table, row or other cell
-    // and holding `tags` tags in all. Planned as addLine plans it, without reading it
-    // through for its tags.
-    void addCellLine(QByteArrayView line, int tags);
+    // holds up to the tag that closes it, opening or closing no table, row or other cell.
+    // Its writer tells what the line holds: its tags in all, whether the cell's tag gives
+    // it a background colour, and whether it shows anything but blanks and "&nbsp;"
+    // between its tags. Planned as addLine plans it, without reading the line.
+    struct Cell
+    {
+        int tags = 0;
+        bool shaded = false;
+        bool showsText = true;
+    };
+    void addCellLine(QByteArrayView line, const Cell &cell);
+    // The same for a line that is the tag opening a row and nothing else ("<tr>"), and for
+    // one that is the tag closing it ("</tr>").
+    void addRowStart(QByteArrayView line);
+    void addRowEnd(QByteArrayView line);
     // The parts finished so far (each but the last of the document), in order.
     const QList<HtmlPart> &finished() const { return m_parts; }
     // The bytes taken so far.
@@ -60,6 +71,11 @@ public:
 
 private:
     struct State;
+    // Makes the cut that was due after the line before, now that another line comes.
+    void cutWhenDue();
+    // After a line of the document's body is taken: the heading rows a part repeats, and
+    // the cut due after this line when it may end a part there.
+    void lineTaken(bool endsRow);
     qint64 m_budget;
     qsizetype m_size = 0;
     qsizetype m_headEnd = -1;

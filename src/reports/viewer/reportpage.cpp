@@ -101,6 +101,8 @@ void ReportPage::cellLine(const CellMarkup &markup, QStringView text)
     out += before.size();
     const char16_t *in = text.utf16();
     const char16_t *const end = in + text.size();
+    // Whether the text shows anything but blanks, for the page's plan.
+    bool blank = true;
     for (; in != end; ++in) {
         const char16_t c = *in;
         if (c >= 0x80)
@@ -112,6 +114,7 @@ void ReportPage::cellLine(const CellMarkup &markup, QStringView text)
         case '"': std::memcpy(out, "&quot;", 6); out += 6; break;
         default: *out++ = char(c);
         }
+        blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
     }
     if (in != end) {
         // Past ASCII: the rest as Qt escapes and encodes it (surrogates and all), in the
@@ -119,12 +122,32 @@ void ReportPage::cellLine(const CellMarkup &markup, QStringView text)
         const QByteArray rest = QStringView(in, end).toString().toHtmlEscaped().toUtf8();
         std::memcpy(out, rest.constData(), size_t(rest.size()));
         out += rest.size();
+        blank = false;
     }
     std::memcpy(out, after.data(), size_t(after.size()));
     out += after.size();
     *out++ = '\r';
     *out++ = '\n';
-    take(out - start, markup.tags);
+    take(out - start, LineKind::Cell, {markup.tags, markup.shaded, markup.showsText || !blank});
+}
+
+void ReportPage::rowStart()
+{
+    rowTag(QLatin1StringView("<tr>"), LineKind::RowStart);
+}
+
+void ReportPage::rowEnd()
+{
+    rowTag(QLatin1StringView("</tr>"), LineKind::RowEnd);
+}
+
+void ReportPage::rowTag(QLatin1StringView tag, LineKind kind)
+{
+    char *const out = room(tag.size() + 2);
+    std::memcpy(out, tag.data(), size_t(tag.size()));
+    out[tag.size()] = '\r';
+    out[tag.size() + 1] = '\n';
+    take(tag.size() + 2, kind);
 }
 
 char *ReportPage::room(qsizetype bytes)
@@ -140,15 +163,17 @@ char *ReportPage::room(qsizetype bytes)
     return m_out.data() + m_used;
 }
 
-void ReportPage::take(qsizetype size, int cellTags)
+void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::Cell &cell)
 {
     const QByteArrayView line(m_out.constData() + m_used, size);
     m_used += size;
     if (m_pending.isEmpty()) {
-        if (cellTags >= 0)
-            m_planner.addCellLine(line, cellTags);
-        else
-            m_planner.addLine(line);
+        switch (kind) {
+        case LineKind::Any: m_planner.addLine(line); break;
+        case LineKind::Cell: m_planner.addCellLine(line, cell); break;
+        case LineKind::RowStart: m_planner.addRowStart(line); break;
+        case LineKind::RowEnd: m_planner.addRowEnd(line); break;
+        }
     } else {
         m_planner.addLine(m_pending + line.toByteArray());
         m_pending.clear();

@@ -11,27 +11,71 @@
 namespace reports {
 
 // The mark-up around a table cell's text: the opening (the cell's tag first) and the
-// closing up to the cell's own end, opening or closing no table, row or other cell;
-// with the number of their tags, counted as it is made (when compiled, for constants).
+// closing up to the cell's own end, opening or closing no table, row or other cell, each
+// closing every tag it opens. What the page's plan needs of it is worked out as it is
+// made (when compiled, for constants): its tags, whether the cell's tag gives it a
+// background colour, and whether the mark-up shows anything but blanks and "&nbsp;".
 struct CellMarkup
 {
     QLatin1StringView opening;
     QLatin1StringView closing;
     int tags;
+    bool shaded;
+    bool showsText;
 
     constexpr CellMarkup(QLatin1StringView opening_, QLatin1StringView closing_)
         : opening(opening_)
         , closing(closing_)
         , tags(tagsIn(opening_) + tagsIn(closing_))
+        , shaded(hasBackground(opening_))
+        , showsText(shows(opening_) || shows(closing_))
     {}
 
 private:
+    static constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
     static constexpr int tagsIn(QLatin1StringView text)
     {
         int n = 0;
         for (qsizetype i = 0; i < text.size(); ++i)
             n += text.data()[i] == '<';
         return n;
+    }
+    // "bgcolor" in the first tag.
+    static constexpr bool hasBackground(QLatin1StringView text)
+    {
+        constexpr char name[] = "bgcolor";
+        for (qsizetype i = 0; i < text.size() && text.data()[i] != '>'; ++i) {
+            qsizetype k = 0;
+            while (k < 7 && i + k < text.size() && lower(text.data()[i + k]) == name[k])
+                ++k;
+            if (k == 7)
+                return true;
+        }
+        return false;
+    }
+    static constexpr bool isNbsp(QLatin1StringView text, qsizetype at)
+    {
+        constexpr char nbsp[] = "&nbsp;";
+        for (qsizetype k = 0; k < 6; ++k)
+            if (at + k >= text.size() || text.data()[at + k] != nbsp[k])
+                return false;
+        return true;
+    }
+    static constexpr bool shows(QLatin1StringView text)
+    {
+        bool inTag = false;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char c = text.data()[i];
+            if (c == '<')
+                inTag = true;
+            else if (c == '>')
+                inTag = false;
+            else if (!inTag && c == '&' && isNbsp(text, i))
+                i += 5;
+            else if (!inTag && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                return true;
+        }
+        return false;
     }
 };
 
@@ -58,6 +102,9 @@ public:
     // A line that is one table cell: the mark-up's opening, a text HTML-escaped on its
     // way to the page (as Html escapes it), and the mark-up's closing.
     void cellLine(const CellMarkup &markup, QStringView text);
+    // The lines "<tr>" and "</tr>" that open and close a table row.
+    void rowStart();
+    void rowEnd();
     // Closes the file; the page is then finished and stays, its plan offered to the
     // view that shows it (ui::HtmlView::offerPlan).
     void close();
@@ -91,8 +138,11 @@ private:
     // first when they would not fit).
     char *room(qsizetype bytes);
     // The line of `size` bytes (its CR LF included) just put in that room: kept and
-    // planned; a cell line with the number of its tags.
-    void take(qsizetype size, int cellTags = -1);
+    // planned, as a line of the kind its writer knows it to be.
+    enum class LineKind { Any, Cell, RowStart, RowEnd };
+    void take(qsizetype size, LineKind kind = LineKind::Any,
+              const ui::HtmlPartPlanner::Cell &cell = {});
+    void rowTag(QLatin1StringView tag, LineKind kind);
     void writeOut();
 
     QFile m_file;

@@ -184,15 +184,36 @@ TEST(HtmlParts, APartStartingInsideAClassRepeatsItsCaptionAndColumnHeads)
 // shown while most of the page is still to be written.
 TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
 {
-    // The page writer tells the lines that are one cell each (the plan must be the same).
+    // The page writer tells the lines that are one cell each, with what they hold, and
+    // those that are a row's tag alone (the plan must be the same).
     const auto isCell = [](QByteArrayView line) {
         return line.startsWith("<td") && line.endsWith("</td>\r\n") &&
                count(line.toByteArray(), "<td[ >]") == 1;
     };
-    // Cells of few tags, whose cost is their cells'.
+    const auto cellOf = [](QByteArrayView line) {
+        const QString text = QString::fromUtf8(line);
+        QString shown = text;
+        shown.remove(QRegularExpression(QStringLiteral("<[^>]*>")))
+            .remove(QStringLiteral("&nbsp;"))
+            .remove(QRegularExpression(QStringLiteral("[ \t\r\n]")));
+        ui::HtmlPartPlanner::Cell cell;
+        cell.tags = int(line.count('<'));
+        cell.shaded = text.left(text.indexOf(QLatin1Char('>'))).contains(
+            QLatin1String("bgcolor"), Qt::CaseInsensitive);
+        cell.showsText = !shown.isEmpty();
+        return cell;
+    };
+    // Cells of few tags, whose cost is their cells', in groups under a heading row, a
+    // row that shows nothing between one group and the next.
     QByteArray bareCells = Head + "<table>\r\n";
-    for (int r = 1; r <= 200; ++r)
+    for (int r = 1; r <= 200; ++r) {
+        if (r % 7 == 1)
+            bareCells += "<tr>\r\n<td bgcolor='#C0C0C0'>Group " + QByteArray::number(r) +
+                         "</td>\r\n<td BGCOLOR='#C0C0C0'>&nbsp;</td>\r\n</tr>\r\n";
         bareCells += "<tr>\r\n<td>" + QByteArray::number(r) + "</td>\r\n<td>&nbsp;</td>\r\n</tr>\r\n";
+        if (r % 7 == 0)
+            bareCells += "<tr>\r\n<td> &nbsp; </td>\r\n<td></td>\r\n</tr>\r\n";
+    }
     bareCells += "</table>\r\n</body>\r\n</html>\r\n";
     for (const bool cellLines : {false, true})
     for (const QByteArray &html : {classTables(3, 4, 30), page(400), bareCells}) {
@@ -205,7 +226,11 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
                 const qsizetype next = html.indexOf('\n', at) + 1;
                 const QByteArrayView line = QByteArrayView(html).sliced(at, next - at);
                 if (cellLines && isCell(line))
-                    planner.addCellLine(line, int(line.count('<')));
+                    planner.addCellLine(line, cellOf(line));
+                else if (cellLines && line == "<tr>\r\n")
+                    planner.addRowStart(line);
+                else if (cellLines && line == "</tr>\r\n")
+                    planner.addRowEnd(line);
                 else
                     planner.addLine(line);
                 at = next;

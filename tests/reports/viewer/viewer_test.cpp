@@ -440,11 +440,12 @@ TEST_F(Viewer, APageOverThePartLimitShowsInPartsAndPrintsWhole)
         EXPECT_EQ(bar->text(), QStringLiteral("Page %1 of %2").arg(t.part + 1).arg(parts));
         EXPECT_EQ(goTo->text(), QString::number(t.part + 1));
         ASSERT_EQ(script->shown().size(), boxes + (t.told ? 1 : 0)) << qPrintable(t.text);
-        if (t.told)
+        if (t.told) {
             EXPECT_EQ(script->shown().last().text,
                       QStringLiteral("\"%1\" is not a page number. Type a number from 1 to %2.")
                           .arg(t.text.trimmed())
                           .arg(parts));
+        }
         if (t.part != before)
             waitLoaded(v);
     }
