@@ -6,6 +6,8 @@
 #include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
+#include <charconv>
+
 namespace reports {
 
 namespace {
@@ -47,17 +49,14 @@ QString optionLine(const QString &name, bool chosen, const QString &text)
            QStringLiteral("<br>");
 }
 
-} // namespace
-
 // A page formats thousands of amounts: the row's amount is written straight from its
-// ten-thousandths, to the cent half away from zero, as the pattern gives it; the total's
-// pattern is read once.
-QString RowMoney(vb::Currency amount)
+// ten-thousandths, to the cent half away from zero, as the pattern gives it, at the end
+// of `text`; the total's pattern is read once.
+QUtf8StringView rowMoneyText(vb::Currency amount, char (&text)[32])
 {
     const qint64 raw = amount.raw();
     const quint64 magnitude = raw < 0 ? 0 - quint64(raw) : quint64(raw);
     quint64 cents = (magnitude + 50) / 100;
-    char text[32];
     char *const end = text + sizeof text;
     char *at = end;
     for (int digit = 0; digit < 2; ++digit, cents /= 10)
@@ -70,7 +69,16 @@ QString RowMoney(vb::Currency amount)
     *--at = '$';
     if (raw < 0)
         *--at = '-';
-    return QString::fromLatin1(at, end - at);
+    return QUtf8StringView(at, end - at);
+}
+
+} // namespace
+
+QString RowMoney(vb::Currency amount)
+{
+    char text[32];
+    const QUtf8StringView money = rowMoneyText(amount, text);
+    return QString::fromLatin1(money.data(), money.size());
 }
 
 QString TotalMoney(vb::Currency amount)
@@ -227,6 +235,58 @@ void ReportFrame::leftCell(const QVariant &value)
 void ReportFrame::leftCell(const QString &text)
 {
     m_page.cellLine(LeftCell, text);
+}
+
+void ReportFrame::centredCell(RunRecordset &rs, int field)
+{
+    fieldCell(CentredCell, rs, field);
+}
+
+void ReportFrame::leftCell(RunRecordset &rs, int field)
+{
+    fieldCell(LeftCell, rs, field);
+}
+
+void ReportFrame::fieldCell(const CellMarkup &markup, RunRecordset &rs, int field)
+{
+    // Null, a text field's text and a whole-number field's number are what the runtime
+    // writes of them as stored; any other value is read as a QVariant.
+    if (const std::optional<jet::StoredValue> v = rs.stored(field)) {
+        using Kind = jet::StoredValue::Kind;
+        const jet::JetType type = rs.fieldType(field);
+        switch (v->kind) {
+        case Kind::Null: m_page.cellLine(markup, QUtf8StringView()); return;
+        case Kind::Text:
+            if (type == jet::JetType::Text || type == jet::JetType::Memo ||
+                type == jet::JetType::Unknown) {
+                m_page.cellLine(markup, QUtf8StringView(v->bytes.data(), v->bytes.size()));
+                return;
+            }
+            break;
+        case Kind::Integer:
+            if (type == jet::JetType::Counter || type == jet::JetType::Long ||
+                type == jet::JetType::Short || type == jet::JetType::Byte ||
+                type == jet::JetType::Unknown) {
+                char digits[24];
+                const auto written = std::to_chars(digits, digits + sizeof digits, v->integer);
+                m_page.cellLine(markup, QUtf8StringView(digits, written.ptr - digits));
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
+    m_page.cellLine(markup, cellText(rs.value(field)));
+}
+
+void ReportFrame::rowMoneyCell(const QVariant &amount)
+{
+    if (amount.isNull() || !amount.isValid()) {
+        m_page.cellLine(CentredCell, QUtf8StringView());
+        return;
+    }
+    char text[32];
+    m_page.cellLine(CentredCell, rowMoneyText(vb::CCur(amount), text));
 }
 
 void ReportFrame::openedCell(const QString &opening, const QVariant &value)

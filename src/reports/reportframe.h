@@ -9,6 +9,8 @@ namespace reports {
 
 class ReportPage;
 class ReportRun;
+class RunRecordset;
+struct CellMarkup;
 
 // An amount in a table row: "$#####0.00;-$#####0.00" ($12345.50, -$12.50).
 QString RowMoney(vb::Currency amount);
@@ -71,6 +73,12 @@ public:
     void centredCell(const QString &text);
     void leftCell(const QVariant &value);
     void leftCell(const QString &text);
+    // The current row's value of a field of the record set, as the two above write it: a
+    // text or a whole number as the data file holds it goes to the page without a QVariant.
+    void centredCell(RunRecordset &rs, int field);
+    void leftCell(RunRecordset &rs, int field);
+    // An amount as RowMoney writes it, in a centred cell; Null as nothing.
+    void rowMoneyCell(const QVariant &amount);
     void emptyCell();
     // A cell of the page's own opening mark-up (up to and including its "<font ...>"),
     // then the value and "&nbsp;</font></td>".
@@ -91,6 +99,8 @@ public:
     void line(QLatin1StringView ascii);
 
 private:
+    void fieldCell(const CellMarkup &markup, RunRecordset &rs, int field);
+
     ReportPage &m_page;
 };
 

@@ -430,6 +430,15 @@ QVariant Recordset::value(int index)
     return detail::fromStorage(currentRow().values[size_t(index)], type);
 }
 
+std::optional<StoredValue> Recordset::stored(int index)
+{
+    checkIndex(index);
+    if (m_editMode != EditMode::None || m_addedRowid || m_currentDeleted || m_pos < 0 ||
+        m_pos >= m_rows->count())
+        return std::nullopt;
+    return m_rows->stored(m_pos, index);
+}
+
 void Recordset::setValue(int index, const QVariant &value)
 {
     checkIndex(index);

@@ -2,6 +2,7 @@
 
 #include "platform/jet/connection.h"
 #include "platform/jet/field.h"
+#include "platform/jet/storedvalue.h"
 #include "platform/jet/sql/translator.h"
 
 #include <QHash>
@@ -88,6 +89,10 @@ public:
     int fieldSize(int index) const;
     // The current row's value: what was assigned when a change is pending.
     QVariant value(int index);
+    // The current row's value as stored, for a reader of thousands of values that needs
+    // no QVariant of each: nothing while the row is being changed or added, or when it is
+    // not the row as read (value() gives it then).
+    std::optional<StoredValue> stored(int index);
     QVariant value(const QString &name) { return value(checkedIndex(name)); }
     // Converts the value to the field's type at once (err::TypeMismatch when it cannot,
     // and nothing is assigned) and starts an edit of the current row when none is pending.

@@ -168,6 +168,32 @@ QVariant SnapshotRows::value(qint64 index, int column, JetType type)
     }
 }
 
+std::optional<StoredValue> SnapshotRows::stored(qint64 index, int column)
+{
+    const Slot &slot = m_slots[size_t(index)];
+    if (slot.row)
+        return std::nullopt;
+    const Cell &cell = cells(slot.read)[column];
+    StoredValue v;
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        v.kind = StoredValue::Kind::Integer;
+        v.integer = cell.integer;
+        break;
+    case SQLITE_FLOAT:
+        v.kind = StoredValue::Kind::Real;
+        v.real = cell.real;
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        v.kind = cell.type == SQLITE_TEXT ? StoredValue::Kind::Text : StoredValue::Kind::Blob;
+        v.bytes = QByteArrayView(cell.text, qsizetype(cell.bytes));
+        break;
+    default: break;
+    }
+    return v;
+}
+
 std::optional<qint64> SnapshotRows::append(Row row)
 {
     auto own = std::make_unique<Row>(std::move(row));
@@ -267,6 +293,11 @@ Row &TablePager::row(qint64 index)
 QVariant TablePager::value(qint64 index, int column, JetType type)
 {
     return page(index / PageSize).value(index % PageSize, column, type);
+}
+
+std::optional<StoredValue> TablePager::stored(qint64 index, int column)
+{
+    return page(index / PageSize).stored(index % PageSize, column);
 }
 
 void TablePager::remove(qint64 index)

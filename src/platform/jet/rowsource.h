@@ -2,6 +2,8 @@
 
 #include "statement.h"
 
+#include "platform/jet/recordset.h"
+
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -36,6 +38,8 @@ public:
     virtual Row &row(qint64 index) = 0;
     // One value of the row at a position, as a recordset gives it (fromStorage()).
     virtual QVariant value(qint64 index, int column, JetType type);
+    // The same as stored, when the row is as read; nothing for a row of its own.
+    virtual std::optional<StoredValue> stored(qint64, int) { return std::nullopt; }
     virtual void remove(qint64 index) = 0;
     // Adds a row that this recordset inserted. Gives its position, or nothing when the
     // position is not known yet (the row is then reached through added()).
@@ -67,6 +71,7 @@ public:
     qint64 count() override { return qint64(m_slots.size()); }
     Row &row(qint64 index) override;
     QVariant value(qint64 index, int column, JetType type) override;
+    std::optional<StoredValue> stored(qint64 index, int column) override;
     void remove(qint64 index) override { m_slots.erase(m_slots.begin() + index); }
     std::optional<qint64> append(Row row) override;
 
@@ -127,6 +132,7 @@ public:
     qint64 count() override;
     Row &row(qint64 index) override;
     QVariant value(qint64 index, int column, JetType type) override;
+    std::optional<StoredValue> stored(qint64 index, int column) override;
     void remove(qint64 index) override;
     std::optional<qint64> append(Row row) override;
     Row *added(qint64 rowid) override;

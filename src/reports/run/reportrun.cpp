@@ -252,9 +252,19 @@ int RunRecordset::fieldCount() const
     return m_rs->fieldCount();
 }
 
+jet::JetType RunRecordset::fieldType(int index) const
+{
+    return m_rs->fieldType(index);
+}
+
 QVariant RunRecordset::value(int index)
 {
     return m_rs->value(index);
+}
+
+std::optional<jet::StoredValue> RunRecordset::stored(int index)
+{
+    return m_rs->stored(index);
 }
 
 QVariant RunRecordset::value(const QString &name)

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/jet/sql/types.h"
+#include "platform/jet/storedvalue.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace jet {
 class Recordset;
@@ -37,8 +41,11 @@ public:
     void moveFirst();
     qint64 recordCount();
     int fieldCount() const;
+    jet::JetType fieldType(int index) const;
     QVariant value(int index);
     QVariant value(const QString &name);
+    // The value as the data file holds it, when the row is as read (jet::Recordset).
+    std::optional<jet::StoredValue> stored(int index);
 
 private:
     std::unique_ptr<jet::Recordset> m_rs;

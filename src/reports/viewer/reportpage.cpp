@@ -18,6 +18,27 @@ constexpr qint64 ProgressEveryMs = 100;
 // What is gathered before it goes to the file.
 constexpr qsizetype OutBytes = 64 * 1024;
 
+// A cell's text as code units, and what is left of it from a character outside ASCII on.
+const char16_t *charsOf(QStringView text)
+{
+    return text.utf16();
+}
+
+const unsigned char *charsOf(QUtf8StringView text)
+{
+    return reinterpret_cast<const unsigned char *>(text.data());
+}
+
+QString restOf(const char16_t *in, const char16_t *end)
+{
+    return QStringView(in, end).toString();
+}
+
+QString restOf(const unsigned char *in, const unsigned char *end)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(in), end - in);
+}
+
 } // namespace
 
 ReportPage::Progress::Progress(std::function<void(ReportPage &)> call)
@@ -91,20 +112,32 @@ void ReportPage::line(QLatin1StringView ascii)
 
 void ReportPage::cellLine(const CellMarkup &markup, QStringView text)
 {
+    escapedCell(markup, text);
+}
+
+void ReportPage::cellLine(const CellMarkup &markup, QUtf8StringView text)
+{
+    escapedCell(markup, text);
+}
+
+template <typename Text>
+void ReportPage::escapedCell(const CellMarkup &markup, Text text)
+{
     const QLatin1StringView before = markup.opening;
     const QLatin1StringView after = markup.closing;
     // The text escaped straight into the bytes to be written: at most six bytes a
-    // character ("&quot;"), three for one outside ASCII.
+    // character ("&quot;"), three for one outside ASCII (or for a byte of UTF-8 that is
+    // none, which becomes the replacement character).
     char *const start = room(before.size() + 6 * text.size() + after.size() + 2);
     char *out = start;
     std::memcpy(out, before.data(), size_t(before.size()));
     out += before.size();
-    const char16_t *in = text.utf16();
-    const char16_t *const end = in + text.size();
+    const auto *in = charsOf(text);
+    const auto *const end = in + text.size();
     // Whether the text shows anything but blanks, for the page's plan.
     bool blank = true;
     for (; in != end; ++in) {
-        const char16_t c = *in;
+        const auto c = *in;
         if (c >= 0x80)
             break;
         switch (c) {
@@ -117,9 +150,9 @@ void ReportPage::cellLine(const CellMarkup &markup, QStringView text)
         blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
     }
     if (in != end) {
-        // Past ASCII: the rest as Qt escapes and encodes it (surrogates and all), in the
-        // room already made (three bytes a character at most, six for an escape).
-        const QByteArray rest = QStringView(in, end).toString().toHtmlEscaped().toUtf8();
+        // Past ASCII: the rest as Qt escapes and encodes it (surrogates, and UTF-8 that
+        // is none, as QString reads them), in the room already made.
+        const QByteArray rest = restOf(in, end).toHtmlEscaped().toUtf8();
         std::memcpy(out, rest.constData(), size_t(rest.size()));
         out += rest.size();
         blank = false;

@@ -102,6 +102,8 @@ public:
     // A line that is one table cell: the mark-up's opening, a text HTML-escaped on its
     // way to the page (as Html escapes it), and the mark-up's closing.
     void cellLine(const CellMarkup &markup, QStringView text);
+    // The same for a text in UTF-8 (a value as the data file holds it).
+    void cellLine(const CellMarkup &markup, QUtf8StringView text);
     // The lines "<tr>" and "</tr>" that open and close a table row.
     void rowStart();
     void rowEnd();
@@ -143,6 +145,9 @@ private:
     void take(qsizetype size, LineKind kind = LineKind::Any,
               const ui::HtmlPartPlanner::Cell &cell = {});
     void rowTag(QLatin1StringView tag, LineKind kind);
+    // The cell line's text escaped into the room made for it, then its closing.
+    template <typename Text>
+    void escapedCell(const CellMarkup &markup, Text text);
     void writeOut();
 
     QFile m_file;

@@ -452,6 +452,51 @@ TEST(RecordsetValues, ReadInPlaceAsTheGeneralConversion)
     }
 }
 
+// The values of a row as read are there as stored, in a snapshot and in a table read a
+// page at a time, each what value() makes its QVariant of; a row being changed or added,
+// or changed since it was read, has them only through value().
+TEST_F(RecordsetTest, StoredValuesAreTheRowAsReadAndNothingOnceItChanges)
+{
+    using Kind = StoredValue::Kind;
+    for (const char *sql : {"SELECT StudentID, Surname, Born, Balance FROM Students "
+                            "ORDER BY StudentID",
+                            "SELECT * FROM Students ORDER BY StudentID"}) {
+        SCOPED_TRACE(sql);
+        Recordset rs(db, QString::fromLatin1(sql));
+        const auto surname = rs.stored(1);
+        ASSERT_TRUE(surname);
+        EXPECT_EQ(surname->kind, Kind::Text);
+        EXPECT_EQ(QString::fromUtf8(surname->bytes), rs.value(1).toString());
+        const auto id = rs.stored(0);
+        ASSERT_TRUE(id);
+        EXPECT_EQ(id->kind, Kind::Integer);
+        EXPECT_EQ(id->integer, rs.value(0).toLongLong());
+        // A date is stored as text; an amount as a number.
+        ASSERT_TRUE(rs.stored(2));
+        EXPECT_EQ(rs.stored(2)->kind, Kind::Text);
+        ASSERT_TRUE(rs.stored(3));
+        EXPECT_TRUE(rs.stored(3)->kind == Kind::Real || rs.stored(3)->kind == Kind::Integer);
+        rs.moveNext();
+        ASSERT_TRUE(rs.stored(2));
+        EXPECT_EQ(rs.stored(2)->kind, Kind::Null);
+        EXPECT_TRUE(rs.value(2).isNull());
+
+        rs.setValue(1, QStringLiteral("Jonés"));
+        EXPECT_FALSE(rs.stored(1));
+        EXPECT_FALSE(rs.stored(0));
+        rs.update();
+        EXPECT_FALSE(rs.stored(1));
+        EXPECT_EQ(rs.value(1).toString(), QStringLiteral("Jonés"));
+        rs.addNew();
+        EXPECT_FALSE(rs.stored(1));
+        rs.cancelUpdate();
+        rs.moveNext();
+        ASSERT_TRUE(rs.stored(1));
+        EXPECT_EQ(rs.stored(1)->bytes, QByteArrayView("brown"));
+        EXPECT_THROW(rs.stored(9), jet::Error);
+    }
+}
+
 // Rows read in one go are changed, deleted and added to; each read afterwards gives the
 // row as it now is, whether the row was changed or not.
 TEST_F(RecordsetTest, ASnapshotReadsItsChangedAndItsAddedRows)

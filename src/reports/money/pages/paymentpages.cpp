@@ -59,24 +59,33 @@ vb::Currency amountOf(const QVariant &value)
 
 // The dates of one page's rows as "Short Date" writes them (read once; it follows the
 // regional short date as it is when the page is written). The rows come in order of
-// date: a day's rows take the text of its first.
+// date: a day's rows take the text of its first, found by the date as stored.
 class ShortDates
 {
 public:
-    QString operator()(const QVariant &value)
+    QString operator()(RunRecordset &rs, int field)
     {
         static const vb::FormatPattern format(QStringLiteral("Short Date"));
+        const std::optional<jet::StoredValue> stored = rs.stored(field);
+        const bool storedText = stored && stored->kind == jet::StoredValue::Kind::Text;
+        if (storedText && m_lastStored && stored->bytes == QByteArrayView(*m_lastStored))
+            return m_text;
+        const QVariant value = rs.value(field);
+        m_lastStored.reset();
         if (value.isNull() || !value.isValid())
             return QString();
         if (value.typeId() != m_last.typeId() || value != m_last) {
             m_text = format(value);
             m_last = value;
         }
+        if (storedText)
+            m_lastStored = stored->bytes.toByteArray();
         return m_text;
     }
 
 private:
     QVariant m_last;
+    std::optional<QByteArray> m_lastStored;
     QString m_text;
 };
 
@@ -98,17 +107,17 @@ const QString &headingOf(Column column)
 // in the order of Column).
 void cell(ReportFrame &frame, RunRecordset &rs, Column column, ShortDates &shortDate)
 {
-    const QVariant value = rs.value(int(column));
+    const int field = int(column);
     switch (column) {
     case Column::Id:
     case Column::Receipt:
     case Column::Method:
-    case Column::Authorised: frame.centredCell(value); break;
-    case Column::Date: frame.centredCell(shortDate(value)); break;
-    case Column::From: frame.leftCell(value); break;
+    case Column::Authorised: frame.centredCell(rs, field); break;
+    case Column::Date: frame.centredCell(shortDate(rs, field)); break;
+    case Column::From: frame.leftCell(rs, field); break;
     case Column::Amount:
     case Column::Tax:
-    case Column::Discount: frame.centredCell(money(value, RowMoney)); break;
+    case Column::Discount: frame.rowMoneyCell(rs.value(field)); break;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/ui/msgbox.h"
 #include "reports/reportframe.h"
 #include "reports/run/reportrun.h"
+#include "reports/viewer/reportpage.h"
 
 #include <QFile>
 #include <algorithm>
@@ -495,6 +496,60 @@ TEST_F(PaymentsTest, EmptyRange)
     EXPECT_EQ(page("Tax Code Summary by Payment Method", from, to),
               head("Tax Code Summary By Payment Method", from, to)
                   << zero << "<br><br>" << footer());
+}
+
+// A field's cell written from its value as stored is the cell its value gives, for every
+// type of field and each kind of value it may hold: Null, texts to escape, past ASCII or
+// not UTF-8 at all, whole numbers, a text where a number belongs, amounts, dates, Yes/No,
+// and expressions.
+TEST_F(PaymentsTest, AFieldsCellAsStoredIsTheCellOfItsValue)
+{
+    exec(QStringLiteral("CREATE TABLE CellKinds (ID COUNTER, Name TEXT(50), Notes MEMO, "
+                        "Number LONG, Small SHORT, Tiny BYTE, Price CURRENCY, Born DATETIME, "
+                        "Done YESNO, Ratio DOUBLE)"));
+    exec(QStringLiteral("INSERT INTO CellKinds (Name, Notes, Number, Small, Tiny, Price, Born, "
+                        "Done, Ratio) VALUES ('") +
+         QString(TrickyPayer).replace(QLatin1Char('\''), QStringLiteral("''")) +
+         QStringLiteral("', ' Zoë \"Q\" ', -7, 300, 255, 12.5, #2026-03-04#, True, 0.25)"));
+    exec(QStringLiteral("INSERT INTO CellKinds (Name, Number, Price, Done) VALUES ('  ', 0, 0, "
+                        "False)"));
+    exec(QStringLiteral("INSERT INTO CellKinds (Notes) VALUES (NULL)"));
+    runSqlite("INSERT INTO CellKinds (Name, Notes, Number, Price) VALUES "
+              "(CAST(X'41FF42' AS TEXT), 'a\r\nb', 'twelve', '4.50');");
+    reports::RunRecordset rs;
+    rs.open(QStringLiteral("SELECT CellKinds.*, Name & '!' AS Joined, Number + 1 AS Next "
+                           "FROM CellKinds ORDER BY ID"));
+    const QString path = dir.file(QStringLiteral("cells.htm"));
+    int cells = 0;
+    {
+        reports::ReportPage page(path);
+        reports::ReportFrame frame(page);
+        for (; !rs.eof(); rs.moveNext()) {
+            for (int f = 0; f < rs.fieldCount(); ++f) {
+                frame.centredCell(rs, f);
+                frame.centredCell(rs.value(f));
+                frame.leftCell(rs, f);
+                frame.leftCell(rs.value(f));
+                cells += 2;
+            }
+        }
+        page.close();
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Each cell ends its line; a value may hold line breaks of its own.
+    QList<QByteArray> lines = f.readAll().mid(3).split('\n');
+    for (qsizetype i = lines.size() - 1; i > 0; --i)
+        if (!lines.at(i - 1).endsWith("</td>\r"))
+            lines[i - 1] += '\n' + lines.takeAt(i);
+    ASSERT_EQ(lines.size(), 2 * cells + 1);
+    for (int i = 0; i < cells; ++i)
+        EXPECT_EQ(lines.at(2 * i), lines.at(2 * i + 1)) << i;
+    EXPECT_TRUE(lines.contains("<td align='center'><font size='2'>-7&nbsp;</font></td>\r"));
+    EXPECT_TRUE(lines.contains("<td><font size='2'>" + esc(TrickyPayer).toUtf8() +
+                               "&nbsp;</font></td>\r"));
+    EXPECT_TRUE(lines.contains("<td><font size='2'>A\xEF\xBF\xBD" "B&nbsp;</font></td>\r"));
+    EXPECT_TRUE(lines.contains("<td><font size='2'>a\r\nb&nbsp;</font></td>\r"));
 }
 
 // A statement that fails: the run's "Oops!" with the error number, no page left behind.
