@@ -289,6 +289,23 @@ void ReportFrame::rowMoneyCell(const QVariant &amount)
     m_page.cellLine(CentredCell, rowMoneyText(vb::CCur(amount), text));
 }
 
+void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
+{
+    if (const std::optional<jet::StoredValue> v = rs.stored(field);
+        v && rs.fieldType(field) == jet::JetType::Currency) {
+        if (v->kind == jet::StoredValue::Kind::Null) {
+            m_page.cellLine(CentredCell, QUtf8StringView());
+            return;
+        }
+        if (const std::optional<vb::Currency> amount = v->amount()) {
+            char text[32];
+            m_page.cellLine(CentredCell, rowMoneyText(*amount, text));
+            return;
+        }
+    }
+    rowMoneyCell(rs.value(field));
+}
+
 void ReportFrame::openedCell(const QString &opening, const QVariant &value)
 {
     line(opening + Html(value) + QStringLiteral("&nbsp;</font></td>"));

@@ -77,8 +77,10 @@ public:
     // text or a whole number as the data file holds it goes to the page without a QVariant.
     void centredCell(RunRecordset &rs, int field);
     void leftCell(RunRecordset &rs, int field);
-    // An amount as RowMoney writes it, in a centred cell; Null as nothing.
+    // An amount as RowMoney writes it, in a centred cell; Null as nothing. From a field,
+    // an amount as the data file holds it goes to the page without a QVariant.
     void rowMoneyCell(const QVariant &amount);
+    void rowMoneyCell(RunRecordset &rs, int field);
     void emptyCell();
     // A cell of the page's own opening mark-up (up to and including its "<font ...>"),
     // then the value and "&nbsp;</font></td>".

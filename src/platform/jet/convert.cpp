@@ -1,6 +1,7 @@
 #include "convert.h"
 
 #include "platform/jet/sql/error.h"
+#include "platform/jet/storedvalue.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/datetime.h"
@@ -126,6 +127,16 @@ QVariant fromStorage(const QVariant &raw, JetType type)
     return raw;
 }
 
+vb::Currency storedAmount(qint64 raw)
+{
+    return vb::Currency(double(raw));
+}
+
+vb::Currency storedAmount(double raw)
+{
+    return vb::Currency(raw);
+}
+
 QVariant fromStorageInteger(qint64 raw, JetType type)
 {
     switch (type) {
@@ -136,7 +147,7 @@ QVariant fromStorageInteger(qint64 raw, JetType type)
     case JetType::Unknown: return integerValue(raw);
     case JetType::Single:
     case JetType::Double: return QVariant(double(raw));
-    case JetType::Currency: return QVariant::fromValue(vb::Currency(double(raw)));
+    case JetType::Currency: return QVariant::fromValue(storedAmount(raw));
     case JetType::YesNo: return QVariant(double(raw) != 0);
     default: return fromStorage(QVariant(qlonglong(raw)), type);
     }
@@ -152,7 +163,7 @@ QVariant fromStorageReal(double raw, JetType type)
     case JetType::Unknown:
     case JetType::Single:
     case JetType::Double: return QVariant(raw);
-    case JetType::Currency: return QVariant::fromValue(vb::Currency(raw));
+    case JetType::Currency: return QVariant::fromValue(storedAmount(raw));
     case JetType::YesNo: return QVariant(raw != 0);
     default: return fromStorage(QVariant(raw), type);
     }
@@ -206,3 +217,16 @@ int definedSize(JetType type, int declaredSize)
 }
 
 } // namespace jet::detail
+
+namespace jet {
+
+std::optional<vb::Currency> StoredValue::amount() const
+{
+    switch (kind) {
+    case Kind::Integer: return detail::storedAmount(integer);
+    case Kind::Real: return detail::storedAmount(real);
+    default: return std::nullopt;
+    }
+}
+
+} // namespace jet

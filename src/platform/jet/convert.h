@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/jet/sql/types.h"
+#include "platform/vb/currency.h"
 
 #include <QString>
 #include <QVariant>
@@ -22,6 +23,9 @@ QVariant fromStorage(const QVariant &raw, JetType type);
 
 // fromStorage() of a value as SQLite holds it, without a QVariant of the raw value
 // first: a whole number, a real number, or text (UTF-8).
+// A CURRENCY field's amount stored as a whole number or a real.
+vb::Currency storedAmount(qint64 raw);
+vb::Currency storedAmount(double raw);
 QVariant fromStorageInteger(qint64 raw, JetType type);
 QVariant fromStorageReal(double raw, JetType type);
 QVariant fromStorageText(const char *utf8, qsizetype bytes, JetType type);

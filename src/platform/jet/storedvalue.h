@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/vb/currency.h"
+
 #include <QByteArrayView>
+#include <optional>
 
 namespace jet {
 
@@ -14,6 +17,10 @@ struct StoredValue
     qint64 integer = 0;
     double real = 0;
     QByteArrayView bytes;
+
+    // The amount a CURRENCY field's value stands for, as Recordset::value gives it;
+    // nothing for Null or for a value stored as a text or bytes.
+    std::optional<vb::Currency> amount() const;
 };
 
 } // namespace jet

@@ -485,7 +485,7 @@ void HtmlPartPlanner::addRowStart(QByteArrayView line)
     cutWhenDue();
     context.startRow();
     context.rowTagLine(line);
-    m_state->tags += line.count('<');
+    ++m_state->tags;
     lineTaken(false);
 }
 
@@ -500,7 +500,7 @@ void HtmlPartPlanner::addRowEnd(QByteArrayView line)
     cutWhenDue();
     context.rowTagLine(line);
     context.endRow();
-    m_state->tags += line.count('<');
+    ++m_state->tags;
     lineTaken(true);
 }
 

@@ -58,7 +58,7 @@ public:
     };
     void addCellLine(QByteArrayView line, const Cell &cell);
     // The same for a line that is the tag opening a row and nothing else ("<tr>"), and for
-    // one that is the tag closing it ("</tr>").
+    // one that is the tag closing it ("</tr>"): one tag each.
     void addRowStart(QByteArrayView line);
     void addRowEnd(QByteArrayView line);
     // The parts finished so far (each but the last of the document), in order.

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QUrl>
+#include <array>
 #include <cstring>
 
 namespace reports {
@@ -17,6 +18,14 @@ thread_local std::function<void(ReportPage &)> progress;
 constexpr qint64 ProgressEveryMs = 100;
 // What is gathered before it goes to the file.
 constexpr qsizetype OutBytes = 64 * 1024;
+
+// The ASCII characters that Html writes as they are (all but '<', '>', '&' and '"').
+constexpr auto PlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (int c = 0; c < 128; ++c)
+        plain[size_t(c)] = c != '<' && c != '>' && c != '&' && c != '"';
+    return plain;
+}();
 
 // A cell's text as code units, and what is left of it from a character outside ASCII on.
 const char16_t *charsOf(QStringView text)
@@ -134,20 +143,28 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
     out += before.size();
     const auto *in = charsOf(text);
     const auto *const end = in + text.size();
-    // Whether the text shows anything but blanks, for the page's plan.
-    bool blank = true;
-    for (; in != end; ++in) {
-        const auto c = *in;
+    // Whether the text shows anything but blanks, for the page's plan (most texts show
+    // their first character).
+    const auto *shown = in;
+    while (shown != end && (*shown == ' ' || *shown == '\t' || *shown == '\r' || *shown == '\n'))
+        ++shown;
+    const bool blank = shown == end;
+    while (in != end) {
+        const unsigned c = *in;
+        if (c < 0x80 && PlainAscii[c]) {
+            *out++ = char(c);
+            ++in;
+            continue;
+        }
         if (c >= 0x80)
             break;
         switch (c) {
         case '<': std::memcpy(out, "&lt;", 4); out += 4; break;
         case '>': std::memcpy(out, "&gt;", 4); out += 4; break;
         case '&': std::memcpy(out, "&amp;", 5); out += 5; break;
-        case '"': std::memcpy(out, "&quot;", 6); out += 6; break;
-        default: *out++ = char(c);
+        default: std::memcpy(out, "&quot;", 6); out += 6; break;
         }
-        blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+        ++in;
     }
     if (in != end) {
         // Past ASCII: the rest as Qt escapes and encodes it (surrogates, and UTF-8 that
@@ -155,7 +172,6 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
         const QByteArray rest = restOf(in, end).toHtmlEscaped().toUtf8();
         std::memcpy(out, rest.constData(), size_t(rest.size()));
         out += rest.size();
-        blank = false;
     }
     std::memcpy(out, after.data(), size_t(after.size()));
     out += after.size();

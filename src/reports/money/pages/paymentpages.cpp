@@ -117,7 +117,7 @@ void cell(ReportFrame &frame, RunRecordset &rs, Column column, ShortDates &short
     case Column::From: frame.leftCell(rs, field); break;
     case Column::Amount:
     case Column::Tax:
-    case Column::Discount: frame.rowMoneyCell(rs.value(field)); break;
+    case Column::Discount: frame.rowMoneyCell(rs, field); break;
     }
 }
 
@@ -159,13 +159,14 @@ void paymentList(ReportRun &run)
     ReportFrame frame(page);
     pageHead(frame, run, QStringLiteral("Payment History"));
     frame.table(ReportFrame::Table::Standard);
+    // The sums read with the receipts, from what the receipts' statement has just read.
     run.rsPrograms.open(receiptsSql(run, QString()));
+    run.rsClasses.open(sumsSql(run, QString()));
     receiptRows(frame, run.rsPrograms,
                 {Column::Id, Column::Receipt, Column::Date, Column::From, Column::Amount,
                  Column::Tax, Column::Method, Column::Discount, Column::Authorised});
     run.rsPrograms.close();
     frame.tableEnd();
-    run.rsClasses.open(sumsSql(run, QString()));
     frame.line(totalLine(QStringLiteral("Amount"), run.rsClasses));
     run.rsClasses.close();
     frame.line(QStringLiteral("<br><br>"));

@@ -500,8 +500,8 @@ TEST_F(PaymentsTest, EmptyRange)
 
 // A field's cell written from its value as stored is the cell its value gives, for every
 // type of field and each kind of value it may hold: Null, texts to escape, past ASCII or
-// not UTF-8 at all, whole numbers, a text where a number belongs, amounts, dates, Yes/No,
-// and expressions.
+// not UTF-8 at all, whole numbers, a text where a number belongs, amounts (also as money),
+// dates, Yes/No, and expressions.
 TEST_F(PaymentsTest, AFieldsCellAsStoredIsTheCellOfItsValue)
 {
     exec(QStringLiteral("CREATE TABLE CellKinds (ID COUNTER, Name TEXT(50), Notes MEMO, "
@@ -532,6 +532,11 @@ TEST_F(PaymentsTest, AFieldsCellAsStoredIsTheCellOfItsValue)
                 frame.leftCell(rs.value(f));
                 cells += 2;
             }
+            // The amount, as a money cell.
+            ASSERT_EQ(rs.fieldType(6), jet::JetType::Currency);
+            frame.rowMoneyCell(rs, 6);
+            frame.rowMoneyCell(rs.value(6));
+            ++cells;
         }
         page.close();
     }
@@ -550,6 +555,10 @@ TEST_F(PaymentsTest, AFieldsCellAsStoredIsTheCellOfItsValue)
                                "&nbsp;</font></td>\r"));
     EXPECT_TRUE(lines.contains("<td><font size='2'>A\xEF\xBF\xBD" "B&nbsp;</font></td>\r"));
     EXPECT_TRUE(lines.contains("<td><font size='2'>a\r\nb&nbsp;</font></td>\r"));
+    for (const char *money : {"$12.50", "$0.00", "$4.50"})
+        EXPECT_TRUE(lines.contains("<td align='center'><font size='2'>" + QByteArray(money) +
+                                   "&nbsp;</font></td>\r"))
+            << money;
 }
 
 // A statement that fails: the run's "Oops!" with the error number, no page left behind.
