@@ -266,11 +266,17 @@ int Recordset::checkedIndex(const QString &name) const
 
 void Recordset::checkIndex(int index) const
 {
+    // Asked for every value of every row: the refusals are made apart.
+    if (!m_open || size_t(index) >= m_fields.size()) [[unlikely]]
+        refuseIndex();
+}
+
+void Recordset::refuseIndex() const
+{
     checkOpen();
-    if (index < 0 || index >= fieldCount())
-        throw Error(err::ItemNotFound,
-                    QStringLiteral("Item cannot be found in the collection corresponding to the "
-                                   "requested name or ordinal."));
+    throw Error(err::ItemNotFound,
+                QStringLiteral("Item cannot be found in the collection corresponding to the "
+                               "requested name or ordinal."));
 }
 
 Field Recordset::field(int index)

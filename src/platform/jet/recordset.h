@@ -118,6 +118,7 @@ private:
     void checkOpen() const;
     int checkedIndex(const QString &name) const;
     void checkIndex(int index) const;
+    [[noreturn, gnu::noinline]] void refuseIndex() const;
     void resolvePosition();
     detail::Row &currentRow();
     detail::RowWriter writer();
