@@ -445,6 +445,15 @@ std::optional<StoredValue> Recordset::stored(int index)
     return m_rows->stored(m_pos, index);
 }
 
+bool Recordset::storedRow(std::vector<StoredValue> &values)
+{
+    checkOpen();
+    if (m_editMode != EditMode::None || m_addedRowid || m_currentDeleted || m_pos < 0 ||
+        m_pos >= m_rows->count())
+        return false;
+    return m_rows->storedRow(m_pos, values);
+}
+
 void Recordset::setValue(int index, const QVariant &value)
 {
     checkIndex(index);

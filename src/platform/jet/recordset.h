@@ -93,6 +93,9 @@ public:
     // no QVariant of each: nothing while the row is being changed or added, or when it is
     // not the row as read (value() gives it then).
     std::optional<StoredValue> stored(int index);
+    // Every value of the current row as stored() gives it, into `values`; false, and
+    // nothing given, when stored() gives nothing.
+    bool storedRow(std::vector<StoredValue> &values);
     QVariant value(const QString &name) { return value(checkedIndex(name)); }
     // Converts the value to the field's type at once (err::TypeMismatch when it cannot,
     // and nothing is assigned) and starts an edit of the current row when none is pending.

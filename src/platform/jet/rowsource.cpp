@@ -168,12 +168,8 @@ QVariant SnapshotRows::value(qint64 index, int column, JetType type)
     }
 }
 
-std::optional<StoredValue> SnapshotRows::stored(qint64 index, int column)
+StoredValue SnapshotRows::storedOf(const Cell &cell)
 {
-    const Slot &slot = m_slots[size_t(index)];
-    if (slot.row)
-        return std::nullopt;
-    const Cell &cell = cells(slot.read)[column];
     StoredValue v;
     switch (cell.type) {
     case SQLITE_INTEGER:
@@ -192,6 +188,26 @@ std::optional<StoredValue> SnapshotRows::stored(qint64 index, int column)
     default: break;
     }
     return v;
+}
+
+std::optional<StoredValue> SnapshotRows::stored(qint64 index, int column)
+{
+    const Slot &slot = m_slots[size_t(index)];
+    if (slot.row)
+        return std::nullopt;
+    return storedOf(cells(slot.read)[column]);
+}
+
+bool SnapshotRows::storedRow(qint64 index, std::vector<StoredValue> &values)
+{
+    const Slot &slot = m_slots[size_t(index)];
+    if (slot.row)
+        return false;
+    const Cell *first = cells(slot.read);
+    values.resize(size_t(m_columns));
+    for (int c = 0; c < m_columns; ++c)
+        values[size_t(c)] = storedOf(first[c]);
+    return true;
 }
 
 std::optional<qint64> SnapshotRows::append(Row row)
@@ -298,6 +314,11 @@ QVariant TablePager::value(qint64 index, int column, JetType type)
 std::optional<StoredValue> TablePager::stored(qint64 index, int column)
 {
     return page(index / PageSize).stored(index % PageSize, column);
+}
+
+bool TablePager::storedRow(qint64 index, std::vector<StoredValue> &values)
+{
+    return page(index / PageSize).storedRow(index % PageSize, values);
 }
 
 void TablePager::remove(qint64 index)

@@ -40,6 +40,8 @@ public:
     virtual QVariant value(qint64 index, int column, JetType type);
     // The same as stored, when the row is as read; nothing for a row of its own.
     virtual std::optional<StoredValue> stored(qint64, int) { return std::nullopt; }
+    // Every value of the row so, into `values`; false for a row of its own.
+    virtual bool storedRow(qint64, std::vector<StoredValue> &) { return false; }
     virtual void remove(qint64 index) = 0;
     // Adds a row that this recordset inserted. Gives its position, or nothing when the
     // position is not known yet (the row is then reached through added()).
@@ -72,6 +74,7 @@ public:
     Row &row(qint64 index) override;
     QVariant value(qint64 index, int column, JetType type) override;
     std::optional<StoredValue> stored(qint64 index, int column) override;
+    bool storedRow(qint64 index, std::vector<StoredValue> &values) override;
     void remove(qint64 index) override { m_slots.erase(m_slots.begin() + index); }
     std::optional<qint64> append(Row row) override;
 
@@ -93,6 +96,7 @@ private:
         Row *row;
     };
     static QVariant raw(const Cell &cell);
+    static StoredValue storedOf(const Cell &cell);
     const Cell *cells(qint32 read) const;
     const char *keep(const void *data, size_t bytes);
 
@@ -133,6 +137,7 @@ public:
     Row &row(qint64 index) override;
     QVariant value(qint64 index, int column, JetType type) override;
     std::optional<StoredValue> stored(qint64 index, int column) override;
+    bool storedRow(qint64 index, std::vector<StoredValue> &values) override;
     void remove(qint64 index) override;
     std::optional<qint64> append(Row row) override;
     Row *added(qint64 rowid) override;

@@ -214,10 +214,12 @@ void RunRecordset::open(const QString &sql)
 {
     close();
     m_rs = irecObjectCode::OpenRecordset(sql);
+    m_rowRead = false;
 }
 
 void RunRecordset::close()
 {
+    m_rowRead = false;
     if (m_rs->isOpen())
         m_rs->close();
 }
@@ -234,11 +236,13 @@ bool RunRecordset::eof()
 
 void RunRecordset::moveNext()
 {
+    m_rowRead = false;
     m_rs->moveNext();
 }
 
 void RunRecordset::moveFirst()
 {
+    m_rowRead = false;
     m_rs->moveFirst();
 }
 
@@ -264,7 +268,13 @@ QVariant RunRecordset::value(int index)
 
 std::optional<jet::StoredValue> RunRecordset::stored(int index)
 {
-    return m_rs->stored(index);
+    if (!m_rowRead) {
+        m_rowStored = m_rs->storedRow(m_storedRow);
+        m_rowRead = true;
+    }
+    if (!m_rowStored || size_t(index) >= m_storedRow.size())
+        return m_rs->stored(index); // nothing, or the refusal of a field that is not there
+    return m_storedRow[size_t(index)];
 }
 
 QVariant RunRecordset::value(const QString &name)

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace jet {
 class Recordset;
@@ -44,11 +45,15 @@ public:
     jet::JetType fieldType(int index) const;
     QVariant value(int index);
     QVariant value(const QString &name);
-    // The value as the data file holds it, when the row is as read (jet::Recordset).
+    // The value as the data file holds it, when the row is as read (jet::Recordset): the
+    // row's values are read together, once a row.
     std::optional<jet::StoredValue> stored(int index);
 
 private:
     std::unique_ptr<jet::Recordset> m_rs;
+    std::vector<jet::StoredValue> m_storedRow;
+    bool m_rowRead = false;   // m_storedRow is the current row's, or it has none
+    bool m_rowStored = false; // the current row has its values as stored
 };
 
 // A filter as an SQL Like literal: "%" and "_" as typed stay wildcards, every other

@@ -476,6 +476,14 @@ TEST_F(RecordsetTest, StoredValuesAreTheRowAsReadAndNothingOnceItChanges)
         EXPECT_EQ(rs.stored(2)->kind, Kind::Text);
         ASSERT_TRUE(rs.stored(3));
         EXPECT_TRUE(rs.stored(3)->kind == Kind::Real || rs.stored(3)->kind == Kind::Integer);
+        // The whole row at once, as each value.
+        std::vector<StoredValue> row;
+        ASSERT_TRUE(rs.storedRow(row));
+        ASSERT_EQ(int(row.size()), rs.fieldCount());
+        for (int f = 0; f < rs.fieldCount(); ++f) {
+            EXPECT_EQ(row[size_t(f)].kind, rs.stored(f)->kind) << f;
+            EXPECT_EQ(row[size_t(f)].bytes, rs.stored(f)->bytes) << f;
+        }
         rs.moveNext();
         ASSERT_TRUE(rs.stored(2));
         EXPECT_EQ(rs.stored(2)->kind, Kind::Null);
@@ -484,6 +492,7 @@ TEST_F(RecordsetTest, StoredValuesAreTheRowAsReadAndNothingOnceItChanges)
         rs.setValue(1, QStringLiteral("Jonés"));
         EXPECT_FALSE(rs.stored(1));
         EXPECT_FALSE(rs.stored(0));
+        EXPECT_FALSE(rs.storedRow(row));
         rs.update();
         EXPECT_FALSE(rs.stored(1));
         EXPECT_EQ(rs.value(1).toString(), QStringLiteral("Jonés"));
