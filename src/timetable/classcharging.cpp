@@ -36,13 +36,6 @@ namespace {
         QStringLiteral("A charge could not be written to the ledger; nothing was charged"));
 }
 
-QString enrolledBookings(qint32 classId)
-{
-    return QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ClassID=%1 AND "
-                          "(Status='Confirmed' OR Status='Tentative');")
-        .arg(classId);
-}
-
 vb::Currency tax(vb::Currency amount, double rate)
 {
     return Global::TaxAtRate(amount, rate);

@@ -1,6 +1,7 @@
 #include "htmlparts.h"
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
@@ -9,26 +10,8 @@ namespace ui {
 
 namespace {
 
-// Where the next "<tag" or "</tag" of a name starts at or after `from`, the name
-// followed by ">", blank or "/"; -1 when none. Case-insensitive.
-qsizetype findTag(QByteArrayView line, QByteArrayView tag, qsizetype from)
-{
-    while (true) {
-        const qsizetype at = line.indexOf('<', from);
-        if (at < 0 || at + 1 + tag.size() > line.size())
-            return -1;
-        if (line.sliced(at + 1, tag.size()).compare(tag, Qt::CaseInsensitive) == 0) {
-            const qsizetype end = at + 1 + tag.size();
-            if (end == line.size() || line[end] == '>' || line[end] == ' ' || line[end] == '\t' ||
-                line[end] == '/' || line[end] == '\r' || line[end] == '\n')
-                return at;
-        }
-        from = at + 1;
-    }
-}
-
 // The tags of a line that the plan follows, found in one pass over it: each "<" is read
-// once, its name compared without regard to case as findTag compares it.
+// once, its name compared without regard to case as FindHtmlTag compares it.
 struct LineTags
 {
     enum Kind : char { Table, TableEnd, Font, FontEnd, Tr, Td };
@@ -109,7 +92,7 @@ struct LineTags
 qsizetype countTags(QByteArrayView line, QByteArrayView tag)
 {
     qsizetype n = 0;
-    for (qsizetype at = findTag(line, tag, 0); at >= 0; at = findTag(line, tag, at + 1))
+    for (qsizetype at = FindHtmlTag(line, tag, 0); at >= 0; at = FindHtmlTag(line, tag, at + 1))
         ++n;
     return n;
 }
@@ -356,6 +339,36 @@ struct Context
 
 } // namespace
 
+qsizetype FindHtmlTag(QByteArrayView text, QByteArrayView name, qsizetype from)
+{
+    while (true) {
+        const qsizetype at = text.indexOf('<', from);
+        if (at < 0 || at + 1 + name.size() > text.size())
+            return -1;
+        if (text.sliced(at + 1, name.size()).compare(name, Qt::CaseInsensitive) == 0) {
+            const qsizetype end = at + 1 + name.size();
+            if (end == text.size() || text[end] == '>' || text[end] == ' ' || text[end] == '\t' ||
+                text[end] == '/' || text[end] == '\r' || text[end] == '\n')
+                return at;
+        }
+        from = at + 1;
+    }
+}
+
+QByteArray ReadHtmlPart(const QString &path, const HtmlPart &part, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || (size >= 0 && file.size() != size))
+        return {};
+    const QByteArray head = file.read(part.headEnd);
+    if (head.size() != part.headEnd || !file.seek(part.start))
+        return {};
+    const QByteArray lines = file.read(part.end - part.start);
+    if (lines.size() != part.end - part.start)
+        return {};
+    return head + part.opening + lines + part.closing;
+}
+
 qint64 HtmlCost(QByteArrayView html)
 {
     return std::max<qint64>({html.size(), 16 * html.count('<'), 64 * countTags(html, "td")});
@@ -393,7 +406,7 @@ void HtmlPartPlanner::addLine(QByteArrayView line)
     m_size += line.size();
     if (m_headEnd < 0) {
         // The head: everything up to and including the line that holds the body tag.
-        if (findTag(line, "body", 0) >= 0 && line.endsWith('\n')) {
+        if (FindHtmlTag(line, "body") >= 0 && line.endsWith('\n')) {
             m_headEnd = m_size;
             m_state->part = {m_headEnd, m_headEnd, m_headEnd, {}, {}};
         }

@@ -83,6 +83,14 @@ private:
     std::unique_ptr<State> m_state;
 };
 QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part);
+// The same read from the document's file, its head and the part's lines alone: empty when
+// they cannot be read, or when `size` is given and the file is not of that size (written
+// anew since it was planned).
+QByteArray ReadHtmlPart(const QString &path, const HtmlPart &part, qint64 size = -1);
+
+// Where the next tag of the name (in lower case) opens at or after `from`: "<" and the
+// name without regard to case, then ">", a blank, "/" or the text's end; -1 when none.
+qsizetype FindHtmlTag(QByteArrayView text, QByteArrayView name, qsizetype from = 0);
 
 // What the document costs as above.
 qint64 HtmlCost(QByteArrayView html);

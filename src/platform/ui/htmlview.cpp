@@ -88,22 +88,6 @@ qint64 printChunkBytes()
     return qMin<qint64>(partBytes * 3, 1000 * 1000);
 }
 
-// A part of a document as it shows, read from the document's file; empty when the file is
-// not of the size planned (written anew or gone) or cannot be read.
-QByteArray readPartText(const QString &path, qint64 size, const HtmlPart &part)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() != size)
-        return {};
-    const QByteArray head = file.read(part.headEnd);
-    if (head.size() != part.headEnd || !file.seek(part.start))
-        return {};
-    const QByteArray lines = file.read(part.end - part.start);
-    if (lines.size() != part.end - part.start)
-        return {};
-    return head + part.opening + lines + part.closing;
-}
-
 // Consecutive parts put together into pieces of at most `bytes` of the document's lines
 // each (a part longer alone is a piece): each piece the head, the first part's opening,
 // the parts' lines and the last one's closing.
@@ -122,19 +106,6 @@ QList<HtmlPart> piecesOfParts(const QList<HtmlPart> &parts, qint64 bytes)
     return pieces;
 }
 
-// Where the tag (a name in lower case) begins in the text, or -1.
-qsizetype findTagStart(QLatin1StringView text, QLatin1StringView name)
-{
-    for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
-         at = text.indexOf(name, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype after = at + name.size();
-        if (after < text.size() &&
-            (text.at(after) == QLatin1Char('>') || QChar(text.at(after)).isSpace()))
-            return at;
-    }
-    return -1;
-}
-
 // A piece of a print as the file the off-screen page loads: read as UTF-8 (its byte
 // order mark), its links taken from the document's address, and nothing laid out for
 // the screen (the page is never shown; a print lays the piece out for its paper, and
@@ -148,12 +119,12 @@ QByteArray printPieceFile(const QByteArray &text, qsizetype headEnd, const QUrl 
         "<base href=\"" + QString::fromUtf8(address.toEncoded()).toHtmlEscaped().toUtf8() +
         "\"><style>@media screen { html { display: none !important } }</style>";
     const qsizetype from = text.startsWith(mark) ? mark.size() : 0;
-    const QLatin1StringView head(text.constData(), qBound(from, headEnd, text.size()));
-    qsizetype at = findTagStart(head, QLatin1StringView("<head"));
+    const QByteArrayView head = QByteArrayView(text).first(qBound(from, headEnd, text.size()));
+    qsizetype at = FindHtmlTag(head, "head");
     if (at >= 0)
         at = text.indexOf('>', at) + 1;
     else
-        at = findTagStart(head, QLatin1StringView("<body"));
+        at = FindHtmlTag(head, "body");
     at = qMax(at, from);
     return mark + text.mid(from, at - from) + extra + text.mid(at);
 }
@@ -458,7 +429,7 @@ QByteArray HtmlView::partText(int index) const
     if (!m_html.isEmpty())
         return HtmlPartText(m_html, part);
     // From the file, as long as it is the one planned.
-    return readPartText(m_partsUrl.toLocalFile(), m_htmlSize, part);
+    return ReadHtmlPart(m_partsUrl.toLocalFile(), part, m_htmlSize);
 }
 
 void HtmlView::showPart(int index)
@@ -871,7 +842,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         // The piece is a file of its own, gone once printed. A document read a part at a
         // time and written anew meanwhile fails the print.
         const QByteArray pieceText = job->html.isEmpty()
-                                         ? readPartText(job->file, job->size, chunk)
+                                         ? ReadHtmlPart(job->file, chunk, job->size)
                                          : HtmlPartText(job->html, chunk);
         const QByteArray text =
             pieceText.isEmpty() ? QByteArray()

@@ -73,7 +73,7 @@ void placeSorted(QListWidget *list, const QList<QListWidgetItem *> &items)
     std::vector<Key> keys;
     keys.reserve(std::size_t(items.size()));
     for (const QListWidgetItem *item : items) {
-        Key key{item->text()};
+        Key key{item->text(), {}, true};
         key.lower.reserve(std::size_t(key.text.size()));
         for (const QChar c : key.text) {
             if (c.unicode() >= 0x80) {

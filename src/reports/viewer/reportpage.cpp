@@ -242,15 +242,8 @@ QByteArray ReportPage::partText(int index)
     if (index < 0 || index >= parts.size() || !m_file.isOpen())
         return {};
     writeOut();
-    const ui::HtmlPart &part = parts.at(index);
-    QFile written(m_file.fileName());
-    if (!written.open(QIODevice::ReadOnly))
-        return {};
     // The head and the part's lines, as the document's own bytes.
-    QByteArray html = written.read(part.end);
-    if (html.size() != part.end)
-        return {};
-    return ui::HtmlPartText(html, part);
+    return ui::ReadHtmlPart(m_file.fileName(), parts.at(index));
 }
 
 void ReportPage::close()

@@ -1151,10 +1151,11 @@ void copyClassesRowByRow(qint32 sourceId, const programcopy::NewProgram &program
             copies.setValue(4, to);
             copies.setValue(5, 0);
             copies.update();
-            if (status != "Waiting")
+            if (status != "Waiting") {
                 ASSERT_EQ(imodEnrolments::ChargeBooking(copies.value(0).toInt(), student, to,
                                                         program.programId),
                           1);
+            }
         }
     }
 }
