@@ -251,7 +251,7 @@ void ReportFrame::fieldCell(const CellMarkup &markup, RunRecordset &rs, int fiel
 {
     // Null, a text field's text and a whole-number field's number are what the runtime
     // writes of them as stored; any other value is read as a QVariant.
-    if (const std::optional<jet::StoredValue> v = rs.stored(field)) {
+    if (const jet::StoredValue *v = rs.stored(field)) {
         using Kind = jet::StoredValue::Kind;
         const jet::JetType type = rs.fieldType(field);
         switch (v->kind) {
@@ -291,7 +291,7 @@ void ReportFrame::rowMoneyCell(const QVariant &amount)
 
 void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
 {
-    if (const std::optional<jet::StoredValue> v = rs.stored(field);
+    if (const jet::StoredValue *v = rs.stored(field);
         v && rs.fieldType(field) == jet::JetType::Currency) {
         if (v->kind == jet::StoredValue::Kind::Null) {
             m_page.cellLine(CentredCell, QUtf8StringView());

@@ -215,6 +215,10 @@ void RunRecordset::open(const QString &sql)
     close();
     m_rs = irecObjectCode::OpenRecordset(sql);
     m_rowRead = false;
+    m_types.clear();
+    if (m_rs->isOpen())
+        for (int i = 0; i < m_rs->fieldCount(); ++i)
+            m_types.push_back(m_rs->fieldType(i));
 }
 
 void RunRecordset::close()
@@ -258,7 +262,9 @@ int RunRecordset::fieldCount() const
 
 jet::JetType RunRecordset::fieldType(int index) const
 {
-    return m_rs->fieldType(index);
+    if (m_rs->isOpen() && size_t(index) < m_types.size())
+        return m_types[size_t(index)];
+    return m_rs->fieldType(index); // the refusal
 }
 
 QVariant RunRecordset::value(int index)
@@ -266,15 +272,16 @@ QVariant RunRecordset::value(int index)
     return m_rs->value(index);
 }
 
-std::optional<jet::StoredValue> RunRecordset::stored(int index)
+const jet::StoredValue *RunRecordset::stored(int index)
 {
     if (!m_rowRead) {
         m_rowStored = m_rs->storedRow(m_storedRow);
         m_rowRead = true;
     }
-    if (!m_rowStored || size_t(index) >= m_storedRow.size())
-        return m_rs->stored(index); // nothing, or the refusal of a field that is not there
-    return m_storedRow[size_t(index)];
+    if (m_rowStored && size_t(index) < m_storedRow.size())
+        return &m_storedRow[size_t(index)];
+    m_rs->stored(index); // the refusal of a field that is not there
+    return nullptr;
 }
 
 QVariant RunRecordset::value(const QString &name)

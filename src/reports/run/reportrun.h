@@ -45,12 +45,13 @@ public:
     jet::JetType fieldType(int index) const;
     QVariant value(int index);
     QVariant value(const QString &name);
-    // The value as the data file holds it, when the row is as read (jet::Recordset): the
-    // row's values are read together, once a row.
-    std::optional<jet::StoredValue> stored(int index);
+    // The value as the data file holds it, when the row is as read (jet::Recordset), until
+    // the record set moves; else null. The row's values are read together, once a row.
+    const jet::StoredValue *stored(int index);
 
 private:
     std::unique_ptr<jet::Recordset> m_rs;
+    std::vector<jet::JetType> m_types; // the fields' types, read at open
     std::vector<jet::StoredValue> m_storedRow;
     bool m_rowRead = false;   // m_storedRow is the current row's, or it has none
     bool m_rowStored = false; // the current row has its values as stored

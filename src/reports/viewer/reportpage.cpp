@@ -27,6 +27,21 @@ constexpr auto PlainAscii = [] {
     return plain;
 }();
 
+// Whether eight bytes are all ASCII that Html writes as they are (no byte has its high bit
+// set or is '<', '>', '&' or '"').
+constexpr bool plainAsciiBytes(quint64 bytes)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Highs = 0x8080808080808080ULL;
+    const auto has = [bytes](unsigned char c) {
+        const quint64 x = bytes ^ (Ones * c);
+        return ((x - Ones) & ~x & Highs) != 0;
+    };
+    return (bytes & Highs) == 0 && !has('<') && !has('>') && !has('&') && !has('"');
+}
+static_assert(plainAsciiBytes(0x6867666564636261ULL) && !plainAsciiBytes(0x686766653c636261ULL) &&
+              !plainAsciiBytes(0x8867666564636261ULL) && !plainAsciiBytes(0x2267666564636261ULL));
+
 // A cell's text as code units, and what is left of it from a character outside ASCII on.
 const char16_t *charsOf(QStringView text)
 {
@@ -149,6 +164,18 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
     while (shown != end && (*shown == ' ' || *shown == '\t' || *shown == '\r' || *shown == '\n'))
         ++shown;
     const bool blank = shown == end;
+    if constexpr (sizeof(*in) == 1) {
+        // UTF-8: eight bytes at a time while none is to be escaped or past ASCII.
+        while (end - in >= 8) {
+            quint64 eight;
+            std::memcpy(&eight, in, 8);
+            if (!plainAsciiBytes(eight))
+                break;
+            std::memcpy(out, &eight, 8);
+            in += 8;
+            out += 8;
+        }
+    }
     while (in != end) {
         const unsigned c = *in;
         if (c < 0x80 && PlainAscii[c]) {

@@ -62,6 +62,37 @@ TEST_F(ReportFiles, APageIsItsLinesInUtf8AfterAByteOrderMark)
     EXPECT_EQ(reports::Html(QStringLiteral("\"Q\"")), QStringLiteral("&quot;Q&quot;"));
 }
 
+// A cell's text is escaped as Html escapes it whether it comes as UTF-8 (a value as the
+// data file holds it) or as Unicode: a character to escape, or one past ASCII (or a byte
+// that is no UTF-8), at every place of texts short and long.
+TEST_F(ReportFiles, ACellsTextIsEscapedAlikeFromUtf8AndFromUnicode)
+{
+    static constexpr reports::CellMarkup cell(QLatin1StringView("<td>"),
+                                              QLatin1StringView("</td>"));
+    QList<QByteArray> texts = {QByteArray(), "        ", "Term 'A' #1; <b>&"};
+    for (const QByteArray odd : {"<", ">", "&", "\"", "\xC3\xA9", "\xFF", "\t"})
+        for (int length = 1; length <= 19; ++length)
+            for (int at = 0; at < length; ++at)
+                texts << QByteArray(at, 'a') + odd + QByteArray(length - at - 1, 'z');
+    const QString path = dir.file(QStringLiteral("cells.htm"));
+    {
+        reports::ReportPage page(path);
+        for (const QByteArray &text : texts) {
+            page.cellLine(cell, QUtf8StringView(text.constData(), text.size()));
+            page.cellLine(cell, QString::fromUtf8(text));
+        }
+        page.close();
+    }
+    const QList<QByteArray> lines = read(path).mid(3).split('\n');
+    ASSERT_EQ(lines.size(), 2 * texts.size() + 1);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QByteArray expected =
+            "<td>" + reports::Html(QString::fromUtf8(texts[i])).toUtf8() + "</td>\r";
+        EXPECT_EQ(lines[2 * i], expected) << i;
+        EXPECT_EQ(lines[2 * i + 1], expected) << i;
+    }
+}
+
 // A page that is dropped before it is closed (the report failed half-way) leaves no
 // file; one that cannot be written says why.
 TEST_F(ReportFiles, APageNotFinishedIsDeleted)

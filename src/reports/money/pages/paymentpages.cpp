@@ -66,7 +66,7 @@ public:
     QString operator()(RunRecordset &rs, int field)
     {
         static const vb::FormatPattern format(QStringLiteral("Short Date"));
-        const std::optional<jet::StoredValue> stored = rs.stored(field);
+        const jet::StoredValue *stored = rs.stored(field);
         const bool storedText = stored && stored->kind == jet::StoredValue::Kind::Text;
         if (storedText && m_lastStored && stored->bytes == QByteArrayView(*m_lastStored))
             return m_text;
