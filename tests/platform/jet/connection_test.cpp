@@ -451,6 +451,10 @@ TEST_F(ConnectionTest, AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn)
     // The third and fourth wait longer than Wait in all; each only Saving as the next.
     static_assert(2 * Saving > Wait && Saving < Wait);
     ShortLockWait wait(Wait);
+    // While they queue up behind the test's own transaction, their waits do not count (a
+    // busy machine may take longer than a wait to start four threads): each has its whole
+    // wait when the file comes free.
+    auto queueing = std::make_unique<detail::LongHold>(path, 60'000);
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
     QElapsedTimer clock;
@@ -462,6 +466,7 @@ TEST_F(ConnectionTest, AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn)
         while (!savers.back()->started || !detail::waitedForAtLeast(path, qint64(i + 1) * 20))
             std::this_thread::yield();
     }
+    queueing.reset();
     db.rollbackTrans();
     for (auto &saver : savers) {
         saver->thread.join();
