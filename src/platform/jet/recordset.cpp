@@ -439,8 +439,7 @@ QVariant Recordset::value(int index)
 std::optional<StoredValue> Recordset::stored(int index)
 {
     checkIndex(index);
-    if (m_editMode != EditMode::None || m_addedRowid || m_currentDeleted || m_pos < 0 ||
-        m_pos >= m_rows->count())
+    if (!currentAsRead())
         return std::nullopt;
     return m_rows->stored(m_pos, index);
 }
@@ -448,10 +447,13 @@ std::optional<StoredValue> Recordset::stored(int index)
 bool Recordset::storedRow(std::vector<StoredValue> &values)
 {
     checkOpen();
-    if (m_editMode != EditMode::None || m_addedRowid || m_currentDeleted || m_pos < 0 ||
-        m_pos >= m_rows->count())
-        return false;
-    return m_rows->storedRow(m_pos, values);
+    return currentAsRead() && m_rows->storedRow(m_pos, values);
+}
+
+bool Recordset::currentAsRead()
+{
+    return m_editMode == EditMode::None && !m_addedRowid && !m_currentDeleted && m_pos >= 0 &&
+           m_pos < m_rows->count();
 }
 
 void Recordset::setValue(int index, const QVariant &value)

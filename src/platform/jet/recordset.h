@@ -122,6 +122,9 @@ private:
     int checkedIndex(const QString &name) const;
     void checkIndex(int index) const;
     [[noreturn, gnu::noinline]] void refuseIndex() const;
+    // Whether there is a current row, neither being changed or added nor deleted: its
+    // values as stored are those read.
+    bool currentAsRead();
     void resolvePosition();
     detail::Row &currentRow();
     detail::RowWriter writer();
