@@ -16,8 +16,11 @@ namespace {
 thread_local std::function<void(ReportPage &)> progress;
 
 constexpr qint64 ProgressEveryMs = 100;
-// What is gathered before it goes to the file.
-constexpr qsizetype OutBytes = 64 * 1024;
+// What is gathered before it goes to the file. Each write has a fixed cost in the file
+// system (the file's time of change among it): a page of some megabytes written 64 KB at
+// a time took a third of a millisecond more than in 1 MB writes. The buffer's memory is
+// touched only as far as it is filled.
+constexpr qsizetype OutBytes = 1024 * 1024;
 
 // The ASCII characters that Html writes as they are (all but '<', '>', '&' and '"').
 constexpr auto PlainAscii = [] {

@@ -154,7 +154,7 @@ private:
     ui::HtmlPartPlanner m_planner;
     qint64 m_partLimit;
     QByteArray m_pending; // the byte-order mark, planned with the first line
-    // What goes to the file next, a few ten thousand bytes at a time: its first m_used.
+    // What goes to the file next, up to a megabyte at a time: its first m_used.
     QByteArray m_out;
     qsizetype m_used = 0;
     QElapsedTimer m_sinceProgress;

@@ -62,6 +62,30 @@ TEST_F(ReportFiles, APageIsItsLinesInUtf8AfterAByteOrderMark)
     EXPECT_EQ(reports::Html(QStringLiteral("\"Q\"")), QStringLiteral("&quot;Q&quot;"));
 }
 
+// A page far longer than what is gathered before it goes to the file, with a line
+// longer than all of that, is its lines in order.
+TEST_F(ReportFiles, ALongPageIsWholeInItsFile)
+{
+    const QString path = dir.file(QStringLiteral("long.htm"));
+    QByteArray expected("\xEF\xBB\xBF");
+    {
+        reports::ReportPage page(path);
+        for (int i = 0; i < 60000; ++i) {
+            const QByteArray text = QByteArray::number(i) + QByteArray(i % 97, 'x');
+            page.line(QLatin1StringView(text));
+            expected += text + "\r\n";
+            if (i == 30000) {
+                const QByteArray wide(3 * 1024 * 1024 + 7, 'w');
+                page.line(QLatin1StringView(wide));
+                expected += wide + "\r\n";
+            }
+        }
+        page.close();
+    }
+    ASSERT_GT(expected.size(), 5 * 1024 * 1024);
+    EXPECT_TRUE(read(path) == expected);
+}
+
 // A cell's text is escaped as Html escapes it whether it comes as UTF-8 (a value as the
 // data file holds it) or as Unicode: a character to escape, or one past ASCII (or a byte
 // that is no UTF-8), at every place of texts short and long.
