@@ -22,13 +22,23 @@ constexpr qint64 ProgressEveryMs = 100;
 // touched only as far as it is filled.
 constexpr qsizetype OutBytes = 1024 * 1024;
 
-// The ASCII characters that Html writes as they are (all but '<', '>', '&' and '"').
-constexpr auto PlainAscii = [] {
-    std::array<bool, 128> plain{};
+// The bytes that Html writes as they are: ASCII but '<', '>', '&' and '"'.
+constexpr auto PlainByte = [] {
+    std::array<bool, 256> plain{};
     for (int c = 0; c < 128; ++c)
         plain[size_t(c)] = c != '<' && c != '>' && c != '&' && c != '"';
     return plain;
 }();
+
+bool isPlain(unsigned char c)
+{
+    return PlainByte[c];
+}
+
+bool isPlain(char16_t c)
+{
+    return c < 0x80 && PlainByte[c];
+}
 
 // Whether eight bytes are all ASCII that Html writes as they are (no byte has its high bit
 // set or is '<', '>', '&' or '"').
@@ -87,6 +97,8 @@ ReportPage::ReportPage(const QString &path)
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         throw vb::Error(75);
     m_out.resize(OutBytes + 4096);
+    m_buffer = m_out.data();
+    m_room = m_out.size();
     m_pending = QByteArrayLiteral("\xEF\xBB\xBF");
     std::memcpy(room(m_pending.size()), m_pending.constData(), size_t(m_pending.size()));
     m_used += m_pending.size();
@@ -179,16 +191,12 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
             out += 8;
         }
     }
-    while (in != end) {
-        const unsigned c = *in;
-        if (c < 0x80 && PlainAscii[c]) {
-            *out++ = char(c);
-            ++in;
-            continue;
-        }
-        if (c >= 0x80)
+    for (;;) {
+        while (in != end && isPlain(*in))
+            *out++ = char(*in++);
+        if (in == end || *in >= 0x80)
             break;
-        switch (c) {
+        switch (*in) {
         case '<': std::memcpy(out, "&lt;", 4); out += 4; break;
         case '>': std::memcpy(out, "&gt;", 4); out += 4; break;
         case '&': std::memcpy(out, "&amp;", 5); out += 5; break;
@@ -229,7 +237,7 @@ void ReportPage::rowTag(QLatin1StringView tag, LineKind kind)
     take(tag.size() + 2, kind);
 }
 
-char *ReportPage::room(qsizetype bytes)
+char *ReportPage::makeRoom(qsizetype bytes)
 {
     // Nothing more is written to a page once it is closed.
     if (!m_file.isOpen())
@@ -239,12 +247,14 @@ char *ReportPage::room(qsizetype bytes)
         if (bytes > m_out.size())
             m_out.resize(bytes);
     }
-    return m_out.data() + m_used;
+    m_buffer = m_out.data();
+    m_room = m_out.size();
+    return m_buffer + m_used;
 }
 
 void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::Cell &cell)
 {
-    const QByteArrayView line(m_out.constData() + m_used, size);
+    const QByteArrayView line(m_buffer + m_used, size);
     m_used += size;
     if (m_pending.isEmpty()) {
         switch (kind) {
@@ -280,6 +290,7 @@ void ReportPage::close()
 {
     if (!m_file.isOpen())
         return;
+    m_room = 0;
     try {
         writeOut();
     } catch (...) {

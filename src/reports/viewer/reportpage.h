@@ -138,7 +138,13 @@ public:
 private:
     // Room for `bytes` more after what is gathered to be written (which goes to the file
     // first when they would not fit).
-    char *room(qsizetype bytes);
+    char *room(qsizetype bytes)
+    {
+        if (m_used + bytes <= m_room) [[likely]]
+            return m_buffer + m_used;
+        return makeRoom(bytes);
+    }
+    char *makeRoom(qsizetype bytes);
     // The line of `size` bytes (its CR LF included) just put in that room: kept and
     // planned, as a line of the kind its writer knows it to be.
     enum class LineKind { Any, Cell, RowStart, RowEnd };
@@ -157,6 +163,10 @@ private:
     // What goes to the file next, up to a megabyte at a time: its first m_used.
     QByteArray m_out;
     qsizetype m_used = 0;
+    // m_out's bytes, and their number while the page is open (none once it is closed, so
+    // that every line goes through makeRoom and is refused).
+    char *m_buffer = nullptr;
+    qsizetype m_room = 0;
     QElapsedTimer m_sinceProgress;
     quint32 m_lines = 0;
 };
