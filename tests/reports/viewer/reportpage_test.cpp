@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,9 +64,12 @@ TEST_F(ReportFiles, APageIsItsLinesInUtf8AfterAByteOrderMark)
 }
 
 // A page far longer than what is gathered before it goes to the file, with a line
-// longer than all of that, is its lines in order.
+// longer than all of that, is its lines in order; nothing more goes to it once it is
+// closed.
 TEST_F(ReportFiles, ALongPageIsWholeInItsFile)
 {
+    static constexpr reports::CellMarkup cell(QLatin1StringView("<td>"),
+                                              QLatin1StringView("</td>"));
     const QString path = dir.file(QStringLiteral("long.htm"));
     QByteArray expected("\xEF\xBB\xBF");
     {
@@ -81,6 +85,17 @@ TEST_F(ReportFiles, ALongPageIsWholeInItsFile)
             }
         }
         page.close();
+        for (const auto &write : std::initializer_list<std::function<void()>>{
+                 [&] { page.line(QLatin1StringView("<p>")); },
+                 [&] { page.rowStart(); },
+                 [&] { page.cellLine(cell, QStringView(u"late")); }}) {
+            try {
+                write();
+                ADD_FAILURE() << "written after close";
+            } catch (const vb::Error &e) {
+                EXPECT_EQ(e.number(), 75);
+            }
+        }
     }
     ASSERT_GT(expected.size(), 5 * 1024 * 1024);
     EXPECT_TRUE(read(path) == expected);
