@@ -268,7 +268,8 @@ void HtmlView::navigate(const QString &pathOrAddress)
     // The first part shown early stays for showInParts to find.
     const QUrl early = m_earlyUrl;
     const QByteArray earlyText = m_earlyText;
-    clearParts();
+    // The bar stays for a document shown in parts too, rather than going and coming back.
+    clearParts(true);
     m_earlyUrl = early;
     m_earlyText = earlyText;
     if (url.isLocalFile() &&
@@ -278,8 +279,10 @@ void HtmlView::navigate(const QString &pathOrAddress)
         return;
     }
     m_stack->setCurrentWidget(m_web);
-    if (!showInParts(url))
+    if (!showInParts(url)) {
+        m_partsBar->hide();
         m_page->load(url);
+    }
 }
 
 void HtmlView::warmUp()
@@ -368,7 +371,7 @@ void HtmlView::showFirstPart(const QString &path, const QByteArray &text)
 {
     if (text.isEmpty() || text.size() > MaxContentBytes)
         return;
-    clearParts();
+    clearParts(true);
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     m_earlyUrl = url;
     m_earlyText = text;
@@ -404,7 +407,7 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
     m_page->setContent(text, QStringLiteral("text/html;charset=UTF-8"), document);
 }
 
-void HtmlView::clearParts()
+void HtmlView::clearParts(bool keepBar)
 {
     const bool had = !m_parts.isEmpty();
     m_parts.clear();
@@ -413,7 +416,8 @@ void HtmlView::clearParts()
     m_earlyUrl.clear();
     m_earlyText.clear();
     m_part = 0;
-    m_partsBar->hide();
+    if (!keepBar)
+        m_partsBar->hide();
     if (had)
         emit partChanged(0, 1);
 }

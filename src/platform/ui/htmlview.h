@@ -125,7 +125,9 @@ private:
     void showPdf(const QUrl &url);
     // Whether the file shows in parts; if so, the first part is on its way.
     bool showInParts(const QUrl &url);
-    void clearParts();
+    // Forgets the parts of the document shown; the bar goes too unless `keepBar` (the
+    // caller shows the next document, hiding the bar itself when it is whole).
+    void clearParts(bool keepBar = false);
     bool startPrint(std::unique_ptr<QPrinter> printer);
     void showBar();
     // The part whose number is in the "Go to page" box.
