@@ -124,6 +124,17 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
 void TimePrintOfReport(benchmark::State &state, const std::function<void()> &showPage,
                        const QString &pdfPath);
 
+// Times SQLite's answers to `statements` in the state each page is timed in (see
+// ShowClock): every round right after the viewer has shown the page, which `writePage`
+// writes again off the clock. Back to back, each round would find the processor and its
+// caches as its own round before left them, which no page written after another is
+// shown does; a page's statements took about a third longer each after the page was
+// shown than back to back (docs/architecture.md). The counter "back to back ms" gives
+// the statements' time back to back beside it. A page not shown fails the benchmark.
+void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
+                           const std::vector<std::string> &statements,
+                           const std::function<void()> &writePage);
+
 // Puts what the user waits for beside a benchmark's time: wait() right after each page
 // handed to the viewer, inside the benchmark's loop, waits off the benchmark's clock;
 // at the end the counters "shown s" (the mean), "engine MB" (the peak) and "parts" go

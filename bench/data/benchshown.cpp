@@ -286,6 +286,30 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
     return printed;
 }
 
+void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
+                           const std::vector<std::string> &statements,
+                           const std::function<void()> &writePage)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        writePage();
+        const Shown shown = WaitUntilReportShown();
+        state.ResumeTiming();
+        if (!shown.ok) {
+            state.SkipWithError(shown.failure.toStdString().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(RunStatements(db, statements));
+    }
+    // Beside it, the same statements back to back, as they were once timed.
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int Rounds = 3;
+    for (int i = 0; i < Rounds; ++i)
+        benchmark::DoNotOptimize(RunStatements(db, statements));
+    state.counters["back to back ms"] = clock.nsecsElapsed() / 1e6 / Rounds;
+}
+
 ShowClock::ShowClock(benchmark::State &state)
     : m_state(state)
 {

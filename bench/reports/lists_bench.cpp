@@ -93,8 +93,7 @@ void timeSqlite(benchmark::State &state, const QString &title, bool newestTerm)
     // The page shown, so that its loading does not run beside SQLite's timing.
     benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
+    benchdata::TimeStatementsAsShown(state, db, statements, [&] { runList(title, newestTerm); });
     state.counters["statements"] = double(statements.size());
     benchdata::CompareStatements(state, db, statements);
 }

@@ -95,6 +95,11 @@ void timeEngine(benchmark::State &state, const QString &title, Span span, bool e
             bytes = runPage(title, span, exportIt);
         return;
     }
+    // Once before the timing: the first pages after the viewer is made take memory the
+    // program has not used before (some two hundred page faults), which later pages
+    // find (the first page after start-up has a benchmark of its own).
+    runPage(title, span, exportIt);
+    benchdata::WaitUntilReportShown();
     benchdata::ShowClock shown(state);
     for (auto _ : state) {
         bytes = runPage(title, span, exportIt);
@@ -110,11 +115,15 @@ void timeSqlite(benchmark::State &state, const QString &title, Span span, bool e
     benchdata::StatementCatcher::Start();
     runPage(title, span, exportIt);
     const std::vector<std::string> statements = benchdata::StatementCatcher::Stop();
-    if (!exportIt)
-        benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
+    if (exportIt) {
+        for (auto _ : state)
+            benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
+    } else {
+        benchdata::WaitUntilReportShown();
+        benchdata::TimeStatementsAsShown(state, db, statements,
+                                         [&] { runPage(title, span, false); });
+    }
     state.counters["statements"] = double(statements.size());
     benchdata::CompareStatements(state, db, statements);
 }

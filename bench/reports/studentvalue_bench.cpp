@@ -126,8 +126,7 @@ void timeSqlite(benchmark::State &state, const QString &title, const std::string
     // The page shown, so that its loading does not run beside SQLite's timing.
     benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
+    benchdata::TimeStatementsAsShown(state, db, statements, [&] { runPage(title, range); });
     state.counters["statements"] = double(statements.size());
 }
 

@@ -92,8 +92,7 @@ void timeSqlite(benchmark::State &state, const QString &title, const Period &per
     // The page shown, so that its loading does not run beside SQLite's timing.
     benchdata::WaitUntilReportShown();
     sqlite3 *db = Global::DbConnection().handle();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(benchdata::RunStatements(db, statements));
+    benchdata::TimeStatementsAsShown(state, db, statements, [&] { runPage(title, period); });
     state.counters["statements"] = double(statements.size());
     benchdata::CompareStatements(state, db, statements);
 }
