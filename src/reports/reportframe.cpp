@@ -23,8 +23,13 @@ constexpr CellMarkup CentredCell(QLatin1StringView("<td align='center'><font siz
                                  QLatin1StringView("&nbsp;</font></td>"));
 constexpr CellMarkup LeftCell(QLatin1StringView("<td><font size='2'>"),
                               QLatin1StringView("&nbsp;</font></td>"));
-static_assert(CentredCell.tags == 4 && LeftCell.tags == 4);
+// A heading cell's, without a width of its own.
+constexpr CellMarkup HeadingCell(QLatin1StringView("<td bgcolor='#C0C0C0' align='center'><font "
+                                                   "size='1'>"),
+                                 QLatin1StringView("</font></td>"));
+static_assert(CentredCell.tags == 4 && LeftCell.tags == 4 && HeadingCell.tags == 4);
 static_assert(!CentredCell.shaded && !CentredCell.showsText && !LeftCell.showsText);
+static_assert(HeadingCell.shaded && !HeadingCell.showsText);
 
 // A value as a cell shows it, before it is escaped: as the runtime writes it, Null as
 // nothing.
@@ -211,6 +216,10 @@ void ReportFrame::rowEnd()
 
 void ReportFrame::headingCell(const QString &text, const QString &width)
 {
+    if (width.isEmpty()) {
+        m_page.cellLine(HeadingCell, text);
+        return;
+    }
     const QString widthAttribute =
         width.isEmpty() ? QString() : QStringLiteral(" width='") + Html(width) + QLatin1Char('\'');
     line(QStringLiteral("<td bgcolor='#C0C0C0' align='center'") + widthAttribute +

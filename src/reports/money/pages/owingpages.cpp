@@ -121,6 +121,7 @@ void amountOwingBookings(ReportRun &run)
     QHash<qint32, LedgerSums> ledger;
     QHash<qint32, vb::Currency> classes;
     RowsByClass bookings;
+    const QString mobileHead = lists::MobileHead();
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
@@ -138,7 +139,7 @@ void amountOwingBookings(ReportRun &run)
             return;
         frame.groupHeaderRow(9, classCaption(cls));
         frame.rowStart();
-        lists::ListHeads(frame, QStringLiteral("STATUS"));
+        lists::ListHeads(frame, QStringLiteral("STATUS"), mobileHead);
         frame.headingCell(QStringLiteral("OWING"));
         frame.rowEnd();
         // Every booking of the class, whatever its status; the class passed the program,
@@ -355,6 +356,7 @@ void owingReconciliation(ReportRun &run)
     vb::Currency overallTotal;
     QHash<qint32, LedgerSums> ledger;
     RowsByClass bookings;
+    const QString mobileHead = lists::MobileHead();
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
