@@ -356,7 +356,6 @@ void owingReconciliation(ReportRun &run)
     vb::Currency overallTotal;
     QHash<qint32, LedgerSums> ledger;
     RowsByClass bookings;
-    const QString mobileHead = lists::MobileHead();
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
