@@ -220,9 +220,8 @@ void ReportFrame::headingCell(const QString &text, const QString &width)
         m_page.cellLine(HeadingCell, text);
         return;
     }
-    const QString widthAttribute =
-        width.isEmpty() ? QString() : QStringLiteral(" width='") + Html(width) + QLatin1Char('\'');
-    line(QStringLiteral("<td bgcolor='#C0C0C0' align='center'") + widthAttribute +
+    line(QStringLiteral("<td bgcolor='#C0C0C0' align='center' width='") + Html(width) +
+         QLatin1Char('\'') +
          QStringLiteral("><font size='1'>") + Html(text) + QStringLiteral("</font></td>"));
 }
 

@@ -229,7 +229,7 @@ struct Context
                 row += line;
         }
         if (rowBlank)
-            rowBlank = showsNothing(line);
+            rowBlank = !HtmlShowsText(line, rowInTag);
     }
 
     // A line of the row that is one cell, its tag first, as its writer tells it.
@@ -279,24 +279,6 @@ struct Context
                 return true;
         }
         return false;
-    }
-
-    // Whether the line shows no text but blanks between its tags, a tag open at the end
-    // of the line before going on into it.
-    bool showsNothing(QByteArrayView line)
-    {
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const char c = line[i];
-            if (c == '<')
-                rowInTag = true;
-            else if (c == '>')
-                rowInTag = false;
-            else if (!rowInTag && c == '&' && line.sliced(i).startsWith("&nbsp;"))
-                i += 5;
-            else if (!rowInTag && c != ' ' && c != '\t' && c != '\r' && c != '\n')
-                return false;
-        }
-        return true;
     }
 
     void endRow()

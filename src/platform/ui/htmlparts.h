@@ -95,4 +95,30 @@ qsizetype FindHtmlTag(QByteArrayView text, QByteArrayView name, qsizetype from =
 // What the document costs as above.
 qint64 HtmlCost(QByteArrayView html);
 
+// Whether mark-up shows any text between its tags but blanks and "&nbsp;". `inTag` says
+// whether a tag is open where the text starts; it is left as it stands at the text's end
+// when nothing shows (a row's lines are read one after another).
+constexpr bool HtmlShowsText(QByteArrayView text, bool &inTag)
+{
+    constexpr char nbsp[] = "&nbsp;";
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>') {
+            inTag = false;
+        } else if (!inTag && c == '&') {
+            qsizetype k = 0;
+            while (k < 6 && i + k < text.size() && text[i + k] == nbsp[k])
+                ++k;
+            if (k < 6)
+                return true;
+            i += 5;
+        } else if (!inTag && c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace ui

@@ -53,29 +53,10 @@ private:
         }
         return false;
     }
-    static constexpr bool isNbsp(QLatin1StringView text, qsizetype at)
-    {
-        constexpr char nbsp[] = "&nbsp;";
-        for (qsizetype k = 0; k < 6; ++k)
-            if (at + k >= text.size() || text.data()[at + k] != nbsp[k])
-                return false;
-        return true;
-    }
     static constexpr bool shows(QLatin1StringView text)
     {
         bool inTag = false;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char c = text.data()[i];
-            if (c == '<')
-                inTag = true;
-            else if (c == '>')
-                inTag = false;
-            else if (!inTag && c == '&' && isNbsp(text, i))
-                i += 5;
-            else if (!inTag && c != ' ' && c != '\t' && c != '\r' && c != '\n')
-                return true;
-        }
-        return false;
+        return ui::HtmlShowsText(QByteArrayView(text.data(), text.size()), inTag);
     }
 };
 
