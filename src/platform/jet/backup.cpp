@@ -501,12 +501,13 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
     // Held from the moment the read lock is taken until it is let go.
     std::optional<LongHold> hold;
     SourceRead read(source, target, wholeCopyWaitMs());
-    // The pass reads the file as the steps did and writes less: it may take three times
-    // what they took, and a busy wait more, before the waiters take it for a backup that
-    // stopped.
+    // The pass reads the file in chunks as the steps did and writes less. Each chunk read
+    // is a step of the hold: one may take three times what a step took, and two busy
+    // waits more, before the waiters take the backup for one that stopped. The pass as a
+    // whole takes as long as the link lets it, however it compares with the steps.
+    const qint64 stepMs = stepsMs / std::max(qint64(sums.size()), qint64(1));
     hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")),
-                 3 * stepsMs * std::max(read.size(), qint64(1)) / std::max(copiedSize, qint64(1)) +
-                     2 * busyTimeout());
+                 3 * stepMs + 2 * busyTimeout());
     if (steps.underLock)
         steps.underLock();
     const qint64 size = read.size();
@@ -514,6 +515,7 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
         for (qint64 offset = 0; offset < size; offset += chunk) {
             const qint64 bytes = std::min(chunk, size - offset);
             read.read(buffer.data(), bytes, offset);
+            hold->progressed();
             const size_t index = size_t(offset / chunk);
             if (index >= sums.size() || bytes != std::min(chunk, copiedSize - offset) ||
                 !(chunkSum(buffer.constData(), bytes) == sums[index]))

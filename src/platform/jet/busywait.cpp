@@ -2,11 +2,14 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <functional>
 #include <fcntl.h>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <QtEndian>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -29,6 +32,14 @@ constexpr off_t LongestHoldS = 24 * 60 * 60;
 constexpr off_t WaitLevelBase = LongHoldBase + LongestHoldS + 1;
 constexpr qint64 LevelMs = 5;
 constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour and longer
+// A long hold's progress: one byte of this range, the next one each time its job has come
+// a step further (beginning where it happens to, so that one hold is not taken for the
+// last). A waiter that has seen the progress stand still for the hold's bound takes it
+// for stopped and marks the byte of its verdict, the same place in the range after: every
+// other waiter of the hold, of this workstation or another, ends its wait at once.
+constexpr off_t ProgressBase = WaitLevelBase + WaitLevels;
+constexpr off_t ProgressBytes = 4096;
+constexpr off_t VerdictBase = ProgressBase + ProgressBytes;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -41,10 +52,21 @@ constexpr int TurnMs = LaterPauseMs + 1;
 // longer one lets go of its mark while it tries the file, and takes it again at once
 // when the file is still held.
 constexpr qint64 LongerWaiterGoneMs = 5;
+// A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
+// that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
+// workstation that stopped while it waited (its lock lives on with its descriptor).
+
+// A longer waiter's mark, where and since when (in the wait's own time) it was seen there.
+struct SeenMark
+{
+    off_t byte = -1;
+    qint64 since = 0;
+};
 
 struct Wait
 {
     sqlite3 *db = nullptr;
+    QString path;
     int timeoutMs = 0;
     int fd = -1;             // our own descriptor of the file, for the marks
     QDeadlineTimer deadline; // of a BusyDeadline; forever when none
@@ -53,11 +75,16 @@ struct Wait
     qint64 lastLook = 0;      // waited at the previous look
     qint64 counted = 0;       // the time that counts against the timeout
     QElapsedTimer holdSeen;   // since a long hold of another was first seen; invalid when none
+    QElapsedTimer progressSeen; // since the hold's progress was last seen to move
+    off_t progress = -1;        // the hold's progress byte as last seen
+    bool holdStopped = false;   // the wait ended on a hold that stopped answering
+    std::optional<quint32> changes; // the file's change counter at the previous look
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
     off_t level = -1;         // the byte marked, -1 when none
-    bool toWrite = false;     // waits to begin a write transaction (WriteTurn)
+    bool toWrite = false;     // waits to begin writing: takes its turn
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
+    std::vector<SeenMark> marks; // the longer waiters' marks at the last look
 };
 
 std::function<void(bool)> &holdNotice()
@@ -155,28 +182,114 @@ void closeRemovedSpares()
     }
 }
 
-// How many others have waited longer than the waiter marked at `level` (none when it is
-// not marked): one mark each.
-int longerWaiters(int fd, off_t level)
+// How many others have waited longer than this waiter, by their marks above its own (none
+// when it is not marked). A mark that has stayed on its byte for StillMarkMs is passed
+// over: no living waiter keeps its mark still.
+int longerWaiters(Wait *wait)
 {
-    if (level < 0)
+    if (wait->level < 0) {
+        wait->marks.clear();
         return 0;
+    }
+    const qint64 now = wait->waited.elapsed();
+    std::vector<SeenMark> seen;
     int count = 0;
-    for (off_t from = WaitLevelBase + level + 1, end = WaitLevelBase + WaitLevels;;) {
-        const off_t byte = markedByAnother(fd, from, end - from);
+    for (off_t from = WaitLevelBase + wait->level + 1, end = WaitLevelBase + WaitLevels;;) {
+        const off_t byte = markedByAnother(wait->fd, from, end - from);
         if (byte < 0)
             break;
-        ++count;
+        qint64 since = now;
+        for (const SeenMark &mark : wait->marks) {
+            if (mark.byte == byte)
+                since = mark.since;
+        }
+        seen.push_back({byte, since});
+        if (now - since < StillMarkMs)
+            ++count;
         from = byte + 1;
     }
+    wait->marks = std::move(seen);
     return count;
 }
 
-// How long another's long hold may last, in ms; -1 when none holds the file.
+// How long another's long hold may go without coming a step further, in ms; -1 when none
+// holds the file.
 qint64 longHoldBound(int fd)
 {
     const off_t byte = markedByAnother(fd, LongHoldBase, LongestHoldS + 1);
     return byte < 0 ? -1 : qint64(byte - LongHoldBase) * 1000;
+}
+
+// The change counter in the file's header, which every commit changes; none when it cannot
+// be read.
+std::optional<quint32> changeCounter(int fd)
+{
+    uchar counter[4];
+    if (fd < 0 || ::pread(fd, counter, sizeof counter, 24) != ssize_t(sizeof counter))
+        return std::nullopt;
+    return qFromBigEndian<quint32>(counter);
+}
+
+// The verdicts of this process that a long hold stopped answering: each a descriptor of
+// the file marking the verdict's byte, kept while the hold's progress stays where it was.
+struct Verdict
+{
+    int fd = -1;
+    off_t progress = -1; // the hold's progress byte the verdict is about
+};
+
+std::mutex &verdictsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<Verdict> &verdicts()
+{
+    static auto *all = new std::vector<Verdict>;
+    return *all;
+}
+
+// Gives up the verdicts whose hold has ended or come further.
+void forgetPastVerdicts()
+{
+    std::lock_guard<std::mutex> guard(verdictsLock());
+    auto &all = verdicts();
+    for (auto it = all.begin(); it != all.end();) {
+        if (markedByAnother(it->fd, it->progress, 1) >= 0) {
+            ++it;
+        } else {
+            giveBackFileDescriptor(it->fd);
+            it = all.erase(it);
+        }
+    }
+}
+
+// Marks the verdict that the hold whose progress stands at `progress` stopped answering.
+void markVerdict(const QString &path, off_t progress)
+{
+    const int fd = takeFileDescriptor(path);
+    if (fd < 0)
+        return;
+    setMark(fd, VerdictBase + (progress - ProgressBase), F_RDLCK);
+    std::lock_guard<std::mutex> guard(verdictsLock());
+    verdicts().push_back({fd, progress});
+}
+
+// Whether the connection's wait is to begin writing: outside a transaction, with a
+// statement under way that writes (BEGIN IMMEDIATE, a change written on its own, a
+// structure statement). Decided here, where every wait passes, whichever way the statement
+// came: no write goes around its turn.
+bool waitsToWrite(sqlite3 *db)
+{
+    if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
+        return false;
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(db, nullptr); statement;
+         statement = sqlite3_next_stmt(db, statement)) {
+        if (sqlite3_stmt_busy(statement) && !sqlite3_stmt_readonly(statement))
+            return true;
+    }
+    return false;
 }
 
 void markLevel(Wait *wait, off_t level)
@@ -194,6 +307,7 @@ void markLevel(Wait *wait, off_t level)
 int endWait(Wait *wait, int result)
 {
     markLevel(wait, -1);
+    wait->marks.clear();
     if (wait->holdSeen.isValid()) {
         wait->holdSeen.invalidate();
         if (holdNotice())
@@ -202,14 +316,42 @@ int endWait(Wait *wait, int result)
     return result;
 }
 
+// How another's long hold stands at this look: none, going on, or stopped answering (its
+// progress stood still for its bound, as this waiter or another one saw it).
+enum class Hold { None, Going, Stopped };
+
+Hold lookAtHold(Wait *wait)
+{
+    const qint64 bound = longHoldBound(wait->fd);
+    if (bound < 0) {
+        wait->progress = -1;
+        wait->progressSeen.invalidate();
+        return Hold::None;
+    }
+    const off_t progress = markedByAnother(wait->fd, ProgressBase, ProgressBytes);
+    if (progress >= 0 &&
+        markedByAnother(wait->fd, VerdictBase + (progress - ProgressBase), 1) >= 0)
+        return Hold::Stopped;
+    if (progress != wait->progress || !wait->progressSeen.isValid()) {
+        wait->progress = progress;
+        wait->progressSeen.start();
+    } else if (wait->progressSeen.elapsed() > bound) {
+        if (progress >= 0)
+            markVerdict(wait->path, progress);
+        return Hold::Stopped;
+    }
+    return Hold::Going;
+}
+
 // SQLite's busy handler. Waiters take the file in the order they began waiting: each marks
 // how long it has waited, and one that finds the mark of a longer waiter lets it try
 // first. The timeout counts the time outside another's long hold, from the end of the
 // last one seen, so that every waiter of a hold still has its whole wait when the hold
-// ends; a hold that outlasts its own bound (a job that stopped) ends the wait. A waiter
-// to write counts afresh each time one of its longer waiters goes: behind three others,
-// each of whose commits waits for a long read, it would otherwise be refused though the
-// file never stopped changing hands.
+// ends; a hold whose progress stands still for its bound (a job that stopped) ends the
+// wait, and every other wait for it. The timeout counts afresh each time the file changes
+// hands: another connection commits, or one of the longer waiters goes through. Behind
+// three others, each of whose commits waits for a long read, a waiter would otherwise be
+// refused though the file never stopped changing hands.
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
@@ -227,25 +369,32 @@ int busyWait(void *arg, int tries)
         wait->longerSeen.invalidate();
         wait->ahead = 0;
         wait->fewerSeen.invalidate();
+        wait->marks.clear();
+        wait->holdStopped = false;
+        wait->progress = -1;
+        wait->progressSeen.invalidate();
+        wait->changes = changeCounter(wait->fd);
+        // Only a connection that waits to begin writing lets a longer waiter go first. One
+        // that holds a lock already (a commit waiting for the readers to go, a write
+        // spilling its pages) never does: that one waits for it. Nor does one that waits
+        // to read: readers share the file and keep no writer from its turn, and an open's
+        // or a page's many reads would each wait a whole round of writers.
+        wait->toWrite = waitsToWrite(wait->db);
+        forgetPastVerdicts();
     }
-    // Only a connection that waits to begin writing lets a longer waiter go first. One that
-    // holds a lock already (a commit waiting for the readers to go, a write spilling its
-    // pages) never does: that one waits for it. Nor does one that waits to read: readers
-    // share the file and keep no writer from its turn, and an open's or a page's many
-    // reads would each wait a whole round of writers.
-    const bool mayLetGo =
-        wait->toWrite && sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
-        const qint64 bound = longHoldBound(wait->fd);
-        if (bound >= 0) {
+        const Hold hold = lookAtHold(wait);
+        if (hold == Hold::Stopped) {
+            wait->holdStopped = true;
+            return endWait(wait, 0);
+        }
+        if (hold == Hold::Going) {
             if (!wait->holdSeen.isValid()) {
                 wait->holdSeen.start();
                 if (holdNotice())
                     holdNotice()(true);
             }
-            if (wait->holdSeen.elapsed() > bound)
-                return endWait(wait, 0);
         } else if (wait->holdSeen.isValid()) {
             wait->holdSeen.invalidate();
             wait->counted = 0;
@@ -255,7 +404,12 @@ int busyWait(void *arg, int tries)
             wait->counted += waited - wait->lastLook;
         }
         wait->lastLook = waited;
-        qint64 left = bound >= 0 ? LaterPauseMs : wait->timeoutMs - wait->counted;
+        // Another's commit: the file changed hands.
+        if (const auto changes = changeCounter(wait->fd); changes != wait->changes) {
+            wait->changes = changes;
+            wait->counted = 0;
+        }
+        qint64 left = hold == Hold::Going ? LaterPauseMs : wait->timeoutMs - wait->counted;
         if (!wait->deadline.isForever())
             left = std::min(left, wait->deadline.remainingTime());
         if (left <= 0)
@@ -263,9 +417,9 @@ int busyWait(void *arg, int tries)
         markLevel(wait, off_t(std::min<qint64>(waited / LevelMs, WaitLevels - 1)));
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
-        if (!mayLetGo)
+        if (!wait->toWrite)
             break;
-        const int longer = longerWaiters(wait->fd, wait->level);
+        const int longer = longerWaiters(wait);
         // Fewer ahead for a while: one went through (or gave up), the file changes hands
         // in turn, and the timeout counts afresh. Waiting behind others while they go
         // through one after another is not the file locked by another user; a longer
@@ -333,6 +487,7 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
 {
     auto *wait = new Wait;
     wait->db = db;
+    wait->path = path;
     wait->timeoutMs = std::max(timeoutMs, 0);
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     // Without a descriptor of its own the connection still waits, unmarked.
@@ -383,35 +538,46 @@ bool waitedForAtLeast(const QString &path, qint64 ms)
     return waited;
 }
 
+qint64 waitMarkByte(qint64 waitedMs)
+{
+    return WaitLevelBase + std::clamp<qint64>(waitedMs / LevelMs, 0, WaitLevels - 1);
+}
+
 void setLongHoldNotice(std::function<void(bool)> notice)
 {
     holdNotice() = std::move(notice);
 }
 
-WriteTurn::WriteTurn(sqlite3 *db)
-    : m_db(db)
+bool takeLongHoldStopped(sqlite3 *db)
 {
-    if (Wait *wait = waitOf(db))
-        wait->toWrite = true;
-}
-
-WriteTurn::~WriteTurn()
-{
-    if (Wait *wait = waitOf(m_db))
-        wait->toWrite = false;
+    Wait *wait = waitOf(db);
+    return wait && std::exchange(wait->holdStopped, false);
 }
 
 LongHold::LongHold(const QString &path, qint64 boundMs)
     : m_fd(takeFileDescriptor(path))
+    , m_progress(QRandomGenerator::global()->bounded(int(ProgressBytes)))
 {
     const off_t seconds = std::clamp<off_t>(off_t((boundMs + 999) / 1000), 1, LongestHoldS);
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        setMark(m_fd, ProgressBase + m_progress, F_RDLCK);
         setMark(m_fd, LongHoldBase + seconds, F_RDLCK);
+    }
 }
 
 LongHold::~LongHold()
 {
     giveBackFileDescriptor(m_fd);
+}
+
+void LongHold::progressed()
+{
+    if (m_fd < 0)
+        return;
+    const int next = (m_progress + 1) % int(ProgressBytes);
+    setMark(m_fd, ProgressBase + next, F_RDLCK);
+    setMark(m_fd, ProgressBase + m_progress, F_UNLCK);
+    m_progress = next;
 }
 
 BusyDeadline::BusyDeadline(sqlite3 *db, QDeadlineTimer deadline)

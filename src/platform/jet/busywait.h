@@ -16,8 +16,11 @@ struct sqlite3;
 // its own on a byte of the file that SQLite never locks (past SQLite's own lock bytes),
 // one byte for each 5 ms waited. A waiter to write that finds the mark of one that has
 // waited longer lets it try first, so that writers take the file in the order they began
-// waiting, whatever their workstation; its timeout counts afresh each time one of those
-// goes, and ends the wait when none goes. A connection that has just committed and finds
+// waiting, whatever their workstation: every wait to begin writing, in a transaction or
+// not, whichever way its statement came. A wait's timeout counts afresh each time the file
+// changes hands (another connection commits, a longer waiter goes), and ends the wait when
+// it does not; a longer waiter's mark that stays still (a workstation stopped while it
+// waited) is passed over. A connection that has just committed and finds
 // a waiter's mark pauses for a little longer than a waiter's pause before it goes on, so
 // that the waiter takes the file in between.
 namespace jet::detail {
@@ -44,18 +47,31 @@ void setLongHoldNotice(std::function<void(bool held)> notice);
 // `ms` or longer and still waits.
 bool waitedForAtLeast(const QString &path, qint64 ms);
 
+// The byte of the file that marks a waiter that has waited `waitedMs` (a test stands in
+// for another workstation's waiter with a mark of its own there).
+qint64 waitMarkByte(qint64 waitedMs);
+// How long a longer waiter's mark may stay on one byte before a waiter passes it over.
+inline constexpr qint64 StillMarkMs = 1000;
+
 // Called after a connection has committed a change: when another connection waits for
 // the file, gives it the turn before the next transaction of this one.
 void yieldAfterCommit(sqlite3 *db);
+
+// Whether the connection's last wait ended on another's long hold that stopped answering
+// (told once; the error of the failed statement says so).
+bool takeLongHoldStopped(sqlite3 *db);
 
 // Held by a job that must keep the file longer than a wait lasts (a backup's last pass,
 // which reads the whole file under one read lock): while another connection holds one, a
 // connection's wait for the file does not count against its timeout, so that a save is
 // delayed rather than refused, and every waiter still has its whole wait when the hold
-// ends. A hold says how long it may last (`boundMs`, what its job should take with room to
-// spare): a wait that has seen it for longer (a job that stopped, a hung workstation) ends
-// as a wait that timed out does. A mark like the waiters' ones, on a byte of its own that
-// gives the bound; a job that dies lets go of it with its descriptor.
+// ends. The job tells each step it has come (`progressed`); a hold says how long it may
+// go without one (`boundMs`, what a step should take with room to spare). A waiter that
+// sees no step for longer (a job that stopped, a hung workstation) marks the hold as
+// stopped answering: that wait and every other wait for the hold, of any workstation, end
+// at once as a wait that timed out does, and later waits do not wait for it again. Marks
+// like the waiters' ones, on bytes of their own that give the bound and the progress; a
+// job that dies lets go of them with its descriptor.
 class LongHold
 {
 public:
@@ -64,23 +80,12 @@ public:
     LongHold(const LongHold &) = delete;
     LongHold &operator=(const LongHold &) = delete;
 
+    // The job has come a step further.
+    void progressed();
+
 private:
     int m_fd = -1;
-};
-
-// While it lives, the connection's waits are to begin writing (BEGIN IMMEDIATE): those
-// take their turns in the order they began. Waits to read go as soon as the file lets
-// them.
-class WriteTurn
-{
-public:
-    explicit WriteTurn(sqlite3 *db);
-    ~WriteTurn();
-    WriteTurn(const WriteTurn &) = delete;
-    WriteTurn &operator=(const WriteTurn &) = delete;
-
-private:
-    sqlite3 *m_db;
+    int m_progress = 0;
 };
 
 // While it lives, no wait of the connection for a lock lasts beyond the deadline (a

@@ -332,7 +332,6 @@ int Connection::beginTrans()
     // The first level takes the write lock at once, so that two workstations that both
     // change the file wait for each other instead of failing half way.
     if (level == 1) {
-        const detail::WriteTurn turn(db);
         runSql(db, QStringLiteral("BEGIN IMMEDIATE"));
     } else {
         runSql(db, QStringLiteral("SAVEPOINT jet_level_%1").arg(level));

@@ -1,5 +1,7 @@
 #include "sqliteerror.h"
 
+#include "busywait.h"
+
 #include <QRegularExpression>
 #include <cerrno>
 #include <sqlite3.h>
@@ -48,6 +50,12 @@ int resultOfSystemError(sqlite3 *db, int resultCode)
     if (systemError == 0)
         sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &systemError);
     return resultOfSystemError(resultCode, systemError);
+}
+
+QString longHoldStoppedMessage()
+{
+    return QStringLiteral("Could not update; the backup on another workstation has stopped "
+                          "answering. Please try again when it has finished.");
 }
 
 QString unrecognisedFormat(const QString &file)
@@ -168,6 +176,9 @@ Error sqliteError(sqlite3 *db, int resultCode, const QString &statement)
     const char *file = db ? sqlite3_db_filename(db, "main") : nullptr;
     if (db)
         resultCode = resultOfSystemError(db, resultCode);
+    // A wait that ended on a backup of another workstation that stopped in its pass.
+    if (db && (resultCode & 0xff) == SQLITE_BUSY && takeLongHoldStopped(db))
+        return Error(err::Unspecified, longHoldStoppedMessage(), statement, resultCode);
     return sqliteError(resultCode,
                        QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode)),
                        statement, QString::fromUtf8(file ? file : ""));

@@ -13,7 +13,8 @@ namespace jet::detail {
 // that failed; `file` names the data file in the descriptions that mention it.
 Error sqliteError(int resultCode, const QString &message, const QString &statement = {},
                   const QString &file = {});
-// The same, reading the message of the connection's last failure.
+// The same, reading the message of the connection's last failure; a wait that ended on
+// another's long hold that stopped answering says so.
 Error sqliteError(sqlite3 *db, int resultCode, const QString &statement = {});
 
 // SQLite reports a write refused for the file-size limit, or a full disk found only when
@@ -25,5 +26,7 @@ int resultOfSystemError(sqlite3 *db, int resultCode);
 
 // Descriptions shared by several places.
 QString unrecognisedFormat(const QString &file);
+// A wait ended because a backup's long hold on the file stopped answering (locked()).
+QString longHoldStoppedMessage();
 
 } // namespace jet::detail

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -402,6 +403,8 @@ struct Saver
                 locked = e.locked();
                 failure = e.description();
             }
+            waitedMs = clock.elapsed();
+            done = true;
         })
     {}
     ~Saver()
@@ -409,7 +412,13 @@ struct Saver
         if (thread.joinable())
             thread.join();
     }
-    std::atomic<bool> started = false;
+    QElapsedTimer clock = [] { // from its beginning to its end
+        QElapsedTimer begun;
+        begun.start();
+        return begun;
+    }();
+    std::atomic<bool> started = false, done = false;
+    qint64 waitedMs = 0;
     bool saved = false, locked = false;
     QString failure;
     std::thread thread;
@@ -508,6 +517,180 @@ TEST_F(ConnectionTest, AWaiterBehindOneThatNeverGoesIsRefusedInItsOwnTime)
     EXPECT_TRUE(patient->saved) << qPrintable(patient->failure);
 }
 
+namespace {
+
+// A call run on a thread of its own, joined however the test ends; a jet::Error it throws
+// is kept.
+struct InThread
+{
+    explicit InThread(std::function<void()> call)
+        : thread([this, call] {
+            try {
+                call();
+            } catch (const Error &e) {
+                failure = e.description();
+            }
+            done = true;
+        })
+    {}
+    ~InThread() { join(); }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    std::atomic<bool> done = false;
+    QString failure;
+    std::thread thread;
+};
+
+// Another workstation's waiter, stood in for: the mark of one that has waited `waitedMs`,
+// on a descriptor of the test's own, and still there (a workstation stopped while it
+// waited) until the object goes.
+struct StoppedWaiter
+{
+    StoppedWaiter(const QString &path, qint64 waitedMs)
+        : fd(detail::takeFileDescriptor(path))
+    {
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t(detail::waitMarkByte(waitedMs));
+        lock.l_len = 1;
+        marked = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    }
+    ~StoppedWaiter() { detail::giveBackFileDescriptor(fd); }
+    int fd;
+    bool marked = false;
+};
+
+} // namespace
+
+// Every write waits for the file in its turn, whichever way it comes: a transaction, a
+// change written on its own, a recordset's new row, a statement run on the connection's
+// own handle. Behind a waiter that has waited longer it lets that one go first; a waiter's
+// mark that stays where it is (its workstation stopped while it waited) is passed over
+// after a while, and the write goes through.
+TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
+{
+    ShortLockWait wait(5000);
+    db.close();
+    db.open();
+    Connection holder;
+    openSecond(holder);
+    const struct
+    {
+        const char *what;
+        std::function<void()> write;
+    } writes[] = {
+        {"a transaction",
+         [&] {
+             db.beginTrans();
+             db.execute(QStringLiteral("UPDATE Students SET Age = 11 WHERE StudentID = 1"));
+             db.commitTrans();
+         }},
+        {"a change on its own",
+         [&] { db.execute(QStringLiteral("UPDATE Students SET Age = 12 WHERE StudentID = 1")); }},
+        {"a recordset's new row",
+         [&] {
+             Recordset rs(db, QStringLiteral("SELECT * FROM Students WHERE StudentID = 0"));
+             rs.addNew();
+             rs.setValue(QStringLiteral("Surname"), QStringLiteral("Turn"));
+             rs.update();
+         }},
+        {"a statement on the handle",
+         [&] {
+             if (sqlite3_exec(db.handle(), "UPDATE Students SET Age = 13 WHERE StudentID = 1",
+                              nullptr, nullptr, nullptr) != SQLITE_OK)
+                 throw Error(err::Unspecified, QString::fromUtf8(sqlite3_errmsg(db.handle())));
+         }},
+    };
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.what);
+        holder.beginTrans();
+        holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
+        InThread writing(write.write);
+        while (!writing.done && !detail::waitedForAtLeast(path, 20))
+            std::this_thread::yield();
+        StoppedWaiter stopped(path, 60'000);
+        ASSERT_TRUE(stopped.marked);
+        QElapsedTimer clock;
+        clock.start();
+        holder.rollbackTrans();
+        writing.join();
+        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+        EXPECT_GE(clock.elapsed(), detail::StillMarkMs);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 13);
+}
+
+// A wait, to read or to write on its own, counts afresh each time another workstation
+// commits: the file changes hands, it is not locked by another user. Behind one that holds
+// it and never commits, the same wait is refused in its own time.
+TEST_F(ConnectionTest, AWaitCountsAfreshEachTimeAnotherWorkstationCommits)
+{
+    constexpr int Wait = 1000, Apart = 250, Commits = 6;
+    static_assert(Commits * Apart > Wait);
+    ShortLockWait wait(Wait);
+    db.close();
+    db.open();
+    // Another workstation keeps the file from being read (SQLite's pending byte) and
+    // commits now and then, as the header's change counter shows.
+    const int other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    const auto commit = [other](quint32 counter) {
+        const uchar bytes[4] = {uchar(counter >> 24), uchar(counter >> 16), uchar(counter >> 8),
+                                uchar(counter)};
+        return ::pwrite(other, bytes, 4, 24) == 4;
+    };
+    const auto pending = [other](short type) {
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000000;
+        lock.l_len = 1;
+        return ::fcntl(other, F_OFD_SETLK, &lock) == 0;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> use;
+    } waits[] = {
+        {"a read", [&] { scalar(QStringLiteral("SELECT Count(*) FROM Students")); }},
+        {"a change on its own",
+         [&] { db.execute(QStringLiteral("UPDATE Students SET Age = 21 WHERE StudentID = 1")); }},
+    };
+    quint32 counter = 1000;
+    for (const auto &use : waits) {
+        SCOPED_TRACE(use.what);
+        ASSERT_TRUE(pending(F_WRLCK));
+        InThread waiting(use.use);
+        for (int i = 1; i <= Commits; ++i) {
+            while (!waiting.done && !detail::waitedForAtLeast(path, qint64(i) * Apart))
+                std::this_thread::yield();
+            EXPECT_TRUE(commit(++counter));
+        }
+        const bool waitedThrough = !waiting.done;
+        ASSERT_TRUE(pending(F_UNLCK));
+        waiting.join();
+        EXPECT_TRUE(waitedThrough);
+        EXPECT_TRUE(waiting.failure.isEmpty()) << qPrintable(waiting.failure);
+
+        // No commit: refused in its own time.
+        ASSERT_TRUE(pending(F_WRLCK));
+        QElapsedTimer clock;
+        clock.start();
+        InThread refused(use.use);
+        refused.join();
+        ASSERT_TRUE(pending(F_UNLCK));
+        EXPECT_EQ(refused.failure, QStringLiteral("Could not update; currently locked by another user."));
+        EXPECT_GE(clock.elapsed(), Wait);
+    }
+    // No connection of the test holds a lock on the file: closing this descriptor lets go
+    // of none of theirs.
+    ::close(other);
+}
+
 // A backup's last pass holds the file far longer than a wait: the workstations that wait
 // it out, one to commit and others to begin, all go through in turn when it ends, each
 // with its whole wait still ahead; none is refused.
@@ -542,29 +725,71 @@ TEST_F(ConnectionTest, WhenALongHoldEndsEveryWaiterGoesThrough)
               3);
 }
 
-// A hold that lasts past its own bound (a backup that stopped in its pass, a hung
-// workstation) ends the waits for it as a lock does, at its bound, not minutes later; the
-// waiting workstation is told of the hold while it waits.
-TEST_F(ConnectionTest, AHoldPastItsBoundEndsTheWaitsAsLocked)
+// A hold that keeps coming further is waited out however long it lasts: its bound is how
+// long it may go without a step, not how long it may last.
+TEST_F(ConnectionTest, AHoldThatKeepsComingFurtherIsWaitedOut)
+{
+    ShortLockWait wait(100);
+    auto reader = std::make_unique<Reader>(path);
+    constexpr int Bound = 1000, Steps = 10;
+    auto hold = std::make_unique<detail::LongHold>(path, Bound);
+    Saver saver(path, QStringLiteral("patient"));
+    // A step each quarter of the bound, as the saver's wait shows, for 2.5 bounds.
+    for (int step = 1; step <= Steps; ++step) {
+        while (!saver.done && !detail::waitedForAtLeast(path, qint64(step) * Bound / 4))
+            std::this_thread::yield();
+        hold->progressed();
+    }
+    const bool waitedThrough = !saver.done;
+    reader->stop();
+    reader.reset();
+    hold.reset();
+    saver.thread.join();
+    EXPECT_TRUE(waitedThrough);
+    EXPECT_TRUE(saver.saved) << qPrintable(saver.failure);
+    EXPECT_GE(saver.waitedMs, Steps * Bound / 4);
+}
+
+// A hold that goes without a step past its bound (a backup that stopped in its pass, a
+// hung workstation) has stopped answering: every wait for it ends then, together, saying
+// so, not each at a bound of its own, and a save that comes later does not wait for it
+// again. The waiting workstation is told of the hold while it waits.
+TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
 {
     ShortLockWait wait(100);
     Reader reader(path);
     constexpr int Bound = 1000;
     detail::LongHold hold(path, Bound);
+    std::mutex toldLock;
     QList<bool> told;
-    detail::setLongHoldNotice([&told](bool held) { told << held; });
-    QElapsedTimer clock;
-    clock.start();
-    Saver saver(path, QStringLiteral("frozen"));
-    saver.thread.join();
-    const qint64 waited = clock.elapsed();
+    detail::setLongHoldNotice([&](bool held) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        told << held;
+    });
+    auto first = std::make_unique<Saver>(path, QStringLiteral("first"));
+    while (!first->done && !detail::waitedForAtLeast(path, Bound / 2))
+        std::this_thread::yield();
+    auto second = std::make_unique<Saver>(path, QStringLiteral("second"));
+    first->thread.join();
+    second->thread.join();
+    Saver later(path, QStringLiteral("later"));
+    later.thread.join();
     detail::setLongHoldNotice({});
-    EXPECT_FALSE(saver.saved);
-    EXPECT_TRUE(saver.locked);
-    EXPECT_EQ(saver.failure, QStringLiteral("Could not update; currently locked by another user."));
-    EXPECT_GE(waited, Bound);
-    EXPECT_LT(waited, 10 * Bound);
-    EXPECT_EQ(told, (QList<bool>{true, false}));
+
+    const QString stopped = QStringLiteral("Could not update; the backup on another workstation "
+                                           "has stopped answering. Please try again when it has "
+                                           "finished.");
+    for (const Saver *saver : {first.get(), second.get(), &later}) {
+        EXPECT_FALSE(saver->saved);
+        EXPECT_TRUE(saver->locked);
+        EXPECT_EQ(saver->failure, stopped);
+    }
+    EXPECT_GE(first->waitedMs, Bound);
+    EXPECT_LT(first->waitedMs, 10 * Bound);
+    EXPECT_LT(second->waitedMs, Bound); // it began half a bound later and ended with the first
+    EXPECT_LT(later.waitedMs, Bound);
+    EXPECT_EQ(told.count(true), 2);
+    EXPECT_EQ(told.count(false), 2);
 }
 
 // While this connection is in a transaction, another connection of the program opening
