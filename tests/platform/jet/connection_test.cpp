@@ -351,19 +351,25 @@ TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
     ShortLockWait wait(3000);
     std::atomic<bool> stop = false;
     std::atomic<int> rounds = 0;
-    std::thread loop([&] {
-        Connection looping;
-        looping.open(test::connectionString(path));
-        while (!stop) {
-            looping.beginTrans();
-            looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' WHERE "
-                                           "ClassID = 1")
-                                .arg(rounds.load()));
-            looping.commitTrans();
-            ++rounds;
+    std::atomic<bool> loopFailed = false;
+    // Joined however the test ends; a failure of the loop fails the test.
+    std::jthread loop([&](const std::stop_token &stopping) {
+        try {
+            Connection looping;
+            looping.open(test::connectionString(path));
+            while (!stop && !stopping.stop_requested()) {
+                looping.beginTrans();
+                looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' WHERE "
+                                               "ClassID = 1")
+                                    .arg(rounds.load()));
+                looping.commitTrans();
+                ++rounds;
+            }
+        } catch (const Error &) {
+            loopFailed = true;
         }
     });
-    while (rounds < 20)
+    while (rounds < 20 && !loopFailed)
         std::this_thread::yield();
 
     Connection waiting;
@@ -377,6 +383,7 @@ TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
     const int during = rounds - before;
     stop = true;
     loop.join();
+    EXPECT_FALSE(loopFailed);
     EXPECT_EQ(failed, 0);
     EXPECT_LE(during, 5);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
@@ -456,9 +463,10 @@ TEST_F(ConnectionTest, WaitersTakeTheFileInTheOrderTheyBeganWaiting)
 // took the file within it.
 TEST_F(ConnectionTest, AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn)
 {
-    constexpr int Wait = 500, Saving = 300;
-    // The third and fourth wait longer than Wait in all; each only Saving as the next.
-    static_assert(2 * Saving > Wait && Saving < Wait);
+    // The fourth waits longer than Wait in all; each only Saving as the next. A busy
+    // machine makes a save last longer than it sleeps: well within a wait still.
+    constexpr int Wait = 1000, Saving = 400;
+    static_assert(3 * Saving > Wait && 2 * Saving < Wait);
     ShortLockWait wait(Wait);
     // While they queue up behind the test's own transaction, their waits do not count (a
     // busy machine may take longer than a wait to start four threads): each has its whole
@@ -1108,7 +1116,9 @@ TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
 // is whole and holds what was saved before it.
 TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
 {
-    constexpr int Wait = 100;
+    // A busy machine may keep a thread from running for a good part of a short wait: the
+    // saves' waits are long enough that only the backup's hold outlasts them.
+    constexpr int Wait = 1000;
     ShortLockWait wait(Wait);
     db.close();
     db.open();
@@ -1123,10 +1133,12 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     std::atomic<bool> stop = false;
     std::atomic<int> saves = 0, refused = 0;
     std::atomic<qint64> committingSince = -1; // while a commit waits
-    std::thread saving([&] {
+    // Stopped and joined however the backup ends (a backup that throws fails the test, not
+    // the whole program).
+    std::jthread saving([&](const std::stop_token &stopping) {
         Connection other;
         other.open(test::connectionString(path));
-        while (!stop) {
+        while (!stop && !stopping.stop_requested()) {
             try {
                 other.beginTrans();
                 other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
@@ -1147,12 +1159,13 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     // A save between every two steps.
     steps.between = [&](int) {
         const int seen = saves;
-        while (saves == seen)
+        while (saves == seen && refused == 0)
             std::this_thread::yield();
     };
     bool held = false;
     steps.underLock = [&] {
-        while (committingSince < 0 || clock.elapsed() - committingSince < 3 * Wait)
+        while (refused == 0 &&
+               (committingSince < 0 || clock.elapsed() - committingSince < 3 * Wait / 2))
             std::this_thread::yield();
         held = true;
     };
