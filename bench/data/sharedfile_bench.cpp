@@ -1,8 +1,10 @@
 // Several workstations on one data file, on a local disk and over a network share: while
 // one heavy action of the program runs on the big file, two other workstations save every
-// 100 ms through the program's own save path (a booking, its payment and the shared
-// receipt counter in one Global::DbTransaction) and a third opens the file again and again
-// as the loader does (the structure verification). Each workstation is a process of its
+// 100 ms through the program's own save paths, in turn a booking, its payment and the
+// shared receipt counter in one Global::DbTransaction, and a change written on its own as
+// the windows write theirs (a statement through imodData::ExecSQL and a recordset's row),
+// and a third opens the file again and again as the loader does (the structure
+// verification). Each workstation is a process of its
 // own (this program started again with --workstation), with its own connection. Per
 // action: the saves and how many were refused, the longest wait of a save, the opens and
 // how many were refused, and the action's own time (the statement batch's also its
@@ -28,6 +30,7 @@
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
+#include "core/imoddata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/upgrade.h"
@@ -321,6 +324,27 @@ void saveOnce(qint32 studentId, qint32 classId)
     transaction.commit();
 }
 
+// One change written on its own, as the program's windows write most of theirs: a statement
+// through imodData::ExecSQL and a recordset's row, each a write of its own outside any
+// transaction.
+void saveOnItsOwn(qint32 studentId, int round)
+{
+    const QString postcode = QString::number(4000 + round % 1000);
+    if (const int number = imodData::ExecSQL(QStringLiteral("UPDATE Students SET Postcode = '%1' "
+                                                            "WHERE StudentID = %2")
+                                                 .arg(postcode)
+                                                 .arg(studentId),
+                                             false);
+        number != 0)
+        throw std::runtime_error("a change through ExecSQL was refused (Err#" +
+                                 std::to_string(number) + ")");
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT * FROM Students WHERE StudentID = %1").arg(studentId));
+    rs->setValue(QStringLiteral("Postcode"), postcode);
+    rs->update();
+    rs->close();
+}
+
 // A refused open: the verification gave other than 0, raised, or said something.
 bool openOnce(const QString &path, std::string &why)
 {
@@ -368,11 +392,19 @@ int runWorkstation(const QString &role, const QString &path, bool share)
         rs->close();
         std::printf("ready\n");
         std::fflush(stdout);
-        while (!stop) {
+        // Every other save is written outside a transaction.
+        for (int round = 0; !stop; ++round) {
             const Clock::time_point start = measure([&](std::string &why) {
                 try {
-                    saveOnce(studentId, classId);
+                    if (round % 2 == 0)
+                        saveOnce(studentId, classId);
+                    else
+                        saveOnItsOwn(studentId, round);
                     return true;
+                } catch (const std::runtime_error &e) {
+                    if (why.empty())
+                        why = e.what();
+                    return false;
                 } catch (...) {
                     if (why.empty())
                         why = core::currentError().description.toStdString();
