@@ -382,6 +382,10 @@ int busyWait(void *arg, int tries)
         wait->toWrite = waitsToWrite(wait->db);
         forgetPastVerdicts();
     }
+    // A change written on its own waits again, as the same wait, for the readers to go
+    // once it holds the file: then it lets nobody go first.
+    const bool mayLetGo =
+        wait->toWrite && sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
         const Hold hold = lookAtHold(wait);
@@ -417,7 +421,7 @@ int busyWait(void *arg, int tries)
         markLevel(wait, off_t(std::min<qint64>(waited / LevelMs, WaitLevels - 1)));
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
-        if (!wait->toWrite)
+        if (!mayLetGo)
             break;
         const int longer = longerWaiters(wait);
         // Fewer ahead for a while: one went through (or gave up), the file changes hands
