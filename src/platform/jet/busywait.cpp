@@ -3,13 +3,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <algorithm>
 #include <functional>
 #include <fcntl.h>
 #include <iterator>
 #include <map>
 #include <optional>
-#include <QtEndian>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -54,9 +54,8 @@ constexpr int TurnMs = LaterPauseMs + 1;
 constexpr qint64 LongerWaiterGoneMs = 5;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
-// workstation that stopped while it waited (its lock lives on with its descriptor).
-
-// A longer waiter's mark, where and since when (in the wait's own time) it was seen there.
+// workstation that stopped while it waited (its lock lives on with its descriptor). Such a
+// mark, where and since when (in the wait's own time) it was seen there:
 struct SeenMark
 {
     off_t byte = -1;
