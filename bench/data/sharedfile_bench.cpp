@@ -324,6 +324,21 @@ void saveOnce(qint32 studentId, qint32 classId)
     transaction.commit();
 }
 
+// A student of this workstation's own, added for its changes written on their own: two
+// workstations changing one row would each find it changed by the other.
+qint32 ownStudent()
+{
+    const QString name = QStringLiteral("bench %1").arg(QCoreApplication::applicationPid());
+    if (imodData::ExecSQL(QStringLiteral("INSERT INTO Students ([First Name], [Last Name]) "
+                                         "VALUES ('Bench', '%1')")
+                              .arg(name),
+                          false) != 0)
+        throw std::runtime_error("the workstation's own student could not be added");
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT StudentID FROM Students WHERE [Last Name] = '%1'").arg(name));
+    return rs->value(0).toInt();
+}
+
 // One change written on its own, as the program's windows write most of theirs: a statement
 // through imodData::ExecSQL and a recordset's row, each a write of its own outside any
 // transaction.
@@ -390,6 +405,7 @@ int runWorkstation(const QString &role, const QString &path, bool share)
             "SELECT Bookings.StudentID, Bookings.ClassID FROM Bookings ORDER BY BookingID DESC"));
         const qint32 studentId = rs->value(0).toInt(), classId = rs->value(1).toInt();
         rs->close();
+        const qint32 ownId = ownStudent();
         std::printf("ready\n");
         std::fflush(stdout);
         // Every other save is written outside a transaction.
@@ -399,7 +415,7 @@ int runWorkstation(const QString &role, const QString &path, bool share)
                     if (round % 2 == 0)
                         saveOnce(studentId, classId);
                     else
-                        saveOnItsOwn(studentId, round);
+                        saveOnItsOwn(ownId, round);
                     return true;
                 } catch (const std::runtime_error &e) {
                     if (why.empty())
