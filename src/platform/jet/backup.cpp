@@ -516,6 +516,8 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
             const qint64 bytes = std::min(chunk, size - offset);
             read.read(buffer.data(), bytes, offset);
             hold->progressed();
+            if (steps.inPass)
+                steps.inPass(int(offset / chunk));
             const size_t index = size_t(offset / chunk);
             if (index >= sums.size() || bytes != std::min(chunk, copiedSize - offset) ||
                 !(chunkSum(buffer.constData(), bytes) == sums[index]))

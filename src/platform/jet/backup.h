@@ -33,6 +33,8 @@ struct CopySteps
     std::function<void(int restarts)> between;
     // Called once under the read lock of the last look at the file (tests hold it there).
     std::function<void()> underLock;
+    // Called after each chunk that the last pass reads (tests make the pass slow there).
+    std::function<void(int chunk)> inPass;
 };
 
 // Copies the open database to `target` with SQLite's online backup, so that the copy

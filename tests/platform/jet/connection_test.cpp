@@ -1188,6 +1188,74 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     EXPECT_LE(inCopy, after);
 }
 
+// The backup's last pass reads the file far slower than its earlier steps did (the steps
+// found it cached, the pass reads it over the link): it goes on as long as it comes a
+// chunk further within its bound, however long it takes in all, and the save waiting for
+// it is not refused.
+TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
+{
+    constexpr int Wait = 500, Chunks = 8, ChunkMs = 400;
+    ShortLockWait wait(Wait);
+    db.close();
+    db.open();
+    db.beginTrans();
+    for (int i = 0; i < 200; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(48, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+
+    QElapsedTimer clock;
+    clock.start();
+    std::atomic<bool> stop = false;
+    std::atomic<int> saves = 0, refused = 0;
+    std::atomic<qint64> committingSince = -1; // while a commit waits
+    std::jthread saving([&](const std::stop_token &stopping) {
+        Connection other;
+        other.open(test::connectionString(path));
+        while (!stop && !stopping.stop_requested()) {
+            try {
+                other.beginTrans();
+                other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
+                committingSince = clock.elapsed();
+                other.commitTrans();
+                ++saves;
+            } catch (const Error &) {
+                ++refused;
+            }
+            committingSince = -1;
+        }
+    });
+    detail::CopySteps steps;
+    steps.pages = 1;
+    steps.pauseMs = 0;
+    steps.restarts = 2;
+    steps.between = [&](int) {
+        const int seen = saves;
+        while (saves == seen && refused == 0)
+            std::this_thread::yield();
+    };
+    // A save waits for the pass from its start.
+    steps.underLock = [&] {
+        while (refused == 0 && committingSince < 0)
+            std::this_thread::yield();
+    };
+    // The first Chunks chunks each as slow as ChunkMs of the save's wait: the pass takes
+    // longer in all than its bound, each chunk far less.
+    qint64 passed = 0;
+    steps.inPass = [&](int chunk) {
+        if (chunk >= Chunks)
+            return;
+        while (refused == 0 && clock.elapsed() - committingSince < qint64(chunk + 1) * ChunkMs)
+            std::this_thread::yield();
+        passed = clock.elapsed() - committingSince;
+    };
+    detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")), {}, steps);
+    stop = true;
+    saving.join();
+    EXPECT_GE(passed, Chunks * ChunkMs);
+    EXPECT_EQ(refused, 0);
+}
+
 // A write past the file-size limit fails as the disk being full does, whether a statement
 // grows the data file or a backup writes its copy.
 TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
