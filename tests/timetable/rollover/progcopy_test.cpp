@@ -902,7 +902,9 @@ TEST_F(ProgCopyTest, ANameTakenMeanwhileIsRefusedBeforeAnythingIsWritten)
          QStringLiteral("10"), QStringLiteral("$150.00"), QStringLiteral("$15.00")},
         false, false, {}, 1);
     EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Creating);
-    EXPECT_EQ(outcome.error.description, programcopy::NameInUseText(QStringLiteral("autumn 2026")));
+    EXPECT_EQ(outcome.error.description,
+              QStringLiteral("There is already a program called \"autumn 2026\". Please enter "
+                             "another name for the new program."));
     EXPECT_EQ(tableCounts(), before);
 }
 
