@@ -170,7 +170,7 @@ QString controlState(const frmCentreInfo &w, const Binding &b)
     case Kind::NamedText: return w.texts.value(QString::fromLatin1(b.name))->text();
     case Kind::Check:
         return w.checks.value(QString::fromLatin1(b.name))->isChecked() ? QStringLiteral("1")
-                                                                         : QStringLiteral("0");
+                                                                        : QStringLiteral("0");
     case Kind::Combo: {
         const QComboBox *box = w.combos.value(QString::fromLatin1(b.name));
         if (b.id == Id::JoiningFeeTaxCode)

@@ -2,8 +2,8 @@
 
 #include "core/csupercollection.h"
 
-#include <QString>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>

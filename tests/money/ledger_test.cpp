@@ -4,16 +4,16 @@
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
+#include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
-#include "students/imodstudents.h"
-#include "core/sqlquote.h"
-#include "platform/jet/connection.h"
 #include "platform/vb/error.h"
-#include "platform/ui/forms.h"
+#include "students/imodstudents.h"
 
 #include <QSet>
 #include <sqlite3.h>
@@ -400,7 +400,8 @@ public:
     {
         qint32 number = -1;
         const char request = 'r';
-        if (::write(m_ask, &request, 1) != 1 || ::read(m_told, &number, sizeof number) != sizeof number)
+        if (::write(m_ask, &request, 1) != 1 ||
+            ::read(m_told, &number, sizeof number) != sizeof number)
             return -1;
         taken << number;
         return number;

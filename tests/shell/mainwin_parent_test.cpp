@@ -2,6 +2,8 @@
 // and the four ways out.
 #include "mainwin_fixture.h"
 
+#include "access/services.h"
+#include "access/signin.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
@@ -10,8 +12,7 @@
 #include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
-#include "access/services.h"
-#include "access/signin.h"
+#include "platform/ui/windowregistry.h"
 #include "shell/frmabout.h"
 #include "shell/frmbrowser.h"
 #include "shell/frmparent.h"
@@ -19,7 +20,6 @@
 #include "shell/menus.h"
 #include "shell/startupservices.h"
 #include "shell/userrights.h"
-#include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
 
 #include <QAction>
@@ -494,17 +494,17 @@ TEST_F(MainWindowTest, AWayOutRefusedByAWorkingWindowChangesNothing)
         bool login;
     } ways[] = {
         {"Exit", [](frmParent *m) { m->menuAction(QStringLiteral("mnuFileExit"))->trigger(); },
-         true, false },
+         true, false},
         {"Open Data File",
          [this](frmParent *m) {
              script->answer(ui::vbYes);
              m->menuAction(QStringLiteral("mnuFileSwitchDataFiles"))->trigger();
          },
-         true, false },
-        {"close box", [](frmParent *m) { m->close(); }, true, false },
+         true, false},
+        {"close box", [](frmParent *m) { m->close(); }, true, false},
         {"Logoff", [](frmParent *m) { m->menuAction(QStringLiteral("mnuFileLogoff"))->trigger(); },
-         false, true },
-        {"Sign out", [](frmParent *) { useraccess::SignOut(); }, false, true },
+         false, true},
+        {"Sign out", [](frmParent *) { useraccess::SignOut(); }, false, true},
     };
     const QString me = shell::WorkstationName();
     for (const auto &way : ways) {

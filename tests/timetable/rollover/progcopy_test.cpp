@@ -863,9 +863,8 @@ TEST_F(ProgCopyTest, AnAnswerToACopyTheOtherWorkstationEndedIsToldSo)
     const qint32 running = stopUnfinished(QStringLiteral("Spring 2026"));
     programcopy::CopyOutcome outcome;
     {
-        StopAfterGroup stop(3, [&] {
-            EXPECT_THROW(programcopy::RemoveCopy(running), programcopy::CopyTakenOver);
-        });
+        StopAfterGroup stop(
+            3, [&] { EXPECT_THROW(programcopy::RemoveCopy(running), programcopy::CopyTakenOver); });
         outcome = programcopy::FinishCopy(running, 1);
     }
     EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
@@ -932,12 +931,11 @@ TEST_F(ProgCopyTest, ACopyStillRunningElsewhereIsOfferedOnlyOnceItsWorkstationIs
             for (;;)
                 ::pause();
         });
-        programcopy::CopyProgram(
-            source,
-            {QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
-             QStringLiteral("10/07/2026"), QStringLiteral("10"), QStringLiteral("$150.00"),
-             QStringLiteral("$15.00")},
-            true, false, {}, 1);
+        programcopy::CopyProgram(source,
+                                 {QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                  QStringLiteral("10/07/2026"), QStringLiteral("10"),
+                                  QStringLiteral("$150.00"), QStringLiteral("$15.00")},
+                                 true, false, {}, 1);
         ::_exit(0);
     }
     ::close(paused[1]);
