@@ -161,6 +161,27 @@ QString settingText(int id)
     return v.isNull() ? QString() : v.toString();
 }
 
+// What the control bound to a setting shows, as one text: the save writes only the
+// settings whose control no longer shows what it showed when loaded.
+QString controlState(const frmCentreInfo &w, const Binding &b)
+{
+    switch (b.kind) {
+    case Kind::Text: return w.txtField[b.index]->text();
+    case Kind::NamedText: return w.texts.value(QString::fromLatin1(b.name))->text();
+    case Kind::Check:
+        return w.checks.value(QString::fromLatin1(b.name))->isChecked() ? QStringLiteral("1")
+                                                                        : QStringLiteral("0");
+    case Kind::Combo: {
+        const QComboBox *box = w.combos.value(QString::fromLatin1(b.name));
+        if (b.id == Id::JoiningFeeTaxCode)
+            return box->property("Tag").toString();
+        return box->currentIndex() < 0 ? QStringLiteral("\x01") + QString::number(b.id)
+                                       : box->currentText();
+    }
+    }
+    return {};
+}
+
 } // namespace
 
 frmCentreInfo::frmCentreInfo()
@@ -442,6 +463,9 @@ void frmCentreInfo::loadSettings()
         }
     }
     chkSmtpAuthentication_Click();
+    m_shown.clear();
+    for (const Binding &b : bindings)
+        m_shown.insert(b.id, controlState(*this, b));
 }
 
 void frmCentreInfo::cboTaxCode_Click()
@@ -490,8 +514,13 @@ void frmCentreInfo::cmdOK_Click()
         }
     }
 
+    // Only what the user changed is written: the other settings keep what is stored,
+    // also what another workstation wrote meanwhile (the receipt counter, the last user).
     GlobalSettings &settings = Global::CentreSettings();
+    QList<int> changed;
     for (const Binding &b : bindings) {
+        if (controlState(*this, b) == m_shown.value(b.id))
+            continue;
         switch (b.kind) {
         case Kind::Text: {
             const QString text = txtField[b.index]->text();
@@ -518,24 +547,15 @@ void frmCentreInfo::cmdOK_Click()
                 settings.setSettings(b.id, box->property("Tag").toString());
             else if (box->currentIndex() >= 0)
                 settings.setSettings(b.id, box->currentText());
-            // No selection: the stored value was not in the list; it stays.
+            else
+                continue; // No selection: the stored value was not in the list; it stays.
             break;
         }
         }
+        changed << b.id;
     }
     try {
-        // The receipt counter and the last user change in the row while the window
-        // is open: the newest values are kept.
-        {
-            jet::Recordset rs(
-                Global::DbConnection(),
-                Global::AdaptSql(QStringLiteral("SELECT NextReceiptNo, UserID FROM CentreInfo;")));
-            if (!rs.eof()) {
-                settings.setSettings(int(Id::NextReceiptNo), rs.value(0));
-                settings.setSettings(int(Id::UserID), rs.value(1));
-            }
-        }
-        settings.SaveSettingsToDb();
+        settings.SaveSettingsToDb(changed);
     } catch (const std::exception &e) {
         ui::Dialogs::msgBox(QStringLiteral("The settings could not be saved: ") +
                                 QString::fromLocal8Bit(e.what()),

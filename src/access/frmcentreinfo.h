@@ -67,4 +67,5 @@ private:
 
     QImage m_logo;
     QImage m_barLogo;
+    QHash<int, QString> m_shown; // what each setting's control showed when loaded, by id
 };

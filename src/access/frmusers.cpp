@@ -391,7 +391,13 @@ bool frmUsers::cmdSave_Click()
                                                "exists. This account cannot be created."),
                                 ui::vbCritical, QStringLiteral("Oops!"));
             return false;
-        case useraccess::SaveAccountResult::Gone: return false;
+        case useraccess::SaveAccountResult::Gone:
+            // Deleted on another workstation meanwhile: the entries stay.
+            ui::Dialogs::msgBox(QStringLiteral("This user account was deleted on another "
+                                               "workstation, so nothing was saved. What you "
+                                               "typed is still in the window."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            return false;
         }
     } catch (const std::exception &) {
         const core::ErrorInfo error = core::currentError();

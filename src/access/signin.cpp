@@ -123,8 +123,12 @@ void ShowLoginWindow(const QString &userId)
 
 void SignOut()
 {
+    // The main window takes the user's windows with it, each asking to save; when one
+    // refuses the user stays signed in, and no log-in shows over them.
+    if (ui::Forms::find(QStringLiteral("frmParent")) &&
+        ui::Forms::unloadByName(QStringLiteral("frmParent"), ui::CloseReason::Code) == 0)
+        return;
     Global::AuthorisedUserId.clear();
-    ui::Forms::unloadByName(QStringLiteral("frmParent"), ui::CloseReason::Code);
     ShowLoginWindow();
 }
 

@@ -30,7 +30,8 @@ bool LoginUser(const QString &userId, const QString &password, bool checkPasswor
 // Shows the log-in window with the user ID in its box and the focus on the password.
 void ShowLoginWindow(const QString &userId = {});
 
-// Signs out: unloads the main window and shows the log-in window.
+// Signs out: unloads the main window, which closes the user's windows (each asking to
+// save), and shows the log-in window; when one of them refuses, nothing changes.
 void SignOut();
 
 // Whether Caps Lock is on; tests replace the probe (an empty one restores the

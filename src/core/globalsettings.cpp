@@ -1,8 +1,11 @@
 #include "globalsettings.h"
 
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "platform/jet/recordset.h"
+#include "platform/vb/convert.h"
+#include "platform/vb/error.h"
 
 GlobalSettings::GlobalSettings()
     : m_values(newValues())
@@ -91,6 +94,7 @@ std::unique_ptr<CSuperCollection> GlobalSettings::newValues()
 void GlobalSettings::LoadSettingsFromDb()
 {
     m_values = newValues();
+    m_loaded.clear();
     jet::Recordset rs;
     irecObjectCode::PrepareRecordset(rs);
     rs.setSource(Global::AdaptSql(QStringLiteral("SELECT * FROM CentreInfo;")));
@@ -98,20 +102,39 @@ void GlobalSettings::LoadSettingsFromDb()
     for (int id = 1; id <= SettingCount; ++id) {
         const QString &name = m_fieldNames.at(id - 1);
         m_values->Add(rs.value(name), name);
+        m_loaded << rs.value(name);
     }
     rs.close();
 }
 
-void GlobalSettings::SaveSettingsToDb()
+void GlobalSettings::SaveSettingsToDb(const QList<int> &ids)
 {
+    if (ids.isEmpty())
+        return;
+    Global::DbTransaction transaction;
     jet::Recordset rs;
     irecObjectCode::PrepareRecordset(rs);
     rs.setSource(Global::AdaptSql(QStringLiteral("SELECT * FROM CentreInfo;")));
     rs.open();
-    for (int id = 1; id <= SettingCount; ++id)
-        rs.setValue(m_fieldNames.at(id - 1), m_values->Item(id));
+    for (const int id : ids) {
+        const QVariant value = m_values->Item(id);
+        const QString &name = m_fieldNames.at(id - 1);
+        if (id == CentreSettingIds::NextReceiptNo) {
+            // Receipts taken meanwhile have raised it: the number typed was decided
+            // on one that is gone.
+            const QVariant stored = rs.value(name);
+            const QVariant loaded = m_loaded.value(id - 1);
+            if (stored.isNull() != loaded.isNull() ||
+                (!stored.isNull() && vb::CLng(stored) != vb::CLng(loaded)))
+                throw vb::Error(vb::err::ApplicationDefined,
+                                QStringLiteral("The next receipt number was changed on another "
+                                               "workstation while the settings were open"));
+        }
+        rs.setValue(name, value);
+    }
     rs.update();
     rs.close();
+    transaction.commit();
 }
 
 int GlobalSettings::GetFieldIdForKey(const QString &name) const

@@ -2,6 +2,7 @@
 
 #include "core/csupercollection.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -94,8 +95,14 @@ public:
     // Reads the first CentreInfo row into a new set of values. Database errors reach
     // the caller; a load that fails part way keeps what it read.
     void LoadSettingsFromDb();
-    // Writes every value into the first CentreInfo row (one update).
-    void SaveSettingsToDb();
+    // Writes the values of the settings named by `ids` (those the caller changed) into
+    // the first CentreInfo row, in one write transaction that reads the row afresh: every
+    // other column keeps what is stored then, whatever another workstation wrote since
+    // the load. NextReceiptNo, a counter other workstations raise, is written only when
+    // the stored number is still the one loaded; otherwise nothing is written and the
+    // save fails (err::ApplicationDefined). Database errors reach the caller, nothing
+    // written.
+    void SaveSettingsToDb(const QList<int> &ids);
 
     // The id of the name (exact spelling), -1 when none.
     int GetFieldIdForKey(const QString &name) const;
@@ -121,6 +128,7 @@ private:
 
     QStringList m_fieldNames; // in id order
     std::unique_ptr<CSuperCollection> m_values;
+    QVariantList m_loaded; // as last read, in id order
     QString m_dataFilesDirectory;
     QString m_applicationName;
     QString m_shortAppName;

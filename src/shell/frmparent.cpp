@@ -331,6 +331,19 @@ void frmParent::ClearInUseMark()
     rs.close();
 }
 
+bool frmParent::closeWorkingWindows()
+{
+    const QList<ui::Form *> forms = ui::Forms::all();
+    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
+        ui::Form *f = *it;
+        if (f == this || !f->isMdiChild() || !f->isLoaded())
+            continue;
+        if (!f->unload(ui::CloseReason::MdiForm))
+            return false;
+    }
+    return true;
+}
+
 void frmParent::onQueryUnload(ui::CloseReason reason, bool &cancel)
 {
     // A window running a long action is told to stop, and the program stays until it has
@@ -346,6 +359,12 @@ void frmParent::onQueryUnload(ui::CloseReason reason, bool &cancel)
         cancel = true;
         return;
     }
+    // The working windows go first, each asking to save its changes; one that refuses
+    // keeps the program as it is, the data file still marked in use.
+    if (!closeWorkingWindows()) {
+        cancel = true;
+        return;
+    }
     try {
         ClearInUseMark();
     } catch (const std::exception &) {
@@ -357,16 +376,10 @@ void frmParent::onQueryUnload(ui::CloseReason reason, bool &cancel)
 
 void frmParent::onUnload(ui::CloseReason, bool &cancel)
 {
-    // The working windows go with the main window; one that refuses keeps it open.
-    const QList<ui::Form *> forms = ui::Forms::all();
-    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
-        ui::Form *f = *it;
-        if (f == this || !f->isMdiChild() || !f->isLoaded())
-            continue;
-        if (!f->unload(ui::CloseReason::MdiForm)) {
-            cancel = true;
-            return;
-        }
+    // The working windows have gone (onQueryUnload); one opened since goes too.
+    if (!closeWorkingWindows()) {
+        cancel = true;
+        return;
     }
     if (modMenuXP::XPMenusInstalled) {
         for (QAction *a : std::as_const(m_actions))
@@ -469,10 +482,7 @@ void frmParent::mnuFileSwitchDataFiles_Click()
         ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2, QStringLiteral("Confirm"));
     if (answer != ui::vbYes)
         return;
-    try {
-        ClearInUseMark();
-    } catch (const std::exception &) {
-    }
+    // Unloading clears the mark once every working window has closed.
     if (!unload(ui::CloseReason::Code))
         return;
     showBackup(0);
@@ -494,16 +504,16 @@ void frmParent::mnuFileWebBrowser_Click()
 
 void frmParent::mnuFileLogoff_Click()
 {
+    // The user's windows close first (each asking to save); one that refuses keeps the
+    // user signed in, and no log-in shows over them.
+    if (!unload(ui::CloseReason::Code))
+        return;
     shell::ShowLoginWindow();
-    unload(ui::CloseReason::Code);
 }
 
 void frmParent::mnuFileExit_Click()
 {
-    try {
-        ClearInUseMark();
-    } catch (const std::exception &) {
-    }
+    // Unloading clears the mark once every working window has closed.
     if (!unload(ui::CloseReason::Code))
         return;
     showBackup(1);

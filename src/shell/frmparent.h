@@ -72,6 +72,9 @@ private:
     void openWindow(const shell::MenuItem &item);
     void requestAuthorisation(const QString &refusal);
     void showBackup(int onClose);
+    // Unloads the working windows (MDI children), the last loaded first; false at the
+    // first that refuses (its user kept its changes).
+    bool closeWorkingWindows();
     void makersPage(const QString &caption, const QString &address);
     bool isAvailable(const shell::MenuItem &item) const;
     void loadError(const std::exception &e);

@@ -163,12 +163,12 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits)
                 rs->setValue(QString::fromLatin1(flag), QStringLiteral("N"));
             rs->setValue(QStringLiteral("Employee"), QStringLiteral("Y"));
         }
-        if (isNew || !rs->eof()) {
-            writePersonColumns(*rs, edits, isNew);
-            rs->update();
-            if (isNew)
-                saved.studentId = vb::CLng(rs->value(0));
-        }
+        if (!isNew && rs->eof())
+            throw EmployeeGone();
+        writePersonColumns(*rs, edits, isNew);
+        rs->update();
+        if (isNew)
+            saved.studentId = vb::CLng(rs->value(0));
     }
     markLinkedAccount(edits.userId);
     copyToFamily(edits);
@@ -184,11 +184,11 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits)
         auto rs = staffOpen(
             QStringLiteral("SELECT Instructors.* FROM Instructors WHERE InstructorID = ") +
             staffId(ids.instructorId) + QLatin1Char(';'));
-        if (!rs->eof()) {
-            rs->setValue(1, ids.studentId);
-            rs->setValue(2, edits.userId);
-            rs->update();
-        }
+        if (rs->eof())
+            throw EmployeeGone();
+        rs->setValue(1, ids.studentId);
+        rs->setValue(2, edits.userId);
+        rs->update();
     }
     transaction.commit();
     return saved;

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 // Employees: a Students row whose Employee column is "Y" plus the Instructors row
 // that points to it. These are the rows behind the employee window: reading an
@@ -67,7 +68,18 @@ struct EmployeeIds
 // Admin = 1 and copies the contact details to the family when asked, all in one
 // transaction. A date of birth that is no date keeps the stored value (Null on a
 // new row). Gives the ids written; a failure changes nothing.
+// An existing employee whose Students or Instructors row another workstation has
+// deleted raises EmployeeGone, nothing written (the account not marked either).
 EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits);
+
+// The employee being saved is no longer in the file.
+class EmployeeGone : public std::runtime_error
+{
+public:
+    EmployeeGone()
+        : std::runtime_error("The employee no longer exists")
+    {}
+};
 
 // What stops an employee from being removed, and the person's bookings.
 qint32 CountClassLinks(qint32 instructorId);

@@ -184,6 +184,27 @@ TEST_F(UsersTest, EditingAnAccountAndReloadingRightsAtClose)
     EXPECT_EQ(Global::CurrentUserRights().Permissions(19), 1);
 }
 
+// Deleted on another workstation while this window edits it: Save says so and keeps
+// editing with what was typed.
+TEST_F(UsersTest, ASaveOfAnAccountDeletedElsewhereSaysSoAndKeepsEditing)
+{
+    frmUsers *w = open();
+    select(w, QStringLiteral("Ann Lee"));
+    w->cmdEdit_Click();
+    w->txtField[1]->setText(QStringLiteral("Ann Smith"));
+    exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'ANN'"));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    ASSERT_FALSE(script->shown().isEmpty());
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This user account was deleted on another workstation, so nothing "
+                             "was saved. What you typed is still in the window."));
+    EXPECT_EQ(w->txtField[1]->text(), QStringLiteral("Ann Smith"));
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    script->answer(ui::vbNo);
+    EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu)) << "closed without saving";
+}
+
 TEST_F(UsersTest, HeadingsTickThenClearTheirGroup)
 {
     frmUsers *w = open();

@@ -89,7 +89,7 @@ TEST_F(GlobalSettingsTest, AssignedValuesLiveUntilTheNextLoad)
     EXPECT_EQ(s.Settings(17).toInt(), 21);
 }
 
-TEST_F(GlobalSettingsTest, SaveWritesEverySettingIntoTheFirstRow)
+TEST_F(GlobalSettingsTest, SaveWritesTheSettingsNamedIntoTheFirstRow)
 {
     createCentreInfo(2);
     GlobalSettings s;
@@ -104,7 +104,9 @@ TEST_F(GlobalSettingsTest, SaveWritesEverySettingIntoTheFirstRow)
     s.setSettings("JoiningFee", QVariant::fromValue(vb::Currency::fromRaw(99995)));
     s.setSettings("EmailServer", "smtp.example.com");
     s.setSettings("ABN", QVariant()); // Null
-    s.SaveSettingsToDb();
+    s.SaveSettingsToDb({CentreSettingIds::CentreName, CentreSettingIds::OverdueDays,
+                        CentreSettingIds::JoiningFee, CentreSettingIds::EmailServer,
+                        CentreSettingIds::ABN});
 
     EXPECT_EQ(
         column("SELECT * FROM CentreInfo WHERE CentreName = 'Centre 2'", "OverdueDays").toInt(),
@@ -124,6 +126,40 @@ TEST_F(GlobalSettingsTest, SaveWritesEverySettingIntoTheFirstRow)
     EXPECT_EQ(s.DataFilesDirectory(), "/data");
     EXPECT_EQ(s.ApplicationName(), "Ovixian Swim School Manager");
     EXPECT_EQ(s.ShortAppName(), "Ovixian");
+}
+
+// Another workstation writes the row between the load and the save: what it wrote stays
+// unless it is a setting saved here. The receipt counter is saved only over the number
+// loaded; over one raised meanwhile nothing at all is written.
+TEST_F(GlobalSettingsTest, SaveKeepsWhatOthersWroteSinceTheLoad)
+{
+    createCentreInfo();
+    GlobalSettings s;
+    s.LoadSettingsFromDb();
+    Global::DbConnection().execute("UPDATE CentreInfo SET NextReceiptNo = 501, UserID = 'BOB', "
+                                   "OverdueDays = 9");
+    s.setSettings("Phone", "555 0101");
+    s.setSettings("OverdueDays", 14);
+    s.SaveSettingsToDb({CentreSettingIds::Phone, CentreSettingIds::OverdueDays});
+    const QString row = "SELECT * FROM CentreInfo";
+    EXPECT_EQ(column(row, "NextReceiptNo").toInt(), 501);
+    EXPECT_EQ(column(row, "UserID").toString(), "BOB");
+    EXPECT_EQ(column(row, "OverdueDays").toInt(), 14);
+    EXPECT_EQ(column(row, "Phone").toString(), "555 0101");
+
+    s.setSettings("NextReceiptNo", 900);
+    s.setSettings("Phone", "555 0202");
+    EXPECT_EQ(errorNumberOf([&] {
+                  s.SaveSettingsToDb({CentreSettingIds::Phone, CentreSettingIds::NextReceiptNo});
+              }),
+              vb::err::ApplicationDefined);
+    EXPECT_EQ(column(row, "NextReceiptNo").toInt(), 501);
+    EXPECT_EQ(column(row, "Phone").toString(), "555 0101");
+
+    s.LoadSettingsFromDb();
+    s.setSettings("NextReceiptNo", 900);
+    s.SaveSettingsToDb({CentreSettingIds::NextReceiptNo});
+    EXPECT_EQ(column(row, "NextReceiptNo").toInt(), 900);
 }
 
 TEST_F(GlobalSettingsTest, DatabaseErrorsReachTheCaller)

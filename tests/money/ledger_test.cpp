@@ -1,20 +1,25 @@
 #include "moneyfixture.h"
 
+#include "access/frmcentreinfo.h"
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
+#include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
-#include "students/imodstudents.h"
-#include "core/sqlquote.h"
-#include "platform/jet/connection.h"
 #include "platform/vb/error.h"
+#include "students/imodstudents.h"
 
 #include <QSet>
+#include <sqlite3.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using Ledger = LedgerTest;
 
@@ -344,4 +349,114 @@ TEST_F(Ledger, TwoWorkstationsTakingReceiptNumbersAtOnceNeverShareOne)
     EXPECT_EQ(all.size(), 2 * PerWorkstation);
     EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(),
               100 + 2 * PerWorkstation);
+}
+
+namespace {
+
+// Another workstation in a child process (a fork with a connection of its own) that takes
+// one receipt number through the program's own path each time it is asked: a byte on
+// `ask`, the number (or -1 when it could not take one) on `told`.
+class ReceiptTaker
+{
+public:
+    explicit ReceiptTaker(const QString &dataFile)
+    {
+        int ask[2], told[2];
+        if (::pipe(ask) != 0 || ::pipe(told) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(ask[1]);
+            ::close(told[0]);
+            jet::Connection db(QStringLiteral("Data Source=") + dataFile);
+            db.open();
+            char request = 0;
+            while (::read(ask[0], &request, 1) == 1) {
+                qint32 number = -1;
+                try {
+                    number = imodMoney::TakeNextReceiptNo(db);
+                } catch (...) {
+                }
+                if (::write(told[1], &number, sizeof number) != sizeof number)
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(ask[0]);
+        ::close(told[1]);
+        m_ask = ask[1];
+        m_told = told[0];
+    }
+    ~ReceiptTaker()
+    {
+        ::close(m_ask);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+        ::close(m_told);
+    }
+    bool running() const { return m_child > 0; }
+    // Has it take one; the number it was given, -1 when it got none.
+    qint32 take()
+    {
+        qint32 number = -1;
+        const char request = 'r';
+        if (::write(m_ask, &request, 1) != 1 ||
+            ::read(m_told, &number, sizeof number) != sizeof number)
+            return -1;
+        taken << number;
+        return number;
+    }
+    QList<qint32> taken;
+
+private:
+    pid_t m_child = -1;
+    int m_ask = -1;
+    int m_told = -1;
+};
+
+// Lets the other workstation take a receipt before each statement on the settings row that
+// this connection starts outside a write transaction: between any read of the row and the
+// write that follows it, as a loaded network lets happen.
+int receiptBeforeSettingsStatement(unsigned type, void *taker, void *statement, void *)
+{
+    auto *stmt = static_cast<sqlite3_stmt *>(statement);
+    if (type == SQLITE_TRACE_STMT && sqlite3_get_autocommit(sqlite3_db_handle(stmt)) &&
+        QByteArray(sqlite3_sql(stmt)).contains("CentreInfo"))
+        static_cast<ReceiptTaker *>(taker)->take();
+    return 0;
+}
+
+} // namespace
+
+// The centre settings saved here while another workstation takes receipts: no number is
+// handed out twice and none is lost, and the settings changed here are saved.
+TEST_F(Ledger, ReceiptsTakenWhileTheCentreSettingsAreSavedAreNeitherRepeatedNorLost)
+{
+    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 100"));
+    Global::LoadGlobalSettings();
+    ReceiptTaker other(dataFile);
+    ASSERT_TRUE(other.running());
+    sqlite3 *db = Global::DbConnection().handle();
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, receiptBeforeSettingsStatement, &other);
+    for (int save = 1; save <= 3; ++save) {
+        auto *w = ui::Forms::shared<frmCentreInfo>();
+        w->showForm();
+        other.take();
+        w->txtField[0]->setText(QStringLiteral("Pool %1").arg(save));
+        w->cmdOK_Click();
+        flush();
+        EXPECT_EQ(ui::Forms::find(QStringLiteral("frmCentreInfo")), nullptr);
+        other.take();
+    }
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    QList<qint32> numbers = other.taken;
+    numbers.removeAll(-1);
+    QList<qint32> expected;
+    for (qint32 n = 100; n < 100 + numbers.size(); ++n)
+        expected << n;
+    EXPECT_EQ(numbers, expected) << "each number once, in order";
+    EXPECT_GE(numbers.size(), 6);
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(),
+              100 + numbers.size());
+    EXPECT_EQ(value(QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(), "Pool 3");
 }

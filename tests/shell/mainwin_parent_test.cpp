@@ -2,6 +2,8 @@
 // and the four ways out.
 #include "mainwin_fixture.h"
 
+#include "access/services.h"
+#include "access/signin.h"
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
@@ -10,13 +12,14 @@
 #include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/windowregistry.h"
 #include "shell/frmabout.h"
 #include "shell/frmbrowser.h"
 #include "shell/frmparent.h"
+#include "shell/loginuser.h"
 #include "shell/menus.h"
 #include "shell/startupservices.h"
 #include "shell/userrights.h"
-#include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
 
 #include <QAction>
@@ -40,6 +43,23 @@ int loadedCount(const QString &name)
         n += f->name() == name ? 1 : 0;
     return n;
 }
+
+// A working window holding changes: every close asks, and the user's answer keeps it
+// open (Cancel) or lets it go.
+class ChangedWindow : public ui::Form
+{
+public:
+    ChangedWindow() { setObjectName(QStringLiteral("frmChanged")); }
+    static inline int asked = 0;
+    static inline bool keep = true;
+
+protected:
+    void onQueryUnload(ui::CloseReason, bool &cancel) override
+    {
+        ++asked;
+        cancel = keep;
+    }
+};
 
 } // namespace
 
@@ -455,6 +475,70 @@ TEST_F(MainWindowTest, LogoffShowsTheLoginWithoutBackup)
     frmParent *again = showMain();
     EXPECT_FALSE(again->menuAction(QStringLiteral("mnuFileExit"))->icon().isNull());
     EXPECT_EQ(ui::MdiHost::area(), again->mdiArea());
+}
+
+// Every way out asks the working windows first. One whose user keeps it open (Cancel to
+// "save changes?") stops the way out before anything of it: the main window stays, the
+// data file stays marked in use, no backup window and no log-in shows. Once it lets go,
+// the way out goes ahead.
+TEST_F(MainWindowTest, AWayOutRefusedByAWorkingWindowChangesNothing)
+{
+    registerFake(QStringLiteral("frmBackup"));
+    registerFake(QStringLiteral("frmLogin"));
+    shell::InstallAccess();
+    const struct
+    {
+        const char *way;
+        std::function<void(frmParent *)> take;
+        bool backup;
+        bool login;
+    } ways[] = {
+        {"Exit", [](frmParent *m) { m->menuAction(QStringLiteral("mnuFileExit"))->trigger(); },
+         true, false},
+        {"Open Data File",
+         [this](frmParent *m) {
+             script->answer(ui::vbYes);
+             m->menuAction(QStringLiteral("mnuFileSwitchDataFiles"))->trigger();
+         },
+         true, false},
+        {"close box", [](frmParent *m) { m->close(); }, true, false},
+        {"Logoff", [](frmParent *m) { m->menuAction(QStringLiteral("mnuFileLogoff"))->trigger(); },
+         false, true},
+        {"Sign out", [](frmParent *) { useraccess::SignOut(); }, false, true},
+    };
+    const QString me = shell::WorkstationName();
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        exec(QStringLiteral("UPDATE Computers SET InUse = '1'"));
+        MainWinFakeBackup::onCloses.clear();
+        frmParent *main = showMain();
+        auto *changed = Forms::create<ChangedWindow>();
+        changed->showForm();
+        ChangedWindow::asked = 0;
+        ChangedWindow::keep = true;
+        way.take(main);
+        flush();
+        EXPECT_EQ(ChangedWindow::asked, 1);
+        EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), main);
+        EXPECT_EQ(Forms::find(QStringLiteral("frmChanged")), changed);
+        EXPECT_EQ(computers(), QStringList({me + "=1"}));
+        EXPECT_TRUE(MainWinFakeBackup::onCloses.isEmpty());
+        EXPECT_EQ(Forms::find(QStringLiteral("frmLogin")), nullptr);
+
+        ChangedWindow::keep = false;
+        way.take(main);
+        flush();
+        EXPECT_EQ(ChangedWindow::asked, 2);
+        EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), nullptr);
+        EXPECT_EQ(Forms::find(QStringLiteral("frmChanged")), nullptr);
+        EXPECT_EQ(computers(), QStringList({me + "=0"}));
+        EXPECT_EQ(MainWinFakeBackup::onCloses.size(), way.backup ? 1 : 0);
+        EXPECT_EQ(Forms::find(QStringLiteral("frmLogin")) != nullptr, way.login);
+        Forms::unloadByName(QStringLiteral("frmLogin"));
+        Forms::unloadByName(QStringLiteral("frmBackup"));
+        flush();
+    }
+    useraccess::Install({});
 }
 
 // Only the first row whose name matches this computer's (letter case aside) is cleared.

@@ -277,6 +277,14 @@ bool frmAwardLevels::cmdSave_Click()
             imodVista::SafeSetFocus(txtField[2]);
         return false;
     }
+    if (result == LevelSaveResult::NotFound && id != 0) {
+        // Deleted on another workstation meanwhile: the entries stay to be kept or dropped.
+        ui::Dialogs::msgBox(QStringLiteral("This award level was deleted on another "
+                                           "workstation, so nothing was saved. What you typed "
+                                           "is still in the window."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return false;
+    }
     if (result == LevelSaveResult::Duplicate) {
         ui::Dialogs::msgBox(QStringLiteral("An award level with the name you entered already "
                                            "exists. This award level cannot be created."),

@@ -1,4 +1,5 @@
 #include "busywait.h"
+#include "runningmark.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,6 +41,8 @@ constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour
 constexpr off_t ProgressBase = WaitLevelBase + WaitLevels;
 constexpr off_t ProgressBytes = 4096;
 constexpr off_t VerdictBase = ProgressBase + ProgressBytes;
+// The running marks of jobs (jet::RunningMark), one byte a key, past the long holds' bytes.
+constexpr off_t RunningBase = VerdictBase + ProgressBytes;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -597,3 +600,30 @@ BusyDeadline::~BusyDeadline()
 }
 
 } // namespace jet::detail
+
+namespace jet {
+
+RunningMark::RunningMark(const QString &path, qint64 key)
+    : m_fd(detail::takeFileDescriptor(path))
+{
+    if (m_fd >= 0 && key >= 0)
+        m_held = detail::setMark(m_fd, detail::RunningBase + off_t(key), F_RDLCK);
+}
+
+RunningMark::~RunningMark()
+{
+    // Giving the descriptor back lets go of its marks.
+    detail::giveBackFileDescriptor(m_fd);
+}
+
+bool RunningMark::isRunning(const QString &path, qint64 key)
+{
+    if (key < 0)
+        return false;
+    const int fd = detail::takeFileDescriptor(path);
+    const bool running = detail::markedByAnother(fd, detail::RunningBase + off_t(key), 1) >= 0;
+    detail::giveBackFileDescriptor(fd);
+    return running;
+}
+
+} // namespace jet

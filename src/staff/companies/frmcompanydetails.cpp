@@ -257,8 +257,13 @@ bool frmCompanyDetails::cmdSave_Click()
             Global::CompanyEditMode.clear();
             m_adding = false;
             setFieldText(0, QString::number(id));
-        } else {
-            imodCompanies::UpdateCompany(fieldText(0).trimmed().toInt(), boxes);
+        } else if (!imodCompanies::UpdateCompany(fieldText(0).trimmed().toInt(), boxes)) {
+            // Deleted on another workstation meanwhile: the edits stay to be kept or dropped.
+            companyWarn(QStringLiteral("This company was deleted on another workstation, so "
+                                       "nothing was saved. What you typed is still in the "
+                                       "window."),
+                        QStringLiteral("Oops"));
+            return false;
         }
     } catch (...) {
         // Nothing was written: the window keeps its entries and its edit look.

@@ -772,6 +772,11 @@ bool frmEmpDetails::cmdSave_Click()
         ids = {fieldText(0).trimmed().toInt(), fieldText(21).trimmed().toInt()};
     try {
         ids = imodStaff::SaveEmployee(ids, edits);
+    } catch (const imodStaff::EmployeeGone &) {
+        empWarn(QStringLiteral("This employee was deleted on another workstation, so nothing "
+                               "was saved. What you typed is still in the window."),
+                QStringLiteral("Something went wrong"));
+        return false;
     } catch (...) {
         // Nothing was written: the window keeps its entries and its edit state.
         const core::ErrorInfo e = core::currentError();

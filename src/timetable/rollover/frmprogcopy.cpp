@@ -460,8 +460,18 @@ void frmProgCopy::cmdOK_Click()
     const programcopy::Entries entries{txtField[1]->text(), txtField[5]->text(),
                                        txtField[7]->text(), txtField[8]->text(),
                                        txtField[3]->text(), txtField[15]->text()};
-    const QString refusal = programcopy::CheckEntries(entries);
+    QString refusal;
+    try {
+        refusal = programcopy::CheckEntries(entries);
+    } catch (...) {
+        refusal = QStringLiteral("The programs could not be read, so the new program was not "
+                                 "created.\r\n") +
+                  errorLine(core::currentError());
+    }
     if (!refusal.isEmpty()) {
+        // A name in use may be that of a copy left unfinished: that is offered first.
+        if (refusal == programcopy::NameInUseText(entries.name) && OfferUnfinishedCopies())
+            return;
         oops(refusal);
         return;
     }

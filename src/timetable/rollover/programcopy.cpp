@@ -11,6 +11,7 @@
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/runningmark.h"
 #include "platform/jet/sql/error.h"
 #include "platform/jet/sql/types.h"
 #include "platform/vb/convert.h"
@@ -94,7 +95,25 @@ QString CheckEntries(const Entries &e)
         return QStringLiteral("Please enter a proper number for the cost for the full program.");
     if (!core::ReadCurrency(e.perSession))
         return QStringLiteral("Please enter a proper number for the cost per session.");
+    if (ProgramNameInUse(e.name))
+        return NameInUseText(e.name);
     return {};
+}
+
+QString NameInUseText(const QString &name)
+{
+    return QStringLiteral("There is already a program called \"%1\". Please enter another name "
+                          "for the new program.")
+        .arg(name);
+}
+
+bool ProgramNameInUse(const QString &name)
+{
+    jet::Recordset rs(Global::DbConnection(),
+                      Global::AdaptSql(QStringLiteral("SELECT ProgramID FROM Programs WHERE "
+                                                      "UCase$(Program) = ") +
+                                       Global::SqlText(name.toUpper()) + QLatin1Char(';')));
+    return !rs.eof();
 }
 
 void FromFullCost(Prices &p)
@@ -156,6 +175,10 @@ NewProgram CreateProgram(qint32 sourceProgramId, const Entries &e)
             columnNames[i] = rs->fieldName(i);
         }
     }
+
+    // Another workstation may have saved a program of the name since it was checked.
+    if (ProgramNameInUse(e.name))
+        throw vb::Error(vb::err::ApplicationDefined, NameInUseText(e.name));
 
     NewProgram made;
     made.startDate = vb::CDate(e.startDate);
@@ -334,9 +357,10 @@ int studentsFlag(bool copyStudents, bool copyWaiting)
 
 } // namespace
 
-CopyTakenOver::CopyTakenOver()
+CopyTakenOver::CopyTakenOver(bool running)
     : vb::Error(vb::err::ApplicationDefined,
-                QStringLiteral("The copy was finished or removed on another workstation"))
+                running ? QStringLiteral("The copy is being run on another workstation")
+                        : QStringLiteral("The copy was finished or removed on another workstation"))
 {}
 
 void SetGroupHook(std::function<void(qsizetype)> hook)
@@ -542,7 +566,16 @@ int CopyClasses(qint32 sourceProgramId, const NewProgram &program, bool copyStud
     return int(classes.copies.size());
 }
 
-bool RemoveCopy(qint32 programId)
+namespace {
+
+// Whether another job (of this workstation or another) holds the copy's running mark.
+bool runningElsewhere(qint32 programId)
+{
+    return jet::RunningMark::isRunning(Global::DbConnection().dataSource(), programId);
+}
+
+// RemoveCopy; `ownCopy` when the caller is the copy's own run, which holds its mark.
+bool removeCopy(qint32 programId, bool ownCopy)
 {
     if (programId == 0)
         return true;
@@ -552,6 +585,9 @@ bool RemoveCopy(qint32 programId)
     // to undo (its classes without bookings are the program's own).
     if (!copiedUpTo(programId))
         throw CopyTakenOver();
+    // Nor one that another workstation runs.
+    if (!ownCopy && runningElsewhere(programId))
+        throw CopyTakenOver(true);
     // The bookings the copy wrote that nothing else has come to use: no attendance mark,
     // no row of the ledger but the copy's own charge. Each goes with its charge; a
     // booking kept keeps every charge it has.
@@ -589,6 +625,13 @@ bool RemoveCopy(qint32 programId)
     return gone;
 }
 
+} // namespace
+
+bool RemoveCopy(qint32 programId)
+{
+    return removeCopy(programId, false);
+}
+
 QList<Unfinished> UnfinishedCopies()
 {
     QList<Unfinished> copies;
@@ -610,7 +653,9 @@ QList<Unfinished> UnfinishedCopies()
             u.classesDone = vb::CLng(vb::Nz(rs.value(3), 0)); // the last class, for now
             u.name = vb::CStr(vb::Nz(rs.value(4)));
             u.sourceName = vb::CStr(vb::Nz(rs.value(5)));
-            copies << u;
+            // One still running is its workstation's, not unfinished.
+            if (!runningElsewhere(u.programId))
+                copies << u;
         }
     }
     for (Unfinished &u : copies) {
@@ -639,6 +684,9 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
 {
     CopyOutcome outcome;
     qint32 made = 0;
+    // Held until the copy has ended, its undoing included: marked before any other
+    // workstation can see the program.
+    std::optional<jet::RunningMark> running;
     try {
         NewProgram program;
         CopiedClasses classes;
@@ -647,6 +695,7 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
             // under the write lock that the program's row took.
             Global::DbTransaction transaction;
             program = CreateProgram(sourceProgramId, entries);
+            running.emplace(Global::DbConnection().dataSource(), program.programId);
             outcome.stage = CopyOutcome::Stage::Copying;
             if (copyingClasses)
                 copyingClasses();
@@ -669,7 +718,7 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
         outcome.error = core::currentError();
     }
     try {
-        outcome.undone = RemoveCopy(made);
+        outcome.undone = removeCopy(made, true);
     } catch (const CopyTakenOver &) {
         outcome.undone = false;
         outcome.takenOver = true;
@@ -685,7 +734,17 @@ CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction)
     CopyOutcome outcome;
     outcome.stage = CopyOutcome::Stage::Copying;
     outcome.undone = false;
+    std::optional<jet::RunningMark> running;
     try {
+        {
+            // One workstation runs it: the mark is looked for and taken under the write
+            // lock.
+            Global::DbTransaction transaction;
+            if (runningElsewhere(programId))
+                throw CopyTakenOver(true);
+            running.emplace(Global::DbConnection().dataSource(), programId);
+            transaction.commit();
+        }
         qint32 sourceId = 0;
         int students = 0;
         {

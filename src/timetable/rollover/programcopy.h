@@ -34,8 +34,13 @@ struct Entries
 };
 
 // The first refusal of the entries ("You must enter a program name." ...), or the
-// empty text when they may be saved. Nothing is read or written.
+// empty text when they may be saved. The name is looked up among the programs (a
+// name in use is refused, NameInUseText); nothing is written.
 QString CheckEntries(const Entries &entries);
+// The refusal of a new program's name that a program already has.
+QString NameInUseText(const QString &name);
+// Whether a program of that name (letter case aside) is in the file.
+bool ProgramNameInUse(const QString &name);
 
 // The three price boxes. Leaving one of them after an edit recomputes another:
 // each step that cannot be done (zero sessions, a text that is no amount or
@@ -69,7 +74,9 @@ struct NewProgram
 // the number of sessions as a whole number), the rest from the source program,
 // active, its assessment flags cleared and AmountOverdue the start date plus the
 // centre's overdue days. Raises the error when the source program no longer
-// exists, an entry cannot be converted or the row cannot be written.
+// exists, a program of the name is there already (read again here, inside the
+// caller's transaction: NameInUseText), an entry cannot be converted or the row
+// cannot be written.
 NewProgram CreateProgram(qint32 sourceProgramId, const Entries &entries);
 
 // Re-creates every class of the source program, inactive ones included, in the
@@ -119,7 +126,8 @@ void CopyClassContents(qint32 sourceProgramId, const NewProgram &program,
 class CopyTakenOver : public vb::Error
 {
 public:
-    CopyTakenOver();
+    // `running`: the copy is being run by another workstation (its running mark is held).
+    explicit CopyTakenOver(bool running = false);
 };
 
 // Undoes an unfinished copy in one transaction, from what its ProgramCopy rows say it
@@ -130,7 +138,8 @@ public:
 // another workstation added; with them their classes and the program. Gives whether the
 // program is gone; raises CopyTakenOver, nothing written, when the copy is no longer
 // unfinished (finished or removed on another workstation), and raises when it could not
-// be written.
+// be written. A copy that another workstation is running (its jet::RunningMark held)
+// raises CopyTakenOver(true), nothing written.
 bool RemoveCopy(qint32 programId);
 
 // A copy that has not been finished, as its rows in the file give it.
@@ -146,13 +155,17 @@ struct Unfinished
     qsizetype classes = 0;     // of the new program
     QDateTime lastWritten;     // by the workstation that wrote it
 };
-// Every unfinished copy, oldest program first. Raises when it cannot be read.
+// Every unfinished copy that no workstation is running (the copy's running mark is not
+// held: its workstation ended or stopped it), oldest program first. Raises when it
+// cannot be read.
 QList<Unfinished> UnfinishedCopies();
 
 // The whole copy, as the window runs it: the program, its classes and the mark in one
 // transaction, then their instructors and students in short ones (CopyClassContents).
 // When a step fails, what was written is undone (RemoveCopy), unless another
-// workstation has taken the copy over.
+// workstation has taken the copy over. The copy's running mark (jet::RunningMark, keyed
+// by the new program) is held from the program's row to the end, so that no other
+// workstation offers the copy as unfinished meanwhile.
 struct CopyOutcome
 {
     enum class Stage { Creating, Copying, Done };
@@ -166,8 +179,10 @@ CopyOutcome CopyProgram(qint32 sourceProgramId, const Entries &entries, bool cop
                         bool copyWaiting, const std::function<void()> &copyingClasses,
                         int classesPerTransaction = ClassesCopiedPerTransaction);
 
-// Finishes an unfinished copy from its first group not done. A failure leaves it
-// unfinished (stage Copying), to be finished or removed later.
+// Finishes an unfinished copy from its first group not done, holding its running mark
+// (taken under the file's write lock, so that one workstation runs it). One that another
+// workstation runs is left to it (takenOver). A failure leaves it unfinished (stage
+// Copying), to be finished or removed later.
 CopyOutcome FinishCopy(qint32 programId, int classesPerTransaction = ClassesCopiedPerTransaction);
 
 // For tests: called after each group of classes has been committed, with the number of

@@ -193,6 +193,25 @@ TEST_F(AwardLevels, EditingKeepsEmptiedBoxesAndDeleting)
     EXPECT_EQ(w->lstLevels->count(), 0);
 }
 
+// Deleted on another workstation while this window edits it: Save says so and keeps
+// editing with what was typed.
+TEST_F(AwardLevels, ASaveOfALevelDeletedElsewhereSaysSoAndKeepsEditing)
+{
+    const qint32 id = addLevel(QStringLiteral("Starfish"));
+    frmAwardLevels *w = open();
+    w->cmdEdit_Click();
+    w->txtField[1]->setText(QStringLiteral("Seahorse"));
+    exec(QStringLiteral("DELETE FROM Levels WHERE LevelID = %1").arg(id));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    EXPECT_EQ(lastBox().text, QStringLiteral("This award level was deleted on another "
+                                             "workstation, so nothing was saved. What you typed "
+                                             "is still in the window."));
+    EXPECT_EQ(w->txtField[1]->text(), QStringLiteral("Seahorse"));
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Levels")), 0);
+}
+
 TEST_F(AwardLevels, NumberBoxesHoldingNoNumberAreRefusedAndNothingIsWritten)
 {
     const qint32 id = addLevel(QStringLiteral("Starfish"));

@@ -316,6 +316,24 @@ TEST_F(CompaniesTest, AFailedSaveSaysSoAndKeepsTheEdits)
         << script->shown().last().text.toStdString();
 }
 
+// Deleted on another workstation while this window edits it: Save says so and keeps
+// editing with what was typed.
+TEST_F(CompaniesTest, ASaveOfACompanyDeletedElsewhereSaysSoAndKeepsEditing)
+{
+    Global::CurrentUserId = QStringLiteral("boss");
+    frmCompanyDetails *w = openCompany(QStringLiteral("Acme Pools (CID#%1)").arg(acme));
+    w->cmdEdit_Click();
+    w->setFieldText(3, QStringLiteral("Townsville"));
+    exec(QStringLiteral("DELETE FROM Companies WHERE CompanyID = %1").arg(acme));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This company was deleted on another workstation, so nothing was "
+                             "saved. What you typed is still in the window."));
+    EXPECT_TRUE(w->cmdSave->isEnabled());
+    EXPECT_EQ(w->fieldText(3), QStringLiteral("Townsville"));
+}
+
 TEST_F(CompaniesTest, DeleteAfterYesAndRight32)
 {
     frmCompanyDetails *w = openCompany(QStringLiteral("Acme Pools (CID#%1)").arg(acme));

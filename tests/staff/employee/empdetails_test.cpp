@@ -413,6 +413,39 @@ TEST_F(EmpDetailsTest, AFailedSaveSaysSoAndKeepsEditing)
     EXPECT_EQ(column(QStringLiteral("Last Name"), ivyPerson), QStringLiteral("Coach"));
 }
 
+// Another workstation deletes the employee (or turns them back into a student) while this
+// window edits them: Save says so and keeps editing with what was typed, and nothing is
+// written, the chosen account not marked Admin either.
+TEST_F(EmpDetailsTest, ASaveOfAnEmployeeDeletedElsewhereSaysSoAndKeepsEditing)
+{
+    const char *deletions[] = {"DELETE FROM Instructors WHERE InstructorID = %1",
+                               "DELETE FROM Students WHERE StudentID = %2"};
+    for (const char *deletion : deletions) {
+        SCOPED_TRACE(deletion);
+        const qint32 id = addInstructor(QStringLiteral("Gus"), QStringLiteral("Gone"));
+        const qint32 person = personOf(id);
+        frmEmpDetails *w = open(id);
+        w->cmdEdit_Click();
+        w->setFieldText(2, QStringLiteral("Typed"));
+        w->cboUserID[14]->setCurrentIndex(
+            w->cboUserID[14]->findText(QStringLiteral("Coach - Head Coach")));
+        exec(QString::fromLatin1(deletion).arg(id).arg(person));
+        script->answer(ui::vbOK);
+        EXPECT_FALSE(w->cmdSave_Click());
+        EXPECT_EQ(lastText(), QStringLiteral("This employee was deleted on another workstation, "
+                                             "so nothing was saved. What you typed is still in "
+                                             "the window."));
+        EXPECT_TRUE(w->cmdSave->isEnabled());
+        EXPECT_FALSE(locked(w, 2));
+        EXPECT_EQ(w->fieldText(2), QStringLiteral("Typed"));
+        EXPECT_EQ(value(QStringLiteral("SELECT Admin FROM Users WHERE UserID = 'Coach'")).toInt(),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Students WHERE [Last Name] = 'Typed'")), 0);
+        script->answer(ui::vbNo);
+        EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu)) << "closed without saving";
+    }
+}
+
 TEST_F(EmpDetailsTest, ClosingAsksOnlyWhileEditing)
 {
     frmEmpDetails *viewing = open(ivy);

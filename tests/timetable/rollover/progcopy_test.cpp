@@ -370,6 +370,10 @@ TEST_F(ProgCopyTest, RefusesEntriesBeforeAnythingIsWritten)
         {3, "1e400",
          QStringLiteral("Please enter a proper number for the cost for the full program.")},
         {15, "12;3", QStringLiteral("Please enter a proper number for the cost per session.")},
+        // A name a program has already, letter case aside.
+        {1, "AUTUMN 2026",
+         QStringLiteral("There is already a program called \"AUTUMN 2026\". Please enter "
+                        "another name for the new program.")},
     };
     addClass(source);
     const QList<int> before = tableCounts();
@@ -825,8 +829,8 @@ TEST_F(ProgCopyTest, ACopyKilledAnywhereIsFinishedOrRemovedWhole)
 }
 
 // Two workstations answer the same unfinished copy: one finishes or removes it, then the
-// other's answer comes. A removal of a copy finished meanwhile leaves it whole, and a
-// finishing whose copy was removed under it says so; neither tells it unfinished.
+// other's answer comes. A removal of a copy finished meanwhile leaves it whole, and one
+// while the copy is being finished is refused; neither tells it unfinished.
 TEST_F(ProgCopyTest, AnAnswerToACopyTheOtherWorkstationEndedIsToldSo)
 {
     for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
@@ -854,16 +858,18 @@ TEST_F(ProgCopyTest, AnAnswerToACopyTheOtherWorkstationEndedIsToldSo)
     EXPECT_EQ(tableCounts(), whole);
     EXPECT_EQ(classesOf(finished).size(), 3);
 
-    // Removed by the other workstation between two groups of the finishing here.
-    const qint32 removed = stopUnfinished(QStringLiteral("Spring 2026"));
+    // The other workstation's removal between two groups of the finishing here is refused:
+    // the copy is running here, and finishes whole.
+    const qint32 running = stopUnfinished(QStringLiteral("Spring 2026"));
     programcopy::CopyOutcome outcome;
     {
-        StopAfterGroup stop(3, [&] { EXPECT_TRUE(programcopy::RemoveCopy(removed)); });
-        outcome = programcopy::FinishCopy(removed, 1);
+        StopAfterGroup stop(
+            3, [&] { EXPECT_THROW(programcopy::RemoveCopy(running), programcopy::CopyTakenOver); });
+        outcome = programcopy::FinishCopy(running, 1);
     }
-    EXPECT_TRUE(outcome.takenOver) << qPrintable(outcome.error.description);
-    EXPECT_EQ(programNamed(QStringLiteral("Spring 2026")), 0);
-    EXPECT_EQ(tableCounts(), whole);
+    EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Done)
+        << qPrintable(outcome.error.description);
+    EXPECT_EQ(classesOf(running).size(), 3);
 
     // In the window: No answered while the other workstation finishes it.
     const qint32 other = stopUnfinished(QStringLiteral("Summer 2026"));
@@ -880,6 +886,95 @@ TEST_F(ProgCopyTest, AnAnswerToACopyTheOtherWorkstationEndedIsToldSo)
         " - The copy was finished or removed on another workstation."))
         << qPrintable(script->shown()[1].text);
     EXPECT_EQ(classesOf(other).size(), 3);
+    EXPECT_EQ(faults(), QStringList());
+}
+
+// A program of the name saved by another workstation after the name was checked: the
+// copy is refused before anything is written.
+TEST_F(ProgCopyTest, ANameTakenMeanwhileIsRefusedBeforeAnythingIsWritten)
+{
+    addClass(source);
+    const QList<int> before = tableCounts();
+    const programcopy::CopyOutcome outcome = programcopy::CopyProgram(
+        source,
+        {QStringLiteral("autumn 2026"), QStringLiteral("4/05/2026"), QStringLiteral("10/07/2026"),
+         QStringLiteral("10"), QStringLiteral("$150.00"), QStringLiteral("$15.00")},
+        false, false, {}, 1);
+    EXPECT_EQ(outcome.stage, programcopy::CopyOutcome::Stage::Creating);
+    EXPECT_EQ(outcome.error.description,
+              QStringLiteral("There is already a program called \"autumn 2026\". Please enter "
+                             "another name for the new program."));
+    EXPECT_EQ(tableCounts(), before);
+}
+
+// A copy that another workstation (a child process) is still running is not offered as
+// unfinished, and can be neither removed nor finished from here; once that workstation is
+// gone (killed), it is offered and finishes whole.
+TEST_F(ProgCopyTest, ACopyStillRunningElsewhereIsOfferedOnlyOnceItsWorkstationIsGone)
+{
+    for (const char *level : {"Level 1", "Level 2", "Level 3"}) {
+        const qint32 cls = addClass(source, QString::fromLatin1(level));
+        linkInstructor(cls, addInstructor(QStringLiteral("Ann"), QString::fromLatin1(level)));
+        addBooking(cls, addStudent(QStringLiteral("Sam"), QString::fromLatin1(level)));
+    }
+    int paused[2];
+    ASSERT_EQ(::pipe(paused), 0);
+    Global::DropDbConnection();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The other workstation: copies, and stays after its first group of classes.
+        openDataFile(dataFile);
+        programcopy::SetGroupHook([&](qsizetype) {
+            const char done = 'g';
+            if (::write(paused[1], &done, 1) != 1)
+                ::_exit(2);
+            for (;;)
+                ::pause();
+        });
+        programcopy::CopyProgram(source,
+                                 {QStringLiteral("Winter 2026"), QStringLiteral("4/05/2026"),
+                                  QStringLiteral("10/07/2026"), QStringLiteral("10"),
+                                  QStringLiteral("$150.00"), QStringLiteral("$15.00")},
+                                 true, false, {}, 1);
+        ::_exit(0);
+    }
+    ::close(paused[1]);
+    struct Workstation
+    {
+        pid_t pid;
+        void end()
+        {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+            pid = -1;
+        }
+        ~Workstation() { end(); }
+    } other{child};
+    char done = 0;
+    const bool running = ::read(paused[0], &done, 1) == 1;
+    ::close(paused[0]);
+    openDataFile(dataFile);
+    ASSERT_TRUE(running) << "the other workstation's copy stopped before its first group";
+
+    const qint32 copy = programNamed(QStringLiteral("Winter 2026"));
+    ASSERT_NE(copy, 0);
+    EXPECT_TRUE(programcopy::UnfinishedCopies().isEmpty());
+    EXPECT_THROW(programcopy::RemoveCopy(copy), programcopy::CopyTakenOver);
+    const programcopy::CopyOutcome finishing = programcopy::FinishCopy(copy);
+    EXPECT_NE(finishing.stage, programcopy::CopyOutcome::Stage::Done);
+    EXPECT_TRUE(finishing.takenOver);
+    const int boxes = script->shown().size();
+    open()->unload();
+    EXPECT_EQ(script->shown().size(), boxes) << "nothing offered";
+    EXPECT_EQ(classesOf(copy).size(), 3);
+
+    other.end();
+    const QList<programcopy::Unfinished> copies = programcopy::UnfinishedCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies[0].programId, copy);
+    EXPECT_EQ(programcopy::FinishCopy(copy).stage, programcopy::CopyOutcome::Stage::Done);
     EXPECT_EQ(faults(), QStringList());
 }
 
