@@ -153,6 +153,29 @@ TEST_F(MenuWindowsTest, AScreenReaderNamesEveryBoxAndButton)
         EXPECT_TRUE(seen.contains(QLatin1String(window))) << window;
 }
 
+// Every window opens whole in the main window's area: its frame shows all the controls
+// it placed, never a bare title bar.
+TEST_F(MenuWindowsTest, EveryWindowOpensWholeInTheMainWindowsArea)
+{
+    QStringList cut;
+    walkEveryWindow([&](const QString &where, ui::Form *f) {
+        if (f->frame() == f)
+            return;
+        const QRect controls = f->childrenRect();
+        if (f->height() < 10 || f->width() < 50 ||
+            (!controls.isEmpty() && (f->width() < controls.right() / 2 ||
+                                     f->height() < controls.bottom() / 2)))
+            cut << where + QStringLiteral(": %1x%2 showing controls up to %3x%4")
+                               .arg(f->width())
+                               .arg(f->height())
+                               .arg(controls.right())
+                               .arg(controls.bottom());
+    });
+    EXPECT_EQ(cut.join(QLatin1Char('\n')).toStdString(), "");
+    for (const char *window : {"frmPreEnrol", "frmOOE"})
+        EXPECT_TRUE(seen.contains(QLatin1String(window))) << window;
+}
+
 // No line box of any window takes more text than the column it is saved into holds, so a
 // user meets the box's limit and never the data file's refusal at the save: every box
 // has a limit unless its window marks it as not kept as text (a search, a file, a password,
