@@ -45,22 +45,40 @@ frmDeclaration::frmDeclaration()
     all->addWidget(txtDeclaration, 1);
     all->addLayout(buttons);
     resize(520, 380);
+    // Cancel throws the typed declaration away: Escape does not press it.
+    setCancelByCaption(false);
     connect(Command1, &QPushButton::clicked, this, &frmDeclaration::Command1_Click);
     connect(Command3, &QPushButton::clicked, this, &frmDeclaration::Command3_Click);
 }
 
 void frmDeclaration::onLoad()
 {
-    txtDeclaration->setPlainText(Module2::LoadDeclarationText());
+    m_loaded = Module2::LoadDeclarationText();
+    txtDeclaration->setPlainText(m_loaded);
     try {
         core::ShowClassSearchLogo(Image1);
     } catch (...) {
     }
 }
 
+QString frmDeclaration::textToSave() const
+{
+    // The box shows every line end as a line break: the file's own line ends (CR LF)
+    // go back as they were read.
+    QString text = txtDeclaration->toPlainText();
+    if (m_loaded.contains(QLatin1String("\r\n"))) {
+        QString loaded = m_loaded;
+        if (text == loaded.replace(QLatin1String("\r\n"), QLatin1String("\n")))
+            return m_loaded;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    }
+    return text;
+}
+
 void frmDeclaration::Command1_Click()
 {
-    if (!Module2::SaveDeclarationText(txtDeclaration->toPlainText()))
+    if (!Module2::SaveDeclarationText(textToSave()))
         return; // the text stays to be saved again
     unload(ui::CloseReason::Code);
 }

@@ -26,4 +26,9 @@ public:
 
 protected:
     void onLoad() override;
+
+private:
+    // The box's text as the file writes it: with the line ends the file was read with.
+    QString textToSave() const;
+    QString m_loaded; // the declaration as read from the file
 };

@@ -45,6 +45,22 @@ Rs resultRow(qint32 assessmentId)
                 QStringLiteral(" AND ((Processed=1) OR (Processed=2));"));
 }
 
+// The stored assessment (its row, open on Assessments.*) and its criteria as one text,
+// to tell whether they changed since it was taken.
+QString storedSheet(jet::Recordset &row, qint32 assessmentId)
+{
+    QStringList parts;
+    for (int i = 1; i < row.fieldCount(); ++i) {
+        const QVariant v = row.value(i);
+        parts << (v.isNull() ? QStringLiteral("\x01") : vb::CStr(v));
+    }
+    Rs crits = open(QStringLiteral("SELECT AssessCrit.* FROM AssessCrit WHERE AssessmentID=") +
+                    Global::SqlNumber(assessmentId) + QStringLiteral(" ORDER BY AssessCritID;"));
+    for (; !crits->eof(); crits->moveNext())
+        parts << text(crits->value(2)) + QLatin1Char('=') + QString::number(number(crits->value(3)));
+    return parts.join(QLatin1Char('\x1f'));
+}
+
 void setText(jet::Recordset &rs, const QString &column, const QString &value)
 {
     rs.setValue(column, value);
@@ -518,6 +534,7 @@ std::optional<Sheet> LoadSheet(qint32 assessmentId)
     sheet.renewalDate = text(rs->value(6));
     sheet.comment = text(rs->value(11));
     sheet.processed = number(rs->value(9));
+    sheet.stored = storedSheet(*rs, assessmentId);
     return sheet;
 }
 
@@ -558,6 +575,8 @@ SheetSaveResult SaveSheet(Sheet &sheet, const QList<Criterion> &criteria)
         return SheetSaveResult::Missing;
     } else if (number(rs->value(9)) != sheet.processed) {
         return SheetSaveResult::StateChanged;
+    } else if (!sheet.stored.isEmpty() && storedSheet(*rs, sheet.assessmentId) != sheet.stored) {
+        return SheetSaveResult::Changed;
     }
     QList<bool> attained;
     for (const Criterion &c : criteria)
@@ -586,8 +605,14 @@ SheetSaveResult SaveSheet(Sheet &sheet, const QList<Criterion> &criteria)
             QStringLiteral("INSERT INTO AssessCrit (AssessmentID, [Text], Attained) VALUES (") +
             key + QStringLiteral(", ") + Global::SqlText(c.text) + QStringLiteral(", ") +
             Global::SqlNumber(c.attained ? 1 : 0) + QStringLiteral(");")));
+    // What this sheet now holds is what it was saved as.
+    Rs saved = open(QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID = ") +
+                    key + QStringLiteral(";"));
+    const QString stored = storedSheet(*saved, id);
+    saved->close();
     transaction.commit();
     sheet.assessmentId = id;
+    sheet.stored = stored;
     return SheetSaveResult::Saved;
 }
 

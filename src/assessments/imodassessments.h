@@ -198,6 +198,9 @@ struct Sheet
     QString notes;
     QString comment;
     int processed = Assessed; // the state the sheet was opened in (an AssessmentState)
+    // The stored assessment and its criteria as the sheet was opened (LoadSheet) or last
+    // saved; a save refuses when they were changed meanwhile. Empty: not checked.
+    QString stored;
 };
 // The stored assessment (its StudentID from GetAssessmentStudentID); nothing when
 // there is none.
@@ -206,13 +209,15 @@ std::optional<Sheet> LoadSheet(qint32 assessmentId);
 QList<Criterion> SheetCriteria(qint32 assessmentId);
 // Today as a sheet writes an empty date: "dd-mmm-yyyy".
 QString TodayText();
-enum class SheetSaveResult { Saved, BadDate, BadExpiry, NoLevel, Missing, StateChanged };
+enum class SheetSaveResult { Saved, BadDate, BadExpiry, NoLevel, Missing, StateChanged, Changed };
 // Checks and writes the sheet: the Assessments row (state 1 only for a new row),
 // its criteria rows in list order and its PassLevel, all in one transaction. An
 // empty date is written as today. Gives the assessment's ID through
 // sheet.assessmentId when saved. Missing: the assessment was deleted meanwhile;
 // StateChanged: its state is no longer sheet.processed (reset by Delete Assessment
-// or finalised, here or at another workstation), and nothing is written.
+// or finalised, here or at another workstation); Changed: its row or criteria are no
+// longer sheet.stored (saved meanwhile by another sheet of it, here or elsewhere). In
+// each of these nothing is written.
 // A failure of the engine raises with nothing written.
 SheetSaveResult SaveSheet(Sheet &sheet, const QList<Criterion> &criteria);
 

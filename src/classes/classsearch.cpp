@@ -129,6 +129,8 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
     step([&] { grid->setRows(1); });
     step([&] {
         summary = control<QLabel>(window, "Label4");
+        // Names from the data file: shown as written, never as mark-up.
+        summary->setTextFormat(Qt::PlainText);
         summary->setText(
             classsearch::Summary(imodPrograms::GetProgramName(filters.program), filters));
     });

@@ -3,7 +3,6 @@
 #include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
-#include "core/imoddata.h"
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
@@ -127,15 +126,17 @@ QDateTime GetCancelDate(qint32 bookingId)
     return date.isNull() ? vb::zeroDate() : vb::CDate(date);
 }
 
-bool SetBookingStatus(qint32 bookingId, const QString &status)
+bool SetBookingStatus(qint32 bookingId, const QString &status, core::ErrorInfo *failure)
 {
     try {
-        return imodData::ExecSQL(QStringLiteral("UPDATE Bookings SET [Status] = ") +
-                                     Global::SqlText(status) +
-                                     QStringLiteral(" WHERE BookingID = ") +
-                                     Global::SqlNumber(bookingId) + QLatin1Char(';'),
-                                 false) == 0;
+        Global::DbConnection().execute(Global::AdaptSql(
+            QStringLiteral("UPDATE Bookings SET [Status] = ") + Global::SqlText(status) +
+            QStringLiteral(" WHERE BookingID = ") + Global::SqlNumber(bookingId) +
+            QLatin1Char(';')));
+        return true;
     } catch (...) {
+        if (failure)
+            *failure = core::currentError();
         return false;
     }
 }

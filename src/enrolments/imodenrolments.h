@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errorinfo.h"
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
 
@@ -94,8 +95,10 @@ void TellBookingChanged(qint32 bookingId);
 // the zero date when there is none.
 bool HasCancelDate(qint32 bookingId);
 QDateTime GetCancelDate(qint32 bookingId);
-// Writes the status word into the booking; false when the statement failed.
-bool SetBookingStatus(qint32 bookingId, const QString &status);
+// Writes the status word into the booking; false when the statement failed, its error
+// then given through failure (when asked for).
+bool SetBookingStatus(qint32 bookingId, const QString &status,
+                      core::ErrorInfo *failure = nullptr);
 // The booking's status word; "" when there is no such booking.
 QString GetBookingStatus(qint32 bookingId);
 

@@ -28,6 +28,8 @@
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
+#include <optional>
+
 namespace imodMoney {
 
 namespace {
@@ -447,22 +449,35 @@ void OfferToConfirmBooking(qint32 bookingId)
                             QStringLiteral("Change Status?")) != ui::vbYes)
         return;
     bool tentative = false;
+    std::optional<core::ErrorInfo> failure;
     {
         // Read again inside the write: a booking cancelled or changed while the question
         // waited (another workstation) keeps its status.
         Global::DbTransaction transaction;
         tentative =
             imodEnrolments::GetBookingStatus(bookingId).toUpper() == QLatin1String("TENTATIVE");
-        if (tentative &&
-            imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::Confirmed)) {
+        core::ErrorInfo error;
+        if (tentative && imodEnrolments::SetBookingStatus(
+                             bookingId, imodEnrolments::BookingStatus::Confirmed, &error)) {
             transaction.commit();
             imodEnrolments::TellBookingChanged(bookingId);
+        } else if (tentative) {
+            failure = error;
         }
     }
+    // Told once the write is rolled back.
     if (!tentative)
         ui::Dialogs::msgBox(QStringLiteral("This booking is no longer Tentative (it may have been "
                                            "changed on another computer). Its status was not "
                                            "changed."),
+                            ui::vbExclamation, QStringLiteral("Change Status?"));
+    else if (failure)
+        ui::Dialogs::msgBox(QStringLiteral("The booking's status could not be changed to "
+                                           "Confirmed: ") +
+                                failure->description + QStringLiteral(" (Err#") +
+                                QString::number(failure->number) +
+                                QStringLiteral("). The payment is saved; the booking stays "
+                                               "Tentative."),
                             ui::vbExclamation, QStringLiteral("Change Status?"));
 }
 

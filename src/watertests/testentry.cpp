@@ -206,14 +206,15 @@ std::optional<QDateTime> ReadUserDate(const QString &text, const QString &patter
     return std::nullopt;
 }
 
-QString CheckEntry(EntryTexts &texts)
+QString CheckEntry(const EntryTexts &texts)
 {
     for (int index : {1, 2})
         if (!ReadUserDate(texts[index], Global::DateFormat))
             return notValid(box(index).name);
+    // An empty box is a measurement not taken: it stays empty, never 0.
     for (int index : {3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 16}) {
         if (texts[index].isEmpty())
-            texts[index] = QStringLiteral("0");
+            continue;
         if (!vb::IsNumeric(texts[index]) || !storable(box(index), texts[index]))
             return notNumeric(box(index).name);
     }
@@ -240,6 +241,8 @@ SaveOutcome SaveEntry(qint32 testId, qint16 poolArea, const EntryTexts &texts)
                 rs->setValue(column, texts[15]);
             else if (!texts[b.index].isEmpty())
                 rs->setValue(column, storedValue(b, texts[b.index]));
+            else if (b.numeric)
+                rs->setValue(column, QVariant()); // no measurement: Null
         }
         rs->setValue(QStringLiteral("PoolArea"), int(poolArea));
         // The write's own error, whatever its size: the database's numbers do not fit

@@ -38,9 +38,9 @@ QString OfferedDifference(const QString &freeText, const QString &totalText);
 std::optional<QDateTime> ReadUserDate(const QString &text, const QString &pattern);
 
 // The checks of a save, in order: Date and Time must read as dates, then every
-// numeric box (an empty one is first set to "0", and stays so) must be a number.
-// The message of the first refused box, or the empty text when all pass.
-QString CheckEntry(EntryTexts &texts);
+// numeric box that is not empty must be a number (an empty one is a measurement not
+// taken). The message of the first refused box, or the empty text when all pass.
+QString CheckEntry(const EntryTexts &texts);
 
 struct SaveOutcome
 {
@@ -49,8 +49,9 @@ struct SaveOutcome
 };
 // Writes checked texts into the test testId, or into a new row when it is 0: a
 // non-empty box sets its column (dates and times as such, numbers as numbers;
-// Temperature is a whole number), an empty one leaves it; Notes is always
-// written; PoolArea is the area. A failed write changes nothing.
+// Temperature is a whole number); an empty numeric box writes Null, an empty text box
+// leaves its column; Notes is always written; PoolArea is the area. A failed write
+// changes nothing.
 SaveOutcome SaveEntry(qint32 testId, qint16 poolArea, const EntryTexts &texts);
 
 } // namespace watertests

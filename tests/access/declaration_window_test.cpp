@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -89,6 +91,55 @@ TEST_F(DeclarationWindow, AFileInTheOldCodePageShowsItsCharacters)
     f.write("Parent\x92s consent \x96 \x93yes\x94");
     f.close();
     EXPECT_EQ(open()->txtDeclaration->toPlainText(), QStringLiteral("Parent’s consent – “yes”"));
+}
+
+// A file written with CR LF keeps its line ends when saved, unchanged or edited; one
+// written with LF keeps those.
+TEST_F(DeclarationWindow, TheFileKeepsItsLineEnds)
+{
+    const struct
+    {
+        QByteArray file;
+        QString typed; // empty: saved unchanged
+        QByteArray saved;
+    } cases[] = {
+        {"I agree.\r\nSigned below.\r\n", {}, "I agree.\r\nSigned below.\r\n"},
+        {"I agree.\r\nSigned.", "I agree.\nSigned by me.\nToday", "I agree.\r\nSigned by me.\r\nToday"},
+        {"One\nTwo", {}, "One\nTwo"},
+        {"One\nTwo", "One\nTwo\nThree", "One\nTwo\nThree"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QFile f(dir.file("DetailsDeclaration.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.file);
+        f.close();
+        frmDeclaration *w = open();
+        if (!c.typed.isEmpty())
+            w->txtDeclaration->setPlainText(c.typed);
+        w->Command1->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(isOpen());
+        EXPECT_EQ(stored(), c.saved);
+    }
+}
+
+// Escape throws no typing away: typed in the box, or from the OK button after typing, it
+// leaves the window open with the text and the file as it was.
+TEST_F(DeclarationWindow, EscapeKeepsTheTyping)
+{
+    const QPointer<frmDeclaration> w = open();
+    for (const char *place : {"txtDeclaration", "Command1"}) {
+        w->txtDeclaration->setFocus();
+        QTest::keyClicks(w->txtDeclaration, QStringLiteral("typed"));
+        QWidget *focus = w->findChild<QWidget *>(QLatin1String(place));
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(isOpen() && w) << place;
+    }
+    EXPECT_EQ(w->txtDeclaration->toPlainText(), "typedtyped");
+    EXPECT_EQ(stored(), QByteArray());
 }
 
 TEST_F(DeclarationWindow, AFailedSaveKeepsTheWindowWithTheText)

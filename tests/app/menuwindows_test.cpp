@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <functional>
@@ -54,11 +55,13 @@ protected:
     // student's, a class with its bookings, adding a student to it, a new family and a new
     // employee), and shows each open window besides the main window to visit, with what
     // opened it.
-    void walkEveryWindow(const Visit &visit)
+    // The program and the student are named as given.
+    void walkEveryWindow(const Visit &visit, const QString &programName = QStringLiteral("Term 1"),
+                         const QString &firstName = QStringLiteral("Ann"))
     {
-        const qint32 program = addProgram(QStringLiteral("Term 1"));
+        const qint32 program = addProgram(programName);
         const qint32 classId = addClass(program);
-        const qint32 student = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        const qint32 student = addStudent(firstName, QStringLiteral("Lee"));
         addBooking(classId, student);
 
         main = ui::Forms::shared<frmParent>();
@@ -151,6 +154,55 @@ TEST_F(MenuWindowsTest, AScreenReaderNamesEveryBoxAndButton)
          {"frmFindStudent", "frmPayments", "frmAddBooking", "frmStudentDetails", "frmViewClass",
           "frmFindCompany", "frmPromoteStudent"})
         EXPECT_TRUE(seen.contains(QLatin1String(window))) << window;
+}
+
+// Every window opens whole in the main window's area: its frame shows all the controls
+// it placed, never a bare title bar.
+TEST_F(MenuWindowsTest, EveryWindowOpensWholeInTheMainWindowsArea)
+{
+    QStringList cut;
+    walkEveryWindow([&](const QString &where, ui::Form *f) {
+        if (f->frame() == f)
+            return;
+        const QRect controls = f->childrenRect();
+        if (f->height() < 10 || f->width() < 50 ||
+            (!controls.isEmpty() && (f->width() < controls.right() / 2 ||
+                                     f->height() < controls.bottom() / 2)))
+            cut << where + QStringLiteral(": %1x%2 showing controls up to %3x%4")
+                               .arg(f->width())
+                               .arg(f->height())
+                               .arg(controls.right())
+                               .arg(controls.bottom());
+    });
+    EXPECT_EQ(cut.join(QLatin1Char('\n')).toStdString(), "");
+    for (const char *window : {"frmPreEnrol", "frmOOE"})
+        EXPECT_TRUE(seen.contains(QLatin1String(window))) << window;
+}
+
+// Names from the data file holding mark-up show as written in every label of every window:
+// none shows them as mark-up.
+TEST_F(MenuWindowsTest, NoLabelShowsMarkupFromTheData)
+{
+    const QString program = QStringLiteral("<i>Term</i> 1");
+    const QString first = QStringLiteral("<b>Ann</b>");
+    QStringList rich, shown;
+    walkEveryWindow(
+        [&](const QString &where, ui::Form *f) {
+            for (const QLabel *l : f->findChildren<QLabel *>()) {
+                const QString text = l->text();
+                if ((text.contains(QStringLiteral("<i>Term</i>")) ||
+                     text.contains(QStringLiteral("<b>Ann</b>"))))
+                    shown << where + QStringLiteral(" ") + l->objectName();
+                if ((text.contains(QStringLiteral("<i>Term</i>")) ||
+                     text.contains(QStringLiteral("<b>Ann</b>"))) &&
+                    l->textFormat() != Qt::PlainText)
+                    rich << where + QStringLiteral(" ") + l->objectName() + QStringLiteral(": ") +
+                                text;
+            }
+        },
+        program, first);
+    EXPECT_EQ(rich.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_FALSE(shown.isEmpty()) << "the walk met a label showing a name";
 }
 
 // No line box of any window takes more text than the column it is saved into holds, so a

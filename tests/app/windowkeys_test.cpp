@@ -267,7 +267,8 @@ TEST_F(WindowKeysTest, KeysTypedInOneWindowPressNothingInAnother)
 TEST_F(WindowKeysTest, EscapePressesCancelWhereverAWindowHasOne)
 {
     const QStringList keepEscape = {QStringLiteral("frmPayments"), QStringLiteral("frmFamily"),
-                                    QStringLiteral("frmMemberJoin"), QStringLiteral("frmPreEnrol")};
+                                    QStringLiteral("frmMemberJoin"), QStringLiteral("frmPreEnrol"),
+                                    QStringLiteral("frmDeclaration")};
     QStringList withCancel, wrong;
     for (const QString &name : ui::RegisteredWindowNames()) {
         ui::Form *f = openWindow(name);

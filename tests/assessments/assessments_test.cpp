@@ -415,6 +415,33 @@ TEST_F(Sheets, SavingANewAndAnExistingAssessment)
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments")), 1);
 }
 
+// Two sheets of one assessment: the second save finds the first's marks and refuses,
+// writing nothing; a sheet opened afterwards, or saved again itself, saves.
+TEST_F(Sheets, ASecondSheetOfOneAssessmentDoesNotReplaceTheFirstsMarks)
+{
+    Sheet s = newSheet();
+    ASSERT_EQ(SaveSheet(s, {{QStringLiteral("Kick"), false}}), SheetSaveResult::Saved);
+    Sheet first = *LoadSheet(s.assessmentId);
+    Sheet second = *LoadSheet(s.assessmentId);
+    first.notes = QStringLiteral("first");
+    ASSERT_EQ(SaveSheet(first, {{QStringLiteral("Kick"), true}}), SheetSaveResult::Saved);
+    second.notes = QStringLiteral("second");
+    EXPECT_EQ(SaveSheet(second, {{QStringLiteral("Kick"), false}, {QStringLiteral("Float"), true}}),
+              SheetSaveResult::Changed);
+    EXPECT_EQ(crits(s.assessmentId), QStringLiteral("Kick+"));
+    EXPECT_EQ(value(QStringLiteral("SELECT Notes FROM Assessments")), QStringLiteral("first"));
+
+    // The first sheet saves again over its own save; a sheet opened now saves too.
+    first.notes = QStringLiteral("first again");
+    EXPECT_EQ(SaveSheet(first, {{QStringLiteral("Kick"), true}}), SheetSaveResult::Saved);
+    Sheet fresh = *LoadSheet(s.assessmentId);
+    EXPECT_EQ(SaveSheet(fresh, {{QStringLiteral("Float"), true}}), SheetSaveResult::Saved);
+    EXPECT_EQ(crits(s.assessmentId), QStringLiteral("Float+"));
+    // Marks changed elsewhere without a sheet count alike.
+    exec(QStringLiteral("UPDATE AssessCrit SET Attained = 0"));
+    EXPECT_EQ(SaveSheet(fresh, {{QStringLiteral("Float"), true}}), SheetSaveResult::Changed);
+}
+
 TEST_F(Sheets, PassMarks)
 {
     const struct

@@ -508,6 +508,33 @@ TEST_F(Payments, TheLastRowsTentativeBookingIsOfferedAndAConfirmationIsTold)
     EXPECT_TRUE(heard.students().isEmpty());
 }
 
+// A confirmation the data file refuses is told, after the write was rolled back, in words
+// that name what failed and what was kept; the booking stays Tentative.
+TEST_F(Payments, ARefusedConfirmationIsToldAndTheBookingStaysTentative)
+{
+    const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const qint32 b = addBooking(addClass(program), s, QStringLiteral("Tentative"));
+    runSqlite("CREATE TRIGGER NoConfirm BEFORE UPDATE ON Bookings BEGIN SELECT RAISE(ABORT, "
+              "'refused'); END;");
+    ovix::test::HeardChanges heard;
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    imodMoney::OfferToConfirmBooking(b);
+    ASSERT_EQ(script->shown().size(), 2);
+    const ui::ShownDialog told = script->shown().last();
+    EXPECT_EQ(told.title, QStringLiteral("Change Status?"));
+    EXPECT_EQ(told.icon, ui::vbExclamation);
+    EXPECT_TRUE(told.text.startsWith(
+        QStringLiteral("The booking's status could not be changed to Confirmed: ")))
+        << qPrintable(told.text);
+    EXPECT_TRUE(told.text.contains(QStringLiteral("refused"))) << qPrintable(told.text);
+    EXPECT_TRUE(told.text.endsWith(
+        QStringLiteral("). The payment is saved; the booking stays Tentative.")))
+        << qPrintable(told.text);
+    EXPECT_EQ(told.transactionLevel, 0);
+    EXPECT_EQ(imodEnrolments::GetBookingStatus(b), QStringLiteral("Tentative"));
+    EXPECT_TRUE(heard.students().isEmpty());
+}
+
 TEST_F(Payments, ReceiptLabelsOfTwoBookingRows)
 {
     imodMoney::WrittenPayment w;

@@ -132,6 +132,7 @@ void frmAssess3::LoadAssessment(qint32 AssessmentID, qint32 intEmpID, frmAssess2
         if (!sheet)
             return;
         m_openedState = sheet->processed;
+        m_stored = sheet->stored;
         txtField[1]->setText(QString::number(sheet->studentId));
         txtName->setText(imodStudents::GetStudentName(sheet->studentId));
         txtMemo[5]->setPlainText(sheet->notes);
@@ -200,6 +201,7 @@ bool frmAssess3::save()
     sheet.instructorId = txtEmpID->text().toInt();
     sheet.classId = m_classId;
     sheet.processed = m_openedState;
+    sheet.stored = m_stored;
     sheet.levelId = txtField[4]->text().toInt();
     sheet.date = txtField[2]->text();
     sheet.renewalDate = txtField[6]->text();
@@ -246,9 +248,17 @@ bool frmAssess3::save()
                                            "saved."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
         return false;
+    case SheetSaveResult::Changed:
+        ui::Dialogs::msgBox(QStringLiteral("This assessment has been saved from another sheet "
+                                           "since this one was opened; nothing was saved, and "
+                                           "the marks saved there are kept. Close this sheet and "
+                                           "open the assessment again to change them."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return false;
     case SheetSaveResult::Saved:
         break;
     }
+    m_stored = sheet.stored;
     txtField[2]->setText(sheet.date);
     txtAssessmentID->setText(QString::number(sheet.assessmentId));
     return true;

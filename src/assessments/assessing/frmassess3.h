@@ -56,4 +56,5 @@ private:
     QPointer<frmAssess2> m_caller;
     int m_openedState = imodAssessments::Assessed; // the stored state the sheet was loaded from
     qint32 m_classId = 0;
+    QString m_stored; // the stored assessment as the sheet was opened or last saved
 };

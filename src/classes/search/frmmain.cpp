@@ -326,8 +326,12 @@ void Main::onLoad()
     });
     // 3. The user name bar.
     loadStep([] {
-        if (ui::Form *bar = ui::LoadWindowByName(QStringLiteral("frmNameBar")))
+        if (ui::Form *bar = ui::LoadWindowByName(QStringLiteral("frmNameBar"))) {
             bar->showForm();
+            // Sized to its names and placed in its frame at once, not only when the main
+            // window is next resized.
+            ui::callByName(bar, QStringLiteral("Reload"));
+        }
     });
     // 4. The centre's logo.
     loadStep([this] {

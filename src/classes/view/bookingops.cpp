@@ -35,6 +35,15 @@ std::optional<ListedBooking> listedBookingGone(qint32 bookingId)
     return std::nullopt;
 }
 
+// A status the data file refused: raised with the data file's own words, so that the
+// window tells what failed (the transaction rolls back on the way).
+[[noreturn]] void statusNotWritten(const core::ErrorInfo &failure)
+{
+    throw vb::Error(failure.number ? failure.number : vb::err::InvalidProcedureCall,
+                    QStringLiteral("The booking's status could not be written: ") +
+                        failure.description);
+}
+
 // Tells the open windows of the booking's class and student, read before the write.
 void tellListed(const imodEnrolments::BookingOwner &owner)
 {
@@ -49,8 +58,9 @@ ListedBooking SetListedBookingStatus(qint32 bookingId, const QString &status)
     if (const auto gone = listedBookingGone(bookingId))
         return *gone;
     const imodEnrolments::BookingOwner owner = imodEnrolments::GetBookingOwner(bookingId);
-    if (!imodEnrolments::SetBookingStatus(bookingId, status))
-        throw vb::Error(5, QStringLiteral("The booking's status could not be written."));
+    core::ErrorInfo failure;
+    if (!imodEnrolments::SetBookingStatus(bookingId, status, &failure))
+        statusNotWritten(failure);
     transaction.commit();
     tellListed(owner);
     return ListedBooking::Done;
@@ -73,8 +83,10 @@ ListedBooking MarkBookingNoShow(qint32 bookingId, qint32 programId, bool clearBa
                                            imodMoney::ReceiptNoMarker::NoShow);
     }
     const imodEnrolments::BookingOwner owner = imodEnrolments::GetBookingOwner(bookingId);
-    if (!imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::NoShow))
-        throw vb::Error(5, QStringLiteral("The booking's status could not be written."));
+    core::ErrorInfo failure;
+    if (!imodEnrolments::SetBookingStatus(bookingId, imodEnrolments::BookingStatus::NoShow,
+                                          &failure))
+        statusNotWritten(failure);
     transaction.commit();
     tellListed(owner);
     return ListedBooking::Done;

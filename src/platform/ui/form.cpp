@@ -88,8 +88,16 @@ void Form::showForm()
         return;
     QMdiArea *area = MdiHost::area();
     if (m_mdiChild && area) {
-        if (!m_subWindow)
+        if (!m_subWindow) {
+            // A window placed without a layout has no size of its own to offer its frame
+            // (which would open as a bare title bar): the frame takes the size the window
+            // gave itself before it was attached.
+            const bool sized = testAttribute(Qt::WA_Resized) && !sizeHint().isValid();
+            const QSize own = size();
             m_subWindow = MdiHost::attach(this);
+            if (sized)
+                frameAround(own);
+        }
         m_subWindow->show();
         show();
         area->setActiveSubWindow(m_subWindow);
@@ -148,6 +156,18 @@ QWidget *Form::frame()
     if (m_subWindow)
         return m_subWindow;
     return this;
+}
+
+void Form::frameAround(const QSize &client)
+{
+    // The frame's own parts (title bar, borders) are what it adds to its client.
+    m_subWindow->resize(client);
+    if (QLayout *l = m_subWindow->layout())
+        l->activate();
+    const QSize extra = m_subWindow->size() - size();
+    m_subWindow->resize((client + extra).expandedTo(m_subWindow->minimumSizeHint()));
+    if (QLayout *l = m_subWindow->layout())
+        l->activate();
 }
 
 void Form::fitFrame()
@@ -221,6 +241,8 @@ void Form::setCancelByCaption(bool on)
 
 namespace {
 
+// An editable box of several lines: it keeps Enter for its line breaks, and Escape
+// there presses nothing, so that the typing in it is never thrown away by a key.
 bool keepsEnter(const QWidget *focus)
 {
     if (const auto *edit = qobject_cast<const QTextEdit *>(focus))
@@ -308,6 +330,11 @@ void Form::keyPressEvent(QKeyEvent *event)
             return;
         }
     } else if (escape) {
+        QWidget *focus = focusBox(focusWidget());
+        if (focus && focus != this && isAncestorOf(focus) && keepsEnter(focus)) {
+            event->accept();
+            return;
+        }
         if (QAbstractButton *button = escapeButton()) {
             if (usable(button, this))
                 button->click();

@@ -60,7 +60,8 @@ public:
     // The window's default and cancel buttons. Enter anywhere in the window presses the
     // default button, unless the focus is on another push button (which Enter presses)
     // or in an editable box of several lines (which keeps Enter for its line breaks);
-    // Escape presses the cancel button. A button that is hidden or disabled (a long
+    // Escape presses the cancel button, except in an editable box of several lines (the
+    // typing there is not thrown away by a key). A button that is hidden or disabled (a long
     // action disables them) does nothing. nullptr takes the button away. The default
     // button is drawn as such; a button made default by setDefault(true) counts as the
     // default when none was set. Only the window's own buttons count: a window in the
@@ -94,6 +95,8 @@ private:
     void activated() { onActivate(); }
     // What Escape presses: the cancel button, else a "Cancel" of the window's own.
     QAbstractButton *escapeButton();
+    // Sizes the MDI frame so that the window inside it is client large.
+    void frameAround(const QSize &client);
 
     bool m_mdiChild = true;
     bool m_loaded = false;

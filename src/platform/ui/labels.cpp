@@ -21,18 +21,28 @@ QString shownCaption(const QString &text)
     return shown;
 }
 
+// A label that shows its text as written: a text from the data file holding "<b>" or
+// "&amp;" shows those characters, never mark-up.
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
 } // namespace
 
 QLabel *wrappedLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setWordWrap(true);
     return label;
 }
 
 QLabel *headingLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     QFont big = label->font();
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
@@ -42,7 +52,7 @@ QLabel *headingLabel(const QString &text, QWidget *parent)
 
 QLabel *sectionLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -51,7 +61,7 @@ QLabel *sectionLabel(const QString &text, QWidget *parent)
 
 QLabel *boxLabel(const QString &text, QWidget *box, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setBuddy(box);
     if (auto *combo = qobject_cast<SimpleCombo *>(box))
         combo->setCaption(shownCaption(text));

@@ -5,7 +5,8 @@
 class QLabel;
 class QWidget;
 
-// The labels the windows share.
+// The labels the windows share. Each shows its text as written (plain text): a text set
+// later from the data file never shows as mark-up.
 namespace ui {
 
 // A label whose text wraps at the window's width.

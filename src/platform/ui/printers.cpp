@@ -165,8 +165,16 @@ void Printers::printWidget(QWidget *window, QPrinter &printer)
     }
     printer.setResolution(window->logicalDpiY());
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&printer)) {
+        // A PDF file that cannot be written is no printer fault: its name says what failed.
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            throw vb::Error(vb::err::PermissionDenied,
+                            QStringLiteral("The PDF file \"%1\" could not be written (the folder "
+                                           "is missing or may not be written to); nothing was "
+                                           "printed")
+                                .arg(QDir::toNativeSeparators(printer.outputFileName())));
         throw vb::Error(vb::err::PrinterError);
+    }
     const QRect page = painter.viewport();
     const QSize size = window->size();
     // At the window's size where it fits, otherwise shrunk to the page with its

@@ -174,6 +174,13 @@ bool parseNumeric(QStringView text, NumericText &out)
         out.exponent = negativeExponent ? -e : e;
     }
     skipBlanks();
+    // A sign may also follow the number ("5-", "$0.00-"), when none came before it.
+    if (i < end && !sign && !parens &&
+        (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+'))) {
+        out.negative = text[i] == QLatin1Char('-');
+        ++i;
+        skipBlanks();
+    }
     return i == end;
 }
 

@@ -199,30 +199,37 @@ const QString CentredCell =
 // is the row's own (its columns 2 and 3).
 void ledgerRows(jet::Recordset &rs, QString &table, vb::Currency &balance)
 {
-    const QString date = reports::Html(rs.value(0));
+    // The day alone, in the short date form: a stored time of day is not shown.
+    const QString date = reports::Html(vb::Format(rs.value(0), QStringLiteral("Short Date")));
     const QString notes = reports::Html(rs.value(QStringLiteral("Notes")));
     const QString student = (vb::CStr(vb::Nz(rs.value(2))) + QLatin1Char(' ') +
                              vb::CStr(vb::Nz(rs.value(3))))
                                 .toHtmlEscaped();
-    auto row = [&](const char *label, vb::Currency tax, vb::Currency amount) {
+    // A tax that is Null leaves its cell empty.
+    auto row = [&](const char *label, std::optional<vb::Currency> tax, vb::Currency amount) {
         table += QStringLiteral("<tr>") + DateCell + date + QStringLiteral("</td>") + TextCell +
                  QLatin1String(label) + notes + QStringLiteral("</td>") + CentredCell + student +
-                 QStringLiteral("</td>") + CentredCell + reports::TotalMoney(tax) +
-                 QStringLiteral("</td>") + CentredCell + reports::TotalMoney(amount) +
-                 QStringLiteral("</td></tr>");
+                 QStringLiteral("</td>") + CentredCell +
+                 (tax ? reports::TotalMoney(*tax) : QString()) + QStringLiteral("</td>") +
+                 CentredCell + reports::TotalMoney(amount) + QStringLiteral("</td></tr>");
     };
-    auto tax = [&](int column) { return vb::CCur(vb::Nz(rs.value(column), 0)); };
+    auto tax = [&](int column, int sign) -> std::optional<vb::Currency> {
+        const QVariant v = rs.value(column);
+        if (v.isNull() || !v.isValid())
+            return std::nullopt;
+        return vb::CCur(v) * vb::Currency(sign);
+    };
     if (const auto charge = statementAmount(rs.value(5))) {
-        row("Charge ", tax(6), *charge);
+        row("Charge ", tax(6, 1), *charge);
         balance += *charge;
     }
     if (const auto discount = statementAmount(rs.value(9))) {
         // The discount's tax is shown; only the discount itself comes off.
-        row("Discount ", tax(10) * vb::Currency(-1), *discount * vb::Currency(-1));
+        row("Discount ", tax(10, -1), *discount * vb::Currency(-1));
         balance -= *discount;
     }
     if (const auto payment = statementAmount(rs.value(7))) {
-        row("Payment. Thank You. ", tax(8) * vb::Currency(-1), *payment * vb::Currency(-1));
+        row("Payment. Thank You. ", tax(8, -1), *payment * vb::Currency(-1));
         balance -= *payment;
     }
 }

@@ -148,15 +148,26 @@ void frmWaterTestDetail::onLoad()
 void frmWaterTestDetail::LoadBlankTest(qint16 intArea)
 {
     intPoolArea = intArea;
-    const watertests::EntryTexts texts = watertests::BlankEntry(watertests::Now());
+    m_blank = watertests::BlankEntry(watertests::Now());
     for (int index = 1; index <= 16; ++index)
-        setFieldText(index, texts[index]);
+        setFieldText(index, (*m_blank)[index]);
+}
+
+bool frmWaterTestDetail::untouchedNewTest() const
+{
+    if (lngTestID != 0 || !m_blank)
+        return false;
+    for (int index = 1; index <= 16; ++index)
+        if (fieldText(index) != (*m_blank)[index])
+            return false;
+    return true;
 }
 
 void frmWaterTestDetail::LoadWaterTest(qint32 intTestID, qint16 intArea)
 {
     intPoolArea = intArea;
     lngTestID = intTestID;
+    m_blank.reset();
     // The boxes are emptied first: a load that fails leaves them empty, never showing
     // what they held before.
     for (int index = 1; index <= 16; ++index)
@@ -201,10 +212,6 @@ bool frmWaterTestDetail::saveTest()
     for (int index = 1; index <= 16; ++index)
         texts[index] = fieldText(index);
     const QString refusal = watertests::CheckEntry(texts);
-    // Empty numeric boxes now read "0", also when a later box was refused.
-    for (int index = 1; index <= 16; ++index)
-        if (texts[index] != fieldText(index))
-            setFieldText(index, texts[index]);
     if (!refusal.isEmpty()) {
         warn(refusal);
         return false;
@@ -220,7 +227,8 @@ bool frmWaterTestDetail::saveTest()
 
 void frmWaterTestDetail::onQueryUnload(ui::CloseReason reason, bool &cancel)
 {
-    if (reason != ui::CloseReason::ControlMenu)
+    // A new test with nothing typed has nothing to save: it closes without a question.
+    if (reason != ui::CloseReason::ControlMenu || untouchedNewTest())
         return;
     const int answer = ui::Dialogs::msgBox(
         QStringLiteral("Do you want to save changes to this water test?"),

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/ui/form.h"
+#include "watertests/testentry.h"
 
 #include <array>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -11,7 +13,7 @@ class QPushButton;
 
 // One water test for entry or editing: a new window for each New or Edit of the
 // list. Save checks and writes the test, closes and reloads the open list; the
-// close box asks whether to save first.
+// close box asks whether to save first, unless a new test has nothing typed.
 class frmWaterTestDetail : public ui::Form
 {
     Q_OBJECT
@@ -46,8 +48,11 @@ private:
     // Checks and writes the test; the window stays.
     bool saveTest();
     void reloadList();
+    // A new test whose boxes are still as LoadBlankTest filled them.
+    bool untouchedNewTest() const;
 
     std::array<QWidget *, 17> m_boxes{};
     std::array<QLabel *, 17> m_labels{};
     QPlainTextEdit *m_notes = nullptr;
+    std::optional<watertests::EntryTexts> m_blank; // what a new test opened with
 };

@@ -793,6 +793,47 @@ TEST_F(Assessing, ASheetSavedAfterItsAssessmentWasResetIsRefused)
     }
 }
 
+// Two sheets of one assessment open: the first saves; the second's save refuses with
+// words that say the first's marks are kept, writes nothing and stays open with its typing.
+TEST_F(Assessing, TheSecondSheetOfOneAssessmentKeepsTheFirstsMarks)
+{
+    const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));
+    addBooking(monday, amy);
+    const qint32 aid = addAssessment(amy, monday, level, 1, QStringLiteral("2026-03-01"), 0, bob);
+    addCrit(aid, QStringLiteral("Kick"), 0);
+    frmAssess2 *w = classWindow(true);
+    const auto open = [&] {
+        const QList<ui::Form *> before = ui::Forms::all();
+        choose(w->lstStudents2, QStringLiteral("Amy Lee (AID%1)").arg(aid));
+        w->cmdAssess2_Click();
+        for (ui::Form *f : ui::Forms::all())
+            if (!before.contains(f))
+                return qobject_cast<frmAssess3 *>(f);
+        return static_cast<frmAssess3 *>(nullptr);
+    };
+    frmAssess3 *first = open();
+    frmAssess3 *second = open();
+    ASSERT_TRUE(first && second && first != second);
+    first->lst->item(0)->setCheckState(Qt::Checked);
+    first->cmdOK_Click();
+    flush();
+    EXPECT_EQ(value(QStringLiteral("SELECT Attained FROM AssessCrit")).toInt(), 1);
+
+    second->txtMemo[5]->setPlainText(QStringLiteral("typed in the second"));
+    script->answer(ui::vbOK);
+    second->cmdOK_Click();
+    flush();
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This assessment has been saved from another sheet since this one "
+                             "was opened; nothing was saved, and the marks saved there are kept. "
+                             "Close this sheet and open the assessment again to change them."));
+    EXPECT_EQ(value(QStringLiteral("SELECT Attained FROM AssessCrit")).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE Notes = 'typed in the second'")),
+              0);
+    EXPECT_TRUE(second->isLoaded());
+    EXPECT_EQ(second->txtMemo[5]->toPlainText(), QStringLiteral("typed in the second"));
+}
+
 TEST(AssessmentSheet, CommentTypedPastItsLimitKeepsWhatWasTyped)
 {
     frmAssess3 sheet;

@@ -15,6 +15,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/currency.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -102,6 +104,35 @@ protected:
     const QDate tuesday{2026, 3, 10};
     qint32 program = 0, kim = 0, ann = 0;
 };
+
+// Opened in the main window's area, the one-off form fills it but for its margins,
+// whole and inside the area: never as a bare title bar.
+TEST_F(OneOffCentreTest, OpensWholeInTheMainWindowsArea)
+{
+    QMdiArea area;
+    area.resize(1400, 1000);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    struct Detach
+    {
+        ~Detach()
+        {
+            ui::Forms::unloadAll(ui::CloseReason::Code);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ui::MdiHost::setArea(nullptr);
+        }
+    } detach;
+    frmOOE *w = centre(QDate(2026, 3, 10));
+    QWidget *frame = w->frame();
+    ASSERT_NE(frame, w);
+    const QSize wanted(area.width() - ui::twipsToPixels(700),
+                       area.height() - ui::twipsToPixels(900) - ui::twipsToPixels(800));
+    EXPECT_EQ(w->size(), wanted);
+    EXPECT_GE(frame->width(), wanted.width());
+    EXPECT_GE(frame->height(), wanted.height());
+    EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry()));
+    EXPECT_TRUE(w->grd->isVisible());
+}
 
 TEST_F(OneOffCentreTest, SlotsFollowStartAndDuration)
 {

@@ -495,7 +495,14 @@ TEST_F(ViewClassBookingsTest, ANoShowThatCannotBeMarkedWritesNoRow)
     const qint32 booking = addBooking(cls, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
     addLedgerRow(booking, QStringLiteral("100"), QStringLiteral("0"));
     block(QStringLiteral("Bookings"), QStringLiteral("UPDATE"));
-    EXPECT_ANY_THROW(classview::MarkBookingNoShow(booking, program, true, vb::Currency(100)));
+    // Raised with the data file's own words.
+    try {
+        classview::MarkBookingNoShow(booking, program, true, vb::Currency(100));
+        ADD_FAILURE() << "no error";
+    } catch (const vb::Error &e) {
+        EXPECT_TRUE(e.description().startsWith("The booking's status could not be written: "));
+        EXPECT_TRUE(e.description().contains("blocked")) << qPrintable(e.description());
+    }
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ReceiptNo = 'No Show'")), 0);
     EXPECT_EQ(imodEnrolments::GetBookingOwing(booking), vb::Currency(100));
 }

@@ -14,6 +14,7 @@
 #include "enrolments/moving.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -154,6 +156,25 @@ TEST_F(MoveWindows, TheMoveWindowShowsItsTextsAndPreselectsTheBooking)
     EXPECT_EQ(w->lblStudentName->textFormat(), Qt::PlainText) << "a name is never markup";
     EXPECT_EQ(classIds(w->grd), QStringList{QString::number(monday)});
     ovix::test::saveScreenshot(w, QStringLiteral("move-window"));
+}
+
+// The search summary names the chosen class group as it is written: mark-up in the data
+// shows as its characters.
+TEST_F(MoveWindows, TheSearchSummaryShowsAClassGroupsMarkupAsText)
+{
+    const QString group = QStringLiteral("<b>Gold</b> &amp; co");
+    exec(QStringLiteral("INSERT INTO ClassGroups (Description, Inactive) VALUES ('%1', 0)").arg(group));
+    const qint32 gold = addClass(program, group, QStringLiteral("Friday"));
+    linkInstructor(gold, kim);
+    const qint32 booking = addBooking(monday, student);
+    frmMoveStudent *w = mover();
+    w->showForm();
+    w->LoadUp(booking, vb::Currency(100), QStringLiteral("View Class"), monday,
+              QStringLiteral("Term 1"), group);
+    ASSERT_EQ(w->cboLevel->currentText(), group);
+    EXPECT_EQ(classIds(w->grd), QStringList{QString::number(gold)});
+    EXPECT_TRUE(w->Label4->text().contains(group)) << qPrintable(w->Label4->text());
+    EXPECT_EQ(w->Label4->textFormat(), Qt::PlainText);
 }
 
 TEST_F(MoveWindows, MissingTextsBringInTheFullListsOnce)
@@ -299,6 +320,34 @@ protected:
         return out;
     }
 };
+
+// Opened in the main window's area, the list shows whole at its design size, inside the
+// area: never as a bare title bar.
+TEST_F(PreEnrolWindow, OpensWholeInTheMainWindowsArea)
+{
+    QMdiArea area;
+    area.resize(1400, 1000);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    struct Detach
+    {
+        ~Detach()
+        {
+            ui::Forms::unloadAll(ui::CloseReason::Code);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ui::MdiHost::setArea(nullptr);
+        }
+    } detach;
+    frmPreEnrol *w = list();
+    QWidget *frame = w->frame();
+    ASSERT_NE(frame, w);
+    const QSize design(ui::twipsToPixels(11895), ui::twipsToPixels(7200));
+    EXPECT_EQ(w->size(), design);
+    EXPECT_GE(frame->width(), design.width());
+    EXPECT_GE(frame->height(), design.height());
+    EXPECT_TRUE(area.viewport()->rect().contains(frame->geometry())) << frame->geometry().x();
+    EXPECT_TRUE(w->grd->isVisible());
+}
 
 TEST_F(PreEnrolWindow, AnEmptyListShowsTheHeaderAndItsButtonsDoNothing)
 {

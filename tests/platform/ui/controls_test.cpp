@@ -4,6 +4,7 @@
 #include "platform/ui/comboitemdata.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/labels.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/tree.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -45,6 +47,30 @@ TEST(Colors, ColourNumbersAreBgrAndSystemColoursComeFromThePalette)
     EXPECT_EQ(ui::fromVbColor(0x80000008), p.color(QPalette::Text));
     // The runtime writes system colours as negative 32-bit numbers too.
     EXPECT_EQ(ui::fromVbColor(-2147483643), p.color(QPalette::Base));
+}
+
+// The shared labels show a text from the data file as written, never as mark-up, also
+// when it is set after the label was made.
+TEST(Labels, TheSharedLabelsShowMarkupAsText)
+{
+    QWidget parent;
+    QLineEdit box(&parent);
+    const QString markup = QStringLiteral("<b>Gold</b> &amp; co");
+    const struct
+    {
+        const char *kind;
+        QLabel *label;
+    } cases[] = {
+        {"wrapped", ui::wrappedLabel(markup, &parent)},
+        {"heading", ui::headingLabel(markup, &parent)},
+        {"section", ui::sectionLabel(markup, &parent)},
+        {"box", ui::boxLabel(markup, &box, &parent)},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.label->textFormat(), Qt::PlainText) << c.kind;
+        c.label->setText(QStringLiteral("<i>later</i>"));
+        EXPECT_EQ(c.label->textFormat(), Qt::PlainText) << c.kind;
+    }
 }
 
 TEST(Twips, FifteenToAPixel)

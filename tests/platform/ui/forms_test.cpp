@@ -391,7 +391,8 @@ TEST_F(FormsTest, ControlArraysAllowGapsAndCarryTags)
 
 // Enter and Escape typed where a user types them: Enter presses the default button from a
 // box, a focused push button takes Enter itself, an editable box of several lines keeps
-// it; Escape presses the cancel button; a hidden or disabled button does nothing, and a
+// it; Escape presses the cancel button, but not from an editable box of several lines (its
+// typing stays); a hidden or disabled button does nothing, and a
 // long action's disabled buttons take no key.
 TEST_F(FormsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton)
 {
@@ -430,8 +431,9 @@ TEST_F(FormsTest, EnterPressesTheDefaultButtonAndEscapeTheCancelButton)
         {cancel, Qt::Key_Return, {}, {"Cancel"}},
         {other, Qt::Key_Escape, {}, {"Cancel"}},
         {notes, Qt::Key_Return, {}, {}},
-        {notes, Qt::Key_Escape, {}, {"Cancel"}},
+        {notes, Qt::Key_Escape, {}, {}},
         {readOnly, Qt::Key_Return, {}, {"OK"}},
+        {readOnly, Qt::Key_Escape, {}, {"Cancel"}},
         {box, Qt::Key_Return, Qt::ShiftModifier, {}},
     };
     for (const auto &c : cases) {

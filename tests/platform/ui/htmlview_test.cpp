@@ -419,7 +419,9 @@ TEST(HtmlView, APrintThatFailedLeavesTheViewFreeToPrint)
         view.print("Broken PDF");
         ADD_FAILURE() << "no error";
     } catch (const vb::Error &e) {
-        EXPECT_EQ(e.number(), 482);
+        // A file that cannot be written, told by its name: no printer fault.
+        EXPECT_EQ(e.number(), vb::err::PermissionDenied);
+        EXPECT_TRUE(e.description().contains("/afile/out.pdf")) << qPrintable(e.description());
     }
     EXPECT_FALSE(view.isPrinting());
     ASSERT_TRUE(view.print("Good PDF"));

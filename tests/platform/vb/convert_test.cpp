@@ -199,6 +199,14 @@ TEST(VbConvert, IsNumericIsNullAndNz)
         {text(" -1,234.5 "), true},
         {text("$4.00"), true},
         {text("1e5"), true},
+        {text("5-"), true},
+        {text("$0.00-"), true},
+        {text(" 1,234.5 - "), true},
+        {text("5+"), true},
+        {text("-5-"), false},
+        {text("(5)-"), false},
+        {text("5--"), false},
+        {text("5-3"), false},
         {text("12abc"), false},
         {text(""), false},
         {text(" "), false},
@@ -210,6 +218,11 @@ TEST(VbConvert, IsNumericIsNullAndNz)
     };
     for (const auto &c : cases)
         EXPECT_EQ(vb::IsNumeric(c.value), c.numeric) << c.value.toString().toStdString();
+    // A trailing sign reads as a leading one, in every conversion.
+    EXPECT_DOUBLE_EQ(vb::CDbl(text("5-")), -5);
+    EXPECT_DOUBLE_EQ(vb::CDbl(text(" 1,234.5 - ")), -1234.5);
+    EXPECT_EQ(vb::CCur(text("$2.50-")), *vb::Currency::parse(QStringLiteral("-2.5")));
+    EXPECT_EQ(vb::CLng(text("7-")), -7);
 
     EXPECT_TRUE(vb::IsNull(QVariant()));
     EXPECT_TRUE(vb::IsNull(QVariant(QMetaType::fromType<QString>())));

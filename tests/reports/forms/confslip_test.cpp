@@ -242,9 +242,11 @@ TEST_F(Slip, PrintsOnePageWithoutItsButtonAndReportsAFailingPrinter)
     slip->Command1->click();
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown()[0].title, "Oops!");
+    // A PDF file that cannot be written is told as such, not as a printer fault.
     EXPECT_EQ(script.shown()[0].text,
-              "The default printer could not be contacted. This may be due to a network printer "
-              "or other problem.");
+              "The PDF file \"" + dir.file("missing/slip.pdf") +
+                  "\" could not be written (the folder is missing or may not be written to); "
+                  "nothing was printed (Err#70)");
     EXPECT_TRUE(slip->Command1->isVisibleTo(slip));
 }
 

@@ -174,8 +174,9 @@ TEST_F(DetailsForm, PrintingNowWithoutAPrinterSavesAPdfOrReportsTheFailureAndUnl
     ASSERT_EQ(script.shown().size(), 3);
     EXPECT_EQ(script.shown()[2].title, "Oops!");
     EXPECT_EQ(script.shown()[2].text,
-              "The default printer could not be contacted. This may be due to a network printer "
-              "or other problem.");
+              "The PDF file \"" + dir.file("missing/form.pdf") +
+                  "\" could not be written (the folder is missing or may not be written to); "
+                  "nothing was printed (Err#70)");
     EXPECT_EQ(shownForm(), nullptr);
 }
 
@@ -324,8 +325,9 @@ TEST_F(DetailsForm, PrintsOnePageOfTextWithoutButtons)
     ASSERT_EQ(script.shown().size(), 1);
     EXPECT_EQ(script.shown()[0].title, "Oops!");
     EXPECT_EQ(script.shown()[0].text,
-              "The default printer could not be contacted. This may be due to a network printer "
-              "or other problem.");
+              "The PDF file \"" + dir.file("missing/form.pdf") +
+                  "\" could not be written (the folder is missing or may not be written to); "
+                  "nothing was printed (Err#70)");
     EXPECT_TRUE(form->fraButtons->isVisibleTo(form));
 }
 

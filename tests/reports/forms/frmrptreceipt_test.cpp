@@ -173,7 +173,7 @@ TEST_F(ReceiptWindow, AnEmptyPayerOrStaffNameIsRefusedAndNothingPrints)
 
 // Printed as one page of text with the stub and the stamps, without the buttons,
 // which show again; a printer that cannot be printed on is reported, buttons shown.
-TEST_F(ReceiptWindow, PrintsOnePageWithoutButtonsAndReportsAFailingPrinter)
+TEST_F(ReceiptWindow, PrintsOnePageWithoutButtonsAndReportsAPdfFileItCannotWrite)
 {
     if (PdfPrintTarget::machineHasPrinters())
         GTEST_SKIP() << "this machine has printers";
@@ -199,11 +199,13 @@ TEST_F(ReceiptWindow, PrintsOnePageWithoutButtonsAndReportsAFailingPrinter)
     script.answer(ui::vbOK);
     r->Command1->click();
     ASSERT_EQ(script.shown().size(), 1);
-    EXPECT_EQ(script.shown()[0].title, "Printer error");
+    // A PDF folder that cannot be written is told as such, never as a printer fault.
+    EXPECT_EQ(script.shown()[0].title, "Error while printing receipt");
     EXPECT_EQ(script.shown()[0].icon, ui::vbExclamation);
     EXPECT_EQ(script.shown()[0].text,
-              "There was a problem printing the receipt. Either the printer is not connected, not "
-              "turned on or paper jammed. Please check the printer and try again.");
+              "The PDF file \"" + dir.file("missing/receipt.pdf") +
+                  "\" could not be written (the folder is missing or may not be written to); "
+                  "nothing was printed (Err#70).");
     EXPECT_TRUE(r->Command1->isVisibleTo(r));
     EXPECT_TRUE(r->cmdClose->isVisibleTo(r));
 }

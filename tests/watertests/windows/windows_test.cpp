@@ -246,11 +246,12 @@ TEST_F(WaterTestWindowsTest, NewTestSavedAtOnce)
     flush();
     EXPECT_TRUE(editWindows().isEmpty());
     ASSERT_EQ(count(), 1);
-    EXPECT_EQ(count(QStringLiteral("pH = 0 AND [Free] = 0 AND Total = 0 AND Comb = 0 AND "
-                                   "Alkalinity = 0 AND Hardness = 0 AND AcidIn = 0 AND "
-                                   "SaltCellChange = 0 AND SodiumHypo = 0 AND CalciumChloride = 0 "
-                                   "AND Temperature = 0 AND Backwash Is Null AND [Name] Is Null "
-                                   "AND Notes = ''")),
+    // A measurement not typed is stored as none, never as 0.
+    EXPECT_EQ(count(QStringLiteral("pH Is Null AND [Free] Is Null AND Total Is Null AND Comb Is "
+                                   "Null AND Alkalinity Is Null AND Hardness Is Null AND AcidIn Is "
+                                   "Null AND SaltCellChange Is Null AND SodiumHypo Is Null AND "
+                                   "CalciumChloride Is Null AND Temperature Is Null AND Backwash "
+                                   "Is Null AND [Name] Is Null AND Notes = ''")),
               1);
     EXPECT_EQ(value(QStringLiteral("SELECT PoolArea FROM WaterTesting")).toInt(), babyPool);
     EXPECT_EQ(value(QStringLiteral("SELECT [Date] FROM WaterTesting")).toDateTime(),
@@ -321,13 +322,10 @@ TEST_F(WaterTestWindowsTest, EachRefusedBoxInOrder)
         EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
         EXPECT_TRUE(d->isLoaded());
         EXPECT_EQ(d->fieldText(c.box), QString::fromLatin1(c.text));
-        // Numeric boxes checked before the refused one now read 0; later ones are empty.
-        if (c.box == 3) {
-            EXPECT_EQ(d->fieldText(16), "");
-        }
-        if (c.box == 16) {
-            EXPECT_EQ(d->fieldText(13), "0");
-        }
+        // The other boxes stay empty: none is filled with 0.
+        for (int other = 3; other <= 16; ++other)
+            if (other != c.box)
+                EXPECT_EQ(d->fieldText(other), "") << c.box << " " << other;
         d->unload(ui::CloseReason::Code);
     }
     EXPECT_EQ(count(), 0);
@@ -353,11 +351,13 @@ TEST_F(WaterTestWindowsTest, EditKeepsEmptiedTextsButNotes)
     d->setFieldText(15, QString());
     d->setFieldText(16, QStringLiteral("27.5"));
     d->setFieldText(3, QStringLiteral("7.6"));
+    d->setFieldText(6, QString()); // a measurement taken out
     ASSERT_TRUE(d->cmdSave_Click());
     EXPECT_EQ(count(), 1);
     const QString where = QStringLiteral("TestID = %1 AND ").arg(id);
     EXPECT_EQ(count(where + QStringLiteral("[Name] = 'Sam' AND Notes = '' AND Temperature = 28 "
-                                           "AND pH = 7.6 AND [Date] = #2010-06-02#")),
+                                           "AND pH = 7.6 AND Comb Is Null AND [Date] = "
+                                           "#2010-06-02#")),
               1);
 }
 
@@ -404,14 +404,35 @@ TEST_F(WaterTestWindowsTest, ClosingAsksFirst)
     EXPECT_TRUE(d->unload(ui::CloseReason::ControlMenu));
     EXPECT_EQ(count(), 0);
 
+    // A new test with nothing typed closes without a question and saves nothing.
+    d = newTest(list);
+    int shown = int(script->shown().size());
+    EXPECT_TRUE(d->unload(ui::CloseReason::ControlMenu));
+    EXPECT_EQ(script->shown().size(), shown);
+    EXPECT_EQ(count(), 0);
+    // Typing and taking it out again leaves nothing to save either; a changed date asks.
+    d = newTest(list);
+    d->setFieldText(3, QStringLiteral("7.1"));
+    d->setFieldText(3, QString());
+    EXPECT_TRUE(d->unload(ui::CloseReason::ControlMenu));
+    EXPECT_EQ(script->shown().size(), shown);
+    d = newTest(list);
+    d->setFieldText(1, QStringLiteral("14/06/2010"));
+    script->answer(ui::vbNo);
+    EXPECT_TRUE(d->unload(ui::CloseReason::ControlMenu));
+    EXPECT_EQ(script->shown().size(), shown + 1);
+    EXPECT_EQ(count(), 0);
+
     // Yes with good entries saves and closes; the program's own close asks nothing.
     d = newTest(list);
+    d->setFieldText(3, QStringLiteral("7.3"));
     script->answer(ui::vbYes);
     EXPECT_TRUE(d->unload(ui::CloseReason::ControlMenu));
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(ids(list).size(), 1);
     d = newTest(list);
-    const int shown = int(script->shown().size());
+    d->setFieldText(3, QStringLiteral("7.3"));
+    shown = int(script->shown().size());
     EXPECT_TRUE(d->unload(ui::CloseReason::MdiForm));
     EXPECT_EQ(script->shown().size(), shown);
 }

@@ -3,6 +3,7 @@
 #include "statementfixture.h"
 
 #include "core/centresettings.h"
+#include "core/sqlquote.h"
 #include "platform/ui/forms.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -133,6 +134,36 @@ TEST_F(StatementPages, RowsOfOneDayInTheOrderWrittenWithTextsEscaped)
         ASSERT_GE(from, 0);
         EXPECT_EQ(html.mid(from, golden.size()).split("</tr>"), golden.split("</tr>"));
         EXPECT_TRUE(html.contains("<b>$52.50</b>"));
+    }
+}
+
+// A charge whose tax is Null leaves its Tax Incl cell empty (a payment's Null tax too),
+// and a ledger date that carries a time of day shows the day alone, as the short date.
+TEST_F(StatementPages, ANullTaxAddsNothingAndADateShowsNoTimeOfDay)
+{
+    const qint32 kit = person(QStringLiteral("Kit"), QStringLiteral("Wu"), QStringLiteral("Kit Wu"),
+                              QStringLiteral("1 Bay St"));
+    const qint32 booking = addBooking(classTuesday, kit);
+    const QDate day(2026, 3, 4);
+    const qint32 charge = addRow({.booking = booking, .student = kit, .type = "C",
+                                  .charge = vb::Currency(40), .date = day, .notes = "Fee"});
+    const qint32 paid = addRow({.booking = booking, .student = kit,
+                                .amount = vb::Currency(10), .date = day, .notes = "Cash"});
+    exec(QStringLiteral("UPDATE Payments SET ChargeGST = Null WHERE PaymentID = %1").arg(charge));
+    exec(QStringLiteral("UPDATE Payments SET GSTCollected = Null, [Date] = %1 WHERE PaymentID = %2")
+             .arg(Global::SqlDate(QDateTime(day, QTime(10, 15), Qt::UTC)))
+             .arg(paid));
+    const QString dayText = vb::Format(QVariant(day), QStringLiteral("Short Date"));
+    for (const QList<qint32> &programs : {QList<qint32>{0}, QList<qint32>{term1, 0}}) {
+        SCOPED_TRACE(programs.first());
+        const QList<QStringList> rows = ledgerRowsOf(
+            tableRows(mReports::BuildStatementTransactions(vb::Currency(), periodStart, periodEnd,
+                                                           kit, programs, 600, false),
+                      TransactionTable),
+            false);
+        EXPECT_EQ(rows, (QList<QStringList>{{dayText, "Charge Fee", "Kit Wu", "", "$40.00"},
+                                            {dayText, "Payment. Thank You. Cash", "Kit Wu", "",
+                                             "-$10.00"}}));
     }
 }
 
