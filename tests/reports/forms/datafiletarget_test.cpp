@@ -71,6 +71,68 @@ protected:
         return path;
     }
 
+    // Runs `path` while another connection of the program holds a save open on the data
+    // file, "Save as PDF…" the current printer: the save keeps its lock throughout, as
+    // another process sees it, every box asked for is shown, and the file is whole with the
+    // save's change once it commits.
+    void whileASaveIsOpen(const std::function<void()> &path)
+    {
+        if (PdfPrintTarget::machineHasPrinters())
+            GTEST_SKIP() << "this machine has printers";
+        ovix::test::Restore restore;
+        restore.undo([before = ui::Printers::currentName()] { ui::Printers::setCurrent(before); });
+        ASSERT_TRUE(ui::Printers::setCurrent(ui::Printers::saveAsPdfName()));
+        jet::Connection saving(QStringLiteral("Data Source=") + dataFile);
+        saving.open();
+        saving.beginTrans();
+        saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));
+        ASSERT_TRUE(ovix::test::LockedForAnotherProcess(dataFile));
+        const qint64 size = QFileInfo(dataFile).size();
+
+        path();
+        EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile));
+        EXPECT_EQ(QFileInfo(dataFile).size(), size);
+        EXPECT_EQ(script.pending(), 0);
+        EXPECT_TRUE(script.failures().isEmpty()) << qPrintable(script.failures().join('\n'));
+
+        saving.commitTrans();
+        saving.close();
+        EXPECT_EQ(integrity(dataFile), QStringLiteral("ok"));
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT CentreName FROM CentreInfo"));
+        EXPECT_EQ(rs.value(0).toString(), QStringLiteral("Saved Meanwhile"));
+    }
+    QString refusal() const { return os::openDataFileRefusal(dataFile); }
+    QString lastText() const
+    {
+        return script.shown().isEmpty() ? QString() : script.shown().last().text;
+    }
+    // A browser window showing a page of its own, before it is given the data file.
+    frmBrowser *browserAt(const QString &page)
+    {
+        auto *browser = ui::Forms::create<frmBrowser>();
+        QSignalSpy loaded(browser->brwWebBrowser, &ui::HtmlView::loadFinished);
+        browser->Navigate(page);
+        EXPECT_TRUE(loaded.wait(30000));
+        return browser;
+    }
+    // A page that leads the engine itself to the data file (`lead` holds "%1" for its
+    // address): refused as the engine asks for it, and told once the page has loaded.
+    void pageLeadingTo(const char *name, const char *lead)
+    {
+        const QString page =
+            dir.write(name, QString::fromLatin1(lead)
+                                .arg(QString::fromUtf8(QUrl::fromLocalFile(dataFile).toEncoded()))
+                                .toUtf8());
+        script.answer(ui::vbOK);
+        frmBrowser *browser = browserAt(page);
+        QTRY_VERIFY_WITH_TIMEOUT(!script.shown().isEmpty(), 30000);
+        EXPECT_EQ(lastText(), refusal());
+        browser->unload();
+    }
+
+    ui::DialogScript script{ui::DialogScript::Mode::Record};
+
     static QString integrity(const QString &path)
     {
         sqlite3 *db = nullptr;
@@ -91,136 +153,100 @@ protected:
 
 } // namespace
 
-TEST_F(DataFileTarget, ThePrintsAndTheBrowserRefuseTheDataFileAndTheSaveKeepsItsLock)
+TEST_F(DataFileTarget, TheReceiptRefusesItAsItsPdf)
 {
-    if (PdfPrintTarget::machineHasPrinters())
-        GTEST_SKIP() << "this machine has printers";
-    ovix::test::Restore restore;
-    restore.undo([before = ui::Printers::currentName()] { ui::Printers::setCurrent(before); });
-    ASSERT_TRUE(ui::Printers::setCurrent(ui::Printers::saveAsPdfName()));
-    const QString shownPdf = pdfFile("class list.pdf");
+    whileASaveIsOpen([&] {
+        auto *r = ui::Forms::shared<frmRptReceipt>();
+        r->txtReceivedFrom->setProperty("text", QStringLiteral("Anna Lee"));
+        r->txtStaffName->setProperty("text", QStringLiteral("Pat Kerr"));
+        r->showForm();
+        script.saveFile(dataFile).answer(ui::vbOK);
+        r->Command1->click();
+        EXPECT_EQ(lastText(), refusal() + QStringLiteral(" (Err#70)."));
+        EXPECT_TRUE(r->Command1->isVisibleTo(r));
+    });
+}
+
+TEST_F(DataFileTarget, TheConfirmationSlipRefusesItAsItsPdf)
+{
+    whileASaveIsOpen([&] {
+        auto *slip = ui::Forms::shared<frmRptConfSlip>();
+        slip->showForm();
+        script.saveFile(dataFile).answer(ui::vbOK);
+        slip->Command1->click();
+        EXPECT_EQ(lastText(), refusal() + QStringLiteral(" (Err#70)"));
+    });
+}
+
+TEST_F(DataFileTarget, TheDetailsFormRefusesItAsItsPdf)
+{
+    whileASaveIsOpen([&] {
+        script.saveFile(dataFile).answer(ui::vbOK);
+        Global::FillDetailsForm(1, true, false);
+        EXPECT_EQ(lastText(), refusal() + QStringLiteral(" (Err#70)"));
+    });
+}
+
+// The viewer prints a PDF it shows by drawing its pages: refused as the printer is made,
+// before anything is drawn.
+TEST_F(DataFileTarget, TheViewerShowingAPdfRefusesItAsThePrintsPdf)
+{
+    const QString shown = pdfFile("class list.pdf");
+    whileASaveIsOpen([&] {
+        mReports::ShowReportFile(shown);
+        auto *v =
+            qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->brw->isShowingPdf());
+        QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
+        script.printer(ui::Printers::saveAsPdfName()).saveFile(dataFile).answer(ui::vbOK);
+        v->cmdPrint->click();
+        EXPECT_EQ(lastText(), refusal());
+        EXPECT_TRUE(printed.isEmpty());
+        v->unload();
+    });
+}
+
+// Typed into the address box, as a path and as a file address, the data file is refused
+// once for each Return, and the page shown stays.
+TEST_F(DataFileTarget, TheBrowsersAddressRefusesIt)
+{
     const QString page = dir.write(
         "page.html", "<html><head><title>Timetable</title></head><body>Rows</body></html>");
+    // A data file of some size, as every real one is: more than a quarter of the part limit,
+    // which the view reads itself to plan its parts.
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(QFileInfo(dataFile).size());
+    whileASaveIsOpen([&] {
+        frmBrowser *browser = browserAt(page);
+        const QUrl shown = browser->brwWebBrowser->url();
+        for (const QString &typed : {dataFile, QUrl::fromLocalFile(dataFile).toString()}) {
+            SCOPED_TRACE(typed.toStdString());
+            const qsizetype before = script.shown().size();
+            script.answer(ui::vbOK);
+            browser->cboAddress->setEditText(typed);
+            QTest::keyClick(browser->cboAddress->lineEdit(), Qt::Key_Return);
+            EXPECT_EQ(script.shown().size(), before + 1);
+            EXPECT_EQ(lastText(), refusal());
+            EXPECT_EQ(browser->brwWebBrowser->url(), shown);
+            EXPECT_FALSE(browser->brwWebBrowser->isBusy());
+        }
+        browser->unload();
+    });
+}
 
-    // Another connection of the program in the middle of a save.
-    jet::Connection saving(QStringLiteral("Data Source=") + dataFile);
-    saving.open();
-    saving.beginTrans();
-    saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));
-    ASSERT_TRUE(ovix::test::LockedForAnotherProcess(dataFile));
-    const qint64 size = QFileInfo(dataFile).size();
-    const QString refusal = os::openDataFileRefusal(dataFile);
-    ui::DialogScript script(ui::DialogScript::Mode::Record);
-    auto lastText = [&] {
-        return script.shown().isEmpty() ? QString() : script.shown().last().text;
-    };
+// A page the browser shows that goes on to the data file, or shows it as a picture.
+TEST_F(DataFileTarget, APageInTheBrowserCannotReachIt)
+{
+    whileASaveIsOpen([&] {
+        pageLeadingTo("onwards.html", "<html><head><meta http-equiv=\"refresh\" "
+                                      "content=\"0; url=%1\"></head><body>Moved</body></html>");
+    });
+}
 
-    const struct
-    {
-        const char *what;
-        std::function<void()> run;
-    } paths[] = {
-        {"the receipt",
-         [&] {
-             auto *r = ui::Forms::shared<frmRptReceipt>();
-             r->txtReceivedFrom->setProperty("text", QStringLiteral("Anna Lee"));
-             r->txtStaffName->setProperty("text", QStringLiteral("Pat Kerr"));
-             r->showForm();
-             script.saveFile(dataFile).answer(ui::vbOK);
-             r->Command1->click();
-             EXPECT_EQ(lastText(), refusal + QStringLiteral(" (Err#70)."));
-             EXPECT_TRUE(r->Command1->isVisibleTo(r));
-         }},
-        {"the confirmation slip",
-         [&] {
-             auto *slip = ui::Forms::shared<frmRptConfSlip>();
-             slip->showForm();
-             script.saveFile(dataFile).answer(ui::vbOK);
-             slip->Command1->click();
-             EXPECT_EQ(lastText(), refusal + QStringLiteral(" (Err#70)"));
-         }},
-        {"the details form",
-         [&] {
-             script.saveFile(dataFile).answer(ui::vbOK);
-             Global::FillDetailsForm(1, true, false);
-             EXPECT_EQ(lastText(), refusal + QStringLiteral(" (Err#70)"));
-         }},
-        {"the viewer showing a PDF",
-         [&] {
-             mReports::ShowReportFile(shownPdf);
-             auto *v = qobject_cast<frmReportViewer *>(
-                 ui::Forms::find(QStringLiteral("frmReportViewer")));
-             ASSERT_NE(v, nullptr);
-             ASSERT_TRUE(v->brw->isShowingPdf());
-             QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
-             script.printer(ui::Printers::saveAsPdfName()).saveFile(dataFile).answer(ui::vbOK);
-             v->cmdPrint->click();
-             EXPECT_EQ(lastText(), refusal);
-             EXPECT_TRUE(printed.isEmpty());
-             v->unload();
-         }},
-        {"the browser's address, as a path and as a file address",
-         [&] {
-             auto *browser = ui::Forms::create<frmBrowser>();
-             QSignalSpy loaded(browser->brwWebBrowser, &ui::HtmlView::loadFinished);
-             browser->Navigate(page);
-             ASSERT_TRUE(loaded.wait(30000));
-             const QUrl shown = browser->brwWebBrowser->url();
-             for (const QString &typed : {dataFile, QUrl::fromLocalFile(dataFile).toString()}) {
-                 script.answer(ui::vbOK);
-                 browser->cboAddress->setEditText(typed);
-                 QTest::keyClick(browser->cboAddress->lineEdit(), Qt::Key_Return);
-                 EXPECT_EQ(lastText(), refusal) << qPrintable(typed);
-                 EXPECT_EQ(browser->brwWebBrowser->url(), shown);
-                 EXPECT_FALSE(browser->brwWebBrowser->isBusy());
-             }
-             browser->unload();
-         }},
-        {"a page in the browser that goes on to it",
-         [&] {
-             const QString framed = dir.write(
-                 "onwards.html", "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" +
-                                     QUrl::fromLocalFile(dataFile).toEncoded() +
-                                     "\"></head><body>Moved</body></html>");
-             auto *browser = ui::Forms::create<frmBrowser>();
-             QSignalSpy loaded(browser->brwWebBrowser, &ui::HtmlView::loadFinished);
-             script.answer(ui::vbOK);
-             const qsizetype before = script.shown().size();
-             browser->Navigate(framed);
-             ASSERT_TRUE(loaded.wait(30000));
-             QTRY_VERIFY_WITH_TIMEOUT(script.shown().size() > before, 30000);
-             EXPECT_EQ(lastText(), refusal);
-             browser->unload();
-         }},
-        {"a picture of a page in the browser",
-         [&] {
-             const QString pictured =
-                 dir.write("pictured.html", "<html><body><img src=\"" +
-                                                QUrl::fromLocalFile(dataFile).toEncoded() +
-                                                "\"></body></html>");
-             auto *browser = ui::Forms::create<frmBrowser>();
-             QSignalSpy loaded(browser->brwWebBrowser, &ui::HtmlView::loadFinished);
-             script.answer(ui::vbOK);
-             const qsizetype before = script.shown().size();
-             browser->Navigate(pictured);
-             ASSERT_TRUE(loaded.wait(30000));
-             QTRY_VERIFY_WITH_TIMEOUT(script.shown().size() > before, 30000);
-             EXPECT_EQ(lastText(), refusal);
-             browser->unload();
-         }},
-    };
-    for (const auto &p : paths) {
-        SCOPED_TRACE(p.what);
-        p.run();
-        EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile));
-        EXPECT_EQ(QFileInfo(dataFile).size(), size);
-        EXPECT_EQ(script.pending(), 0);
-    }
-    EXPECT_TRUE(script.failures().isEmpty()) << qPrintable(script.failures().join('\n'));
-
-    saving.commitTrans();
-    saving.close();
-    EXPECT_EQ(integrity(dataFile), QStringLiteral("ok"));
-    jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT CentreName FROM CentreInfo"));
-    EXPECT_EQ(rs.value(0).toString(), QStringLiteral("Saved Meanwhile"));
+TEST_F(DataFileTarget, APictureOfAPageInTheBrowserCannotBeIt)
+{
+    whileASaveIsOpen(
+        [&] { pageLeadingTo("pictured.html", "<html><body><img src=\"%1\"></body></html>"); });
 }
