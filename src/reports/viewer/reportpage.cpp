@@ -89,7 +89,7 @@ ReportPage::Progress::~Progress()
 }
 
 ReportPage::ReportPage(const QString &path)
-    : m_file(path)
+    : m_file(os::checkedPath(path))
     , m_planner(ui::HtmlView::partLimit())
     , m_partLimit(ui::HtmlView::partLimit())
 {
