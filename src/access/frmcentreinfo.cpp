@@ -599,7 +599,7 @@ QImage frmCentreInfo::DefaultBarLogo()
 
 bool frmCentreInfo::ShowLogo(const QString &path)
 {
-    QImage picture(path);
+    QImage picture(os::checkedPath(path));
     if (picture.isNull())
         return false;
     const QRect inner = picLogoContainer->contentsRect();
@@ -645,14 +645,15 @@ bool frmCentreInfo::SaveLogoFiles()
     const QString newLogo = LogoPath + QStringLiteral(".new");
     const QString newBar = BarLogoPath + QStringLiteral(".new");
     QString error;
-    if (!m_logo.save(newLogo, "BMP") || !m_barLogo.save(newBar, "BMP")) {
+    if (!m_logo.save(os::checkedPath(newLogo), "BMP") ||
+        !m_barLogo.save(os::checkedPath(newBar), "BMP")) {
         error = QStringLiteral("The picture files could not be written to ") +
                 QDir::toNativeSeparators(Global::CentreSettings().DataFilesDirectory());
     } else {
         for (const auto &[from, to] :
              {std::pair{newLogo, LogoPath}, std::pair{newBar, BarLogoPath}}) {
             QFile::remove(to);
-            if (!QFile::rename(from, to))
+            if (!QFile::rename(from, os::checkedPath(to)))
                 error = QStringLiteral("The file ") + to + QStringLiteral(" could not be replaced");
         }
     }

@@ -9,6 +9,7 @@
 #include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "core/workingwindow.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -77,7 +78,7 @@ void frmLogin::onLoad()
     const QString logo = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
                                            QStringLiteral("barlogo.bmp"));
     if (QFile::exists(logo))
-        Image1->setPixmap(QPixmap(logo));
+        Image1->setPixmap(QPixmap(os::checkedPath(logo)));
     Image1->setVisible(!Image1->pixmap().isNull());
     onActivate();
 }

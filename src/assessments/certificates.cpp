@@ -7,6 +7,7 @@
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
 #include "platform/office/csv.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/vb/error.h"
 
@@ -349,7 +350,7 @@ QString GetLettersCsvPath(QFile &file)
                                                       QStringLiteral(".csv"));
     if (!QFileInfo(folder).isDir())
         throw vb::Error(76, QStringLiteral("Path not found"));
-    file.setFileName(path);
+    file.setFileName(os::checkedPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw vb::Error(75, QStringLiteral("Path/File access error"));
     return path;

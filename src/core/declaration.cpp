@@ -4,6 +4,7 @@
 #include "errorinfo.h"
 #include "textdecode.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vb/error.h"
@@ -29,7 +30,7 @@ QString LoadDeclarationText()
         const QString folder = Global::CentreSettings().DataFilesDirectory();
         if (folder.isEmpty())
             return {};
-        QFile file(declarationPath());
+        QFile file(os::checkedPath(declarationPath()));
         // ReadWrite creates the missing file, empty.
         if (!file.exists() ? !file.open(QIODevice::ReadWrite) : !file.open(QIODevice::ReadOnly))
             return {};
@@ -42,7 +43,7 @@ QString LoadDeclarationText()
 bool SaveDeclarationText(const QString &text)
 {
     try {
-        QFile file(declarationPath());
+        QFile file(os::checkedPath(declarationPath()));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw vb::Error(file.error() == QFileDevice::PermissionsError ? vb::err::PermissionDenied
                                                                           : vb::err::PathNotFound);

@@ -113,7 +113,8 @@ void WriteSqlLog(const QString &sql, const QDateTime &now)
         const QString folder = dataFolder + QStringLiteral("/Logs");
         if (!QDir().mkpath(folder))
             return;
-        QFile file(folder + QLatin1Char('/') + SqlLogFileName(CurrentDataFile, now));
+        QFile file(
+            os::checkedPath(folder + QLatin1Char('/') + SqlLogFileName(CurrentDataFile, now)));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
             return;
         const QString line = vb::Format(now, QStringLiteral("Short Date")) + QLatin1Char(' ') +

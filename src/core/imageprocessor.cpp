@@ -159,8 +159,8 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
                 FreeImage_Unload(b);
         }
     } picture, scaled;
-    os::refuseOpenDataFile(source);
-    picture.b = FreeImage_Load(FIF_JPEG, QFile::encodeName(source).constData(), JPEG_DEFAULT);
+    picture.b = FreeImage_Load(FIF_JPEG, QFile::encodeName(os::checkedPath(source)).constData(),
+                               JPEG_DEFAULT);
     if (!picture.b)
         throw vb::Error(InvalidPicture, QStringLiteral("Invalid picture"));
     const int width = int(FreeImage_GetWidth(picture.b));
@@ -182,8 +182,10 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
         throw vb::Error(75, QStringLiteral("Path/File access error: ") + what);
     };
     std::remove(partialName.constData());
-    if (!FreeImage_Save(FIF_JPEG, toWrite, partialName.constData(), JPEG_QUALITYSUPERB))
+    if (!FreeImage_Save(FIF_JPEG, toWrite, QFile::encodeName(os::checkedPath(partial)).constData(),
+                        JPEG_QUALITYSUPERB))
         fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
-    if (std::rename(partialName.constData(), QFile::encodeName(target).constData()) != 0)
+    if (std::rename(partialName.constData(),
+                    QFile::encodeName(os::checkedPath(target)).constData()) != 0)
         fail(QStringLiteral("the picture could not be stored as '%1'").arg(target));
 }

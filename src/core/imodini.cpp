@@ -1,5 +1,6 @@
 #include "imodini.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/vb/error.h"
 
 #include <QBuffer>
@@ -19,7 +20,7 @@ IniFile::IniFile(const QString &filePath)
 
 QByteArray IniFile::contentsOf(const QString &filePath)
 {
-    QFile file(filePath);
+    QFile file(os::checkedPath(filePath));
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly))

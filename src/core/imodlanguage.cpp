@@ -2,6 +2,7 @@
 
 #include "core/imodini.h"
 #include "core/imodvista.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/os/language.h"
 
@@ -37,7 +38,8 @@ QString languageFilePath()
 QString LanguageFile()
 {
     const QString path = languageFilePath();
-    if (!QFile::exists(path) && QFile::copy(QStringLiteral(":/core/Language.ini"), path))
+    if (!QFile::exists(path) &&
+        QFile::copy(QStringLiteral(":/core/Language.ini"), os::checkedPath(path)))
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                         QFile::ReadOther);
     return path;

@@ -4,6 +4,7 @@
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
+#include "platform/os/datafileguard.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -821,8 +822,8 @@ void WriteDataFile(const QString &path, const std::function<void(jet::Connection
         QFile::remove(partial);
         throw;
     }
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(path).constData()) !=
-        0) {
+    if (std::rename(QFile::encodeName(partial).constData(),
+                    QFile::encodeName(os::checkedPath(path)).constData()) != 0) {
         QFile::remove(partial);
         throw jet::Error(jet::err::Unspecified,
                          QStringLiteral("The file '%1' could not be written.").arg(path));

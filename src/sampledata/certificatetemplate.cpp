@@ -1,5 +1,6 @@
 // The sample certificate: a word processing template whose merge fields are the
 // columns of the certificate data file of a stream of ten columns.
+#include "platform/os/datafileguard.h"
 #include "sampledata.h"
 
 #include <QDir>
@@ -101,10 +102,11 @@ const char *const PackageRelationships =
 
 bool WriteSampleCertificateTemplate(const QString &path)
 {
-    const QString partial = path + QStringLiteral(".partial");
+    const QString partial = os::checkedPath(path) + QStringLiteral(".partial");
     QFile::remove(partial);
     int error = 0;
-    zip_t *zip = zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *zip = zip_open(QFile::encodeName(os::checkedPath(partial)).constData(),
+                          ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         return false;
     const std::string document = documentXml();
@@ -134,7 +136,7 @@ bool WriteSampleCertificateTemplate(const QString &path)
         return false;
     }
     QFile::remove(path);
-    return QFile::rename(partial, path);
+    return QFile::rename(partial, os::checkedPath(path));
 }
 
 QString InstallSampleCertificateTemplate(const QString &folder)

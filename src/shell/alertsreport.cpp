@@ -1,5 +1,6 @@
 #include "alertsreport.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
 
@@ -49,7 +50,7 @@ QString BuildReport(const ReportInput &input)
 
 void WriteReport(const QString &path, const ReportInput &input)
 {
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw vb::Error(75);
     const QByteArray bytes = BuildReport(input).toUtf8();

@@ -4,6 +4,7 @@
 #include "core/imodvista.h"
 #include "core/structure.h"
 #include "platform/office/docxmerge.h"
+#include "platform/os/datafileguard.h"
 #include "sampledata/sampledata.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ QImage logo(const QSize &size, bool colour, const QString &text)
 
 bool installPicture(const QString &path, const QImage &image)
 {
-    return QFile::exists(path) || image.save(path, "BMP");
+    return QFile::exists(path) || image.save(os::checkedPath(path), "BMP");
 }
 
 // The sample letter templates: the name in the "Letters" folder and the resource
@@ -97,7 +98,7 @@ QStringList InstallApplicationFiles()
 
     const QString declaration = folder + QStringLiteral("detailsdeclaration.txt");
     if (!QFile::exists(declaration)) {
-        QFile file(declaration);
+        QFile file(os::checkedPath(declaration));
         if (!file.open(QIODevice::WriteOnly) || file.write(Declaration.toUtf8()) < 0)
             failed << QStringLiteral("detailsdeclaration.txt");
     }

@@ -89,7 +89,7 @@ QString BackupFileName(const QString &folder, const QDateTime &at)
 bool WriteBackupMarker()
 {
     try {
-        QFile marker(BackupMarkerFile());
+        QFile marker(os::checkedPath(BackupMarkerFile()));
         if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
         return marker.write("This is an automatically generated file that indicates that a backup "

@@ -1,6 +1,7 @@
 #include "datapathfile.h"
 
 #include "core/imodvista.h"
+#include "platform/os/datafileguard.h"
 #include "platform/vb/error.h"
 #include "startupservices.h"
 
@@ -22,7 +23,7 @@ QString WorkstationLoginFile()
 
 QStringList ReadTextLines(const QString &path)
 {
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.exists())
         throw vb::Error(vb::err::FileNotFound);
     if (!file.open(QIODevice::ReadOnly))
@@ -40,7 +41,7 @@ void WriteTextLinesAnew(const QString &path, const QStringList &lines)
 {
     // Written beside the file and renamed into its place once complete, so that a
     // failed write leaves the file as it was.
-    QSaveFile file(path);
+    QSaveFile file(os::checkedPath(path));
     // Unbuffered, so that a short write shows here rather than pass unnoticed.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw vb::Error(75, QStringLiteral("Path/File access error"));

@@ -4,6 +4,7 @@
 
 #include "core/centresettings.h"
 #include "core/imodvista.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/labels.h"
@@ -60,7 +61,7 @@ void frmAbout::LoadAboutPicture()
         os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("about.gif"));
     if (!QFileInfo(path).isFile())
         return;
-    QPixmap picture(path);
+    QPixmap picture(os::checkedPath(path));
     if (!picture.isNull())
         Image1->setPixmap(picture);
 }

@@ -3,7 +3,9 @@
 #include "makerpages.h"
 
 #include "core/centresettings.h"
+#include "core/errorinfo.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/mdihost.h"
@@ -12,6 +14,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -114,8 +117,7 @@ frmBrowser::frmBrowser()
     connect(cmdRefresh, &QPushButton::clicked, brwWebBrowser, &ui::HtmlView::reload);
     connect(cmdStop, &QPushButton::clicked, this, &frmBrowser::cmdStop_Click);
     connect(cboAddress, &QComboBox::activated, this, [this] { cboAddress_Click(); });
-    connect(cboAddress->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { cboAddress_Click(); });
+    cboAddress->lineEdit()->installEventFilter(this);
     connect(brwWebBrowser, &ui::HtmlView::busyChanged, this, [this](bool busy) {
         if (busy)
             timTimer->start();
@@ -159,7 +161,30 @@ void frmBrowser::onLoad()
 
 void frmBrowser::Navigate(const QString &address)
 {
-    brwWebBrowser->navigate(address);
+    try {
+        brwWebBrowser->navigate(address);
+    } catch (...) {
+        // Refused (the data file in use): the page shown stays.
+        const core::ErrorInfo error = core::currentError();
+        timTimer->stop();
+        BusyBox->setVisible(false);
+        ui::Dialogs::msgBox(error.description, ui::vbOKOnly | ui::vbExclamation,
+                            QStringLiteral("Oops!"));
+    }
+}
+
+bool frmBrowser::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return in the address box goes to the address once: the box hands a key its line
+    // leaves to the line again, which would go there twice (and tell a refusal twice).
+    if (watched == cboAddress->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            cboAddress_Click();
+            return true;
+        }
+    }
+    return ui::Form::eventFilter(watched, event);
 }
 
 void frmBrowser::cboAddress_Click()

@@ -10,6 +10,7 @@
 #include "datapathfile.h"
 #include "frmloadup.h"
 #include "pagesetup.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -179,7 +180,7 @@ void frmOpen::LoadTreePicture()
     const QString path =
         os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("tree.jpg"));
     QPixmap picture;
-    if (QFile::exists(path) && picture.load(path))
+    if (QFile::exists(path) && picture.load(os::checkedPath(path)))
         TreeImage->setPixmap(picture);
 }
 
@@ -230,13 +231,14 @@ void frmOpen::CreateNewDataFile()
     const QString target = Global::GetParentFolder(chosen);
     try {
         // The copy replaces the old file only once it is complete.
-        const QString partial = chosen + QStringLiteral(".partial");
+        const QString partial = os::checkedPath(chosen) + QStringLiteral(".partial");
         QFile::remove(partial);
-        if (!QFile::copy(templateFile, partial))
+        if (!QFile::copy(templateFile, os::checkedPath(partial)))
             throw vb::Error(75, QStringLiteral("Path/File access error"));
-        QFile(partial).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                      QFile::ReadOther);
-        if ((QFile::exists(chosen) && !QFile::remove(chosen)) || !QFile::rename(partial, chosen)) {
+        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::ReadOther);
+        if ((QFile::exists(chosen) && !QFile::remove(chosen)) ||
+            !QFile::rename(partial, os::checkedPath(chosen))) {
             QFile::remove(partial);
             throw vb::Error(75, QStringLiteral("Path/File access error"));
         }
@@ -247,7 +249,8 @@ void frmOpen::CreateNewDataFile()
             const QString copy = os::Folders::file(target, copyName);
             if (QFile::exists(copy))
                 continue; // an existing file stays (error 58, passed over)
-            if (!QDir().mkpath(QFileInfo(copy).absolutePath()) || !QFile::copy(os::Folders::file(folder, name), copy))
+            if (!QDir().mkpath(QFileInfo(copy).absolutePath()) ||
+                !QFile::copy(os::Folders::file(folder, name), os::checkedPath(copy)))
                 throw vb::Error(75, QStringLiteral("Path/File access error"));
         }
     } catch (const vb::Error &e) {

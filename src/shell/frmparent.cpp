@@ -20,12 +20,13 @@
 #include "core/irecobjectcode.h"
 #include "core/listfillers.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
-#include "platform/ui/longaction.h"
 #include "platform/ui/htmlview.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
 #include "platform/vb/error.h"
 
@@ -285,7 +286,7 @@ void frmParent::onLoad()
         const QString path = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
                                                QStringLiteral("parentback.bmp"));
         if (imodGlobalSubs::CheckFileExists(path) == 0) {
-            QImageReader reader(path);
+            QImageReader reader(os::checkedPath(path));
             const QImage picture = reader.read();
             if (picture.isNull())
                 throw vb::Error(481, QStringLiteral("Invalid picture"));
@@ -524,7 +525,7 @@ QString frmParent::UserGuidePath()
     const QString path = Global::StripTrailingSlash(imodVista::GetAppDataFolder()) +
                          QStringLiteral("/Ovix_Manual.pdf");
     if (!QFileInfo::exists(path))
-        QFile::copy(QStringLiteral(":/shell/Ovix_Manual.pdf"), path);
+        QFile::copy(QStringLiteral(":/shell/Ovix_Manual.pdf"), os::checkedPath(path));
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     return path;
 }

@@ -8,6 +8,7 @@
 #include "frmopen.h"
 #include "maintenancewindows.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
@@ -191,7 +192,7 @@ void frmSetupWiz::onLoad()
 {
     const QString shortName = Global::CentreSettings().ShortAppName();
     {
-        QFile file(declarationFile());
+        QFile file(os::checkedPath(declarationFile()));
         if (!file.open(QIODevice::ReadOnly)) {
             ui::Dialogs::msgBox(
                 QStringLiteral("The details and declaration file could not be found. Please "
@@ -236,7 +237,7 @@ void frmSetupWiz::savePage(bool back)
     case 2: saveCentreInfo(Page2Boxes); break;
     case 3: {
         // The file is replaced only when it is there: the wizard never creates it.
-        QFile file(declarationFile());
+        QFile file(os::checkedPath(declarationFile()));
         if (!file.exists())
             break;
         // Forward the declaration is saved as the centre settings save it (one blank

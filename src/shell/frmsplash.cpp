@@ -7,6 +7,7 @@
 #include "frmopen.h"
 #include "pagesetup.h"
 #include "platform/jet/sql/error.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -119,7 +120,7 @@ void frmSplash::LoadSplashPicture()
     if (!QFile::exists(path))
         return;
     QPixmap picture;
-    if (picture.load(path) && !picture.isNull())
+    if (picture.load(os::checkedPath(path)) && !picture.isNull())
         SplashImage->setPixmap(picture);
 }
 

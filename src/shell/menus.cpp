@@ -1,6 +1,7 @@
 #include "menus.h"
 
 #include "core/emailwindow.h"
+#include "platform/os/datafileguard.h"
 
 #include <QFile>
 #include <QHash>
@@ -418,7 +419,7 @@ QIcon MenuIcon(const QString &key)
     auto it = cache.find(key);
     if (it == cache.end()) {
         const QString path = QStringLiteral(":/shell/icons/") + key + QStringLiteral(".png");
-        it = cache.insert(key, QFile::exists(path) ? QIcon(path) : QIcon());
+        it = cache.insert(key, QFile::exists(path) ? QIcon(os::checkedPath(path)) : QIcon());
     }
     return *it;
 }

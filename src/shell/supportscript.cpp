@@ -23,7 +23,7 @@ void exportRows(const QString &statement, const QString &exportFile)
 {
     jet::Recordset rs(Global::DbConnection(), statement);
     QFile::remove(exportFile);
-    QFile file(exportFile);
+    QFile file(os::checkedPath(exportFile));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw vb::Error(vb::err::PermissionDenied, file.errorString());
     while (!rs.eof()) {
@@ -59,8 +59,7 @@ SupportScript ParseSupportScript(const QByteArray &contents)
 
 SupportScript ReadSupportScript(const QString &path)
 {
-    os::refuseOpenDataFile(path);
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::ReadOnly))
         throw vb::Error(vb::err::FileNotFound, QStringLiteral("File not found: '%1'").arg(path));
     return ParseSupportScript(file.readAll());

@@ -105,8 +105,7 @@ QString DropoutCsvLine(qint32 studentId, const QString &program1, const QString 
 void WriteDropoutDataFile(const QString &path, const QList<qint32> &students,
                           const QString &program1, const QString &program2)
 {
-    os::refuseOpenDataFile(path);
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw vb::Error(file.error() == QFileDevice::PermissionsError ? 70 : 75);
     auto writeLine = [&file](const QString &line) {

@@ -7,6 +7,7 @@
 #include "core/globalsettings.h"
 #include "core/workingwindow.h"
 #include "frmoinst.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/callbyname.h"
@@ -394,7 +395,7 @@ void frmOOE::cmdPrint_Click()
             m_shownDate, rows, Global::CentreSettings().ApplicationName(),
             vb::Format(QDateTime::currentDateTime()));
         const QString path = Global::TempReportFile();
-        QFile file(path);
+        QFile file(os::checkedPath(path));
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
         file.write(html.toUtf8());

@@ -15,6 +15,7 @@
 #include "core/modregistryapis.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -338,7 +339,7 @@ void Main::onLoad()
         const QString logo = os::Folders::file(Global::CentreSettings().DataFilesDirectory(),
                                                QStringLiteral("barlogo.bmp"));
         if (imodGlobalSubs::CheckFileExists(logo) == 0) {
-            const QPixmap picture(logo);
+            const QPixmap picture(os::checkedPath(logo));
             if (!picture.isNull())
                 Image1->setPixmap(picture.scaled(Image1->size(), Qt::KeepAspectRatio,
                                                  Qt::SmoothTransformation));
@@ -463,7 +464,7 @@ void Main::LoadMainPicture()
             os::Folders::file(imodVista::GetAppDataFolder(), QStringLiteral("main.gif"));
         if (!QFile::exists(file))
             return;
-        const QPixmap picture(file);
+        const QPixmap picture(os::checkedPath(file));
         if (!picture.isNull())
             Image3->setPixmap(picture.scaled(Image3->size(), Qt::KeepAspectRatio,
                                              Qt::SmoothTransformation));

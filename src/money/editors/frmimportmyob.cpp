@@ -35,7 +35,7 @@ const QString InvalidFormat =
 // The file's text; nothing when it cannot be read.
 std::optional<QString> readFile(const QString &path)
 {
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return core::DecodeText(file.readAll());

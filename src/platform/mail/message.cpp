@@ -321,7 +321,7 @@ QByteArray buildMessage(const MailItems &items, const QDateTime &date)
                                "attached.")
                     .arg(path)
                     .toStdString());
-        QFile file(path);
+        QFile file(os::checkedPath(path));
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(
                 QStringLiteral("The attachment \"%1\" cannot be read.").arg(path).toStdString());

@@ -37,8 +37,7 @@ QString fieldKey(const QString &name)
 
 QByteArray readFile(const QString &path)
 {
-    os::refuseOpenDataFile(path);
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::ReadOnly))
         throw vb::Error(QFileInfo::exists(path) ? 75 : 53);
     return file.readAll();

@@ -35,7 +35,7 @@ std::vector<PackagePart> readPackage(const QString &path)
     os::refuseOpenDataFile(path);
     if (!QFileInfo::exists(path))
         throw vb::Error(53);
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::ReadOnly))
         throw vb::Error(75);
     std::vector<PackagePart> parts;
@@ -501,7 +501,7 @@ DocumentKind DocumentKindOf(const QString &path)
     // Never opened here: the merge that follows refuses it with its message.
     if (os::isOpenDataFile(path))
         return DocumentKind::Other;
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::ReadOnly))
         return DocumentKind::Other;
     const QByteArray head = file.read(8);

@@ -1,4 +1,5 @@
 #include "package.h"
+#include "platform/os/datafileguard.h"
 
 #include <QFile>
 
@@ -92,7 +93,7 @@ zip_int64_t readFile(void *state, void *data, zip_uint64_t length, zip_source_cm
 
 zip_source_t *fileSource(zip_t *zip, const QString &path)
 {
-    auto *file = new QFile(path);
+    auto *file = new QFile(os::checkedPath(path));
     zip_source_t *source = zip_source_function(zip, readFile, file);
     if (!source)
         delete file;
@@ -103,11 +104,15 @@ zip_source_t *fileSource(zip_t *zip, const QString &path)
 
 PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &path)
 {
-    const QString partial = path + QStringLiteral(".part");
+    // Every file named is refused before anything is written when it is the data file.
+    const QString partial = os::checkedPath(path) + QStringLiteral(".part");
+    for (const PackagePart &p : parts)
+        if (!p.file.isEmpty())
+            os::refuseOpenDataFile(p.file);
     QFile::remove(partial);
     int error = 0;
-    zip_t *zip =
-        zip_open(QFile::encodeName(partial).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t *zip = zip_open(QFile::encodeName(os::checkedPath(partial)).constData(),
+                          ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip)
         return PackageWrite::CannotCreate;
     for (const PackagePart &p : parts) {
@@ -129,7 +134,7 @@ PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &
         return PackageWrite::CannotWrite;
     }
     QFile::remove(path);
-    if (!QFile::rename(partial, path)) {
+    if (!QFile::rename(partial, os::checkedPath(path))) {
         QFile::remove(partial);
         return PackageWrite::CannotWrite;
     }

@@ -470,8 +470,7 @@ struct WorkbookFile::Data
 WorkbookFile::WorkbookFile(const QString &path)
     : d(std::make_unique<Data>())
 {
-    os::refuseOpenDataFile(path);
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.exists())
         throw vb::Error(vb::err::FileNotFound, QStringLiteral("File not found"));
     if (!file.open(QIODevice::ReadOnly))

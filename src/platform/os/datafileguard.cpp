@@ -91,4 +91,22 @@ void refuseOpenDataFile(const QString &path)
         throw vb::Error(vb::err::PermissionDenied, openDataFileRefusal(path));
 }
 
+QString checkedPath(const QString &path)
+{
+    refuseOpenDataFile(path);
+    return path;
+}
+
+bool isOpenDataFileUrl(const QUrl &url)
+{
+    return url.isLocalFile() && isOpenDataFile(url.toLocalFile());
+}
+
+QUrl checkedUrl(const QUrl &url)
+{
+    if (url.isLocalFile())
+        refuseOpenDataFile(url.toLocalFile());
+    return url;
+}
+
 } // namespace os

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 // The data file the program has open is read and written through the data engine alone.
 // A descriptor of it that anything else opened and closed would let go of every lock the
@@ -31,5 +32,17 @@ QString openDataFileRefusal(const QString &path);
 // Throws vb::Error 70 (Permission denied) with that text when `path` names the open data
 // file or one of its journals.
 void refuseOpenDataFile(const QString &path);
+
+// The one way to a file by its name: whatever opens, reads, writes, replaces, prints to or
+// hands to the web engine a file by a name takes the name from here, in the same call
+// (`QFile file(os::checkedPath(path))`), so that nothing below a window's own checks opens
+// the data file. Gives `path` as it is; throws as refuseOpenDataFile does, before anything
+// is opened, when it names the open data file or one of its journals. A test reads the
+// program's sources for calls that open a file by a name without it.
+QString checkedPath(const QString &path);
+// The same for an address: a local file's address is checked as its path; others pass.
+QUrl checkedUrl(const QUrl &url);
+// Whether the address is a local file's that names the open data file or a journal of it.
+bool isOpenDataFileUrl(const QUrl &url);
 
 } // namespace os

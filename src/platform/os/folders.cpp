@@ -101,7 +101,7 @@ bool Folders::canWriteFile(const QString &path)
     // of the process's locks on it.
     if (info.isDir() || isOpenDataFile(path))
         return false;
-    QFile file(path);
+    QFile file(checkedPath(path));
     if (info.exists())
         return file.open(QIODevice::WriteOnly | QIODevice::Append);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))

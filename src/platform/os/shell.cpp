@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "datafileguard.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -55,9 +57,10 @@ bool shellOpen(const QString &pathOrAddress, const ShellOpenOutcome &outcome)
     if (shellOpenHook()) {
         started = shellOpenHook()(pathOrAddress);
     } else {
-        const QUrl url = QFileInfo::exists(pathOrAddress)
-                             ? QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath())
-                             : QUrl::fromUserInput(pathOrAddress);
+        const QUrl url =
+            QFileInfo::exists(pathOrAddress)
+                ? QUrl::fromLocalFile(checkedPath(QFileInfo(pathOrAddress).absoluteFilePath()))
+                : QUrl::fromUserInput(pathOrAddress);
         if (!url.isValid())
             return false;
         const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));

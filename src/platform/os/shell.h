@@ -15,7 +15,8 @@ using ShellOpenOutcome = std::function<void(bool opened)>;
 // (if given) runs once on this thread with what became of it: on a desktop whose
 // launcher is xdg-open, when the launcher has ended (it ends with a status other than 0,
 // 3 or 4 say, when no program could open the file), without blocking meanwhile; on any
-// other desktop, and with a hook set, at once with true.
+// other desktop, and with a hook set, at once with true. The desktop is never handed the
+// data file in use: error 70 (checkedPath).
 bool shellOpen(const QString &pathOrAddress, const ShellOpenOutcome &outcome = {});
 
 // What shellOpen does in place of the desktop while set (tests: a desktop that opens

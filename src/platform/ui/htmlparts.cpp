@@ -1,4 +1,5 @@
 #include "htmlparts.h"
+#include "platform/os/datafileguard.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -339,7 +340,7 @@ qsizetype FindHtmlTag(QByteArrayView text, QByteArrayView name, qsizetype from)
 
 QByteArray ReadHtmlPart(const QString &path, const HtmlPart &part, qint64 size)
 {
-    QFile file(path);
+    QFile file(os::checkedPath(path));
     if (!file.open(QIODevice::ReadOnly) || (size >= 0 && file.size() != size))
         return {};
     const QByteArray head = file.read(part.headEnd);

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "htmlparts.h"
 #include "pdfmerge.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "printers.h"
 
@@ -30,6 +31,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <algorithm>
 #include <utility>
@@ -131,6 +134,28 @@ QByteArray printPieceFile(const QByteArray &text, qsizetype headEnd, const QUrl 
 
 } // namespace
 
+// Whatever a page asks of the engine (a picture, a style sheet, a frame's document) that is
+// the data file in use is refused before the engine opens it: it reads local files in this
+// process, and its close would let go of the program's locks.
+class HtmlRequests : public QWebEngineUrlRequestInterceptor
+{
+public:
+    HtmlRequests(HtmlView *view, QObject *parent)
+        : QWebEngineUrlRequestInterceptor(parent)
+        , m_view(view)
+    {}
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (os::isOpenDataFileUrl(info.requestUrl())) {
+            info.block(true);
+            m_view->refuseLater(info.requestUrl().toLocalFile());
+        }
+    }
+
+private:
+    HtmlView *m_view;
+};
+
 // Turns JavaScript off for local documents before each main-frame navigation and
 // hands new-window requests to the view.
 class HtmlPage : public QWebEnginePage
@@ -139,11 +164,19 @@ public:
     HtmlPage(HtmlView *view)
         : QWebEnginePage(view)
         , m_view(view)
-    {}
+    {
+        setUrlRequestInterceptor(new HtmlRequests(view, this));
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
     {
+        // A link, a frame or the history to the data file in use: the engine would open
+        // it in this process, and its close would let go of the program's locks.
+        if (os::isOpenDataFileUrl(url)) {
+            m_view->refuseLater(url.toLocalFile());
+            return false;
+        }
         if (isMainFrame) {
             const bool ours = url.isLocalFile() || url.scheme() == QLatin1String("data") ||
                               url.scheme() == QLatin1String("qrc");
@@ -256,15 +289,16 @@ HtmlView::~HtmlView()
 
 void HtmlView::navigate(const QString &pathOrAddress)
 {
+    const QUrl url =
+        QFileInfo::exists(pathOrAddress)
+            ? QUrl::fromLocalFile(os::checkedPath(QFileInfo(pathOrAddress).absoluteFilePath()))
+            : os::checkedUrl(QUrl::fromUserInput(pathOrAddress));
     // A page printing whole is printed by the page on show: another document waits for
     // the print to end, so that the print keeps the document it was asked for.
     if (m_printing && !m_printPage) {
         m_navigateAfterPrint = pathOrAddress;
         return;
     }
-    const QUrl url = QFileInfo::exists(pathOrAddress)
-                         ? QUrl::fromLocalFile(QFileInfo(pathOrAddress).absoluteFilePath())
-                         : QUrl::fromUserInput(pathOrAddress);
     // The first part shown early stays for showInParts to find.
     const QUrl early = m_earlyUrl;
     const QByteArray earlyText = m_earlyText;
@@ -281,7 +315,7 @@ void HtmlView::navigate(const QString &pathOrAddress)
     m_stack->setCurrentWidget(m_web);
     if (!showInParts(url)) {
         m_partsBar->hide();
-        m_page->load(url);
+        m_page->load(os::checkedUrl(url));
     }
 }
 
@@ -324,7 +358,7 @@ bool HtmlView::showInParts(const QUrl &url)
     if (!url.isLocalFile())
         return false;
     // A page's cost is seldom more than twice or three times its bytes.
-    QFile file(url.toLocalFile());
+    QFile file(os::checkedPath(url.toLocalFile()));
     const qint64 size = file.size();
     if (size <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
         return false;
@@ -372,7 +406,7 @@ void HtmlView::showFirstPart(const QString &path, const QByteArray &text)
     if (text.isEmpty() || text.size() > MaxContentBytes)
         return;
     clearParts(true);
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const QUrl url = QUrl::fromLocalFile(os::checkedPath(QFileInfo(path).absoluteFilePath()));
     m_earlyUrl = url;
     m_earlyText = text;
     m_partsUrl = url;
@@ -395,12 +429,12 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
             QFileInfo(document.toLocalFile()).absolutePath() + QStringLiteral("/.part-XXXXXX.htm"));
         if (file->open() && file->write(text) == text.size() && file->flush()) {
             file->close();
-            const QUrl url = QUrl::fromLocalFile(file->fileName());
+            const QUrl url = QUrl::fromLocalFile(os::checkedPath(file->fileName()));
             m_partFiles.push_back(std::move(file));
             // The one loading and the one before it stay until another two have come.
             while (m_partFiles.size() > 3)
                 m_partFiles.erase(m_partFiles.begin());
-            m_page->load(url);
+            m_page->load(os::checkedUrl(url));
             return;
         }
     }
@@ -500,7 +534,7 @@ void HtmlView::showPdf(const QUrl &url)
 {
     setBusy(true);
     m_pdf->close();
-    const bool ok = m_pdf->load(url.toLocalFile()) == QPdfDocument::Error::None;
+    const bool ok = m_pdf->load(os::checkedPath(url.toLocalFile())) == QPdfDocument::Error::None;
     m_pdfUrl = url;
     m_stack->setCurrentWidget(m_pdfView);
     setBusy(false);
@@ -868,8 +902,8 @@ void HtmlView::save(const QString &filePath)
 {
     if (isShowingPdf() || !m_parts.isEmpty()) {
         // The file itself, whole.
-        QFile::remove(filePath);
-        emit saveFinished(QFile::copy(url().toLocalFile(), filePath));
+        QFile::remove(os::checkedPath(filePath));
+        emit saveFinished(QFile::copy(os::checkedPath(url().toLocalFile()), filePath));
         return;
     }
     QWebEngineProfile *profile = m_page->profile();
@@ -886,7 +920,7 @@ void HtmlView::save(const QString &filePath)
                                                   QWebEngineDownloadRequest::DownloadCompleted);
                             });
                 });
-    m_page->save(filePath, QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+    m_page->save(os::checkedPath(filePath), QWebEngineDownloadRequest::SingleHtmlSaveFormat);
 }
 
 void HtmlView::setNewWindowHandler(std::function<HtmlView *()> handler)
@@ -897,6 +931,14 @@ void HtmlView::setNewWindowHandler(std::function<HtmlView *()> handler)
 HtmlView *HtmlView::newWindow()
 {
     return m_newWindow ? m_newWindow() : nullptr;
+}
+
+void HtmlView::refuseLater(const QString &path)
+{
+    QTimer::singleShot(0, this, [path] {
+        Dialogs::msgBox(os::openDataFileRefusal(path), vbOKOnly | vbExclamation,
+                        QStringLiteral("Oops!"));
+    });
 }
 
 void HtmlView::setBusy(bool busy)

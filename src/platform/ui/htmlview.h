@@ -24,6 +24,7 @@ class QWebEngineView;
 namespace ui {
 
 class HtmlPage;
+class HtmlRequests;
 
 // The program's HTML view on Qt WebEngine: shows a local file or a web address,
 // and a PDF file in a PDF pane. JavaScript runs only for pages from the web; the
@@ -39,7 +40,9 @@ public:
     ~HtmlView() override;
 
     // A path (a local file) or an address. While a page shown whole prints, the document
-    // asked for shows once the print has ended.
+    // asked for shows once the print has ended. The data file in use, by any name, is
+    // refused before anything reads it (error 70, os::checkedPath); a link or frame of a
+    // page to it is refused too, with the message told by the view.
     void navigate(const QString &pathOrAddress);
     void goBack();
     void goForward();
@@ -120,7 +123,11 @@ signals:
 
 private:
     friend class HtmlPage;
+    friend class HtmlRequests;
     HtmlView *newWindow();
+    // Tells, once the engine's call has returned, that the data file in use at `path` was
+    // refused to the engine.
+    void refuseLater(const QString &path);
     void setBusy(bool busy);
     void showPdf(const QUrl &url);
     // Whether the file shows in parts; if so, the first part is on its way.

@@ -1,4 +1,5 @@
 #include "pdfmerge.h"
+#include "platform/os/datafileguard.h"
 
 // qpdf's own smart pointers are not used: its headers without their transition notes.
 #define POINTERHOLDER_TRANSITION 4
@@ -51,11 +52,11 @@ bool MergePdfFiles(const QStringList &inputs, const QString &output)
         for (const QString &input : inputs) {
             QPDF &pdf = *read.emplace_back(std::make_unique<QPDF>());
             pdf.setSuppressWarnings(true);
-            pdf.processFile(QFile::encodeName(input).constData());
+            pdf.processFile(QFile::encodeName(os::checkedPath(input)).constData());
             for (QPDFPageObjectHelper &page : QPDFPageDocumentHelper(pdf).getAllPages())
                 pages.addPage(page, false);
         }
-        QSaveFile file(output);
+        QSaveFile file(os::checkedPath(output));
         if (!file.open(QIODevice::WriteOnly))
             return false;
         SaveFileSink sink(file);

@@ -17,7 +17,7 @@ void LoadPicture(QLabel *box, const QString &path)
     os::refuseOpenDataFile(path);
     if (!QFileInfo(path).isFile())
         throw vb::Error(vb::err::FileNotFound);
-    QImageReader reader(path);
+    QImageReader reader(os::checkedPath(path));
     reader.setDecideFormatFromContent(true);
     const QImage picture = reader.read();
     if (picture.isNull())

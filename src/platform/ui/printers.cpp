@@ -1,6 +1,7 @@
 #include "printers.h"
 
 #include "dialogs.h"
+#include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/vb/error.h"
 
@@ -136,7 +137,7 @@ std::unique_ptr<QPrinter> Printers::pdfFile(const QString &path)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(path);
+    printer->setOutputFileName(os::checkedPath(path));
     return printer;
 }
 

@@ -43,7 +43,9 @@ public:
     // "Save as PDF…" asks for the file first ("Save as PDF"), proposing the file
     // pdfFileName(title) in the documents folder; nullptr when that is cancelled.
     static std::unique_ptr<QPrinter> open(const QString &name = {}, const QString &title = {});
-    // A printer that writes a PDF file at the path (replacing the file).
+    // A printer that writes a PDF file at the path (replacing the file). The data file in
+    // use, by any name, is refused (error 70, os::checkedPath), so "Save as PDF…" and the
+    // PDF printers refuse it too, before the printer opens anything.
     static std::unique_ptr<QPrinter> pdfFile(const QString &path);
     // The PDF file proposed for a document of that title: the title with each "/"
     // made "-" and each control character a blank, its blanks simplified, cut to 120

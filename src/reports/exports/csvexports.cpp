@@ -31,8 +31,7 @@ const QString RenewalHeader =
 qint32 writeFile(const QString &path, const QString &header, const QString &sql,
                  const QList<int> &columns)
 {
-    os::refuseOpenDataFile(path);
-    QSaveFile file(path);
+    QSaveFile file(os::checkedPath(path));
     if (!file.open(QIODevice::WriteOnly)) {
         if (!QFileInfo(path).absoluteDir().exists())
             throw vb::Error(vb::err::PathNotFound, QStringLiteral("Path not found"));

@@ -155,7 +155,7 @@ void WriteMergeDataFile(const QString &sql, const QString &path)
         rs->moveNext();
     }
     rs->close();
-    QSaveFile file(path);
+    QSaveFile file(os::checkedPath(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
         throw vb::Error(75, file.errorString());
 }
@@ -301,7 +301,7 @@ int BuildStatements(const QDate &start, const QDate &end, const QString &templat
     holders->close();
     if (copies.copies() == 0)
         return 0;
-    copies.save(outputPath);
+    copies.save(os::checkedPath(outputPath));
     return copies.copies();
 }
 

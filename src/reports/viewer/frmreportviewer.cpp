@@ -34,14 +34,14 @@ void copyReport(const QString &from, const QString &to)
 {
     if (from.isEmpty() || !QFileInfo::exists(from))
         throw vb::Error(vb::err::FileNotFound);
-    const QFileInfo target(to);
+    const QFileInfo target(os::checkedPath(to));
     if (target.exists() && target.canonicalFilePath() == QFileInfo(from).canonicalFilePath())
         return;
     if (!QFileInfo(target.absolutePath()).isDir())
         throw vb::Error(vb::err::PathNotFound);
     if (target.exists() && !QFile::remove(to))
         throw vb::Error(vb::err::PermissionDenied);
-    if (!QFile::copy(from, to))
+    if (!QFile::copy(os::checkedPath(from), to))
         throw vb::Error(75);
 }
 
@@ -204,9 +204,13 @@ void frmReportViewer::cmdPrint_Click()
         if (sent && m_print && m_print->stopRequested())
             brw->stopPrint();
     } catch (...) {
+        // The data file in use refused as the PDF file is told as the other targets it
+        // refuses are; any other failure with its number.
         const core::ErrorInfo error = core::currentError();
-        ui::Dialogs::msgBox(error.description + QStringLiteral(" (Err#") +
-                                QString::number(error.number) + QLatin1Char(')'),
+        ui::Dialogs::msgBox(error.number == vb::err::PermissionDenied
+                                ? error.description
+                                : error.description + QStringLiteral(" (Err#") +
+                                      QString::number(error.number) + QLatin1Char(')'),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
     }
     // A print that ended at once (refused, or the PDF pane's) has ended the action.
@@ -267,9 +271,8 @@ void frmReportViewer::onUnload(ui::CloseReason, bool &)
 {
     if (m_tempFile.isEmpty())
         return;
-    QFile file(m_tempFile);
-    file.setPermissions(file.permissions() | QFile::WriteOwner);
-    if (QFileInfo::exists(m_tempFile) && !file.remove())
+    QFile::setPermissions(m_tempFile, QFile::permissions(m_tempFile) | QFile::WriteOwner);
+    if (QFileInfo::exists(m_tempFile) && !QFile::remove(m_tempFile))
         ui::Dialogs::msgBox(QStringLiteral("An error occurred while clearing the temporary file."),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
     m_tempFile.clear();

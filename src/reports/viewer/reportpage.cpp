@@ -1,5 +1,6 @@
 #include "reportpage.h"
 
+#include "platform/os/datafileguard.h"
 #include "platform/ui/htmlview.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
@@ -88,7 +89,7 @@ ReportPage::Progress::~Progress()
 }
 
 ReportPage::ReportPage(const QString &path)
-    : m_file(path)
+    : m_file(os::checkedPath(path))
     , m_planner(ui::HtmlView::partLimit())
     , m_partLimit(ui::HtmlView::partLimit())
 {
@@ -335,7 +336,9 @@ QString FileUrl(const QString &localPath)
 {
     // Fully encoded, a URL holds no quote, blank or '#'; '&' is kept by URLs and escaped
     // for the attribute.
-    return QUrl::fromLocalFile(localPath).toString(QUrl::FullyEncoded).toHtmlEscaped();
+    return QUrl::fromLocalFile(os::checkedPath(localPath))
+        .toString(QUrl::FullyEncoded)
+        .toHtmlEscaped();
 }
 
 } // namespace reports

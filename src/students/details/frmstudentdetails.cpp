@@ -4,21 +4,21 @@
 #include "bookingactions.h"
 #include "classes/classsearch.h"
 #include "core/bookingchanges.h"
-#include "core/emailwindow.h"
-#include "core/frmconfirmdelete.h"
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
+#include "core/emailwindow.h"
 #include "core/errorinfo.h"
+#include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "core/imodglobalsubs.h"
-#include "core/lookups.h"
-#include "core/timetablelookups.h"
-#include "timetable/programs.h"
 #include "core/imodlanguage.h"
 #include "core/imodvista.h"
 #include "core/listfillers.h"
+#include "core/lookups.h"
+#include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -41,6 +41,7 @@
 #include "students/photos.h"
 #include "students/studentrecord.h"
 #include "timetable/classes.h"
+#include "timetable/programs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -755,7 +756,7 @@ void frmStudentDetails::Load_Details()
         picStudent->setToolTip(QStringLiteral("Photo of ") + fieldText(1));
         const QString photo = PersonPhotoFile(id);
         if (imodGlobalSubs::CheckFileExists(photo) == 0)
-            picStudent->setPixmap(QPixmap(photo));
+            picStudent->setPixmap(QPixmap(os::checkedPath(photo)));
         if (!fieldText(3).isEmpty() && d.dateOfBirth.isValid() && !d.dateOfBirth.isNull())
             lblAge->setText(QStringLiteral("(Age: ") +
                             imodStudents::GetAgeText(vb::CDate(d.dateOfBirth).date()) +

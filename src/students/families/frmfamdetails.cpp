@@ -13,6 +13,7 @@
 #include "core/lookups.h"
 #include "core/workingwindow.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -351,7 +352,7 @@ void frmFamDetails::showPhoto()
 {
     const QString file = photoFile();
     if (imodGlobalSubs::CheckFileExists(file) == 0)
-        picStudent->setPixmap(QPixmap(file));
+        picStudent->setPixmap(QPixmap(os::checkedPath(file)));
     else
         picStudent->clear();
 }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -113,18 +115,34 @@ TEST(DataFileGuard, RefusesTheOpenDataFileWithoutOpeningIt)
         EXPECT_TRUE(os::isOpenDataFile(path));
         EXPECT_FALSE(os::Folders::canWriteFile(path));
         EXPECT_TRUE(ovix::test::LockedForAnotherProcess(data));
-        try {
-            os::refuseOpenDataFile(path);
-            ADD_FAILURE() << "not refused";
-        } catch (const vb::Error &e) {
-            EXPECT_EQ(e.number(), 70);
-            EXPECT_EQ(e.description(), "The file at " + path +
-                                           " is the data file in use. Please choose another "
-                                           "file.");
+        // The guard, the seam's name and the seam's address refuse it alike.
+        const std::function<void()> refusals[] = {
+            [&] { os::refuseOpenDataFile(path); },
+            [&] { os::checkedPath(path); },
+            [&] { os::checkedUrl(QUrl::fromLocalFile(path)); },
+        };
+        for (const auto &refuse : refusals) {
+            try {
+                refuse();
+                ADD_FAILURE() << "not refused";
+            } catch (const vb::Error &e) {
+                EXPECT_EQ(e.number(), 70);
+                EXPECT_EQ(e.description(), "The file at " + path +
+                                               " is the data file in use. Please choose another "
+                                               "file.");
+            }
         }
+        EXPECT_TRUE(os::isOpenDataFileUrl(QUrl::fromLocalFile(path)));
     }
     EXPECT_FALSE(os::isOpenDataFile(other));
     EXPECT_TRUE(os::Folders::canWriteFile(other));
     EXPECT_NO_THROW(os::refuseOpenDataFile(other));
+    EXPECT_EQ(os::checkedPath(other), other);
+    // Another file's address, and an address that is no file, pass as they are.
+    for (const QUrl &address :
+         {QUrl::fromLocalFile(other), QUrl(QStringLiteral("https://swim.example/"))}) {
+        EXPECT_EQ(os::checkedUrl(address), address);
+        EXPECT_FALSE(os::isOpenDataFileUrl(address));
+    }
     EXPECT_FALSE(QFileInfo::exists(data + "-journal"));
 }

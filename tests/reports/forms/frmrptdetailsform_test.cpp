@@ -16,6 +16,7 @@
 #include "printtarget.h"
 #include "reports/forms/frmrptdetailsform.h"
 #include "shell/appfiles.h"
+#include "studentstable.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
 
@@ -51,12 +52,7 @@ protected:
         Global::CentreSettings().LoadSettingsFromDb();
         Global::DateFormat = "dd/mm/yyyy";
         frmRptDetailsForm::Register();
-        Global::DbConnection().execute(
-            "CREATE TABLE Students (StudentID INT PRIMARY KEY, [First Name] NVARCHAR(50), [Last "
-            "Name] NVARCHAR(50), [Date of Birth] DATE, [Parents Name] NVARCHAR(50), Address "
-            "NVARCHAR(50), City NVARCHAR(50), State NVARCHAR(50), Postcode NVARCHAR(5), [Home "
-            "Phone] NVARCHAR(50), [Work Phone] NVARCHAR(50), [Mobile Phone] NVARCHAR(50), [Email "
-            "Address] NVARCHAR(50), Notes NVARCHAR(255), Gender NVARCHAR(10))");
+        CreateStudentsTableForDetailsForm();
     }
     void TearDown() override
     {

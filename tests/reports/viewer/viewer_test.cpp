@@ -273,11 +273,12 @@ TEST_F(Viewer, TheDataFileInUseIsNeverAReportsFile)
     } paths[] = {
         {"printed to it",
          [&] {
+             // Refused as the printer is made: no print begins.
              QSignalSpy printed(v->brw, &ui::HtmlView::printFinished);
              script->printer(QStringLiteral("Test PDF")).answer(ui::vbOK);
              v->cmdPrint->click();
-             ASSERT_EQ(printed.size(), 1);
-             EXPECT_FALSE(printed.first().first().toBool());
+             EXPECT_TRUE(printed.isEmpty());
+             EXPECT_FALSE(ui::LongAction::isRunning(v));
          }},
         {"saved to it",
          [&] {
