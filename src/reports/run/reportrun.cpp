@@ -20,7 +20,6 @@
 #include "students/imodstudents.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -105,11 +104,53 @@ protected:
     }
 };
 
-// While a generator writes its page under the loading window, the program answers: every
-// tenth of a second of writing the event queue runs (the other windows' input held),
-// the loading window's bar moves (showing the run's progress when it tells it), the
-// page's first part shows in the viewer once it is whole, and the loading window's Stop
-// (or closing it) ends the page.
+// Lets events run until each of the windows (itself or a widget in it) has been painted
+// once, or a bound has passed (a window that is never painted, such as one hidden
+// meanwhile).
+void paintBefore(const QList<QWidget *> &windows)
+{
+    class Painted : public QObject
+    {
+    public:
+        QList<QPointer<QWidget>> waiting;
+        QEventLoop loop;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Paint || !watched->isWidgetType())
+                return false;
+            auto *widget = static_cast<QWidget *>(watched);
+            waiting.removeIf([widget](const QPointer<QWidget> &w) {
+                return !w || w == widget || w->isAncestorOf(widget);
+            });
+            if (waiting.isEmpty())
+                loop.quit();
+            return false;
+        }
+    } painted;
+    for (QWidget *w : windows) {
+        if (w && w->isVisible()) {
+            painted.waiting.append(w);
+            w->update();
+        }
+    }
+    if (painted.waiting.isEmpty())
+        return;
+    qApp->installEventFilter(&painted);
+    QTimer::singleShot(500, &painted.loop, &QEventLoop::quit);
+    painted.loop.exec();
+    qApp->removeEventFilter(&painted);
+}
+
+// While a generator writes its page under the loading window, the program answers: the
+// viewer is there, painted, before the first line is written (the page it showed stays
+// until the first part comes; a new one shows an empty page), every tenth of a second of
+// writing the event queue runs (the other windows' input held), the loading window's bar
+// moves (showing the run's progress when it tells it), the page's first part shows in
+// the viewer once it is whole, and the loading window's Stop (or closing it) ends the
+// page. The page goes on while the viewer loads the first part: the engine loads it in
+// the event queue's turns.
 class WhileWritten
 {
 public:
@@ -123,6 +164,11 @@ public:
         m_loading->cmdStop->show();
         m_loading->prg->setRange(0, 0);
         m_input.emplace();
+        if (!run.tempFile.isEmpty()) {
+            QWidget *viewer = mReports::AwaitReport(run.tempFile);
+            m_loading->raise();
+            paintBefore({viewer, m_loading.data()});
+        }
         m_progress.emplace([this, &run](ReportPage &page) { answer(run, page); });
     }
     ~WhileWritten()
@@ -147,7 +193,6 @@ private:
                 mReports::ShowFirstPartOfReport(page.path(), first);
                 if (m_loading)
                     m_loading->raise();
-                waitForFirstPart();
             }
         }
         if (m_loading && run.progressTotal() > 0) {
@@ -157,31 +202,6 @@ private:
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (m_action->stopRequested())
             throw ui::ActionStopped();
-    }
-
-    // The first part handed to the viewer has the event queue to itself until it has
-    // loaded, so that its rows show before the page goes on (the viewer's engine needs the
-    // program's thread at each step of a load). Stop, or the viewer closed, ends the wait;
-    // an engine that never answers holds the page ten seconds at most.
-    void waitForFirstPart()
-    {
-        auto *viewer =
-            qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
-        if (!viewer)
-            return;
-        // A loop of its own sleeps between events; a timer looks for Stop and the bound.
-        QEventLoop loop;
-        QObject::connect(viewer->brw, &ui::HtmlView::loadFinished, &loop, &QEventLoop::quit);
-        QObject::connect(viewer->brw, &QObject::destroyed, &loop, &QEventLoop::quit);
-        QElapsedTimer waited;
-        waited.start();
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &loop, [this, &loop, &waited] {
-            if (m_action->stopRequested() || waited.elapsed() >= 10000)
-                loop.quit();
-        });
-        look.start(20);
-        loop.exec();
     }
 
     QPointer<frmLoadingRpt> m_loading;
