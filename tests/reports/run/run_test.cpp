@@ -656,7 +656,7 @@ TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoad
         SCOPED_TRACE(handOver ? "handed over" : "not handed over");
         paints.viewerPainted = false;
         bool viewerFirst = false;
-        int written = 0, shownAtLine = -1, loadedAtLine = -1;
+        int shownAtLine = -1, loadedAtLine = -1;
         reports::RegisterReportGenerator(
             QStringLiteral("Class Notes"), [&, handOver](reports::ReportRun &run) {
                 frmReportViewer *v = viewer();
@@ -669,15 +669,12 @@ TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoad
                     page.line(QStringLiteral("<tr><td>Row %1</td><td>Swimmer of the long lane, "
                                              "Thursday at ten</td></tr>")
                                   .arg(i));
-                    written = i;
                     v = viewer();
-                    if (shownAtLine < 0 && v && v->FirstPartFile() == run.tempFile) {
+                    if (shownAtLine < 0 && v && v->FirstPartFile() == run.tempFile)
                         shownAtLine = i;
-                        QObject::connect(v->brw, &ui::HtmlView::loadFinished, v, [&, v](bool ok) {
-                            if (ok && loadedAtLine < 0 && v->brw->title() == "Long")
-                                loadedAtLine = written;
-                        });
-                    }
+                    if (shownAtLine > 0 && v && !v->brw->isBusy() &&
+                        v->brw->title() == QStringLiteral("Long"))
+                        loadedAtLine = i;
                     ASSERT_LT(i, 5000000) << "the first part never loaded";
                 }
                 page.line(QStringLiteral("</table></body></html>"));
