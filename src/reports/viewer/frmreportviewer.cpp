@@ -98,6 +98,9 @@ frmReportViewer::frmReportViewer()
 
 void frmReportViewer::showTitle()
 {
+    // The empty page shown while a page is awaited leaves the title as it was.
+    if (!m_awaitedFile.isEmpty() && m_firstPartFile.isEmpty())
+        return;
     // A page without a title element gives its address as its title: no title.
     QString title = brw->title();
     const QUrl url = brw->url();
