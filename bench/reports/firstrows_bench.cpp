@@ -255,13 +255,21 @@ public:
         m_thread.join();
         // The events still posted go with the receiver.
     }
-    void begin()
+    void begin(Clock::time_point zero)
     {
         m_counting = true;
         m_longestWait = m_longestGap = 0;
+        m_zero = zero;
         m_last = Clock::now();
     }
     void end() { m_counting = false; }
+    // With OVIXIAN_BENCH_ANSWER_LOG set, every wait over a third of a second and the
+    // round's steps go to standard error, in seconds from the round's zero.
+    void step(const char *what)
+    {
+        if (m_log)
+            std::fprintf(stderr, "  %6.2f s %s\n", secondsSince(m_zero), what);
+    }
     double longestWait() const { return m_longestWait; }
     double longestGap() const { return m_longestGap; }
 
@@ -271,7 +279,11 @@ private:
         if (!m_counting)
             return;
         const Clock::time_point now = Clock::now();
-        m_longestWait = qMax(m_longestWait, std::chrono::duration<double>(now - sent).count());
+        const double waited = std::chrono::duration<double>(now - sent).count();
+        if (m_log && waited > 0.33)
+            std::fprintf(stderr, "  %6.2f s no answer for %.2f s\n",
+                         std::chrono::duration<double>(sent - m_zero).count(), waited);
+        m_longestWait = qMax(m_longestWait, waited);
         m_longestGap = qMax(m_longestGap, std::chrono::duration<double>(now - m_last).count());
         m_last = now;
     }
@@ -282,6 +294,8 @@ private:
     double m_longestWait = 0;
     double m_longestGap = 0;
     Clock::time_point m_last;
+    Clock::time_point m_zero;
+    const bool m_log = !qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_ANSWER_LOG");
     std::thread m_thread;
 };
 
@@ -388,10 +402,19 @@ Waited viewReport(const QString &title, bool dates, FrameWatch &frames, AnswerWa
     auto asked = std::make_shared<bool>(false);
     auto done = std::make_shared<double>(-1);
     QTimer watch;
+    bool viewerSeen = false, partSeen = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         frmReportViewer *v = viewer();
         if (v)
             lookAtViewer(frames, v);
+        if (v && !viewerSeen && v->isVisible()) {
+            viewerSeen = true;
+            answers.step("viewer shown");
+        }
+        if (v && !partSeen && !page.isEmpty() && v->FirstPartFile() == page) {
+            partSeen = true;
+            answers.step("first part handed over");
+        }
         if (!v || page.isEmpty() || watched == v->brw)
             return;
         watched = v->brw;
@@ -411,7 +434,7 @@ Waited viewReport(const QString &title, bool dates, FrameWatch &frames, AnswerWa
     });
     watch.start(5);
     frames.begin(zero);
-    answers.begin();
+    answers.begin(zero);
     w->Command1->click();
     page = w->strTempFile;
     // Until the rows are on the screen, laid out and the page whole; a page whose rows the
@@ -422,6 +445,7 @@ Waited viewReport(const QString &title, bool dates, FrameWatch &frames, AnswerWa
             viewer()->FirstPartFile().isEmpty() &&
             absolute(viewer()->TempFile()) == absolute(page)) {
             waited.whole = secondsSince(zero);
+            answers.step("whole");
             answers.end();
         }
         if (secondsSince(zero) > 10 * 60 ||

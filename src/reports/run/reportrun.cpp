@@ -20,6 +20,7 @@
 #include "students/imodstudents.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -170,6 +171,11 @@ public:
             paintBefore({viewer, m_loading.data()});
         }
         m_progress.emplace([this, &run](ReportPage &page) { answer(run, page); });
+        // The viewer's engine needs the program's thread at each step of a load and of a
+        // paint: while the viewer is on its way (its view's start, the first part's load,
+        // and the first part painted) the events run every 20 ms of writing.
+        if (!run.tempFile.isEmpty())
+            m_progress->setEvery(20);
     }
     ~WhileWritten()
     {
@@ -193,7 +199,16 @@ private:
                 mReports::ShowFirstPartOfReport(page.path(), first);
                 if (m_loading)
                     m_loading->raise();
+                if (auto *viewer = qobject_cast<frmReportViewer *>(
+                        ui::Forms::find(QStringLiteral("frmReportViewer"))))
+                    QObject::connect(viewer->brw, &ui::HtmlView::loadFinished, &m_watch,
+                                     [this] { m_loaded.start(); }, Qt::SingleShotConnection);
             }
+        }
+        // Half a second after the first part has loaded its frames are on the screen.
+        if (m_loaded.isValid() && m_loaded.elapsed() >= 500) {
+            m_loaded.invalidate();
+            m_progress->setEvery(100);
         }
         if (m_loading && run.progressTotal() > 0) {
             m_loading->prg->setRange(0, int(qMin<qint64>(run.progressTotal(), 1 << 30)));
@@ -209,6 +224,9 @@ private:
     std::optional<OtherWindowsWait> m_input;
     std::optional<ReportPage::Progress> m_progress;
     bool m_firstShown = false;
+    // Since the first part shown has loaded; what hears of it while the page is written.
+    QElapsedTimer m_loaded;
+    QObject m_watch;
 };
 
 void reportNotAvailable()
