@@ -147,7 +147,8 @@ void paintBefore(const QList<QWidget *> &windows)
 // While a generator writes its page under the loading window, the program answers: the
 // viewer is there, painted, before the first line is written (the page it showed stays
 // until the first part comes; a new one shows an empty page), every tenth of a second of
-// writing the event queue runs (the other windows' input held), the loading window's bar
+// writing (every 20 ms while the viewer is on its way) the event queue runs (the other
+// windows' input held), the loading window's bar
 // moves (showing the run's progress when it tells it), the page's first part shows in
 // the viewer once it is whole, and the loading window's Stop (or closing it) ends the
 // page. The page goes on while the viewer loads the first part: the engine loads it in
