@@ -287,6 +287,8 @@ void HtmlView::warmUp()
     view->resize(640, 480);
     view->show();
     connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
+    // A program that ends sooner takes it with it, before its engine goes.
+    connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
     view->m_page->setHtml(QStringLiteral("<html><body><table border='1'><tr><td>&nbsp;</td>"
                                          "</tr></table></body></html>"));
 }
