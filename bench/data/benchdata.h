@@ -100,6 +100,8 @@ struct Shown
     double peakEngineMB = 0;
     // This process's own resident memory at its peak (a print's).
     double peakProgramMB = 0;
+    // The longest the program left its event loop unturned while printing.
+    double longestGapS = 0;
     int parts = 1;
     QString failure;
 };
@@ -120,7 +122,8 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
 // A benchmark of printing: each round runs `showPage` (a report handed to the viewer)
 // and waits until it is shown, both off the clock, then times printing it to
 // `pdfPath`; the counters "engine MB" (the peak of showing and printing), "program MB"
-// (the program's own peak while printing) and "pdf pages"
+// (the program's own peak while printing), "gap max s" (the longest the program's event
+// loop went unturned while printing: a 10 ms timer's longest interval) and "pdf pages"
 // go with the benchmark, and a page not shown or not printed fails it.
 void TimePrintOfReport(benchmark::State &state, const std::function<void()> &showPage,
                        const QString &pdfPath);

@@ -267,10 +267,20 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
         }
     });
     pieceWatch.start(1);
+    // The program's answering: the longest time between two turns of a 10 ms timer.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        printed.longestGapS = qMax(printed.longestGapS, sinceTurn.nsecsElapsed() / 1e9);
+        sinceTurn.restart();
+    });
+    turns.start(10);
     view->print(printer);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     pieceWatch.stop();
+    turns.stop();
     QObject::disconnect(finished);
     ui::Printers::addPdfPrinter(printer, {});
     watch.sample();
@@ -417,6 +427,7 @@ void TimePrintOfReport(benchmark::State &state, const std::function<void()> &sho
         }
         state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
         state.counters["program MB"] = printed.peakProgramMB;
+        state.counters["gap max s"] = printed.longestGapS;
         state.counters["pdf pages"] = printed.parts;
     }
 }
