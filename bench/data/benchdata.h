@@ -2,6 +2,7 @@
 
 #include "report/ratioreporter.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -99,6 +100,8 @@ struct Shown
     double peakEngineMB = 0;
     // This process's own resident memory at its peak (a print's).
     double peakProgramMB = 0;
+    // The longest the program left its event loop unturned while printing.
+    double longestGapS = 0;
     int parts = 1;
     QString failure;
 };
@@ -119,28 +122,41 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
 // A benchmark of printing: each round runs `showPage` (a report handed to the viewer)
 // and waits until it is shown, both off the clock, then times printing it to
 // `pdfPath`; the counters "engine MB" (the peak of showing and printing), "program MB"
-// (the program's own peak while printing) and "pdf pages"
+// (the program's own peak while printing), "gap max s" (the longest the program's event
+// loop went unturned while printing: a 10 ms timer's longest interval) and "pdf pages"
 // go with the benchmark, and a page not shown or not printed fails it.
 void TimePrintOfReport(benchmark::State &state, const std::function<void()> &showPage,
                        const QString &pdfPath);
 
 // Times SQLite's answers to `statements` in the state each page is timed in (see
-// ShowClock): every round right after the viewer has shown the page, which `writePage`
-// writes again off the clock. Back to back, each round would find the processor and its
-// caches as its own round before left them, which no page written after another is
-// shown does; a page's statements took about a third longer each after the page was
-// shown than back to back (docs/architecture.md). The counter "back to back ms" gives
-// the statements' time back to back beside it. A page not shown fails the benchmark.
+// ShowClock): every round after the page, which `writePage` writes again off the clock,
+// has been shown and the same idle gap has passed (IdleGap). Timed right after the page
+// was shown, the statements met the web engine still painting and loading, and took 1.5
+// to 3 times their back-to-back time on a busy machine (against 1.3 on a quiet one): a
+// ratio that improved as the machine got busier. The counter "median ms" is the median
+// of the rounds, which the ratio report sets against the page's own ("page / statements,
+// same state"); "back to back ms" gives the statements' time back to back beside it. A
+// page not shown fails the benchmark.
 void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
                            const std::vector<std::string> &statements,
                            const std::function<void()> &writePage);
 
 // Puts what the user waits for beside a benchmark's time: wait() right after each page
-// handed to the viewer, inside the benchmark's loop, waits off the benchmark's clock;
-// at the end the counters "shown s" (the mean), "engine MB" (the peak) and "parts" go
-// with the benchmark. A page not shown fails the benchmark. The first clock of a program
-// starts the web engine beforehand, as the program does once its main window is up
-// (not when OVIXIAN_BENCH_COLD is set).
+// handed to the viewer, inside the benchmark's loop, waits off the benchmark's clock
+// until the page is shown and then the idle gap (IdleGap), so that each page is written
+// in the state its statements are timed in (TimeStatementsAsShown); at the end the
+// counters "shown s" (the mean), "engine MB" (the peak), "parts" and "median ms" (the
+// median of the pages' own times, from the end of one gap to the next wait()) go with the
+// benchmark. A page not shown fails the benchmark. The first clock of a program starts
+// the web engine beforehand, as the program does once its main window is up (not when
+// OVIXIAN_BENCH_COLD is set).
+// The quiet between a page shown and the next timed round, the event loop running: the
+// web engine has painted and settled, as between two pages a user asks for.
+void IdleGap();
+
+// The median of the values (0 when none).
+double Median(std::vector<double> values);
+
 class ShowClock
 {
 public:
@@ -153,6 +169,8 @@ public:
 
 private:
     benchmark::State &m_state;
+    QElapsedTimer m_round;
+    std::vector<double> m_roundsMs;
     double m_seconds = 0;
     double m_peakMB = 0;
     int m_parts = 1;

@@ -15,6 +15,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -266,10 +267,20 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
         }
     });
     pieceWatch.start(1);
+    // The program's answering: the longest time between two turns of a 10 ms timer.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        printed.longestGapS = qMax(printed.longestGapS, sinceTurn.nsecsElapsed() / 1e9);
+        sinceTurn.restart();
+    });
+    turns.start(10);
     view->print(printer);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     pieceWatch.stop();
+    turns.stop();
     QObject::disconnect(finished);
     ui::Printers::addPdfPrinter(printer, {});
     watch.sample();
@@ -286,21 +297,46 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
     return printed;
 }
 
+void IdleGap()
+{
+    // Half a second: the first part of the biggest page is painted well within it.
+    QElapsedTimer idle;
+    idle.start();
+    while (idle.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
                            const std::vector<std::string> &statements,
                            const std::function<void()> &writePage)
 {
+    std::vector<double> rounds;
     for (auto _ : state) {
         state.PauseTiming();
         writePage();
         const Shown shown = WaitUntilReportShown();
+        if (shown.ok)
+            IdleGap();
         state.ResumeTiming();
         if (!shown.ok) {
             state.SkipWithError(shown.failure.toStdString().c_str());
             return;
         }
+        QElapsedTimer clock;
+        clock.start();
         benchmark::DoNotOptimize(RunStatements(db, statements));
+        rounds.push_back(clock.nsecsElapsed() / 1e6);
     }
+    state.counters["median ms"] = Median(rounds);
     // Beside it, the same statements back to back, as they were once timed.
     QElapsedTimer clock;
     clock.start();
@@ -317,20 +353,24 @@ ShowClock::ShowClock(benchmark::State &state)
     // loads: the pages' times are then not the engine's start (the first page after
     // start-up has a benchmark of its own).
     static bool started = false;
-    if (started || !qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_COLD"))
-        return;
-    started = true;
-    ui::HtmlView::warmUp();
-    QElapsedTimer idle;
-    idle.start();
-    while (idle.elapsed() < 1500)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!started && qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_COLD")) {
+        started = true;
+        ui::HtmlView::warmUp();
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    // The first page after the same gap as every later one.
+    IdleGap();
+    m_round.start();
 }
 
 void ShowClock::wait()
 {
     if (m_failed)
         return;
+    m_roundsMs.push_back(m_round.nsecsElapsed() / 1e6);
     m_state.PauseTiming();
     // With OVIXIAN_BENCH_KEEP_PAGES set, each page handed over is copied into that folder
     // (numbered in the order the program shows them), to compare what two builds write.
@@ -355,12 +395,19 @@ void ShowClock::wait()
     m_seconds += shown.seconds;
     m_parts = shown.parts;
     ++m_pages;
+    // The gap before the next page, off the clock.
+    m_state.PauseTiming();
+    IdleGap();
+    m_state.ResumeTiming();
+    m_round.restart();
 }
 
 ShowClock::~ShowClock()
 {
     if (m_pages > 0)
         m_state.counters["shown s"] = m_seconds / m_pages;
+    if (!m_roundsMs.empty())
+        m_state.counters["median ms"] = Median(m_roundsMs);
     m_state.counters["engine MB"] = m_peakMB;
     m_state.counters["parts"] = m_parts;
 }
@@ -380,6 +427,7 @@ void TimePrintOfReport(benchmark::State &state, const std::function<void()> &sho
         }
         state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
         state.counters["program MB"] = printed.peakProgramMB;
+        state.counters["gap max s"] = printed.longestGapS;
         state.counters["pdf pages"] = printed.parts;
     }
 }

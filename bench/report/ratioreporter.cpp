@@ -16,6 +16,8 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
             m_times[run.run_name.str()] = run.GetAdjustedRealTime();
             if (const auto it = run.counters.find("stmts ratio"); it != run.counters.end())
                 m_statementRatios[run.run_name.str()] = it->second.value;
+            if (const auto it = run.counters.find("median ms"); it != run.counters.end())
+                m_medians[run.run_name.str()] = it->second.value;
         }
 }
 
@@ -39,7 +41,12 @@ void RatioReporter::Finalize()
         const auto ia = m_times.find(a), ib = m_times.find(b);
         if (ia == m_times.end() || ib == m_times.end() || ib->second <= 0)
             continue;
-        std::printf("  %-32s / %-28s %8.3f", a.c_str(), b.c_str(), ia->second / ib->second);
+        const auto ma = m_medians.find(a), mb = m_medians.find(b);
+        if (ma != m_medians.end() && mb != m_medians.end() && mb->second > 0)
+            std::printf("  %-32s / %-28s %8.3f same state", a.c_str(), b.c_str(),
+                        ma->second / mb->second);
+        else
+            std::printf("  %-32s / %-28s %8.3f", a.c_str(), b.c_str(), ia->second / ib->second);
         if (const auto is = m_statementRatios.find(b); is != m_statementRatios.end())
             std::printf("   statements %6.3f", is->second);
         std::printf("\n");

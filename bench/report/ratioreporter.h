@@ -12,7 +12,9 @@ namespace benchreport {
 // Prints the console report, then the ratio of the real times (the median when
 // repeated) of each pair of benchmarks. Without pairs: every "X/engine" over its
 // twin "X/sqlite". Where the twin has the counter "stmts ratio" (benchdata::CompareStatements)
-// it is printed beside: the statements' own ratio.
+// it is printed beside: the statements' own ratio. Where both have the counter "median ms"
+// (the median of rounds timed in the same state: benchdata::ShowClock and
+// TimeStatementsAsShown), the ratio of those medians is the figure, marked "same state".
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -27,6 +29,8 @@ private:
     std::map<std::string, double> m_times;
     // A twin's "stmts ratio" counter: the engine's time for the statements over SQLite's.
     std::map<std::string, double> m_statementRatios;
+    // A benchmark's "median ms" counter.
+    std::map<std::string, double> m_medians;
 };
 
 } // namespace benchreport

@@ -1,11 +1,18 @@
-// What the user waits for from "View or Print" to the first rows of a big page: the
-// options window pressed as a user presses it, in the main window's area, the page
-// written under the loading window, until the viewer has loaded and laid out the page's
-// first rows ("first s"), and until the whole page is with the viewer ("whole s"). The
-// six big pages: the class list, the confirmed bookings, the attendance grid and the
-// bookings owing over all programs, the owing reconciliation and a year's payment list;
-// each with the viewer closed beforehand ("new viewer") and left open from the page
-// before ("open viewer").
+// What the user waits for from "View or Print" to the first rows of a big page, on an X
+// server (an Xvfb of the benchmark's own unless OVIXIAN_BENCH_DISPLAY names a display):
+// the options window pressed as a user presses it, in the main window's area, the page
+// written under the loading window, until a frame on the screen shows the page's rows
+// ("first s": the viewer's page grabbed from the screen by a thread of its own every
+// 40 ms, rows being lines of dark text on light; the loading window and the other
+// windows over the viewer left out), beside the old clock, the first part loaded and
+// laid out ("laid out s"), and until the whole page is with the viewer ("whole s").
+// Meanwhile the program's answering is measured: a thread posts an event every 10 ms,
+// "answer max s" is the longest any waited for the event loop, "gap max s" the longest
+// time between two answered. The six big pages: the class list, the confirmed bookings,
+// the attendance grid and the bookings owing over all programs, the owing reconciliation
+// and a year's payment list; each with the viewer closed beforehand ("new viewer") and
+// left open ("open viewer", showing an empty page so that the rows seen are the new
+// page's).
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -32,6 +39,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -39,9 +47,257 @@
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <signal.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point zero)
+{
+    return std::chrono::duration<double>(Clock::now() - zero).count();
+}
+
+// The X server the program shows its windows on: an Xvfb of the benchmark's own, started
+// before the application and ended after it, unless OVIXIAN_BENCH_DISPLAY names one.
+class XServer
+{
+public:
+    XServer()
+    {
+        if (const QByteArray display = qgetenv("OVIXIAN_BENCH_DISPLAY"); !display.isEmpty()) {
+            qputenv("DISPLAY", display);
+            qputenv("QT_QPA_PLATFORM", "xcb");
+            return;
+        }
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        ::close(ready[1]);
+        // The server writes its display's number once it takes connections.
+        std::string number;
+        char c = 0;
+        while (m_pid > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(ready[0]);
+        if (number.empty()) {
+            std::fprintf(stderr, "Xvfb did not start (is the package xvfb installed?)\n");
+            return;
+        }
+        qputenv("DISPLAY", QByteArray(":") + number.c_str());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    ~XServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// Grabs the viewer's page from the screen every 40 ms, on a thread and an X connection of
+// its own (so that it sees frames while the program's thread writes), and tells when a
+// frame first shows rows: at least 60 lines of pixels that hold dark text on light (a
+// few dark pixels, not most), the rectangles given as covered left out.
+class FrameWatch
+{
+public:
+    FrameWatch()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_root = screen->root;
+        m_screen = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~FrameWatch()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        xcb_disconnect(m_connection);
+    }
+    bool connected() const { return m_thread.joinable(); }
+
+    // A new round: its clock's zero, nothing seen yet.
+    void begin(Clock::time_point zero)
+    {
+        std::lock_guard lock(m_mutex);
+        m_zero = zero;
+        m_first = -1;
+    }
+    // Where the page is on the screen, and what covers it.
+    void look(const QRect &page, const QList<QRect> &covered)
+    {
+        std::lock_guard lock(m_mutex);
+        m_page = page.intersected(m_screen);
+        m_covered = covered;
+    }
+    // Seconds from the round's zero to the grab that first showed rows; -1 none yet.
+    double firstRows() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_first;
+    }
+    // Whether the last grab showed rows.
+    bool rowsNow() const { return m_rowsNow; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            const Clock::time_point grabbed = Clock::now();
+            QRect page;
+            QList<QRect> covered;
+            {
+                std::lock_guard lock(m_mutex);
+                page = m_page;
+                covered = m_covered;
+            }
+            if (page.width() > 0 && page.height() > 0) {
+                const bool rows = showsRows(page, covered);
+                m_rowsNow = rows;
+                std::lock_guard lock(m_mutex);
+                if (rows && m_first < 0 && grabbed >= m_zero)
+                    m_first = std::chrono::duration<double>(grabbed - m_zero).count();
+            }
+            std::this_thread::sleep_until(grabbed + std::chrono::milliseconds(40));
+        }
+    }
+
+    bool showsRows(const QRect &page, const QList<QRect> &covered)
+    {
+        xcb_get_image_reply_t *image = xcb_get_image_reply(
+            m_connection,
+            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root, int16_t(page.x()),
+                          int16_t(page.y()), uint16_t(page.width()), uint16_t(page.height()), ~0u),
+            nullptr);
+        if (!image)
+            return false;
+        const uint8_t *data = xcb_get_image_data(image);
+        const int length = xcb_get_image_data_length(image);
+        // 32 bits a pixel at depth 24: blue, green, red, unused.
+        const int stride = page.width() * 4;
+        int textLines = 0;
+        for (int y = 0; y < page.height() && (y + 1) * stride <= length; ++y) {
+            int seen = 0, dark = 0;
+            for (int x = 0; x < page.width(); ++x) {
+                const QPoint at(page.x() + x, page.y() + y);
+                if (std::any_of(covered.cbegin(), covered.cend(),
+                                [&at](const QRect &r) { return r.contains(at); }))
+                    continue;
+                const uint8_t *p = data + y * stride + x * 4;
+                ++seen;
+                if (p[2] * 299 + p[1] * 587 + p[0] * 114 < 110 * 1000)
+                    ++dark;
+            }
+            if (seen >= 50 && dark >= 2 && dark * 100 < seen * 40)
+                ++textLines;
+        }
+        free(image);
+        return textLines >= 60;
+    }
+
+    xcb_connection_t *m_connection;
+    xcb_window_t m_root = 0;
+    QRect m_screen;
+    std::thread m_thread;
+    std::atomic_bool m_stop = false;
+    std::atomic_bool m_rowsNow = false;
+    mutable std::mutex m_mutex;
+    Clock::time_point m_zero = Clock::time_point::max();
+    double m_first = -1;
+    QRect m_page;
+    QList<QRect> m_covered;
+};
+
+// How the program answers: a thread posts an event to it every 10 ms; while counting, the
+// longest any waited and the longest time between two answered are kept.
+class AnswerWatch
+{
+public:
+    AnswerWatch()
+        : m_thread([this] {
+            while (!m_stop) {
+                const Clock::time_point sent = Clock::now();
+                QMetaObject::invokeMethod(
+                    &m_receiver, [this, sent] { answered(sent); }, Qt::QueuedConnection);
+                std::this_thread::sleep_until(sent + std::chrono::milliseconds(10));
+            }
+        })
+    {}
+    ~AnswerWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+        // The events still posted go with the receiver.
+    }
+    void begin(Clock::time_point zero)
+    {
+        m_counting = true;
+        m_longestWait = m_longestGap = 0;
+        m_zero = zero;
+        m_last = Clock::now();
+    }
+    void end() { m_counting = false; }
+    // With OVIXIAN_BENCH_ANSWER_LOG set, every wait over a third of a second and the
+    // round's steps go to standard error, in seconds from the round's zero.
+    void step(const char *what)
+    {
+        if (m_log)
+            std::fprintf(stderr, "  %6.2f s %s\n", secondsSince(m_zero), what);
+    }
+    double longestWait() const { return m_longestWait; }
+    double longestGap() const { return m_longestGap; }
+
+private:
+    void answered(Clock::time_point sent)
+    {
+        if (!m_counting)
+            return;
+        const Clock::time_point now = Clock::now();
+        const double waited = std::chrono::duration<double>(now - sent).count();
+        if (m_log && waited > 0.33)
+            std::fprintf(stderr, "  %6.2f s no answer for %.2f s\n",
+                         std::chrono::duration<double>(sent - m_zero).count(), waited);
+        m_longestWait = qMax(m_longestWait, waited);
+        m_longestGap = qMax(m_longestGap, std::chrono::duration<double>(now - m_last).count());
+        m_last = now;
+    }
+
+    QObject m_receiver;
+    std::atomic_bool m_stop = false;
+    bool m_counting = false;
+    double m_longestWait = 0;
+    double m_longestGap = 0;
+    Clock::time_point m_last;
+    Clock::time_point m_zero;
+    const bool m_log = !qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_ANSWER_LOG");
+    std::thread m_thread;
+};
 
 struct Fixture
 {
@@ -92,12 +348,36 @@ frmReportViewer *viewer()
 struct Waited
 {
     double first = -1;
+    double laidOut = -1;
     double whole = -1;
+    double longestWait = 0;
+    double longestGap = 0;
 };
 
+// Where the viewer's page is on the screen, and the windows of the main window's area that
+// may stand over it.
+void lookAtViewer(FrameWatch &frames, frmReportViewer *v)
+{
+    QWebEngineView *web = v->brw->webView();
+    if (!web->isVisible()) {
+        frames.look({}, {});
+        return;
+    }
+    const QRect page(web->mapToGlobal(QPoint(0, 0)), web->size());
+    QList<QRect> covered;
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(v->frame()); frame && frame->mdiArea()) {
+        for (QMdiSubWindow *other : frame->mdiArea()->subWindowList()) {
+            if (other != frame && other->isVisible())
+                covered.append(QRect(other->mapToGlobal(QPoint(0, 0)), other->size()));
+        }
+    }
+    frames.look(page, covered);
+}
+
 // Presses "View or Print" for the title and waits, the event loop running as the
-// program's, until the page's first rows are laid out in the viewer and the page is whole.
-Waited viewReport(const QString &title, bool dates)
+// program's, until a frame on the screen shows the page's rows, the first part is laid
+// out in the viewer and the page is whole.
+Waited viewReport(const QString &title, bool dates, FrameWatch &frames, AnswerWatch &answers)
 {
     Fixture &f = fixture();
     auto *w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
@@ -111,24 +391,34 @@ Waited viewReport(const QString &title, bool dates)
     }
     w->showForm();
     const QPointer<frmReportOpt> opt(w);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
+    const Clock::time_point zero = Clock::now();
     Waited waited;
     QString page;
     const auto absolute = [](const QString &path) { return QFileInfo(path).absoluteFilePath(); };
-    // Watched from a timer, which runs whenever the run lets events run: the viewer's
-    // page of this run, loaded and its height read.
+    // Watched from a timer, which runs whenever the run lets events run: where the viewer
+    // is, and the viewer's page of this run, loaded and its height read.
     QPointer<ui::HtmlView> watched;
     QMetaObject::Connection loaded;
     auto asked = std::make_shared<bool>(false);
     auto done = std::make_shared<double>(-1);
     QTimer watch;
+    bool viewerSeen = false, partSeen = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         frmReportViewer *v = viewer();
+        if (v)
+            lookAtViewer(frames, v);
+        if (v && !viewerSeen && v->isVisible()) {
+            viewerSeen = true;
+            answers.step("viewer shown");
+        }
+        if (v && !partSeen && !page.isEmpty() && v->FirstPartFile() == page) {
+            partSeen = true;
+            answers.step("first part handed over");
+        }
         if (!v || page.isEmpty() || watched == v->brw)
             return;
         watched = v->brw;
-        const auto check = [&page, absolute, v, asked, done, clock](bool ok) {
+        const auto check = [&page, absolute, v, asked, done, zero](bool ok) {
             if (!ok || *asked || v->brw->isBusy() ||
                 absolute(v->brw->url().toLocalFile()) != absolute(page))
                 return;
@@ -136,56 +426,108 @@ Waited viewReport(const QString &title, bool dates)
             v->brw->webView()->page()->runJavaScript(
                 QStringLiteral("document.body ? document.body.scrollHeight : 0"),
                 QWebEngineScript::ApplicationWorld,
-                [done, clock](const QVariant &) { *done = clock->nsecsElapsed() / 1e9; });
+                [done, zero](const QVariant &) { *done = secondsSince(zero); });
         };
         QObject::disconnect(loaded);
         loaded = QObject::connect(v->brw, &ui::HtmlView::loadFinished, v, check);
         check(true);
     });
     watch.start(5);
+    frames.begin(zero);
+    answers.begin(zero);
     w->Command1->click();
     page = w->strTempFile;
-    while (*done < 0 || ui::Forms::find(reports::LoadingWindowName)) {
+    // Until the rows are on the screen, laid out and the page whole; a page whose rows the
+    // grabs never see gives up half a minute after it is whole.
+    while (*done < 0 || frames.firstRows() < 0 || ui::Forms::find(reports::LoadingWindowName)) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (waited.whole < 0 && !ui::Forms::find(reports::LoadingWindowName) && viewer() &&
-            viewer()->FirstPartFile().isEmpty() && absolute(viewer()->TempFile()) == absolute(page))
-            waited.whole = clock->nsecsElapsed() / 1e9;
-        if (clock->elapsed() > 10 * 60 * 1000)
+            viewer()->FirstPartFile().isEmpty() &&
+            absolute(viewer()->TempFile()) == absolute(page)) {
+            waited.whole = secondsSince(zero);
+            answers.step("whole");
+            answers.end();
+        }
+        if (secondsSince(zero) > 10 * 60 ||
+            (waited.whole > 0 && secondsSince(zero) > waited.whole + 30))
             break;
     }
+    answers.end();
     watch.stop();
     QObject::disconnect(loaded);
-    waited.first = *done;
+    waited.first = frames.firstRows();
+    waited.laidOut = *done;
+    waited.longestWait = answers.longestWait();
+    waited.longestGap = answers.longestGap();
     if (waited.whole < 0)
-        waited.whole = clock->nsecsElapsed() / 1e9;
+        waited.whole = secondsSince(zero);
+    frames.look({}, {});
     if (opt)
         opt->unload();
     return waited;
 }
 
+// The viewer left open shows an empty page before the next is asked for, so that the rows
+// seen are the next page's: its own temporary file stays its own.
+bool emptyTheViewer(FrameWatch &frames, const QString &empty)
+{
+    frmReportViewer *v = viewer();
+    if (!v)
+        return false;
+    v->brw->navigate(empty);
+    const Clock::time_point asked = Clock::now();
+    while (secondsSince(asked) < 60) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        lookAtViewer(frames, v);
+        // Two grabs in a row without rows.
+        if (!v->brw->isBusy() && secondsSince(asked) > 0.2 && !frames.rowsNow())
+            return true;
+    }
+    return false;
+}
+
 void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bool openViewer)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
-    fixture();
-    double first = 0, whole = 0, worst = 0;
+    Fixture &f = fixture();
+    FrameWatch frames;
+    if (!frames.connected()) {
+        state.SkipWithError("no X server to grab the screen of");
+        return;
+    }
+    AnswerWatch answers;
+    const QString empty = f.dir.filePath(QStringLiteral("empty.htm"));
+    {
+        QFile file(empty);
+        file.open(QIODevice::WriteOnly);
+        file.write("<html><body></body></html>");
+    }
+    double first = 0, laidOut = 0, whole = 0, worst = 0, longestWait = 0, longestGap = 0;
     int pages = 0;
     // The page before, when the viewer is left open.
     if (openViewer)
-        viewReport(title, dates);
+        viewReport(title, dates, frames, answers);
     for (auto _ : state) {
         if (!openViewer) {
             if (frmReportViewer *v = viewer())
                 v->unload();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else if (!emptyTheViewer(frames, empty)) {
+            state.SkipWithError("the viewer left open did not show the empty page");
+            return;
         }
-        const Waited waited = viewReport(title, dates);
+        benchdata::IdleGap();
+        const Waited waited = viewReport(title, dates, frames, answers);
         if (waited.first < 0) {
-            state.SkipWithError("the first rows never showed");
+            state.SkipWithError("no frame on the screen showed the rows");
             return;
         }
         first += waited.first;
         worst = qMax(worst, waited.first);
+        laidOut += waited.laidOut;
         whole += waited.whole;
+        longestWait = qMax(longestWait, waited.longestWait);
+        longestGap = qMax(longestGap, waited.longestGap);
         ++pages;
         state.SetIterationTime(waited.first);
     }
@@ -193,7 +535,10 @@ void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bo
         v->unload();
     state.counters["first s"] = first / pages;
     state.counters["first max s"] = worst;
+    state.counters["laid out s"] = laidOut / pages;
     state.counters["whole s"] = whole / pages;
+    state.counters["answer max s"] = longestWait;
+    state.counters["gap max s"] = longestGap;
 }
 
 void registerAll()
@@ -228,5 +573,6 @@ void registerAll()
 
 int main(int argc, char **argv)
 {
+    const XServer screen;
     return benchdata::RunBenchmarkProgram(argc, argv, registerAll);
 }

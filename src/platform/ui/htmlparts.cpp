@@ -338,6 +338,27 @@ qsizetype FindHtmlTag(QByteArrayView text, QByteArrayView name, qsizetype from)
     }
 }
 
+QList<HtmlPart> PrintPiecesOfParts(const QList<HtmlPart> &parts, qint64 maxBytes)
+{
+    // Parts are cut after the row that reaches their budget, so each is a little over it:
+    // counted by parts, not by three budgets' bytes (which took two parts a piece).
+    constexpr int PartsPerPiece = 3;
+    QList<HtmlPart> pieces;
+    int inLast = 0;
+    for (const HtmlPart &part : parts) {
+        if (!pieces.isEmpty() && inLast < PartsPerPiece && part.start == pieces.last().end &&
+            part.end - pieces.last().start <= maxBytes) {
+            pieces.last().end = part.end;
+            pieces.last().closing = part.closing;
+            ++inLast;
+        } else {
+            pieces.append(part);
+            inLast = 1;
+        }
+    }
+    return pieces;
+}
+
 QByteArray ReadHtmlPart(const QString &path, const HtmlPart &part, qint64 size)
 {
     QFile file(os::checkedPath(path));

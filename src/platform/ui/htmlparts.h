@@ -88,6 +88,12 @@ QByteArray HtmlPartText(const QByteArray &html, const HtmlPart &part);
 // anew since it was planned).
 QByteArray ReadHtmlPart(const QString &path, const HtmlPart &part, qint64 size = -1);
 
+// The pieces a print of a document shown in parts loads one after another: consecutive
+// parts put together, three a piece, as long as a piece's lines stay within `maxBytes`
+// (a part longer alone is a piece of its own). Each piece is the head, the first part's
+// opening, the parts' lines and the last one's closing.
+QList<HtmlPart> PrintPiecesOfParts(const QList<HtmlPart> &parts, qint64 maxBytes = 1000 * 1000);
+
 // Where the next tag of the name (in lower case) opens at or after `from`: "<" and the
 // name without regard to case, then ">", a blank, "/" or the text's end; -1 when none.
 qsizetype FindHtmlTag(QByteArrayView text, QByteArrayView name, qsizetype from = 0);

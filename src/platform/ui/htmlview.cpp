@@ -24,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
@@ -85,28 +86,10 @@ OfferedPlan &offered()
 constexpr int PrintPiecesPerPage = 4;
 constexpr int PrintPiecesPerBatch = 32;
 
-// A document shown in parts prints in pieces of about three parts, up to 1 MB.
+// A document shown whole but long prints in pieces planned at about three parts' cost.
 qint64 printChunkBytes()
 {
     return qMin<qint64>(partBytes * 3, 1000 * 1000);
-}
-
-// Consecutive parts put together into pieces of at most `bytes` of the document's lines
-// each (a part longer alone is a piece): each piece the head, the first part's opening,
-// the parts' lines and the last one's closing.
-QList<HtmlPart> piecesOfParts(const QList<HtmlPart> &parts, qint64 bytes)
-{
-    QList<HtmlPart> pieces;
-    for (const HtmlPart &part : parts) {
-        if (!pieces.isEmpty() && part.start == pieces.last().end &&
-            part.end - pieces.last().start <= bytes) {
-            pieces.last().end = part.end;
-            pieces.last().closing = part.closing;
-        } else {
-            pieces.append(part);
-        }
-    }
-    return pieces;
 }
 
 // A piece of a print as the file the off-screen page loads: read as UTF-8 (its byte
@@ -283,6 +266,9 @@ HtmlView::HtmlView(QWidget *parent)
 
 HtmlView::~HtmlView()
 {
+    // A join of a print's files under way ends before their folder goes.
+    if (m_merging)
+        m_merging->wait();
     delete m_printPage;
     giveMemoryBack();
 }
@@ -325,11 +311,20 @@ void HtmlView::warmUp()
     if (started)
         return;
     started = true;
-    // Once the engine is up the page is not needed any more.
-    auto *blank =
-        new QWebEnginePage(QWebEngineProfile::defaultProfile(), QCoreApplication::instance());
-    QObject::connect(blank, &QWebEnginePage::loadFinished, blank, &QObject::deleteLater);
-    blank->setHtml(QStringLiteral("<html></html>"));
+    // A view as a report's is, shown but never on the screen, with a page of rows: what
+    // the first view to show a page would otherwise start then (the page's renderer, the
+    // compositing of its frames, the view's own side) starts now. It goes once its page
+    // has loaded.
+    auto *view = new HtmlView;
+    view->setObjectName(QStringLiteral("warmUp"));
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(640, 480);
+    view->show();
+    connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
+    // A program that ends sooner takes it with it, before its engine goes.
+    connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
+    view->m_page->setHtml(QStringLiteral("<html><body><table border='1'><tr><td>&nbsp;</td>"
+                                         "</tr></table></body></html>"));
 }
 
 qint64 HtmlView::partLimit()
@@ -418,6 +413,14 @@ void HtmlView::showFirstPart(const QString &path, const QByteArray &text)
         w->setEnabled(false);
     m_partsBar->show();
     showText(text, url);
+}
+
+void HtmlView::prepareFor(const QString &path)
+{
+    if (!m_page->url().isEmpty() || isShowingPdf() || !m_parts.isEmpty() || m_printing)
+        return;
+    showText(QByteArrayLiteral("<html><body></body></html>"),
+             QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
 }
 
 void HtmlView::showText(const QByteArray &text, const QUrl &document)
@@ -733,7 +736,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         // Read a part at a time: its parts a few at a time, each read when it prints.
         job->file = m_partsUrl.toLocalFile();
         job->size = m_htmlSize;
-        job->chunks = piecesOfParts(m_parts, printChunkBytes());
+        job->chunks = PrintPiecesOfParts(m_parts);
     } else {
         job->html = m_html;
         job->chunks = PlanHtmlParts(job->html, printChunkBytes());
@@ -767,52 +770,51 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         finish(false);
         return true;
     };
-    // Puts the files together; false, the print failed, when they cannot be.
-    const auto putTogether = [job](const QStringList &files, const QString &into) {
-        if (!MergePdfFiles(files, into))
-            return false;
-        for (const QString &file : files)
-            QFile::remove(file);
-        return true;
+    // Puts the files together off the program's thread (it goes on answering meanwhile),
+    // then goes on with `then` and whether they could be (a print fails when not).
+    const auto putTogether = [this](const QStringList &files, const QString &into,
+                                    std::function<void(bool)> then) {
+        m_merging = MergePdfFilesAside(files, into, this, [files, then](bool ok) {
+            if (ok)
+                for (const QString &file : files)
+                    QFile::remove(file);
+            then(ok);
+        });
     };
-    const auto done = [this, job, finish, putTogether] {
+    // On paper: the PDF's pages drawn onto the printer; false when they cannot be.
+    const auto drawOnPaper = [this](const QString &merged) {
+        QPdfDocument doc;
+        if (doc.load(merged) != QPdfDocument::Error::None)
+            return false;
+        QPainter painter;
+        bool ok = painter.begin(m_printer.get());
+        const QRect area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
+        for (int p = 0; ok && p < doc.pageCount(); ++p) {
+            if (p > 0 && !m_printer->newPage()) {
+                ok = false;
+                break;
+            }
+            // Drawn at 200 dots an inch, so that a page's picture stays small.
+            const QSizeF points = doc.pagePointSize(p);
+            const QSize target = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
+            painter.drawImage(QRect(QPoint(0, 0), target),
+                              doc.render(p, (points * 200.0 / 72.0).toSize()));
+        }
+        // A printer that could not be opened or spooled to fails the print.
+        if (painter.isActive() && !painter.end())
+            ok = false;
+        return ok;
+    };
+    // The last join, and the pages drawn onto a printer, are let finish once begun, as a
+    // piece with the engine is.
+    const auto done = [this, job, finish, putTogether, drawOnPaper] {
         const bool toFile = !job->pdfPath.isEmpty();
         const QString merged =
             toFile ? job->pdfPath : job->folder.filePath(QStringLiteral("whole.pdf"));
-        if (!putTogether(job->batches + job->pieces, merged)) {
-            finish(false);
-            return;
-        }
-        if (!toFile && m_printer) {
-            // On paper: the PDF's pages drawn onto the printer.
-            QPdfDocument doc;
-            if (doc.load(merged) != QPdfDocument::Error::None) {
-                finish(false);
-                return;
-            }
-            QPainter painter;
-            bool ok = painter.begin(m_printer.get());
-            const QRect area = m_printer->pageLayout().paintRectPixels(m_printer->resolution());
-            for (int p = 0; ok && p < doc.pageCount(); ++p) {
-                if (p > 0 && !m_printer->newPage()) {
-                    ok = false;
-                    break;
-                }
-                // Drawn at 200 dots an inch, so that a page's picture stays small.
-                const QSizeF points = doc.pagePointSize(p);
-                const QSize target = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
-                painter.drawImage(QRect(QPoint(0, 0), target),
-                                  doc.render(p, (points * 200.0 / 72.0).toSize()));
-            }
-            // A printer that could not be opened or spooled to fails the print.
-            if (painter.isActive() && !painter.end())
-                ok = false;
-            if (!ok) {
-                finish(false);
-                return;
-            }
-        }
-        finish(true);
+        putTogether(job->batches + job->pieces, merged,
+                    [this, finish, toFile, merged, drawOnPaper](bool joined) {
+                        finish(joined && (toFile || !m_printer || drawOnPaper(merged)));
+                    });
     };
     // The step to the next piece, held by the connections of the page printing (so that
     // the job goes with its last page).
@@ -855,21 +857,27 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
                         page->history()->clear();
                         QFile::remove(
                             job->folder.filePath(QStringLiteral("piece%1.htm").arg(job->next - 1)));
-                        if (job->pieces.size() == PrintPiecesPerBatch) {
-                            const QString batch = job->folder.filePath(
-                                QStringLiteral("batch%1.pdf").arg(job->batches.size()));
-                            if (!putTogether(job->pieces, batch)) {
-                                finish(false);
+                        const auto goOn = [this, job, page, stopped, done, next] {
+                            if (m_printPage != page || stopped())
                                 return;
-                            }
-                            job->pieces.clear();
-                            job->batches.append(batch);
-                        }
-                        if (job->next < job->chunks.size()) {
-                            (*next)();
+                            if (job->next < job->chunks.size())
+                                (*next)();
+                            else
+                                done();
+                        };
+                        if (job->pieces.size() < PrintPiecesPerBatch) {
+                            goOn();
                             return;
                         }
-                        done();
+                        const QString batch = job->folder.filePath(
+                            QStringLiteral("batch%1.pdf").arg(job->batches.size()));
+                        job->batches.append(batch);
+                        putTogether(std::exchange(job->pieces, {}), batch, [finish, goOn](bool ok) {
+                            if (ok)
+                                goOn();
+                            else
+                                finish(false);
+                        });
                     });
         }
         const HtmlPart &chunk = job->chunks.at(index);

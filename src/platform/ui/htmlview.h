@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPageLayout>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -18,6 +19,7 @@ class QPrinter;
 class QLineEdit;
 class QStackedWidget;
 class QTemporaryFile;
+class QThread;
 class QWebEnginePage;
 class QWebEngineView;
 
@@ -83,8 +85,9 @@ public:
     // comes with saveFinished.
     void save(const QString &filePath);
 
-    // Starts the web engine with a blank page kept off screen, once, so that the first
-    // document a view shows does not wait for the engine to start (about a second).
+    // Starts the web engine with a view of its own, shown but never on the screen, once,
+    // so that the first document a view shows does not wait for the engine to start
+    // (about a second); the view goes once its page has loaded.
     static void warmUp();
 
     // The cost (bytes, 16 a tag or 64 a cell, whichever is most: HtmlCost) above
@@ -105,6 +108,12 @@ public:
     // of its own), with "Page 1" and no way on yet; navigating to the file once it is
     // written keeps that part on show when it is still the first.
     void showFirstPart(const QString &path, const QByteArray &text);
+
+    // A document is about to be written at the path: a view that shows nothing yet shows
+    // an empty page from beside it (where its parts will come from), so that the engine's
+    // side of the view is up and painted by the time the document's first part comes. A
+    // view showing a page keeps it.
+    void prepareFor(const QString &path);
 
     // Called when a page asks for a new window; gives the view that shows it, or
     // nullptr to refuse.
@@ -186,6 +195,8 @@ private:
     std::vector<std::unique_ptr<QTemporaryFile>> m_partFiles;
     // The page printing a document shown in parts, a piece at a time.
     QWebEnginePage *m_printPage = nullptr;
+    // The join of a print's files under way, off the program's thread.
+    QPointer<QThread> m_merging;
 };
 
 } // namespace ui

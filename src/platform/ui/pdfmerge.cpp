@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QThread>
+#include <atomic>
 #include <list>
 #include <memory>
 #include <qpdf/Pipeline.hh>
@@ -67,6 +69,20 @@ bool MergePdfFiles(const QStringList &inputs, const QString &output)
     } catch (const std::exception &) {
         return false;
     }
+}
+
+QThread *MergePdfFilesAside(const QStringList &inputs, const QString &output, QObject *context,
+                            std::function<void(bool)> done)
+{
+    auto merged = std::make_shared<std::atomic_bool>(false);
+    QThread *thread =
+        QThread::create([inputs, output, merged] { *merged = MergePdfFiles(inputs, output); });
+    // Both queued to the caller's thread, the result first.
+    QObject::connect(thread, &QThread::finished, context,
+                     [merged, done = std::move(done)] { done(*merged); });
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return thread;
 }
 
 } // namespace ui

@@ -2,6 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QObject;
+class QThread;
 
 namespace ui {
 
@@ -10,5 +14,14 @@ namespace ui {
 // streams, incremental updates), whatever wrote it. False, and nothing written, when a
 // file cannot be read as a PDF or the output cannot be written.
 bool MergePdfFiles(const QStringList &inputs, const QString &output);
+
+// The same on a thread of its own, so that the calling thread goes on answering while
+// the files are read and written (a print's pieces put together take seconds and some
+// hundred megabytes). `done` gets the result on `context`'s thread, and not at all once
+// `context` has gone. The thread is given back so that whoever removes the files or their
+// folder first waits for it (QThread::wait); it deletes itself once finished and its
+// end has been told.
+QThread *MergePdfFilesAside(const QStringList &inputs, const QString &output, QObject *context,
+                            std::function<void(bool)> done);
 
 } // namespace ui

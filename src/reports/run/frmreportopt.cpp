@@ -12,7 +12,6 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
-#include "platform/ui/timer.h"
 #include "platform/vb/format.h"
 #include "reportcatalogue.h"
 #include "reportrun.h"
@@ -172,9 +171,6 @@ frmReportOpt::frmReportOpt()
     connect(Command1, &QPushButton::clicked, this, &frmReportOpt::Command1_Click);
     connect(cmdExport, &QPushButton::clicked, this, &frmReportOpt::cmdExport_Click);
 
-    Timer1 = new ui::Timer(this, 200);
-    connect(Timer1, &ui::Timer::timer, this, &frmReportOpt::Timer1_Timer);
-
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdExport);
@@ -290,13 +286,6 @@ void frmReportOpt::cmdExport_Click()
     ExportStraightAway(strReportName);
 }
 
-void frmReportOpt::Timer1_Timer()
-{
-    // Off before the generator runs: a message box it shows lets events run.
-    Timer1->setEnabled(false);
-    RunWithItNow();
-}
-
 void frmReportOpt::RunWithItNow()
 {
     const std::unique_ptr<reports::ReportRun> run = std::move(m_run);
@@ -369,7 +358,15 @@ bool frmReportOpt::startRun()
     m_running = true;
     enableButtons(false);
     ui::Forms::shared<frmLoadingRpt>()->showForm();
-    Timer1->setEnabled(true);
+    // The run begins as soon as the events of the press have run, the loading window's
+    // showing among them (the run lets it and the viewer paint before writing).
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_run)
+                RunWithItNow();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -381,16 +378,15 @@ void frmReportOpt::releaseWhenNeverShown()
 
 void frmReportOpt::onUnload(ui::CloseReason, bool &)
 {
-    // Closed between the start of a run and its timer: the run is dropped, and the
+    // Closed between the start of a run and its beginning: the run is dropped, and the
     // loading window goes unless another options window's run is waiting for it.
-    if (!Timer1->isEnabled() || !m_run)
+    if (!m_run)
         return;
-    Timer1->setEnabled(false);
     m_run.reset();
     m_running = false;
     for (ui::Form *f : ui::Forms::all()) {
         auto *other = qobject_cast<frmReportOpt *>(f);
-        if (other && other != this && other->Timer1->isEnabled())
+        if (other && other != this && other->RunWaiting())
             return;
     }
     ui::Forms::unloadByName(reports::LoadingWindowName);

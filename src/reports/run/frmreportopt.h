@@ -18,19 +18,16 @@ class QRadioButton;
 namespace reports {
 class ReportRun;
 }
-namespace ui {
-class Timer;
-}
 
 // "Report Options": the options of one report before it runs (a program, day and
 // instructor for the class lists, a program and family for the family schedule, a
 // date range for the money and date reports), and the run itself: a new window for
 // each report. LoadReport names the report and lays the window out; "View or Print"
-// starts the run, whose generator the window's timer calls once the loading window
-// shows. A window loaded only to run or export at once is never shown and unloads
-// itself afterwards. From the start of a run until its generator has returned the
-// buttons are off; a window closed before its timer fires drops the run and takes the
-// loading window with it.
+// shows the loading window and starts the run as soon as the events of the press have
+// run (no wait of a fixed time). A window loaded only to run or export at once is never
+// shown and unloads itself afterwards. From the start of a run until its generator has
+// returned the buttons are off; a window closed before its run begins drops the run and
+// takes the loading window with it.
 class frmReportOpt : public ui::Form
 {
     Q_OBJECT
@@ -64,7 +61,6 @@ public:
     QCalendarWidget *calFrom;
     QCalendarWidget *calTo;
     QCheckBox *chkShowTBA;
-    ui::Timer *Timer1;
 
     // The report's title and the run's state, as the generators knew them.
     QString strReportName;
@@ -81,14 +77,16 @@ public:
     Q_INVOKABLE void LoadStraightAway(const QString &ReportName);
     // Runs the export of one of the two export titles; nothing for any other title.
     Q_INVOKABLE void ExportStraightAway(const QString &ReportName);
-    // The dispatcher, called by the timer: runs the generator of the title.
+    // The dispatcher, called once the press's events have run: runs the generator of the
+    // title (nothing when no run waits).
     Q_INVOKABLE void RunWithItNow();
+    // Whether a run has been started and waits to begin.
+    bool RunWaiting() const { return m_run != nullptr; }
     Q_INVOKABLE void Load_Program_List();
     Q_INVOKABLE void Load_Families();
 
     void Command1_Click();
     void cmdExport_Click();
-    void Timer1_Timer();
 
 protected:
     void onLoad() override;

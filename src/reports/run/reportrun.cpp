@@ -105,11 +105,54 @@ protected:
     }
 };
 
-// While a generator writes its page under the loading window, the program answers: every
-// tenth of a second of writing the event queue runs (the other windows' input held),
-// the loading window's bar moves (showing the run's progress when it tells it), the
-// page's first part shows in the viewer once it is whole, and the loading window's Stop
-// (or closing it) ends the page.
+// Lets events run until each of the windows (itself or a widget in it) has been painted
+// once, or a bound has passed (a window that is never painted, such as one hidden
+// meanwhile).
+void paintBefore(const QList<QWidget *> &windows)
+{
+    class Painted : public QObject
+    {
+    public:
+        QList<QPointer<QWidget>> waiting;
+        QEventLoop loop;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() != QEvent::Paint || !watched->isWidgetType())
+                return false;
+            auto *widget = static_cast<QWidget *>(watched);
+            waiting.removeIf([widget](const QPointer<QWidget> &w) {
+                return !w || w == widget || w->isAncestorOf(widget);
+            });
+            if (waiting.isEmpty())
+                loop.quit();
+            return false;
+        }
+    } painted;
+    for (QWidget *w : windows) {
+        if (w && w->isVisible()) {
+            painted.waiting.append(w);
+            w->update();
+        }
+    }
+    if (painted.waiting.isEmpty())
+        return;
+    qApp->installEventFilter(&painted);
+    QTimer::singleShot(500, &painted.loop, &QEventLoop::quit);
+    painted.loop.exec();
+    qApp->removeEventFilter(&painted);
+}
+
+// While a generator writes its page under the loading window, the program answers: the
+// viewer is there, painted, before the first line is written (the page it showed stays
+// until the first part comes; a new one shows an empty page), every tenth of a second of
+// writing (every 20 ms while the viewer is on its way) the event queue runs (the other
+// windows' input held), the loading window's bar
+// moves (showing the run's progress when it tells it), the page's first part shows in
+// the viewer once it is whole, and the loading window's Stop (or closing it) ends the
+// page. The page goes on while the viewer loads the first part: the engine loads it in
+// the event queue's turns.
 class WhileWritten
 {
 public:
@@ -123,7 +166,17 @@ public:
         m_loading->cmdStop->show();
         m_loading->prg->setRange(0, 0);
         m_input.emplace();
+        if (!run.tempFile.isEmpty()) {
+            QWidget *viewer = mReports::AwaitReport(run.tempFile);
+            m_loading->raise();
+            paintBefore({viewer, m_loading.data()});
+        }
         m_progress.emplace([this, &run](ReportPage &page) { answer(run, page); });
+        // The viewer's engine needs the program's thread at each step of a load and of a
+        // paint: while the viewer is on its way (its view's start, the first part's load,
+        // and the first part painted) the events run every 20 ms of writing.
+        if (!run.tempFile.isEmpty())
+            m_progress->setEvery(20);
     }
     ~WhileWritten()
     {
@@ -147,8 +200,16 @@ private:
                 mReports::ShowFirstPartOfReport(page.path(), first);
                 if (m_loading)
                     m_loading->raise();
-                waitForFirstPart();
+                if (auto *viewer = qobject_cast<frmReportViewer *>(
+                        ui::Forms::find(QStringLiteral("frmReportViewer"))))
+                    QObject::connect(viewer->brw, &ui::HtmlView::loadFinished, &m_watch,
+                                     [this] { m_loaded.start(); }, Qt::SingleShotConnection);
             }
+        }
+        // Half a second after the first part has loaded its frames are on the screen.
+        if (m_loaded.isValid() && m_loaded.elapsed() >= 500) {
+            m_loaded.invalidate();
+            m_progress->setEvery(100);
         }
         if (m_loading && run.progressTotal() > 0) {
             m_loading->prg->setRange(0, int(qMin<qint64>(run.progressTotal(), 1 << 30)));
@@ -159,36 +220,14 @@ private:
             throw ui::ActionStopped();
     }
 
-    // The first part handed to the viewer has the event queue to itself until it has
-    // loaded, so that its rows show before the page goes on (the viewer's engine needs the
-    // program's thread at each step of a load). Stop, or the viewer closed, ends the wait;
-    // an engine that never answers holds the page ten seconds at most.
-    void waitForFirstPart()
-    {
-        auto *viewer =
-            qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
-        if (!viewer)
-            return;
-        // A loop of its own sleeps between events; a timer looks for Stop and the bound.
-        QEventLoop loop;
-        QObject::connect(viewer->brw, &ui::HtmlView::loadFinished, &loop, &QEventLoop::quit);
-        QObject::connect(viewer->brw, &QObject::destroyed, &loop, &QEventLoop::quit);
-        QElapsedTimer waited;
-        waited.start();
-        QTimer look;
-        QObject::connect(&look, &QTimer::timeout, &loop, [this, &loop, &waited] {
-            if (m_action->stopRequested() || waited.elapsed() >= 10000)
-                loop.quit();
-        });
-        look.start(20);
-        loop.exec();
-    }
-
     QPointer<frmLoadingRpt> m_loading;
     std::optional<ui::LongAction> m_action;
     std::optional<OtherWindowsWait> m_input;
     std::optional<ReportPage::Progress> m_progress;
     bool m_firstShown = false;
+    // Since the first part shown has loaded; what hears of it while the page is written.
+    QElapsedTimer m_loaded;
+    QObject m_watch;
 };
 
 void reportNotAvailable()

@@ -98,6 +98,9 @@ frmReportViewer::frmReportViewer()
 
 void frmReportViewer::showTitle()
 {
+    // The empty page shown while a page is awaited leaves the title as it was.
+    if (!m_awaitedFile.isEmpty() && m_firstPartFile.isEmpty())
+        return;
     // A page without a title element gives its address as its title: no title.
     QString title = brw->title();
     const QUrl url = brw->url();
@@ -154,8 +157,17 @@ void frmReportViewer::SetFocusToBrowser()
         brw->webView()->setFocus();
 }
 
+void frmReportViewer::AwaitPage(const QString &path)
+{
+    m_awaitedFile = path;
+    // Print, Save, Open and E-mail wait for the whole page.
+    picHeading->setEnabled(false);
+    brw->prepareFor(path);
+}
+
 void frmReportViewer::ShowFirstPart(const QString &path, const QByteArray &text)
 {
+    m_awaitedFile = path;
     m_firstPartFile = path;
     // Print, Save, Open and E-mail wait for the whole page.
     picHeading->setEnabled(false);
@@ -164,21 +176,26 @@ void frmReportViewer::ShowFirstPart(const QString &path, const QByteArray &text)
 
 void frmReportViewer::EndFirstPart()
 {
+    m_awaitedFile.clear();
     m_firstPartFile.clear();
     picHeading->setEnabled(true);
 }
 
 void frmReportViewer::DropFirstPart(const QString &path)
 {
-    if (m_firstPartFile.isEmpty() || m_firstPartFile != path)
+    if (m_awaitedFile.isEmpty() || m_awaitedFile != path)
         return;
+    const bool partShown = !m_firstPartFile.isEmpty();
+    m_awaitedFile.clear();
     m_firstPartFile.clear();
     picHeading->setEnabled(true);
     if (m_localFile.isEmpty() || !QFileInfo::exists(m_localFile)) {
         unload();
         return;
     }
-    brw->navigate(m_localFile);
+    // The page shown before stays, or comes back in place of the first part.
+    if (partShown)
+        brw->navigate(m_localFile);
 }
 
 void frmReportViewer::cmdPrint_Click()
@@ -318,6 +335,14 @@ void ShowReportFile(const QString &path)
     viewer->brw->navigate(path);
     viewer->SetTempFile(path);
     viewer->showForm();
+}
+
+QWidget *AwaitReport(const QString &path)
+{
+    auto *viewer = ui::Forms::shared<frmReportViewer>();
+    viewer->AwaitPage(path);
+    viewer->showForm();
+    return viewer;
 }
 
 void ShowFirstPartOfReport(const QString &path, const QByteArray &text)

@@ -7,6 +7,7 @@
 
 class QFrame;
 class QLabel;
+class QWidget;
 class QPushButton;
 
 namespace ui {
@@ -43,11 +44,16 @@ public:
     Q_INVOKABLE void SetLocalFile(const QString &LocalPath);
     // Gives the keyboard focus to the page, so that it scrolls with the keys.
     Q_INVOKABLE void SetFocusToBrowser();
+    // A page is about to be written at the path: the buttons go off until it is handed
+    // over whole, the page shown stays until its first part comes, and a viewer that
+    // shows nothing yet shows an empty page (its web engine's side made meanwhile).
+    void AwaitPage(const QString &path);
     // Shows the first part of a page still being written (its text a document of its
     // own); the buttons stay off until the page is handed over whole.
     void ShowFirstPart(const QString &path, const QByteArray &text);
-    // The page whose first part is on show will not come (it was stopped or failed):
-    // the page shown before comes back, or the viewer goes when there was none.
+    // The page awaited, or whose first part is on show, will not come (it was stopped or
+    // failed): the page shown before stays or comes back, or the viewer goes when there
+    // was none.
     void DropFirstPart(const QString &path);
     // The whole page has come: the buttons are on again.
     void EndFirstPart();
@@ -89,6 +95,8 @@ private:
     // The print under way.
     std::optional<ui::LongAction> m_print;
     QString m_firstPartFile;
+    // The page awaited (its first part shown or not yet), empty when none.
+    QString m_awaitedFile;
 };
 
 namespace Global {
@@ -109,8 +117,10 @@ QString GetTempReportFileName(bool withExtension);
 // Hands a finished, closed HTML file to the one shared report viewer: the viewer
 // shows it, takes it over and deletes it when it closes.
 void ShowReportFile(const QString &path);
-// The first part of a page still being written, shown in the shared viewer; and its
-// withdrawal when the page will not come.
+// The shared viewer made (when it was not) and shown for a page about to be written
+// (frmReportViewer::AwaitPage); the first part of the page, shown in it once written;
+// and the withdrawal of both when the page will not come.
+QWidget *AwaitReport(const QString &path);
 void ShowFirstPartOfReport(const QString &path, const QByteArray &text);
 void DropFirstPartOfReport(const QString &path);
 } // namespace mReports

@@ -15,8 +15,7 @@ namespace reports {
 namespace {
 
 thread_local std::function<void(ReportPage &)> progress;
-
-constexpr qint64 ProgressEveryMs = 100;
+thread_local qint64 progressEveryMs = 100;
 // What is gathered before it goes to the file. Each write has a fixed cost in the file
 // system (the file's time of change among it): a page of some megabytes written 64 KB at
 // a time took a third of a millisecond more than in 1 MB writes. The buffer's memory is
@@ -81,11 +80,20 @@ QString restOf(const unsigned char *in, const unsigned char *end)
 
 ReportPage::Progress::Progress(std::function<void(ReportPage &)> call)
     : m_previous(std::exchange(progress, std::move(call)))
-{}
+    , m_previousEvery(progressEveryMs)
+{
+    progressEveryMs = 100;
+}
 
 ReportPage::Progress::~Progress()
 {
     progress = std::move(m_previous);
+    progressEveryMs = m_previousEvery;
+}
+
+void ReportPage::Progress::setEvery(qint64 ms)
+{
+    progressEveryMs = ms;
 }
 
 ReportPage::ReportPage(const QString &path)
@@ -271,7 +279,7 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
     if (m_used >= OutBytes)
         writeOut();
     // The clock read every few lines only: a page writes hundreds of thousands.
-    if (progress && (++m_lines & 31) == 0 && m_sinceProgress.elapsed() >= ProgressEveryMs) {
+    if (progress && (++m_lines & 31) == 0 && m_sinceProgress.elapsed() >= progressEveryMs) {
         progress(*this);
         m_sinceProgress.restart();
     }

@@ -101,7 +101,7 @@ public:
     QByteArray partText(int index);
 
     // While a Progress lives, every page written on this thread calls it after about
-    // each tenth of a second of writing: a run that lets the program answer meanwhile,
+    // each tenth of a second of writing (or as often as it is told): a run that lets the program answer meanwhile,
     // shows the first part once it is whole, and stops the page by raising (the page,
     // dropped, is deleted).
     class Progress
@@ -111,9 +111,13 @@ public:
         ~Progress();
         Progress(const Progress &) = delete;
         Progress &operator=(const Progress &) = delete;
+        // Calls it after about every `ms` of writing instead (a tenth of a second until
+        // told otherwise).
+        void setEvery(qint64 ms);
 
     private:
         std::function<void(ReportPage &)> m_previous;
+        qint64 m_previousEvery;
     };
 
 private:

@@ -258,3 +258,50 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(ui::HtmlPartText(small, one.first()), small);
 }
+
+// A print's pieces are three parts each, parts a little over their budget included (as
+// the planner cuts them: after the row that reaches it), as long as a piece's lines stay
+// within the bound; a part over it alone is a piece of its own; each piece holds its
+// parts' lines in order, the first one's opening and the last one's closing.
+TEST(HtmlParts, APrintPutsThreePartsAPieceWithinItsBound)
+{
+    constexpr qint64 KB = 1024;
+    const struct
+    {
+        const char *what;
+        QList<qint64> sizes;
+        QList<int> partsAPiece;
+    } cases[] = {
+        {"parts a little over a quarter megabyte", QList<qint64>(9, 263 * KB), {3, 3, 3}},
+        {"small parts", QList<qint64>(7, 10 * KB), {3, 3, 1}},
+        {"two parts over the bound together", {600 * KB, 600 * KB, 100 * KB}, {1, 2}},
+        {"a part over the bound alone", {100 * KB, 1200 * KB, 100 * KB}, {1, 1, 1}},
+        {"one part", {5 * KB}, {1}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<ui::HtmlPart> parts;
+        qsizetype at = 100;
+        for (const qint64 size : c.sizes) {
+            ui::HtmlPart part;
+            part.headEnd = 100;
+            part.start = at;
+            part.end = at += size;
+            part.opening = "<table>" + QByteArray::number(parts.size());
+            part.closing = "</table>" + QByteArray::number(parts.size());
+            parts.append(part);
+        }
+        const QList<ui::HtmlPart> pieces = ui::PrintPiecesOfParts(parts, 1000 * 1000);
+        ASSERT_EQ(pieces.size(), c.partsAPiece.size());
+        int first = 0;
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            const int last = first + c.partsAPiece.at(i) - 1;
+            EXPECT_EQ(pieces.at(i).start, parts.at(first).start) << i;
+            EXPECT_EQ(pieces.at(i).end, parts.at(last).end) << i;
+            EXPECT_EQ(pieces.at(i).opening, parts.at(first).opening) << i;
+            EXPECT_EQ(pieces.at(i).closing, parts.at(last).closing) << i;
+            first = last + 1;
+        }
+        EXPECT_EQ(first, parts.size());
+    }
+}

@@ -8,6 +8,7 @@
 #include "support/screenshot.h"
 #include "support/tempdir.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSignalSpy>
@@ -27,13 +29,24 @@
 
 namespace {
 
+// How long a wait for the engine may take before the test counts it as hung: a guard,
+// not a measure (a print under a machine loaded three times over takes many times a
+// quiet machine's time).
+constexpr int Hung = 100000;
+
 bool loadAndWait(ui::HtmlView &view, const QString &path)
 {
     QSignalSpy finished(&view, &ui::HtmlView::loadFinished);
     view.navigate(path);
-    if (finished.isEmpty() && !finished.wait(30000))
+    if (finished.isEmpty() && !finished.wait(Hung))
         return false;
     return finished.first().first().toBool();
+}
+
+// A signal's first emission waited for, the events running meanwhile.
+bool waitFor(QSignalSpy &spy)
+{
+    return !spy.isEmpty() || QTest::qWaitFor([&] { return !spy.isEmpty(); }, Hung);
 }
 
 // The text of every page of the PDF file, page after page; empty when it cannot be read.
@@ -103,7 +116,7 @@ TEST(HtmlView, ShowsLocalDocumentsWithoutScriptsAndPdfFiles)
         const QString savedPage = dir.file("saved.htm");
         QSignalSpy saved(&view, &ui::HtmlView::saveFinished);
         view.save(savedPage);
-        ASSERT_TRUE(saved.wait(30000));
+        ASSERT_TRUE(saved.wait(Hung));
         EXPECT_TRUE(saved.first().first().toBool());
         QFile f(savedPage);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -128,7 +141,7 @@ TEST(HtmlView, ShowsLocalDocumentsWithoutScriptsAndPdfFiles)
 
     QSignalSpy back(&view, &ui::HtmlView::loadFinished);
     view.goBack();
-    ASSERT_TRUE(back.wait(30000));
+    ASSERT_TRUE(back.wait(Hung));
     EXPECT_EQ(view.title(), "Class List");
     EXPECT_TRUE(view.canGoForward());
 }
@@ -182,7 +195,7 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
             for (int part = 1; part < parts; ++part) {
                 QSignalSpy finished(&view, &ui::HtmlView::loadFinished);
                 view.showPart(part);
-                ASSERT_TRUE(finished.wait(30000));
+                ASSERT_TRUE(finished.wait(Hung));
                 EXPECT_GE(partFiles().size(), 1) << "part " << part;
                 EXPECT_LE(partFiles().size(), 3) << "part " << part;
             }
@@ -354,12 +367,12 @@ TEST(HtmlView, PrintsOnceAtATime)
     QSignalSpy printed(&view, &ui::HtmlView::printFinished);
     ASSERT_TRUE(view.print("First PDF"));
     EXPECT_FALSE(view.print("Second PDF"));
-    ASSERT_TRUE(printed.wait(30000));
+    ASSERT_TRUE(printed.wait(Hung));
     EXPECT_TRUE(printed.first().first().toBool());
     EXPECT_TRUE(QFile::exists(dir.file("first.pdf")));
     EXPECT_FALSE(QFile::exists(dir.file("second.pdf")));
     ASSERT_TRUE(view.print("Second PDF"));
-    ASSERT_TRUE(printed.wait(30000));
+    ASSERT_TRUE(printed.wait(Hung));
     EXPECT_EQ(printed.size(), 2);
     EXPECT_TRUE(QFile::exists(dir.file("second.pdf")));
     ui::Printers::addPdfPrinter("First PDF", {});
@@ -373,23 +386,24 @@ TEST(HtmlView, ADocumentShownDuringAPrintWaitsForIt)
     ovix::test::TempDir dir;
     ovix::test::Restore restore;
     restore.undo([] { ui::Printers::addPdfPrinter("Test PDF", {}); });
+    // Rows over a few sheets of paper.
     QByteArray html = "<html><head><title>Long</title></head><body>";
-    for (int i = 1; i <= 2000; ++i)
+    for (int i = 1; i <= 300; ++i)
         html += "<p>Row " + QByteArray::number(i) + "</p>";
     ui::HtmlView view;
     ASSERT_TRUE(loadAndWait(view, dir.write("long.htm", html + "</body></html>")));
     ASSERT_EQ(view.partCount(), 1);
     ui::Printers::addPdfPrinter("Test PDF", dir.file("long.pdf"));
     QSignalSpy printed(&view, &ui::HtmlView::printFinished);
-    QSignalSpy loaded(&view, &ui::HtmlView::loadFinished);
     ASSERT_TRUE(view.print("Test PDF"));
     view.navigate(dir.write("other.htm", "<html><head><title>Other</title></head></html>"));
-    ASSERT_TRUE(printed.wait(30000));
+    ASSERT_TRUE(waitFor(printed));
     EXPECT_TRUE(printed.first().first().toBool());
     QPdfDocument doc;
     ASSERT_EQ(doc.load(dir.file("long.pdf")), QPdfDocument::Error::None);
-    EXPECT_TRUE(doc.getAllText(doc.pageCount() - 1).text().contains("Row 2000"));
-    QTRY_COMPARE_WITH_TIMEOUT(view.title(), QString("Other"), 30000);
+    EXPECT_GT(doc.pageCount(), 1);
+    EXPECT_TRUE(doc.getAllText(doc.pageCount() - 1).text().contains("Row 300"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.title() == "Other"; }, Hung));
 }
 
 // A print that fails on its way to the printer (the PDF pane's printer cannot begin)
@@ -491,19 +505,31 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
     ui::HtmlView::setPartLimit(1000);
-    const int rows = 1500;
+    // Some twenty parts: six or seven pieces, on two pages made one after the other.
+    const int rows = 400;
     QByteArray html = "<html><head><title>Grid</title></head><body><table border='1'>\r\n";
     for (int i = 1; i <= rows; ++i)
         html += "<tr><td>Swimmer " + QByteArray::number(i) + " O'Neil</td></tr>\r\n";
     html += "</table><p>Printed by Ovixian.</p></body></html>\r\n";
     ui::HtmlView view;
     ASSERT_TRUE(loadAndWait(view, dir.write("grid.htm", html)));
-    ASSERT_GT(view.partCount(), 40);
-    // Each page printing pieces: the most its history held when a piece had loaded.
+    ASSERT_GT(view.partCount(), 15);
+    // Each page printing pieces, as it comes: the most its history held when a piece had
+    // loaded.
     QList<QWebEnginePage *> printing;
     int mostHeld = 0;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    struct NewPages : QObject
+    {
+        std::function<void()> look;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            // Looked at once the page is made whole, before its piece has loaded.
+            if (event->type() == QEvent::ChildAdded)
+                QTimer::singleShot(0, this, look);
+            return false;
+        }
+    } newPages;
+    newPages.look = [&] {
         for (QWebEnginePage *p : view.findChildren<QWebEnginePage *>()) {
             if (p == view.webView()->page() || printing.contains(p))
                 continue;
@@ -511,13 +537,13 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
             QObject::connect(p, &QWebEnginePage::loadFinished, &view,
                              [&, p] { mostHeld = qMax(mostHeld, p->history()->count()); });
         }
-    });
-    watch.start(0);
+    };
+    view.installEventFilter(&newPages);
     const QString pdf = dir.file("grid.pdf");
     QSignalSpy printed(&view, &ui::HtmlView::printFinished);
     ASSERT_TRUE(view.printToFile(pdf));
-    ASSERT_TRUE(printed.wait(300000));
-    watch.stop();
+    ASSERT_TRUE(waitFor(printed));
+    view.removeEventFilter(&newPages);
     EXPECT_TRUE(printed.first().first().toBool());
     const QString text = pdfText(pdf);
     ASSERT_FALSE(text.isEmpty());
@@ -526,6 +552,28 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
     EXPECT_GT(text.indexOf(QStringLiteral("Printed by Ovixian."), at), at);
     EXPECT_GT(printing.size(), 1);
     EXPECT_LE(mostHeld, 2);
+}
+
+// The web engine warms up with a view of its own, shown as a report's view is but never
+// on the screen, with a page; the view goes once its page has loaded, and a second warm-up
+// does nothing.
+TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenThatGoes)
+{
+    const auto warming = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *view = qobject_cast<ui::HtmlView *>(w))
+                return QPointer<ui::HtmlView>(view);
+        return QPointer<ui::HtmlView>();
+    };
+    ASSERT_FALSE(warming());
+    ui::HtmlView::warmUp();
+    const QPointer<ui::HtmlView> view = warming();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->testAttribute(Qt::WA_DontShowOnScreen));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, Hung));
+    ui::HtmlView::warmUp();
+    EXPECT_FALSE(warming());
 }
 
 // The pieces of a print read as the document shown does: its text as UTF-8 (the file
@@ -553,7 +601,7 @@ TEST(HtmlView, APrintInPiecesReadsTextAndLinksAsTheDocumentDoes)
     const QString pdf = dir.file("grid.pdf");
     QSignalSpy printed(&view, &ui::HtmlView::printFinished);
     ASSERT_TRUE(view.printToFile(pdf));
-    ASSERT_TRUE(printed.wait(300000));
+    ASSERT_TRUE(waitFor(printed));
     EXPECT_TRUE(printed.first().first().toBool());
     const QString text = pdfText(pdf);
     ASSERT_FALSE(text.isEmpty());

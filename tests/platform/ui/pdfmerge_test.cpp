@@ -1,11 +1,22 @@
 #include "platform/ui/pdfmerge.h"
 #include "support/tempdir.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPointer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
@@ -90,4 +101,82 @@ TEST(PdfMerge, JoinsFilesOfOtherProducers)
 
     // An output that cannot be written: false, and the files read stay as they were.
     EXPECT_FALSE(ui::MergePdfFiles(inputs, inputs.at(1) + QStringLiteral("/merged.pdf")));
+}
+
+// Put together aside, the files are read and written off the calling thread: its events
+// run while a file is still to be read (a pipe, whose writer waits for them to have run),
+// and the result comes afterwards on the calling thread; the pages of plain files come
+// whole; a context gone before the end hears nothing.
+TEST(PdfMerge, PutTogetherAsideTheCallersEventsRunMeanwhile)
+{
+    ovix::test::TempDir dir;
+    const QStringList inputs = {writePdf(dir, QStringLiteral("First"), 2),
+                                writePdf(dir, QStringLiteral("Second"), 1)};
+    {
+        SCOPED_TRACE("held by a pipe");
+        const QString pipe = dir.file(QStringLiteral("held.pdf"));
+        ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        std::atomic_bool eventsRan = false;
+        // The pipe is opened for writing (and closed: an empty file) only once the events
+        // ran: a join on the calling thread would wait in its open until the bound.
+        std::thread writer([&] {
+            const QDeadlineTimer bound(60000);
+            while (!eventsRan && !bound.hasExpired())
+                QThread::msleep(2);
+            // Opened once its reader has (never waiting for a reader that is not coming).
+            int end = -1;
+            for (const QDeadlineTimer opening(60000); end < 0 && !opening.hasExpired();) {
+                end = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+                if (end < 0)
+                    QThread::msleep(2);
+            }
+            if (end >= 0)
+                ::close(end);
+        });
+        QTimer::singleShot(0, [&] { eventsRan = true; });
+        bool told = false, ranFirst = false;
+        QThread *toldOn = nullptr;
+        QObject context;
+        ui::MergePdfFilesAside({inputs.at(0), pipe}, dir.file(QStringLiteral("held-merged.pdf")),
+                               &context, [&](bool) {
+                                   told = true;
+                                   ranFirst = eventsRan;
+                                   toldOn = QThread::currentThread();
+                               });
+        EXPECT_FALSE(told);
+        const bool came = QTest::qWaitFor([&] { return told; }, 100000);
+        writer.join();
+        ASSERT_TRUE(came);
+        EXPECT_TRUE(ranFirst);
+        EXPECT_EQ(toldOn, QCoreApplication::instance()->thread());
+    }
+    {
+        SCOPED_TRACE("plain files");
+        QObject context;
+        int told = 0;
+        bool joined = false;
+        const QString merged = dir.file(QStringLiteral("merged.pdf"));
+        ui::MergePdfFilesAside(inputs, merged, &context, [&](bool ok) {
+            ++told;
+            joined = ok;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told > 0; }, 100000));
+        EXPECT_EQ(told, 1);
+        EXPECT_TRUE(joined);
+        QPdfDocument doc;
+        ASSERT_EQ(doc.load(merged), QPdfDocument::Error::None);
+        EXPECT_EQ(doc.pageCount(), 3);
+    }
+    {
+        SCOPED_TRACE("context gone");
+        bool told = false;
+        auto *context = new QObject;
+        const QPointer<QThread> thread = ui::MergePdfFilesAside(
+            inputs, dir.file(QStringLiteral("unheard.pdf")), context, [&](bool) { told = true; });
+        delete context;
+        ASSERT_TRUE(thread);
+        thread->wait();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 100000)); // it deletes itself
+        EXPECT_FALSE(told);
+    }
 }

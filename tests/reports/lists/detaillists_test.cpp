@@ -463,7 +463,7 @@ TEST_F(DetailListsTest, RunFromTheOptionsWindow)
         frmReportOpt *w = options(title);
         w->showForm();
         w->Command1->click();
-        fireTimer(w);
+        beginRun(w);
         EXPECT_TRUE(script->shown().isEmpty());
         auto *viewer = ui::Forms::find(QStringLiteral("frmReportViewer"));
         EXPECT_NE(viewer, nullptr);

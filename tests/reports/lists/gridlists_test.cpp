@@ -10,7 +10,6 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/timer.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/run/frmreportopt.h"
@@ -584,7 +583,7 @@ TEST_F(GridListsTest, ThroughTheOptionsWindow)
         frmReportOpt *w = optionsWindow();
         ASSERT_NE(w, nullptr) << qPrintable(title);
         w->Command1->click();
-        fireTimer(w);
+        beginRun(w);
         EXPECT_TRUE(script->shown().isEmpty()) << qPrintable(title);
         auto *viewer =
             qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
@@ -605,7 +604,7 @@ TEST_F(GridListsTest, ThroughTheOptionsWindow)
     w->Command1->click();
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].text, QStringLiteral("Please enter the From and To dates as dates."));
-    EXPECT_FALSE(w->Timer1->isEnabled());
+    EXPECT_FALSE(w->RunWaiting());
     EXPECT_TRUE(reportFiles().isEmpty());
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
     w->unload();
@@ -623,7 +622,7 @@ TEST_F(GridListsTest, ThroughTheOptionsWindow)
         script = std::make_unique<ui::DialogScript>();
         script->answer(ui::vbOK);
         o->Command1->click();
-        fireTimer(o);
+        beginRun(o);
         ASSERT_EQ(script->shown().size(), 1) << qPrintable(o->strReportName);
         EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
         EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"))

@@ -155,7 +155,7 @@ void ListsTest::expectFailingRuns(const QStringList &titles)
         SCOPED_TRACE(qPrintable(w->windowTitle()));
         script->answer(ui::vbOK);
         w->Command1->click();
-        fireTimer(w);
+        beginRun(w);
         ASSERT_EQ(script->shown().size(), 1);
         EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
         EXPECT_TRUE(script->shown()[0].text.startsWith("The report could not be created. (Err#"));

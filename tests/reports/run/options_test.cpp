@@ -7,7 +7,6 @@
 #include "core/listcontrol.h"
 #include "core/sqlquote.h"
 #include "platform/ui/forms.h"
-#include "platform/ui/timer.h"
 #include "reports/run/frmloadingrpt.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/reportcatalogue.h"
@@ -128,8 +127,7 @@ TEST_F(OptionsWindow, ItsFirstStateAndItsLists)
     EXPECT_TRUE(w->chkShowTBA->isHidden());
     EXPECT_TRUE(w->chkShowTBA->isChecked());
     EXPECT_EQ(w->chkShowTBA->text(), QStringLiteral("Show Instructor TBA as Blank Box"));
-    EXPECT_FALSE(w->Timer1->isEnabled());
-    EXPECT_EQ(w->Timer1->interval(), 200);
+    EXPECT_FALSE(w->RunWaiting());
 
     EXPECT_EQ(items(w->cboDay),
               QStringList({"Monday", "Mon/Wed", "Tuesday", "Tue/Thu", "Wednesday", "Thursday",

@@ -1,5 +1,5 @@
 // The report run: from "View or Print" (or a run at once) through the loading window
-// and the timer to the generator of the title, and what a failure leaves.
+// to the generator of the title, and what a failure leaves.
 #include "runfixture.h"
 
 #include "core/centresettings.h"
@@ -10,7 +10,6 @@
 #include "platform/ui/htmlview.h"
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/timer.h"
 #include "platform/vb/error.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/reportcatalogue.h"
@@ -74,8 +73,9 @@ protected:
 };
 
 // "View or Print": a new temporary name, the options as they stand (a program typed with
-// quotes, "#", ";" and "<b>&" carried as typed), the loading window, the timer once; the
-// generator's page goes to the viewer, the loading window goes, the timer is off.
+// quotes, "#", ";" and "<b>&" carried as typed), the loading window, the run once as
+// soon as the events the press posted have run (no timer: none fires here); the
+// generator's page goes to the viewer, the loading window goes, no run waits.
 TEST_F(ReportRunWindow, ViewOrPrintRunsTheGeneratorOnceTheLoadingWindowShows)
 {
     registerFakes({QStringLiteral("Class List")});
@@ -87,14 +87,14 @@ TEST_F(ReportRunWindow, ViewOrPrintRunsTheGeneratorOnceTheLoadingWindowShows)
     w->cboDay->setCurrentIndex(2);
     w->Command1->click();
     EXPECT_TRUE(loadingWindowShown());
-    EXPECT_TRUE(w->Timer1->isEnabled());
+    EXPECT_TRUE(w->RunWaiting());
     EXPECT_TRUE(seen.isEmpty());
     const QString file = w->strTempFile;
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(w->strFilter, (std::array<QString, 4>{Typed, QStringLiteral("Tuesday"),
                                                     QStringLiteral("%"), QStringLiteral("%")}));
 
-    fireTimer(w);
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(seen.size(), 1);
     const SeenRun &run = seen[0];
     EXPECT_EQ(run.title, QStringLiteral("Class List"));
@@ -113,7 +113,7 @@ TEST_F(ReportRunWindow, ViewOrPrintRunsTheGeneratorOnceTheLoadingWindowShows)
     EXPECT_EQ(viewer()->TempFile(), file);
     EXPECT_EQ(readBytes(file), expectedPage(QStringLiteral("Class List"), Typed, {Typed}));
     EXPECT_FALSE(loadingWindowShown());
-    EXPECT_FALSE(w->Timer1->isEnabled());
+    EXPECT_FALSE(w->RunWaiting());
     EXPECT_FALSE(ui::Hourglass::isShown());
     EXPECT_TRUE(w->isVisible()); // a shown window stays for another run
     EXPECT_TRUE(script->shown().isEmpty());
@@ -144,7 +144,7 @@ TEST_F(ReportRunWindow, PatternsMatchAsTyped)
         (c.individual ? w->optProgram : w->optAllClasses)->setChecked(true);
         w->cboProgram->setEditText(c.typed);
         w->Command1->click();
-        fireTimer(w);
+        beginRun(w);
         const QString pattern = c.individual ? c.typed : QStringLiteral("%");
         ASSERT_FALSE(seen.isEmpty());
         EXPECT_EQ(seen.last().filter[0], pattern);
@@ -197,12 +197,12 @@ TEST_F(ReportRunWindow, DateAndBirthdayChecks)
             ASSERT_FALSE(script->shown().isEmpty());
             EXPECT_EQ(script->shown().last().text, c.message) << c.title << c.from;
             EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
-            EXPECT_FALSE(w->Timer1->isEnabled()) << c.title << c.from;
+            EXPECT_FALSE(w->RunWaiting()) << c.title << c.from;
             EXPECT_FALSE(loadingWindowShown());
             EXPECT_TRUE(w->isVisible());
             EXPECT_EQ(reportFiles(), files);
         } else {
-            fireTimer(w);
+            beginRun(w);
             ASSERT_EQ(seen.size(), before + 1) << c.title << c.from;
             EXPECT_EQ(seen.last().from, c.runFrom) << c.title << c.from;
             EXPECT_EQ(seen.last().to, c.runTo) << c.title << c.from;
@@ -220,9 +220,9 @@ TEST_F(ReportRunWindow, TwoRunsTwoFiles)
     frmReportOpt *w = options(QStringLiteral("Tentative Bookings"));
     w->showForm();
     w->Command1->click();
-    fireTimer(w);
+    beginRun(w);
     w->Command1->click();
-    fireTimer(w);
+    beginRun(w);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_NE(seen[0].tempFile, seen[1].tempFile);
     EXPECT_EQ(viewer()->TempFile(), seen[1].tempFile);
@@ -234,7 +234,7 @@ TEST_F(ReportRunWindow, TwoRunsTwoFiles)
 
 // One run at a time: from "View or Print" until the generator has returned both buttons
 // are off, and neither a press nor a call queued before they went off starts another
-// run or an export; afterwards they are back. A window closed before its timer drops
+// run or an export; afterwards they are back. A window closed before its run begins drops
 // its run and takes the loading window, unless another window's run waits for it.
 TEST_F(ReportRunWindow, OneRunAtATimeAndAClosedWindowTakesItsLoadingWindow)
 {
@@ -265,10 +265,10 @@ TEST_F(ReportRunWindow, OneRunAtATimeAndAClosedWindowTakesItsLoadingWindow)
     const QString file = running->strTempFile;
     pressAll();
     EXPECT_EQ(running->strTempFile, file);
-    fireTimer(running);
+    beginRun(running);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(exports, 0);
-    EXPECT_FALSE(running->Timer1->isEnabled());
+    EXPECT_FALSE(running->RunWaiting());
     EXPECT_EQ(viewer()->TempFile(), file);
     EXPECT_TRUE(running->Command1->isEnabled() && running->cmdExport->isEnabled());
     running->unload();
@@ -291,7 +291,7 @@ TEST_F(ReportRunWindow, OneRunAtATimeAndAClosedWindowTakesItsLoadingWindow)
         EXPECT_EQ(loadingWindowShown(), otherWaiting);
         if (other) {
             running = other;
-            fireTimer(other);
+            beginRun(other);
             EXPECT_FALSE(loadingWindowShown());
             other->unload();
         }
@@ -346,7 +346,7 @@ TEST_F(ReportRunWindow, EveryTitleIsDispatchedAtOnce)
         }
         frmReportOpt *pending = hiddenOptions();
         ASSERT_EQ(pending, w);
-        fireTimer(w);
+        beginRun(w);
         flush();
         EXPECT_EQ(hiddenOptions(), nullptr) << qPrintable(title);
         EXPECT_FALSE(loadingWindowShown()) << qPrintable(title);
@@ -387,7 +387,7 @@ TEST_F(ReportRunWindow, NotAvailableAndTheReportProcedure)
     script->answer(ui::vbOK);
     auto *w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
     w->LoadStraightAway(QStringLiteral("Classes List"));
-    fireTimer(w);
+    beginRun(w);
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].text, QStringLiteral("This report is not available yet."));
     EXPECT_FALSE(loadingWindowShown());
@@ -397,14 +397,14 @@ TEST_F(ReportRunWindow, NotAvailableAndTheReportProcedure)
     ui::CallProcedure(QStringLiteral("Report:Most Valuable Families"));
     frmReportOpt *pending = hiddenOptions();
     ASSERT_NE(pending, nullptr);
-    fireTimer(pending);
+    beginRun(pending);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].argument, QVariant(20));
     EXPECT_TRUE(viewer()->isVisible());
 }
 
 // A generator that fails: its page is gone (closed or not), no viewer, the pointer back,
-// no loading window, the timer off, and one message with the error.
+// no loading window, no run waiting, and one message with the error.
 TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
 {
     for (bool closedFirst : {false, true}) {
@@ -421,7 +421,7 @@ TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
         w->showForm();
         script->answer(ui::vbOK);
         w->Command1->click();
-        fireTimer(w);
+        beginRun(w);
         ASSERT_EQ(script->shown().size(), 1);
         const ui::ShownDialog &box = script->shown()[0];
         EXPECT_TRUE(box.text.startsWith(QStringLiteral("The report could not be created. (Err#")))
@@ -432,7 +432,7 @@ TEST_F(ReportRunWindow, AFailingGeneratorLeavesNothingBehind)
         EXPECT_TRUE(reportFiles().isEmpty()) << closedFirst;
         EXPECT_EQ(viewer(), nullptr);
         EXPECT_FALSE(loadingWindowShown());
-        EXPECT_FALSE(w->Timer1->isEnabled());
+        EXPECT_FALSE(w->RunWaiting());
         EXPECT_FALSE(ui::Hourglass::isShown());
         w->unload();
         script.reset();
@@ -508,7 +508,7 @@ TEST_F(ReportRunWindow, InTheMainWindowsAreaTheViewerTakesInputWhileAPageIsWritt
     w->showForm();
     w->Command1->click();
     dayChosen = w->optDay->isChecked();
-    fireTimer(w);
+    beginRun(w);
     ASSERT_TRUE(clicked);
     EXPECT_EQ(viewerPresses.count, 1);
     EXPECT_EQ(w->optDay->isChecked(), dayChosen);
@@ -602,7 +602,7 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
         clickWhileWritten = [w, dayChosen] {
             QTest::mouseClick(dayChosen ? w->optAllDays : w->optDay, Qt::LeftButton);
         };
-        fireTimer(w);
+        beginRun(w);
         clickWhileWritten = nullptr;
         EXPECT_EQ(w->optDay->isChecked(), dayChosen);
         ASSERT_GT(linesWhenShown, 0);
@@ -628,33 +628,54 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
     }
 }
 
-// A long page's first part, once handed to the viewer, has loaded in it before the page
-// goes on (the viewer's engine needs the program's thread at each step of a load, which
-// the writing would give it only now and then). A run that ends without handing its page
-// over takes the first part away with the viewer shown for it.
-TEST_F(ReportRunWindow, TheFirstPartLoadsBeforeThePageGoesOn)
+// The viewer is there, shown and painted, before a page's first line is written (made
+// for it when there was none), and the page goes on while the viewer loads its first
+// part: lines are written after the part was handed over and before it has loaded (a
+// part of a quarter of a megabyte of rows takes the engine a while). A run that ends
+// without handing its page over takes away the viewer made for it.
+TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoads)
 {
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
-    ui::HtmlView::setPartLimit(4000);
+    ui::HtmlView::setPartLimit(256 * 1024);
+    // Whether a widget of a report viewer has been painted.
+    struct Paints : QObject
+    {
+        bool viewerPainted = false;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && watched->isWidgetType())
+                for (QObject *o = watched; o && !viewerPainted; o = o->parent())
+                    viewerPainted = qobject_cast<frmReportViewer *>(o) != nullptr;
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    restore.undo([&paints] { qApp->removeEventFilter(&paints); });
     for (const bool handOver : {true, false}) {
         SCOPED_TRACE(handOver ? "handed over" : "not handed over");
-        int shownAtLine = -1;
-        bool loadedWhenShown = false;
+        paints.viewerPainted = false;
+        bool viewerFirst = false;
+        int shownAtLine = -1, loadedAtLine = -1;
         reports::RegisterReportGenerator(
             QStringLiteral("Class Notes"), [&, handOver](reports::ReportRun &run) {
+                frmReportViewer *v = viewer();
+                viewerFirst = v && v->isVisible() && paints.viewerPainted &&
+                              v->FirstPartFile().isEmpty() && !v->cmdSave->isEnabled();
                 reports::ReportPage page(run.tempFile);
                 page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
-                // Rows until the first part has been handed to the viewer (and as many again).
-                for (int i = 1; shownAtLine < 0 || i <= 2 * shownAtLine; ++i) {
-                    page.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
-                    frmReportViewer *v = viewer();
-                    if (shownAtLine < 0 && v && v->FirstPartFile() == run.tempFile) {
+                // Rows until the first part has loaded in the viewer.
+                for (int i = 1; loadedAtLine < 0; ++i) {
+                    page.line(QStringLiteral("<tr><td>Row %1</td><td>Swimmer of the long lane, "
+                                             "Thursday at ten</td></tr>")
+                                  .arg(i));
+                    v = viewer();
+                    if (shownAtLine < 0 && v && v->FirstPartFile() == run.tempFile)
                         shownAtLine = i;
-                        loadedWhenShown =
-                            !v->brw->isBusy() && v->brw->title() == QStringLiteral("Long");
-                    }
-                    ASSERT_LT(i, 2000000) << "the first part never showed";
+                    if (shownAtLine > 0 && v && !v->brw->isBusy() &&
+                        v->brw->title() == QStringLiteral("Long"))
+                        loadedAtLine = i;
+                    ASSERT_LT(i, 5000000) << "the first part never loaded";
                 }
                 page.line(QStringLiteral("</table></body></html>"));
                 page.close();
@@ -666,13 +687,16 @@ TEST_F(ReportRunWindow, TheFirstPartLoadsBeforeThePageGoesOn)
         frmReportOpt *w = options(QStringLiteral("Class Notes"));
         w->showForm();
         w->Command1->click();
-        fireTimer(w);
+        beginRun(w);
+        EXPECT_TRUE(viewerFirst);
         ASSERT_GT(shownAtLine, 0);
-        EXPECT_TRUE(loadedWhenShown);
+        EXPECT_GT(loadedAtLine, shownAtLine);
         if (handOver) {
             ASSERT_NE(viewer(), nullptr);
             EXPECT_TRUE(viewer()->cmdSave->isEnabled());
             EXPECT_EQ(viewer()->TempFile(), w->strTempFile);
+            EXPECT_EQ(viewer()->brw->currentPart(), 0);
+            EXPECT_GT(viewer()->brw->partCount(), 1);
             viewer()->unload();
         } else {
             EXPECT_EQ(viewer(), nullptr);

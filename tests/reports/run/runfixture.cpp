@@ -82,10 +82,10 @@ frmReportOpt *ReportRunTest::options(const QString &title, bool dateBased, bool 
     return w;
 }
 
-void ReportRunTest::fireTimer(frmReportOpt *window)
+void ReportRunTest::beginRun(frmReportOpt *window)
 {
-    ASSERT_TRUE(window->Timer1->isEnabled());
-    emit window->Timer1->timer();
+    ASSERT_TRUE(window->RunWaiting());
+    window->RunWithItNow();
 }
 
 frmReportOpt *ReportRunTest::hiddenOptions()

@@ -47,8 +47,9 @@ protected:
     // A new options window, loaded, laid out for the title.
     frmReportOpt *options(const QString &title, bool dateBased = false, bool family = false,
                           bool exportButton = false);
-    // Fires the timer of the options window of the pending run (what 200 ms would do).
-    static void fireTimer(frmReportOpt *window);
+    // Begins the options window's waiting run at once (what the event loop does as soon
+    // as the press's events have run).
+    static void beginRun(frmReportOpt *window);
     // The pending run's window that was never shown, or nullptr.
     static frmReportOpt *hiddenOptions();
     static bool loadingWindowShown();

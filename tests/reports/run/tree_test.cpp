@@ -294,7 +294,7 @@ TEST_F(ReportTree, OpeningEachReport)
         case AtOnce:
             ASSERT_EQ(windows.size(), 1) << c.node;
             EXPECT_FALSE(windows[0]->isVisible());
-            fireTimer(windows[0]);
+            beginRun(windows[0]);
             flush();
             EXPECT_TRUE(optionWindows().isEmpty()) << c.node;
             ASSERT_EQ(seen.size(), runs + 1) << c.node;

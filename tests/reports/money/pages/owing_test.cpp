@@ -640,7 +640,7 @@ TEST_F(OwingPagesTest, RunFromTheTreeAndByTitle)
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     w->Command1->click();
-    fireTimer(w);
+    beginRun(w);
     flush();
     EXPECT_TRUE(viewerPage().contains("<title>Bookings with Amount Owing</title>"));
 
@@ -659,7 +659,7 @@ TEST_F(OwingPagesTest, RunFromTheTreeAndByTitle)
         tree->tree_DblClick();
         frmReportOpt *hidden = hiddenOptions();
         ASSERT_NE(hidden, nullptr);
-        fireTimer(hidden);
+        beginRun(hidden);
         flush();
         EXPECT_TRUE(viewerPage().contains("<title>" + QLatin1String(c.pageTitle) + "</title>"));
     }
@@ -668,7 +668,7 @@ TEST_F(OwingPagesTest, RunFromTheTreeAndByTitle)
         static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
     byTitle->LoadStraightAway(QStringLiteral("Bookings Owing Reconciliation"));
     EXPECT_FALSE(byTitle->isVisible());
-    fireTimer(byTitle);
+    beginRun(byTitle);
     flush();
     EXPECT_TRUE(viewerPage().contains(" Bookings Owing Reconciliation</title>"));
     EXPECT_TRUE(script->shown().isEmpty());
@@ -689,7 +689,7 @@ TEST_F(OwingPagesTest, AProgramWithoutANameStopsNoList)
             static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
         ASSERT_NE(w, nullptr);
         w->LoadStraightAway(title);
-        fireTimer(w);
+        beginRun(w);
         flush();
         auto *viewer =
             qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
@@ -717,7 +717,7 @@ TEST_F(OwingPagesTest, FailingStatement)
         script->answer(ui::vbOK);
         auto *w = static_cast<frmReportOpt *>(ui::CreateWindowByName(QStringLiteral("frmReportOpt")));
         w->LoadStraightAway(title);
-        fireTimer(w);
+        beginRun(w);
         flush();
         ASSERT_EQ(script->shown().size(), 1);
         EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));

@@ -10,7 +10,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/timer.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/run/frmreportopt.h"
@@ -208,7 +207,7 @@ TEST_F(PaymentExportTest, ReportTreeNodesAndExport)
     options->txtFrom->setText(QStringLiteral("01/03/2026"));
     options->txtTo->setText(QStringLiteral("31/03/2026"));
     options->Command1->click();
-    emit options->Timer1->timer();
+    options->RunWithItNow();
     EXPECT_TRUE(script->shown().isEmpty());
     EXPECT_NE(ui::Forms::find(QStringLiteral("frmReportViewer")), nullptr);
     options->unload();
@@ -234,7 +233,7 @@ TEST_F(PaymentExportTest, JournalViewOrPrint)
     EXPECT_EQ(options->txtTo->text(), QStringLiteral("11/03/2026"));
     options->Command1->click();
     const QString file = options->strTempFile;
-    emit options->Timer1->timer();
+    options->RunWithItNow();
     EXPECT_TRUE(script->shown().isEmpty());
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -7,7 +7,6 @@
 #include "access/authorisation.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
-#include "platform/ui/timer.h"
 #include "platform/ui/tree.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
@@ -96,8 +95,8 @@ TEST_F(TaxPagesRun, AuthorisedClearAccountsHistoryRunsFromItsWindow)
     w->txtFrom->setText(QStringLiteral("01/02/2026"));
     w->txtTo->setText(QStringLiteral("28/02/2026"));
     w->Command1->click();
-    ASSERT_TRUE(w->Timer1->isEnabled());
-    emit w->Timer1->timer();
+    ASSERT_TRUE(w->RunWaiting());
+    w->RunWithItNow();
     EXPECT_TRUE(script->shown().isEmpty());
     auto *viewer =
         qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
@@ -123,7 +122,7 @@ TEST_F(TaxPagesRun, DatesThatAreNoDatesAreRefused)
             ASSERT_EQ(script->shown().size(), before + 1) << qPrintable(title);
             EXPECT_EQ(script->shown().last().text,
                       QStringLiteral("Please enter the From and To dates as dates."));
-            EXPECT_FALSE(w->Timer1->isEnabled());
+            EXPECT_FALSE(w->RunWaiting());
             EXPECT_TRUE(reportFiles().isEmpty());
             w->unload();
         }
@@ -154,7 +153,7 @@ TEST_F(TaxPagesRun, FailuresAreReportedAndLeaveNoPage)
         const qsizetype before = script->shown().size();
         script->answer(ui::vbOK);
         w->Command1->click();
-        emit w->Timer1->timer();
+        w->RunWithItNow();
         ASSERT_EQ(script->shown().size(), before + 1) << qPrintable(title);
         EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
         EXPECT_TRUE(
