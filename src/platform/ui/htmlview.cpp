@@ -420,7 +420,7 @@ void HtmlView::prepareFor(const QString &path)
     if (!m_page->url().isEmpty() || isShowingPdf() || !m_parts.isEmpty() || m_printing)
         return;
     showText(QByteArrayLiteral("<html><body></body></html>"),
-             QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+             QUrl::fromLocalFile(os::checkedPath(QFileInfo(path).absoluteFilePath())));
 }
 
 void HtmlView::showText(const QByteArray &text, const QUrl &document)
