@@ -155,12 +155,15 @@ void writeList(ReportRun &run, const BookingList &list)
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
+        // What the bookings owe, read in the same pieces as they are.
+        owing.clear();
         bookings.read(
             run.rsBookings, program.programId,
             [&](const QString &classes) { return list.bookings(program.programId, classes); },
-            BookingClassID, columns);
-        if (!passport)
-            owing = imodEnrolments::GetProgramBookingOwing(program.programId);
+            BookingClassID, columns, [&](const QString &classes) {
+                if (!passport)
+                    owing.insert(imodEnrolments::GetProgramBookingOwing(program.programId, classes));
+            });
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         if (mobileHead.isEmpty())

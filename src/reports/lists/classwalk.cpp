@@ -90,7 +90,8 @@ int RowsByClass::setClassesPerPiece(int classes)
 }
 
 void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
-                       int classColumn, const QList<int> &columns)
+                       int classColumn, const QList<int> &columns,
+                       const std::function<void(const QString &classCondition)> &eachPiece)
 {
     m_rows.clear();
     QList<qint32> classes;
@@ -109,11 +110,19 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
             range << QStringLiteral("Classes.ClassID > ") + Global::SqlNumber(classes.at(first - 1));
         if (end < classes.size())
             range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
+        const QString classCondition = range.join(QStringLiteral(" AND "));
         QElapsedTimer reading;
         reading.start();
-        readPiece(rs, sql(range.join(QStringLiteral(" AND "))), classColumn, columns);
+        readPiece(rs, sql(classCondition), classColumn, columns);
+        // The piece is sized by its longest statement.
+        qint64 longest = reading.elapsed();
+        if (eachPiece) {
+            reading.restart();
+            eachPiece(classCondition);
+            longest = std::max(longest, reading.elapsed());
+        }
         if (fixed <= 0)
-            m_piece = jet::GroupSizes::sizedFor(m_piece, reading.elapsed(), PieceReadMs);
+            m_piece = jet::GroupSizes::sizedFor(m_piece, longest, PieceReadMs);
         first = std::max<qsizetype>(end, 1);
     }
 }

@@ -95,9 +95,11 @@ public:
     // through. A class's rows all come from one piece, in the statement's order (its ORDER
     // BY ends with a key). Each row's ClassID is taken from the column at classColumn.
     // Replaces what was held. With columns given, only those are read: every other
-    // position of a row stays Null.
+    // position of a row stays Null. eachPiece, when given, is called after each piece with
+    // its condition, for what a page reads of the same classes beside their bookings.
     void read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql, int classColumn,
-              const QList<int> &columns = {});
+              const QList<int> &columns = {},
+              const std::function<void(const QString &classCondition)> &eachPiece = {});
     // The rows of the class; none when it has none.
     const QList<QVariantList> &of(qint32 classId) const;
 

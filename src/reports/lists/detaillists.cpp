@@ -53,6 +53,7 @@ void fullDetails(ReportRun &run)
     ClassTablesPage(
         run, QStringLiteral("Class List with Full Details"), 11,
         [&](qint32 programId) {
+            owing.clear(); // read in the same pieces as the bookings
             bookings.read(
                 run.rsBookings, programId,
                 [&](const QString &classes) {
@@ -62,8 +63,9 @@ void fullDetails(ReportRun &run)
                                                              "Bookings.Status='Catch Up'"),
                                               QString(), classes);
                 },
-                Common::ClassID);
-            owing = imodEnrolments::GetProgramBookingOwing(programId);
+                Common::ClassID, {}, [&](const QString &classes) {
+                    owing.insert(imodEnrolments::GetProgramBookingOwing(programId, classes));
+                });
         },
         [&](ReportFrame &frame, const WalkClass &cls) {
             frame.rowStart();

@@ -414,20 +414,24 @@ TEST_F(ListsTest, ClassListPage)
 
 namespace {
 
-// The statements that read a program's bookings, counted while a watcher is set.
-int bookingStatements = 0;
+// The statements that read a program's bookings, and what they owe, counted while a
+// watcher is set.
+int bookingStatements = 0, owingStatements = 0;
 void countBookingStatements(const QString &jetSql)
 {
     if (jetSql.contains(QLatin1String("FROM Classes, Bookings, Students, Programs")) ||
         jetSql.contains(QLatin1String("FROM (Bookings INNER JOIN Students")))
         ++bookingStatements;
+    if (jetSql.contains(QLatin1String("FROM (Payments INNER JOIN Bookings")))
+        ++owingStatements;
 }
 
 } // namespace
 
-// A program's bookings are read in pieces of its classes, each piece a statement of its
-// own, so that another workstation's save goes through between two: every list gives the
-// page it gives with one statement a program, byte for byte, whatever the pieces' size.
+// A program's bookings (and on the status lists what they owe) are read in pieces of its
+// classes, each piece a statement of its own, so that another workstation's save goes
+// through between two: every list gives the page it gives with one statement a program,
+// byte for byte, whatever the pieces' size.
 TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
 {
     // Both pages list both terms; each term's classes read a piece at a time.
@@ -448,15 +452,18 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
         reports::RowsByClass::setClassesPerPiece(piece);
         for (const QString &title : ListTitles) {
             SCOPED_TRACE(title.toStdString());
-            bookingStatements = 0;
+            bookingStatements = owingStatements = 0;
             jet::setStatementWatcher(&countBookingStatements);
             const QStringList lines = page(title);
             jet::setStatementWatcher(nullptr);
             EXPECT_EQ(lines, whole.value(title));
+            const int pieces = (classes1 + piece - 1) / piece + (classes2 + piece - 1) / piece;
             if (title == QLatin1String("Confirmed Bookings") ||
                 title == QLatin1String("Class List")) {
-                EXPECT_EQ(bookingStatements,
-                          (classes1 + piece - 1) / piece + (classes2 + piece - 1) / piece);
+                EXPECT_EQ(bookingStatements, pieces);
+            }
+            if (title == QLatin1String("Confirmed Bookings")) {
+                EXPECT_EQ(owingStatements, pieces);
             }
         }
     }
