@@ -310,8 +310,8 @@ int runSteps(jet::Connection &own)
     Run run(own);
     VerifyRunState &todo = VerifyState();
     // A file stamped with the current structure has had the fills of whole tables.
-    todo.StructureCurrent = imodStructure::FileStructureStamp(Global::DbConnection()) >=
-                            imodStructure::StructureStamp;
+    todo.StructureCurrent =
+        imodStructure::FileStructureStamp(Global::DbConnection()) >= imodStructure::StructureStamp;
 
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Global Settings..."));
     if (const int rc = UpgradeCentreInfo(); rc != 0) {

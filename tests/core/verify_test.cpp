@@ -876,7 +876,8 @@ TEST_F(VerifyCurrentFile, TheStructureStampTellsWhetherWholeTablesAreRead)
                          "VALUES (%1, 'Level %1', 1, %2)")
                      .arg(n)
                      .arg(n == 10 ? QString("Null") : QString("45")),
-                 QString("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (%1, 1)").arg(n),
+                 QString("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (%1, 1)")
+                     .arg(n),
                  QString("INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (%1, %1, "
                          "%1)")
                      .arg(n),

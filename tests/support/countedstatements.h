@@ -2,11 +2,11 @@
 
 #include <sqlite3.h>
 
-#include <csignal>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QtGlobal>
+#include <csignal>
 
 namespace ovix::test {
 

@@ -34,7 +34,8 @@ void classAssessments(ReportRun &run)
                 [&](const QString &classes) {
                     return ListBookingQuery(
                         programId,
-                        QStringLiteral("Bookings.Status='Tentative' OR Bookings.Status='Confirmed'"),
+                        QStringLiteral(
+                            "Bookings.Status='Tentative' OR Bookings.Status='Confirmed'"),
                         QStringLiteral(", Students.[Date of Birth]"), classes);
                 },
                 AssessRow::ClassID);

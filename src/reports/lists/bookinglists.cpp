@@ -160,9 +160,11 @@ void writeList(ReportRun &run, const BookingList &list)
         bookings.read(
             run.rsBookings, program.programId,
             [&](const QString &classes) { return list.bookings(program.programId, classes); },
-            BookingClassID, columns, [&](const QString &classes) {
+            BookingClassID, columns,
+            [&](const QString &classes) {
                 if (!passport)
-                    owing.insert(imodEnrolments::GetProgramBookingOwing(program.programId, classes));
+                    owing.insert(
+                        imodEnrolments::GetProgramBookingOwing(program.programId, classes));
             });
     };
     hooks.eachClass = [&](const WalkClass &cls) {

@@ -107,7 +107,8 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         // The ranges meet: a class made meanwhile, or one out of order, is in one of them.
         QStringList range;
         if (first > 0)
-            range << QStringLiteral("Classes.ClassID > ") + Global::SqlNumber(classes.at(first - 1));
+            range << QStringLiteral("Classes.ClassID > ") +
+                         Global::SqlNumber(classes.at(first - 1));
         if (end < classes.size())
             range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
         const QString classCondition = range.join(QStringLiteral(" AND "));
@@ -203,8 +204,7 @@ QString bookingsOfProgram(const QString &columns, qint32 programId, const QStrin
                           "Bookings.ClassID AND Bookings.StudentID = Students.StudentID AND "
                           "Classes.ProgramID = Programs.ProgramID AND Classes.ProgramID=") +
            Global::SqlNumber(programId) + AndClasses(classCondition) + QStringLiteral(" AND (") +
-           condition +
-           QStringLiteral(") ORDER BY ") +
+           condition + QStringLiteral(") ORDER BY ") +
            (order.isEmpty() ? QStringLiteral("Students.[First Name], Students.[Last Name], "
                                              "Bookings.BookingID")
                             : order) +

@@ -63,7 +63,8 @@ void fullDetails(ReportRun &run)
                                                              "Bookings.Status='Catch Up'"),
                                               QString(), classes);
                 },
-                Common::ClassID, {}, [&](const QString &classes) {
+                Common::ClassID, {},
+                [&](const QString &classes) {
                     owing.insert(imodEnrolments::GetProgramBookingOwing(programId, classes));
                 });
         },

@@ -1095,7 +1095,7 @@ TEST(GroupSizes, SizeTheNextGroupByTheTimeTheLastHeldTheFile)
         int expected;
     } cases[] = {
         {10, 750, 10}, {10, 1500, 5}, {10, 30'000, 1}, {10, 500, 15},
-        {10, 300, 20}, {10, 100, 20}, {1, 0, 2},   {50'000, 1, 100'000},
+        {10, 300, 20}, {10, 100, 20}, {1, 0, 2},       {50'000, 1, 100'000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size);

@@ -436,9 +436,9 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
 {
     // Both pages list both terms; each term's classes read a piece at a time.
     const auto classesOf = [](qint32 programId) {
-        jet::Recordset rs(Global::DbConnection(),
-                          QStringLiteral("SELECT COUNT(*) FROM Classes WHERE ProgramID = %1")
-                              .arg(programId));
+        jet::Recordset rs(
+            Global::DbConnection(),
+            QStringLiteral("SELECT COUNT(*) FROM Classes WHERE ProgramID = %1").arg(programId));
         return rs.value(0).toInt();
     };
     const int classes1 = classesOf(term1), classes2 = classesOf(term2);
