@@ -4,6 +4,7 @@
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
+#include "platform/jet/sqliteerror.h"
 #include "platform/os/datafileguard.h"
 
 #include <QCoreApplication>
@@ -784,6 +785,34 @@ QStringList TemplateRowsSql()
     return sql;
 }
 
+int FileStructureStamp(jet::Connection &db)
+{
+    sqlite3 *handle = db.openHandle();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK)
+        throw jet::detail::sqliteError(handle, sqlite3_extended_errcode(handle));
+    const int rc = sqlite3_step(stmt);
+    const int stamp = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        throw jet::detail::sqliteError(handle, rc);
+    return stamp;
+}
+
+void WriteStructureStamp(jet::Connection &db)
+{
+    if (db.transactionLevel() == 0)
+        throw jet::Error(jet::err::Unspecified,
+                         QStringLiteral("The structure stamp is written inside a transaction."));
+    if (FileStructureStamp(db) >= StructureStamp)
+        return;
+    const QByteArray sql = "PRAGMA user_version = " + QByteArray::number(StructureStamp);
+    sqlite3 *handle = db.openHandle();
+    if (const int rc = sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr);
+        rc != SQLITE_OK)
+        throw jet::detail::sqliteError(handle, rc);
+}
+
 void CreateEmptyDataFile(const QString &path)
 {
     if (QFile::exists(path))
@@ -816,6 +845,7 @@ void WriteDataFile(const QString &path, const std::function<void(jet::Connection
         db.open();
         db.beginTrans();
         fill(db);
+        WriteStructureStamp(db);
         db.commitTrans();
         db.close();
     } catch (...) {

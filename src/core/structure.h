@@ -75,12 +75,25 @@ QStringList CreateIndexSql(const TableDef &table, bool baseOnly = false);
 // The rows a new data file starts with, as Jet INSERT statements.
 QStringList TemplateRowsSql();
 
+// The structure stamp of a data file, kept in its header (SQLite's user version): a file
+// that this program wrote whole, or that a verification brought whole to the current
+// structure, has StructureStamp; a file of an earlier structure, or one no verification of
+// this structure finished on, a lower one (a new empty file has 1). Raised with every change
+// of the verification's steps, so that the next open of every file runs them whole again.
+constexpr int StructureStamp = 2;
+// The stamp of the connection's file (a read of its header). Throws jet::Error.
+int FileStructureStamp(jet::Connection &db);
+// Gives the connection's file StructureStamp, inside the connection's open transaction;
+// a file stamped so (or higher) already is left alone. Throws jet::Error.
+void WriteStructureStamp(jet::Connection &db);
+
 // Makes an empty data file at path (replacing nothing: fails when the file exists).
 // Throws jet::Error.
 void CreateEmptyDataFile(const QString &path);
 
-// Writes a data file to path: an empty one is filled inside one transaction and
-// appears under its name only when complete (an existing file there is replaced).
+// Writes a data file to path: an empty one is filled inside one transaction, stamped with
+// the current structure, and appears under its name only when complete (an existing file
+// there is replaced).
 // Throws jet::Error, or what fill throws; nothing is left behind then.
 void WriteDataFile(const QString &path, const std::function<void(jet::Connection &)> &fill);
 

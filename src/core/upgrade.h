@@ -35,9 +35,13 @@ int VerifyDatabase();
 // per verification. True when a copy from this verification exists.
 bool AutoBackup();
 
-// State of the verification that is running: the five to-do flags and the backup.
+// State of the verification that is running: the five to-do flags, the backup, whether
+// the file's structure stamp is the current structure's (its fills of whole tables are
+// passed over) and whether a step failed (the file is not stamped).
 struct VerifyRunState
 {
+    bool StructureCurrent = false;
+    bool StepFailed = false;
     bool Updated58 = false;
     bool Updated61 = false;
     bool Updated62 = false;

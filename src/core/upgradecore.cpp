@@ -300,7 +300,8 @@ void UpgradeClasses()
                 "UPDATE Classes SET ActivityName = 'Learn to Swim' WHERE ActivityName IS NULL;"));
         exec(QStringLiteral("ALTER TABLE Classes DROP COLUMN FinishTime;"));
         exec(QStringLiteral("ALTER TABLE Classes ADD COLUMN DurationMins INT;"));
-        exec(QStringLiteral("UPDATE Classes SET DurationMins = 30 WHERE DurationMins IS NULL;"));
+        detail::fill(
+            QStringLiteral("UPDATE Classes SET DurationMins = 30 WHERE DurationMins IS NULL;"));
     });
 }
 
@@ -332,15 +333,15 @@ void UpgradeStudents()
             exec(QLatin1String(sql));
 
         auto &db = Global::DbConnection();
-        runAdapted({QStringLiteral("UPDATE Students SET Students.Inactive = 0 WHERE "
-                                   "Students.Inactive Is Null;"),
-                    QStringLiteral("UPDATE Students SET Students.Student = 'N' WHERE "
-                                   "Students.StudentID=1;"),
-                    QStringLiteral("UPDATE Students SET Students.Issued=0 WHERE (Students.Issued "
-                                   "Is Null);"),
-                    QStringLiteral("UPDATE Students SET Students.NewStudent=0 WHERE "
-                                   "(Students.NewStudent Is Null);"),
-                    QStringLiteral("UPDATE Students SET Employee = 'Y' WHERE StudentID IN (SELECT "
+        detail::fill(QStringLiteral("UPDATE Students SET Students.Inactive = 0 WHERE "
+                                    "Students.Inactive Is Null;"));
+        runAdapted({QStringLiteral("UPDATE Students SET Students.Student = 'N' WHERE "
+                                   "Students.StudentID=1;")});
+        detail::fill(QStringLiteral("UPDATE Students SET Students.Issued=0 WHERE (Students.Issued "
+                                    "Is Null);"));
+        detail::fill(QStringLiteral("UPDATE Students SET Students.NewStudent=0 WHERE "
+                                    "(Students.NewStudent Is Null);"));
+        runAdapted({QStringLiteral("UPDATE Students SET Employee = 'Y' WHERE StudentID IN (SELECT "
                                    "StudentID FROM Instructors)")});
 
         // The next key follows the highest one. An empty table has none: nothing to reseed.

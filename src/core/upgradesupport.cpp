@@ -2,6 +2,7 @@
 
 #include "core/centresettings.h"
 #include "core/globaldata.h"
+#include "core/upgrade.h"
 #include "platform/ui/dialogs.h"
 
 #include <sqlite3.h>
@@ -127,6 +128,16 @@ int execNumber(const QString &sql)
 bool exec(const QString &sql)
 {
     return execNumber(sql) == 0;
+}
+
+bool fill(const QString &sql)
+{
+    return !VerifyState().StructureCurrent && exec(sql);
+}
+
+void noteStepFailed()
+{
+    VerifyState().StepFailed = true;
 }
 
 } // namespace imodData::detail

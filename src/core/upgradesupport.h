@@ -57,6 +57,10 @@ struct StepWouldWrite
 // statement would change the file; the step's failures reach the caller.
 bool stepWouldWrite(const std::function<void()> &step);
 
+// Notes that a step of the verification failed: the file does not get the structure stamp
+// of a verification that finished whole.
+void noteStepFailed();
+
 // Runs one step of the upgrade as one transaction on Global::DbConnection(): every
 // column, table and value it adds is written together, or (a failure, the program
 // killed half-way) none of it, so the next open finds the step still to do and runs it
@@ -85,10 +89,12 @@ template <typename F> std::optional<Failure> runStep(F &&step)
         transaction.commit();
         return std::nullopt;
     } catch (const jet::Error &e) {
+        noteStepFailed();
         if (!passable(e))
             throw;
         return Failure{e.number(), e.description()};
     } catch (...) {
+        noteStepFailed();
         return currentFailure();
     }
 }
@@ -106,6 +112,12 @@ void run(const QString &sql);
 int execNumber(const QString &sql);
 // The same; true when it succeeded.
 bool exec(const QString &sql);
+// A fill of a table's rows that gives a column the upgrade added its value where it has
+// none (an UPDATE … WHERE … IS NULL), run as exec() runs it, only while the file's
+// structure stamp is older than the current structure: on a stamped file it is neither
+// weighed nor run, since either reads the whole table while other workstations wait. True
+// when it ran and succeeded.
+bool fill(const QString &sql);
 // The form of the lookup steps: sentence, line break, "Err#n - description.", line break,
 // "Please contact <app> support.".
 void stepErrorBox(const QString &sentence, const Failure &f);

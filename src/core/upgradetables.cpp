@@ -25,6 +25,15 @@ template <typename F> void trapped(const char *sentence, F &&step)
         detail::stepErrorBox(QLatin1String(sentence), *failure);
 }
 
+// Whether the query gives a row; a failure reaches the step.
+bool anyRow(const QString &sql)
+{
+    jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql));
+    const bool any = !rs.eof();
+    rs.close();
+    return any;
+}
+
 } // namespace
 
 void UpgradeClassGroups()
@@ -115,9 +124,9 @@ void UpgradeActivities()
             exec(QStringLiteral("INSERT INTO Activities (ActivityName) VALUES ('Learn to Swim');"));
         if (imodGlobalSubs::CountRecords(QStringLiteral("SELECT ActivityName FROM Activities;")) >
             0)
-            exec(QStringLiteral("UPDATE Classes SET ActivityName = ") +
-                 Global::SqlText(Global::GetDefaultActivity()) +
-                 QStringLiteral(" WHERE ActivityName IS NULL;"));
+            detail::fill(QStringLiteral("UPDATE Classes SET ActivityName = ") +
+                         Global::SqlText(Global::GetDefaultActivity()) +
+                         QStringLiteral(" WHERE ActivityName IS NULL;"));
     });
 }
 
@@ -145,10 +154,19 @@ void UpgradeQualifications()
 {
     trapped("An error occurred while checking and updating the qualifications. ", [] {
         exec(QStringLiteral("ALTER TABLE QualRec ADD COLUMN Inactive INT;"));
-        exec(QStringLiteral("UPDATE QualRec SET Inactive = 0 WHERE Inactive IS NULL;"));
-        exec(QStringLiteral("UPDATE QualRec SET Inactive = 1 WHERE InstructorID IN (SELECT "
-                            "InstructorID FROM Instructors WHERE StudentID IN (SELECT StudentID "
-                            "FROM Students WHERE Inactive = 1));"));
+        detail::fill(QStringLiteral("UPDATE QualRec SET Inactive = 0 WHERE Inactive IS NULL;"));
+        // The qualifications of staff made inactive, at every open. The statement reads
+        // every student (its subquery); it is run only when a qualification of such staff
+        // is still active, found from the qualifications and each one's person by key.
+        if (anyRow(QStringLiteral(
+                "SELECT TOP 1 QualRec.QualRecID FROM QualRec WHERE (QualRec.Inactive IS NULL OR "
+                "QualRec.Inactive <> 1) AND EXISTS (SELECT Instructors.InstructorID FROM "
+                "Instructors INNER JOIN Students ON Instructors.StudentID = Students.StudentID "
+                "WHERE Instructors.InstructorID = QualRec.InstructorID AND Students.Inactive = "
+                "1);")))
+            exec(QStringLiteral("UPDATE QualRec SET Inactive = 1 WHERE InstructorID IN (SELECT "
+                                "InstructorID FROM Instructors WHERE StudentID IN (SELECT "
+                                "StudentID FROM Students WHERE Inactive = 1));"));
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/globaldata.h"
 #include "core/globalpaths.h"
 #include "core/imodvista.h"
+#include "core/structure.h"
 #include "core/upgradesupport.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
@@ -288,11 +289,29 @@ void backupFailed()
 
 constexpr int BackupFailed = 625;
 
+// Gives the file the current structure's stamp, in a short transaction of its own, once
+// every step went through. Another workstation's lock leaves it unstamped: the next open
+// runs the fills of whole tables again.
+void stampStructure()
+{
+    try {
+        Global::DbTransaction stamp;
+        imodStructure::WriteStructureStamp(Global::DbConnection());
+        stamp.commit();
+    } catch (const jet::Error &e) {
+        if (!e.locked())
+            throw;
+    }
+}
+
 // The steps in their order; 0, or the result that ends the verification.
 int runSteps(jet::Connection &own)
 {
     Run run(own);
     VerifyRunState &todo = VerifyState();
+    // A file stamped with the current structure has had the fills of whole tables.
+    todo.StructureCurrent =
+        imodStructure::FileStructureStamp(Global::DbConnection()) >= imodStructure::StructureStamp;
 
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Global Settings..."));
     if (const int rc = UpgradeCentreInfo(); rc != 0) {
@@ -379,6 +398,8 @@ int runSteps(jet::Connection &own)
     FixInstructorLinks();
     EnsureIndexes();
     EnsureTextSizes();
+    if (!todo.StructureCurrent && !todo.StepFailed)
+        stampStructure();
     if (todo.Updated58) {
         const QString app = detail::shortAppName();
         ui::Dialogs::msgBox(QStringLiteral("This data file was created with an older version of ") +

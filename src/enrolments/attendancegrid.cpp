@@ -153,10 +153,13 @@ QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId)
                       QStringLiteral("Bookings.ClassID = ") + Global::SqlNumber(classId));
 }
 
-QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId)
+QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId, const QString &classCondition)
 {
     return owingWhere(LedgerOfClasses,
-                      QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId));
+                      QStringLiteral("Classes.ProgramID = ") + Global::SqlNumber(programId) +
+                          (classCondition.isEmpty()
+                               ? QString()
+                               : QStringLiteral(" AND (") + classCondition + QLatin1Char(')')));
 }
 
 QHash<qint32, vb::Currency> GetSelectedBookingOwing(const QString &bookingIds)

@@ -65,8 +65,10 @@ vb::Currency GetBookingOwing(qint32 bookingId);
 // statement; a booking without ledger rows has no entry (it owes 0). Failures reach
 // the caller.
 QHash<qint32, vb::Currency> GetClassBookingOwing(qint32 classId);
-// The same for every booking of the program's classes, in one grouped statement.
-QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId);
+// The same for every booking of the program's classes (of those meeting classCondition, a
+// condition on Classes.ClassID, when given), in one grouped statement.
+QHash<qint32, vb::Currency> GetProgramBookingOwing(qint32 programId,
+                                                   const QString &classCondition = QString());
 // The same for the bookings whose keys the statement `bookingIds` selects ("SELECT
 // Bookings.BookingID FROM ..."), in one grouped statement.
 QHash<qint32, vb::Currency> GetSelectedBookingOwing(const QString &bookingIds);

@@ -40,8 +40,10 @@ struct ImportResult
 
 // The rows are written in batches, the first of this many records and the next ones sized
 // by the time a batch held the file (jet::GroupSizes), each batch one transaction;
-// between batches no transaction is open.
-inline constexpr qint32 ImportBatchRecords = 500;
+// between batches no transaction is open. The first is small: on a share a record may
+// take milliseconds, and the batches grow only twofold from one to the next. The removal
+// of the header accounts deletes its keys in batches sized the same way.
+inline constexpr qint32 ImportBatchRecords = 50;
 
 // Told before each batch, with the records read so far and the number in the file; a
 // false answer stops the import there. Nothing of the file is being written meanwhile.

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <csignal>
 #include <functional>
 #include <sqlite3.h>
@@ -305,11 +306,20 @@ TEST_F(Verify, ANewFileFromTheTemplateOpensWithoutAnything)
     EXPECT_TRUE(fileBytes(dataFile) == bytes);
 }
 
+// The fills of every open, and those of whole tables on a file whose structure stamp is
+// older than the current structure's (on a stamped one they are passed over: see
+// TheStructureStampTellsWhetherWholeTablesAreRead).
 TEST_F(Verify, EveryOpenFillsPutBackWhatUsersChanged)
 {
     Global::DropDbConnection();
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
+    {
+        sqlite3 *file = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &file), SQLITE_OK);
+        sqlite3_exec(file, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+        sqlite3_close(file);
+    }
     auto &db = Global::DbConnection();
     db.open("Data Source=" + dataFile);
     for (const char *sql : {
@@ -843,4 +853,96 @@ TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)
         EXPECT_EQ(scalar(QString("SELECT SID FROM Payments WHERE PaymentID = %1").arg(payment)),
                   student.isNull() ? QVariant() : QVariant(student.toInt()))
             << payment;
+}
+
+// The file's structure stamp says which open runs the fills of whole tables: a stamped file
+// (a new one, or one a whole verification brought to the current structure) opens without
+// any statement reading the students, bookings, payments or classes from end to end while
+// other workstations' saves wait (the one check of every open that reads the classes is
+// their instructor links'); a file of an older stamp gets the fills and the stamp.
+TEST_F(VerifyCurrentFile, TheStructureStampTellsWhetherWholeTablesAreRead)
+{
+    constexpr int Rows = 150; // of each table that grows with the school; 5 instructors
+    auto &db = Global::DbConnection();
+    for (int n = 10; n < 10 + Rows; ++n) {
+        const bool staff = n < 15;
+        for (const QString &sql : {
+                 QString("INSERT INTO Students (StudentID, [First Name], Inactive, Employee) "
+                         "VALUES (%1, 'S%1', %2, '%3')")
+                     .arg(n)
+                     .arg(n % 2)
+                     .arg(staff ? "Y" : "N"),
+                 QString("INSERT INTO Classes (ClassID, Description, ProgramID, DurationMins) "
+                         "VALUES (%1, 'Level %1', 1, %2)")
+                     .arg(n)
+                     .arg(n == 10 ? QString("Null") : QString("45")),
+                 QString("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (%1, 1)")
+                     .arg(n),
+                 QString("INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (%1, %1, "
+                         "%1)")
+                     .arg(n),
+                 QString("INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (%1, "
+                         "%1, %1, 20)")
+                     .arg(n),
+             })
+            db.execute(sql);
+        if (staff) {
+            db.execute(QString("INSERT INTO Instructors (InstructorID, StudentID) VALUES (%1, %1)")
+                           .arg(n));
+            db.execute(QString("INSERT INTO QualRec (InstructorID, Inactive) VALUES (%1, %2)")
+                           .arg(n)
+                           .arg(n % 2));
+        }
+    }
+    ASSERT_EQ(imodData::VerifyDatabase(), 0); // the student key reseeded
+    Global::DropDbConnection();
+    const auto stampOf = [this] {
+        jet::Connection file("Data Source=" + dataFile);
+        file.open();
+        return imodStructure::FileStructureStamp(file);
+    };
+    ASSERT_EQ(stampOf(), imodStructure::StructureStamp);
+
+    CountedStatements counted;
+    const struct
+    {
+        const char *file;
+        int stamp;
+        QVariant duration; // of the class without one
+    } opens[] = {{"stamped", imodStructure::StructureStamp, QVariant()},
+                 {"of an older stamp", 1, 30},
+                 {"stamped by that open", imodStructure::StructureStamp, 30}};
+    for (const auto &open : opens) {
+        SCOPED_TRACE(open.file);
+        if (open.stamp < imodStructure::StructureStamp) {
+            sqlite3 *file = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &file), SQLITE_OK);
+            sqlite3_exec(file, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+            sqlite3_close(file);
+        }
+        CountedStatements::fullScans.clear();
+        EXPECT_EQ(openAndVerify(dataFile), 0);
+        QStringList wholeTables;
+        for (const auto &[sql, steps] : CountedStatements::fullScans)
+            if (steps >= Rows - 1 && !sql.contains("InstructorLink"))
+                wholeTables << sql;
+        if (open.stamp == imodStructure::StructureStamp)
+            EXPECT_EQ(wholeTables.join("\n"), "");
+        else
+            EXPECT_FALSE(wholeTables.isEmpty());
+        EXPECT_EQ(stampOf(), imodStructure::StructureStamp);
+        Global::DbConnection().open("Data Source=" + dataFile);
+        EXPECT_EQ(scalar("SELECT DurationMins FROM Classes WHERE ClassID = 10"), open.duration);
+        Global::DropDbConnection();
+    }
+
+    // The qualifications of staff made inactive since are still made inactive at every
+    // open of a stamped file.
+    Global::DbConnection().open("Data Source=" + dataFile);
+    Global::DbConnection().execute("UPDATE Students SET Inactive = 1 WHERE StudentID = 12");
+    Global::DropDbConnection();
+    EXPECT_EQ(openAndVerify(dataFile), 0);
+    Global::DbConnection().open("Data Source=" + dataFile);
+    EXPECT_EQ(scalar("SELECT Inactive FROM QualRec WHERE InstructorID = 12").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM QualRec WHERE Inactive = 1").toInt(), 3);
 }

@@ -34,7 +34,7 @@ int GroupSizes::next()
 int GroupSizes::sizedFor(int size, qint64 heldMs, int holdMs)
 {
     const double scaled = double(size) * holdMs / double(std::max<qint64>(heldMs, 1));
-    return int(std::clamp(std::floor(scaled), 1.0, std::min(4.0 * size, double(MostItems))));
+    return int(std::clamp(std::floor(scaled), 1.0, std::min(2.0 * size, double(MostItems))));
 }
 
 } // namespace jet

@@ -8,7 +8,8 @@ class Connection;
 // ByTime), each group holds the file about `holdMs`, whatever the link to the file and the
 // size of the items, so that other workstations save in between and none waits long: the
 // first group has `firstByTime` items, each next one is sized by how long the
-// connection's last transaction held the file, at most four times the one before. A
+// connection's last transaction held the file, at most twice the one before (a group that
+// went quickly, its pages cached, says little of the next one's time). A
 // size above 0 gives groups of that many items (where a caller needs known boundaries).
 class GroupSizes
 {

@@ -30,11 +30,14 @@ void classAssessments(ReportRun &run)
         run, QStringLiteral("Assessments for Classes"), 7,
         [&](qint32 programId) {
             bookings.read(
-                run.rsBookings,
-                ListBookingQuery(
-                    programId,
-                    QStringLiteral("Bookings.Status='Tentative' OR Bookings.Status='Confirmed'"),
-                    QStringLiteral(", Students.[Date of Birth]")),
+                run.rsBookings, programId,
+                [&](const QString &classes) {
+                    return ListBookingQuery(
+                        programId,
+                        QStringLiteral(
+                            "Bookings.Status='Tentative' OR Bookings.Status='Confirmed'"),
+                        QStringLiteral(", Students.[Date of Birth]"), classes);
+                },
                 AssessRow::ClassID);
             latest = imodAssessments::ProgramLatestAssessments(programId);
         },

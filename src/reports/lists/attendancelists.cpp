@@ -86,13 +86,14 @@ QString gridProgramQuery(const ReportRun &run)
 
 // The tentative, confirmed and catch-up bookings of the program's classes, by first name
 // only (one first name by BookingID).
-QString gridBookingQuery(qint32 programId)
+QString gridBookingQuery(qint32 programId, const QString &classCondition)
 {
     return CommonBookingQuery(programId,
                               QStringLiteral("(Bookings.Status='Tentative') OR "
                                              "(Bookings.Status='Confirmed') OR "
                                              "(Bookings.Status='Catch Up')"),
-                              QStringLiteral("Students.[First Name], Bookings.BookingID"));
+                              QStringLiteral("Students.[First Name], Bookings.BookingID"),
+                              classCondition);
 }
 
 void attendanceGrid(ReportRun &run)
@@ -116,8 +117,10 @@ void attendanceGrid(ReportRun &run)
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         sessions = std::max(0, vb::CLng(vb::Nz(run.rsPrograms.value(2), 0)));
-        bookings.read(run.rsBookings, gridBookingQuery(program.programId), ClassID,
-                      {BookingID, Student, InternalNotes, SessionNo, DateOfBirth});
+        bookings.read(
+            run.rsBookings, program.programId,
+            [&](const QString &classes) { return gridBookingQuery(program.programId, classes); },
+            ClassID, {BookingID, Student, InternalNotes, SessionNo, DateOfBirth});
         if (!blank) {
             marksByBooking.clear();
             marks = imodEnrolments::GetProgramMarks(program.programId);

@@ -41,7 +41,8 @@ struct BookingList
     QString pageTitle;
     std::function<QString(const ReportRun &)> programs;
     std::function<QString(const ReportRun &, qint32 programId)> classes;
-    std::function<QString(qint32 programId)> bookings;
+    // The program's bookings, of the classes meeting the condition when one is given.
+    std::function<QString(qint32 programId, const QString &classCondition)> bookings;
     Row row = Row::Plain;
     Note note = Note::None;
 };
@@ -154,9 +155,17 @@ void writeList(ReportRun &run, const BookingList &list)
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
-        bookings.read(run.rsBookings, list.bookings(program.programId), BookingClassID, columns);
-        if (!passport)
-            owing = imodEnrolments::GetProgramBookingOwing(program.programId);
+        // What the bookings owe, read in the same pieces as they are.
+        owing.clear();
+        bookings.read(
+            run.rsBookings, program.programId,
+            [&](const QString &classes) { return list.bookings(program.programId, classes); },
+            BookingClassID, columns,
+            [&](const QString &classes) {
+                if (!passport)
+                    owing.insert(
+                        imodEnrolments::GetProgramBookingOwing(program.programId, classes));
+            });
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         if (mobileHead.isEmpty())
@@ -183,9 +192,10 @@ BookingList statusList(const QString &pageTitle, const QString &status)
     list.classes = [status](const ReportRun &run, qint32 programId) {
         return StatusClassQuery(run, status, programId);
     };
-    list.bookings = [status](qint32 programId) {
+    list.bookings = [status](qint32 programId, const QString &classes) {
         return ListBookingQuery(programId,
-                                QStringLiteral("Bookings.Status=") + Global::SqlText(status));
+                                QStringLiteral("Bookings.Status=") + Global::SqlText(status),
+                                QString(), classes);
     };
     return list;
 }
@@ -206,8 +216,8 @@ BookingList conditionList(const QString &pageTitle, const QString &programCondit
     list.classes = [classCondition](const ReportRun &run, qint32 programId) {
         return ConditionClassQuery(run, classCondition, programId);
     };
-    list.bookings = [bookingCondition](qint32 programId) {
-        return ListBookingQuery(programId, bookingCondition);
+    list.bookings = [bookingCondition](qint32 programId, const QString &classes) {
+        return ListBookingQuery(programId, bookingCondition, QString(), classes);
     };
     return list;
 }
@@ -227,11 +237,11 @@ BookingList studentList(const QString &pageTitle, const QString &studentConditio
     list.row = row;
     list.note = note;
     if (row == Row::Passport)
-        list.bookings = [bookingCondition](qint32 programId) {
+        list.bookings = [bookingCondition](qint32 programId, const QString &classes) {
             return ListBookingQuery(programId,
                                     CurrentBooking + QStringLiteral(" AND (") + bookingCondition +
                                         QLatin1Char(')'),
-                                    QStringLiteral(", Students.Issued"));
+                                    QStringLiteral(", Students.Issued"), classes);
         };
     return list;
 }

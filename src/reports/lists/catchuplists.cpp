@@ -59,14 +59,15 @@ QString catchUpClassQuery(qint32 programId)
 
 // The catch-up bookings of the program's classes that pass the run's patterns, by
 // session, ties by BookingID.
-QString catchUpBookingQuery(const ReportRun &run, qint32 programId)
+QString catchUpBookingQuery(const ReportRun &run, qint32 programId, const QString &classCondition)
 {
     return CommonBookingQuery(programId,
                               InstructorTest(run, QStringLiteral("Classes.ClassID")) +
                                   QStringLiteral(" AND Classes.[Day] Like ") + run.pattern(1) +
                                   QStringLiteral(" AND Programs.Program Like ") + run.pattern(0) +
                                   QStringLiteral(" AND (Bookings.Status='Catch Up')"),
-                              QStringLiteral("Bookings.SessionNo, Bookings.BookingID"));
+                              QStringLiteral("Bookings.SessionNo, Bookings.BookingID"),
+                              classCondition);
 }
 
 // The lowest and highest session of each class's catch-ups in the program, read in one
@@ -103,7 +104,12 @@ void catchUpList(ReportRun &run)
     hooks.programStart = [&](const WalkProgram &program) {
         sessions.emplace(program.programId);
         spans = catchUpSpans(program.programId);
-        bookings.read(run.rsBookings, catchUpBookingQuery(run, program.programId), ClassID);
+        bookings.read(
+            run.rsBookings, program.programId,
+            [&](const QString &classes) {
+                return catchUpBookingQuery(run, program.programId, classes);
+            },
+            ClassID);
         frame.programHeading(program.program);
         frame.table(ReportFrame::Table::Standard);
     };

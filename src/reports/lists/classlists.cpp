@@ -30,8 +30,9 @@ WalkStatements variantA(const ReportRun &run)
 }
 
 // The confirmed, tentative and catch-up bookings of the program's classes by first name,
-// ties by BookingID: Student, Status, SessionNo, ClassID.
-QString classListBookings(qint32 programId)
+// ties by BookingID: Student, Status, SessionNo, ClassID; of the classes meeting
+// classCondition, when given.
+QString classListBookings(qint32 programId, const QString &classCondition)
 {
     return QStringLiteral(
                "SELECT Students.[First Name] + ' ' + Students.[Last Name] AS Student, "
@@ -40,7 +41,7 @@ QString classListBookings(qint32 programId)
                "Bookings.ClassID = Classes.ClassID WHERE ((Bookings.Status = 'Confirmed') OR "
                "(Bookings.Status='Tentative') OR (Bookings.Status='Catch Up')) AND "
                "Classes.ProgramID=") +
-           Global::SqlNumber(programId) +
+           Global::SqlNumber(programId) + AndClasses(classCondition) +
            QStringLiteral(" ORDER BY Students.[First Name], Bookings.BookingID;");
 }
 
@@ -66,7 +67,10 @@ void classList(ReportRun &run)
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
         frame.programHeading(program.program);
-        bookings.read(run.rsBookings, classListBookings(program.programId), 3);
+        bookings.read(
+            run.rsBookings, program.programId,
+            [&](const QString &classes) { return classListBookings(program.programId, classes); },
+            3);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.line(ClassCaptionLine(cls.day, cls.time, cls.description, cls.instructorNames(false),

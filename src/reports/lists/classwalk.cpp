@@ -3,12 +3,17 @@
 #include "core/daypatterns.h"
 #include "core/imodlanguage.h"
 #include "core/sqlquote.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/vb/convert.h"
 #include "reports/reportframe.h"
 #include "reports/run/reportrun.h"
 #include "timetable/classes.h"
 
+#include <QElapsedTimer>
+#include <QStringList>
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace reports {
 
@@ -69,10 +74,63 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
     run.rsPrograms.close();
 }
 
-void RowsByClass::read(RunRecordset &rs, const QString &sql, int classColumn,
-                       const QList<int> &columns)
+namespace {
+
+int &classesPerPiece()
+{
+    static int classes = RowsByClass::ByTime;
+    return classes;
+}
+
+} // namespace
+
+int RowsByClass::setClassesPerPiece(int classes)
+{
+    return std::exchange(classesPerPiece(), std::max(classes, 0));
+}
+
+void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
+                       int classColumn, const QList<int> &columns,
+                       const std::function<void(const QString &classCondition)> &eachPiece)
 {
     m_rows.clear();
+    QList<qint32> classes;
+    rs.open(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = ") +
+            Global::SqlNumber(programId) + QStringLiteral(" ORDER BY ClassID;"));
+    for (; !rs.eof(); rs.moveNext())
+        classes.append(vb::CLng(rs.value(0)));
+    rs.close();
+    const int fixed = classesPerPiece();
+    for (qsizetype first = 0; first < classes.size() || first == 0;) {
+        const qsizetype count = fixed > 0 ? fixed : m_piece;
+        const qsizetype end = std::min<qsizetype>(first + count, classes.size());
+        // The ranges meet: a class made meanwhile, or one out of order, is in one of them.
+        QStringList range;
+        if (first > 0)
+            range << QStringLiteral("Classes.ClassID > ") +
+                         Global::SqlNumber(classes.at(first - 1));
+        if (end < classes.size())
+            range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
+        const QString classCondition = range.join(QStringLiteral(" AND "));
+        QElapsedTimer reading;
+        reading.start();
+        readPiece(rs, sql(classCondition), classColumn, columns);
+        // The piece is sized by its longest statement.
+        qint64 longest = reading.elapsed();
+        if (eachPiece) {
+            reading.restart();
+            eachPiece(classCondition);
+            longest = std::max(longest, reading.elapsed());
+        }
+        if (fixed <= 0)
+            m_piece = jet::GroupSizes::sizedFor(m_piece, longest, PieceReadMs);
+        first = std::max<qsizetype>(end, 1);
+    }
+}
+
+void RowsByClass::readPiece(RunRecordset &rs, const QString &sql, int classColumn,
+                            const QList<int> &columns)
+{
     rs.open(sql);
     const int count = rs.fieldCount();
     for (; !rs.eof(); rs.moveNext()) {
@@ -139,14 +197,14 @@ QString hasBookingWhere(const QString &bookingCondition)
 }
 
 QString bookingsOfProgram(const QString &columns, qint32 programId, const QString &condition,
-                          const QString &order = QString())
+                          const QString &order, const QString &classCondition)
 {
     return columns +
            QStringLiteral(" FROM Classes, Bookings, Students, Programs WHERE Classes.ClassID = "
                           "Bookings.ClassID AND Bookings.StudentID = Students.StudentID AND "
                           "Classes.ProgramID = Programs.ProgramID AND Classes.ProgramID=") +
-           Global::SqlNumber(programId) + QStringLiteral(" AND (") + condition +
-           QStringLiteral(") ORDER BY ") +
+           Global::SqlNumber(programId) + AndClasses(classCondition) + QStringLiteral(" AND (") +
+           condition + QStringLiteral(") ORDER BY ") +
            (order.isEmpty() ? QStringLiteral("Students.[First Name], Students.[Last Name], "
                                              "Bookings.BookingID")
                             : order) +
@@ -207,9 +265,11 @@ QString ConditionClassQuery(const ReportRun &run, const QString &bookingConditio
            hasBookingWhere(bookingCondition) + ClassOrder;
 }
 
-QString ListBookingQuery(qint32 programId, const QString &condition, const QString &extraColumns)
+QString ListBookingQuery(qint32 programId, const QString &condition, const QString &extraColumns,
+                         const QString &classCondition)
 {
-    return bookingsOfProgram(ListColumns + extraColumns, programId, condition);
+    return bookingsOfProgram(ListColumns + extraColumns, programId, condition, QString(),
+                             classCondition);
 }
 
 QString VariantAProgramQuery(const ReportRun &run)
@@ -251,11 +311,18 @@ QString VariantBClassQuery(const ReportRun &run, qint32 programId)
            QStringLiteral(" AND Programs.ProgramID=") + Global::SqlNumber(programId) + ClassOrder;
 }
 
-QString CommonBookingQuery(qint32 programId, const QString &condition, const QString &order)
+QString CommonBookingQuery(qint32 programId, const QString &condition, const QString &order,
+                           const QString &classCondition)
 {
     return bookingsOfProgram(ListColumns +
                                  QStringLiteral(", Bookings.SessionNo, Students.[Date of Birth]"),
-                             programId, condition, order);
+                             programId, condition, order, classCondition);
+}
+
+QString AndClasses(const QString &classCondition)
+{
+    return classCondition.isEmpty() ? QString()
+                                    : QStringLiteral(" AND (") + classCondition + QLatin1Char(')');
 }
 
 QString MobileHead()

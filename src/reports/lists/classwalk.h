@@ -72,21 +72,47 @@ struct WalkStatements
 // listed twice for one day row. A failing statement reaches the caller.
 void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHooks &hooks);
 
-// The rows of one statement, every column by position, kept by the ClassID of each row
-// in the statement's order: the rows of all the classes of a program read at once.
+// The statement of a program's bookings narrowed to some of its classes: the statement
+// adds classCondition, a condition on Classes.ClassID, to its own (empty: every class).
+using BookingsOfClasses = std::function<QString(const QString &classCondition)>;
+
+// The rows of a program's bookings, every column by position, kept by the ClassID of each
+// row in the statement's order: the rows of all the classes of a program read at once.
 class RowsByClass
 {
 public:
-    // Opens the statement on the result set, reads it to its end and closes it, taking
-    // each row's ClassID from the column at classColumn. Replaces what was held. With
-    // columns given, only those are read: every other position of a row stays Null.
-    void read(RunRecordset &rs, const QString &sql, int classColumn,
-              const QList<int> &columns = {});
+    // How many of a program's classes a piece reads; ByTime sizes the pieces by the time
+    // each took to read (see read()).
+    static constexpr int ByTime = 0;
+    static constexpr int FirstPiece = 2;
+    static constexpr int PieceReadMs = 250;
+
+    // Reads the statement of the program's bookings on the result set, in pieces of its
+    // classes in the order of their keys: each piece one statement of the classes of a range
+    // of keys (the first and the last ranges open at their ends), read to its end and
+    // closed before the next. A statement holds the file while it reads, and on a share a
+    // program's bookings read for seconds: between pieces another workstation's save goes
+    // through. A class's rows all come from one piece, in the statement's order (its ORDER
+    // BY ends with a key). Each row's ClassID is taken from the column at classColumn.
+    // Replaces what was held. With columns given, only those are read: every other
+    // position of a row stays Null. eachPiece, when given, is called after each piece with
+    // its condition, for what a page reads of the same classes beside their bookings.
+    void read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql, int classColumn,
+              const QList<int> &columns = {},
+              const std::function<void(const QString &classCondition)> &eachPiece = {});
     // The rows of the class; none when it has none.
     const QList<QVariantList> &of(qint32 classId) const;
 
+    // The size of the pieces of every reading from now on: ByTime (the program's own), or
+    // that many classes a piece (a test's known boundaries). Gives the size it replaces.
+    static int setClassesPerPiece(int classes);
+
 private:
+    void readPiece(RunRecordset &rs, const QString &sql, int classColumn,
+                   const QList<int> &columns);
+
     QHash<qint32, QList<QVariantList>> m_rows;
+    int m_piece = FirstPiece; // classes in the next piece, when sized by time
 };
 
 namespace lists {
@@ -106,10 +132,12 @@ QString ConditionProgramQuery(const ReportRun &run, const QString &bookingCondit
 QString ConditionClassQuery(const ReportRun &run, const QString &bookingCondition,
                             qint32 programId);
 // The nineteen columns of a list's booking row, and extra columns after them, of the
-// bookings of the program's classes that meet the condition on Bookings and Students,
-// by student name, ties by BookingID (column 2 is the ClassID).
+// bookings of the program's classes (those meeting classCondition, when given) that meet
+// the condition on Bookings and Students, by student name, ties by BookingID (column 2 is
+// the ClassID).
 QString ListBookingQuery(qint32 programId, const QString &condition,
-                         const QString &extraColumns = QString());
+                         const QString &extraColumns = QString(),
+                         const QString &classCondition = QString());
 
 // --- The class lists.
 // Variant A: programs and classes of a program that pass the patterns and the
@@ -120,10 +148,16 @@ QString VariantAClassQuery(const ReportRun &run, qint32 programId);
 QString VariantBProgramQuery(const ReportRun &run);
 QString VariantBClassQuery(const ReportRun &run, qint32 programId);
 // The common booking select of 21 columns (the list's nineteen, SessionNo and Date of
-// Birth) of the bookings of the program's classes that meet the condition, by student
-// name or in the order given (the columns of an ORDER BY).
+// Birth) of the bookings of the program's classes (those meeting classCondition, when
+// given) that meet the condition, by student name or in the order given (the columns of
+// an ORDER BY, ending with a key).
 QString CommonBookingQuery(qint32 programId, const QString &condition,
-                           const QString &order = QString());
+                           const QString &order = QString(),
+                           const QString &classCondition = QString());
+
+// " AND (classCondition)", or nothing for an empty one: what a statement of a program's
+// bookings adds for a piece of its classes (see RowsByClass).
+QString AndClasses(const QString &classCondition);
 
 // The booking lists' class block: the header row over eight columns, the eight heads
 // (the last one given), the rows that writeRow writes for each of the class's booking

@@ -53,13 +53,20 @@ void fullDetails(ReportRun &run)
     ClassTablesPage(
         run, QStringLiteral("Class List with Full Details"), 11,
         [&](qint32 programId) {
-            bookings.read(run.rsBookings,
-                          CommonBookingQuery(programId,
-                                             QStringLiteral("Bookings.Status='Tentative' OR "
-                                                            "Bookings.Status='Confirmed' OR "
-                                                            "Bookings.Status='Catch Up'")),
-                          Common::ClassID);
-            owing = imodEnrolments::GetProgramBookingOwing(programId);
+            owing.clear(); // read in the same pieces as the bookings
+            bookings.read(
+                run.rsBookings, programId,
+                [&](const QString &classes) {
+                    return CommonBookingQuery(programId,
+                                              QStringLiteral("Bookings.Status='Tentative' OR "
+                                                             "Bookings.Status='Confirmed' OR "
+                                                             "Bookings.Status='Catch Up'"),
+                                              QString(), classes);
+                },
+                Common::ClassID, {},
+                [&](const QString &classes) {
+                    owing.insert(imodEnrolments::GetProgramBookingOwing(programId, classes));
+                });
         },
         [&](ReportFrame &frame, const WalkClass &cls) {
             frame.rowStart();
@@ -123,11 +130,15 @@ void summaryData(ReportRun &run)
     ClassTablesPage(
         run, QStringLiteral("Class List with Summary Data"), 6,
         [&](qint32 programId) {
-            bookings.read(run.rsBookings,
-                          CommonBookingQuery(programId,
-                                             QStringLiteral("(Bookings.Status='Tentative') OR "
-                                                            "(Bookings.Status='Confirmed')")),
-                          Common::ClassID);
+            bookings.read(
+                run.rsBookings, programId,
+                [&](const QString &classes) {
+                    return CommonBookingQuery(programId,
+                                              QStringLiteral("(Bookings.Status='Tentative') OR "
+                                                             "(Bookings.Status='Confirmed')"),
+                                              QString(), classes);
+                },
+                Common::ClassID);
             latest = imodAssessments::ProgramLatestAssessments(programId);
         },
         [&](ReportFrame &frame, const WalkClass &cls) {

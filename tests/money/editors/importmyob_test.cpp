@@ -485,13 +485,15 @@ TEST_F(ImportFiles, ALongFileShowsItsProgressAndStopsWhenClosed)
     watch.stop();
     flush();
 
-    // The first batch has 500 records, the next are sized by the time a batch takes.
+    // The first batch has 50 records, the next are sized by the time a batch takes, at
+    // most twice the one before.
     ASSERT_EQ(counts.size(), 3);
     EXPECT_EQ(lines(counts.mid(0, 2)),
-              lines({"0 of 100,000 records read", "500 of 100,000 records read"}));
+              lines({"0 of 100,000 records read", "50 of 100,000 records read"}));
     const QString third = counts[2];
     const int saved = QLocale(QLocale::English).toInt(third.left(third.indexOf(" of")));
-    EXPECT_GT(saved, 500) << qPrintable(third);
+    EXPECT_GT(saved, 50) << qPrintable(third);
+    EXPECT_LE(saved, 150) << qPrintable(third);
     EXPECT_EQ(third.mid(third.indexOf(" of")), QStringLiteral(" of 100,000 records read"));
     EXPECT_EQ(lines(loadedUp), lines({"Import from MYOB", "Import Tax Codes",
                                       "Please wait while the records of your file are imported."}));

@@ -1390,7 +1390,8 @@ TEST_F(ConnectionTest, RenamesAColumnInPlace)
 }
 
 // The next group of a long write is sized by how long the last one held the file: about
-// the hold asked for, never less than one item, and growing at most fourfold a group.
+// the hold asked for, never less than one item, and growing at most twofold a group, how
+// quick the last one was notwithstanding.
 TEST(GroupSizes, SizeTheNextGroupByTheTimeTheLastHeldTheFile)
 {
     const struct
@@ -1399,7 +1400,8 @@ TEST(GroupSizes, SizeTheNextGroupByTheTimeTheLastHeldTheFile)
         qint64 heldMs;
         int expected;
     } cases[] = {
-        {10, 750, 10}, {10, 1500, 5}, {10, 30'000, 1}, {10, 300, 25}, {10, 100, 40}, {1, 0, 4},
+        {10, 750, 10}, {10, 1500, 5}, {10, 30'000, 1}, {10, 500, 15},
+        {10, 300, 20}, {10, 100, 20}, {1, 0, 2},       {50'000, 1, 100'000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size);

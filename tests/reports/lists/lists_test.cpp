@@ -5,6 +5,9 @@
 
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
+#include "core/globaldata.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
@@ -407,6 +410,64 @@ TEST_F(ListsTest, ClassListPage)
              << "</body>"
              << "</html>";
     EXPECT_EQ(lines, expected);
+}
+
+namespace {
+
+// The statements that read a program's bookings, and what they owe, counted while a
+// watcher is set.
+int bookingStatements = 0, owingStatements = 0;
+void countBookingStatements(const QString &jetSql)
+{
+    if (jetSql.contains(QLatin1String("FROM Classes, Bookings, Students, Programs")) ||
+        jetSql.contains(QLatin1String("FROM (Bookings INNER JOIN Students")))
+        ++bookingStatements;
+    if (jetSql.contains(QLatin1String("FROM (Payments INNER JOIN Bookings")))
+        ++owingStatements;
+}
+
+} // namespace
+
+// A program's bookings (and on the status lists what they owe) are read in pieces of its
+// classes, each piece a statement of its own, so that another workstation's save goes
+// through between two: every list gives the page it gives with one statement a program,
+// byte for byte, whatever the pieces' size.
+TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
+{
+    // Both pages list both terms; each term's classes read a piece at a time.
+    const auto classesOf = [](qint32 programId) {
+        jet::Recordset rs(
+            Global::DbConnection(),
+            QStringLiteral("SELECT COUNT(*) FROM Classes WHERE ProgramID = %1").arg(programId));
+        return rs.value(0).toInt();
+    };
+    const int classes1 = classesOf(term1), classes2 = classesOf(term2);
+    ASSERT_GT(classes1, 3);
+    const int saved = reports::RowsByClass::setClassesPerPiece(1'000'000);
+    QHash<QString, QStringList> whole;
+    for (const QString &title : ListTitles)
+        whole.insert(title, page(title));
+    for (const int piece : {1, 3}) {
+        SCOPED_TRACE(piece);
+        reports::RowsByClass::setClassesPerPiece(piece);
+        for (const QString &title : ListTitles) {
+            SCOPED_TRACE(title.toStdString());
+            bookingStatements = owingStatements = 0;
+            jet::setStatementWatcher(&countBookingStatements);
+            const QStringList lines = page(title);
+            jet::setStatementWatcher(nullptr);
+            EXPECT_EQ(lines, whole.value(title));
+            const int pieces = (classes1 + piece - 1) / piece + (classes2 + piece - 1) / piece;
+            if (title == QLatin1String("Confirmed Bookings") ||
+                title == QLatin1String("Class List")) {
+                EXPECT_EQ(bookingStatements, pieces);
+            }
+            if (title == QLatin1String("Confirmed Bookings")) {
+                EXPECT_EQ(owingStatements, pieces);
+            }
+        }
+    }
+    reports::RowsByClass::setClassesPerPiece(saved);
 }
 
 // Nothing to show: the title lines, the options chosen and the footer, no table and no

@@ -91,11 +91,12 @@ const QString BookingColumns = QStringLiteral(
 enum BookingColumn { BookingId, StudentId, ClassId, Owing, Status, Student = 11, Parents, Home,
                      Work, Mobile };
 
-// Every booking of the program's classes, whatever its status, in the order given.
-QString programBookings(qint32 programId, const QString &order)
+// Every booking of the program's classes (those meeting classCondition, when given),
+// whatever its status, in the order given (ending with a key).
+QString programBookings(qint32 programId, const QString &order, const QString &classCondition)
 {
     return BookingColumns + QStringLiteral("Classes.ProgramID=") + Global::SqlNumber(programId) +
-           QStringLiteral(" ORDER BY ") + order;
+           lists::AndClasses(classCondition) + QStringLiteral(" ORDER BY ") + order;
 }
 
 QString classCaption(const WalkClass &cls)
@@ -128,11 +129,15 @@ void amountOwingBookings(ReportRun &run)
         frame.table(ReportFrame::Table::Standard);
         ledger = programLedger(program.programId);
         classes = classBalances(ledger);
-        bookings.read(run.rsBookings,
-                      programBookings(program.programId,
-                                      QStringLiteral("Students.[First Name], Students.[Last Name], "
-                                                     "Bookings.BookingID;")),
-                      ClassId);
+        bookings.read(
+            run.rsBookings, program.programId,
+            [&](const QString &classes) {
+                return programBookings(program.programId,
+                                       QStringLiteral("Students.[First Name], Students.[Last "
+                                                      "Name], Bookings.BookingID;"),
+                                       classes);
+            },
+            ClassId);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         if (classes.value(cls.classId) == vb::Currency())
@@ -362,9 +367,13 @@ void owingReconciliation(ReportRun &run)
         frame.table(ReportFrame::Table::Standard);
         ledger = programLedger(program.programId);
         // Bookings in the order of their keys, the order the data file keeps them in.
-        bookings.read(run.rsBookings,
-                      programBookings(program.programId, QStringLiteral("Bookings.BookingID")),
-                      ClassId);
+        bookings.read(
+            run.rsBookings, program.programId,
+            [&](const QString &classes) {
+                return programBookings(program.programId, QStringLiteral("Bookings.BookingID"),
+                                       classes);
+            },
+            ClassId);
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.groupHeaderRow(10, classCaption(cls));
