@@ -501,6 +501,8 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
     // Held from the moment the read lock is taken until it is let go.
     std::optional<LongHold> hold;
     SourceRead read(source, target, wholeCopyWaitMs());
+    QElapsedTimer held;
+    held.start();
     // The pass reads the file in chunks as the steps did and writes less. Each chunk read
     // is a step of the hold: one may take three times what a step took, and two busy
     // waits more, before the waiters take the backup for one that stopped. The pass as a
@@ -524,6 +526,10 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
                 writeCopy(fd, buffer.constData(), bytes, offset, target);
         }
     }
+    read.end();
+    hold.reset();
+    if (steps.lastLockHeld)
+        steps.lastLockHeld(held.elapsed());
     if (::ftruncate(fd, size) != 0) {
         const int error = errno;
         throw sqliteError(resultOfSystemError(SQLITE_IOERR_TRUNCATE, error),

@@ -35,6 +35,10 @@ struct CopySteps
     std::function<void()> underLock;
     // Called after each chunk that the last pass reads (tests make the pass slow there).
     std::function<void(int chunk)> inPass;
+    // Called once the last look has let go of its read lock, with how long it held it, in
+    // ms: from the lock taken to the lock let go, the last pass included when there is one
+    // (benchmarks set the waits of others beside it).
+    std::function<void(qint64 heldMs)> lastLockHeld;
 };
 
 // Copies the open database to `target` with SQLite's online backup, so that the copy

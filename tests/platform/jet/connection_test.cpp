@@ -1191,7 +1191,8 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
 // The backup's last pass reads the file far slower than its earlier steps did (the steps
 // found it cached, the pass reads it over the link): it goes on as long as it comes a
 // chunk further within its bound, however long it takes in all, and the save waiting for
-// it is not refused.
+// it is not refused. The backup tells how long its last look held the file: the whole
+// slow pass.
 TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
 {
     constexpr int Wait = 500, Chunks = 8, ChunkMs = 400;
@@ -1235,10 +1236,13 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
             std::this_thread::yield();
     };
     // A save waits for the pass from its start.
+    qint64 lockTaken = -1, slowChunksRead = -1, heldMs = -1;
     steps.underLock = [&] {
+        lockTaken = clock.elapsed();
         while (refused == 0 && committingSince < 0)
             std::this_thread::yield();
     };
+    steps.lastLockHeld = [&](qint64 ms) { heldMs = ms; };
     // The first Chunks chunks each as slow as ChunkMs of the save's wait: the pass takes
     // longer in all than its bound, each chunk far less.
     qint64 passed = 0;
@@ -1248,12 +1252,21 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
         while (refused == 0 && clock.elapsed() - committingSince < qint64(chunk + 1) * ChunkMs)
             std::this_thread::yield();
         passed = clock.elapsed() - committingSince;
+        slowChunksRead = clock.elapsed();
     };
+    QElapsedTimer whole;
+    whole.start();
     detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")), {}, steps);
+    const qint64 wholeMs = whole.elapsed();
     stop = true;
     saving.join();
     EXPECT_GE(passed, Chunks * ChunkMs);
     EXPECT_EQ(refused, 0);
+    // Held from before the first look under the lock to after the last slow chunk (a
+    // millisecond for the clocks' rounding), and no longer than the backup took.
+    ASSERT_GE(lockTaken, 0);
+    EXPECT_GE(heldMs + 1, slowChunksRead - lockTaken);
+    EXPECT_LE(heldMs, wholeMs);
 }
 
 // A write past the file-size limit fails as the disk being full does, whether a statement
