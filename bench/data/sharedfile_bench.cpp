@@ -8,7 +8,8 @@
 // own (this program started again with --workstation), with its own connection. Per
 // action: the saves and how many were refused, the longest wait of a save, the opens and
 // how many were refused, and the action's own time (the statement batch's also its
-// pages, and pages a second). Each action runs with two and with
+// pages, and pages a second; a backup's also how long its last pass held the file, as the
+// backup itself measured it, "last pass s"). Each action runs with two and with
 // four saving workstations; the statement batch also with none (and no opener), for its
 // time with nobody else saving.
 //
@@ -37,6 +38,7 @@
 #include "enrolments/attendance.h"
 #include "money/accountsimport.h"
 #include "money/imodmoney.h"
+#include "platform/jet/backup.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/closereason.h"
@@ -663,10 +665,18 @@ void runReport(const QString &folder, const QString &title)
         throw std::runtime_error("the page was not written: " + title.toStdString());
 }
 
-// A backup of the file into the action's folder, as the backup window makes it.
+// How long the last backup's last look at the file held its read lock (its last pass when
+// it made one), as the backup measured it; -1 when none.
+double lastLockHeldMs = -1;
+
+// A backup of the file into the action's folder, as the backup window makes it (the
+// window's Connection::backupTo, with the same steps), its last look timed.
 void runBackup(const QString &folder)
 {
-    Global::DbConnection().backupTo(QDir(folder).filePath(QStringLiteral("backup.mdb")));
+    jet::detail::CopySteps steps;
+    steps.lastLockHeld = [](qint64 ms) { lastLockHeldMs = double(ms); };
+    jet::detail::backupDatabase(Global::DbConnection().openHandle(),
+                                QDir(folder).filePath(QStringLiteral("backup.mdb")), {}, steps);
 }
 
 const std::vector<Action> &actions()
@@ -727,6 +737,7 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
         // figures of the others still tell where the file was held.
         const Clock::time_point start = Clock::now();
         statementsPrinted = -1;
+        lastLockHeldMs = -1;
         std::string failure;
         try {
             action.run(dir.path());
@@ -740,6 +751,8 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
             state.counters["pages"] = statementsPrinted;
             state.counters["pages/s"] = statementsPrinted / state.counters["action s"];
         }
+        if (lastLockHeldMs >= 0)
+            state.counters["last pass s"] = lastLockHeldMs / 1000;
         state.counters["action failed"] = failure.empty() ? 0 : 1;
         if (!failure.empty())
             std::fprintf(stderr, "%s: the action failed: %s\n", action.name.c_str(),
