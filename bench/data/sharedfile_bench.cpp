@@ -281,9 +281,11 @@ void useShare(bool share)
 }
 
 // ---------------------------------------------------------------------------------------
-// The other workstations: this program again, with --workstation ROLE FILE SHARE. Each
-// says "ready" once its connection is open, works until its standard input closes, then
-// writes its figures on one line and ends.
+// The other workstations: this program again, with --workstation ROLE FILE SHARE GO. Each
+// says "ready" once its connection is open and what it reads to begin with is read, begins
+// to work when it reads "go" on its standard input (at once when GO is 0 or left out), works until its
+// standard input closes, then writes its figures on one line and ends. The figures are
+// those of the action alone: no workstation works while another one is still starting.
 
 struct Figures
 {
@@ -381,17 +383,25 @@ bool openOnce(const QString &path, std::string &why)
     return ok;
 }
 
-int runWorkstation(const QString &role, const QString &path, bool share)
+int runWorkstation(const QString &role, const QString &path, bool share, bool waitForGo)
 {
     useShare(share);
     imodData::SetProgramEnd([](int) {});
     std::atomic<bool> stop = false;
-    std::thread stdinWatch([&stop] {
-        char buffer[64];
-        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+    std::atomic<bool> going = !waitForGo;
+    std::thread stdinWatch([&stop, &going] {
+        char line[64];
+        while (std::fgets(line, sizeof line, stdin)) {
+            if (std::strncmp(line, "go", 2) == 0)
+                going = true;
         }
         stop = true;
+        going = true;
     });
+    const auto waitForTheOthers = [&going] {
+        while (!going)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     Figures figures;
     const auto measure = [&figures](const std::function<bool(std::string &)> &step) {
         const Clock::time_point start = Clock::now();
@@ -410,6 +420,7 @@ int runWorkstation(const QString &role, const QString &path, bool share)
         const qint32 ownId = ownStudent();
         std::printf("ready\n");
         std::fflush(stdout);
+        waitForTheOthers();
         // Every other save is written outside a transaction.
         for (int round = 0; !stop; ++round) {
             const Clock::time_point start = measure([&](std::string &why) {
@@ -438,6 +449,7 @@ int runWorkstation(const QString &role, const QString &path, bool share)
         Global::CentreSettings().setDataFilesDirectory(QFileInfo(path).absolutePath());
         std::printf("ready\n");
         std::fflush(stdout);
+        waitForTheOthers();
         while (!stop) {
             measure([&](std::string &why) { return openOnce(path, why); });
             std::this_thread::sleep_for(std::chrono::microseconds(qint64(pauseMs * 1000)));
@@ -465,7 +477,7 @@ public:
         }
         m_process.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--workstation"), role, path,
-                         share ? QStringLiteral("1") : QStringLiteral("0")});
+                         share ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("1")});
         while (!m_process.canReadLine()) {
             if (!m_process.waitForReadyRead(120'000))
                 throw std::runtime_error("a workstation did not start");
@@ -478,6 +490,12 @@ public:
             m_process.kill();
             m_process.waitForFinished();
         }
+    }
+    // All the workstations are ready: this one begins to work.
+    void go()
+    {
+        m_process.write("go\n");
+        m_process.waitForBytesWritten(120'000);
     }
     Figures stop()
     {
@@ -732,6 +750,10 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
         if (savers > 0)
             opener = std::make_unique<Workstation>(QStringLiteral("open"), path, share,
                                                    action.mbps);
+        for (auto &w : saving)
+            w->go();
+        if (opener)
+            opener->go();
         std::this_thread::sleep_for(std::chrono::seconds(1));
         // An action refused by another workstation's lock is counted, not ended: the
         // figures of the others still tell where the file was held.
@@ -839,12 +861,13 @@ void registerAll()
 
 int main(int argc, char **argv)
 {
-    if (argc == 5 && std::strcmp(argv[1], "--workstation") == 0) {
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--workstation") == 0) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         return runWorkstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                              std::strcmp(argv[4], "1") == 0);
+                              std::strcmp(argv[4], "1") == 0,
+                              argc == 6 && std::strcmp(argv[5], "1") == 0);
     }
     return benchdata::RunBenchmarkProgram(argc, argv, registerAll);
 }
