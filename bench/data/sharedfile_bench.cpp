@@ -810,9 +810,11 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
     useShare(false);
 }
 
-// With OVIXIAN_BENCH_SLOW_MS set, each statement of this process that ran longer than that
-// (from its first step to its end) is written to standard error with its time: what held
-// the file while the others waited.
+// With OVIXIAN_BENCH_SLOW_MS set, each statement of a process (the acting one or a
+// workstation) that ran longer than that (from its first step to its end) is written to
+// standard error with its time and who ran it: what held the file while the others waited.
+std::string slowWho = "action";
+
 int slowStatement(unsigned, void *, void *statement, void *nanoseconds)
 {
     static const double slowMs = setting("OVIXIAN_BENCH_SLOW_MS", 0);
@@ -820,7 +822,8 @@ int slowStatement(unsigned, void *, void *statement, void *nanoseconds)
     if (ms < slowMs)
         return 0;
     const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-    std::fprintf(stderr, "slow statement %.0f ms: %.400s\n", ms, sql ? sql : "");
+    std::fprintf(stderr, "slow statement (%s) %.0f ms: %.400s\n", slowWho.c_str(), ms,
+                 sql ? sql : "");
     return 0;
 }
 
@@ -830,11 +833,17 @@ int watchSlowStatements(sqlite3 *db, const char **, const struct sqlite3_api_rou
     return SQLITE_OK;
 }
 
+void watchSlowStatementsOf(const std::string &who)
+{
+    slowWho = who;
+    if (setting("OVIXIAN_BENCH_SLOW_MS", 0) > 0)
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchSlowStatements));
+}
+
 void registerAll()
 {
     imodData::SetProgramEnd([](int) {});
-    if (setting("OVIXIAN_BENCH_SLOW_MS", 0) > 0)
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchSlowStatements));
+    watchSlowStatementsOf("action");
     reports::RegisterListReports();
     // Two and four workstations saving; the statement batch also alone, for the time it
     // takes with nobody else saving.
@@ -865,6 +874,8 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
+        watchSlowStatementsOf(std::string(argv[2]) + " " +
+                              std::to_string(QCoreApplication::applicationPid()));
         return runWorkstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                               std::strcmp(argv[4], "1") == 0,
                               argc == 6 && std::strcmp(argv[5], "1") == 0);
