@@ -283,9 +283,10 @@ void useShare(bool share)
 // ---------------------------------------------------------------------------------------
 // The other workstations: this program again, with --workstation ROLE FILE SHARE GO. Each
 // says "ready" once its connection is open and what it reads to begin with is read, begins
-// to work when it reads "go" on its standard input (at once when GO is 0 or left out), works until its
-// standard input closes, then writes its figures on one line and ends. The figures are
-// those of the action alone: no workstation works while another one is still starting.
+// to work when it reads "go" on its standard input (at once when GO is 0 or left out),
+// works until its standard input closes, then writes its figures on one line and ends.
+// The figures are those of the action alone: no workstation works while another one is
+// still starting.
 
 struct Figures
 {
