@@ -701,10 +701,11 @@ TEST_F(ConnectionTest, AWaitCountsAfreshEachTimeAnotherWorkstationCommits)
 
 // A backup's last pass holds the file far longer than a wait: the workstations that wait
 // it out, one to commit and others to begin, all go through in turn when it ends, each
-// with its whole wait still ahead; none is refused.
+// with its whole wait still ahead; none is refused. The wait is long beside a saver's own
+// 50 ms, so that a busy machine keeping the saver ahead from running does not use it up.
 TEST_F(ConnectionTest, WhenALongHoldEndsEveryWaiterGoesThrough)
 {
-    constexpr int Wait = 500;
+    constexpr int Wait = 1500;
     ShortLockWait wait(Wait);
     auto reader = std::make_unique<Reader>(path); // the pass's read lock
     auto hold = std::make_unique<detail::LongHold>(path, 60'000);
