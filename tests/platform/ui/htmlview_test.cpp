@@ -554,6 +554,75 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
     EXPECT_LE(mostHeld, 2);
 }
 
+// A print of many pieces makes its off-screen page afresh on the way; the page before
+// has let go of its renderer by the time the next one is made, so that two renderers of
+// the print never hold their memory at once.
+TEST(HtmlView, APrintsFreshPageStartsOnceTheRendererBeforeItHasEnded)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(1000);
+    QByteArray html = "<html><head><title>Grid</title></head><body><table border='1'>\r\n";
+    for (int i = 1; i <= 800; ++i)
+        html += "<tr><td>Row " + QByteArray::number(i) + " done</td></tr>\r\n";
+    html += "</table></body></html>\r\n";
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, dir.write("grid.htm", html)));
+    // The renderer of each page printing, and whether it still ran when a later page was
+    // made.
+    QList<QWebEnginePage *> printing;
+    QList<qint64> renderers;
+    QStringList overlaps;
+    const auto running = [](qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const char state = line.at(line.lastIndexOf(')') + 2);
+        return state != 'Z' && state != 'X';
+    };
+    struct NewPages : QObject
+    {
+        std::function<void(QObject *)> made;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ChildAdded)
+                made(static_cast<QChildEvent *>(event)->child());
+            return false;
+        }
+    } newPages;
+    newPages.made = [&](QObject *child) {
+        // Looked at once the page is made whole, as it has just begun its piece.
+        QTimer::singleShot(0, &view, [&, child = QPointer<QObject>(child)] {
+            auto *p = qobject_cast<QWebEnginePage *>(child.data());
+            if (!p || p == view.webView()->page() || printing.contains(p))
+                return;
+            for (int i = 0; i < renderers.size(); ++i)
+                if (running(renderers.at(i)))
+                    overlaps << QStringLiteral("page %1's renderer ran as page %2 was made")
+                                    .arg(i + 1)
+                                    .arg(renderers.size() + 1);
+            printing.append(p);
+            renderers.append(0);
+            const qsizetype at = renderers.size() - 1;
+            QObject::connect(p, &QWebEnginePage::loadFinished, &view,
+                             [&, p, at] { renderers[at] = p->renderProcessPid(); });
+        });
+    };
+    view.installEventFilter(&newPages);
+    const QString pdf = dir.file("grid.pdf");
+    QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+    ASSERT_TRUE(view.printToFile(pdf));
+    ASSERT_TRUE(waitFor(printed));
+    view.removeEventFilter(&newPages);
+    EXPECT_TRUE(printed.first().first().toBool());
+    ASSERT_GE(printing.size(), 3);
+    EXPECT_FALSE(renderers.contains(0));
+    EXPECT_TRUE(overlaps.isEmpty()) << qPrintable(overlaps.join(QStringLiteral("; ")));
+    EXPECT_GE(rowsInOrder(pdfText(pdf), QStringLiteral("Row %1 done"), 800), 0);
+}
+
 // The web engine warms up with a view of its own, shown as a report's view is but never
 // on the screen, with a page; the view goes once its page has loaded, and a second warm-up
 // does nothing.
