@@ -103,9 +103,8 @@ QList<EngineProcess> engineProcesses()
             if (p == self) {
                 ours.append(engine);
                 // A renderer is forked by a zygote and keeps the zygote's command line.
-                ours.last().kind = parents.value(engine.pid) == self
-                                       ? processKind(engine.pid)
-                                       : QByteArray("renderer");
+                ours.last().kind = parents.value(engine.pid) == self ? processKind(engine.pid)
+                                                                     : QByteArray("renderer");
                 break;
             }
         }

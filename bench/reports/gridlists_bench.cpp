@@ -24,8 +24,8 @@
 #include <QTemporaryDir>
 #include <sqlite3.h>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,15 +148,15 @@ QStringList gridStudentRows(const QString &pageFile)
     return names;
 }
 
-// The grid over all programs shown, then printed to a PDF file with every row: the
-// printing's time, the engine's and the program's peak memory, the longest time without
-// an answer, the file's pages, and every student's row looked for in it in order.
-void timePrint(benchmark::State &state, const QString &title)
+// The grid shown, then printed to a PDF file with every row: the printing's time, the
+// engine's and the program's peak memory, the longest time without an answer, the file's
+// pages, and every student's row looked for in it in order.
+void timePrint(benchmark::State &state, const QString &title, Scope scope)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
     benchdata::TimePrintOfReport(
-        state, [&title] { runList(title, Scope::AllPrograms); },
+        state, [&title, scope] { runList(title, scope); },
         fixture().dir.filePath(QStringLiteral("printed.pdf")), gridStudentRows);
 }
 
@@ -244,7 +244,12 @@ void registerAll()
     const QString grid = QStringLiteral("Class List with Attendance Grid");
     registerList("AttendanceGrid/newestTerm", grid, Scope::NewestTerm);
     registerList("AttendanceGrid/allPrograms", grid, Scope::AllPrograms);
-    benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/print", timePrint, grid)
+    benchmark::RegisterBenchmark("AttendanceGrid/newestTerm/print", timePrint, grid,
+                                 Scope::NewestTerm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/print", timePrint, grid,
+                                 Scope::AllPrograms)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     registerList("CatchUpList/firstMonth", QStringLiteral("Catch-Up List"), Scope::FirstMonth);
