@@ -140,13 +140,20 @@ public:
     void sample()
     {
         double mb = 0;
-        double shared = proportionalMB(getpid());
+        // The proportional shares once a second: each walks the process's whole map, in
+        // this thread, whose answering is measured meanwhile.
+        const bool proportional = !m_proportionalClock.isValid() ||
+                                  m_proportionalClock.elapsed() >= 1000;
+        if (proportional)
+            m_proportionalClock.start();
+        double shared = proportional ? proportionalMB(getpid()) : 0;
         const QList<EngineProcess> engines = engineProcesses();
         const EngineProcess *biggest = nullptr;
         QMap<QByteArray, QPair<int, double>> kinds;
         for (const EngineProcess &engine : engines) {
             mb += engine.mb;
-            shared += proportionalMB(engine.pid);
+            if (proportional)
+                shared += proportionalMB(engine.pid);
             auto &kind = kinds[engine.kind.isEmpty() ? QByteArray("?") : engine.kind];
             ++kind.first;
             kind.second += engine.mb;
@@ -158,8 +165,10 @@ public:
         m_programNow = programMemoryMB();
         m_programPeak = qMax(m_programPeak, m_programNow);
         m_togetherPeak = qMax(m_togetherPeak, m_programNow + mb);
-        m_proportionalNow = shared;
-        m_proportionalPeak = qMax(m_proportionalPeak, shared);
+        if (proportional) {
+            m_proportionalNow = shared;
+            m_proportionalPeak = qMax(m_proportionalPeak, shared);
+        }
         m_kindsNow.clear();
         for (auto k = kinds.cbegin(); k != kinds.cend(); ++k)
             m_kindsNow += QStringLiteral("%1%2 %3, ")
@@ -196,6 +205,7 @@ private:
     double m_togetherPeak = 0;
     double m_proportionalPeak = 0;
     double m_proportionalNow = 0;
+    QElapsedTimer m_proportionalClock;
     QString m_kindsNow;
 };
 
