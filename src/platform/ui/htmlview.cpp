@@ -109,7 +109,7 @@ bool processEnded(qint64 pid)
 }
 
 // How long a print waits for the renderer of the off-screen page it let go before it
-// starts the next one regardless: a guard, far above the tens of milliseconds it takes.
+// starts the next one regardless: a guard against a renderer that does not end.
 constexpr int RendererEndGuardMs = 10000;
 
 // A piece of a print as the file the off-screen page loads: read as UTF-8 (its byte
@@ -855,8 +855,8 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         const std::shared_ptr<std::function<void()>> next = weakNext.lock();
         if (job->page && job->next % PrintPiecesPerPage == 0) {
             // The page goes, and its renderer's memory with it, before a fresh one starts:
-            // a renderer starting while the one before still ends held both at once, the
-            // engine's peak.
+            // a renderer started while the one before it was still ending held its memory
+            // beside the other's.
             const qint64 renderer = job->page->renderProcessPid();
             job->page->disconnect(this);
             job->page->deleteLater();
