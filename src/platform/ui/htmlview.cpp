@@ -82,9 +82,11 @@ OfferedPlan &offered()
 // the printed pieces together this many at a time. A page's renderer lays out and prints
 // a piece some three times faster until its first collection of the pieces' garbage
 // (some five to seven megabytes of pieces in), and its memory grows by the piece's
-// layout until then: a fresh page every few megabytes costs a renderer's start and
-// keeps it in its fast, small beginning.
-constexpr int PrintPiecesPerPage = 4;
+// layout until then: some 70 MB a piece of the attendance grid (150 MB to 360 MB over
+// four), the engine's peak. A fresh page for every piece costs a renderer's start a piece
+// (the newest term's grid, seven pieces, printed in 17 s rather than 13-15 s) and keeps
+// the renderer at its fast, small beginning.
+constexpr int PrintPiecesPerPage = 1;
 constexpr int PrintPiecesPerBatch = 32;
 
 // A document shown whole but long prints in pieces planned at about three parts' cost.
