@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <map>
@@ -100,6 +101,10 @@ struct Shown
     double peakEngineMB = 0;
     // This process's own resident memory at its peak (a print's).
     double peakProgramMB = 0;
+    // The program's and its engine's memory together at their highest sample: resident
+    // sizes summed, and proportional shares summed (each shared page counted once).
+    double peakTogetherMB = 0;
+    double peakProportionalMB = 0;
     // The longest the program left its event loop unturned while printing.
     double longestGapS = 0;
     int parts = 1;
@@ -125,8 +130,16 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB = 6000);
 // (the program's own peak while printing), "gap max s" (the longest the program's event
 // loop went unturned while printing: a 10 ms timer's longest interval) and "pdf pages"
 // go with the benchmark, and a page not shown or not printed fails it.
+// With `rowsOfPage` (the texts of the page's rows, in order, from its file), each row is
+// then looked for in the PDF's text (RowsInOrder), off the clock: "page rows" and "pdf
+// rows" (found in order) go with the benchmark, and a row not found fails it.
 void TimePrintOfReport(benchmark::State &state, const std::function<void()> &showPage,
-                       const QString &pdfPath);
+                       const QString &pdfPath,
+                       const std::function<QStringList(const QString &)> &rowsOfPage = {});
+
+// How many of `rows` stand in the PDF file's text one after the other, each found after
+// the one before it (across pages); at the first one missing, `failure` says which.
+int RowsInOrder(const QString &pdfPath, const QStringList &rows, QString *failure);
 
 // Times SQLite's answers to `statements` in the state each page is timed in (see
 // ShowClock): every round after the page, which `writePage` writes again off the clock,

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QMap>
 #include <QPdfDocument>
 #include <QPointer>
 #include <QTimer>
@@ -31,7 +32,40 @@ struct EngineProcess
 {
     qint64 pid;
     double mb;
+    // What the engine made it for: its --type (a renderer, the GPU process, a utility, the
+    // zygote), a utility's kind after a slash.
+    QByteArray kind;
 };
+
+// The process's --type and, for a utility, its --utility-sub-type, from its command line.
+QByteArray processKind(qint64 pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray type, sub;
+    for (const QByteArray &arg : cmdline.readAll().split('\0')) {
+        if (arg.startsWith("--type="))
+            type = arg.mid(7);
+        else if (arg.startsWith("--utility-sub-type="))
+            sub = arg.mid(19).split('.').last();
+    }
+    return sub.isEmpty() ? type : type + '/' + sub;
+}
+
+// A process's proportional share of the memory it touches (its own pages whole, the
+// pages it shares divided among their sharers): summed over processes, what they take
+// together, where resident sizes count each shared page once for every sharer.
+double proportionalMB(qint64 pid)
+{
+    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : rollup.readAll().split('\n'))
+        if (line.startsWith("Pss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 // The QtWebEngineProcess processes below this one, with their resident memory.
 QList<EngineProcess> engineProcesses()
@@ -60,7 +94,7 @@ QList<EngineProcess> engineProcesses()
         }
         parents.insert(pid, parent);
         if (name.startsWith("QtWebEngineProc"))
-            engines.insert(pid, {pid, kb / 1024.0});
+            engines.insert(pid, {pid, kb / 1024.0, {}});
     }
     const qint64 self = getpid();
     QList<EngineProcess> ours;
@@ -68,6 +102,9 @@ QList<EngineProcess> engineProcesses()
         for (qint64 p = parents.value(engine.pid); p > 1; p = parents.value(p)) {
             if (p == self) {
                 ours.append(engine);
+                // A renderer is forked by a zygote and keeps the zygote's command line.
+                ours.last().kind = parents.value(engine.pid) == self ? processKind(engine.pid)
+                                                                     : QByteArray("renderer");
                 break;
             }
         }
@@ -103,10 +140,23 @@ public:
     void sample()
     {
         double mb = 0;
+        // The proportional shares once a second: each walks the process's whole map, in
+        // this thread, whose answering is measured meanwhile.
+        const bool proportional = !m_proportionalClock.isValid() ||
+                                  m_proportionalClock.elapsed() >= 1000;
+        if (proportional)
+            m_proportionalClock.start();
+        double shared = proportional ? proportionalMB(getpid()) : 0;
         const QList<EngineProcess> engines = engineProcesses();
         const EngineProcess *biggest = nullptr;
+        QMap<QByteArray, QPair<int, double>> kinds;
         for (const EngineProcess &engine : engines) {
             mb += engine.mb;
+            if (proportional)
+                shared += proportionalMB(engine.pid);
+            auto &kind = kinds[engine.kind.isEmpty() ? QByteArray("?") : engine.kind];
+            ++kind.first;
+            kind.second += engine.mb;
             if (!biggest || engine.mb > biggest->mb)
                 biggest = &engine;
         }
@@ -114,6 +164,19 @@ public:
         m_engineNow = mb;
         m_programNow = programMemoryMB();
         m_programPeak = qMax(m_programPeak, m_programNow);
+        m_togetherPeak = qMax(m_togetherPeak, m_programNow + mb);
+        if (proportional) {
+            m_proportionalNow = shared;
+            m_proportionalPeak = qMax(m_proportionalPeak, shared);
+        }
+        m_kindsNow.clear();
+        for (auto k = kinds.cbegin(); k != kinds.cend(); ++k)
+            m_kindsNow += QStringLiteral("%1%2 %3, ")
+                              .arg(QString::fromLatin1(k.key()))
+                              .arg(k.value().first > 1 ? QStringLiteral(" x%1").arg(k.value().first)
+                                                       : QString())
+                              .arg(k.value().second, 0, 'f', 0);
+        m_kindsNow.chop(2);
         if (mb > m_limit && biggest && m_killed) {
             ::kill(pid_t(biggest->pid), SIGKILL);
             std::exchange(m_killed, {})();
@@ -123,6 +186,13 @@ public:
     double programPeak() const { return m_programPeak; }
     double engineNow() const { return m_engineNow; }
     double programNow() const { return m_programNow; }
+    // The program's and its engine's resident memory together at the highest sample.
+    double togetherPeak() const { return m_togetherPeak; }
+    // The same counted proportionally (pages shared between them counted once).
+    double proportionalPeak() const { return m_proportionalPeak; }
+    double proportionalNow() const { return m_proportionalNow; }
+    // The engine's processes by kind at the last sample: "renderer x2 310, gpu-process 80".
+    QString kindsNow() const { return m_kindsNow; }
 
 private:
     QTimer m_timer;
@@ -132,6 +202,11 @@ private:
     double m_programPeak = 0;
     double m_engineNow = 0;
     double m_programNow = 0;
+    double m_togetherPeak = 0;
+    double m_proportionalPeak = 0;
+    double m_proportionalNow = 0;
+    QElapsedTimer m_proportionalClock;
+    QString m_kindsNow;
 };
 
 } // namespace
@@ -258,8 +333,15 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
                 ++pieces;
                 if (logEvery > 0 && pieces % logEvery == 0) {
                     watch.sample();
-                    fprintf(stderr, "piece %d at %.0f s: program %.0f MB, engine %.0f MB\n", pieces,
-                            clock.nsecsElapsed() / 1e9, watch.programNow(), watch.engineNow());
+                    fprintf(stderr,
+                            "piece %d at %.0f s: program %.0f MB, engine %.0f MB (%s), "
+                            "proportionally together %.0f MB; peaks so far: program %.0f, "
+                            "engine %.0f, together %.0f, proportionally %.0f MB; longest "
+                            "without an answer %.2f s\n",
+                            pieces, clock.nsecsElapsed() / 1e9, watch.programNow(),
+                            watch.engineNow(), qPrintable(watch.kindsNow()),
+                            watch.proportionalNow(), watch.programPeak(), watch.peak(),
+                            watch.togetherPeak(), watch.proportionalPeak(), printed.longestGapS);
                 }
                 if (stopAfter > 0 && pieces == stopAfter)
                     view->stopPrint();
@@ -286,6 +368,8 @@ Shown PrintReportShown(const QString &pdfPath, double killAboveMB)
     watch.sample();
     printed.peakEngineMB = watch.peak();
     printed.peakProgramMB = watch.programPeak();
+    printed.peakTogetherMB = watch.togetherPeak();
+    printed.peakProportionalMB = watch.proportionalPeak();
     printed.seconds = clock.nsecsElapsed() / 1e9;
     QPdfDocument pdf;
     printed.parts = pdf.load(pdfPath) == QPdfDocument::Error::None ? pdf.pageCount() : 0;
@@ -412,13 +496,51 @@ ShowClock::~ShowClock()
     m_state.counters["parts"] = m_parts;
 }
 
+int RowsInOrder(const QString &pdfPath, const QStringList &rows, QString *failure)
+{
+    QPdfDocument pdf;
+    if (pdf.load(pdfPath) != QPdfDocument::Error::None) {
+        *failure = QStringLiteral("the PDF file could not be read");
+        return 0;
+    }
+    // Page after page, each page's text read as the rows are looked for in it: a row is
+    // looked for from where the one before it was found, on that page or a later one.
+    QString text;
+    qsizetype at = 0;
+    int page = 0;
+    int found = 0;
+    for (const QString &row : rows) {
+        qsizetype where = text.indexOf(row, at);
+        while (where < 0 && page < pdf.pageCount()) {
+            // The text before the last row found is done with.
+            text = text.mid(at) + QLatin1Char('\n') + pdf.getAllText(page++).text();
+            at = 0;
+            where = text.indexOf(row, at);
+        }
+        if (where < 0) {
+            *failure = QStringLiteral("row %1 of %2 (\"%3\") is not in the PDF after row %4")
+                           .arg(found + 1)
+                           .arg(rows.size())
+                           .arg(row)
+                           .arg(found);
+            return found;
+        }
+        at = where + row.size();
+        ++found;
+    }
+    return found;
+}
+
 void TimePrintOfReport(benchmark::State &state, const std::function<void()> &showPage,
-                       const QString &pdfPath)
+                       const QString &pdfPath,
+                       const std::function<QStringList(const QString &)> &rowsOfPage)
 {
     for (auto _ : state) {
         state.PauseTiming();
         showPage();
         const Shown shown = WaitUntilReportShown();
+        const ui::HtmlView *view = reportView();
+        const QString pageFile = view ? view->url().toLocalFile() : QString();
         state.ResumeTiming();
         const Shown printed = PrintReportShown(pdfPath);
         if (!shown.ok || !printed.ok) {
@@ -427,8 +549,26 @@ void TimePrintOfReport(benchmark::State &state, const std::function<void()> &sho
         }
         state.counters["engine MB"] = qMax(shown.peakEngineMB, printed.peakEngineMB);
         state.counters["program MB"] = printed.peakProgramMB;
+        state.counters["together MB"] = printed.peakTogetherMB;
+        state.counters["together pss MB"] = printed.peakProportionalMB;
         state.counters["gap max s"] = printed.longestGapS;
         state.counters["pdf pages"] = printed.parts;
+        if (rowsOfPage) {
+            // Off the clock: every row of the page looked for in the PDF's text, in order.
+            state.PauseTiming();
+            const QStringList rows = rowsOfPage(pageFile);
+            QString failure;
+            const int found = RowsInOrder(pdfPath, rows, &failure);
+            state.ResumeTiming();
+            state.counters["page rows"] = rows.size();
+            state.counters["pdf rows"] = found;
+            if (rows.isEmpty())
+                failure = QStringLiteral("the page has no rows to look for");
+            if (!failure.isEmpty()) {
+                state.SkipWithError(failure.toStdString().c_str());
+                return;
+            }
+        }
     }
 }
 

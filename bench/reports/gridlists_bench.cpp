@@ -25,6 +25,7 @@
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -110,15 +111,53 @@ void timeSqlite(benchmark::State &state, const QString &title, Scope scope)
     benchdata::CompareStatements(state, db, statements);
 }
 
-// The grid over all programs shown, then printed to a PDF file with every row: the
-// printing's time, the engine's peak memory and the file's pages.
-void timePrint(benchmark::State &state, const QString &title)
+// The students' names of the grid's rows, in the page's order, as the PDF shows them: a
+// student's row is a row of plain cells (its heading rows are shaded, its spacer rows one
+// line) whose second cell, the name, is "<td><font size='2'>" with the name, then
+// "&nbsp;" or, with an alert, a blank.
+QStringList gridStudentRows(const QString &pageFile)
+{
+    QStringList names;
+    QFile file(pageFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return names;
+    static const QByteArray nameCell("<td><font size='2'>");
+    QByteArray before, last;
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine();
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        if (before == "<tr>" && last.startsWith("<td") && !last.contains("bgcolor") &&
+            line.startsWith(nameCell)) {
+            QByteArray name = line.mid(nameCell.size());
+            for (const QByteArray end : {QByteArray("&nbsp;</font>"), QByteArray(" </font>")}) {
+                const qsizetype at = name.indexOf(end);
+                if (at >= 0) {
+                    name.truncate(at);
+                    break;
+                }
+            }
+            names << QString::fromUtf8(name)
+                         .replace(QLatin1String("&lt;"), QLatin1String("<"))
+                         .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                         .replace(QLatin1String("&quot;"), QLatin1String("\""))
+                         .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        }
+        before = std::exchange(last, line);
+    }
+    return names;
+}
+
+// The grid shown, then printed to a PDF file with every row: the printing's time, the
+// engine's and the program's peak memory, the longest time without an answer, the file's
+// pages, and every student's row looked for in it in order.
+void timePrint(benchmark::State &state, const QString &title, Scope scope)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     fixture();
     benchdata::TimePrintOfReport(
-        state, [&title] { runList(title, Scope::AllPrograms); },
-        fixture().dir.filePath(QStringLiteral("printed.pdf")));
+        state, [&title, scope] { runList(title, scope); },
+        fixture().dir.filePath(QStringLiteral("printed.pdf")), gridStudentRows);
 }
 
 // This process's resident memory with its web engine's.
@@ -190,7 +229,8 @@ void timeMemory(benchmark::State &state, const QString &title, bool print)
 
 void registerList(const std::string &name, const QString &title, Scope scope)
 {
-    const int iterations = scope == Scope::AllPrograms ? 1 : 3;
+    // Three rounds each, the pages over all programs too: the figures are the rounds' medians.
+    const int iterations = 3;
     benchmark::RegisterBenchmark((name + "/engine").c_str(), timeEngine, title, scope)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(iterations);
@@ -204,7 +244,12 @@ void registerAll()
     const QString grid = QStringLiteral("Class List with Attendance Grid");
     registerList("AttendanceGrid/newestTerm", grid, Scope::NewestTerm);
     registerList("AttendanceGrid/allPrograms", grid, Scope::AllPrograms);
-    benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/print", timePrint, grid)
+    benchmark::RegisterBenchmark("AttendanceGrid/newestTerm/print", timePrint, grid,
+                                 Scope::NewestTerm)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/print", timePrint, grid,
+                                 Scope::AllPrograms)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
     registerList("CatchUpList/firstMonth", QStringLiteral("Catch-Up List"), Scope::FirstMonth);

@@ -154,7 +154,8 @@ void timeTermAlone(benchmark::State &state, bool engine)
 
 void registerList(const std::string &name, const QString &title, bool newestTerm)
 {
-    const int iterations = newestTerm ? 3 : 1;
+    // Three rounds each, the pages over all programs too: the figures are the rounds' medians.
+    const int iterations = 3;
     benchmark::RegisterBenchmark((name + "/engine").c_str(), timeEngine, title, newestTerm)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(iterations);

@@ -142,14 +142,15 @@ void timeFirst(benchmark::State &state)
     }
 }
 
-void registerPage(const std::string &name, const QString &title, Span span, bool exportIt = false)
+void registerPage(const std::string &name, const QString &title, Span span, bool exportIt = false,
+                  int rounds = 3)
 {
     benchmark::RegisterBenchmark((name + "/engine").c_str(), timeEngine, title, span, exportIt)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(rounds);
     benchmark::RegisterBenchmark((name + "/sqlite").c_str(), timeSqlite, title, span, exportIt)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(rounds);
 }
 
 void registerAll()
@@ -158,8 +159,10 @@ void registerAll()
     benchmark::RegisterBenchmark("PaymentList/month/first", timeFirst)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    registerPage("PaymentList/month", list, Span::Month);
-    registerPage("PaymentList/year", list, Span::Year);
+    // The month's page takes some 20 ms: seven rounds, so that its median is not one
+    // round that the machine's other work held up.
+    registerPage("PaymentList/month", list, Span::Month, false, 7);
+    registerPage("PaymentList/year", list, Span::Year, false, 7);
     registerPage("MethodDetail/quarter", QStringLiteral("Payment Method Detail"), Span::Quarter);
     registerPage("TaxCodeDetail/quarter", QStringLiteral("Payments by Tax Code Detail"),
                  Span::Quarter);

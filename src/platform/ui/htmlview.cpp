@@ -8,6 +8,7 @@
 #include "printers.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -81,9 +82,11 @@ OfferedPlan &offered()
 // the printed pieces together this many at a time. A page's renderer lays out and prints
 // a piece some three times faster until its first collection of the pieces' garbage
 // (some five to seven megabytes of pieces in), and its memory grows by the piece's
-// layout until then: a fresh page every few megabytes costs a renderer's start and
-// keeps it in its fast, small beginning.
-constexpr int PrintPiecesPerPage = 4;
+// layout until then: some 70 MB a piece of the attendance grid (150 MB to 360 MB over
+// four), the engine's peak. A fresh page for every piece costs a renderer's start a piece
+// (the newest term's grid, seven pieces, printed in 17 s rather than 13-15 s) and keeps
+// the renderer at its fast, small beginning.
+constexpr int PrintPiecesPerPage = 1;
 constexpr int PrintPiecesPerBatch = 32;
 
 // A document shown whole but long prints in pieces planned at about three parts' cost.
@@ -91,6 +94,25 @@ qint64 printChunkBytes()
 {
     return qMin<qint64>(partBytes * 3, 1000 * 1000);
 }
+
+// Whether the engine's process `pid` has ended (or never was): gone from the system, or
+// ended and waiting only for its parent to read its status.
+bool processEnded(qint64 pid)
+{
+    if (pid <= 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype name = line.lastIndexOf(')');
+    const char state = name >= 0 && name + 2 < line.size() ? line.at(name + 2) : 'X';
+    return state == 'Z' || state == 'X';
+}
+
+// How long a print waits for the renderer of the off-screen page it let go before it
+// starts the next one regardless: a guard against a renderer that does not end.
+constexpr int RendererEndGuardMs = 10000;
 
 // A piece of a print as the file the off-screen page loads: read as UTF-8 (its byte
 // order mark), its links taken from the document's address, and nothing laid out for
@@ -281,7 +303,7 @@ void HtmlView::navigate(const QString &pathOrAddress)
             : os::checkedUrl(QUrl::fromUserInput(pathOrAddress));
     // A page printing whole is printed by the page on show: another document waits for
     // the print to end, so that the print keeps the document it was asked for.
-    if (m_printing && !m_printPage) {
+    if (m_printing && !m_printingInPieces) {
         m_navigateAfterPrint = pathOrAddress;
         return;
     }
@@ -714,6 +736,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     // open at once.
     delete m_printPage;
     m_printPage = nullptr;
+    m_printingInPieces = true;
     struct Job
     {
         QList<HtmlPart> chunks;
@@ -730,6 +753,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         QStringList batches;
         int next = 0;
         QWebEnginePage *page = nullptr;
+        bool over = false;
     };
     auto job = std::make_shared<Job>();
     if (m_html.isEmpty()) {
@@ -753,11 +777,14 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     job->pdfPath = pdfPath;
     job->layout = pdfPath.isEmpty() ? m_printer->pageLayout() : layout;
     const auto finish = [this, job](bool ok) {
-        if (!job->page || m_printPage != job->page)
+        if (job->over || m_printPage != job->page)
             return;
+        job->over = true;
         job->folder.remove();
         m_printPage = nullptr;
-        job->page->deleteLater();
+        m_printingInPieces = false;
+        if (job->page)
+            job->page->deleteLater();
         job->page = nullptr;
         m_printer.reset();
         emit printFinished(ok);
@@ -808,6 +835,12 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     // The last join, and the pages drawn onto a printer, are let finish once begun, as a
     // piece with the engine is.
     const auto done = [this, job, finish, putTogether, drawOnPaper] {
+        // The last page goes before the last join, which holds every page of the print in
+        // this process: its renderer's memory is not held meanwhile.
+        job->page->disconnect(this);
+        job->page->deleteLater();
+        job->page = nullptr;
+        m_printPage = nullptr;
         const bool toFile = !job->pdfPath.isEmpty();
         const QString merged =
             toFile ? job->pdfPath : job->folder.filePath(QStringLiteral("whole.pdf"));
@@ -822,13 +855,32 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     *loadNext = [this, job, finish, stopped, putTogether, done,
                  weakNext = std::weak_ptr<std::function<void()>>(loadNext)] {
         const std::shared_ptr<std::function<void()>> next = weakNext.lock();
+        if (job->page && job->next % PrintPiecesPerPage == 0) {
+            // The page goes, and its renderer's memory with it, before a fresh one starts:
+            // a renderer started while the one before it was still ending held its memory
+            // beside the other's.
+            const qint64 renderer = job->page->renderProcessPid();
+            job->page->disconnect(this);
+            job->page->deleteLater();
+            job->page = nullptr;
+            m_printPage = nullptr;
+            auto *wait = new QTimer(this);
+            auto guard = std::make_shared<QElapsedTimer>();
+            guard->start();
+            connect(wait, &QTimer::timeout, this, [wait, guard, renderer, stopped, next] {
+                if (!processEnded(renderer) && guard->elapsed() < RendererEndGuardMs)
+                    return;
+                wait->stop();
+                wait->deleteLater();
+                if (!stopped())
+                    (*next)();
+            });
+            wait->start(10);
+            return;
+        }
         const int index = job->next++;
-        if (!job->page || index % PrintPiecesPerPage == 0) {
-            // A fresh page: the one before goes, and its renderer's memory with it.
-            if (job->page) {
-                job->page->disconnect(this);
-                job->page->deleteLater();
-            }
+        if (!job->page) {
+            // A fresh page.
             auto *page = new HtmlPage(this);
             job->page = page;
             m_printPage = page;

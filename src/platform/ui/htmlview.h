@@ -193,8 +193,10 @@ private:
     // The files of the parts shown last (the engine reads a part from a file: content given
     // whole is percent-encoded into an address and parsed again in this process).
     std::vector<std::unique_ptr<QTemporaryFile>> m_partFiles;
-    // The page printing a document shown in parts, a piece at a time.
+    // The page printing a document shown in parts, a piece at a time (none between one
+    // page and the next, and during the last join), and whether such a print is under way.
     QWebEnginePage *m_printPage = nullptr;
+    bool m_printingInPieces = false;
     // The join of a print's files under way, off the program's thread.
     QPointer<QThread> m_merging;
 };

@@ -505,7 +505,7 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
     ovix::test::Restore restore;
     restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
     ui::HtmlView::setPartLimit(1000);
-    // Some twenty parts: six or seven pieces, on two pages made one after the other.
+    // Some twenty parts: six or seven pieces, on pages made one after the other.
     const int rows = 400;
     QByteArray html = "<html><head><title>Grid</title></head><body><table border='1'>\r\n";
     for (int i = 1; i <= rows; ++i)
@@ -552,6 +552,85 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
     EXPECT_GT(text.indexOf(QStringLiteral("Printed by Ovixian."), at), at);
     EXPECT_GT(printing.size(), 1);
     EXPECT_LE(mostHeld, 2);
+}
+
+// A print of many pieces prints each piece on an off-screen page of its own (a renderer
+// grows by each piece it lays out until it collects their garbage); the page before has
+// let go of its renderer by the time the next one is made, so that two renderers of the
+// print never hold their memory at once.
+TEST(HtmlView, APrintPrintsEachPieceOnAFreshPageOnceTheRendererBeforeHasEnded)
+{
+    ovix::test::TempDir dir;
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(1000);
+    QByteArray html = "<html><head><title>Grid</title></head><body><table border='1'>\r\n";
+    // Some twenty parts: six or seven pieces.
+    for (int i = 1; i <= 400; ++i)
+        html += "<tr><td>Row " + QByteArray::number(i) + " done</td></tr>\r\n";
+    html += "</table></body></html>\r\n";
+    ui::HtmlView view;
+    ASSERT_TRUE(loadAndWait(view, dir.write("grid.htm", html)));
+    // The renderer of each page printing, and whether it still ran when a later page was
+    // made.
+    QList<QWebEnginePage *> printing;
+    QList<qint64> renderers;
+    QList<int> loads;
+    QStringList overlaps;
+    const auto running = [](qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const char state = line.at(line.lastIndexOf(')') + 2);
+        return state != 'Z' && state != 'X';
+    };
+    struct NewPages : QObject
+    {
+        std::function<void(QObject *)> made;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ChildAdded)
+                made(static_cast<QChildEvent *>(event)->child());
+            return false;
+        }
+    } newPages;
+    newPages.made = [&](QObject *child) {
+        // The renderers running as the child is made; whether it is a page is seen once it
+        // is made whole.
+        QStringList ran;
+        for (int i = 0; i < renderers.size(); ++i)
+            if (running(renderers.at(i)))
+                ran << QStringLiteral("page %1's renderer ran as page %2 was made")
+                           .arg(i + 1)
+                           .arg(renderers.size() + 1);
+        QTimer::singleShot(0, &view, [&, ran, child = QPointer<QObject>(child)] {
+            auto *p = qobject_cast<QWebEnginePage *>(child.data());
+            if (!p || p == view.webView()->page() || printing.contains(p))
+                return;
+            overlaps << ran;
+            printing.append(p);
+            renderers.append(0);
+            loads.append(0);
+            const qsizetype at = renderers.size() - 1;
+            QObject::connect(p, &QWebEnginePage::loadFinished, &view, [&, p, at] {
+                renderers[at] = p->renderProcessPid();
+                ++loads[at];
+            });
+        });
+    };
+    view.installEventFilter(&newPages);
+    const QString pdf = dir.file("grid.pdf");
+    QSignalSpy printed(&view, &ui::HtmlView::printFinished);
+    ASSERT_TRUE(view.printToFile(pdf));
+    ASSERT_TRUE(waitFor(printed));
+    view.removeEventFilter(&newPages);
+    EXPECT_TRUE(printed.first().first().toBool());
+    ASSERT_GE(printing.size(), 2);
+    EXPECT_EQ(loads, QList<int>(printing.size(), 1)) << "pieces printed by each page";
+    EXPECT_FALSE(renderers.contains(0));
+    EXPECT_TRUE(overlaps.isEmpty()) << qPrintable(overlaps.join(QStringLiteral("; ")));
+    EXPECT_GE(rowsInOrder(pdfText(pdf), QStringLiteral("Row %1 done"), 400), 0);
 }
 
 // The web engine warms up with a view of its own, shown as a report's view is but never
