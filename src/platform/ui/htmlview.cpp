@@ -101,7 +101,7 @@ bool processEnded(qint64 pid)
 {
     if (pid <= 0)
         return true;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile stat(os::checkedPath(QStringLiteral("/proc/%1/stat").arg(pid)));
     if (!stat.open(QIODevice::ReadOnly))
         return true;
     const QByteArray line = stat.readAll();
