@@ -689,7 +689,8 @@ int main(int argc, char **argv)
         // A round's process: its one page, its figures in the file named.
         char *own[] = {argv[0], nullptr};
         return benchdata::RunBenchmarkProgram(1, own, [page] {
-            benchmark::RegisterBenchmark("FirstRows/after start-up", [page](benchmark::State &state) {
+            benchmark::RegisterBenchmark("FirstRows/after start-up", [page](
+                                                                         benchmark::State &state) {
                 for (auto _ : state) {
                     if (const char *failure = runAfterStart(page))
                         state.SkipWithError(failure);

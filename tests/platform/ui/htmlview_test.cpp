@@ -606,8 +606,7 @@ TEST(HtmlView, TheEngineWarmsUpInTheWindowThePagesWillShowIn)
         EXPECT_TRUE(view->isVisible());
         EXPECT_FALSE(view->testAttribute(Qt::WA_DontShowOnScreen));
         EXPECT_LE(view->width() * view->height(), 1);
-        EXPECT_EQ(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).first(),
-                  view.data());
+        EXPECT_EQ(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).first(), view.data());
         // Where the platform composes with OpenGL (an X server; not offscreen).
         QOpenGLContext gl;
         if (gl.create())
