@@ -606,7 +606,8 @@ void timeFirstRowsAfterStart(benchmark::State &state, const std::string &name)
             }
         }
         if (waited.first < 0) {
-            state.SkipWithError("no frame on the screen showed the rows");
+            state.SkipWithError("the round's process gave no figures (its standard error "
+                                "tells why)");
             return;
         }
         rounds.add(waited);
@@ -648,6 +649,8 @@ const char *runAfterStart(const QByteArray &name)
     const Waited waited = viewReport(page->title, page->dates, frames, answers);
     if (frmReportViewer *v = viewer())
         v->unload();
+    if (waited.first < 0)
+        return "no frame on the screen showed the rows";
     QFile file(qEnvironmentVariable(AfterStartResult));
     if (!file.open(QIODevice::WriteOnly))
         return "the figures could not be written";
@@ -655,6 +658,18 @@ const char *runAfterStart(const QByteArray &name)
                QByteArray::number(waited.whole) + ' ' + QByteArray::number(waited.longestWait) +
                ' ' + QByteArray::number(waited.longestGap) + '\n');
     return nullptr;
+}
+
+// The one benchmark of a round's process; what failed goes to standard error too (its
+// output goes nowhere).
+void afterStartRound(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (const char *failure = runAfterStart(qgetenv(AfterStartPage))) {
+            std::fprintf(stderr, "%s\n", failure);
+            state.SkipWithError(failure);
+        }
+    }
 }
 
 void registerAll()
@@ -685,17 +700,12 @@ void registerAll()
 int main(int argc, char **argv)
 {
     const XServer screen;
-    if (const QByteArray page = qgetenv(AfterStartPage); !page.isEmpty()) {
+    if (!qEnvironmentVariableIsEmpty(AfterStartPage)) {
         // A round's process: its one page, its figures in the file named.
         char *own[] = {argv[0], nullptr};
-        return benchdata::RunBenchmarkProgram(1, own, [page] {
-            benchmark::RegisterBenchmark("FirstRows/after start-up", [page](
-                                                                         benchmark::State &state) {
-                for (auto _ : state) {
-                    if (const char *failure = runAfterStart(page))
-                        state.SkipWithError(failure);
-                }
-            })->Iterations(1);
+        return benchdata::RunBenchmarkProgram(1, own, [] {
+            benchmark::RegisterBenchmark("FirstRows/after start-up", afterStartRound)
+                ->Iterations(1);
         });
     }
     return benchdata::RunBenchmarkProgram(argc, argv, registerAll);
