@@ -10,9 +10,11 @@
 // "answer max s" is the longest any waited for the event loop, "gap max s" the longest
 // time between two answered. The six big pages: the class list, the confirmed bookings,
 // the attendance grid and the bookings owing over all programs, the owing reconciliation
-// and a year's payment list; each with the viewer closed beforehand ("new viewer") and
-// left open ("open viewer", showing an empty page so that the rows seen are the new
-// page's).
+// and a year's payment list; each as the first page after the program's start ("after
+// start-up": each round a process of its own), with the viewer closed beforehand ("new
+// viewer") and left open ("open viewer", showing an empty page so that the rows seen are
+// the new page's). Five rounds a case (OVIXIAN_BENCH_FIRST_RUNS sets another number):
+// the times are their medians, "first max s" the worst, the answering the worst of all.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -41,12 +43,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -56,6 +60,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -324,8 +329,8 @@ struct Fixture
         main->show();
         ui::MdiHost::setArea(area);
         // The web engine started as the program starts it, a second after its main
-        // window loads.
-        ui::HtmlView::warmUp();
+        // window loads, in that window.
+        ui::HtmlView::warmUp(main);
         QElapsedTimer idle;
         idle.start();
         while (idle.elapsed() < 1500)
@@ -486,6 +491,34 @@ bool emptyTheViewer(FrameWatch &frames, const QString &empty)
     return false;
 }
 
+// What the rounds of one case gave: the medians, the worst first rows, and the longest
+// the program went without answering in any round.
+struct Rounds
+{
+    std::vector<double> first, laidOut, whole;
+    double longestWait = 0;
+    double longestGap = 0;
+
+    void add(const Waited &waited)
+    {
+        first.push_back(waited.first);
+        laidOut.push_back(waited.laidOut);
+        whole.push_back(waited.whole);
+        longestWait = qMax(longestWait, waited.longestWait);
+        longestGap = qMax(longestGap, waited.longestGap);
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["rounds"] = double(first.size());
+        state.counters["first s"] = benchdata::Median(first);
+        state.counters["first max s"] = *std::max_element(first.cbegin(), first.cend());
+        state.counters["laid out s"] = benchdata::Median(laidOut);
+        state.counters["whole s"] = benchdata::Median(whole);
+        state.counters["answer max s"] = longestWait;
+        state.counters["gap max s"] = longestGap;
+    }
+};
+
 void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bool openViewer)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
@@ -502,8 +535,7 @@ void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bo
         file.open(QIODevice::WriteOnly);
         file.write("<html><body></body></html>");
     }
-    double first = 0, laidOut = 0, whole = 0, worst = 0, longestWait = 0, longestGap = 0;
-    int pages = 0;
+    Rounds rounds;
     // The page before, when the viewer is left open.
     if (openViewer)
         viewReport(title, dates, frames, answers);
@@ -522,46 +554,140 @@ void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bo
             state.SkipWithError("no frame on the screen showed the rows");
             return;
         }
-        first += waited.first;
-        worst = qMax(worst, waited.first);
-        laidOut += waited.laidOut;
-        whole += waited.whole;
-        longestWait = qMax(longestWait, waited.longestWait);
-        longestGap = qMax(longestGap, waited.longestGap);
-        ++pages;
+        rounds.add(waited);
         state.SetIterationTime(waited.first);
     }
     if (frmReportViewer *v = viewer())
         v->unload();
-    state.counters["first s"] = first / pages;
-    state.counters["first max s"] = worst;
-    state.counters["laid out s"] = laidOut / pages;
-    state.counters["whole s"] = whole / pages;
-    state.counters["answer max s"] = longestWait;
-    state.counters["gap max s"] = longestGap;
+    rounds.report(state);
+}
+
+// The first page after the program's start: each round a process of its own (this
+// benchmark again, on an X server of its own), which opens a copy of the big file, starts
+// as the program does, waits as the fixture does, shows the page once and writes what it
+// waited into a file for this process to read.
+constexpr char AfterStartPage[] = "OVIXIAN_BENCH_FIRST_AFTER_START";
+constexpr char AfterStartResult[] = "OVIXIAN_BENCH_FIRST_RESULT";
+
+void timeFirstRowsAfterStart(benchmark::State &state, const std::string &name)
+{
+    QTemporaryDir dir;
+    Rounds rounds;
+    for (auto _ : state) {
+        const QString result = dir.filePath(QStringLiteral("round.txt"));
+        QFile::remove(result);
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(AfterStartPage), QString::fromStdString(name));
+        environment.insert(QString::fromLatin1(AfterStartResult), result);
+        // Its own X server, unless one was named for all.
+        if (qEnvironmentVariableIsEmpty("OVIXIAN_BENCH_DISPLAY"))
+            environment.remove(QStringLiteral("DISPLAY"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(15 * 60 * 1000)) {
+            child.kill();
+            child.waitForFinished();
+            state.SkipWithError("the round's process failed");
+            return;
+        }
+        QFile file(result);
+        Waited waited;
+        if (file.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> values = file.readAll().simplified().split(' ');
+            if (values.size() == 5) {
+                waited.first = values[0].toDouble();
+                waited.laidOut = values[1].toDouble();
+                waited.whole = values[2].toDouble();
+                waited.longestWait = values[3].toDouble();
+                waited.longestGap = values[4].toDouble();
+            }
+        }
+        if (waited.first < 0) {
+            state.SkipWithError("the round's process gave no figures (its standard error "
+                                "tells why)");
+            return;
+        }
+        rounds.add(waited);
+        state.SetIterationTime(waited.first);
+    }
+    rounds.report(state);
+}
+
+struct BigPage
+{
+    const char *name;
+    QString title;
+    bool dates;
+};
+
+const BigPage Pages[] = {
+    {"ClassList/allPrograms", QStringLiteral("Class List"), false},
+    {"ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false},
+    {"AttendanceGrid/allPrograms", QStringLiteral("Class List with Attendance Grid"), false},
+    {"AmountOwing/allPrograms", QStringLiteral("Amount Owing - Bookings List"), false},
+    {"OwingReconciliation", QStringLiteral("Bookings Owing Reconciliation"), false},
+    {"PaymentList/year", QStringLiteral("Payment List"), true},
+};
+
+// A round's process: the page named shown once, as the first after the start; nullptr
+// once its figures are written, else what failed.
+const char *runAfterStart(const QByteArray &name)
+{
+    const auto page = std::find_if(std::cbegin(Pages), std::cend(Pages),
+                                   [&name](const BigPage &p) { return name == p.name; });
+    if (page == std::cend(Pages))
+        return "no such page";
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    FrameWatch frames;
+    if (!frames.connected())
+        return "no X server to grab the screen of";
+    AnswerWatch answers;
+    const Waited waited = viewReport(page->title, page->dates, frames, answers);
+    if (frmReportViewer *v = viewer())
+        v->unload();
+    if (waited.first < 0)
+        return "no frame on the screen showed the rows";
+    QFile file(qEnvironmentVariable(AfterStartResult));
+    if (!file.open(QIODevice::WriteOnly))
+        return "the figures could not be written";
+    file.write(QByteArray::number(waited.first) + ' ' + QByteArray::number(waited.laidOut) + ' ' +
+               QByteArray::number(waited.whole) + ' ' + QByteArray::number(waited.longestWait) +
+               ' ' + QByteArray::number(waited.longestGap) + '\n');
+    return nullptr;
+}
+
+// The one benchmark of a round's process; what failed goes to standard error too (its
+// output goes nowhere).
+void afterStartRound(benchmark::State &state)
+{
+    for (auto _ : state) {
+        if (const char *failure = runAfterStart(qgetenv(AfterStartPage))) {
+            std::fprintf(stderr, "%s\n", failure);
+            state.SkipWithError(failure);
+        }
+    }
 }
 
 void registerAll()
 {
-    const struct
-    {
-        const char *name;
-        QString title;
-        bool dates;
-    } pages[] = {
-        {"ClassList/allPrograms", QStringLiteral("Class List"), false},
-        {"ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false},
-        {"AttendanceGrid/allPrograms", QStringLiteral("Class List with Attendance Grid"), false},
-        {"AmountOwing/allPrograms", QStringLiteral("Amount Owing - Bookings List"), false},
-        {"OwingReconciliation", QStringLiteral("Bookings Owing Reconciliation"), false},
-        {"PaymentList/year", QStringLiteral("Payment List"), true},
-    };
-    const int iterations = qMax(1, qEnvironmentVariableIntValue("OVIXIAN_BENCH_FIRST_RUNS"));
-    for (const auto &p : pages) {
+    // Five rounds a case unless told otherwise.
+    const int iterations = qEnvironmentVariableIsSet("OVIXIAN_BENCH_FIRST_RUNS")
+                               ? qMax(1, qEnvironmentVariableIntValue("OVIXIAN_BENCH_FIRST_RUNS"))
+                               : 5;
+    for (const BigPage &p : Pages) {
+        const std::string name = std::string("FirstRows/") + p.name;
+        benchmark::RegisterBenchmark((name + "/after start-up").c_str(), timeFirstRowsAfterStart,
+                                     std::string(p.name))
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(iterations);
         for (const bool open : {false, true}) {
-            const std::string name =
-                std::string("FirstRows/") + p.name + (open ? "/open viewer" : "/new viewer");
-            benchmark::RegisterBenchmark(name.c_str(), timeFirstRows, p.title, p.dates, open)
+            benchmark::RegisterBenchmark((name + (open ? "/open viewer" : "/new viewer")).c_str(),
+                                         timeFirstRows, p.title, p.dates, open)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->Iterations(iterations);
@@ -574,5 +700,13 @@ void registerAll()
 int main(int argc, char **argv)
 {
     const XServer screen;
+    if (!qEnvironmentVariableIsEmpty(AfterStartPage)) {
+        // A round's process: its one page, its figures in the file named.
+        char *own[] = {argv[0], nullptr};
+        return benchdata::RunBenchmarkProgram(1, own, [] {
+            benchmark::RegisterBenchmark("FirstRows/after start-up", afterStartRound)
+                ->Iterations(1);
+        });
+    }
     return benchdata::RunBenchmarkProgram(argc, argv, registerAll);
 }

@@ -297,8 +297,8 @@ void frmParent::onLoad()
     }
     UpdateMenuStates();
     // The report viewer's web engine starts once the main window is up, not when the
-    // first report is shown.
-    QTimer::singleShot(1000, this, [] { ui::HtmlView::warmUp(); });
+    // first report is shown, in the window the viewer shows in.
+    QTimer::singleShot(1000, this, [this] { ui::HtmlView::warmUp(this); });
 }
 
 void frmParent::resizeEvent(QResizeEvent *event)

@@ -327,20 +327,33 @@ void HtmlView::navigate(const QString &pathOrAddress)
     }
 }
 
-void HtmlView::warmUp()
+void HtmlView::warmUp(QWidget *window)
 {
+    // Once, and once for each window given (a window's painting is its own).
     static bool started = false;
-    if (started)
+    static const char WarmedUp[] = "ovixWarmedUp";
+    if (window ? window->property(WarmedUp).toBool() : started)
         return;
-    started = true;
-    // A view as a report's is, shown but never on the screen, with a page of rows: what
-    // the first view to show a page would otherwise start then (the page's renderer, the
-    // compositing of its frames, the view's own side) starts now. It goes once its page
-    // has loaded.
-    auto *view = new HtmlView;
+    if (window)
+        window->setProperty(WarmedUp, true);
+    else
+        started = true;
+    // A view as a report's is, shown, with a page of rows: what the first view to show a
+    // page would otherwise start then (the page's renderer, the compositing of its
+    // frames, the view's own side) starts now. It goes once its page has loaded. In the
+    // window the pages will show in, the window's own painting changes over to the
+    // engine's (its frames composed with the view's), which otherwise holds the program
+    // for up to a second as the first page shows; the view stands under everything the
+    // window holds, a pixel in size, so that nothing of it is seen.
+    auto *view = new HtmlView(window);
     view->setObjectName(QStringLiteral("warmUp"));
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize(640, 480);
+    if (window) {
+        view->setGeometry(0, 0, 1, 1);
+        view->lower();
+    } else {
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(640, 480);
+    }
     view->show();
     connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
     // A program that ends sooner takes it with it, before its engine goes.

@@ -85,10 +85,13 @@ public:
     // comes with saveFinished.
     void save(const QString &filePath);
 
-    // Starts the web engine with a view of its own, shown but never on the screen, once,
-    // so that the first document a view shows does not wait for the engine to start
-    // (about a second); the view goes once its page has loaded.
-    static void warmUp();
+    // Starts the web engine with a view of its own, once (and once for each window
+    // given), so that the first document a view shows does not wait for the engine to
+    // start (about a second); the view goes once its page has loaded. Given the window
+    // the views will show in, the view is shown in it, under all the window holds (so
+    // that the window takes up the engine's way of painting now, not when its first
+    // page shows); else shown but never on the screen.
+    static void warmUp(QWidget *window = nullptr);
 
     // The cost (bytes, 16 a tag or 64 a cell, whichever is most: HtmlCost) above
     // which a local document shows in parts, and about the cost of each part.

@@ -144,6 +144,11 @@ void paintBefore(const QList<QWidget *> &windows)
     qApp->removeEventFilter(&painted);
 }
 
+// The writing's and the event loop's turns while the viewer is on its way, and how long
+// it is given to come.
+constexpr int EngineTurnMs = 20;
+constexpr qint64 OnTheWayMs = 5000;
+
 // While a generator writes its page under the loading window, the program answers: the
 // viewer is there, painted, before the first line is written (the page it showed stays
 // until the first part comes; a new one shows an empty page), every tenth of a second of
@@ -173,10 +178,15 @@ public:
         }
         m_progress.emplace([this, &run](ReportPage &page) { answer(run, page); });
         // The viewer's engine needs the program's thread at each step of a load and of a
-        // paint: while the viewer is on its way (its view's start, the first part's load,
-        // and the first part painted) the events run every 20 ms of writing.
-        if (!run.tempFile.isEmpty())
-            m_progress->setEvery(20);
+        // paint, its steps coming from its other threads and processes one after another:
+        // while the viewer is on its way (its view's start, the first part's load, and the
+        // first part painted) every 20 ms of writing is followed by 20 ms of the event
+        // loop, so that each step is taken as it comes rather than at the writing's next
+        // turn.
+        if (!run.tempFile.isEmpty()) {
+            m_progress->setEvery(EngineTurnMs);
+            m_onTheWay.start();
+        }
     }
     ~WhileWritten()
     {
@@ -206,16 +216,26 @@ private:
                                      [this] { m_loaded.start(); }, Qt::SingleShotConnection);
             }
         }
-        // Half a second after the first part has loaded its frames are on the screen.
-        if (m_loaded.isValid() && m_loaded.elapsed() >= 500) {
+        // Half a second after the first part has loaded its frames are on the screen; a
+        // viewer still on its way after some seconds (a page with no part to show early)
+        // leaves the writing its whole time.
+        if ((m_loaded.isValid() && m_loaded.elapsed() >= 500) ||
+            (m_onTheWay.isValid() && m_onTheWay.elapsed() >= OnTheWayMs)) {
             m_loaded.invalidate();
+            m_onTheWay.invalidate();
             m_progress->setEvery(100);
         }
         if (m_loading && run.progressTotal() > 0) {
             m_loading->prg->setRange(0, int(qMin<qint64>(run.progressTotal(), 1 << 30)));
             m_loading->prg->setValue(int(qMin(run.progressDone(), run.progressTotal())));
         }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (m_onTheWay.isValid()) {
+            QEventLoop turn;
+            QTimer::singleShot(EngineTurnMs, &turn, &QEventLoop::quit);
+            turn.exec();
+        } else {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
         if (m_action->stopRequested())
             throw ui::ActionStopped();
     }
@@ -225,6 +245,8 @@ private:
     std::optional<OtherWindowsWait> m_input;
     std::optional<ReportPage::Progress> m_progress;
     bool m_firstShown = false;
+    // Since the viewer was asked for, while it is on its way.
+    QElapsedTimer m_onTheWay;
     // Since the first part shown has loaded; what hears of it while the page is written.
     QElapsedTimer m_loaded;
     QObject m_watch;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -22,9 +23,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -653,6 +656,44 @@ TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenThatGoes)
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, Hung));
     ui::HtmlView::warmUp();
     EXPECT_FALSE(warming());
+}
+
+// Given the window the pages will show in, the warm-up's view is shown inside it, under
+// all the window holds and a pixel in size, so that the window paints as it will with a
+// page in it (its own frames composed with the engine's) before any page shows there: a
+// window changing over as its first page shows held the program for up to a second. The
+// view goes once its page has loaded; the same window is warmed once, another again.
+TEST(HtmlView, TheEngineWarmsUpInTheWindowThePagesWillShowIn)
+{
+    const auto warmIn = [](QWidget &window) {
+        const QList<ui::HtmlView *> views = window.findChildren<ui::HtmlView *>();
+        return views.isEmpty() ? QPointer<ui::HtmlView>() : QPointer<ui::HtmlView>(views.first());
+    };
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        QWidget window;
+        auto *area = new QLabel(QStringLiteral("The windows' area"), &window);
+        area->setAutoFillBackground(true);
+        (new QVBoxLayout(&window))->addWidget(area);
+        window.resize(400, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QSurface::SurfaceType painting = window.windowHandle()->surfaceType();
+        ui::HtmlView::warmUp(&window);
+        const QPointer<ui::HtmlView> view = warmIn(window);
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_FALSE(view->testAttribute(Qt::WA_DontShowOnScreen));
+        EXPECT_LE(view->width() * view->height(), 1);
+        EXPECT_EQ(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).first(), view.data());
+        // Where the platform composes with OpenGL (an X server; not offscreen).
+        QOpenGLContext gl;
+        if (gl.create())
+            EXPECT_NE(window.windowHandle()->surfaceType(), painting);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, Hung));
+        ui::HtmlView::warmUp(&window);
+        EXPECT_FALSE(warmIn(window));
+    }
 }
 
 // The pieces of a print read as the document shown does: its text as UTF-8 (the file

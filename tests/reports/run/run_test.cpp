@@ -22,6 +22,7 @@
 #include <functional>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -705,6 +706,68 @@ TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoad
         EXPECT_TRUE(script->shown().isEmpty());
         w->unload();
     }
+}
+
+// While the viewer is on its way, the engine takes each step of its load as it comes
+// (its steps come from its other threads and processes one after another): the writing
+// shares the program's thread with the event loop, turn and turn about. Once the first
+// part has loaded and had its half second to paint, the writing has the thread again
+// but for a look at the events now and then.
+TEST_F(ReportRunWindow, TheEventsShareTheThreadOnlyWhileTheViewerIsOnItsWay)
+{
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(256 * 1024);
+    double onTheWay = -1, afterwards = -1;
+    bool loaded = false;
+    reports::RegisterReportGenerator(QStringLiteral("Class Notes"), [&](reports::ReportRun &run) {
+        reports::ReportPage page(run.tempFile);
+        page.line(QStringLiteral("<html><head><title>Long</title></head><body><table>"));
+        int row = 0;
+        // Rows for `ms` of the clock, each after a fifth of a millisecond of work of its
+        // own, or until `enough`: the share of the time the lines took (the events run
+        // within them).
+        const auto write = [&](qint64 ms, const std::function<bool()> &enough) {
+            QElapsedTimer all;
+            all.start();
+            qint64 inLines = 0;
+            while (all.elapsed() < ms && !(enough && enough())) {
+                QElapsedTimer work;
+                work.start();
+                while (work.nsecsElapsed() < 200 * 1000) {
+                }
+                work.start();
+                page.line(QStringLiteral("<tr><td>Row %1</td><td>Swimmer of the long lane, "
+                                         "Thursday at ten</td></tr>")
+                              .arg(++row));
+                inLines += work.nsecsElapsed();
+            }
+            return double(inLines) / double(all.nsecsElapsed());
+        };
+        onTheWay = write(400, nullptr);
+        // Until the first part has loaded, then past its half second.
+        write(60 * 1000, [&] {
+            frmReportViewer *v = viewer();
+            loaded = v && v->FirstPartFile() == run.tempFile && !v->brw->isBusy() &&
+                     v->brw->title() == QStringLiteral("Long");
+            return loaded;
+        });
+        write(700, nullptr);
+        afterwards = write(400, nullptr);
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+        run.handOff();
+    });
+    frmReportOpt *w = options(QStringLiteral("Class Notes"));
+    w->showForm();
+    w->Command1->click();
+    beginRun(w);
+    ASSERT_TRUE(loaded);
+    EXPECT_GE(onTheWay, 0.35);
+    EXPECT_LE(afterwards, 0.25);
+    ASSERT_NE(viewer(), nullptr);
+    viewer()->unload();
+    w->unload();
 }
 
 // Exports: the registered export with the dates of the boxes, no loading window and no
