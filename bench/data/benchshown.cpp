@@ -53,18 +53,25 @@ QByteArray processKind(qint64 pid)
     return sub.isEmpty() ? type : type + '/' + sub;
 }
 
+// The figure in kB after `key` in a /proc file of "Key: value kB" lines, in MB; 0 when the
+// file or the key is not there.
+double procFieldMB(const QString &path, const QByteArray &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 // A process's proportional share of the memory it touches (its own pages whole, the
 // pages it shares divided among their sharers): summed over processes, what they take
 // together, where resident sizes count each shared page once for every sharer.
 double proportionalMB(qint64 pid)
 {
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : rollup.readAll().split('\n'))
-        if (line.startsWith("Pss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+    return procFieldMB(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
 }
 
 // The QtWebEngineProcess processes below this one, with their resident memory.
@@ -115,13 +122,7 @@ QList<EngineProcess> engineProcesses()
 // This process's resident memory.
 double programMemoryMB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
+    return procFieldMB(QStringLiteral("/proc/self/status"), "VmRSS:");
 }
 
 // Samples the engine's memory every 50 ms while it lives; past the limit, kills the
@@ -142,8 +143,8 @@ public:
         double mb = 0;
         // The proportional shares once a second: each walks the process's whole map, in
         // this thread, whose answering is measured meanwhile.
-        const bool proportional = !m_proportionalClock.isValid() ||
-                                  m_proportionalClock.elapsed() >= 1000;
+        const bool proportional =
+            !m_proportionalClock.isValid() || m_proportionalClock.elapsed() >= 1000;
         if (proportional)
             m_proportionalClock.start();
         double shared = proportional ? proportionalMB(getpid()) : 0;
@@ -462,8 +463,8 @@ void ShowClock::wait()
         if (ui::HtmlView *view = reportView(); view && view->url().isLocalFile()) {
             static int kept = 0;
             QDir().mkpath(keep);
-            const QString target =
-                QDir(keep).filePath(QStringLiteral("page-%1.htm").arg(++kept, 3, 10, QLatin1Char('0')));
+            const QString target = QDir(keep).filePath(
+                QStringLiteral("page-%1.htm").arg(++kept, 3, 10, QLatin1Char('0')));
             QFile::remove(target);
             QFile::copy(view->url().toLocalFile(), target);
         }

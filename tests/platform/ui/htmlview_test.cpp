@@ -81,6 +81,22 @@ qsizetype rowsInOrder(const QString &text, const QString &row, int rows)
     return at;
 }
 
+// Sets the size of a document's parts for one test; the restore puts it back.
+void usePartLimit(ovix::test::Restore &restore, int limit)
+{
+    restore.undo([was = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(was); });
+    ui::HtmlView::setPartLimit(limit);
+}
+
+// Lines for rows 1 to `rows`: `before`, the row's number, `after`, each ending in CR LF.
+QByteArray numberedLines(const QByteArray &before, const QByteArray &after, int rows)
+{
+    QByteArray lines;
+    for (int i = 1; i <= rows; ++i)
+        lines += before + QByteArray::number(i) + after + "\r\n";
+    return lines;
+}
+
 } // namespace
 
 // One WebEngine test: local documents show with JavaScript off, history works, a
@@ -159,11 +175,9 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
 {
     ovix::test::TempDir dir;
     ovix::test::Restore restore;
-    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
-    ui::HtmlView::setPartLimit(2000);
+    usePartLimit(restore, 2000);
     QByteArray html = "<html><head></head><body><table border='1'>\r\n";
-    for (int i = 1; i <= 300; ++i)
-        html += "<tr><td>Swimmer " + QByteArray::number(i) + " O'Neil &amp; Co</td></tr>\r\n";
+    html += numberedLines("<tr><td>Swimmer ", " O'Neil &amp; Co</td></tr>", 300);
     html += "</table></body></html>\r\n";
     const QString path = dir.write("untitled list.htm", html);
     const auto partFiles = [&] {
@@ -192,8 +206,7 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
                       QUrl::fromLocalFile(path).adjusted(QUrl::RemoveFilename));
             EXPECT_TRUE(shownText(view).contains("Swimmer 1 O'Neil & Co"));
             EXPECT_FALSE(shownText(view).contains("Swimmer 300 "));
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return view.title() == "untitled list.htm"; }, 30000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view.title() == "untitled list.htm"; }, 30000))
                 << view.title().toStdString();
             for (int part = 1; part < parts; ++part) {
                 QSignalSpy finished(&view, &ui::HtmlView::loadFinished);
@@ -506,13 +519,11 @@ TEST(HtmlView, AManyPiecePrintIsWholeInOrderAndForgetsItsPieces)
 {
     ovix::test::TempDir dir;
     ovix::test::Restore restore;
-    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
-    ui::HtmlView::setPartLimit(1000);
+    usePartLimit(restore, 1000);
     // Some twenty parts: six or seven pieces, on pages made one after the other.
     const int rows = 400;
     QByteArray html = "<html><head><title>Grid</title></head><body><table border='1'>\r\n";
-    for (int i = 1; i <= rows; ++i)
-        html += "<tr><td>Swimmer " + QByteArray::number(i) + " O'Neil</td></tr>\r\n";
+    html += numberedLines("<tr><td>Swimmer ", " O'Neil</td></tr>", rows);
     html += "</table><p>Printed by Ovixian.</p></body></html>\r\n";
     ui::HtmlView view;
     ASSERT_TRUE(loadAndWait(view, dir.write("grid.htm", html)));
@@ -565,12 +576,10 @@ TEST(HtmlView, APrintPrintsEachPieceOnAFreshPageOnceTheRendererBeforeHasEnded)
 {
     ovix::test::TempDir dir;
     ovix::test::Restore restore;
-    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
-    ui::HtmlView::setPartLimit(1000);
+    usePartLimit(restore, 1000);
     QByteArray html = "<html><head><title>Grid</title></head><body><table border='1'>\r\n";
     // Some twenty parts: six or seven pieces.
-    for (int i = 1; i <= 400; ++i)
-        html += "<tr><td>Row " + QByteArray::number(i) + " done</td></tr>\r\n";
+    html += numberedLines("<tr><td>Row ", " done</td></tr>", 400);
     html += "</table></body></html>\r\n";
     ui::HtmlView view;
     ASSERT_TRUE(loadAndWait(view, dir.write("grid.htm", html)));
@@ -703,17 +712,15 @@ TEST(HtmlView, APrintInPiecesReadsTextAndLinksAsTheDocumentDoes)
 {
     ovix::test::TempDir dir;
     ovix::test::Restore restore;
-    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
-    ui::HtmlView::setPartLimit(1000);
+    usePartLimit(restore, 1000);
     ASSERT_TRUE(QDir().mkpath(dir.file("R&D #1 reports")));
     dir.write("R&D #1 reports/grid style.css", "td.n::after { content: ' (paid)'; }\n");
     const int rows = 300;
     QByteArray html = "<html><head><title>Grid</title>\r\n"
                       "<link rel='stylesheet' href='grid%20style.css'></head>\r\n"
                       "<body><table border='1'>\r\n";
-    for (int i = 1; i <= rows; ++i)
-        html += "<tr><td class='n'>Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m " + QByteArray::number(i) +
-                "</td></tr>\r\n";
+    html +=
+        numberedLines("<tr><td class='n'>Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m ", "</td></tr>", rows);
     html += "</table></body></html>\r\n";
     ui::HtmlView view;
     ASSERT_TRUE(loadAndWait(view, dir.write("R&D #1 reports/grid.htm", html)));

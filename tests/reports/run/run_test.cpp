@@ -19,7 +19,6 @@
 #include "support/screenshot.h"
 
 #include <QComboBox>
-#include <functional>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,11 +28,12 @@
 #include <QMdiArea>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QRadioButton>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <functional>
 
 namespace {
 
@@ -356,11 +356,10 @@ TEST_F(ReportRunWindow, EveryTitleIsDispatchedAtOnce)
             continue;
         }
         if (title == QLatin1String("Family Schedule")) {
-            EXPECT_EQ(family,
-                      QVariantList({false, false,
-                                    QStringLiteral("Smith, Jo (ID#%1)").arg(smiths),
-                                    QStringLiteral("Term 2"), QStringLiteral("%"),
-                                    QStringLiteral("%")}));
+            EXPECT_EQ(
+                family,
+                QVariantList({false, false, QStringLiteral("Smith, Jo (ID#%1)").arg(smiths),
+                              QStringLiteral("Term 2"), QStringLiteral("%"), QStringLiteral("%")}));
             continue;
         }
         ASSERT_EQ(seen.size(), before + 1) << qPrintable(title);
@@ -505,9 +504,7 @@ TEST_F(ReportRunWindow, InTheMainWindowsAreaTheViewerTakesInputWhileAPageIsWritt
         page.close();
         run.handOff();
     });
-    w = options(QStringLiteral("Class Notes"));
-    w->showForm();
-    w->Command1->click();
+    w = pressedOptions(QStringLiteral("Class Notes"));
     dayChosen = w->optDay->isChecked();
     beginRun(w);
     ASSERT_TRUE(clicked);
@@ -595,9 +592,7 @@ TEST_F(ReportRunWindow, ALongPageShowsItsFirstPartWhileWrittenAndStops)
                 page.close();
                 run.handOff();
             });
-        frmReportOpt *w = options(QStringLiteral("Class Notes"));
-        w->showForm();
-        w->Command1->click();
+        frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
         // The options window's choice, clicked while the page is written, is held.
         const bool dayChosen = w->optDay->isChecked();
         clickWhileWritten = [w, dayChosen] {
@@ -685,9 +680,7 @@ TEST_F(ReportRunWindow, TheViewerComesFirstAndThePageGoesOnWhileItsFirstPartLoad
                 else
                     QFile::remove(run.tempFile);
             });
-        frmReportOpt *w = options(QStringLiteral("Class Notes"));
-        w->showForm();
-        w->Command1->click();
+        frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
         beginRun(w);
         EXPECT_TRUE(viewerFirst);
         ASSERT_GT(shownAtLine, 0);
@@ -758,9 +751,7 @@ TEST_F(ReportRunWindow, TheEventsShareTheThreadOnlyWhileTheViewerIsOnItsWay)
         page.close();
         run.handOff();
     });
-    frmReportOpt *w = options(QStringLiteral("Class Notes"));
-    w->showForm();
-    w->Command1->click();
+    frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
     beginRun(w);
     ASSERT_TRUE(loaded);
     EXPECT_GE(onTheWay, 0.35);

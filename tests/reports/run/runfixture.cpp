@@ -82,6 +82,14 @@ frmReportOpt *ReportRunTest::options(const QString &title, bool dateBased, bool 
     return w;
 }
 
+frmReportOpt *ReportRunTest::pressedOptions(const QString &title)
+{
+    frmReportOpt *window = options(title);
+    window->showForm();
+    window->Command1->click();
+    return window;
+}
+
 void ReportRunTest::beginRun(frmReportOpt *window)
 {
     ASSERT_TRUE(window->RunWaiting());
