@@ -754,8 +754,12 @@ TEST_F(ReportRunWindow, TheEventsShareTheThreadOnlyWhileTheViewerIsOnItsWay)
     frmReportOpt *w = pressedOptions(QStringLiteral("Class Notes"));
     beginRun(w);
     ASSERT_TRUE(loaded);
-    EXPECT_GE(onTheWay, 0.35);
-    EXPECT_LE(afterwards, 0.25);
+    // The turns give the events about half the time (a quick look every tenth of a second
+    // gave them a fifth), a look now and then far less: on a quiet machine a tenth, on
+    // one busy with three times as many processes as cores the turns a third and a look
+    // a good part of that.
+    EXPECT_GE(onTheWay, 0.3);
+    EXPECT_LT(afterwards, 0.75 * onTheWay);
     ASSERT_NE(viewer(), nullptr);
     viewer()->unload();
     w->unload();
