@@ -469,11 +469,8 @@ TEST(HtmlView, AnUnwritableFileIsRefusedBeforeTheFirstPiece)
 {
     ovix::test::TempDir dir;
     ovix::test::Restore restore;
-    restore.undo([limit = ui::HtmlView::partLimit()] {
-        ui::HtmlView::setPartLimit(limit);
-        ui::Printers::addPdfPrinter("Broken PDF", {});
-    });
-    ui::HtmlView::setPartLimit(4000);
+    restore.undo([] { ui::Printers::addPdfPrinter("Broken PDF", {}); });
+    usePartLimit(restore, 4000);
     QByteArray rows;
     for (int i = 0; i < 400; ++i)
         rows += "<tr><td>Swimmer " + QByteArray::number(i) + "</td></tr>\n";

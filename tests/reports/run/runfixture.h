@@ -47,7 +47,8 @@ protected:
     // A new options window, loaded, laid out for the title.
     frmReportOpt *options(const QString &title, bool dateBased = false, bool family = false,
                           bool exportButton = false);
-    // A new options window for the title, shown, its OK pressed: its run waits.
+    // A new options window for the title, shown, its "View or Print" pressed: its run
+    // waits.
     frmReportOpt *pressedOptions(const QString &title);
     // Begins the options window's waiting run at once (what the event loop does as soon
     // as the press's events have run).
