@@ -535,6 +535,38 @@ void yieldAfterCommit(sqlite3 *db)
         sqlite3_sleep(TurnMs);
 }
 
+void letWritersGoFirst(sqlite3 *db, qint64 maxMs)
+{
+    Wait *wait = waitOf(db);
+    if (!wait || wait->fd < 0 || maxMs <= 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
+        return;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
+        file = nullptr;
+    // Another connection holds the write lock: its commit would wait for the read.
+    const auto writing = [file] {
+        int reserved = 0;
+        return file && file->pMethods &&
+               file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+    };
+    // The read takes its place in the line as a waiter does: the waiters of before it go
+    // first, the ones that come after it let it go first.
+    wait->waited.start();
+    wait->marks.clear();
+    wait->longerSeen.invalidate();
+    for (qint64 paused = 0; paused < maxMs; paused = wait->waited.elapsed()) {
+        markLevel(wait, off_t(std::min<qint64>(paused / LevelMs, WaitLevels - 1)));
+        if (longerWaiters(wait) > 0 || writing())
+            wait->longerSeen.start();
+        else if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
+            break;
+        sqlite3_sleep(LaterPauseMs);
+    }
+    markLevel(wait, -1);
+    wait->marks.clear();
+    wait->longerSeen.invalidate();
+}
+
 bool waitedForAtLeast(const QString &path, qint64 ms)
 {
     const int fd = takeFileDescriptor(path);

@@ -57,6 +57,15 @@ inline constexpr qint64 StillMarkMs = 1000;
 // the file, gives it the turn before the next transaction of this one.
 void yieldAfterCommit(sqlite3 *db);
 
+// Before a long read of a connection outside a transaction (the next piece of a page read
+// in pieces): the read takes its turn as a waiter to write does, for up to `maxMs`. It
+// marks how long it has waited; while another connection holds the write lock or one
+// that has waited longer is marked, it pauses, so that the writes under way and in line
+// go through before the read rather than each one waiting for it to end; the ones that
+// come later find its mark and let it go first. Bounded, so that the read still gets its
+// share of the file while the others save one after another.
+void letWritersGoFirst(sqlite3 *db, qint64 maxMs);
+
 // Whether the connection's last wait ended on another's long hold that stopped answering
 // (told once; the error of the failed statement says so).
 bool takeLongHoldStopped(sqlite3 *db);

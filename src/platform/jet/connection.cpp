@@ -308,6 +308,12 @@ bool Connection::wouldChange(const QString &jetSql)
     return true;
 }
 
+void Connection::letWritersGoFirst(qint64 maxMs)
+{
+    if (m_db)
+        detail::letWritersGoFirst(m_db, maxMs);
+}
+
 bool Connection::hasTableAsCreated(const QString &createTableJetSql)
 {
     // The statement as it is written for a file without the table.

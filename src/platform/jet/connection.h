@@ -70,6 +70,11 @@ public:
     // cannot be told beforehand (an INSERT, a DELETE, an UPDATE through an outer join)
     // gives true.
     bool wouldChange(const QString &jetSql);
+    // Before a long read outside a transaction (the next piece of a page read in pieces):
+    // the read takes its turn in the line of writes. The writes of other connections and
+    // workstations under way or in line before it go through first, those that come after
+    // it wait for it; it pauses for up to `maxMs`, and goes at once when none writes.
+    void letWritersGoFirst(qint64 maxMs);
     // Whether the file holds the table a CREATE TABLE statement makes, defined as that
     // statement defines it now, word for word.
     bool hasTableAsCreated(const QString &createTableJetSql);

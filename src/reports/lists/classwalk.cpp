@@ -1,6 +1,7 @@
 #include "classwalk.h"
 
 #include "core/daypatterns.h"
+#include "core/globaldata.h"
 #include "core/imodlanguage.h"
 #include "core/sqlquote.h"
 #include "platform/jet/groupsizes.h"
@@ -101,6 +102,12 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         classes.append(vb::CLng(rs.value(0)));
     rs.close();
     const int fixed = classesPerPiece();
+    jet::Connection &db = Global::DbConnection();
+    // Before each statement the saves of other workstations under way or in line go
+    // through, for up to half as long as the last statement read: a save waits for one
+    // piece at most, and the page still reads two thirds of the time while others save
+    // one after another.
+    qint64 lastRead = PieceReadMs;
     for (qsizetype first = 0; first < classes.size() || first == 0;) {
         const qsizetype count = fixed > 0 ? fixed : m_piece;
         const qsizetype end = std::min<qsizetype>(first + count, classes.size());
@@ -112,15 +119,17 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         if (end < classes.size())
             range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
         const QString classCondition = range.join(QStringLiteral(" AND "));
+        db.letWritersGoFirst(lastRead / 2);
         QElapsedTimer reading;
         reading.start();
         readPiece(rs, sql(classCondition), classColumn, columns);
         // The piece is sized by its longest statement.
-        qint64 longest = reading.elapsed();
+        qint64 longest = lastRead = reading.elapsed();
         if (eachPiece) {
+            db.letWritersGoFirst(lastRead / 2);
             reading.restart();
             eachPiece(classCondition);
-            longest = std::max(longest, reading.elapsed());
+            longest = std::max(longest, lastRead = reading.elapsed());
         }
         if (fixed <= 0)
             m_piece = jet::GroupSizes::sizedFor(m_piece, longest, PieceReadMs);

@@ -632,6 +632,56 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 13);
 }
 
+// A long read's next piece takes its turn in the line of writes: behind a transaction
+// under way it waits, marked as a waiter is, and begins once that one has committed, and
+// reads its row; behind a waiter's mark that never goes (a workstation stopped while it
+// waited) it pauses no longer than it was given. With nobody else writing, or with the
+// write lock its own, it begins at once.
+TEST_F(ConnectionTest, AReadLetsTheWritesUnderWayAndInLineGoFirst)
+{
+    Connection holder;
+    openSecond(holder);
+    QElapsedTimer clock;
+    for (const bool ownTransaction : {false, true}) {
+        SCOPED_TRACE(ownTransaction ? "its own transaction" : "nobody writes");
+        if (ownTransaction) {
+            db.beginTrans();
+            db.execute(QStringLiteral("UPDATE Students SET Age = 8 WHERE StudentID = 1"));
+        }
+        clock.start();
+        db.letWritersGoFirst(60'000);
+        EXPECT_LT(clock.elapsed(), 30'000);
+        if (ownTransaction)
+            db.rollbackTrans();
+    }
+
+    holder.beginTrans();
+    holder.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Under way')"));
+    std::atomic<bool> letThrough = false;
+    QVariant seen;
+    InThread reading([&] {
+        db.letWritersGoFirst(600'000);
+        letThrough = true;
+        seen = scalar(QStringLiteral("SELECT COUNT(*) FROM Students WHERE Surname = 'Under way'"));
+    });
+    // The read waits in line, marked as a waiter is.
+    while (!letThrough && !detail::waitedForAtLeast(path, 20))
+        std::this_thread::yield();
+    EXPECT_FALSE(letThrough);
+    holder.commitTrans();
+    reading.join();
+    EXPECT_TRUE(reading.failure.isEmpty()) << qPrintable(reading.failure);
+    EXPECT_EQ(seen.toInt(), 1);
+
+    constexpr qint64 Given = 300;
+    StoppedWaiter stopped(path, 60'000);
+    ASSERT_TRUE(stopped.marked);
+    clock.start();
+    db.letWritersGoFirst(Given);
+    EXPECT_GE(clock.elapsed(), Given);
+    EXPECT_LT(clock.elapsed(), 30'000);
+}
+
 // A wait, to read or to write on its own, counts afresh each time another workstation
 // commits: the file changes hands, it is not locked by another user. Behind one that holds
 // it and never commits, the same wait is refused in its own time.
