@@ -55,6 +55,9 @@ constexpr int TurnMs = LaterPauseMs + 1;
 // longer one lets go of its mark while it tries the file, and takes it again at once
 // when the file is still held.
 constexpr qint64 LongerWaiterGoneMs = 5;
+// A read that lets the writes of before go first takes a write that holds the file
+// within TakenForLongerMs of the last sight of a longer waiter's mark for that waiter's.
+constexpr qint64 TakenForLongerMs = 100;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
@@ -535,7 +538,7 @@ void yieldAfterCommit(sqlite3 *db)
         sqlite3_sleep(TurnMs);
 }
 
-void letWritersGoFirst(sqlite3 *db, qint64 maxMs)
+void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
 {
     Wait *wait = waitOf(db);
     if (!wait || wait->fd < 0 || maxMs <= 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
@@ -549,16 +552,40 @@ void letWritersGoFirst(sqlite3 *db, qint64 maxMs)
         return file && file->pMethods &&
                file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
     };
-    // The read takes its place in the line as a waiter does: the waiters of before it go
-    // first, the ones that come after it let it go first.
+    // The read takes its place in the line as a waiter that has waited `waitedMs` when it
+    // comes: the waiters of before go first, the later ones let it go first. It waits for
+    // the write under way when it comes, and for the write of each waiter of before once
+    // that one holds the file; a write that takes the file meanwhile without waiting
+    // behind the read's mark waits for the read.
+    bool holderAhead = writing();
+    std::optional<quint32> changes = changeCounter(wait->fd);
     wait->waited.start();
     wait->marks.clear();
     wait->longerSeen.invalidate();
+    QElapsedTimer noneAhead;
     for (qint64 paused = 0; paused < maxMs; paused = wait->waited.elapsed()) {
-        markLevel(wait, off_t(std::min<qint64>(paused / LevelMs, WaitLevels - 1)));
-        if (longerWaiters(wait) > 0 || writing())
+        markLevel(wait,
+                  off_t(std::clamp<qint64>((waitedMs + paused) / LevelMs, 0, WaitLevels - 1)));
+        const int longer = longerWaiters(wait);
+        if (longer > 0)
             wait->longerSeen.start();
-        else if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
+        // The write waited for has ended once the file is not held or has changed (the
+        // next writer may have taken it at once). A waiter of before lets go of its mark
+        // as it takes the file: a write that holds it soon after one was seen is taken for
+        // that one's.
+        if (const auto now = changeCounter(wait->fd); now != changes) {
+            changes = now;
+            holderAhead = false;
+        }
+        if (!writing())
+            holderAhead = false;
+        else if (wait->longerSeen.isValid() && wait->longerSeen.elapsed() < TakenForLongerMs)
+            holderAhead = true;
+        if (longer > 0 || holderAhead)
+            noneAhead.invalidate();
+        else if (!noneAhead.isValid())
+            noneAhead.start();
+        else if (noneAhead.elapsed() >= LongerWaiterGoneMs)
             break;
         sqlite3_sleep(LaterPauseMs);
     }

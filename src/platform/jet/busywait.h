@@ -58,13 +58,15 @@ inline constexpr qint64 StillMarkMs = 1000;
 void yieldAfterCommit(sqlite3 *db);
 
 // Before a long read of a connection outside a transaction (the next piece of a page read
-// in pieces): the read takes its turn as a waiter to write does, for up to `maxMs`. It
-// marks how long it has waited; while another connection holds the write lock or one
-// that has waited longer is marked, it pauses, so that the writes under way and in line
-// go through before the read rather than each one waiting for it to end; the ones that
-// come later find its mark and let it go first. Bounded, so that the read still gets its
-// share of the file while the others save one after another.
-void letWritersGoFirst(sqlite3 *db, qint64 maxMs);
+// in pieces): the read takes its turn in the line of writes, for up to `maxMs`, as a
+// waiter that has already waited `waitedMs` when it comes. While another connection
+// writes (the write under way when the read comes, or that of a waiter of before it once
+// it has the file) or a waiter of before it is marked, it pauses, marked as a waiter is,
+// so that those writes go through before the read rather than wait for it to end; the
+// ones that come after it let it go first. A write that has waited less than `waitedMs`
+// waits for the read, as it would for any statement under way. Bounded, so that the read
+// still gets its share of the file while the others save one after another.
+void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs);
 
 // Whether the connection's last wait ended on another's long hold that stopped answering
 // (told once; the error of the failed statement says so).

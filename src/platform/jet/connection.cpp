@@ -308,10 +308,10 @@ bool Connection::wouldChange(const QString &jetSql)
     return true;
 }
 
-void Connection::letWritersGoFirst(qint64 maxMs)
+void Connection::letWritersGoFirst(qint64 waitedMs, qint64 maxMs)
 {
     if (m_db)
-        detail::letWritersGoFirst(m_db, maxMs);
+        detail::letWritersGoFirst(m_db, waitedMs, maxMs);
 }
 
 bool Connection::hasTableAsCreated(const QString &createTableJetSql)

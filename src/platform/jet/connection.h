@@ -71,10 +71,11 @@ public:
     // gives true.
     bool wouldChange(const QString &jetSql);
     // Before a long read outside a transaction (the next piece of a page read in pieces):
-    // the read takes its turn in the line of writes. The writes of other connections and
-    // workstations under way or in line before it go through first, those that come after
-    // it wait for it; it pauses for up to `maxMs`, and goes at once when none writes.
-    void letWritersGoFirst(qint64 maxMs);
+    // the read takes its turn in the line of writes as one that has waited `waitedMs`. The
+    // write of another connection or workstation under way, and those that have waited
+    // longer, go through first; those that come after it wait for it. It pauses for up to
+    // `maxMs`, and goes at once when none of them is there.
+    void letWritersGoFirst(qint64 waitedMs, qint64 maxMs);
     // Whether the file holds the table a CREATE TABLE statement makes, defined as that
     // statement defines it now, word for word.
     bool hasTableAsCreated(const QString &createTableJetSql);

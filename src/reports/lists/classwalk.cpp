@@ -103,10 +103,10 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     rs.close();
     const int fixed = classesPerPiece();
     jet::Connection &db = Global::DbConnection();
-    // Before each statement the saves of other workstations under way or in line go
-    // through, for up to half as long as the last statement read: a save waits for one
-    // piece at most, and the page still reads two thirds of the time while others save
-    // one after another.
+    // Before each statement the save of another workstation under way, and the saves that
+    // have waited SavesFirstAfterMs or longer, go through, for up to a quarter of the time
+    // the last statement read: no save waits behind piece after piece, and the page still
+    // reads four fifths of the time while others save one after another.
     qint64 lastRead = PieceReadMs;
     for (qsizetype first = 0; first < classes.size() || first == 0;) {
         const qsizetype count = fixed > 0 ? fixed : m_piece;
@@ -119,14 +119,14 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         if (end < classes.size())
             range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
         const QString classCondition = range.join(QStringLiteral(" AND "));
-        db.letWritersGoFirst(lastRead / 2);
+        db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
         QElapsedTimer reading;
         reading.start();
         readPiece(rs, sql(classCondition), classColumn, columns);
         // The piece is sized by its longest statement.
         qint64 longest = lastRead = reading.elapsed();
         if (eachPiece) {
-            db.letWritersGoFirst(lastRead / 2);
+            db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
             reading.restart();
             eachPiece(classCondition);
             longest = std::max(longest, lastRead = reading.elapsed());

@@ -86,6 +86,8 @@ public:
     static constexpr int ByTime = 0;
     static constexpr int FirstPiece = 2;
     static constexpr int PieceReadMs = 250;
+    // A save of another workstation that has waited this long goes before the next piece.
+    static constexpr int SavesFirstAfterMs = 500;
 
     // Reads the statement of the program's bookings on the result set, in pieces of its
     // classes in the order of their keys: each piece one statement of the classes of a range

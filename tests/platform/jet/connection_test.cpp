@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <limits>
 #include <thread>
 #include <unistd.h>
 
@@ -572,6 +573,27 @@ struct StoppedWaiter
     bool marked = false;
 };
 
+// How many waiters of the file are marked, counted up to `most`.
+int waitMarks(const QString &path, int most = 2)
+{
+    const int fd = detail::takeFileDescriptor(path);
+    int count = 0;
+    for (off_t from = off_t(detail::waitMarkByte(0));
+         count < most && from <= off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max()));
+         ++count) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = from;
+        lock.l_len = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) - from + 1;
+        if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+            break;
+        from = lock.l_start + 1;
+    }
+    detail::giveBackFileDescriptor(fd);
+    return count;
+}
+
 } // namespace
 
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
@@ -632,12 +654,13 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 13);
 }
 
-// A long read's next piece takes its turn in the line of writes: behind a transaction
-// under way it waits, marked as a waiter is, and begins once that one has committed, and
-// reads its row; behind a waiter's mark that never goes (a workstation stopped while it
-// waited) it pauses no longer than it was given. With nobody else writing, or with the
-// write lock its own, it begins at once.
-TEST_F(ConnectionTest, AReadLetsTheWritesUnderWayAndInLineGoFirst)
+// A long read's next piece takes its turn in the line of writes, as one that has waited
+// a while: behind a transaction under way it waits, marked as a waiter is, and begins
+// once that one has committed, and reads its row; behind a waiter's mark that never goes
+// (a workstation stopped while it waited) it pauses no longer than it was given. With
+// nobody else writing, with the write lock its own, or with only a waiter that has waited
+// less, it begins at once.
+TEST_F(ConnectionTest, ALongReadTakesItsTurnInTheLineOfWrites)
 {
     Connection holder;
     openSecond(holder);
@@ -649,7 +672,7 @@ TEST_F(ConnectionTest, AReadLetsTheWritesUnderWayAndInLineGoFirst)
             db.execute(QStringLiteral("UPDATE Students SET Age = 8 WHERE StudentID = 1"));
         }
         clock.start();
-        db.letWritersGoFirst(60'000);
+        db.letWritersGoFirst(500, 60'000);
         EXPECT_LT(clock.elapsed(), 30'000);
         if (ownTransaction)
             db.rollbackTrans();
@@ -660,7 +683,7 @@ TEST_F(ConnectionTest, AReadLetsTheWritesUnderWayAndInLineGoFirst)
     std::atomic<bool> letThrough = false;
     QVariant seen;
     InThread reading([&] {
-        db.letWritersGoFirst(600'000);
+        db.letWritersGoFirst(500, 600'000);
         letThrough = true;
         seen = scalar(QStringLiteral("SELECT COUNT(*) FROM Students WHERE Surname = 'Under way'"));
     });
@@ -673,13 +696,64 @@ TEST_F(ConnectionTest, AReadLetsTheWritesUnderWayAndInLineGoFirst)
     EXPECT_TRUE(reading.failure.isEmpty()) << qPrintable(reading.failure);
     EXPECT_EQ(seen.toInt(), 1);
 
+    // A transaction begun after the read came, without waiting behind it, is not waited for.
+    holder.beginTrans();
+    holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'First' WHERE ClassID = 1"));
+    letThrough = false;
+    QElapsedTimer readWaited;
+    InThread readingBeside([&] {
+        readWaited.start();
+        db.letWritersGoFirst(500, 60'000);
+        letThrough = true;
+    });
+    while (!letThrough && waitMarks(path) < 1)
+        std::this_thread::yield();
+    holder.commitTrans();
+    holder.beginTrans();
+    holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Next' WHERE ClassID = 1"));
+    readingBeside.join();
+    EXPECT_LT(readWaited.elapsed(), 30'000);
+    holder.rollbackTrans();
+
+    // A save that has waited longer behind a transaction goes through before the read, once
+    // that transaction has committed, however long it then holds the file.
+    holder.beginTrans();
+    holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
+    Saver behind(path, QStringLiteral("Waited longer"), 200);
+    while (!behind.done && !detail::waitedForAtLeast(path, 600))
+        std::this_thread::yield();
+    letThrough = false;
+    InThread readingAfter([&] {
+        db.letWritersGoFirst(500, 600'000);
+        letThrough = true;
+        seen = scalar(
+            QStringLiteral("SELECT COUNT(*) FROM Students WHERE Surname = 'Waited longer'"));
+    });
+    while (!letThrough && waitMarks(path) < 2)
+        std::this_thread::yield();
+    EXPECT_FALSE(letThrough);
+    holder.commitTrans();
+    readingAfter.join();
+    behind.thread.join();
+    EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+    EXPECT_EQ(seen.toInt(), 1);
+
+    // A waiter of a moment ago waits for the read; one that has waited longer goes first,
+    // and one that never goes holds the read up no longer than it was given.
     constexpr qint64 Given = 300;
-    StoppedWaiter stopped(path, 60'000);
-    ASSERT_TRUE(stopped.marked);
-    clock.start();
-    db.letWritersGoFirst(Given);
-    EXPECT_GE(clock.elapsed(), Given);
-    EXPECT_LT(clock.elapsed(), 30'000);
+    for (const qint64 waitedMs : {100, 60'000}) {
+        SCOPED_TRACE(waitedMs);
+        StoppedWaiter stopped(path, waitedMs);
+        ASSERT_TRUE(stopped.marked);
+        clock.start();
+        db.letWritersGoFirst(500, Given);
+        if (waitedMs < 500) {
+            EXPECT_LT(clock.elapsed(), Given);
+        } else {
+            EXPECT_GE(clock.elapsed(), Given);
+            EXPECT_LT(clock.elapsed(), 30'000);
+        }
+    }
 }
 
 // A wait, to read or to write on its own, counts afresh each time another workstation
