@@ -74,7 +74,9 @@ public:
     // the read takes its turn in the line of writes as one that has waited `waitedMs`. The
     // write of another connection or workstation under way, and those that have waited
     // longer, go through first; those that come after it wait for it. It pauses for up to
-    // `maxMs`, and goes at once when none of them is there.
+    // `maxMs`; when none of them is there, it goes after a look of a few milliseconds (a
+    // waiter lets go of its mark for a moment at each try). Inside a transaction it goes
+    // at once.
     void letWritersGoFirst(qint64 waitedMs, qint64 maxMs);
     // Whether the file holds the table a CREATE TABLE statement makes, defined as that
     // statement defines it now, word for word.
