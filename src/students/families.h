@@ -12,6 +12,10 @@
 // StudentID. These are the rows behind the family panel of the record window,
 // the new-family, change-family and add-to-family windows and the family window.
 // Failures reach the caller; every change of several rows is one transaction.
+// Students.Family is written only by: the record window's save (its family tag, when a
+// number), the employee window's save, CreateFamily (the new row, 0), SaveFamily (the
+// family row, 0), SetFamilyOfPerson, DeleteFamily (every member made an individual, 0)
+// and the structure upgrade's grouping by home phone (core/familygroupings.h).
 namespace imodStudents {
 
 // The Students positions of the contact details: [Parents Name] to [Email Address].
