@@ -6,8 +6,9 @@
 // file "DetailsDeclaration.txt" of the data folder, shared by every workstation.
 namespace Module2 {
 
-// The whole declaration, line breaks included; a missing file is created empty.
-// Any failure gives the empty text, unreported.
+// The whole declaration, line breaks included, read as UTF-8 when valid, else as cp1252
+// (core::DecodeText); a missing file is created empty. Any failure gives the empty text,
+// unreported.
 QString LoadDeclarationText();
 // Replaces the declaration (one blank for an empty text; no line break added),
 // written in UTF-8. A failure is reported in a "Save Error" box; gives whether it

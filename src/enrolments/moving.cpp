@@ -161,6 +161,8 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
     Global::DbConnection().execute(QStringLiteral("UPDATE Payments SET BookingID = ") + newKey +
                                    QStringLiteral(" WHERE BookingID = ") + oldKey +
                                    QLatin1Char(';'));
+    // Setting 20 (AllowOverfill) is the centre window's "When moving students, copy
+    // attendance": at 1 the attendance goes with the booking.
     if (vb::CLng(vb::Nz(Global::CentreSettings().Settings(int(CentreSettingIds::AllowOverfill)),
                         0)) == 1)
         Global::DbConnection().execute(QStringLiteral("UPDATE Attend SET BKID = ") + newKey +
