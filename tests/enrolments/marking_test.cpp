@@ -1,6 +1,7 @@
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "core/centresettings.h"
+#include "core/lookups.h"
 #include "core/sqlquote.h"
 #include "datafile/heardchanges.h"
 #include "enrolments/attendance.h"
@@ -352,6 +353,14 @@ TEST_F(Marking, TheLedgerFollowsThePriceAndTheMarkWhateverTheirOrder)
                                       0))
                           .toString(),
                       expected().toString())
+                << what.toStdString();
+            // The tax follows: each row's at the program's 10 per cent.
+            EXPECT_EQ(vb::CCur(vb::Nz(value(QStringLiteral("SELECT Sum(ChargeGST) FROM Payments "
+                                                           "WHERE BookingID = %1")
+                                                .arg(b)),
+                                      0))
+                          .toString(),
+                      Global::TaxAtRate(expected(), 0.1).toString())
                 << what.toStdString();
         }
         host->unload();
