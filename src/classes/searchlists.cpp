@@ -45,6 +45,28 @@ void listStep(const ListErrorTexts &texts, Step step)
 
 const QString WindowPos = QStringLiteral("WindowPos");
 
+// The item data that marks a list's "(All)": the names from the file carry none (0), and
+// a sorted list puts a name that sorts before it (an instructor without a first name is
+// blank) ahead of it, so it is found by this mark, never by its place.
+constexpr qint32 AllMark = -1;
+
+void addAll(QComboBox *list)
+{
+    core::listAddItem(list, All, AllMark);
+}
+
+void selectAll(QComboBox *list)
+{
+    for (int i = 0, n = core::listCount(list); i < n; ++i) {
+        if (core::listItemData(list, i) == AllMark) {
+            imodGlobalSubs::SetComboIndex(list, i);
+            return;
+        }
+    }
+    // "(All)" could not be added: the first name stands in.
+    imodGlobalSubs::SetComboIndex(list, 0);
+}
+
 QVariant stored(const char *name, int fallback)
 {
     return modRegistryAPIs::GetRegValue(QStringLiteral("HKCU"), QStringLiteral("Ovix"),
@@ -65,9 +87,9 @@ QStringList TimeModes()
 void FillFilterList(QComboBox *list, const QString &sql, const ListErrorTexts &texts)
 {
     listStep(texts, [&] { core::listClear(list); });
-    listStep(texts, [&] { core::listAddItem(list, All); });
+    listStep(texts, [&] { addAll(list); });
     listStep(texts, [&] { irecObjectCode::FillListFromSql(list, sql, 1); });
-    imodGlobalSubs::SetComboIndex(list, 0);
+    selectAll(list);
 }
 
 void FillLevelLists(const QList<QComboBox *> &lists)
@@ -78,7 +100,7 @@ void FillLevelLists(const QList<QComboBox *> &lists)
     listStep(texts, [&] {
         for (QComboBox *c : lists) {
             core::listClear(c);
-            core::listAddItem(c, All);
+            addAll(c);
         }
     });
     listStep(texts, [&] {
@@ -86,7 +108,7 @@ void FillLevelLists(const QList<QComboBox *> &lists)
             irecObjectCode::FillListFromSql(c, LevelListSql, 1);
     });
     for (QComboBox *c : lists)
-        imodGlobalSubs::SetComboIndex(c, 0);
+        selectAll(c);
 }
 
 void FillProgramList(QComboBox *programs)

@@ -80,22 +80,23 @@ QString GetSessionStatusHtml(qint32 bookingId, int session);
 void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 
 // Adds an "Attended" mark (BKID, Session, StudentID, Status) for the booking's
-// session, with its charge in an "Attendance" class, tells it once committed, and
-// paints the current row's cell in the column: Written.
+// session, with its charge in an "Attendance" class (the class and its price read
+// inside the write), tells it once committed, and paints the current row's cell in
+// the column: Written.
 // A session already marked when the transaction looks (since the grid was read)
 // keeps its mark: AlreadyMarked, nothing written. Failed, having shown why
 // ("Marking Attendance") and written nothing, on a failure.
 enum class AttendWrite { Written, AlreadyMarked, Failed };
-AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
-                           const QString &chargeMode, qint32 programId, qint32 studentId,
-                           QWidget *host, int column, vb::Currency sessionCharge);
+AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QWidget *host,
+                           int column);
 
 // Marks one booking's session of a date with the status, as the attendance-by-date
 // window does: the session is GetSessionNumber of the booking's class on the date;
 // the booking's first row of that session takes the status and the student, else
-// one row is added (BKID, Session, StudentID, Status). In an "Attendance" class the
-// session's charge row is set to the class's session charge, or one is added for
-// the student with the program's tax, account and tax code. All of it in one
+// one row is added (BKID, Session, StudentID, Status). The session's ledger rows are
+// brought to what the status makes of the class's session charge, as the grid's
+// marking does (imodClasses::SessionLedgerAmount), a row added for the student with
+// the program's tax, account and tax code when there is none. All of it in one
 // write transaction, told once committed: a failure (a charge that cannot be
 // written included) leaves nothing and reaches the caller. Gives the AttendanceID
 // of the row.

@@ -31,7 +31,6 @@ namespace imodEnrolments {
 namespace {
 
 const QString AttendanceMode = QStringLiteral("Attendance");
-const QString DiscountAbsenceMode = QStringLiteral("Enrolment (discount absence)");
 
 // An error of this file's own: a ledger row that could not be written (the money
 // services have said why), so that the change it belongs to is undone.
@@ -64,41 +63,70 @@ SessionContext contextOf(qint32 bookingId)
     return s;
 }
 
-vb::Currency chargeAmountOf(qint32 paymentId)
+// A ledger row of a session: its key and what it holds.
+struct SessionRow
+{
+    qint32 paymentId = 0;
+    vb::Currency charge, tax;
+};
+
+// Every ledger row of the booking's session, in the order written: each row whose
+// AttendanceID is one of the session's Attend rows, the marking's own and those a
+// re-charge of the class added beside it.
+QList<SessionRow> sessionRows(qint32 bookingId, int session)
 {
     auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT PaymentID, ChargeAmount FROM Payments WHERE PaymentID = %1;")
-            .arg(paymentId));
-    return rs->eof() ? vb::Currency() : vb::CCur(vb::Nz(rs->value(1), 0));
+        QStringLiteral("SELECT Payments.PaymentID, Payments.ChargeAmount, Payments.ChargeGST FROM "
+                       "Payments INNER JOIN Attend ON Attend.AttendanceID = Payments.AttendanceID "
+                       "WHERE Payments.BookingID=") +
+        Global::SqlNumber(bookingId) + QStringLiteral(" AND Attend.[Session]=") +
+        Global::SqlNumber(session) + QStringLiteral(" ORDER BY Payments.PaymentID;"));
+    QList<SessionRow> rows;
+    for (; !rs->eof(); rs->moveNext())
+        rows.append({vb::CLng(rs->value(0)), vb::CCur(vb::Nz(rs->value(1), 0)),
+                     vb::CCur(vb::Nz(rs->value(2), 0))});
+    return rows;
 }
 
-// The session's ledger row ends at the amount: the row found for the session is
-// set to it, else a new row is added with the attendance row's ID.
-void postSessionRow(const SessionContext &s, int session, vb::Currency amount, qint32 attendanceId)
+// Brings the session's ledger rows, in the caller's transaction, to what the mark
+// makes of the class's session charge (imodClasses::SessionLedgerAmount), however
+// many rows re-charges of the class have added: rows that come to it (charge and
+// tax) stay as they are; otherwise, with nothing to carry every row goes, a session
+// without rows gets one on the attendance row given, and else the first row takes
+// the amount and its tax and the others go. Raises when a row cannot be written or
+// deleted.
+void settleSession(const SessionContext &s, int session, const QString &mark,
+                   qint32 attendanceId)
 {
-    const qint32 paymentId = Global::SessionPaymentExists(s.bookingId, session);
-    if (paymentId != 0) {
-        // SetChargeAmount adds: the difference brings the row to the amount.
-        imodMoney::SetChargeAmount(paymentId, amount - chargeAmountOf(paymentId));
+    const vb::Currency amount = imodClasses::SessionLedgerAmount(s.mode, mark, s.charge);
+    const QList<SessionRow> rows = sessionRows(s.bookingId, session);
+    if (rows.isEmpty() && amount == vb::Currency())
+        return;
+    const double rate = imodPrograms::GetProgramGstRate(s.programId);
+    const vb::Currency tax = Global::TaxAtRate(amount, rate);
+    vb::Currency charged, taxed;
+    for (const SessionRow &r : rows) {
+        charged += r.charge;
+        taxed += r.tax;
+    }
+    if (charged == amount && taxed == tax)
+        return;
+    if (rows.isEmpty()) {
+        if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax,
+                                  imodPrograms::GetProgramRevenueAccount(s.programId),
+                                  s.bookingId, s.studentId, attendanceId,
+                                  imodPrograms::GetProgramTaxCode(s.programId), QString()))
+            ledgerNotWritten();
         return;
     }
-    const double rate = imodPrograms::GetProgramGstRate(s.programId);
-    if (!imodMoney::AddCharge(
-            imodMoney::PaymentRowType::Charge, amount, Global::TaxAtRate(amount, rate),
-            imodPrograms::GetProgramRevenueAccount(s.programId), s.bookingId, s.studentId,
-            attendanceId, imodPrograms::GetProgramTaxCode(s.programId), QString()))
-        ledgerNotWritten();
-}
-
-// Removes the session's ledger row, if any.
-void removeSessionRow(const SessionContext &s, int session)
-{
-    const qint32 paymentId = Global::SessionPaymentExists(s.bookingId, session);
-    if (paymentId == 0)
-        return;
-    imodMoney::DeletePaymentRow(paymentId);
-    // The delete reports nothing: a row still there is a failure.
-    if (Global::SessionPaymentExists(s.bookingId, session) == paymentId)
+    const bool keepFirst = amount != vb::Currency();
+    if (keepFirst)
+        imodMoney::SetChargeAmount(rows.first().paymentId, amount - rows.first().charge,
+                                   tax - rows.first().tax);
+    for (qsizetype i = keepFirst ? 1 : 0; i < rows.size(); ++i)
+        imodMoney::DeletePaymentRow(rows.at(i).paymentId);
+    // The deletes report nothing: a row still there is a failure.
+    if (sessionRows(s.bookingId, session).size() != (keepFirst ? 1 : 0))
         ledgerNotWritten();
 }
 
@@ -247,11 +275,9 @@ bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
             if (grid->hasCellBackColor(row, column))
                 continue;
             grid->setGridRow(row);
-            const SessionContext s = contextOf(vb::CLng(grid->textMatrix(row, 1)));
             // A booking marked elsewhere since the grid was read keeps its mark.
             const AttendWrite written =
-                WriteAttendRow(s.bookingId, column - 1, grid, s.mode, s.programId, s.studentId,
-                               host, column, s.charge);
+                WriteAttendRow(vb::CLng(grid->textMatrix(row, 1)), column - 1, grid, host, column);
             if (written == AttendWrite::Failed) {
                 failed = true;
                 break;
@@ -274,48 +300,46 @@ bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
 // Steps the session's mark on from the one the cell showed, with the ledger row it
 // carries, in one transaction that reads the stored mark first: false, nothing
 // written, when it is no longer the mark shown.
-bool stepStoredMark(const SessionContext &s, int session, const QString &shown,
-                    const KeyColours &key, int &phase, ui::FlexGrid *grid, int row, int column)
+bool stepStoredMark(qint32 bookingId, int session, const QString &shown, const KeyColours &key,
+                    int &phase, ui::FlexGrid *grid, int row, int column)
 {
     const QColor colour = grid->cellBackColor(row, column);
     QString next;
     QColor after;
     bool changed = false;
     Global::DbTransaction transaction;
-    if (storedMark(s.bookingId, session) != shown)
+    if (storedMark(bookingId, session) != shown)
         return false;
+    // The class as it is now: its mode and price decide the session's ledger rows.
+    const SessionContext s = contextOf(bookingId);
     if (colour == key.attended) {
         phase = 9;
         next = AttendanceStatus::DNA;
         after = key.dna;
-        changed = changeMark(s.bookingId, session, next);
-        phase = 10;
-        if (s.mode == AttendanceMode) {
-            removeSessionRow(s, session);
-        } else if (s.mode == DiscountAbsenceMode) {
-            // A missed session is credited one session's charge.
-            postSessionRow(s, session, -s.charge, Global::GetAttendanceId(s.bookingId, session));
-        }
     } else if (colour == key.dna) {
         phase = 11;
         next = AttendanceStatus::Sick;
         after = key.sick;
-        changed = changeMark(s.bookingId, session, next);
     } else if (colour == key.sick) {
         phase = 12;
         next = AttendanceStatus::Absent;
         after = key.absent;
-        changed = changeMark(s.bookingId, session, next);
     } else if (colour == key.absent) {
         phase = 13;
         next = AttendanceStatus::Other;
         after = key.called;
-        changed = changeMark(s.bookingId, session, next);
-        if (s.mode == DiscountAbsenceMode)
-            removeSessionRow(s, session);
     } else {
         phase = 14;
-        changed = changeMark(s.bookingId, session, QString());
+    }
+    if (next.isEmpty()) {
+        // The rows go before the mark they hang on.
+        settleSession(s, session, QString(), 0);
+        changed = changeMark(bookingId, session, QString());
+    } else {
+        changed = changeMark(bookingId, session, next);
+        if (phase == 9)
+            phase = 10;
+        settleSession(s, session, next, Global::GetAttendanceId(bookingId, session));
     }
     transaction.commit();
     core::BookingChanges::tell(s.classId, s.studentId);
@@ -330,13 +354,12 @@ bool stepStoredMark(const SessionContext &s, int session, const QString &shown,
 bool stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase)
 {
     phase = 7;
-    const SessionContext s = contextOf(vb::CLng(grid->textMatrix(row, 1)));
+    const qint32 bookingId = vb::CLng(grid->textMatrix(row, 1));
     const int session = column - 1;
     const KeyColours key = keyColours(host);
     if (!grid->hasCellBackColor(row, column)) {
         phase = 8;
-        if (WriteAttendRow(s.bookingId, session, grid, s.mode, s.programId, s.studentId, host,
-                           column, s.charge) != AttendWrite::AlreadyMarked)
+        if (WriteAttendRow(bookingId, session, grid, host, column) != AttendWrite::AlreadyMarked)
             return false;
         tellMarkChanged();
         return true;
@@ -358,7 +381,7 @@ bool stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase
         shown = AttendanceStatus::Other;
     else
         return false; // a heading or any other colour
-    if (stepStoredMark(s, session, shown, key, phase, grid, row, column))
+    if (stepStoredMark(bookingId, session, shown, key, phase, grid, row, column))
         return false;
     tellMarkChanged();
     return true;
@@ -379,9 +402,8 @@ void refreshClassView(QWidget *host, ui::FlexGrid *grid)
 
 } // namespace
 
-AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
-                           const QString &chargeMode, qint32 programId, qint32 studentId,
-                           QWidget *host, int column, vb::Currency sessionCharge)
+AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QWidget *host,
+                           int column)
 {
     double phase = 0.1;
     try {
@@ -391,6 +413,8 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
         // workstation) is kept, never doubled.
         if (storedMark(bookingId, session))
             return AttendWrite::AlreadyMarked;
+        // The class as it is now: its mode and price decide the session's charge.
+        const SessionContext s = contextOf(bookingId);
         phase = 0.2;
         auto rs = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT * FROM Attend WHERE BKID = %1;").arg(bookingId));
@@ -398,7 +422,7 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
         rs->addNew();
         phase = 0.4;
         rs->setValue(QStringLiteral("BKID"), bookingId);
-        rs->setValue(QStringLiteral("StudentID"), studentId);
+        rs->setValue(QStringLiteral("StudentID"), s.studentId);
         phase = 0.5;
         rs->setValue(QStringLiteral("Session"), session);
         phase = 0.6;
@@ -411,17 +435,13 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid,
         rs.reset();
 
         phase = 2;
-        if (chargeMode == AttendanceMode) {
+        if (s.mode == AttendanceMode) {
             phase = 3;
-            SessionContext s;
-            s.bookingId = bookingId;
-            s.studentId = studentId;
-            s.programId = programId;
             phase = Global::SessionPaymentExists(bookingId, session) != 0 ? 5 : 4;
-            postSessionRow(s, session, sessionCharge, attendanceId);
         }
+        settleSession(s, session, AttendanceStatus::Attended, attendanceId);
         transaction.commit();
-        core::BookingChanges::tell(GetBookingClassID(bookingId), studentId);
+        core::BookingChanges::tell(s.classId, s.studentId);
         phase = 1;
         grid->setGridCol(column);
         grid->setCellBackColor(grid->gridRow(), column, attended);
@@ -468,13 +488,9 @@ qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime 
     const qint32 attendanceId = vb::CLng(rs->value(0));
     rs->close();
 
-    if (imodClasses::GetClassChargeMode(classId) == AttendanceMode) {
-        SessionContext s;
-        s.bookingId = bookingId;
-        s.studentId = studentId;
-        s.programId = imodClasses::GetClassProgramId(classId);
-        postSessionRow(s, session, imodClasses::GetClassSessionCharge(classId), attendanceId);
-    }
+    SessionContext s = contextOf(bookingId);
+    s.studentId = studentId;
+    settleSession(s, session, status, attendanceId);
     transaction.commit();
     core::BookingChanges::tell(classId, studentId);
     return attendanceId;

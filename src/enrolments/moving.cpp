@@ -33,6 +33,7 @@ namespace Global {
 
 qint32 PendingMoveBookingID = 0;
 qint32 PendingMoveClassID = 0;
+QString PendingMoveClassName;
 vb::Currency PendingMoveCost;
 QString PendingMoveOpener;
 int PendingMoveFlag = 0;
@@ -139,7 +140,13 @@ void moveCloseMoveWindows()
     Global::UnloadFormsByName(QStringLiteral("frmMoveStudent"));
 }
 
-enum class MoveWrite { Done, ZeroBookingId, Changed };
+enum class MoveWrite { Done, ZeroBookingId, Changed, ClassGone };
+
+// Whether the class is still in the file (its caption is empty only when it is not).
+bool moveClassExists(qint32 classId)
+{
+    return !imodClasses::GetClassCaption(classId).isEmpty();
+}
 
 // The rows of a booking's move in one transaction. The booking is read again
 // inside it: one whose status changed since the move was decided on (another
@@ -152,6 +159,10 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
     const QString now = GetBookingStatus(bookingId);
     if (now != status || now == BookingStatus::Moved)
         return MoveWrite::Changed;
+    // The class, read again: one deleted on another workstation since it was chosen
+    // gets no booking.
+    if (!moveClassExists(classId))
+        return MoveWrite::ClassGone;
     const qint32 oldClassId = GetBookingClassID(bookingId);
     const qint32 newId = moveAddBooking(studentId, classId, status, nullptr, nullptr);
     if (newId == 0)
@@ -199,6 +210,8 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
                            const QString &preferences, const QString &userCode)
 {
     Global::DbTransaction transaction;
+    if (!moveClassExists(classId))
+        return MoveWrite::ClassGone;
     const QString entry = QStringLiteral(" FROM PreEnrol WHERE StudentID = ") +
                           Global::SqlNumber(studentId) + QStringLiteral(" AND ProgramID = ") +
                           Global::SqlNumber(programId) + QLatin1Char(';');
@@ -218,6 +231,29 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
     return MoveWrite::Done;
 }
 
+// Told when the class chosen is no longer in the file (nothing was written); the move
+// windows stay open and show what the file holds now, for another class to be chosen.
+void moveShowClassGone(const QString &className)
+{
+    ui::Dialogs::msgBox((className.trimmed().isEmpty()
+                             ? QStringLiteral("The class chosen")
+                             : QStringLiteral("The class \"") + className.trimmed() +
+                                   QLatin1Char('"')) +
+                            QStringLiteral(" no longer exists (it may have been deleted on "
+                                           "another computer). The student was not moved."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+    classsearch::CallMain(QStringLiteral("CheckBeforeFill"));
+    QList<QPointer<ui::Form>> movers;
+    for (ui::Form *f : ui::Forms::all()) {
+        if (f->name() == QLatin1String("frmMoveStudent"))
+            movers << f;
+    }
+    for (const QPointer<ui::Form> &w : movers) {
+        if (w)
+            ui::callByName(w, QStringLiteral("RunSearch"));
+    }
+}
+
 void moveShowChanged()
 {
     ui::Dialogs::msgBox(QStringLiteral("The student's booking has changed since the move was "
@@ -229,9 +265,16 @@ void moveShowChanged()
 } // namespace
 
 void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classId,
-                        vb::Currency cost, const QString &opener, int waitingBookingId)
+                        vb::Currency cost, const QString &opener, int waitingBookingId,
+                        const QString &className)
 {
     try {
+        const QString caption = imodClasses::GetClassCaption(classId);
+        const QString name = className.isEmpty() ? caption : className;
+        if (caption.isEmpty()) {
+            moveShowClassGone(name);
+            return;
+        }
         qint32 studentId = 0;
         QString status;
         {
@@ -265,12 +308,16 @@ void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classI
                 Global::PendingMoveCost = cost;
                 Global::PendingMoveOpener = opener;
                 Global::PendingMoveFlag = waitingBookingId;
+                Global::PendingMoveClassName = name;
                 return;
             }
         }
 
         switch (moveBookingRows(bookingId, status, classId, studentId, waitingBookingId)) {
         case MoveWrite::Done: break;
+        case MoveWrite::ClassGone:
+            moveShowClassGone(name);
+            return;
         case MoveWrite::ZeroBookingId:
             moveShowZeroBookingId();
             moveCloseMoveWindows();
@@ -307,13 +354,20 @@ void ResumeMoveBooking()
 {
     MoveBookingToClass(Global::PendingMoveBookingID, true, Global::PendingMoveClassID,
                        Global::PendingMoveCost, Global::PendingMoveOpener,
-                       Global::PendingMoveFlag);
+                       Global::PendingMoveFlag, Global::PendingMoveClassName);
 }
 
 void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthorised,
-                         qint32 classId, const QString &preferences, const QString &userCode)
+                         qint32 classId, const QString &preferences, const QString &userCode,
+                         const QString &className)
 {
     try {
+        const QString caption = imodClasses::GetClassCaption(classId);
+        const QString name = className.isEmpty() ? caption : className;
+        if (caption.isEmpty()) {
+            moveShowClassGone(name);
+            return;
+        }
         if (!overfillAuthorised && moveClassIsFull(classId)) {
             switch (moveAskFullClass(PreEnrolIntoFullClassOperation,
                                      ui::Forms::find(QStringLiteral("frmPreEnrol")))) {
@@ -326,12 +380,16 @@ void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthor
                 Global::PendingPreEnrolProgramID = programId;
                 Global::PendingMoveClassID = classId;
                 Global::PendingPreEnrolNotes = preferences;
+                Global::PendingMoveClassName = name;
                 return;
             }
         }
 
         switch (movePreEnrolRows(studentId, programId, classId, preferences, userCode)) {
         case MoveWrite::Done: break;
+        case MoveWrite::ClassGone:
+            moveShowClassGone(name);
+            return;
         case MoveWrite::ZeroBookingId:
             moveShowZeroBookingId();
             moveCloseMoveWindows();
@@ -368,7 +426,7 @@ void ResumePreEnrolMove()
 {
     MovePreEnrolToClass(Global::PendingPreEnrolStudentID, Global::PendingPreEnrolProgramID, true,
                         Global::PendingMoveClassID, Global::PendingPreEnrolNotes,
-                        QStringLiteral("I"));
+                        QStringLiteral("I"), Global::PendingMoveClassName);
 }
 
 } // namespace imodEnrolments

@@ -17,6 +17,8 @@ extern vb::Currency PendingMoveCost;
 extern QString PendingMoveOpener;
 extern int PendingMoveFlag;
 
+// The name the parked move's class was chosen by, for the message when it is gone.
+extern QString PendingMoveClassName;
 extern qint32 PendingPreEnrolStudentID;
 extern qint32 PendingPreEnrolProgramID;
 extern QString PendingPreEnrolNotes;
@@ -45,9 +47,14 @@ inline const QString PreEnrolIntoFullClassOperation = QStringLiteral("PreEnrol i
 // closed after a move, and after the not-found and zero-BookingID messages. cost
 // and the opener are only kept with a parked move. The transaction reads the booking's status
 // again: one changed since it was read before the question and the approval, or
-// one already "Moved", is refused ("Oops!") and nothing is written.
+// one already "Moved", is refused ("Oops!") and nothing is written. It reads the class
+// again too: a class no longer in the file (deleted on another workstation since it
+// was shown), found before the question or inside the transaction, is told by name
+// ("Oops!": className, the name the caller showed it by, else its caption read at the
+// start), nothing is written, and the class search and the move windows search again.
 void MoveBookingToClass(qint32 bookingId, bool overfillAuthorised, qint32 classId,
-                        vb::Currency cost, const QString &opener, int waitingBookingId);
+                        vb::Currency cost, const QString &opener, int waitingBookingId,
+                        const QString &className = QString());
 // The parked booking move, approved.
 void ResumeMoveBooking();
 
@@ -60,9 +67,10 @@ void ResumeMoveBooking();
 // "Success!" is shown and every move window closed. A full class asks as the
 // booking move does; the authorisation request names the list window. An entry
 // gone when the transaction looks for it (moved meanwhile) is refused ("Oops!")
-// and nothing is written.
+// and nothing is written; a class gone is told as the booking move tells it.
 void MovePreEnrolToClass(qint32 studentId, qint32 programId, bool overfillAuthorised,
-                         qint32 classId, const QString &preferences, const QString &userCode);
+                         qint32 classId, const QString &preferences, const QString &userCode,
+                         const QString &className = QString());
 // The parked pre-enrolment move, approved, for the user code "I".
 void ResumePreEnrolMove();
 

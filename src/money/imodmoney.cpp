@@ -217,13 +217,16 @@ qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax
     return Global::DbConnection().execute(Global::AdaptSql(sql));
 }
 
-void SetChargeAmount(qint32 paymentId, vb::Currency amount)
+void SetChargeAmount(qint32 paymentId, vb::Currency amount, vb::Currency tax)
 {
     auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT PaymentID, ChargeAmount FROM Payments WHERE PaymentID = %1;")
+        QStringLiteral(
+            "SELECT PaymentID, ChargeAmount, ChargeGST FROM Payments WHERE PaymentID = %1;")
             .arg(Global::SqlNumber(paymentId)));
     if (!rs->eof()) {
         rs->setValue(1, QVariant::fromValue(money(rs->value(1)) + amount));
+        if (tax != vb::Currency())
+            rs->setValue(2, QVariant::fromValue(money(rs->value(2)) + tax));
         rs->update();
     }
     rs->close();

@@ -115,10 +115,10 @@ qint64 AddBookingChargesOf(const QString &chargeAmount, const QString &chargeTax
                            const QString &from, const QString &where, const QString &orderBy,
                            const QString &attendanceId = QStringLiteral("0"));
 
-// Adds the amount to the row's ChargeAmount (a negative amount lowers it); a
-// caller that means "set" passes the difference. A missing row changes nothing.
-// Failures of the engine reach the caller.
-void SetChargeAmount(qint32 paymentId, vb::Currency amount);
+// Adds the amount to the row's ChargeAmount (a negative amount lowers it), and the
+// tax to its ChargeGST; a caller that means "set" passes the differences. A missing
+// row changes nothing. Failures of the engine reach the caller.
+void SetChargeAmount(qint32 paymentId, vb::Currency amount, vb::Currency tax = {});
 
 // Deletes the row; a failure shows nothing and is not reported.
 void DeletePaymentRow(qint32 paymentId);

@@ -41,6 +41,12 @@ vb::Currency tax(vb::Currency amount, double rate)
     return Global::TaxAtRate(amount, rate);
 }
 
+// The marks whose sessions carry ledger rows: an "Attendance" class charges its
+// attended sessions, an "Enrolment (discount absence)" class credits its absences.
+const QString ChargedMark = QStringLiteral("Attended");
+const QStringList CreditedMarks = {QStringLiteral("DNA"), QStringLiteral("Sick"),
+                                   QStringLiteral("Absent")};
+
 void showError(const QString &text, const QString &title)
 {
     const core::ErrorInfo e = core::currentError();
@@ -99,6 +105,17 @@ vb::Currency GetClassSessionCharge(qint32 classId)
     } catch (...) {
         return {};
     }
+}
+
+vb::Currency SessionLedgerAmount(const QString &chargeMode, const QString &mark,
+                                 vb::Currency sessionCharge)
+{
+    if (chargeMode.compare(QLatin1String("Attendance"), Qt::CaseInsensitive) == 0)
+        return mark == ChargedMark ? sessionCharge : vb::Currency();
+    if (chargeMode.compare(QLatin1String("Enrolment (discount absence)"), Qt::CaseInsensitive) ==
+        0)
+        return CreditedMarks.contains(mark) ? -sessionCharge : vb::Currency();
+    return {};
 }
 
 int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amount,
@@ -160,16 +177,27 @@ QString enrolledIn(qint32 classId)
         .arg(classId);
 }
 
-// Charges the enrolled students of the class the change of its price, one statement per
-// kind of charge (each enrolment; each session attended or not), in the order the
-// bookings and their sessions were written. Raises the first failure.
-void rechargeClass(const ClassToCharge &c, const Ledger &ledger, vb::Currency amount,
-                   int perSession)
+// Charges the enrolled students of the class the change of its price from the old to
+// the new, one statement per kind of charge (each enrolment; each session whose mark
+// carries a ledger row, SessionLedgerAmount), in the order the bookings and their
+// sessions were written. A session is charged the change of its session charge, the
+// new one less the old, each rounded as the marking rounds it: its rows then come to
+// the session charge of the new price, as a session marked after the change is
+// charged. Raises the first failure.
+void rechargeClass(const ClassToCharge &c, const Ledger &ledger, vb::Currency oldPrice,
+                   vb::Currency newPrice, int perSession)
 {
+    const vb::Currency amount = newPrice - oldPrice;
     auto dividedBySessions = [&c](vb::Currency value) {
         if (c.sessions == 0)
             throw vb::Error(vb::err::DivisionByZero);
         return value / vb::Currency(c.sessions);
+    };
+    auto enrolmentOf = [&](vb::Currency price) {
+        return perSession == 1 ? price * vb::Currency(c.sessions) : price;
+    };
+    auto changeOfSessionCharge = [&](vb::Currency oldTotal, vb::Currency newTotal) {
+        return dividedBySessions(newTotal) - dividedBySessions(oldTotal);
     };
     const QString enrolled = enrolledIn(c.classId);
     auto chargeEnrolments = [&](vb::Currency charge) {
@@ -177,27 +205,39 @@ void rechargeClass(const ClassToCharge &c, const Ledger &ledger, vb::Currency am
                                      ledger.taxCode, QStringLiteral("Bookings AS B"), enrolled,
                                      QStringLiteral("B.BookingID"));
     };
-    auto chargeSessions = [&](vb::Currency charge, bool attended) {
+    auto chargeSessions = [&](vb::Currency charge, const QStringList &marks) {
+        QStringList words;
+        for (const QString &mark : marks)
+            words << Global::SqlText(mark);
         imodMoney::AddBookingCharges(
             charge, tax(charge, ledger.rate), ledger.account, ledger.taxCode,
             QStringLiteral("Bookings AS B INNER JOIN Attend AS A ON A.BKID = B.BookingID"),
-            enrolled + (attended ? QStringLiteral(" AND (A.Status = 'Attended')")
-                                 : QStringLiteral(" AND (NOT (A.Status = 'Attended'))")),
+            enrolled + QStringLiteral(" AND (A.Status IN (") + words.join(QStringLiteral(", ")) +
+                QStringLiteral("))"),
             QStringLiteral("B.BookingID, A.Session, A.AttendanceID"),
             QStringLiteral("A.AttendanceID"));
     };
-    const vb::Currency enrolmentCharge =
-        perSession == 1 ? amount * vb::Currency(c.sessions) : amount;
     if (c.mode == QLatin1String("enrolment")) {
-        chargeEnrolments(enrolmentCharge);
+        chargeEnrolments(enrolmentOf(amount));
     } else if (c.mode == QLatin1String("attendance")) {
-        chargeSessions(perSession != 0 ? amount : dividedBySessions(amount), true);
+        chargeSessions(perSession != 0 ? amount : changeOfSessionCharge(oldPrice, newPrice),
+                       {ChargedMark});
     } else if (c.mode == QLatin1String("enrolment (discount absence)")) {
-        chargeEnrolments(enrolmentCharge);
-        // Every absence already credited keeps the price of one session off the
-        // enrolment: it is credited the change of that price as well.
-        chargeSessions(-dividedBySessions(enrolmentCharge), false);
+        chargeEnrolments(enrolmentOf(amount));
+        // Every absence credited keeps the price of one session off the enrolment: it
+        // is credited the change of that price as well. A session marked otherwise
+        // ("Other" among them) carries no credit and gets none.
+        chargeSessions(-changeOfSessionCharge(enrolmentOf(oldPrice), enrolmentOf(newPrice)),
+                       CreditedMarks);
     }
+}
+
+// The class's Cost as stored (0 when empty or no class).
+vb::Currency storedCost(qint32 classId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ClassID, [Cost] FROM Classes WHERE ClassID=%1;").arg(classId));
+    return rs->eof() ? vb::Currency() : vb::CCur(vb::Nz(rs->value(1), 0));
 }
 
 // The students charged by the classes' re-charges, by class, to be told once committed.
@@ -226,11 +266,14 @@ void showChargeStudentsError()
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
 {
     try {
+        // The class is read under the write lock, as it is when charged: its mode,
+        // sessions, program and its Cost, the new price.
+        Global::DbTransaction transaction;
         const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
                               GetClassSessionCount(classId)};
         const Ledger ledger = programLedger(GetClassProgramId(classId));
-        Global::DbTransaction transaction;
-        rechargeClass(c, ledger, amount, perSession);
+        const vb::Currency price = storedCost(classId);
+        rechargeClass(c, ledger, price - amount, price, perSession);
         const auto told = chargesAChange(c.mode)
                               ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
                               : QList<std::pair<qint32, qint32>>();
@@ -308,7 +351,7 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
             }
             for (const auto &[c, oldCost] : std::as_const(changed)) {
                 try {
-                    rechargeClass(c, ledger, newCost - oldCost, perSession);
+                    rechargeClass(c, ledger, oldCost, newCost, perSession);
                 } catch (...) {
                     showChargeStudentsError();
                     throw vb::Error(vb::err::ApplicationDefined,

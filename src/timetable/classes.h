@@ -108,11 +108,21 @@ vb::Currency GetClassSessionCharge(qint32 classId);
 // The number of sessions of the class in its program: the run days of its day
 // pattern times the program's Sessions.
 int GetClassSessionCount(qint32 classId);
+// What the ledger rows of one session of a class come to under the session's mark
+// (empty: none), whatever order the marks and price changes came in: the session
+// charge while an "Attendance" class's session is "Attended", minus it while an
+// "Enrolment (discount absence)" class's session is "DNA", "Sick" or "Absent", and
+// nothing otherwise. The marking brings a session's rows to it; a re-charge adds to
+// these sessions, and only to these, the change of the session charge.
+vb::Currency SessionLedgerAmount(const QString &chargeMode, const QString &mark,
+                                 vb::Currency sessionCharge);
 
 // Charges the enrolled students of the class for a change of its price (new price
 // minus old), as its charge mode says, in one transaction: when a charge row
 // cannot be written nothing of the re-charge stays. perSession is 1 when the
-// amount is the price of one session. Gives 1 when done (also when the mode
+// amount is the price of one session. The class's Cost is the new price: the
+// sessions charged are charged the change of the session charge (see
+// SessionLedgerAmount), so that their rows come to what the price now makes. Gives 1 when done (also when the mode
 // charges nothing), 0 after an error, which it has shown ("Charge Students in
 // Class Error"). Each student charged is told once committed (core::BookingChanges).
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession);

@@ -1,12 +1,16 @@
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "core/centresettings.h"
+#include "core/lookups.h"
+#include "core/sqlquote.h"
 #include "datafile/heardchanges.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
 #include "money/imodmoney.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/msgbox.h"
+#include "platform/vb/convert.h"
+#include "timetable/classes.h"
 
 #include <QCheckBox>
 
@@ -256,4 +260,110 @@ TEST_F(Marking, AMarkIsToldAndOnlyAMarkFoundMadeElsewhereReloadsTheClassViewItse
     EXPECT_EQ(view->agrd->rows(), 4) << "reloaded with Show All";
     EXPECT_EQ(cellState(view, rowOf(view->agrd, b), 4), QStringLiteral("shpDNA"));
     EXPECT_EQ(view->agrd->textMatrix(rowOf(view->agrd, b), 13), QStringLiteral("$30.00"));
+}
+
+// However re-pricing and marking interleave (the class view's re-charge "P", the
+// program's price reset "R", grid clicks, marks by date "d"), a session's ledger rows
+// come to what its mark makes of the class's price at that moment.
+TEST_F(Marking, TheLedgerFollowsThePriceAndTheMarkWhateverTheirOrder)
+{
+    const QString attended = AttendanceStatus::Attended, dna = AttendanceStatus::DNA,
+                  sick = AttendanceStatus::Sick, absent = AttendanceStatus::Absent,
+                  other = AttendanceStatus::Other;
+    const QHash<QString, QString> word = {{"A", attended}, {"D", dna},   {"S", sick},
+                                          {"B", absent},   {"O", other}, {"N", QString()}};
+    const struct
+    {
+        const char *mode;
+        int perSession; // 1: the price is one session's
+        int sessions;   // of the program
+        double price;
+        const char *steps;
+    } cases[] = {
+        {"Attendance", 1, 10, 10, "A P15 D A"},
+        {"Attendance", 1, 10, 10, "P15 A D P12 A N"},
+        {"Attendance", 1, 10, 10, "A P15 P8 D S B O N A R20"},
+        {"Attendance", 0, 7, 100, "A P120 D A R150 P100"},
+        {"Attendance", 1, 10, 10, "dA P15 dD dA"},
+        {"Enrolment (discount absence)", 0, 10, 150, "A D P170 S B O"},
+        {"Enrolment (discount absence)", 0, 10, 150, "A D O P170 N A D"},
+        {"Enrolment (discount absence)", 0, 10, 150, "P170 A D P150 S R200 B O"},
+        {"Enrolment (discount absence)", 0, 7, 100, "A D P120 dA dS R90"},
+    };
+    for (const auto &k : cases) {
+        const QString mode = QLatin1String(k.mode);
+        const vb::Currency first(k.price);
+        const qint32 p = addProgram(QStringLiteral("Term %1").arg(quintptr(&k)));
+        exec(QStringLiteral("UPDATE Programs SET Sessions = %1 WHERE ProgramID = %2")
+                 .arg(k.sessions)
+                 .arg(p));
+        const qint32 c = addClass(p, QStringLiteral("Level 1"), QStringLiteral("Monday"), 16, 30,
+                                  first, 10, k.perSession, mode);
+        const qint32 s = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+        const qint32 b = addBooking(c, s);
+        GridHostStandIn *host = openHost(c);
+        vb::Currency price = first;
+        QString mark;
+        // What the rule makes of the price and the mark: an attended session of an
+        // "Attendance" class is charged one session's price; an absence of an
+        // "Enrolment (discount absence)" class is credited it, beside the enrolment's
+        // re-charges.
+        const auto expected = [&] {
+            const vb::Currency session =
+                k.perSession == 1 ? price : price / vb::Currency(k.sessions);
+            if (mode == QLatin1String("Attendance"))
+                return mark == attended ? session : vb::Currency();
+            const bool absence = mark == dna || mark == sick || mark == absent;
+            return price - first + (absence ? -session : vb::Currency());
+        };
+        QString done;
+        for (const QString &step : QString::fromLatin1(k.steps).split(QLatin1Char(' '))) {
+            done += step + QLatin1Char(' ');
+            const QString what = mode + QStringLiteral(": ") + done;
+            if (step.startsWith(QLatin1Char('P')) || step.startsWith(QLatin1Char('R'))) {
+                const vb::Currency now(step.mid(1).toDouble());
+                if (step.startsWith(QLatin1Char('P'))) {
+                    // The class view saves the price, then charges the difference.
+                    exec(QStringLiteral("UPDATE Classes SET Cost = %1 WHERE ClassID = %2")
+                             .arg(Global::SqlNumber(now))
+                             .arg(c));
+                    ASSERT_EQ(imodClasses::ChargeStudentsInClass(c, now - price, k.perSession), 1)
+                        << what.toStdString();
+                } else {
+                    ASSERT_EQ(imodClasses::ResetProgramClassPrices(p, now, k.perSession), 1)
+                        << what.toStdString();
+                }
+                price = now;
+            } else if (step.startsWith(QLatin1Char('d'))) {
+                mark = word.value(step.mid(1));
+                MarkAttendanceOnDate(b, s, GetSessionDate(c, 4), mark);
+            } else {
+                mark = word.value(step);
+                LoadAttendanceGrid(c, host->agrd, host, 0, -1);
+                for (int i = 0; i < 6 && marks(b).join(QString()) !=
+                                             (mark.isEmpty() ? QString() : "4:" + mark);
+                     ++i)
+                    click(host, rowOf(host->agrd, b), 5);
+                ASSERT_EQ(marks(b).join(QString()), mark.isEmpty() ? QString() : "4:" + mark)
+                    << what.toStdString();
+            }
+            EXPECT_EQ(vb::CCur(vb::Nz(value(QStringLiteral("SELECT Sum(ChargeAmount) FROM "
+                                                           "Payments WHERE BookingID = %1")
+                                                .arg(b)),
+                                      0))
+                          .toString(),
+                      expected().toString())
+                << what.toStdString();
+            // The tax follows: each row's at the program's 10 per cent.
+            EXPECT_EQ(vb::CCur(vb::Nz(value(QStringLiteral("SELECT Sum(ChargeGST) FROM Payments "
+                                                           "WHERE BookingID = %1")
+                                                .arg(b)),
+                                      0))
+                          .toString(),
+                      Global::TaxAtRate(expected(), 0.1).toString())
+                << what.toStdString();
+        }
+        host->unload();
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
 }

@@ -287,12 +287,18 @@ void frmMoveStudent::cmdNext_Click()
     const qint32 classId = vb::CLng(vb::Val(grd->textMatrix(row, 0)));
     if (classId == 0)
         return;
+    // The class as the row shows it (day, time, class group), named should it be gone.
+    const QString shown = QStringList{grd->textMatrix(row, 4), grd->textMatrix(row, 6),
+                                      grd->textMatrix(row, 7)}
+                              .join(QLatin1Char(' '))
+                              .simplified();
     if (preEnrolMode()) {
         // The entry the window was opened for goes, whatever program the list shows now.
         imodEnrolments::MovePreEnrolToClass(m_preStudentId, m_preProgramId, false, classId,
-                                            m_preferences, QStringLiteral("I"));
+                                            m_preferences, QStringLiteral("I"), shown);
     } else {
-        imodEnrolments::MoveBookingToClass(m_bookingId, false, classId, m_cost, m_opener, 0);
+        imodEnrolments::MoveBookingToClass(m_bookingId, false, classId, m_cost, m_opener, 0,
+                                           shown);
     }
 }
 

@@ -41,8 +41,9 @@ public:
 
     Q_INVOKABLE void cmdNext_Click();
     Q_INVOKABLE void cmdClose_Click();
-    // The search with the filters shown; nothing while a list shows no text.
-    void RunSearch();
+    // The search with the filters shown; nothing while a list shows no text. The
+    // moves call it by name when the chosen class was found gone.
+    Q_INVOKABLE void RunSearch();
 
     bool preEnrolMode() const { return m_preStudentId != 0 || m_preProgramId != 0; }
 

@@ -197,6 +197,49 @@ TEST_F(ClassSearchWindowTest, ListsHoldWhatMayBeSearchedAndNamesWithQuotesSurviv
     ovix::test::saveScreenshot(main->frame(), QStringLiteral("class-search"));
 }
 
+TEST_F(ClassSearchWindowTest, EveryListOpensOnAllWhateverTheNamesSortAheadOfIt)
+{
+    const struct
+    {
+        const char *what;
+        const char *sql; // the name that sorts ahead of "(All)"
+    } cases[] = {
+        {"an instructor without a first name",
+         "UPDATE Students SET [First Name] = Null WHERE [Last Name] = 'Lee'"},
+        {"a location", "INSERT INTO PoolAreas (AreaName) VALUES ('#2 Pool')"},
+        {"an activity", "INSERT INTO Activities (ActivityName) VALUES ('!Fun')"},
+        {"a class group", "UPDATE Classes SET Description = ' Squad' WHERE Description = 'Level 2'"},
+    };
+    const qint32 summer = addProgram(QStringLiteral("Summer"));
+    for (const char *level : {"Level 1", "Level 2"})
+        exec(QStringLiteral("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
+                            "(%1, 0, 8)").arg(Global::SqlText(QLatin1String(level))));
+    exec(QStringLiteral("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
+                        "(' Squad', 0, 8)"));
+    const qint32 c = addClass(summer);
+    linkInstructor(c, addInstructor(QStringLiteral("Sam"), QStringLiteral("Kay")));
+    linkInstructor(addClass(summer, QStringLiteral("Level 2")),
+                   addInstructor(QStringLiteral("Pat"), QStringLiteral("Lee")));
+    for (const auto &k : cases) {
+        exec(QLatin1String(k.sql));
+        CountingMain *main = loadMain();
+        ASSERT_NE(main, nullptr) << k.what;
+        for (QComboBox *list : {main->cboInstructor, main->cboPoolArea, main->cboActivity,
+                                main->cboLevel, main->cboLevel2, main->cboLevel3})
+            EXPECT_EQ(list->currentText(), QStringLiteral("(All)"))
+                << k.what << ": " << list->objectName().toStdString() << " holds "
+                << items(list).join(QLatin1Char('|')).toStdString();
+        main->showForm();
+        main->CheckBeforeFill(); // the first search, as signing in asks for it
+        QStringList found;
+        for (int r = 1; r < main->grd->rows(); ++r)
+            found << main->grd->textMatrix(r, 0);
+        EXPECT_TRUE(found.contains(QString::number(c))) << k.what;
+        main->unload();
+        flush();
+    }
+}
+
 struct DefaultCase
 {
     const char *name;

@@ -184,12 +184,13 @@ TEST_F(DateMarking, AnAttendanceClassIsChargedOnceAndAnExistingMarkChanges)
     EXPECT_EQ(value(QStringLiteral("SELECT AttendanceID FROM Payments")),
               value(QStringLiteral("SELECT AttendanceID FROM Attend")));
 
-    // Marked again after the price changed: the one charge row takes the new charge.
+    // Marked again after the price changed: the one charge row takes the new charge, and
+    // the tax of it, as a re-charge of the class would have given it.
     exec(QStringLiteral("UPDATE Classes SET Cost = 200 WHERE ClassID = %1").arg(paid));
     imodEnrolments::MarkAttendanceOnDate(b, amy, QDateTime(secondMonday, {}),
                                          imodEnrolments::AttendanceStatus::Attended);
     EXPECT_EQ(marks(b), QStringList{"2:Attended"});
-    EXPECT_EQ(ledger(b), QStringList{"20/1.5"});
+    EXPECT_EQ(ledger(b), QStringList{"20/2"});
 }
 
 TEST_F(DateMarking, AChargeThatCannotBeWrittenLeavesNoMark)

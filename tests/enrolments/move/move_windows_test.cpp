@@ -269,6 +269,94 @@ TEST_F(MoveWindows, TheDoubleBookingWindowMovesTheChosenBookingAndDropsTheWaitin
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE BookingID = %1").arg(waiting)), 0);
 }
 
+// Another workstation deletes the class the window showed, or changes the booking, after
+// the window showed them: before Finish, or while the full class's question waits.
+TEST_F(MoveWindows, AClassOrBookingGoneSinceItWasShownIsToldAndNothingIsWritten)
+{
+    const QString classGone = QStringLiteral(
+        "The class \"Friday 10:00 AM Level 1\" no longer exists (it may have been deleted on "
+        "another computer). The student was not moved.");
+    const QString bookingChanged = QStringLiteral(
+        "The student's booking has changed since the move was started (it may have been moved "
+        "or cancelled on another computer). The student was not moved.");
+    const struct
+    {
+        const char *what;
+        bool preEnrol, full, atQuestion;
+        const char *elsewhere;
+        const QString &told;
+    } cases[] = {
+        {"class deleted before Finish", false, false, false,
+         "DELETE FROM Classes WHERE ClassID = {class}", classGone},
+        {"class deleted while the question waits", false, true, true,
+         "DELETE FROM Classes WHERE ClassID = {class}", classGone},
+        {"pre-enrolment's class deleted before Finish", true, false, false,
+         "DELETE FROM Classes WHERE ClassID = {class}", classGone},
+        {"pre-enrolment's class deleted while the question waits", true, true, true,
+         "DELETE FROM Classes WHERE ClassID = {class}", classGone},
+        {"booking deleted while the question waits", false, true, true,
+         "DELETE FROM Bookings WHERE BookingID = {booking}", bookingChanged},
+        {"booking moved before Finish", false, false, false,
+         "UPDATE Bookings SET Status = 'Moved' WHERE BookingID = {booking}", bookingChanged},
+    };
+    AddToPreEnrolList(student, program, QStringLiteral("mornings"));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const qint32 target = addClass(program, QStringLiteral("Level 1"),
+                                       QStringLiteral("Friday"), 10, 0, vb::Currency(120),
+                                       k.full ? 1 : 10);
+        linkInstructor(target, kim);
+        if (k.full)
+            addBooking(target, other);
+        const qint32 booking = k.preEnrol ? 0 : addBooking(monday, student);
+        const int bookings = count(QStringLiteral("SELECT * FROM Bookings"));
+        const int payments = count(QStringLiteral("SELECT * FROM Payments"));
+        const QPointer<frmMoveStudent> w = mover();
+        w->showForm();
+        if (k.preEnrol)
+            w->LoadPreEnrol(student, program, QStringLiteral("mornings"));
+        else
+            w->LoadUp(booking, vb::Currency(100), QStringLiteral("View Class"), monday,
+                      QStringLiteral("Term 1"), QStringLiteral("(All)"));
+        ASSERT_GT(rowOfClass(w->grd, target), 0);
+        w->grd->setGridRow(rowOfClass(w->grd, target));
+
+        rescript();
+        const QString sql = QString::fromLatin1(k.elsewhere)
+                                .replace(QStringLiteral("{booking}"), QString::number(booking))
+                                .replace(QStringLiteral("{class}"), QString::number(target));
+        if (k.atQuestion)
+            script->answer(ui::vbYes, [&](const ui::ShownDialog &) { execElsewhere(sql); });
+        else
+            execElsewhere(sql);
+        script->answer(ui::vbOK);
+        w->cmdNext_Click();
+        flush();
+
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text, k.told);
+        EXPECT_EQ(script->shown().size(), k.full ? 2 : 1);
+        const bool bookingGone = QString::fromLatin1(k.elsewhere).startsWith("DELETE FROM Bookings");
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings")), bookings - (bookingGone ? 1 : 0));
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1 AND ClassID = %2")
+                            .arg(student)
+                            .arg(target)),
+                  0);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), payments);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM PreEnrol WHERE StudentID = %1").arg(student)), 1);
+        if (&k.told == &classGone) {
+            // The window stays for another class, and no longer offers the one gone.
+            ASSERT_FALSE(w.isNull());
+            EXPECT_EQ(rowOfClass(w->grd, target), -1);
+            if (!k.preEnrol)
+                EXPECT_EQ(column(booking, "Status"), QStringLiteral("Confirmed"));
+        }
+        if (w)
+            w->unload();
+        flush();
+    }
+}
+
 TEST_F(MoveWindows, TheApprovalsResumeTheParkedMovesAndShowTheList)
 {
     const qint32 booking = addBooking(monday, student);
