@@ -247,7 +247,7 @@ TEST_F(WaterTestWindowsTest, NewTestSavedAtOnce)
     for (const QString &notes : {QString(), QStringLiteral("   ")}) {
         d->setFieldText(15, notes);
         script->answer(ui::vbOK);
-        EXPECT_FALSE(d->cmdSave_Click());
+        ASSERT_FALSE(d->cmdSave_Click());
         EXPECT_EQ(lastMessage(), "There is nothing in this water test to save. Please enter at "
                                  "least one reading or a note.");
         EXPECT_EQ(script->shown().last().title, "Oops!");
