@@ -4,6 +4,8 @@
 #include "core/listcontrol.h"
 #include "core/timetablelookups.h"
 #include "platform/ui/comboitemdata.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/msgbox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -52,6 +54,10 @@ bool ApprovalStandsNow(QComboBox *list, QLineEdit *password)
     if (own != 0 && core::listItemData(list, core::listIndex(list)) == own)
         return true;
     FillApproverList(list, password);
+    ui::Dialogs::msgBox(QStringLiteral("The user signed in has changed since this window was "
+                                       "opened. Please check who authorises the change and save "
+                                       "again."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
     return false;
 }
 

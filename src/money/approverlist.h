@@ -21,7 +21,8 @@ void FillApproverList(QComboBox *list, QLineEdit *password);
 // Whether the approval the list shows stands for the user signed in now, read at the
 // moment of the write: a list locked to a user's employee (no password asked) stands only
 // while that user is signed in; a list open to choose is checked by its password. When it
-// no longer stands the list is filled afresh for the user signed in now, and false.
+// no longer stands the list is filled afresh for the user signed in now and the user is
+// told (false), so that the write waits for the approval of the one signed in now.
 bool ApprovalStandsNow(QComboBox *list, QLineEdit *password);
 
 } // namespace imodMoney

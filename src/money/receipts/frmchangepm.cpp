@@ -149,13 +149,8 @@ void frmChangePM::cmdOK_Click()
     QComboBox *approver = cboField[6];
     try {
         // The approver is the one for the user signed in now, not at the window's opening.
-        if (!imodMoney::ApprovalStandsNow(approver, txtPassword)) {
-            ui::Dialogs::msgBox(QStringLiteral("The user signed in has changed since this window "
-                                               "was opened. Please check who authorises the "
-                                               "change and save again."),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
+        if (!imodMoney::ApprovalStandsNow(approver, txtPassword))
             return;
-        }
     } catch (...) {
         reportFailure();
         return;
