@@ -3,6 +3,7 @@
 #include "core/declaration.h"
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/labels.h"
 
 #include <QHBoxLayout>
@@ -81,6 +82,20 @@ void frmDeclaration::Command1_Click()
     if (!Module2::SaveDeclarationText(textToSave()))
         return; // the text stays to be saved again
     unload(ui::CloseReason::Code);
+}
+
+void frmDeclaration::onQueryUnload(ui::CloseReason reason, bool &cancel)
+{
+    ui::Form::onQueryUnload(reason, cancel);
+    if (cancel || reason == ui::CloseReason::Code || textToSave() == m_loaded)
+        return;
+    const int answer =
+        ui::Dialogs::msgBox(QStringLiteral("Do you want to save changes to this declaration?"),
+                            ui::vbYesNoCancel | ui::vbQuestion, QStringLiteral("Wait a minute"));
+    if (answer == ui::vbCancel)
+        cancel = true;
+    else if (answer == ui::vbYes && !Module2::SaveDeclarationText(textToSave()))
+        cancel = true; // the text stays to be saved again
 }
 
 void frmDeclaration::Command3_Click()

@@ -26,6 +26,9 @@ public:
 
 protected:
     void onLoad() override;
+    // The user's close (the close box, a way out of the program) asks whether to save a
+    // changed declaration; Cancel, or a save that fails, keeps the window and the text.
+    void onQueryUnload(ui::CloseReason reason, bool &cancel) override;
 
 private:
     // The box's text as the file writes it: with the line ends the file was read with.

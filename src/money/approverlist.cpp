@@ -4,11 +4,25 @@
 #include "core/listcontrol.h"
 #include "core/timetablelookups.h"
 #include "platform/ui/comboitemdata.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/msgbox.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 
 namespace imodMoney {
+
+namespace {
+
+// The employee of the signed-in named user's account; 0 for the default user or none.
+qint32 signedInEmployee()
+{
+    if (Global::CurrentUserId.isEmpty() || Global::CurrentUserId.toLower() == QLatin1String("i"))
+        return 0;
+    return Global::GetInstructorIdOfUser(Global::CurrentUserId);
+}
+
+} // namespace
 
 void FillApproverList(QComboBox *list, QLineEdit *password)
 {
@@ -17,9 +31,10 @@ void FillApproverList(QComboBox *list, QLineEdit *password)
     for (const auto &[name, instructor] : Global::GetInstructorsWithUserId())
         core::listAddItem(list, name, instructor);
     core::setListIndex(list, 0);
-    if (Global::CurrentUserId.isEmpty() || Global::CurrentUserId.toLower() == QLatin1String("i"))
-        return;
-    const qint32 own = Global::GetInstructorIdOfUser(Global::CurrentUserId);
+    list->setEnabled(true);
+    password->setReadOnly(false);
+    password->setPalette(QPalette());
+    const qint32 own = signedInEmployee();
     const int index = own ? ui::findComboItemData(list, own) : -1;
     if (index < 0)
         return;
@@ -29,6 +44,21 @@ void FillApproverList(QComboBox *list, QLineEdit *password)
     QPalette p = password->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Window));
     password->setPalette(p);
+}
+
+bool ApprovalStandsNow(QComboBox *list, QLineEdit *password)
+{
+    if (list->isEnabled())
+        return true;
+    const qint32 own = signedInEmployee();
+    if (own != 0 && core::listItemData(list, core::listIndex(list)) == own)
+        return true;
+    FillApproverList(list, password);
+    ui::Dialogs::msgBox(QStringLiteral("The user signed in has changed since this window was "
+                                       "opened. Please check who authorises the change and save "
+                                       "again."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+    return false;
 }
 
 } // namespace imodMoney

@@ -1,6 +1,7 @@
 #include "frmparent.h"
 
 #include "core/errorinfo.h"
+#include "dataloader.h"
 #include "frmabout.h"
 #include "frmalerts.h"
 #include "frmbrowser.h"
@@ -271,6 +272,13 @@ void frmParent::loadError(const std::exception &)
 void frmParent::onLoad()
 {
     ui::MdiHost::setArea(m_area);
+    // A user works on the data file from now on: this computer's mark says so again,
+    // whether the file was loaded just now or its last user signed out (which cleared it).
+    try {
+        shell::RegisterWorkstation();
+    } catch (const std::exception &) {
+        // As at the way out: the mark is a courtesy to the other workstations.
+    }
     try {
         modMenuXP::XPMenusInstalled = true;
         SubClassMenuXP();
@@ -334,50 +342,58 @@ void frmParent::ClearInUseMark()
 
 bool frmParent::closeWorkingWindows()
 {
-    const QList<ui::Form *> forms = ui::Forms::all();
-    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
-        ui::Form *f = *it;
-        if (f == this || !f->isMdiChild() || !f->isLoaded())
-            continue;
-        if (!f->unload(ui::CloseReason::MdiForm))
-            return false;
+    // Every window of the user, in the main window's area or on its own, the last loaded
+    // first: all are asked before any goes. The sign-in's own windows belong to no user
+    // (the log-in stays loaded, hidden, to be shown again).
+    static const QStringList signIn = {QStringLiteral("frmLogin"), QStringLiteral("frmLoadUp"),
+                                       QStringLiteral("frmSplash")};
+    QList<ui::Form *> forms;
+    const QList<ui::Form *> all = ui::Forms::all();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        if (*it != this && (*it)->isLoaded() && !signIn.contains((*it)->name()))
+            forms << *it;
     }
-    return true;
+    return ui::Forms::unloadTogether(forms, ui::CloseReason::MdiForm);
 }
 
-void frmParent::onQueryUnload(ui::CloseReason reason, bool &cancel)
+bool frmParent::stopLongActions()
 {
-    // A window running a long action is told to stop, and the program stays until it has
-    // ended: nothing of the way out (the mark, the backup) happens meanwhile.
-    bool busy = false;
+    QStringList stopped;
     for (ui::Form *f : ui::Forms::all()) {
         if (f != this && ui::LongAction::isRunning(f)) {
             f->unload(ui::CloseReason::MdiForm);
-            busy = true;
+            stopped << (f->caption().isEmpty() ? f->name() : f->caption());
         }
     }
-    if (busy) {
-        cancel = true;
-        return;
-    }
-    // The working windows go first, each asking to save its changes; one that refuses
-    // keeps the program as it is, the data file still marked in use.
-    if (!closeWorkingWindows()) {
-        cancel = true;
-        return;
-    }
-    try {
-        ClearInUseMark();
-    } catch (const std::exception &) {
-        // The way out goes on: the next load of the data file marks it again.
-    }
-    if (reason != ui::CloseReason::Code)
-        showBackup(1);
+    if (stopped.isEmpty())
+        return false;
+    ui::Dialogs::msgBox(QStringLiteral("What these windows were doing has been stopped:\r\n\r\n") +
+                            stopped.join(QStringLiteral("\r\n")) +
+                            QStringLiteral("\r\n\r\nEach closes once it has stopped. Please try "
+                                           "again then."),
+                        ui::vbOKOnly | ui::vbInformation, QStringLiteral("Stopped"));
+    return true;
 }
 
-void frmParent::onUnload(ui::CloseReason, bool &cancel)
+void frmParent::onQueryUnload(ui::CloseReason, bool &cancel)
 {
-    // The working windows have gone (onQueryUnload); one opened since goes too.
+    // A window running a long action is told to stop, and the user is told what was
+    // stopped; the program stays until it has ended: nothing of the way out (the mark,
+    // the backup) happens meanwhile.
+    if (stopLongActions()) {
+        cancel = true;
+        return;
+    }
+    // The user's windows go first, each asking as its own close box does; one that
+    // refuses keeps every window and the program as they are, the data file still
+    // marked in use.
+    if (!closeWorkingWindows())
+        cancel = true;
+}
+
+void frmParent::onUnload(ui::CloseReason reason, bool &cancel)
+{
+    // The user's windows have gone (onQueryUnload); one opened since goes too.
     if (!closeWorkingWindows()) {
         cancel = true;
         return;
@@ -388,6 +404,14 @@ void frmParent::onUnload(ui::CloseReason, bool &cancel)
     }
     if (ui::MdiHost::area() == m_area)
         ui::MdiHost::setArea(nullptr);
+    try {
+        ClearInUseMark();
+    } catch (const std::exception &) {
+        // The way out goes on: the next sign-in marks the data file again.
+    }
+    // The backup window comes after every window of the user has gone (it is none).
+    if (reason != ui::CloseReason::Code)
+        showBackup(1);
 }
 
 void frmParent::showBackup(int onClose)

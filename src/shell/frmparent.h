@@ -20,7 +20,8 @@ inline bool XPMenusInstalled = false;
 
 // The main window: the menu bar and the area that holds every working window. It
 // lives from the sign-in until the user logs off, opens another data file or leaves
-// the program; each way out clears this computer's in-use mark in the data file.
+// the program. Its load marks this computer in use in the data file; each way out
+// closes every window of the user and clears the mark.
 class frmParent : public ui::Form
 {
     Q_OBJECT
@@ -72,9 +73,12 @@ private:
     void openWindow(const shell::MenuItem &item);
     void requestAuthorisation(const QString &refusal);
     void showBackup(int onClose);
-    // Unloads the working windows (MDI children), the last loaded first; false at the
-    // first that refuses (its user kept its changes).
+    // Closes every window of the user (in the area or on its own) together: all are
+    // asked first, the last loaded first, and none goes unless all let go (false).
     bool closeWorkingWindows();
+    // Tells each window running a long action to stop and the user what was stopped;
+    // false when none was running.
+    bool stopLongActions();
     void makersPage(const QString &caption, const QString &address);
     bool isAvailable(const shell::MenuItem &item) const;
     void loadError(const std::exception &e);

@@ -218,7 +218,11 @@ QString CheckEntry(const EntryTexts &texts)
         if (!vb::IsNumeric(texts[index]) || !storable(box(index), texts[index]))
             return notNumeric(box(index).name);
     }
-    return QString();
+    for (int index = 3; index <= 16; ++index)
+        if (!texts[index].trimmed().isEmpty())
+            return QString();
+    return QStringLiteral("There is nothing in this water test to save. Please enter at least "
+                          "one reading or a note.");
 }
 
 SaveOutcome SaveEntry(qint32 testId, qint16 poolArea, const EntryTexts &texts)

@@ -39,7 +39,9 @@ std::optional<QDateTime> ReadUserDate(const QString &text, const QString &patter
 
 // The checks of a save, in order: Date and Time must read as dates, then every
 // numeric box that is not empty must be a number (an empty one is a measurement not
-// taken). The message of the first refused box, or the empty text when all pass.
+// taken), then at least one box besides Date and Time must hold something (a test
+// with nothing in it is none). The message of the first refusal, or the empty text
+// when all pass.
 QString CheckEntry(const EntryTexts &texts);
 
 struct SaveOutcome

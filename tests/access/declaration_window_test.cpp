@@ -156,4 +156,55 @@ TEST_F(DeclarationWindow, AFailedSaveKeepsTheWindowWithTheText)
     EXPECT_EQ(w->txtDeclaration->toPlainText(), "keep me");
 }
 
+// The user's close (the close box, a way out of the program) asks before a changed text
+// is dropped: Cancel keeps the window and the text, No drops it, Yes saves it. An unchanged
+// text and the program's own close ask nothing.
+TEST_F(DeclarationWindow, ClosingAsksBeforeDroppingTheTyping)
+{
+    using ui::CloseReason;
+    const struct
+    {
+        CloseReason reason;
+        bool typed;
+        int answer; // 0: not asked
+        bool closes;
+        const char *stored;
+    } cases[] = {
+        {CloseReason::ControlMenu, true, ui::vbCancel, false, "Before"},
+        {CloseReason::MdiForm, true, ui::vbCancel, false, "Before"},
+        {CloseReason::ControlMenu, true, ui::vbNo, true, "Before"},
+        {CloseReason::MdiForm, true, ui::vbYes, true, "After"},
+        {CloseReason::ControlMenu, false, 0, true, "Before"},
+        {CloseReason::Code, true, 0, true, "Before"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("reason %1, answer %2").arg(int(c.reason)).arg(c.answer).toStdString());
+        QFile f(dir.file("DetailsDeclaration.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("Before");
+        f.close();
+        ui::DialogScript script;
+        frmDeclaration *w = open();
+        if (c.typed)
+            w->txtDeclaration->setPlainText(QStringLiteral("After"));
+        if (c.answer)
+            script.answer(c.answer);
+        EXPECT_EQ(w->unload(c.reason), c.closes);
+        ASSERT_EQ(script.shown().size(), c.answer ? 1 : 0);
+        if (c.answer) {
+            EXPECT_EQ(script.shown()[0].text, "Do you want to save changes to this declaration?");
+            EXPECT_EQ(script.shown()[0].title, "Wait a minute");
+            EXPECT_EQ(script.shown()[0].buttons, ui::vbYesNoCancel);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(isOpen(), !c.closes);
+        EXPECT_EQ(stored(), QByteArray(c.stored));
+        if (!c.closes) {
+            EXPECT_EQ(w->txtDeclaration->toPlainText(), "After");
+            w->unload(CloseReason::Code);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <functional>
 
@@ -134,6 +135,31 @@ protected:
 };
 
 } // namespace
+
+// A way out of the main window (Logoff, Sign out, Open Data File and Exit all unload it)
+// takes the windows standing on their own with it, as the program registers them: the
+// change of a payment's method and the pick lists stay for no next user or data file.
+TEST_F(MenuWindowsTest, TheMainWindowTakesTheWindowsOnTheirOwnWithIt)
+{
+    main = ui::Forms::shared<frmParent>();
+    main->showForm();
+    QList<QPointer<ui::Form>> own;
+    for (const char *name : {"frmChangePM", "frmFindStudent", "frmFamily"}) {
+        ui::Form *f = ui::LoadWindowByName(QLatin1String(name));
+        ASSERT_NE(f, nullptr) << name;
+        f->showForm();
+        EXPECT_FALSE(f->isMdiChild()) << name;
+        own << f;
+    }
+    flush();
+    const auto before = boxes->shown().size();
+    EXPECT_TRUE(main->unload(ui::CloseReason::Code));
+    flush();
+    for (const QPointer<ui::Form> &f : own)
+        EXPECT_TRUE(f.isNull());
+    EXPECT_EQ(boxes->shown().size(), before);
+    main = nullptr;
+}
 
 // Every box and button of every window the menus open, and of the records they lead to,
 // has a name a screen reader reads out, enabled or locked until Edit; captions show their "&".

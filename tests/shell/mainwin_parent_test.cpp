@@ -395,22 +395,28 @@ TEST_F(MainWindowTest, ClosingTheWindowShowsTheBackup)
     EXPECT_EQ(computers(), QStringList({shell::WorkstationName() + "=0"}));
 }
 
-// Closed while a window runs a long action: that action is told to stop and the main
-// window stays, its data file still marked and no backup shown; once the action has
-// ended its window goes, and the next close leaves.
+// Closed while a window runs a long action: that action is told to stop, the user is
+// told what was stopped, and the main window stays, its data file still marked and no
+// backup shown; once the action has ended its window goes, and the next close leaves.
 TEST_F(MainWindowTest, ClosingWhileALongActionRunsStopsItAndStays)
 {
     registerFake(QStringLiteral("frmBackup"));
     frmParent *main = showMain();
     const QStringList marked = computers();
     auto *busy = new ui::Form();
+    busy->setCaption(QStringLiteral("Send Statements"));
     busy->load();
     const QPointer<ui::Form> kept(busy);
     {
         ui::LongAction action(busy);
+        script->answer(ui::vbOK);
         main->close();
         flush();
         EXPECT_TRUE(action.stopRequested());
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].title, QStringLiteral("Stopped"));
+        EXPECT_TRUE(script->shown()[0].text.contains(QStringLiteral("\r\nSend Statements\r\n")))
+            << qPrintable(script->shown()[0].text);
         EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), main);
         EXPECT_TRUE(MainWinFakeBackup::onCloses.isEmpty());
         EXPECT_EQ(computers(), marked);
@@ -471,16 +477,19 @@ TEST_F(MainWindowTest, LogoffShowsTheLoginWithoutBackup)
     EXPECT_EQ(computers(), QStringList({shell::WorkstationName() + "=0"}));
     EXPECT_TRUE(Global::DbConnection().isOpen());
 
-    // The next sign-in loads the main window afresh, menus and all.
+    // The next sign-in loads the main window afresh, menus and all, and the data file is
+    // marked in use again while the user works on it.
     frmParent *again = showMain();
     EXPECT_FALSE(again->menuAction(QStringLiteral("mnuFileExit"))->icon().isNull());
     EXPECT_EQ(ui::MdiHost::area(), again->mdiArea());
+    EXPECT_EQ(computers(), QStringList({shell::WorkstationName() + "=1"}));
 }
 
-// Every way out asks the working windows first. One whose user keeps it open (Cancel to
-// "save changes?") stops the way out before anything of it: the main window stays, the
-// data file stays marked in use, no backup window and no log-in shows. Once it lets go,
-// the way out goes ahead.
+// Every way out asks the user's windows first, in the main window's area or on their own.
+// One whose user keeps it open (Cancel to "save changes?") stops the way out before
+// anything of it: no window goes (not even one opened after it), the main window stays,
+// the data file stays marked in use, no backup window and no log-in shows. Once it lets
+// go, the way out goes ahead and takes every window of the user with it.
 TEST_F(MainWindowTest, AWayOutRefusedByAWorkingWindowChangesNothing)
 {
     registerFake(QStringLiteral("frmBackup"));
@@ -514,6 +523,12 @@ TEST_F(MainWindowTest, AWayOutRefusedByAWorkingWindowChangesNothing)
         frmParent *main = showMain();
         auto *changed = Forms::create<ChangedWindow>();
         changed->showForm();
+        // Opened after it: a pick list standing on its own, and one hidden.
+        auto *own = new MainWinFakeWindow(QStringLiteral("frmPickList"));
+        own->setMdiChild(false);
+        own->showForm();
+        auto *hidden = Forms::create<ui::Form>();
+        const QPointer<ui::Form> ownKept(own), hiddenKept(hidden);
         ChangedWindow::asked = 0;
         ChangedWindow::keep = true;
         way.take(main);
@@ -521,6 +536,8 @@ TEST_F(MainWindowTest, AWayOutRefusedByAWorkingWindowChangesNothing)
         EXPECT_EQ(ChangedWindow::asked, 1);
         EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), main);
         EXPECT_EQ(Forms::find(QStringLiteral("frmChanged")), changed);
+        EXPECT_TRUE(ownKept && own->isLoaded() && own->isVisible());
+        EXPECT_TRUE(hiddenKept && hidden->isLoaded());
         EXPECT_EQ(computers(), QStringList({me + "=1"}));
         EXPECT_TRUE(MainWinFakeBackup::onCloses.isEmpty());
         EXPECT_EQ(Forms::find(QStringLiteral("frmLogin")), nullptr);
@@ -531,6 +548,8 @@ TEST_F(MainWindowTest, AWayOutRefusedByAWorkingWindowChangesNothing)
         EXPECT_EQ(ChangedWindow::asked, 2);
         EXPECT_EQ(Forms::find(QStringLiteral("frmParent")), nullptr);
         EXPECT_EQ(Forms::find(QStringLiteral("frmChanged")), nullptr);
+        EXPECT_FALSE(ownKept);
+        EXPECT_FALSE(hiddenKept);
         EXPECT_EQ(computers(), QStringList({me + "=0"}));
         EXPECT_EQ(MainWinFakeBackup::onCloses.size(), way.backup ? 1 : 0);
         EXPECT_EQ(Forms::find(QStringLiteral("frmLogin")) != nullptr, way.login);

@@ -188,6 +188,17 @@ void frmAbsentRec::cmdOK_Click()
                             ui::vbInformation, QStringLiteral("More information required"));
         return;
     }
+    try {
+        // The approver is the one for the user signed in now, not at the window's opening.
+        if (!imodMoney::ApprovalStandsNow(cboAuthorisedBy, txtPassword))
+            return;
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        ui::Dialogs::msgBox(e.description + QStringLiteral(" (Err#") + QString::number(e.number) +
+                                QLatin1Char(')'),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
     if (core::listText(cboAuthorisedBy) == imodMoney::NoApproverEntry) {
         ui::Dialogs::msgBox(QStringLiteral("Please select a username from the list."),
                             ui::vbInformation, QStringLiteral("Select a User"));

@@ -147,6 +147,14 @@ void frmChangePM::cmdOK_Click()
         return;
     }
     QComboBox *approver = cboField[6];
+    try {
+        // The approver is the one for the user signed in now, not at the window's opening.
+        if (!imodMoney::ApprovalStandsNow(approver, txtPassword))
+            return;
+    } catch (...) {
+        reportFailure();
+        return;
+    }
     if (approver->currentText() == imodMoney::NoApproverEntry)
         return;
     try {

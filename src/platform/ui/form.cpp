@@ -126,7 +126,9 @@ bool Form::unload(CloseReason reason)
         return false;
     }
     bool cancel = false;
-    onQueryUnload(reason, cancel);
+    if (!m_queried)
+        onQueryUnload(reason, cancel);
+    m_queried = false;
     if (cancel)
         return false;
     onUnload(reason, cancel);
@@ -140,6 +142,18 @@ bool Form::unload(CloseReason reason)
     f->hide();
     f->deleteLater();
     return true;
+}
+
+bool Form::queryUnload(CloseReason reason)
+{
+    if (m_unloading)
+        return true;
+    if (m_action)
+        return false;
+    bool cancel = false;
+    onQueryUnload(reason, cancel);
+    m_queried = !cancel;
+    return !cancel;
 }
 
 QString Form::recordId() const

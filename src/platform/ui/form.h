@@ -45,6 +45,13 @@ public:
     // While a long action of the window runs (LongAction) the close is held instead:
     // the action is told to stop and the window unloads once it has ended (false).
     bool unload(CloseReason reason = CloseReason::Code);
+    // The first half of closing several windows together (Forms::unloadTogether): runs
+    // the query-unload step alone, so that every window is asked before any goes. True
+    // when the window lets go; its next unload then asks no more, unless the close is
+    // given up (forgetQuery). A window running a long action refuses.
+    bool queryUnload(CloseReason reason);
+    // The close the window let go of was given up: its next unload asks again.
+    void forgetQuery() { m_queried = false; }
 
     // The record ID kept in txtField[0] (the text of the child named "txtField"
     // whose index is 0); empty when the window has none.
@@ -101,6 +108,7 @@ private:
     bool m_mdiChild = true;
     bool m_loaded = false;
     bool m_unloading = false;
+    bool m_queried = false; // asked by queryUnload, and let go
     QPointer<QMdiSubWindow> m_subWindow;
     QPointer<QPushButton> m_defaultButton;
     QPointer<QAbstractButton> m_cancelButton;

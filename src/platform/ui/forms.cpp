@@ -3,6 +3,7 @@
 #include "longaction.h"
 
 #include <QHash>
+#include <QPointer>
 
 namespace ui {
 
@@ -70,6 +71,34 @@ bool Forms::unloadAll(CloseReason reason)
             return false;
     }
     return true;
+}
+
+bool Forms::unloadTogether(const QList<Form *> &forms, CloseReason reason)
+{
+    // Guarded: a window's question (a save) may close another of the list.
+    QList<QPointer<Form>> asked;
+    bool together = true;
+    for (Form *f : forms) {
+        if (!registry().loaded.contains(f))
+            continue;
+        if (!f->queryUnload(reason)) {
+            together = false;
+            break;
+        }
+        asked << f;
+    }
+    for (const QPointer<Form> &f : std::as_const(asked)) {
+        if (!together)
+            break;
+        if (f && registry().loaded.contains(f.data()) && !f->unload(reason))
+            together = false;
+    }
+    if (!together) {
+        for (const QPointer<Form> &f : std::as_const(asked))
+            if (f)
+                f->forgetQuery();
+    }
+    return together;
 }
 
 void Forms::add(Form *form)

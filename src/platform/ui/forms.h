@@ -51,6 +51,12 @@ public:
     // Unloads every window, the last loaded first; stops and gives false at the
     // first one that refuses.
     static bool unloadAll(CloseReason reason);
+    // Closes the windows together, in two steps: every one is asked first (its
+    // query-unload step, in the order given), and only when all of them let go are they
+    // unloaded. One that refuses (its user cancelled, a long action of its own running)
+    // leaves every window of the list loaded and as it was, and the windows asked before
+    // it ask again at their next close. Windows no longer loaded are passed over.
+    static bool unloadTogether(const QList<Form *> &forms, CloseReason reason);
 
 private:
     friend class Form;

@@ -223,8 +223,9 @@ void frmEmpQual::cmdDelete_Click()
 
 void frmEmpQual::onQueryUnload(ui::CloseReason reason, bool &cancel)
 {
-    // Asked only when the user closes the window, changed or not.
-    if (reason != ui::CloseReason::ControlMenu)
+    // Asked when the user closes the window (its close box, or a way out of the program),
+    // changed or not; the program's own close asks nothing.
+    if (reason == ui::CloseReason::Code)
         return;
     const int answer =
         ui::Dialogs::msgBox(QStringLiteral("Do you want to save changes to this qualification?"),

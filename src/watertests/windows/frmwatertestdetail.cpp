@@ -227,8 +227,10 @@ bool frmWaterTestDetail::saveTest()
 
 void frmWaterTestDetail::onQueryUnload(ui::CloseReason reason, bool &cancel)
 {
-    // A new test with nothing typed has nothing to save: it closes without a question.
-    if (reason != ui::CloseReason::ControlMenu || untouchedNewTest())
+    // The user's close (its close box, or a way out of the program) asks; the program's
+    // own close does not. A new test with nothing typed has nothing to save: it closes
+    // without a question.
+    if (reason == ui::CloseReason::Code || untouchedNewTest())
         return;
     const int answer = ui::Dialogs::msgBox(
         QStringLiteral("Do you want to save changes to this water test?"),

@@ -13,7 +13,8 @@ class QPushButton;
 
 // One water test for entry or editing: a new window for each New or Edit of the
 // list. Save checks and writes the test, closes and reloads the open list; the
-// close box asks whether to save first, unless a new test has nothing typed.
+// close box and the ways out of the program ask whether to save first, unless a new
+// test has nothing typed.
 class frmWaterTestDetail : public ui::Form
 {
     Q_OBJECT

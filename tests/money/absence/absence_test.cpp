@@ -248,6 +248,36 @@ TEST_F(LateStarter, TheChosenStaffMemberMustGiveTheirPassword)
     }
 }
 
+// The approver is read at the write: a window opened by a staff member who authorises by
+// himself, still open when another user signs in, writes nothing and asks the one signed
+// in now for an employee and a password.
+TEST_F(LateStarter, TheApproverIsTheUserSignedInAtTheWrite)
+{
+    frmAbsentRec *w = open(QStringLiteral("PAT"), QStringLiteral("Pat Kerr"));
+    const QPointer<frmAbsentRec> watched = w;
+    ASSERT_FALSE(w->cboAuthorisedBy->isEnabled());
+    w->txtAmount->setText(QStringLiteral("30"));
+    Global::CurrentUserId = QStringLiteral("SAM");
+    script->answer(ui::vbOK);
+    w->cmdOK->click();
+    flush();
+    EXPECT_TRUE(rows().isEmpty());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text, QStringLiteral("The user signed in has changed since this "
+                                                      "window was opened. Please check who "
+                                                      "authorises the change and save again."));
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(w->cboAuthorisedBy->currentText(), QStringLiteral("(none)"));
+    EXPECT_TRUE(w->cboAuthorisedBy->isEnabled());
+    EXPECT_FALSE(w->txtPassword->isReadOnly());
+    w->cboAuthorisedBy->setCurrentIndex(w->cboAuthorisedBy->findText(QStringLiteral("Ann Bell")));
+    w->txtPassword->setText(QStringLiteral("pw"));
+    w->cmdOK->click();
+    flush();
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_TRUE(watched.isNull());
+}
+
 TEST_F(LateStarter, ANamesakeIsToldApartByTheAccount)
 {
     // A second Pat Kerr, listed after the first.

@@ -247,6 +247,58 @@ TEST_F(ChangeMethod, ANamedUserApproves)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// The approver is read at Save, for the user signed in then: a window opened by a user
+// who approves by himself and still open when another signs in writes nothing; it
+// tells, and is filled again for the one signed in now, who approves as his own account
+// allows.
+TEST_F(ChangeMethod, TheApproverIsTheUserSignedInAtSave)
+{
+    const struct
+    {
+        const char *next; // the user signed in at Save
+        const char *approver; // chosen after the refusal
+        bool locked;
+    } cases[] = {
+        {"SAM", "(none)", false}, // a named user not listed
+        {"i", "(none)", false},   // the default user
+        {"ann", "Ann Bell", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.next);
+        signIn(QStringLiteral("pat"), QStringLiteral("Pat Kerr"));
+        const qint32 id = addPayment(PaymentRow());
+        frmChangePM *w = open(id);
+        choose(w->cboField[1], "Cheque");
+        ASSERT_FALSE(w->cboField[6]->isEnabled());
+        signIn(QLatin1String(c.next), QString());
+        script->answer(ui::vbOK);
+        w->cmdOK_Click();
+        EXPECT_EQ(method(id), "Cash");
+        ASSERT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown()[0].text, "The user signed in has changed since this window was "
+                                           "opened. Please check who authorises the change and "
+                                           "save again.");
+        EXPECT_EQ(changer(), w);
+        EXPECT_EQ(w->cboField[6]->currentText(), QLatin1String(c.approver));
+        EXPECT_EQ(w->cboField[6]->isEnabled(), !c.locked);
+        EXPECT_EQ(w->txtPassword->isReadOnly(), c.locked);
+        if (!c.locked) {
+            w->cmdOK_Click(); // "(none)": nothing written
+            EXPECT_EQ(method(id), "Cash");
+            choose(w->cboField[6], "Pat Kerr");
+            w->txtPassword->setText("pw'#");
+        }
+        w->cmdOK_Click();
+        EXPECT_EQ(method(id), "Cheque");
+        EXPECT_EQ(changer(), nullptr);
+        EXPECT_EQ(script->shown().size(), 1);
+        summary()->unload();
+        flush();
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
 // The summary closed meanwhile: the row still changes. A second "Change..." retargets
 // the open window and keeps its choices.
 TEST_F(ChangeMethod, RetargetsAndOutlivesTheSummary)

@@ -275,6 +275,40 @@ TEST_F(FormsTest, UnloadAllGivesEveryWindowTheReasonAndStopsAtARefusal)
     EXPECT_EQ(ui::Forms::count(), 0);
 }
 
+// Closed together, every window is asked before any goes: a refusal leaves them all
+// loaded, and the windows that had let go ask again at their next close; when all let go
+// each is asked once and unloaded with the reason.
+TEST_F(FormsTest, UnloadTogetherAsksEveryWindowBeforeAnyGoes)
+{
+    auto *a = openRecord("1");
+    auto *b = openRecord("2");
+    auto *c = openRecord("3");
+    b->refuseQueryUnload = true;
+    EXPECT_FALSE(ui::Forms::unloadTogether({c, b, a}, ui::CloseReason::MdiForm));
+    EXPECT_EQ(ui::Forms::all(), (QList<ui::Form *>{a, b, c}));
+    EXPECT_EQ(c->steps.count("queryunload"), 1);
+    EXPECT_EQ(a->steps.count("queryunload"), 0); // not reached
+    EXPECT_EQ(c->steps.count("unload"), 0);
+
+    // Given up: c asks again at its own close.
+    c->refuseQueryUnload = true;
+    EXPECT_FALSE(c->unload(ui::CloseReason::ControlMenu));
+    EXPECT_EQ(c->steps.count("queryunload"), 2);
+
+    c->refuseQueryUnload = false;
+    b->refuseQueryUnload = false;
+    EXPECT_TRUE(ui::Forms::unloadTogether({c, b, a}, ui::CloseReason::MdiForm));
+    EXPECT_EQ(ui::Forms::count(), 0);
+    // Once more each: a reached now, b after its refusal, c after its own close.
+    EXPECT_EQ(a->steps.count("queryunload"), 1);
+    EXPECT_EQ(b->steps.count("queryunload"), 2);
+    EXPECT_EQ(c->steps.count("queryunload"), 3);
+    for (frmRecord *f : {a, b, c}) {
+        EXPECT_EQ(f->steps.last(), "unload");
+        EXPECT_EQ(f->reasons.last(), ui::CloseReason::MdiForm);
+    }
+}
+
 TEST_F(FormsTest, MdiChildrenShowInTheAreaOthersOnTheirOwn)
 {
     QMdiArea area;

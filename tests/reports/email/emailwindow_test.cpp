@@ -692,8 +692,8 @@ TEST_F(EmailWindowTest, OneMessageWhileSending)
 
 // Closed while its message goes, by itself or with the program's main window: the send
 // is stopped, the window says the message was not sent and then closes, and the server
-// keeps nothing. The main window stays meanwhile, its data file still marked in use and
-// no way out begun; closed again afterwards it leaves.
+// keeps nothing. The main window stays meanwhile, having told what it stopped, its data
+// file still marked in use and no way out begun; closed again afterwards it leaves.
 TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
 {
     // The server never answers DATA: the message's end cannot go before the window
@@ -739,8 +739,20 @@ TEST_F(EmailWindowTest, ClosingDuringASendStopsItWithAWord)
             heldOpen = kept && w->isLoaded() && ui::LongAction::isRunning(w);
             mainStays = ui::Forms::find(QStringLiteral("frmParent")) == main;
         });
-        EXPECT_EQ(send(w), QStringLiteral("Your message was not sent: its window was closed "
-                                          "while it was being sent."));
+        const int before = int(script->shown().size());
+        script->answer(ui::vbOK);
+        if (closeMain)
+            script->answer(ui::vbOK);
+        w->cmdSend->click();
+        EXPECT_EQ(script->pending(), 0);
+        ASSERT_EQ(script->shown().size(), before + (closeMain ? 2 : 1));
+        if (closeMain) {
+            EXPECT_EQ(script->shown()[before].title, QStringLiteral("Stopped"));
+            EXPECT_TRUE(script->shown()[before].text.contains(w->caption()));
+        }
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("Your message was not sent: its window was closed while it was "
+                                 "being sent."));
         EXPECT_EQ(script->shown().last().icon, ui::vbExclamation);
         EXPECT_TRUE(asked);
         EXPECT_TRUE(heldOpen);

@@ -931,6 +931,44 @@ TEST_F(EmpDetailsTest, QualificationsAreAddedEditedAndDeletedForEveryOpenWindow)
     EXPECT_EQ(second->grd3->rows(), 1);
 }
 
+// The qualification asks as its close box does at a way out of the program too (the main
+// window closing, the desktop's session ending): Cancel keeps what was typed. Only the
+// program's own close asks nothing.
+TEST_F(EmpDetailsTest, AQualificationAsksBeforeAWayOutDropsIt)
+{
+    frmEmpDetails *w = open(ivy);
+    const struct
+    {
+        ui::CloseReason reason;
+        bool asks;
+    } cases[] = {
+        {ui::CloseReason::ControlMenu, true},
+        {ui::CloseReason::MdiForm, true},
+        {ui::CloseReason::AppWindows, true},
+        {ui::CloseReason::Code, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.reason));
+        w->cmdNewQualification_Click();
+        auto *qual = qobject_cast<frmEmpQual *>(ui::LoadWindowByName(QStringLiteral("frmEmpQual")));
+        ASSERT_NE(qual, nullptr);
+        qual->setFieldText(2, QStringLiteral("Swim Teacher"));
+        const auto before = script->shown().size();
+        if (c.asks) {
+            script->answer(ui::vbCancel);
+            EXPECT_FALSE(qual->unload(c.reason));
+            ASSERT_EQ(script->shown().size(), before + 1);
+            EXPECT_EQ(lastText(), QStringLiteral("Do you want to save changes to this qualification?"));
+            EXPECT_EQ(qual->fieldText(2), QStringLiteral("Swim Teacher"));
+            script->answer(ui::vbNo);
+        }
+        EXPECT_TRUE(qual->unload(c.reason));
+        EXPECT_EQ(script->shown().size(), before + (c.asks ? 2 : 0));
+        flush();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM QualRec")), 0);
+}
+
 TEST_F(EmpDetailsTest, ThePersonSearchOpensAndAddsEmployees)
 {
     students::RegisterFindStudentWindow();

@@ -242,6 +242,19 @@ TEST_F(WaterTestWindowsTest, NewTestSavedAtOnce)
     for (int i = 3; i <= 16; ++i)
         EXPECT_EQ(d->fieldText(i), "") << i;
     ovix::test::saveScreenshot(d, QStringLiteral("frmWaterTestDetail"));
+    // A test with nothing in it besides its date and time is refused, and so is one
+    // holding only spaces: the window stays.
+    for (const QString &notes : {QString(), QStringLiteral("   ")}) {
+        d->setFieldText(15, notes);
+        script->answer(ui::vbOK);
+        ASSERT_FALSE(d->cmdSave_Click());
+        EXPECT_EQ(lastMessage(), "There is nothing in this water test to save. Please enter at "
+                                 "least one reading or a note.");
+        EXPECT_EQ(script->shown().last().title, "Oops!");
+        EXPECT_TRUE(d->isLoaded());
+        EXPECT_EQ(count(), 0);
+    }
+    d->setFieldText(15, QStringLiteral("Clear"));
     EXPECT_TRUE(d->cmdSave_Click());
     flush();
     EXPECT_TRUE(editWindows().isEmpty());
@@ -251,7 +264,7 @@ TEST_F(WaterTestWindowsTest, NewTestSavedAtOnce)
                                    "Null AND Alkalinity Is Null AND Hardness Is Null AND AcidIn Is "
                                    "Null AND SaltCellChange Is Null AND SodiumHypo Is Null AND "
                                    "CalciumChloride Is Null AND Temperature Is Null AND Backwash "
-                                   "Is Null AND [Name] Is Null AND Notes = ''")),
+                                   "Is Null AND [Name] Is Null AND Notes = 'Clear'")),
               1);
     EXPECT_EQ(value(QStringLiteral("SELECT PoolArea FROM WaterTesting")).toInt(), babyPool);
     EXPECT_EQ(value(QStringLiteral("SELECT [Date] FROM WaterTesting")).toDateTime(),
@@ -433,8 +446,22 @@ TEST_F(WaterTestWindowsTest, ClosingAsksFirst)
     d = newTest(list);
     d->setFieldText(3, QStringLiteral("7.3"));
     shown = int(script->shown().size());
-    EXPECT_TRUE(d->unload(ui::CloseReason::MdiForm));
+    EXPECT_TRUE(d->unload(ui::CloseReason::Code));
     EXPECT_EQ(script->shown().size(), shown);
+
+    // A way out of the program (the main window closing, the desktop's session ending)
+    // asks as the close box does: Cancel keeps the typed test.
+    for (const ui::CloseReason way : {ui::CloseReason::MdiForm, ui::CloseReason::AppWindows}) {
+        d = newTest(list);
+        d->setFieldText(3, QStringLiteral("7.4"));
+        script->answer(ui::vbCancel);
+        EXPECT_FALSE(d->unload(way));
+        EXPECT_EQ(lastMessage(), "Do you want to save changes to this water test?");
+        EXPECT_EQ(d->fieldText(3), "7.4");
+        script->answer(ui::vbNo);
+        EXPECT_TRUE(d->unload(way));
+    }
+    EXPECT_EQ(count(), 1);
 }
 
 TEST_F(WaterTestWindowsTest, BlockedWriteKeepsTheWindow)
@@ -448,6 +475,7 @@ TEST_F(WaterTestWindowsTest, BlockedWriteKeepsTheWindow)
     auto *list = openList();
     choose(list->cboPoolArea, QStringLiteral("Main Pool"));
     auto *d = newTest(list);
+    d->setFieldText(3, QStringLiteral("7.0"));
     script->answer(ui::vbOK);
     EXPECT_FALSE(d->cmdSave_Click());
     // The database's own number, not the Overflow of a 16-bit result code.
@@ -512,11 +540,13 @@ TEST_F(WaterTestWindowsTest, EntryCases)
         {"a time with seconds is a time of day", false,
          [&](frmWaterTestDetail *d) {
              d->setFieldText(2, QStringLiteral("14:05:10"));
+             d->setFieldText(3, QStringLiteral("7.2"));
              EXPECT_EQ(savedTime(d), day(1899, 12, 30, 14, 5).addSecs(10));
          }},
         {"a time with seconds on the 12-hour clock", false,
          [&](frmWaterTestDetail *d) {
              d->setFieldText(2, QStringLiteral("2:05:10 PM"));
+             d->setFieldText(3, QStringLiteral("7.2"));
              EXPECT_EQ(savedTime(d), day(1899, 12, 30, 14, 5).addSecs(10));
          }},
         {"keys typed past the notes' limit are refused where they are typed", false,
