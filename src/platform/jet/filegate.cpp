@@ -44,8 +44,7 @@ bool sameFile(const os::DataFileIdentity &a, const os::DataFileIdentity &b)
 {
     return a.exists == b.exists && a.device == b.device && a.inode == b.inode &&
            a.folderExists == b.folderExists && a.folderDevice == b.folderDevice &&
-           a.folderInode == b.folderInode && a.name == b.name &&
-           a.journals[0] == b.journals[0];
+           a.folderInode == b.folderInode && a.name == b.name && a.journals[0] == b.journals[0];
 }
 
 Registry &registry()
@@ -63,8 +62,7 @@ Registry &registry()
 }
 
 // The C library's own functions, found once (the first call may come before main).
-template <typename F>
-F real(std::atomic<void *> &found, const char *name)
+template <typename F> F real(std::atomic<void *> &found, const char *name)
 {
     void *f = found.load(std::memory_order_acquire);
     if (!f) {
@@ -83,7 +81,8 @@ using FopenFn = FILE *(*)(const char *, const char *);
 using FreopenFn = FILE *(*)(const char *, const char *, FILE *);
 
 std::atomic<void *> realOpen, realOpen64, realOpenat, realOpenat64, realFopen, realFopen64,
-    realFreopen, realFreopen64, realCreat, realCreat64, realOpen2, realOpen64_2, realOpenat2, realOpenat64_2;
+    realFreopen, realFreopen64, realCreat, realCreat64, realOpen2, realOpen64_2, realOpenat2,
+    realOpenat64_2;
 
 bool needsMode(int flags)
 {
@@ -96,8 +95,7 @@ int refused()
     return -1;
 }
 
-int openVia(std::atomic<void *> &found, const char *name, const char *path, int flags,
-            mode_t mode)
+int openVia(std::atomic<void *> &found, const char *name, const char *path, int flags, mode_t mode)
 {
     if (gateRefuses(AT_FDCWD, path, flags))
         return refused();
@@ -106,8 +104,8 @@ int openVia(std::atomic<void *> &found, const char *name, const char *path, int 
     return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
 }
 
-int openAtVia(std::atomic<void *> &found, const char *name, int dirfd, const char *path,
-              int flags, mode_t mode)
+int openAtVia(std::atomic<void *> &found, const char *name, int dirfd, const char *path, int flags,
+              mode_t mode)
 {
     if (gateRefuses(dirfd, path, flags))
         return refused();
@@ -134,8 +132,8 @@ FILE *fopenVia(std::atomic<void *> &found, const char *name, const char *path, c
     return nullptr;
 }
 
-FILE *freopenVia(std::atomic<void *> &found, const char *name, const char *path,
-                 const char *mode, FILE *stream)
+FILE *freopenVia(std::atomic<void *> &found, const char *name, const char *path, const char *mode,
+                 FILE *stream)
 {
     if (path && gateRefuses(AT_FDCWD, path, fopenFlags(mode))) {
         // As a failed reopen leaves it: the stream given is closed.
@@ -250,7 +248,8 @@ bool gateRefuses(int dirfd, const char *path, int flags)
 extern "C" {
 
 // Named by the linker, so that every executable that links the engine takes this file.
-void ovixFileGate() {}
+void ovixFileGate()
+{}
 
 int ovixOpen(const char *path, int flags, ...) __asm__("open");
 int ovixOpen64(const char *path, int flags, ...) __asm__("open64");
@@ -267,13 +266,13 @@ int ovixOpen64_2(const char *path, int flags) __asm__("__open64_2");
 int ovixOpenat2(int dirfd, const char *path, int flags) __asm__("__openat_2");
 int ovixOpenat64_2(int dirfd, const char *path, int flags) __asm__("__openat64_2");
 
-#define OVIX_MODE_ARGUMENT(flags, mode)                                                          \
-    mode_t mode = 0;                                                                              \
-    if (jet::detail::needsMode(flags)) {                                                          \
-        va_list arguments;                                                                        \
-        va_start(arguments, flags);                                                               \
-        mode = va_arg(arguments, mode_t);                                                         \
-        va_end(arguments);                                                                        \
+#define OVIX_MODE_ARGUMENT(flags, mode)                                                            \
+    mode_t mode = 0;                                                                               \
+    if (jet::detail::needsMode(flags)) {                                                           \
+        va_list arguments;                                                                         \
+        va_start(arguments, flags);                                                                \
+        mode = va_arg(arguments, mode_t);                                                          \
+        va_end(arguments);                                                                         \
     }
 
 int ovixOpen(const char *path, int flags, ...)
@@ -297,8 +296,7 @@ int ovixOpenat(int dirfd, const char *path, int flags, ...)
 int ovixOpenat64(int dirfd, const char *path, int flags, ...)
 {
     OVIX_MODE_ARGUMENT(flags, mode)
-    return jet::detail::openAtVia(jet::detail::realOpenat64, "openat64", dirfd, path, flags,
-                                  mode);
+    return jet::detail::openAtVia(jet::detail::realOpenat64, "openat64", dirfd, path, flags, mode);
 }
 
 #undef OVIX_MODE_ARGUMENT

@@ -69,8 +69,8 @@ DataFileIdentity identifyDataFile(const QString &dataFile)
 }
 
 // stat, never open: opening and closing the data file would drop the process's locks.
-bool namesDataFile(int dirfd, const char *path, const DataFileIdentity *const *files,
-                   size_t count, bool missingByName)
+bool namesDataFile(int dirfd, const char *path, const DataFileIdentity *const *files, size_t count,
+                   bool missingByName)
 {
     if (!path || !*path || count == 0)
         return false;

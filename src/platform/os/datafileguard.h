@@ -39,8 +39,8 @@ DataFileIdentity identifyDataFile(const QString &dataFile);
 // `count` files or a journal of one, as namesDataFile tells. A path that names nothing is
 // matched by its name only when `missingByName`: opening a file not there without creating
 // it makes no descriptor. Calls only stat and readlink, so it may run inside open itself.
-bool namesDataFile(int dirfd, const char *path, const DataFileIdentity *const *files,
-                   size_t count, bool missingByName);
+bool namesDataFile(int dirfd, const char *path, const DataFileIdentity *const *files, size_t count,
+                   bool missingByName);
 
 // Sets what gives the path of the open data file (empty when none is open) and gives the
 // one set before, for putting it back; none set gives none.
