@@ -231,15 +231,12 @@ TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
 // Whatever in the process opens the data file, below every check of the program's own (the
 // C library, the C++ streams, Qt's files and pictures, a picture of rich text, the web
 // engine's own reading, by a local address with or without a host), the file is not opened
-// and closed under a save: another workstation still cannot write, and the save goes
-// through.
+// and closed under a save: each time another workstation still cannot write, and the save
+// goes through.
 TEST_F(DataFileGuardTest, NothingElseOfTheProcessOpensTheDataFileUnderASave)
 {
     jet::Connection saving(QStringLiteral("Data Source=") + dataFile());
     saving.open();
-    saving.beginTrans();
-    saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));
-    ASSERT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
     const QByteArray name = QFile::encodeName(dataFile());
     QUrl withHost = QUrl::fromLocalFile(dataFile());
     withHost.setHost(QStringLiteral("localhost"));
@@ -296,11 +293,19 @@ TEST_F(DataFileGuardTest, NothingElseOfTheProcessOpensTheDataFileUnderASave)
              loadIn(&view, [&] { view.navigate(QUrl::fromLocalFile(dataFile()).toString()); });
          }},
     };
-    runEach(ways);
-
-    saving.commitTrans();
-    EXPECT_EQ(queryValue(dataFile(), QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
-              QStringLiteral("Saved Meanwhile"));
+    for (const GuardedPath &way : ways) {
+        SCOPED_TRACE(way.what);
+        saving.beginTrans();
+        saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = '%1'")
+                           .arg(QString::fromLatin1(way.what)));
+        ASSERT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+        way.run();
+        EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+        saving.commitTrans();
+        EXPECT_EQ(
+            queryValue(dataFile(), QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+            QString::fromLatin1(way.what));
+    }
     EXPECT_TRUE(isReadableDataFile(dataFile()));
 }
 
