@@ -68,50 +68,18 @@ DataFileIdentity identifyDataFile(const QString &dataFile)
     return file;
 }
 
-// stat, never open: opening and closing the data file would drop the process's locks.
-bool namesDataFile(int dirfd, const char *path, const DataFileIdentity *const *files, size_t count,
-                   bool missingByName)
+namespace {
+
+// Whether the name `path` (relative to `dirfd`) is where a journal of one of the files lies:
+// its own name in the file's folder, the folder known by device and inode.
+bool journalByName(int dirfd, const char *path, const DataFileIdentity *const *files,
+                   size_t count)
 {
-    if (!path || !*path || count == 0)
-        return false;
-    struct stat target;
-    if (::fstatat(dirfd, path, &target, 0) == 0) {
-        if (!S_ISREG(target.st_mode))
-            return false;
-        for (size_t i = 0; i < count; ++i) {
-            const DataFileIdentity &file = *files[i];
-            if (file.exists && file.device == target.st_dev && file.inode == target.st_ino)
-                return true;
-            // A journal lies in the file's folder, on its device.
-            if (file.exists && file.device != target.st_dev)
-                continue;
-            for (const std::string &journal : file.journals) {
-                struct stat st;
-                if (::stat(journal.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
-                    st.st_ino == target.st_ino)
-                    return true;
-            }
-        }
-        return false;
-    }
-    if (!missingByName)
-        return false;
-    // Nothing there (or a link to nothing): a journal the engine would make or find there.
     char named[PATH_MAX];
     const size_t pathLength = std::strlen(path);
     if (pathLength >= sizeof named)
         return false;
     std::memcpy(named, path, pathLength + 1);
-    char link[PATH_MAX];
-    const ssize_t linkLength = ::readlinkat(dirfd, path, link, sizeof link - 1);
-    if (linkLength > 0) {
-        link[linkLength] = '\0';
-        const char *slash = std::strrchr(path, '/');
-        const size_t keep = link[0] == '/' || !slash ? 0 : size_t(slash - path) + 1;
-        if (keep + size_t(linkLength) >= sizeof named)
-            return false;
-        std::memcpy(named + keep, link, size_t(linkLength) + 1);
-    }
     char *slash = std::strrchr(named, '/');
     const char *name = slash ? slash + 1 : named;
     const size_t nameLength = std::strlen(name);
@@ -137,6 +105,67 @@ bool namesDataFile(int dirfd, const char *path, const DataFileIdentity *const *f
             return true;
     }
     return false;
+}
+
+// Whether the file `target` is one of the files or a journal of one there now.
+bool sameFile(const struct stat &target, const DataFileIdentity *const *files, size_t count,
+              bool journalsToo)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const DataFileIdentity &file = *files[i];
+        if (file.exists && file.device == target.st_dev && file.inode == target.st_ino)
+            return true;
+        // A journal lies in the file's folder, on its device.
+        if (!journalsToo || (file.exists && file.device != target.st_dev))
+            continue;
+        for (const std::string &journal : file.journals) {
+            struct stat st;
+            if (::stat(journal.c_str(), &st) == 0 && st.st_dev == target.st_dev &&
+                st.st_ino == target.st_ino)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// stat, never open: opening and closing the data file would drop the process's locks.
+bool namesDataFile(int dirfd, const char *path, const DataFileIdentity *const *files, size_t count,
+                   bool missingByName)
+{
+    if (!path || !*path || count == 0)
+        return false;
+    struct stat target;
+    if (::fstatat(dirfd, path, &target, AT_SYMLINK_NOFOLLOW) != 0)
+        return missingByName && journalByName(dirfd, path, files, count); // nothing there
+    if (S_ISLNK(target.st_mode)) {
+        if (::fstatat(dirfd, path, &target, 0) == 0)
+            return S_ISREG(target.st_mode) && sameFile(target, files, count, true);
+        if (!missingByName)
+            return false;
+        // A link to nothing: a journal the engine would make or find where it leads.
+        char link[PATH_MAX], named[PATH_MAX];
+        const ssize_t linkLength = ::readlinkat(dirfd, path, link, sizeof link - 1);
+        if (linkLength <= 0)
+            return false;
+        link[linkLength] = '\0';
+        const char *slash = std::strrchr(path, '/');
+        const size_t keep = link[0] == '/' || !slash ? 0 : size_t(slash - path) + 1;
+        if (keep + size_t(linkLength) >= sizeof named)
+            return false;
+        std::memcpy(named, path, keep);
+        std::memcpy(named + keep, link, size_t(linkLength) + 1);
+        return journalByName(dirfd, named, files, count);
+    }
+    if (!S_ISREG(target.st_mode))
+        return false;
+    // A file of one name, as SQLite makes its journals, is a journal only by that name in
+    // the data file's folder: one stat more at most, and only for such a name. A file of
+    // several names is compared with the journals there.
+    if (target.st_nlink == 1)
+        return sameFile(target, files, count, false) || journalByName(dirfd, path, files, count);
+    return sameFile(target, files, count, true);
 }
 
 OpenDataFileProbe setOpenDataFileProbe(OpenDataFileProbe given)

@@ -125,7 +125,15 @@ TEST_F(FileGateTest, RefusesTheOpenDataFileAndItsJournalsByAnyNameAndWay)
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
     ASSERT_TRUE(QFileInfo::exists(journal));
-    EXPECT_EQ(ways[0].open(nameOf(journal)), -1);
+    ASSERT_TRUE(QFile::link(journal, dir.file(QStringLiteral("journal-link"))));
+    ASSERT_EQ(::link(nameOf(journal).constData(),
+                     nameOf(dir.file(QStringLiteral("elsewhere/journal"))).constData()),
+              0);
+    for (const char *n : {"data/school.mdb-journal", "journal-link", "elsewhere/journal"}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ways[0].open(nameOf(dir.file(QString::fromLatin1(n)))), -1);
+    }
+    QFile::remove(dir.file(QStringLiteral("elsewhere/journal")));
     db.commitTrans();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 9);
 
