@@ -95,22 +95,16 @@ int refused()
     return -1;
 }
 
-int openVia(std::atomic<void *> &found, const char *name, const char *path, int flags, mode_t mode)
-{
-    if (gateRefuses(AT_FDCWD, path, flags))
-        return refused();
-    if (const auto f = real<OpenFn>(found, name))
-        return f(path, flags, mode);
-    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, mode));
-}
-
-int openAtVia(std::atomic<void *> &found, const char *name, int dirfd, const char *path, int flags,
-              mode_t mode)
+// Refuses opening a file of the gate; otherwise has `call` call the C library's function
+// `name`, or makes the system call itself when the C library has none.
+template <typename F, typename Call>
+int gated(std::atomic<void *> &found, const char *name, int dirfd, const char *path, int flags,
+          mode_t mode, Call call)
 {
     if (gateRefuses(dirfd, path, flags))
         return refused();
-    if (const auto f = real<OpenAtFn>(found, name))
-        return f(dirfd, path, flags, mode);
+    if (const auto f = real<F>(found, name))
+        return call(f);
     return int(::syscall(SYS_openat, dirfd, path, flags, mode));
 }
 
@@ -244,7 +238,10 @@ bool gateRefuses(int dirfd, const char *path, int flags)
 
 // The process's own functions, by the C library's names. The names are given as the
 // symbols' (asm labels), so that the headers' declarations (redirected to the 64-bit
-// names, or fortified) do not meet them.
+// names, or fortified) do not meet them. This file is compiled alone: the engine's names
+// are used here as they are.
+using namespace jet::detail;
+
 extern "C" {
 
 // Named by the linker, so that every executable that links the engine takes this file.
@@ -268,7 +265,7 @@ int ovixOpenat64_2(int dirfd, const char *path, int flags) __asm__("__openat64_2
 
 #define OVIX_MODE_ARGUMENT(flags, mode)                                                            \
     mode_t mode = 0;                                                                               \
-    if (jet::detail::needsMode(flags)) {                                                           \
+    if (needsMode(flags)) {                                                                        \
         va_list arguments;                                                                         \
         va_start(arguments, flags);                                                                \
         mode = va_arg(arguments, mode_t);                                                          \
@@ -278,107 +275,88 @@ int ovixOpenat64_2(int dirfd, const char *path, int flags) __asm__("__openat64_2
 int ovixOpen(const char *path, int flags, ...)
 {
     OVIX_MODE_ARGUMENT(flags, mode)
-    return jet::detail::openVia(jet::detail::realOpen, "open", path, flags, mode);
+    return gated<OpenFn>(realOpen, "open", AT_FDCWD, path, flags, mode,
+                         [&](OpenFn f) { return f(path, flags, mode); });
 }
 
 int ovixOpen64(const char *path, int flags, ...)
 {
     OVIX_MODE_ARGUMENT(flags, mode)
-    return jet::detail::openVia(jet::detail::realOpen64, "open64", path, flags, mode);
+    return gated<OpenFn>(realOpen64, "open64", AT_FDCWD, path, flags, mode,
+                         [&](OpenFn f) { return f(path, flags, mode); });
 }
 
 int ovixOpenat(int dirfd, const char *path, int flags, ...)
 {
     OVIX_MODE_ARGUMENT(flags, mode)
-    return jet::detail::openAtVia(jet::detail::realOpenat, "openat", dirfd, path, flags, mode);
+    return gated<OpenAtFn>(realOpenat, "openat", dirfd, path, flags, mode,
+                           [&](OpenAtFn f) { return f(dirfd, path, flags, mode); });
 }
 
 int ovixOpenat64(int dirfd, const char *path, int flags, ...)
 {
     OVIX_MODE_ARGUMENT(flags, mode)
-    return jet::detail::openAtVia(jet::detail::realOpenat64, "openat64", dirfd, path, flags, mode);
+    return gated<OpenAtFn>(realOpenat64, "openat64", dirfd, path, flags, mode,
+                           [&](OpenAtFn f) { return f(dirfd, path, flags, mode); });
 }
 
 #undef OVIX_MODE_ARGUMENT
 
 int ovixCreat(const char *path, mode_t mode)
 {
-    using namespace jet::detail;
-    if (gateRefuses(AT_FDCWD, path, O_CREAT))
-        return refused();
-    if (const auto f = real<CreatFn>(realCreat, "creat"))
-        return f(path, mode);
-    return int(::syscall(SYS_openat, AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode));
+    return gated<CreatFn>(realCreat, "creat", AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode,
+                          [&](CreatFn f) { return f(path, mode); });
 }
 
 int ovixCreat64(const char *path, mode_t mode)
 {
-    using namespace jet::detail;
-    if (gateRefuses(AT_FDCWD, path, O_CREAT))
-        return refused();
-    if (const auto f = real<CreatFn>(realCreat64, "creat64"))
-        return f(path, mode);
-    return int(::syscall(SYS_openat, AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC, mode));
+    return gated<CreatFn>(realCreat64, "creat64", AT_FDCWD, path, O_CREAT | O_WRONLY | O_TRUNC,
+                          mode, [&](CreatFn f) { return f(path, mode); });
 }
 
 FILE *ovixFopen(const char *path, const char *mode)
 {
-    return jet::detail::fopenVia(jet::detail::realFopen, "fopen", path, mode);
+    return fopenVia(realFopen, "fopen", path, mode);
 }
 
 FILE *ovixFopen64(const char *path, const char *mode)
 {
-    return jet::detail::fopenVia(jet::detail::realFopen64, "fopen64", path, mode);
+    return fopenVia(realFopen64, "fopen64", path, mode);
 }
 
 FILE *ovixFreopen(const char *path, const char *mode, FILE *stream)
 {
-    return jet::detail::freopenVia(jet::detail::realFreopen, "freopen", path, mode, stream);
+    return freopenVia(realFreopen, "freopen", path, mode, stream);
 }
 
 FILE *ovixFreopen64(const char *path, const char *mode, FILE *stream)
 {
-    return jet::detail::freopenVia(jet::detail::realFreopen64, "freopen64", path, mode, stream);
+    return freopenVia(realFreopen64, "freopen64", path, mode, stream);
 }
 
+// The fortified forms, called without a mode.
 int ovixOpen2(const char *path, int flags)
 {
-    using namespace jet::detail;
-    if (gateRefuses(AT_FDCWD, path, flags))
-        return refused();
-    if (const auto f = real<FortifiedOpenFn>(realOpen2, "__open_2"))
-        return f(path, flags);
-    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, 0));
+    return gated<FortifiedOpenFn>(realOpen2, "__open_2", AT_FDCWD, path, flags, 0,
+                                  [&](FortifiedOpenFn f) { return f(path, flags); });
 }
 
 int ovixOpen64_2(const char *path, int flags)
 {
-    using namespace jet::detail;
-    if (gateRefuses(AT_FDCWD, path, flags))
-        return refused();
-    if (const auto f = real<FortifiedOpenFn>(realOpen64_2, "__open64_2"))
-        return f(path, flags);
-    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, 0));
+    return gated<FortifiedOpenFn>(realOpen64_2, "__open64_2", AT_FDCWD, path, flags, 0,
+                                  [&](FortifiedOpenFn f) { return f(path, flags); });
 }
 
 int ovixOpenat2(int dirfd, const char *path, int flags)
 {
-    using namespace jet::detail;
-    if (gateRefuses(dirfd, path, flags))
-        return refused();
-    if (const auto f = real<FortifiedOpenAtFn>(realOpenat2, "__openat_2"))
-        return f(dirfd, path, flags);
-    return int(::syscall(SYS_openat, dirfd, path, flags, 0));
+    return gated<FortifiedOpenAtFn>(realOpenat2, "__openat_2", dirfd, path, flags, 0,
+                                    [&](FortifiedOpenAtFn f) { return f(dirfd, path, flags); });
 }
 
 int ovixOpenat64_2(int dirfd, const char *path, int flags)
 {
-    using namespace jet::detail;
-    if (gateRefuses(dirfd, path, flags))
-        return refused();
-    if (const auto f = real<FortifiedOpenAtFn>(realOpenat64_2, "__openat64_2"))
-        return f(dirfd, path, flags);
-    return int(::syscall(SYS_openat, dirfd, path, flags, 0));
+    return gated<FortifiedOpenAtFn>(realOpenat64_2, "__openat64_2", dirfd, path, flags, 0,
+                                    [&](FortifiedOpenAtFn f) { return f(dirfd, path, flags); });
 }
 
 } // extern "C"
