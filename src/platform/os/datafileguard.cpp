@@ -72,8 +72,7 @@ namespace {
 
 // Whether the name `path` (relative to `dirfd`) is where a journal of one of the files lies:
 // its own name in the file's folder, the folder known by device and inode.
-bool journalByName(int dirfd, const char *path, const DataFileIdentity *const *files,
-                   size_t count)
+bool journalByName(int dirfd, const char *path, const DataFileIdentity *const *files, size_t count)
 {
     char named[PATH_MAX];
     const size_t pathLength = std::strlen(path);

@@ -37,7 +37,8 @@ protected:
         ASSERT_TRUE(QFile::rename(path, dir.file(QStringLiteral("data/school.mdb"))));
         path = dir.file(QStringLiteral("data/school.mdb"));
         ASSERT_TRUE(QFile::link(path, dir.file(QStringLiteral("link.mdb"))));
-        ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("data")), dir.file(QStringLiteral("alias"))));
+        ASSERT_TRUE(
+            QFile::link(dir.file(QStringLiteral("data")), dir.file(QStringLiteral("alias"))));
         ASSERT_EQ(::link(nameOf(path).constData(),
                          nameOf(dir.file(QStringLiteral("elsewhere/hard.mdb"))).constData()),
                   0);
@@ -100,9 +101,8 @@ TEST_F(FileGateTest, RefusesTheOpenDataFileAndItsJournalsByAnyNameAndWay)
     const std::function<int()> creating[] = {
         [&] { return closed(::open(nameOf(journal).constData(), O_RDWR | O_CREAT, 0644)); },
         [&] {
-            return closed(
-                ::creat(nameOf(dir.file(QStringLiteral("alias/school.mdb-journal"))).constData(),
-                        0644));
+            return closed(::creat(
+                nameOf(dir.file(QStringLiteral("alias/school.mdb-journal"))).constData(), 0644));
         },
         [&] { return closed(std::fopen(nameOf(journal).constData(), "w")); },
         [&] { return closed(::openat(folder, "school.mdb-wal", O_WRONLY | O_CREAT, 0644)); },
