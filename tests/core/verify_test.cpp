@@ -5,6 +5,7 @@
 #include "datafile.h"
 #include "datafile/filedump.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/filegate.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
 #include "platform/ui/dialogscript.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -48,10 +50,14 @@ QString dumpFile()
     return out;
 }
 
+// Read past the engine's gate: the file may be open on the program's connection.
 QByteArray fileBytes(const QString &path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QFile file;
+    const int fd = jet::detail::openBelowGate(QFile::encodeName(path).constData(), O_RDONLY);
+    return fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)
+               ? file.readAll()
+               : QByteArray();
 }
 
 QStringList backups(const QString &home)

@@ -25,18 +25,26 @@
 #include "shell/frmsql.h"
 #include "shell/supportscript.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/windowregistry.h"
 #include "support/filelocks.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QWebEnginePage>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <stdexcept>
 #include <type_traits>
+#include <unistd.h>
 
 class DataFileGuardTest : public MaintenanceTest
 {
@@ -218,6 +226,87 @@ TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
     shell::CopyDataFile(dataFile(), backup);
     EXPECT_EQ(queryValue(backup, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
               QStringLiteral("Saved Meanwhile"));
+}
+
+// Whatever in the process opens the data file, below every check of the program's own (the
+// C library, the C++ streams, Qt's files and pictures, a picture of rich text, the web
+// engine's own reading, by a local address with or without a host), the file is not opened
+// and closed under a save: each time another workstation still cannot write, and the save
+// goes through.
+TEST_F(DataFileGuardTest, NothingElseOfTheProcessOpensTheDataFileUnderASave)
+{
+    jet::Connection saving(QStringLiteral("Data Source=") + dataFile());
+    saving.open();
+    const QByteArray name = QFile::encodeName(dataFile());
+    QUrl withHost = QUrl::fromLocalFile(dataFile());
+    withHost.setHost(QStringLiteral("localhost"));
+    // The web engine's load, to its end: refused before it began, or read and shown.
+    const auto loadIn = [this](auto *page, const std::function<void()> &load) {
+        QSignalSpy loaded(page, &std::remove_pointer_t<decltype(page)>::loadFinished);
+        try {
+            load();
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.description(), os::openDataFileRefusal(dataFile()));
+            return;
+        }
+        EXPECT_TRUE(loaded.count() > 0 || loaded.wait(30000));
+    };
+    const GuardedPath ways[] = {
+        {"open",
+         [&] {
+             const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+             EXPECT_EQ(fd, -1);
+             if (fd >= 0)
+                 ::close(fd);
+         }},
+        {"fopen",
+         [&] {
+             FILE *f = std::fopen(name.constData(), "rb");
+             EXPECT_EQ(f, nullptr);
+             if (f)
+                 std::fclose(f);
+         }},
+        {"a C++ stream", [&] { EXPECT_FALSE(std::ifstream(name.constData()).is_open()); }},
+        {"QFile", [&] { EXPECT_FALSE(QFile(dataFile()).open(QIODevice::ReadOnly)); }},
+        {"QImage", [&] { EXPECT_TRUE(QImage(dataFile()).isNull()); }},
+        {"a picture in rich text",
+         [&] {
+             QLabel tip(QStringLiteral("Photo of <img src=\"") + dataFile().toHtmlEscaped() +
+                        QStringLiteral("\">"));
+             tip.setTextFormat(Qt::RichText);
+             tip.adjustSize();
+             tip.grab();
+         }},
+        {"a page of the web engine by file://localhost/",
+         [&] {
+             QWebEnginePage page;
+             loadIn(&page, [&] { page.load(withHost); });
+         }},
+        {"the web view by file://localhost/",
+         [&] {
+             ui::HtmlView view;
+             loadIn(&view, [&] { view.navigate(withHost.toString()); });
+         }},
+        {"the web view by file:///",
+         [&] {
+             ui::HtmlView view;
+             loadIn(&view, [&] { view.navigate(QUrl::fromLocalFile(dataFile()).toString()); });
+         }},
+    };
+    for (const GuardedPath &way : ways) {
+        SCOPED_TRACE(way.what);
+        saving.beginTrans();
+        saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = '%1'")
+                           .arg(QString::fromLatin1(way.what)));
+        ASSERT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+        way.run();
+        EXPECT_TRUE(ovix::test::LockedForAnotherProcess(dataFile()));
+        saving.commitTrans();
+        EXPECT_EQ(
+            queryValue(dataFile(), QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+            QString::fromLatin1(way.what));
+    }
+    EXPECT_TRUE(isReadableDataFile(dataFile()));
 }
 
 // A data file that another workstation has open is refused as a backup's target and as

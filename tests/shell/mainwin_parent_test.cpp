@@ -8,7 +8,9 @@
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
+#include "platform/os/datafileguard.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
@@ -364,6 +366,25 @@ TEST_F(MainWindowTest, WebBrowserNeedsItsRightAndOpensTheCentresSite)
     EXPECT_EQ(MainWinFakePassword::requests, QStringList({"Web Browser"}));
     flush();
     EXPECT_EQ(Forms::find(QStringLiteral("frmBrowser")), nullptr);
+}
+
+// The centre's Website naming the data file in use by an address with a host is refused as
+// its path is: the browser tells it and loads nothing.
+TEST_F(MainWindowTest, WebBrowserRefusesTheDataFileAsTheCentresSiteWhateverItsHost)
+{
+    const QString data = Global::DbConnection().dataSource();
+    QUrl site = QUrl::fromLocalFile(data);
+    site.setHost(QStringLiteral("localhost"));
+    Global::CentreSettings().setSettings(int(CentreSettingIds::Website), site.toString());
+    frmParent *main = showMain();
+    script->answer(ui::vbOK);
+    main->menuAction(QStringLiteral("mnuFileWebBrowser"))->trigger();
+    auto *browser = qobject_cast<frmBrowser *>(Forms::find(QStringLiteral("frmBrowser")));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text, os::openDataFileRefusal(data));
+    EXPECT_TRUE(browser->brwWebBrowser->url().isEmpty());
+    browser->unload();
 }
 
 // Exit clears the mark, unloads the main window with its working windows and hands

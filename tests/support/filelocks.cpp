@@ -2,10 +2,23 @@
 
 #include <QFile>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace ovix::test {
+
+namespace {
+
+// Opened as another program would, by the system call itself: the data engine's gate below
+// the process's open refuses the data file it has open, and this process stands in for
+// another workstation (or, holding the lock, for SQLite).
+int openAsAnotherProgram(const char *path, int flags)
+{
+    return int(::syscall(SYS_openat, AT_FDCWD, path, flags, 0));
+}
+
+} // namespace
 
 bool LockedForAnotherProcess(const QString &path, off_t start, off_t length)
 {
@@ -13,7 +26,7 @@ bool LockedForAnotherProcess(const QString &path, off_t start, off_t length)
     const pid_t child = ::fork();
     if (child == 0) {
         // Only what is safe after a fork of a process with threads.
-        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = openAsAnotherProgram(name.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             ::_exit(2);
         struct flock lock = {};
@@ -34,7 +47,7 @@ bool LockedForAnotherProcess(const QString &path, off_t start, off_t length)
 }
 
 HeldWriteLock::HeldWriteLock(const QString &path)
-    : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
+    : m_fd(openAsAnotherProgram(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
 {
     if (m_fd < 0)
         return;

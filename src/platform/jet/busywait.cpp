@@ -1,4 +1,5 @@
 #include "busywait.h"
+#include "filegate.h"
 #include "runningmark.h"
 
 #include <QElapsedTimer>
@@ -472,7 +473,7 @@ int takeFileDescriptor(const QString &path)
             return fd;
         }
     }
-    return ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    return openBelowGate(name.constData(), O_RDONLY | O_CLOEXEC);
 }
 
 void giveBackFileDescriptor(int fd)

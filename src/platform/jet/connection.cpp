@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "busywait.h"
+#include "filegate.h"
 #include "sqliteerror.h"
 #include "statement.h"
 
@@ -124,6 +125,8 @@ void Connection::open()
     if (path.isEmpty() || !info.exists() || !info.isFile())
         throw Error(err::Unspecified, QStringLiteral("Could not find file '%1'.").arg(path));
 
+    // SQLite opens its files past the gate that keeps the rest of the process from them.
+    detail::keepSqliteBelowGate();
     // Only a file that begins with SQLite's header is a data file of this kind; SQLite
     // itself would take an empty file for a new database. Read through a descriptor that
     // stays open: closing one would let go of the locks of the program's other connections.
@@ -150,6 +153,7 @@ void Connection::open()
         throw e;
     }
     try {
+        detail::gateDataFile(db, path);
         sqlite3_extended_result_codes(db, 1);
         detail::installBusyWait(db, path, busyTimeoutMs());
         // The rollback journal: a file on a network share cannot use a write-ahead log.
@@ -165,6 +169,7 @@ void Connection::open()
         detail::forgetCachedStatements(db);
         detail::removeBusyWait(db);
         sqlite3_close_v2(db);
+        detail::ungateDataFile(db);
         if (e.number() == err::Unspecified &&
             e.description().startsWith(QLatin1String("Unrecognized")))
             throw Error(err::Unspecified, detail::unrecognisedFormat(path));
@@ -186,6 +191,7 @@ void Connection::close()
     detail::forgetCachedStatements(m_db);
     detail::removeBusyWait(m_db);
     sqlite3_close_v2(m_db);
+    detail::ungateDataFile(m_db);
     m_db = nullptr;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QUrl>
+#include <string>
+#include <sys/types.h>
 
 // The data file the program has open is read and written through the data engine alone.
 // A descriptor of it that anything else opened and closed would let go of every lock the
@@ -18,6 +20,27 @@ namespace os {
 // not there is named by its own name in the data file's folder. Found from the files'
 // status alone: neither file is opened.
 bool namesDataFile(const QString &path, const QString &dataFile);
+
+// A data file as the check below every open of the process finds it: known once, when the
+// file is opened, and then compared with each path opened without asking Qt or allocating.
+struct DataFileIdentity
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool folderExists = false;
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
+    std::string name;        // in its folder
+    std::string journals[3]; // the paths of its "-journal", "-wal" and "-shm"
+};
+DataFileIdentity identifyDataFile(const QString &dataFile);
+// Whether `path` (relative to the folder open as `dirfd`, or AT_FDCWD) names one of the
+// `count` files or a journal of one, as namesDataFile tells. A path that names nothing is
+// matched by its name only when `missingByName`: opening a file not there without creating
+// it makes no descriptor. Calls only stat and readlink, so it may run inside open itself.
+bool namesDataFile(int dirfd, const char *path, const DataFileIdentity *const *files, size_t count,
+                   bool missingByName);
 
 // Sets what gives the path of the open data file (empty when none is open) and gives the
 // one set before, for putting it back; none set gives none.
@@ -42,6 +65,10 @@ void refuseOpenDataFile(const QString &path);
 QString checkedPath(const QString &path);
 // The same for an address: a local file's address is checked as its path; others pass.
 QUrl checkedUrl(const QUrl &url);
+// The path a local file's address ("file:") names, as the web engine reads it: its path
+// whatever its host ("file://localhost/…", "file://127.0.0.1/…" or any other); empty for
+// an address of another kind.
+QString localPathOf(const QUrl &url);
 // Whether the address is a local file's that names the open data file or a journal of it.
 bool isOpenDataFileUrl(const QUrl &url);
 

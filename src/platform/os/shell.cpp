@@ -29,8 +29,8 @@ bool launch(const QString &launcher, const QUrl &url, const ShellOpenOutcome &ou
 {
     auto *process = new QProcess;
     process->setProgram(launcher);
-    process->setArguments({url.isLocalFile() ? url.toLocalFile()
-                                             : url.toString(QUrl::FullyEncoded)});
+    process->setArguments(
+        {url.isLocalFile() ? localPathOf(url) : url.toString(QUrl::FullyEncoded)});
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     QObject::connect(process, &QProcess::finished, process,

@@ -153,7 +153,7 @@ public:
     {
         if (os::isOpenDataFileUrl(info.requestUrl())) {
             info.block(true);
-            m_view->refuseLater(info.requestUrl().toLocalFile());
+            m_view->refuseLater(os::localPathOf(info.requestUrl()));
         }
     }
 
@@ -179,15 +179,14 @@ protected:
         // A link, a frame or the history to the data file in use: the engine would open
         // it in this process, and its close would let go of the program's locks.
         if (os::isOpenDataFileUrl(url)) {
-            m_view->refuseLater(url.toLocalFile());
+            m_view->refuseLater(os::localPathOf(url));
             return false;
         }
         if (isMainFrame) {
             const bool ours = url.isLocalFile() || url.scheme() == QLatin1String("data") ||
                               url.scheme() == QLatin1String("qrc");
             settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, !ours);
-            if (url.isLocalFile() &&
-                url.toLocalFile().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+            if (os::localPathOf(url).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
                 m_view->showPdf(url);
                 return false;
             }
@@ -314,8 +313,7 @@ void HtmlView::navigate(const QString &pathOrAddress)
     clearParts(true);
     m_earlyUrl = early;
     m_earlyText = earlyText;
-    if (url.isLocalFile() &&
-        url.toLocalFile().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+    if (os::localPathOf(url).endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         clearParts();
         showPdf(url);
         return;
@@ -388,7 +386,7 @@ bool HtmlView::showInParts(const QUrl &url)
     if (!url.isLocalFile())
         return false;
     // A page's cost is seldom more than twice or three times its bytes.
-    QFile file(os::checkedPath(url.toLocalFile()));
+    QFile file(os::checkedPath(os::localPathOf(url)));
     const qint64 size = file.size();
     if (size <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
         return false;
@@ -463,8 +461,9 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
     // In a file beside its document, so that what the document addresses by a relative
     // path is found; given as content (a data address) when no file can be written there.
     if (document.isLocalFile()) {
-        auto file = std::make_unique<QTemporaryFile>(
-            QFileInfo(document.toLocalFile()).absolutePath() + QStringLiteral("/.part-XXXXXX.htm"));
+        auto file =
+            std::make_unique<QTemporaryFile>(QFileInfo(os::localPathOf(document)).absolutePath() +
+                                             QStringLiteral("/.part-XXXXXX.htm"));
         if (file->open() && file->write(text) == text.size() && file->flush()) {
             file->close();
             const QUrl url = QUrl::fromLocalFile(os::checkedPath(file->fileName()));
@@ -505,7 +504,7 @@ QByteArray HtmlView::partText(int index) const
     if (!m_html.isEmpty())
         return HtmlPartText(m_html, part);
     // From the file, as long as it is the one planned.
-    return ReadHtmlPart(m_partsUrl.toLocalFile(), part, m_htmlSize);
+    return ReadHtmlPart(os::localPathOf(m_partsUrl), part, m_htmlSize);
 }
 
 void HtmlView::showPart(int index)
@@ -572,7 +571,7 @@ void HtmlView::showPdf(const QUrl &url)
 {
     setBusy(true);
     m_pdf->close();
-    const bool ok = m_pdf->load(os::checkedPath(url.toLocalFile())) == QPdfDocument::Error::None;
+    const bool ok = m_pdf->load(os::checkedPath(os::localPathOf(url))) == QPdfDocument::Error::None;
     m_pdfUrl = url;
     m_stack->setCurrentWidget(m_pdfView);
     setBusy(false);
@@ -632,7 +631,7 @@ QString HtmlView::title() const
 {
     if (isShowingPdf()) {
         const QString t = m_pdf->metaData(QPdfDocument::MetaDataField::Title).toString();
-        return t.isEmpty() ? QFileInfo(m_pdfUrl.toLocalFile()).fileName() : t;
+        return t.isEmpty() ? QFileInfo(os::localPathOf(m_pdfUrl)).fileName() : t;
     }
     const QString title = m_page->title();
     // A part without a title element is named by its own file or content's address: the
@@ -771,7 +770,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     auto job = std::make_shared<Job>();
     if (m_html.isEmpty()) {
         // Read a part at a time: its parts a few at a time, each read when it prints.
-        job->file = m_partsUrl.toLocalFile();
+        job->file = os::localPathOf(m_partsUrl);
         job->size = m_htmlSize;
         job->chunks = PrintPiecesOfParts(m_parts);
     } else {
@@ -976,7 +975,7 @@ void HtmlView::save(const QString &filePath)
     if (isShowingPdf() || !m_parts.isEmpty()) {
         // The file itself, whole.
         QFile::remove(os::checkedPath(filePath));
-        emit saveFinished(QFile::copy(os::checkedPath(url().toLocalFile()), filePath));
+        emit saveFinished(QFile::copy(os::checkedPath(os::localPathOf(url())), filePath));
         return;
     }
     QWebEngineProfile *profile = m_page->profile();

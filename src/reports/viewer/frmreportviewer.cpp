@@ -279,8 +279,9 @@ void frmReportViewer::cmdEmail_Click()
 {
     // The page shown, as a path on this machine.
     const QUrl url = brw->url();
-    const QString attachment =
-        url.isLocalFile() ? url.toLocalFile() : url.toString().remove(QStringLiteral("file:///"));
+    const QString attachment = url.isLocalFile()
+                                   ? os::localPathOf(url)
+                                   : url.toString().remove(QStringLiteral("file:///"));
     core::EmailReport(attachment, lblTitle->text());
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/jet/backup.h"
 #include "platform/jet/busywait.h"
+#include "platform/jet/filegate.h"
 #include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 
@@ -768,7 +769,8 @@ TEST_F(ConnectionTest, AWaitCountsAfreshEachTimeAnotherWorkstationCommits)
     db.open();
     // Another workstation keeps the file from being read (SQLite's pending byte) and
     // commits now and then, as the header's change counter shows.
-    const int other = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    const int other =
+        detail::openBelowGate(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
     ASSERT_GE(other, 0);
     const auto commit = [other](quint32 counter) {
         const uchar bytes[4] = {uchar(counter >> 24), uchar(counter >> 16), uchar(counter >> 8),
@@ -931,7 +933,8 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
 TEST_F(ConnectionTest, ATransactionKeepsItsLockWhileOtherUsesOfTheFileComeAndGo)
 {
     // Seen as another workstation sees it: a lock of a description of its own.
-    const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int probe =
+        detail::openBelowGate(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(probe, 0);
     const auto lockedForOthers = [&] {
         struct flock lock = {};
@@ -973,6 +976,7 @@ TEST_F(ConnectionTest, ATransactionKeepsItsLockWhileOtherUsesOfTheFileComeAndGo)
 // test suite's files) does not run out of descriptors.
 TEST_F(ConnectionTest, OpeningFileAfterFileKeepsNoDescriptorOfTheRemovedOnes)
 {
+    db.close(); // copied below, which nothing but the engine does to a file it has open
     const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).count(); };
     const auto before = openDescriptors();
     for (int i = 0; i < 40; ++i) {

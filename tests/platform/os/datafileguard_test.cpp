@@ -146,3 +146,35 @@ TEST(DataFileGuard, RefusesTheOpenDataFileWithoutOpeningIt)
     }
     EXPECT_FALSE(QFileInfo::exists(data + "-journal"));
 }
+
+// A local file's address names its path on this machine whatever its host, as the web
+// engine reads it: the data file's address with a host is refused as its path is.
+TEST(DataFileGuard, ALocalAddressNamesItsPathWhateverItsHost)
+{
+    ovix::test::TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file("data")));
+    const QString data = dir.write("data/swim.mdb", "data");
+    const QString other = dir.write("data/other.htm", "page");
+    OpenDataFile open(dir);
+
+    for (const char *host : {"", "localhost", "LOCALHOST", "127.0.0.1", "swim.example"}) {
+        SCOPED_TRACE(host);
+        QUrl address = QUrl::fromLocalFile(data);
+        address.setHost(QString::fromLatin1(host));
+        EXPECT_EQ(os::localPathOf(address), data);
+        EXPECT_TRUE(os::isOpenDataFileUrl(address));
+        try {
+            os::checkedUrl(address);
+            ADD_FAILURE() << "not refused";
+        } catch (const vb::Error &e) {
+            EXPECT_EQ(e.number(), 70);
+            EXPECT_EQ(e.description(), os::openDataFileRefusal(data));
+        }
+        address = QUrl::fromLocalFile(other);
+        address.setHost(QString::fromLatin1(host));
+        EXPECT_EQ(os::localPathOf(address), other);
+        EXPECT_EQ(os::checkedUrl(address), address);
+    }
+    EXPECT_EQ(os::localPathOf(QUrl(QStringLiteral("file://localhost/a%20b/c"))), "/a b/c");
+    EXPECT_EQ(os::localPathOf(QUrl(QStringLiteral("https://swim.example/a"))), QString());
+}
