@@ -49,8 +49,15 @@ constexpr off_t RunningBase = VerdictBase + ProgressBytes;
 constexpr int FirstPauseMs = 1;
 constexpr int LaterPauseMs = 2;
 constexpr qint64 FirstPausesForMs = 100;
-// The pause of a committer that finds a waiter: longer than a waiter's pause.
+// A committer that finds a waiter's mark pauses until the waiter has taken the file, or
+// until no waiter's mark has been seen for TurnMs (longer than a waiter's pause: a waiter
+// lets go of its mark as it tries), for at most TurnBoundMs.
 constexpr int TurnMs = LaterPauseMs + 1;
+constexpr qint64 TurnBoundMs = 500;
+// A waiter to write whose last try took SlowTryMs or longer (its lock requests go over a
+// slow link) keeps its mark while it tries: a committer then sees it and waits for it to
+// take the file, since its request reaches the file a good while after it was sent.
+constexpr qint64 SlowTryMs = 10;
 // How long a waiter still lets a longer waiter go first after it last saw its mark: the
 // longer one lets go of its mark while it tries the file, and takes it again at once
 // when the file is still held.
@@ -90,6 +97,11 @@ struct Wait
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
     std::vector<SeenMark> marks; // the longer waiters' marks at the last look
+    QElapsedTimer tried;      // since it went to try the file; invalid when not trying
+    qint64 lastTryMs = 0;     // how long its last try that failed took
+    // Of the pauses after its commits:
+    QElapsedTimer clock;              // since the first pause
+    std::vector<SeenMark> turnMarks; // the waiters' marks at the last look
 };
 
 std::function<void(bool)> &holdNotice()
@@ -190,21 +202,18 @@ void closeRemovedSpares()
 // How many others have waited longer than this waiter, by their marks above its own (none
 // when it is not marked). A mark that has stayed on its byte for StillMarkMs is passed
 // over: no living waiter keeps its mark still.
-int longerWaiters(Wait *wait)
+// The waiters marked by others at `from` and above that have not kept their marks still for
+// StillMarkMs; `marks` holds the marks as last seen, and since when (at `now`) on their bytes.
+int livingMarks(int fd, off_t from, qint64 now, std::vector<SeenMark> &marks)
 {
-    if (wait->level < 0) {
-        wait->marks.clear();
-        return 0;
-    }
-    const qint64 now = wait->waited.elapsed();
     std::vector<SeenMark> seen;
     int count = 0;
-    for (off_t from = WaitLevelBase + wait->level + 1, end = WaitLevelBase + WaitLevels;;) {
-        const off_t byte = markedByAnother(wait->fd, from, end - from);
+    for (const off_t end = WaitLevelBase + WaitLevels;;) {
+        const off_t byte = markedByAnother(fd, from, end - from);
         if (byte < 0)
             break;
         qint64 since = now;
-        for (const SeenMark &mark : wait->marks) {
+        for (const SeenMark &mark : marks) {
             if (mark.byte == byte)
                 since = mark.since;
         }
@@ -213,8 +222,18 @@ int longerWaiters(Wait *wait)
             ++count;
         from = byte + 1;
     }
-    wait->marks = std::move(seen);
+    marks = std::move(seen);
     return count;
+}
+
+int longerWaiters(Wait *wait)
+{
+    if (wait->level < 0) {
+        wait->marks.clear();
+        return 0;
+    }
+    return livingMarks(wait->fd, WaitLevelBase + wait->level + 1, wait->waited.elapsed(),
+                       wait->marks);
 }
 
 // How long another's long hold may go without coming a step further, in ms; -1 when none
@@ -321,6 +340,23 @@ int endWait(Wait *wait, int result)
     return result;
 }
 
+// SQLite's own file of the connection's data file; nullptr when there is none.
+sqlite3_file *mainFile(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
+        return nullptr;
+    return file;
+}
+
+// Whether another connection, of this process or another, holds the file's write lock.
+bool anotherWrites(sqlite3_file *file)
+{
+    int reserved = 0;
+    return file && file->pMethods &&
+           file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+}
+
 // How another's long hold stands at this look: none, going on, or stopped answering (its
 // progress stood still for its bound, as this waiter or another one saw it).
 enum class Hold { None, Going, Stopped };
@@ -360,6 +396,9 @@ Hold lookAtHold(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
+    if (tries > 0 && wait->tried.isValid())
+        wait->lastTryMs = wait->tried.elapsed();
+    wait->tried.invalidate();
     if (tries == 0) {
         // A wait that ended by taking the file while a hold was still marked is told
         // as ended now, if not before.
@@ -451,8 +490,13 @@ int busyWait(void *arg, int tries)
         if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
             break;
     }
-    // Unmarked while it tries: when it takes the file, no mark of it stays behind.
-    markLevel(wait, -1);
+    // Unmarked while it tries: when it takes the file, no mark of it stays behind. Unless its
+    // tries take a while (a slow link): then a committer would find no mark in most of its
+    // wait, and go on with its next transaction long before the try reaches the file. That
+    // mark goes at the write's end (yieldAfterCommit) or at the wait's next look.
+    if (!wait->toWrite || wait->lastTryMs < SlowTryMs)
+        markLevel(wait, -1);
+    wait->tried.start();
     return 1;
 }
 
@@ -533,9 +577,34 @@ void removeBusyWait(sqlite3 *db)
 
 void yieldAfterCommit(sqlite3 *db)
 {
-    const Wait *wait = waitOf(db);
-    if (wait && markedByAnother(wait->fd, WaitLevelBase, WaitLevels) >= 0)
-        sqlite3_sleep(TurnMs);
+    Wait *wait = waitOf(db);
+    if (!wait)
+        return;
+    // A mark kept through a slow try that took the file.
+    markLevel(wait, -1);
+    if (markedByAnother(wait->fd, WaitLevelBase, WaitLevels) < 0)
+        return;
+    // Another connection waits: this one pauses until the file has changed hands (another
+    // holds the write lock or has committed already) or no living waiter's mark has been
+    // seen for TurnMs (a waiter to read takes the file without a write lock), for at most
+    // TurnBoundMs. A waiter on the local disk takes the file within a millisecond or two; one
+    // on a slow link keeps its mark while it tries and takes it when its request arrives.
+    if (!wait->clock.isValid())
+        wait->clock.start();
+    sqlite3_file *file = mainFile(db);
+    const std::optional<quint32> changes = changeCounter(wait->fd);
+    QElapsedTimer paused;
+    paused.start();
+    qint64 seen = 0;
+    while (paused.elapsed() < TurnBoundMs) {
+        sqlite3_sleep(1);
+        if (anotherWrites(file) || changeCounter(wait->fd) != changes)
+            return;
+        if (livingMarks(wait->fd, WaitLevelBase, wait->clock.elapsed(), wait->turnMarks) > 0)
+            seen = paused.elapsed();
+        else if (paused.elapsed() - seen >= TurnMs)
+            return;
+    }
 }
 
 void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
@@ -543,15 +612,9 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
     Wait *wait = waitOf(db);
     if (!wait || wait->fd < 0 || maxMs <= 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
         return;
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
-        file = nullptr;
+    sqlite3_file *file = mainFile(db);
     // Another connection holds the write lock: its commit would wait for the read.
-    const auto writing = [file] {
-        int reserved = 0;
-        return file && file->pMethods &&
-               file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
-    };
+    const auto writing = [file] { return anotherWrites(file); };
     // The read takes its place in the line as a waiter that has waited `waitedMs` when it
     // comes: the waiters of before go first, the later ones let it go first. It waits for
     // the write under way when it comes, and for the write of each waiter of before once

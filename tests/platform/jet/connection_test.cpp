@@ -4,6 +4,7 @@
 #include "platform/jet/busywait.h"
 #include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -698,6 +699,65 @@ int waitMarks(const QString &path, int most = 2)
 }
 
 } // namespace
+
+// A workstation on a slow link, each of whose lock requests takes 100 ms to come back, gets
+// its turn beside a loop of transactions on the local disk: after a commit the loop waits
+// for it to take the file (a pause of a few milliseconds would be over long before its
+// request reaches the file), and its save goes through within a few rounds of its tries.
+TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
+{
+    ShortLockWait wait(5000);
+    SlowLink link;
+    std::atomic<bool> stop = false;
+    std::atomic<int> rounds = 0;
+    std::atomic<bool> loopFailed = false;
+    std::jthread loop([&](const std::stop_token &stopping) {
+        try {
+            Connection looping;
+            looping.open(test::connectionString(path));
+            while (!stop && !stopping.stop_requested()) {
+                looping.beginTrans();
+                looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' WHERE "
+                                               "ClassID = 1")
+                                    .arg(rounds.load()));
+                // The work of a save that holds the file for a while.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                looping.commitTrans();
+                ++rounds;
+            }
+        } catch (const Error &) {
+            loopFailed = true;
+        }
+    });
+    while (rounds < 5 && !loopFailed)
+        std::this_thread::yield();
+
+    Connection waiting;
+    {
+        OverSlowLink over(link);
+        openSecond(waiting);
+    }
+    link.setDelays({.lock = std::chrono::milliseconds(100)});
+    const int before = rounds;
+    InThread save([&] {
+        waiting.beginTrans();
+        waiting.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+        waiting.commitTrans();
+    });
+    constexpr int MostRounds = 200; // 2 s of the loop's transactions at least
+    while (!save.done && !loopFailed && rounds - before < MostRounds)
+        std::this_thread::yield();
+    const int during = rounds - before;
+    stop = true;
+    loop.join();
+    save.join();
+    link.setDelays({});
+    waiting.close();
+    EXPECT_FALSE(loopFailed);
+    EXPECT_TRUE(save.failure.isEmpty()) << qPrintable(save.failure);
+    EXPECT_LT(during, MostRounds);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
+}
 
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
 // change written on its own, a recordset's new row, a statement run on the connection's
