@@ -41,8 +41,14 @@ constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour
 constexpr off_t ProgressBase = WaitLevelBase + WaitLevels;
 constexpr off_t ProgressBytes = 4096;
 constexpr off_t VerdictBase = ProgressBase + ProgressBytes;
-// The running marks of jobs (jet::RunningMark), one byte a key, past the long holds' bytes.
-constexpr off_t RunningBase = VerdictBase + ProgressBytes;
+// A waiter to write whose tries take a while (its lock requests go over a slow link) marks,
+// while it tries, one byte of this range, the next one at each try: a committer sees that a
+// waiter is there while its request is on its way to the file, and the other waiters do not
+// take it for one that has waited longer (they read the waiters' range alone).
+constexpr off_t TryingBase = VerdictBase + ProgressBytes;
+constexpr off_t TryingBytes = 4096;
+// The running marks of jobs (jet::RunningMark), one byte a key, past the other bytes.
+constexpr off_t RunningBase = TryingBase + TryingBytes;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -54,9 +60,8 @@ constexpr qint64 FirstPausesForMs = 100;
 // lets go of its mark as it tries), for at most TurnBoundMs.
 constexpr int TurnMs = LaterPauseMs + 1;
 constexpr qint64 TurnBoundMs = 500;
-// A waiter to write whose last try took SlowTryMs or longer (its lock requests go over a
-// slow link) keeps its mark while it tries: a committer then sees it and waits for it to
-// take the file, since its request reaches the file a good while after it was sent.
+// A waiter to write whose last try took SlowTryMs or longer marks itself as trying (see
+// TryingBase) while it tries: its request reaches the file a good while after it was sent.
 constexpr qint64 SlowTryMs = 10;
 // How long a waiter still lets a longer waiter go first after it last saw its mark: the
 // longer one lets go of its mark while it tries the file, and takes it again at once
@@ -99,9 +104,13 @@ struct Wait
     std::vector<SeenMark> marks; // the longer waiters' marks at the last look
     QElapsedTimer tried;      // since it went to try the file; invalid when not trying
     qint64 lastTryMs = 0;     // how long its last try that failed took
-    // Of the pauses after its commits:
-    QElapsedTimer clock;              // since the first pause
-    std::vector<SeenMark> turnMarks; // the waiters' marks at the last look
+    off_t trying = -1;        // the byte marked while it tries, -1 when none
+    off_t nextTrying = 0;
+    // Of the pauses after its commits, the waiters' and the trying ones' marks at the last
+    // look, and the clock of their sightings:
+    QElapsedTimer clock;
+    std::vector<SeenMark> turnMarks;
+    std::vector<SeenMark> turnTries;
 };
 
 std::function<void(bool)> &holdNotice()
@@ -199,16 +208,14 @@ void closeRemovedSpares()
     }
 }
 
-// How many others have waited longer than this waiter, by their marks above its own (none
-// when it is not marked). A mark that has stayed on its byte for StillMarkMs is passed
-// over: no living waiter keeps its mark still.
-// The waiters marked by others at `from` and above that have not kept their marks still for
-// StillMarkMs; `marks` holds the marks as last seen, and since when (at `now`) on their bytes.
-int livingMarks(int fd, off_t from, qint64 now, std::vector<SeenMark> &marks)
+// The marks of others in [from, end) that have not stayed still on their bytes for
+// StillMarkMs: no living waiter keeps its mark still. `marks` holds the marks as last seen,
+// and since when (at `now`) they are on their bytes.
+int livingMarks(int fd, off_t from, off_t end, qint64 now, std::vector<SeenMark> &marks)
 {
     std::vector<SeenMark> seen;
     int count = 0;
-    for (const off_t end = WaitLevelBase + WaitLevels;;) {
+    for (;;) {
         const off_t byte = markedByAnother(fd, from, end - from);
         if (byte < 0)
             break;
@@ -226,14 +233,31 @@ int livingMarks(int fd, off_t from, qint64 now, std::vector<SeenMark> &marks)
     return count;
 }
 
+// How many others have waited longer than this waiter, by their marks above its own (none
+// when it is not marked).
 int longerWaiters(Wait *wait)
 {
     if (wait->level < 0) {
         wait->marks.clear();
         return 0;
     }
-    return livingMarks(wait->fd, WaitLevelBase + wait->level + 1, wait->waited.elapsed(),
-                       wait->marks);
+    return livingMarks(wait->fd, WaitLevelBase + wait->level + 1, WaitLevelBase + WaitLevels,
+                       wait->waited.elapsed(), wait->marks);
+}
+
+// Marks the waiter as trying the file (a byte of the trying range, another at each try), or
+// takes that mark off (`on` false).
+void markTrying(Wait *wait, bool on)
+{
+    if (wait->trying >= 0) {
+        setMark(wait->fd, wait->trying, F_UNLCK);
+        wait->trying = -1;
+    }
+    if (on && wait->fd >= 0) {
+        wait->trying = TryingBase + wait->nextTrying;
+        wait->nextTrying = (wait->nextTrying + 1) % TryingBytes;
+        setMark(wait->fd, wait->trying, F_RDLCK);
+    }
 }
 
 // How long another's long hold may go without coming a step further, in ms; -1 when none
@@ -396,9 +420,11 @@ Hold lookAtHold(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
+    // The last try failed; its time tells how long the next one will take.
     if (tries > 0 && wait->tried.isValid())
         wait->lastTryMs = wait->tried.elapsed();
     wait->tried.invalidate();
+    markTrying(wait, false);
     if (tries == 0) {
         // A wait that ended by taking the file while a hold was still marked is told
         // as ended now, if not before.
@@ -490,12 +516,13 @@ int busyWait(void *arg, int tries)
         if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
             break;
     }
-    // Unmarked while it tries: when it takes the file, no mark of it stays behind. Unless its
-    // tries take a while (a slow link): then a committer would find no mark in most of its
-    // wait, and go on with its next transaction long before the try reaches the file. That
-    // mark goes at the write's end (yieldAfterCommit) or at the wait's next look.
-    if (!wait->toWrite || wait->lastTryMs < SlowTryMs)
-        markLevel(wait, -1);
+    // Unmarked while it tries: when it takes the file, no mark of it stays behind. A waiter to
+    // write whose tries take a while (a slow link) is marked as trying meanwhile: else a
+    // committer would find no mark in most of its wait and go on with its next transaction
+    // long before the try reaches the file. That mark goes at the next look of the wait or at
+    // the end of the write (yieldAfterCommit); one left behind stays still and is passed over.
+    markLevel(wait, -1);
+    markTrying(wait, wait->toWrite && wait->lastTryMs >= SlowTryMs);
     wait->tried.start();
     return 1;
 }
@@ -543,6 +570,8 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     wait->path = path;
     wait->timeoutMs = std::max(timeoutMs, 0);
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    // Where its marks of trying begin: not where another's left behind is likely to be.
+    wait->nextTrying = QRandomGenerator::global()->bounded(int(TryingBytes));
     // Without a descriptor of its own the connection still waits, unmarked.
     wait->fd = takeFileDescriptor(path);
     Wait *replaced = nullptr;
@@ -580,15 +609,16 @@ void yieldAfterCommit(sqlite3 *db)
     Wait *wait = waitOf(db);
     if (!wait)
         return;
-    // A mark kept through a slow try that took the file.
-    markLevel(wait, -1);
-    if (markedByAnother(wait->fd, WaitLevelBase, WaitLevels) < 0)
+    // The mark of a slow try that took the file.
+    markTrying(wait, false);
+    if (markedByAnother(wait->fd, WaitLevelBase, WaitLevels) < 0 &&
+        markedByAnother(wait->fd, TryingBase, TryingBytes) < 0)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another
     // holds the write lock or has committed already) or no living waiter's mark has been
     // seen for TurnMs (a waiter to read takes the file without a write lock), for at most
     // TurnBoundMs. A waiter on the local disk takes the file within a millisecond or two; one
-    // on a slow link keeps its mark while it tries and takes it when its request arrives.
+    // on a slow link is marked while it tries and takes it when its request arrives.
     if (!wait->clock.isValid())
         wait->clock.start();
     sqlite3_file *file = mainFile(db);
@@ -600,7 +630,12 @@ void yieldAfterCommit(sqlite3 *db)
         sqlite3_sleep(1);
         if (anotherWrites(file) || changeCounter(wait->fd) != changes)
             return;
-        if (livingMarks(wait->fd, WaitLevelBase, wait->clock.elapsed(), wait->turnMarks) > 0)
+        const qint64 now = wait->clock.elapsed();
+        if (livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels, now,
+                        wait->turnMarks) +
+                livingMarks(wait->fd, TryingBase, TryingBase + TryingBytes, now,
+                            wait->turnTries) >
+            0)
             seen = paused.elapsed();
         else if (paused.elapsed() - seen >= TurnMs)
             return;

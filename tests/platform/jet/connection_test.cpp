@@ -744,7 +744,7 @@ TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
         waiting.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
         waiting.commitTrans();
     });
-    constexpr int MostRounds = 200; // 2 s of the loop's transactions at least
+    constexpr int MostRounds = 100; // a second of the loop's transactions at least
     while (!save.done && !loopFailed && rounds - before < MostRounds)
         std::this_thread::yield();
     const int during = rounds - before;
