@@ -330,8 +330,8 @@ void undoWrite(sqlite3 *db, const QString &savepoint, bool beganTransaction)
         return;
     }
     const QByteArray name = savepoint.toUtf8();
-    sqlite3_exec(db, "ROLLBACK TO " + name, nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "RELEASE " + name, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("RELEASE " + name).constData(), nullptr, nullptr, nullptr);
 }
 
 WriteSavepoint::WriteSavepoint(sqlite3 *db, const QString &name)
