@@ -885,8 +885,9 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheTimeTheyHoldTheF
     {
         jet::OverSlowLink over(link);
         ui::DialogScript script;
-        ASSERT_EQ(imodData::VerifyDatabase(), 0);
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
     }
+    imodData::SetVerifyCaption({});
     ASSERT_GE(holds.size(), 3u);
     EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 2 * jet::GroupSizes::DefaultHoldMs);
     EXPECT_EQ(scalar("SELECT Count(*) FROM Payments WHERE PaymentID > 2 AND SID <> 2 + PaymentID MOD 2").toInt(), 0);
