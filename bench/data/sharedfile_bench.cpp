@@ -13,7 +13,7 @@
 // four saving workstations; the statement batch also with none (and no opener), for its
 // time with nobody else saving.
 //
-// The share is modelled by a SQLite VFS of this program's own over the default one: every
+// The share is modelled by a SQLite VFS over the default one (jet::SlowLink): every
 // read or write of the data file or its journal waits 0.3 ms plus its bytes at 100 MB/s,
 // every sync 2 ms (a share whose client cache the other workstations' writes keep
 // breaking). OVIXIAN_BENCH_SHARE_READ_MS, _WRITE_MS, _SYNC_MS and _MBPS try other links.
@@ -41,6 +41,7 @@
 #include "platform/jet/backup.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/closereason.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
@@ -96,188 +97,29 @@ double setting(const char *name, double otherwise)
 }
 
 // ---------------------------------------------------------------------------------------
-// The share's delays: a VFS over the default one that waits before each read, write and
-// sync of a main data file or its journal.
+// The share's delays: the modelled link (jet::SlowLink) before each read, write and sync of
+// a main data file or its journal.
 
-struct ShareModel
+jet::SlowLink &shareLink()
 {
-    std::chrono::nanoseconds read{300'000};
-    std::chrono::nanoseconds write{300'000};
-    std::chrono::nanoseconds sync{2'000'000};
-    double bytesPerNs = 0.1; // 100 MB/s
-};
-
-ShareModel &shareModel()
-{
-    static ShareModel model = [] {
-        ShareModel m;
-        m.read =
-            std::chrono::nanoseconds(qint64(setting("OVIXIAN_BENCH_SHARE_READ_MS", 0.3) * 1e6));
-        m.write =
-            std::chrono::nanoseconds(qint64(setting("OVIXIAN_BENCH_SHARE_WRITE_MS", 0.3) * 1e6));
-        m.sync = std::chrono::nanoseconds(qint64(setting("OVIXIAN_BENCH_SHARE_SYNC_MS", 2) * 1e6));
-        m.bytesPerNs = setting("OVIXIAN_BENCH_SHARE_MBPS", 100) * 1e6 / 1e9;
-        return m;
-    }();
-    return model;
+    static jet::SlowLink link([] {
+        const auto ms = [](const char *name, double otherwise) {
+            return std::chrono::microseconds(qint64(setting(name, otherwise) * 1000));
+        };
+        jet::LinkDelays d;
+        d.read = ms("OVIXIAN_BENCH_SHARE_READ_MS", 0.3);
+        d.write = ms("OVIXIAN_BENCH_SHARE_WRITE_MS", 0.3);
+        d.sync = ms("OVIXIAN_BENCH_SHARE_SYNC_MS", 2);
+        d.megabytesPerSecond = setting("OVIXIAN_BENCH_SHARE_MBPS", 100);
+        return d;
+    }());
+    return link;
 }
 
-void waitFor(std::chrono::nanoseconds fixed, int bytes)
-{
-    const auto transfer = std::chrono::nanoseconds(qint64(bytes / shareModel().bytesPerNs));
-    std::this_thread::sleep_for(fixed + transfer);
-}
-
-// Our file: SQLite's own file of the VFS below follows it in the same allocation.
-struct ShareFile
-{
-    sqlite3_file base;
-    sqlite3_file *real;
-    bool delayed;
-};
-
-sqlite3_file *real(sqlite3_file *f)
-{
-    return reinterpret_cast<ShareFile *>(f)->real;
-}
-bool delayed(sqlite3_file *f)
-{
-    return reinterpret_cast<ShareFile *>(f)->delayed;
-}
-
-int shareClose(sqlite3_file *f)
-{
-    sqlite3_file *r = real(f);
-    const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
-    f->pMethods = nullptr;
-    return rc;
-}
-int shareRead(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
-{
-    if (delayed(f))
-        waitFor(shareModel().read, amount);
-    return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
-}
-int shareWrite(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
-{
-    if (delayed(f))
-        waitFor(shareModel().write, amount);
-    return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
-}
-int shareTruncate(sqlite3_file *f, sqlite3_int64 size)
-{
-    return real(f)->pMethods->xTruncate(real(f), size);
-}
-int shareSync(sqlite3_file *f, int flags)
-{
-    if (delayed(f))
-        std::this_thread::sleep_for(shareModel().sync);
-    return real(f)->pMethods->xSync(real(f), flags);
-}
-int shareFileSize(sqlite3_file *f, sqlite3_int64 *size)
-{
-    return real(f)->pMethods->xFileSize(real(f), size);
-}
-int shareLock(sqlite3_file *f, int level)
-{
-    return real(f)->pMethods->xLock(real(f), level);
-}
-int shareUnlock(sqlite3_file *f, int level)
-{
-    return real(f)->pMethods->xUnlock(real(f), level);
-}
-int shareCheckReservedLock(sqlite3_file *f, int *out)
-{
-    return real(f)->pMethods->xCheckReservedLock(real(f), out);
-}
-int shareFileControl(sqlite3_file *f, int op, void *arg)
-{
-    return real(f)->pMethods->xFileControl(real(f), op, arg);
-}
-int shareSectorSize(sqlite3_file *f)
-{
-    return real(f)->pMethods->xSectorSize(real(f));
-}
-int shareDeviceCharacteristics(sqlite3_file *f)
-{
-    return real(f)->pMethods->xDeviceCharacteristics(real(f));
-}
-int shareShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **out)
-{
-    return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
-}
-int shareShmLock(sqlite3_file *f, int offset, int n, int flags)
-{
-    return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
-}
-void shareShmBarrier(sqlite3_file *f)
-{
-    real(f)->pMethods->xShmBarrier(real(f));
-}
-int shareShmUnmap(sqlite3_file *f, int deleteFlag)
-{
-    return real(f)->pMethods->xShmUnmap(real(f), deleteFlag);
-}
-// No memory-mapped reads: each page goes through xRead and its delay.
-int shareFetch(sqlite3_file *, sqlite3_int64, int, void **out)
-{
-    *out = nullptr;
-    return SQLITE_OK;
-}
-int shareUnfetch(sqlite3_file *f, sqlite3_int64 offset, void *page)
-{
-    return page ? real(f)->pMethods->xUnfetch(real(f), offset, page) : SQLITE_OK;
-}
-
-const sqlite3_io_methods shareMethods = {
-    3,
-    shareClose,
-    shareRead,
-    shareWrite,
-    shareTruncate,
-    shareSync,
-    shareFileSize,
-    shareLock,
-    shareUnlock,
-    shareCheckReservedLock,
-    shareFileControl,
-    shareSectorSize,
-    shareDeviceCharacteristics,
-    shareShmMap,
-    shareShmLock,
-    shareShmBarrier,
-    shareShmUnmap,
-    shareFetch,
-    shareUnfetch,
-};
-
-sqlite3_vfs *localVfs = nullptr;
-sqlite3_vfs shareVfs;
-
-int shareOpen(sqlite3_vfs *, const char *name, sqlite3_file *f, int flags, int *outFlags)
-{
-    auto *file = reinterpret_cast<ShareFile *>(f);
-    file->real = reinterpret_cast<sqlite3_file *>(file + 1);
-    file->delayed = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
-    const int rc = localVfs->xOpen(localVfs, name, file->real, flags, outFlags);
-    // SQLite calls xClose only on a file whose methods are set.
-    f->pMethods = file->real->pMethods ? &shareMethods : nullptr;
-    return rc;
-}
-
-// Makes the share (or the local disk) the VFS of every connection opened from now on.
+// Makes the share (or the local disk) the way of every connection opened from now on.
 void useShare(bool share)
 {
-    if (!localVfs) {
-        localVfs = sqlite3_vfs_find(nullptr);
-        shareVfs = *localVfs;
-        shareVfs.iVersion = std::min(localVfs->iVersion, 3);
-        shareVfs.zName = "ovixian-share";
-        shareVfs.szOsFile = int(sizeof(ShareFile)) + localVfs->szOsFile;
-        shareVfs.xOpen = shareOpen;
-        shareVfs.pNext = nullptr;
-    }
-    sqlite3_vfs_register(share ? &shareVfs : localVfs, 1);
+    shareLink().use(share);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -737,9 +579,12 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
     }
     Global::DropDbConnection();
     useShare(share);
-    const double usualRate = shareModel().bytesPerNs;
-    if (action.mbps > 0)
-        shareModel().bytesPerNs = action.mbps * 1e6 / 1e9;
+    const jet::LinkDelays usual = shareLink().delays();
+    if (action.mbps > 0) {
+        jet::LinkDelays slower = usual;
+        slower.megabytesPerSecond = action.mbps;
+        shareLink().setDelays(slower);
+    }
     Global::DbConnection().open(QStringLiteral("Data Source=") + path);
     Global::LoadGlobalSettings();
     for (auto _ : state) {
@@ -805,7 +650,7 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
                              f.firstRefusal.c_str());
         }
     }
-    shareModel().bytesPerNs = usualRate;
+    shareLink().setDelays(usual);
     ui::Forms::unloadAll(ui::CloseReason::Code);
     Global::DropDbConnection();
     useShare(false);

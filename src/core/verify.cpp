@@ -7,6 +7,7 @@
 #include "core/imodvista.h"
 #include "core/structure.h"
 #include "core/upgradesupport.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/hourglass.h"
@@ -15,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <memory>
 
 namespace imodData {
@@ -83,22 +86,29 @@ public:
     // Gives each payment the student of its booking where the two differ. The payments
     // are weighed a range of keys at a time, each range a short reading statement of its
     // own (a reader holds up the other workstations' saves), and a range is written, in a
-    // short transaction of its own, only when it holds payments to put right.
+    // short transaction of its own, only when it holds payments to put right. The ranges
+    // are sized by the time the last one held the file (jet::GroupSizes), whatever the
+    // link to the file: 5,000 payments a statement held it for seconds on a slow one.
     void linkPaymentsToStudents()
     {
-        constexpr qint64 Range = 5000;
+        constexpr int FirstRange = 500;
         const QString update = QStringLiteral(
             "UPDATE Bookings INNER JOIN Payments ON Bookings.BookingID = Payments.BookingID SET "
             "Payments.SID = Bookings.StudentID WHERE (((Payments.SID)<>[Bookings].[StudentID]))");
         try {
+            int range = FirstRange;
             QVariant first = firstValue(QStringLiteral("SELECT MIN(PaymentID) FROM Payments;"));
             while (!first.isNull()) {
                 const qint64 from = first.toLongLong();
-                const qint64 to = from + Range - 1;
+                const qint64 to = from + range - 1;
                 const QString ranged =
                     update +
                     QStringLiteral(" AND Payments.PaymentID BETWEEN %1 AND %2;").arg(from).arg(to);
-                if (m_own.wouldChange(ranged)) {
+                QElapsedTimer reading;
+                reading.start();
+                const bool changes = m_own.wouldChange(ranged);
+                qint64 held = reading.elapsed();
+                if (changes) {
                     m_own.beginTrans();
                     try {
                         m_own.execute(ranged);
@@ -108,7 +118,9 @@ public:
                             m_own.rollbackTrans();
                         throw;
                     }
+                    held = std::max(held, m_own.lastTransactionMs());
                 }
+                range = jet::GroupSizes::sizedFor(range, held, jet::GroupSizes::DefaultHoldMs);
                 first = firstValue(
                     QStringLiteral("SELECT MIN(PaymentID) FROM Payments WHERE PaymentID > %1;")
                         .arg(to));

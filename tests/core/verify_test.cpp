@@ -6,7 +6,9 @@
 #include "datafile/filedump.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/filegate.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/jet/sql/error.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -859,6 +862,41 @@ TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)
         EXPECT_EQ(scalar(QString("SELECT SID FROM Payments WHERE PaymentID = %1").arg(payment)),
                   student.isNull() ? QVariant() : QVariant(student.toInt()))
             << payment;
+}
+
+// On a workstation on a slow link the check of the payments' students reads the payments in
+// ranges sized by the time each read held the file: no statement keeps the other
+// workstations' saves waiting much longer than a group of a long write does.
+TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheTimeTheyHoldTheFile)
+{
+    auto &db = Global::DbConnection();
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
+                           "k < 6000) INSERT INTO Payments (PaymentID, BookingID, SID, Amount) "
+                           "SELECT k, 1 + k % 2, 2 + k % 2, 5 FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    jet::SlowLink link;
+    std::vector<qint64> holds;
+    imodData::SetVerifyCaption([&](const QString &caption) {
+        const bool payments = caption == "Verifying Data Links - Payments...";
+        if (!payments && !link.delays().read.count())
+            return;
+        // Each page read over the link takes 40 ms.
+        link.setDelays({.read = std::chrono::milliseconds(payments ? 40 : 0)});
+        const std::vector<qint64> held = link.takeHolds();
+        if (!payments)
+            holds = held;
+    });
+    {
+        jet::OverSlowLink over(link);
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    imodData::SetVerifyCaption({});
+    ASSERT_GE(holds.size(), 3u);
+    EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 2 * jet::GroupSizes::DefaultHoldMs);
+    EXPECT_EQ(scalar("SELECT Count(*) FROM Payments WHERE PaymentID > 2 AND SID <> 2 + PaymentID MOD 2").toInt(), 0);
 }
 
 // The file's structure stamp says which open runs the fills of whole tables: a stamped file

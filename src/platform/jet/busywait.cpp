@@ -42,16 +42,28 @@ constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour
 constexpr off_t ProgressBase = WaitLevelBase + WaitLevels;
 constexpr off_t ProgressBytes = 4096;
 constexpr off_t VerdictBase = ProgressBase + ProgressBytes;
-// The running marks of jobs (jet::RunningMark), one byte a key, past the long holds' bytes.
-constexpr off_t RunningBase = VerdictBase + ProgressBytes;
+// A waiter to write whose tries take a while (its lock requests go over a slow link) marks,
+// while it tries, one byte of this range, the next one at each try: a committer sees that a
+// waiter is there while its request is on its way to the file, and the other waiters do not
+// take it for one that has waited longer (they read the waiters' range alone).
+constexpr off_t TryingBase = VerdictBase + ProgressBytes;
+constexpr off_t TryingBytes = 4096;
+// The running marks of jobs (jet::RunningMark), one byte a key, past the other bytes.
+constexpr off_t RunningBase = TryingBase + TryingBytes;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
 constexpr int FirstPauseMs = 1;
 constexpr int LaterPauseMs = 2;
 constexpr qint64 FirstPausesForMs = 100;
-// The pause of a committer that finds a waiter: longer than a waiter's pause.
+// A committer that finds a waiter's mark pauses until the waiter has taken the file, or
+// until no waiter's mark has been seen for TurnMs (longer than a waiter's pause: a waiter
+// lets go of its mark as it tries), for at most TurnBoundMs.
 constexpr int TurnMs = LaterPauseMs + 1;
+constexpr qint64 TurnBoundMs = 500;
+// A waiter to write whose last try took SlowTryMs or longer marks itself as trying (see
+// TryingBase) while it tries: its request reaches the file a good while after it was sent.
+constexpr qint64 SlowTryMs = 10;
 // How long a waiter still lets a longer waiter go first after it last saw its mark: the
 // longer one lets go of its mark while it tries the file, and takes it again at once
 // when the file is still held.
@@ -91,6 +103,15 @@ struct Wait
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
     std::vector<SeenMark> marks; // the longer waiters' marks at the last look
+    QElapsedTimer tried;      // since it went to try the file; invalid when not trying
+    qint64 lastTryMs = 0;     // how long its last try that failed took
+    off_t trying = -1;        // the byte marked while it tries, -1 when none
+    off_t nextTrying = 0;
+    // Of the pauses after its commits, the waiters' and the trying ones' marks at the last
+    // look, and the clock of their sightings:
+    QElapsedTimer clock;
+    std::vector<SeenMark> turnMarks;
+    std::vector<SeenMark> turnTries;
 };
 
 std::function<void(bool)> &holdNotice()
@@ -188,24 +209,19 @@ void closeRemovedSpares()
     }
 }
 
-// How many others have waited longer than this waiter, by their marks above its own (none
-// when it is not marked). A mark that has stayed on its byte for StillMarkMs is passed
-// over: no living waiter keeps its mark still.
-int longerWaiters(Wait *wait)
+// The marks of others in [from, end) that have not stayed still on their bytes for
+// StillMarkMs: no living waiter keeps its mark still. `marks` holds the marks as last seen,
+// and since when (at `now`) they are on their bytes.
+int livingMarks(int fd, off_t from, off_t end, qint64 now, std::vector<SeenMark> &marks)
 {
-    if (wait->level < 0) {
-        wait->marks.clear();
-        return 0;
-    }
-    const qint64 now = wait->waited.elapsed();
     std::vector<SeenMark> seen;
     int count = 0;
-    for (off_t from = WaitLevelBase + wait->level + 1, end = WaitLevelBase + WaitLevels;;) {
-        const off_t byte = markedByAnother(wait->fd, from, end - from);
+    for (;;) {
+        const off_t byte = markedByAnother(fd, from, end - from);
         if (byte < 0)
             break;
         qint64 since = now;
-        for (const SeenMark &mark : wait->marks) {
+        for (const SeenMark &mark : marks) {
             if (mark.byte == byte)
                 since = mark.since;
         }
@@ -214,8 +230,35 @@ int longerWaiters(Wait *wait)
             ++count;
         from = byte + 1;
     }
-    wait->marks = std::move(seen);
+    marks = std::move(seen);
     return count;
+}
+
+// How many others have waited longer than this waiter, by their marks above its own (none
+// when it is not marked).
+int longerWaiters(Wait *wait)
+{
+    if (wait->level < 0) {
+        wait->marks.clear();
+        return 0;
+    }
+    return livingMarks(wait->fd, WaitLevelBase + wait->level + 1, WaitLevelBase + WaitLevels,
+                       wait->waited.elapsed(), wait->marks);
+}
+
+// Marks the waiter as trying the file (a byte of the trying range, another at each try), or
+// takes that mark off (`on` false).
+void markTrying(Wait *wait, bool on)
+{
+    if (wait->trying >= 0) {
+        setMark(wait->fd, wait->trying, F_UNLCK);
+        wait->trying = -1;
+    }
+    if (on && wait->fd >= 0) {
+        wait->trying = TryingBase + wait->nextTrying;
+        wait->nextTrying = (wait->nextTrying + 1) % TryingBytes;
+        setMark(wait->fd, wait->trying, F_RDLCK);
+    }
 }
 
 // How long another's long hold may go without coming a step further, in ms; -1 when none
@@ -322,6 +365,23 @@ int endWait(Wait *wait, int result)
     return result;
 }
 
+// SQLite's own file of the connection's data file; nullptr when there is none.
+sqlite3_file *mainFile(sqlite3 *db)
+{
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
+        return nullptr;
+    return file;
+}
+
+// Whether another connection, of this process or another, holds the file's write lock.
+bool anotherWrites(sqlite3_file *file)
+{
+    int reserved = 0;
+    return file && file->pMethods &&
+           file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+}
+
 // How another's long hold stands at this look: none, going on, or stopped answering (its
 // progress stood still for its bound, as this waiter or another one saw it).
 enum class Hold { None, Going, Stopped };
@@ -361,6 +421,11 @@ Hold lookAtHold(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
+    // The last try failed; its time tells how long the next one will take.
+    if (tries > 0 && wait->tried.isValid())
+        wait->lastTryMs = wait->tried.elapsed();
+    wait->tried.invalidate();
+    markTrying(wait, false);
     if (tries == 0) {
         // A wait that ended by taking the file while a hold was still marked is told
         // as ended now, if not before.
@@ -452,8 +517,14 @@ int busyWait(void *arg, int tries)
         if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
             break;
     }
-    // Unmarked while it tries: when it takes the file, no mark of it stays behind.
+    // Unmarked while it tries: when it takes the file, no mark of it stays behind. A waiter to
+    // write whose tries take a while (a slow link) is marked as trying meanwhile: else a
+    // committer would find no mark in most of its wait and go on with its next transaction
+    // long before the try reaches the file. That mark goes at the next look of the wait or at
+    // the end of the write (yieldAfterCommit); one left behind stays still and is passed over.
     markLevel(wait, -1);
+    markTrying(wait, wait->toWrite && wait->lastTryMs >= SlowTryMs);
+    wait->tried.start();
     return 1;
 }
 
@@ -500,6 +571,8 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     wait->path = path;
     wait->timeoutMs = std::max(timeoutMs, 0);
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+    // Where its marks of trying begin: not where another's left behind is likely to be.
+    wait->nextTrying = QRandomGenerator::global()->bounded(int(TryingBytes));
     // Without a descriptor of its own the connection still waits, unmarked.
     wait->fd = takeFileDescriptor(path);
     Wait *replaced = nullptr;
@@ -534,9 +607,40 @@ void removeBusyWait(sqlite3 *db)
 
 void yieldAfterCommit(sqlite3 *db)
 {
-    const Wait *wait = waitOf(db);
-    if (wait && markedByAnother(wait->fd, WaitLevelBase, WaitLevels) >= 0)
-        sqlite3_sleep(TurnMs);
+    Wait *wait = waitOf(db);
+    if (!wait)
+        return;
+    // The mark of a slow try that took the file.
+    markTrying(wait, false);
+    if (markedByAnother(wait->fd, WaitLevelBase, WaitLevels) < 0 &&
+        markedByAnother(wait->fd, TryingBase, TryingBytes) < 0)
+        return;
+    // Another connection waits: this one pauses until the file has changed hands (another
+    // holds the write lock or has committed already) or no living waiter's mark has been
+    // seen for TurnMs (a waiter to read takes the file without a write lock), for at most
+    // TurnBoundMs. A waiter on the local disk takes the file within a millisecond or two; one
+    // on a slow link is marked while it tries and takes it when its request arrives.
+    if (!wait->clock.isValid())
+        wait->clock.start();
+    sqlite3_file *file = mainFile(db);
+    const std::optional<quint32> changes = changeCounter(wait->fd);
+    QElapsedTimer paused;
+    paused.start();
+    qint64 seen = 0;
+    while (paused.elapsed() < TurnBoundMs) {
+        sqlite3_sleep(1);
+        if (anotherWrites(file) || changeCounter(wait->fd) != changes)
+            return;
+        const qint64 now = wait->clock.elapsed();
+        if (livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels, now,
+                        wait->turnMarks) +
+                livingMarks(wait->fd, TryingBase, TryingBase + TryingBytes, now,
+                            wait->turnTries) >
+            0)
+            seen = paused.elapsed();
+        else if (paused.elapsed() - seen >= TurnMs)
+            return;
+    }
 }
 
 void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
@@ -544,15 +648,9 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
     Wait *wait = waitOf(db);
     if (!wait || wait->fd < 0 || maxMs <= 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
         return;
-    sqlite3_file *file = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK)
-        file = nullptr;
+    sqlite3_file *file = mainFile(db);
     // Another connection holds the write lock: its commit would wait for the read.
-    const auto writing = [file] {
-        int reserved = 0;
-        return file && file->pMethods &&
-               file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
-    };
+    const auto writing = [file] { return anotherWrites(file); };
     // The read takes its place in the line as a waiter that has waited `waitedMs` when it
     // comes: the waiters of before go first, the later ones let it go first. It waits for
     // the write under way when it comes, and for the write of each waiter of before once

@@ -21,8 +21,9 @@ struct sqlite3;
 // changes hands (another connection commits, a longer waiter goes), and ends the wait when
 // it does not; a longer waiter's mark that stays still (a workstation stopped while it
 // waited) is passed over. A connection that has just committed and finds
-// a waiter's mark pauses for a little longer than a waiter's pause before it goes on, so
-// that the waiter takes the file in between.
+// a waiter's mark pauses until the waiter has taken the file (or, briefly, until no mark is
+// there) before it goes on; a waiter whose tries take a while (a slow link) stays marked
+// while it tries, so that its turn does not pass before its request reaches the file.
 namespace jet::detail {
 
 // Sets the busy wait of a connection to the file at `path`: up to `timeoutMs` per lock.
@@ -54,7 +55,8 @@ qint64 waitMarkByte(qint64 waitedMs);
 inline constexpr qint64 StillMarkMs = 1000;
 
 // Called after a connection has committed a change: when another connection waits for
-// the file, gives it the turn before the next transaction of this one.
+// the file, gives it the turn before the next transaction of this one, pausing until it has
+// taken the file, for at most half a second.
 void yieldAfterCommit(sqlite3 *db);
 
 // Before a long read of a connection outside a transaction (the next piece of a page read

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -258,10 +259,10 @@ void Connection::runTranslated(const sql::Translation &t, const QString &jetSql,
 {
     sqlite3 *db = openHandle();
     // A statement written as several SQLite statements succeeds or fails as one.
-    const bool several = t.statements.size() > 1;
-    if (several)
-        runSql(db, QStringLiteral("SAVEPOINT jet_statement"));
+    std::optional<detail::WriteSavepoint> write;
     try {
+        if (t.statements.size() > 1)
+            write.emplace(db, QStringLiteral("jet_statement"));
         for (const QString &sql : t.statements) {
             detail::Statement statement = detail::Statement::cached(db, sql, jetSql);
             statement.bind(t.parameters);
@@ -269,17 +270,14 @@ void Connection::runTranslated(const sql::Translation &t, const QString &jetSql,
             if (affected && changesRows(t.kind) && !statement.readOnly())
                 *affected += sqlite3_changes64(db);
         }
+        if (write)
+            write->end();
     } catch (...) {
-        if (several) {
-            sqlite3_exec(db, "ROLLBACK TO jet_statement", nullptr, nullptr, nullptr);
-            sqlite3_exec(db, "RELEASE jet_statement", nullptr, nullptr, nullptr);
-        }
+        write.reset();
         if (isDefinition(t.kind))
             m_catalog.invalidate();
         throw;
     }
-    if (several)
-        runSql(db, QStringLiteral("RELEASE jet_statement"));
     if (isDefinition(t.kind))
         m_catalog.invalidate();
 }
@@ -369,14 +367,9 @@ void Connection::commitTrans()
     sqlite3 *db = m_db;
     if (m_transactionLevel == 1) {
         try {
-            runSql(db, QStringLiteral("COMMIT"));
+            // A refused COMMIT rolls the transaction back (see endWrite).
+            detail::endWrite(db, {}, true);
         } catch (...) {
-            // SQLite keeps a transaction whose COMMIT failed (another workstation's read
-            // lock outlasted the wait) open so that it could be tried again. Kept open, it
-            // would hold this workstation's write lock, take in every later change as
-            // part of itself and lose them all at the close: it is rolled back instead.
-            if (!sqlite3_get_autocommit(db))
-                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
             forgetTransaction();
             throw;
         }
@@ -385,13 +378,9 @@ void Connection::commitTrans()
         // Another workstation waiting for the file gets it before this one's next change.
         detail::yieldAfterCommit(db);
     } else {
-        const QString level = QStringLiteral("jet_level_%1").arg(m_transactionLevel);
         try {
-            runSql(db, QStringLiteral("RELEASE ") + level);
+            detail::endWrite(db, QStringLiteral("jet_level_%1").arg(m_transactionLevel), false);
         } catch (...) {
-            sqlite3_exec(db, ("ROLLBACK TO " + level).toUtf8().constData(), nullptr, nullptr,
-                         nullptr);
-            sqlite3_exec(db, ("RELEASE " + level).toUtf8().constData(), nullptr, nullptr, nullptr);
             --m_transactionLevel;
             m_catalog.invalidate();
             throw;

@@ -45,33 +45,6 @@ bool same(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Several statements of one write succeed or fail together.
-class Savepoint
-{
-public:
-    explicit Savepoint(sqlite3 *db)
-        : m_db(db)
-    {
-        Statement::cached(db, QStringLiteral("SAVEPOINT jet_write")).run();
-    }
-    ~Savepoint()
-    {
-        if (!m_done) {
-            sqlite3_exec(m_db, "ROLLBACK TO jet_write", nullptr, nullptr, nullptr);
-            sqlite3_exec(m_db, "RELEASE jet_write", nullptr, nullptr, nullptr);
-        }
-    }
-    void release()
-    {
-        Statement::cached(m_db, QStringLiteral("RELEASE jet_write")).run();
-        m_done = true;
-    }
-
-private:
-    sqlite3 *m_db;
-    bool m_done = false;
-};
-
 } // namespace
 
 RowWriter::RowWriter(sqlite3 *db, const FileCatalog &catalog,
@@ -203,7 +176,7 @@ void RowWriter::update(Row &row, const std::vector<std::optional<QVariant>> &ass
     if (tables.isEmpty())
         return;
 
-    Savepoint savepoint(m_db);
+    WriteSavepoint write(m_db, QStringLiteral("jet_write"));
     Row written = row;
     for (const QString &table : tables) {
         const Locator at = unchanged(table, row);
@@ -225,7 +198,7 @@ void RowWriter::update(Row &row, const std::vector<std::optional<QVariant>> &ass
         if (const auto now = locate(table, written.values, written.rowid))
             reread(table, *now, written);
     }
-    savepoint.release();
+    write.end();
     row = std::move(written);
 }
 
@@ -254,7 +227,7 @@ Row RowWriter::insert(const std::vector<std::optional<QVariant>> &assigned)
         insertReturning(tables.front(), assigned, row);
         return row;
     }
-    Savepoint savepoint(m_db);
+    WriteSavepoint write(m_db, QStringLiteral("jet_write"));
     for (const QString &table : tables) {
         QStringList columns;
         std::vector<QVariant> values;
@@ -278,7 +251,7 @@ Row RowWriter::insert(const std::vector<std::optional<QVariant>> &assigned)
         if (m_hasRowid && same(table, m_table))
             row.rowid = sqlite3_last_insert_rowid(m_db);
     }
-    savepoint.release();
+    write.end();
     return row;
 }
 

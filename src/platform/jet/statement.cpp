@@ -309,6 +309,51 @@ void ReadTransaction::commit()
     }
 }
 
+void endWrite(sqlite3 *db, const QString &savepoint, bool beganTransaction)
+{
+    try {
+        Statement::cached(db, savepoint.isEmpty() ? QStringLiteral("COMMIT")
+                                                  : QStringLiteral("RELEASE ") + savepoint)
+            .run();
+    } catch (...) {
+        undoWrite(db, savepoint, beganTransaction || savepoint.isEmpty());
+        throw;
+    }
+}
+
+void undoWrite(sqlite3 *db, const QString &savepoint, bool beganTransaction)
+{
+    if (sqlite3_get_autocommit(db))
+        return; // SQLite has given the whole transaction up already
+    if (beganTransaction || savepoint.isEmpty()) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    const QByteArray name = savepoint.toUtf8();
+    sqlite3_exec(db, ("ROLLBACK TO " + name).constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, ("RELEASE " + name).constData(), nullptr, nullptr, nullptr);
+}
+
+WriteSavepoint::WriteSavepoint(sqlite3 *db, const QString &name)
+    : m_db(db)
+    , m_name(name)
+    , m_beganTransaction(sqlite3_get_autocommit(db) != 0)
+{
+    Statement::cached(db, QStringLiteral("SAVEPOINT ") + name).run();
+}
+
+WriteSavepoint::~WriteSavepoint()
+{
+    if (m_open)
+        undoWrite(m_db, m_name, m_beganTransaction);
+}
+
+void WriteSavepoint::end()
+{
+    m_open = false;
+    endWrite(m_db, m_name, m_beganTransaction);
+}
+
 QString quoteName(const QString &name)
 {
     const qsizetype quotes = name.count(QLatin1Char('"'));

@@ -79,6 +79,40 @@ private:
     bool m_own;
 };
 
+// The end of every write: a first-level transaction's COMMIT (`savepoint` empty) or the
+// RELEASE of the savepoint of a write (an inner transaction level, a recordset's row, a
+// statement written as several). A savepoint that began the transaction
+// (`beganTransaction`) commits it, and the file may refuse that (another workstation's
+// read lock outlasts the wait, a backup's hold stopped answering); SQLite then keeps the
+// transaction open, to be tried again. Kept open, it would hold this connection's write
+// lock against every other workstation and take in its later changes, which would never
+// reach the file. So a refused end rolls the whole transaction back (an inner savepoint's
+// end, its own changes) before the failure is thrown: nothing of the write is saved, the
+// connection is out of its transaction, and the caller tells the user.
+void endWrite(sqlite3 *db, const QString &savepoint, bool beganTransaction);
+// Undoes a write that is given up before its end: its savepoint's changes, or the whole
+// transaction when the savepoint began it (`beganTransaction`). Never throws.
+void undoWrite(sqlite3 *db, const QString &savepoint, bool beganTransaction);
+
+// A write of several statements that succeed or fail as one, under a savepoint named
+// `name`: begun by the constructor (outside a transaction the savepoint begins one),
+// ended by end() (endWrite), undone when the object goes before that.
+class WriteSavepoint
+{
+public:
+    WriteSavepoint(sqlite3 *db, const QString &name);
+    ~WriteSavepoint();
+    WriteSavepoint(const WriteSavepoint &) = delete;
+    WriteSavepoint &operator=(const WriteSavepoint &) = delete;
+    void end();
+
+private:
+    sqlite3 *m_db;
+    QString m_name;
+    bool m_beganTransaction;
+    bool m_open = true;
+};
+
 // An identifier quoted for SQLite.
 QString quoteName(const QString &name);
 

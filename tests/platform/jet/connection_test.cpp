@@ -5,6 +5,7 @@
 #include "platform/jet/filegate.h"
 #include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -264,6 +265,109 @@ TEST_F(ConnectionTest, ACommitRefusedAsLockedLeavesNoTransactionOpen)
                   QStringLiteral("Kept"));
         db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Tue 10:00' WHERE ClassID = 2"));
     }
+}
+
+// Every way a write ends (a transaction's commit, a recordset's row, a statement, a statement
+// written as several) that the file refuses, behind another workstation's read lock past
+// the wait or behind a backup's hold that stopped answering, fails and leaves the
+// connection out of any transaction: nothing of it is written, the next save reaches the
+// file, and another workstation writes at once.
+TEST_F(ConnectionTest, EveryEndOfAWriteThatIsRefusedLeavesNoTransactionOpen)
+{
+    ShortLockWait shortWait;
+    db.close();
+    db.open();
+    const QString locked = QStringLiteral("Could not update; currently locked by another user.");
+    const QString stopped = QStringLiteral("Could not update; the backup on another workstation "
+                                           "has stopped answering. Please try again when it has "
+                                           "finished.");
+    const struct
+    {
+        const char *what;
+        std::function<void()> write;
+    } writes[] = {
+        {"a transaction",
+         [&] {
+             db.beginTrans();
+             db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Lost' WHERE ClassID = 1"));
+             db.commitTrans();
+         }},
+        {"a recordset's new row",
+         [&] {
+             Recordset rs(db, QStringLiteral("SELECT * FROM Classes"));
+             rs.addNew();
+             rs.setValue(QStringLiteral("ClassName"), QStringLiteral("Lost"));
+             rs.update();
+         }},
+        {"a recordset's changed row",
+         [&] {
+             Recordset rs(db, QStringLiteral("SELECT * FROM Classes WHERE ClassID = 1"));
+             rs.setValue(QStringLiteral("ClassName"), QStringLiteral("Lost"));
+             rs.update();
+         }},
+        {"a statement",
+         [&] {
+             db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Lost' WHERE ClassID = 1"));
+         }},
+        {"a statement written as several",
+         [&] { db.execute(QStringLiteral("ALTER TABLE Classes ALTER COLUMN ClassID COUNTER(1000, 1)")); }},
+    };
+    for (const bool holdStopped : {false, true}) {
+        // A backup's hold that never comes a step further: the first wait for it gives it up
+        // after its bound, every later one at once.
+        std::unique_ptr<detail::LongHold> hold;
+        if (holdStopped)
+            hold = std::make_unique<detail::LongHold>(path, 1000);
+        for (int i = 0; i < int(std::size(writes)); ++i) {
+            SCOPED_TRACE(std::string(writes[i].what) + (holdStopped ? ", hold stopped" : ""));
+            Reader reader(path);
+            try {
+                writes[i].write();
+                ADD_FAILURE() << "the write went through";
+            } catch (const Error &e) {
+                EXPECT_TRUE(e.locked());
+                EXPECT_EQ(e.description(), holdStopped ? stopped : locked);
+            }
+            EXPECT_EQ(db.transactionLevel(), 0);
+            EXPECT_NE(sqlite3_get_autocommit(db.handle()), 0);
+            reader.stop();
+
+            // Another workstation writes at once, and sees the next save of this one.
+            Connection other;
+            openSecond(other);
+            EXPECT_EQ(other.execute(QStringLiteral("UPDATE Students SET Born = Null WHERE "
+                                                   "StudentID = 2")),
+                      1);
+            const int age = 20 + i + (holdStopped ? 10 : 0);
+            EXPECT_EQ(errorNumber([&] {
+                          db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE "
+                                                    "StudentID = 1")
+                                         .arg(age));
+                      }),
+                      0);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1"), &other)
+                          .toInt(),
+                      age);
+            EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Classes WHERE ClassName = "
+                                            "'Lost'"),
+                             &other)
+                          .toInt(),
+                      0);
+            other.close();
+            if (!holdStopped)
+                continue;
+            // Nor is a transaction refused as begun within another.
+            EXPECT_EQ(errorNumber([&] {
+                          db.beginTrans();
+                          db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE "
+                                                    "StudentID = 1"));
+                          db.commitTrans();
+                      }),
+                      0);
+        }
+    }
+    db.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('Next')"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Max(ClassID) FROM Classes")).toInt(), 3);
 }
 
 // Whether a statement would change the file is found by reading alone: no write lock is
@@ -596,6 +700,65 @@ int waitMarks(const QString &path, int most = 2)
 }
 
 } // namespace
+
+// A workstation on a slow link, each of whose lock requests takes 100 ms to come back, gets
+// its turn beside a loop of transactions on the local disk: after a commit the loop waits
+// for it to take the file (a pause of a few milliseconds would be over long before its
+// request reaches the file), and its save goes through within a few rounds of its tries.
+TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
+{
+    ShortLockWait wait(5000);
+    SlowLink link;
+    std::atomic<bool> stop = false;
+    std::atomic<int> rounds = 0;
+    std::atomic<bool> loopFailed = false;
+    std::jthread loop([&](const std::stop_token &stopping) {
+        try {
+            Connection looping;
+            looping.open(test::connectionString(path));
+            while (!stop && !stopping.stop_requested()) {
+                looping.beginTrans();
+                looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' WHERE "
+                                               "ClassID = 1")
+                                    .arg(rounds.load()));
+                // The work of a save that holds the file for a while.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                looping.commitTrans();
+                ++rounds;
+            }
+        } catch (const Error &) {
+            loopFailed = true;
+        }
+    });
+    while (rounds < 5 && !loopFailed)
+        std::this_thread::yield();
+
+    Connection waiting;
+    {
+        OverSlowLink over(link);
+        openSecond(waiting);
+    }
+    link.setDelays({.lock = std::chrono::milliseconds(100)});
+    const int before = rounds;
+    InThread save([&] {
+        waiting.beginTrans();
+        waiting.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+        waiting.commitTrans();
+    });
+    constexpr int MostRounds = 100; // a second of the loop's transactions at least
+    while (!save.done && !loopFailed && rounds - before < MostRounds)
+        std::this_thread::yield();
+    const int during = rounds - before;
+    stop = true;
+    loop.join();
+    save.join();
+    link.setDelays({});
+    waiting.close();
+    EXPECT_FALSE(loopFailed);
+    EXPECT_TRUE(save.failure.isEmpty()) << qPrintable(save.failure);
+    EXPECT_LT(during, MostRounds);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
+}
 
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
 // change written on its own, a recordset's new row, a statement run on the connection's

@@ -1,0 +1,234 @@
+#include "slowlink.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace jet {
+
+// Our file: SQLite's own file of the VFS below follows it in the same allocation.
+struct SlowLinkFile
+{
+    sqlite3_file base;
+    sqlite3_file *real;
+    SlowLink *link;
+    bool delayed; // the data file or its journal
+    int level;    // SQLite's lock on it
+    std::chrono::steady_clock::time_point lockedSince;
+
+    static SlowLinkFile *of(sqlite3_file *f) { return reinterpret_cast<SlowLinkFile *>(f); }
+    static sqlite3_file *below(sqlite3_file *f) { return of(f)->real; }
+
+    static void transfer(sqlite3_file *f, std::chrono::microseconds fixed, int bytes)
+    {
+        if (!of(f)->delayed)
+            return;
+        const SlowLink::Delays d = of(f)->link->delays();
+        auto wait = std::chrono::duration<double, std::micro>(fixed);
+        if (d.megabytesPerSecond > 0)
+            wait += std::chrono::duration<double, std::micro>(bytes / d.megabytesPerSecond);
+        if (wait.count() > 0)
+            std::this_thread::sleep_for(wait);
+    }
+    // Half of a lock request's time before it reaches the file, half after.
+    static std::chrono::microseconds halfLock(sqlite3_file *f)
+    {
+        return of(f)->delayed ? of(f)->link->delays().lock / 2 : std::chrono::microseconds(0);
+    }
+    template <typename Request>
+    static int lockRequest(sqlite3_file *f, Request request)
+    {
+        const auto half = halfLock(f);
+        if (half.count() > 0)
+            std::this_thread::sleep_for(half);
+        const int rc = request();
+        if (half.count() > 0)
+            std::this_thread::sleep_for(halfLock(f));
+        return rc;
+    }
+
+    static int close(sqlite3_file *f)
+    {
+        sqlite3_file *r = below(f);
+        const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+        f->pMethods = nullptr;
+        return rc;
+    }
+    static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        transfer(f, of(f)->link->delays().read, amount);
+        return below(f)->pMethods->xRead(below(f), buffer, amount, offset);
+    }
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        transfer(f, of(f)->link->delays().write, amount);
+        return below(f)->pMethods->xWrite(below(f), buffer, amount, offset);
+    }
+    static int truncate(sqlite3_file *f, sqlite3_int64 size)
+    {
+        return below(f)->pMethods->xTruncate(below(f), size);
+    }
+    static int sync(sqlite3_file *f, int flags)
+    {
+        transfer(f, of(f)->link->delays().sync, 0);
+        return below(f)->pMethods->xSync(below(f), flags);
+    }
+    static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
+    {
+        return below(f)->pMethods->xFileSize(below(f), size);
+    }
+    static int lock(sqlite3_file *f, int level)
+    {
+        const int rc = lockRequest(f, [&] { return below(f)->pMethods->xLock(below(f), level); });
+        if (rc == SQLITE_OK && of(f)->level == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE)
+            of(f)->lockedSince = std::chrono::steady_clock::now();
+        if (rc == SQLITE_OK && level > of(f)->level)
+            of(f)->level = level;
+        return rc;
+    }
+    static int unlock(sqlite3_file *f, int level)
+    {
+        const int rc = lockRequest(f, [&] { return below(f)->pMethods->xUnlock(below(f), level); });
+        if (rc == SQLITE_OK && level < of(f)->level) {
+            if (level == SQLITE_LOCK_NONE && of(f)->delayed)
+                of(f)->link->held(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - of(f)->lockedSince)
+                                      .count());
+            of(f)->level = level;
+        }
+        return rc;
+    }
+    static int checkReservedLock(sqlite3_file *f, int *out)
+    {
+        return lockRequest(
+            f, [&] { return below(f)->pMethods->xCheckReservedLock(below(f), out); });
+    }
+    static int fileControl(sqlite3_file *f, int op, void *arg)
+    {
+        return below(f)->pMethods->xFileControl(below(f), op, arg);
+    }
+    static int sectorSize(sqlite3_file *f) { return below(f)->pMethods->xSectorSize(below(f)); }
+    static int deviceCharacteristics(sqlite3_file *f)
+    {
+        return below(f)->pMethods->xDeviceCharacteristics(below(f));
+    }
+    static int shmMap(sqlite3_file *f, int region, int size, int extend, void volatile **out)
+    {
+        return below(f)->pMethods->xShmMap(below(f), region, size, extend, out);
+    }
+    static int shmLock(sqlite3_file *f, int offset, int n, int flags)
+    {
+        return below(f)->pMethods->xShmLock(below(f), offset, n, flags);
+    }
+    static void shmBarrier(sqlite3_file *f) { below(f)->pMethods->xShmBarrier(below(f)); }
+    static int shmUnmap(sqlite3_file *f, int deleteFlag)
+    {
+        return below(f)->pMethods->xShmUnmap(below(f), deleteFlag);
+    }
+    // No memory-mapped reads: each page goes through xRead and its delay.
+    static int fetch(sqlite3_file *, sqlite3_int64, int, void **out)
+    {
+        *out = nullptr;
+        return SQLITE_OK;
+    }
+    static int unfetch(sqlite3_file *f, sqlite3_int64 offset, void *page)
+    {
+        return page ? below(f)->pMethods->xUnfetch(below(f), offset, page) : SQLITE_OK;
+    }
+
+    static const sqlite3_io_methods methods;
+
+    static int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *f, int flags, int *outFlags)
+    {
+        auto *link = static_cast<SlowLink *>(vfs->pAppData);
+        auto *file = of(f);
+        file->real = reinterpret_cast<sqlite3_file *>(file + 1);
+        file->link = link;
+        file->delayed = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
+        file->level = SQLITE_LOCK_NONE;
+        sqlite3_vfs *below = link->m_below;
+        const int rc = below->xOpen(below, name, file->real, flags, outFlags);
+        // SQLite calls xClose only on a file whose methods are set.
+        f->pMethods = file->real->pMethods ? &methods : nullptr;
+        return rc;
+    }
+};
+
+const sqlite3_io_methods SlowLinkFile::methods = {
+    3,
+    SlowLinkFile::close,
+    SlowLinkFile::read,
+    SlowLinkFile::write,
+    SlowLinkFile::truncate,
+    SlowLinkFile::sync,
+    SlowLinkFile::fileSize,
+    SlowLinkFile::lock,
+    SlowLinkFile::unlock,
+    SlowLinkFile::checkReservedLock,
+    SlowLinkFile::fileControl,
+    SlowLinkFile::sectorSize,
+    SlowLinkFile::deviceCharacteristics,
+    SlowLinkFile::shmMap,
+    SlowLinkFile::shmLock,
+    SlowLinkFile::shmBarrier,
+    SlowLinkFile::shmUnmap,
+    SlowLinkFile::fetch,
+    SlowLinkFile::unfetch,
+};
+
+SlowLink::SlowLink(const Delays &delays)
+    : m_vfs(new sqlite3_vfs)
+    , m_below(sqlite3_vfs_find(nullptr))
+    , m_name("ovixian-slowlink-" + std::to_string(reinterpret_cast<quintptr>(this)))
+    , m_delays(delays)
+{
+    *m_vfs = *m_below;
+    m_vfs->iVersion = std::min(m_below->iVersion, 3);
+    m_vfs->zName = m_name.c_str();
+    m_vfs->szOsFile = int(sizeof(SlowLinkFile)) + m_below->szOsFile;
+    m_vfs->xOpen = SlowLinkFile::open;
+    m_vfs->pAppData = this;
+    m_vfs->pNext = nullptr;
+    sqlite3_vfs_register(m_vfs, 0);
+}
+
+SlowLink::~SlowLink()
+{
+    if (sqlite3_vfs_find(nullptr) == m_vfs)
+        sqlite3_vfs_register(m_below, 1);
+    sqlite3_vfs_unregister(m_vfs);
+    delete m_vfs;
+}
+
+void SlowLink::use(bool over)
+{
+    sqlite3_vfs_register(over ? m_vfs : m_below, 1);
+}
+
+SlowLink::Delays SlowLink::delays() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_delays;
+}
+
+void SlowLink::setDelays(const Delays &delays)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_delays = delays;
+}
+
+std::vector<qint64> SlowLink::takeHolds()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_holds, {});
+}
+
+void SlowLink::held(qint64 ms)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_holds.push_back(ms);
+}
+
+} // namespace jet

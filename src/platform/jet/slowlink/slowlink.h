@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QtGlobal>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3_vfs;
+
+namespace jet {
+
+// The time each request to the data file takes over a link.
+struct LinkDelays
+{
+    std::chrono::microseconds read{0};
+    std::chrono::microseconds write{0};
+    std::chrono::microseconds sync{0};
+    std::chrono::microseconds lock{0};
+    double megabytesPerSecond = 0; // 0: no time for the bytes
+};
+
+// A workstation's link to the data file as a model: a SQLite VFS over the default one
+// through which each request of the connections opened over it reaches the data file or
+// its journal late. A read or write waits its fixed time plus its bytes at the link's
+// rate, a sync its time, and a lock request (taking, letting go, looking at a lock) its
+// time, half on the way to the file and half back, so that the file sees it in the middle.
+// No memory-mapped reads: every page goes through the link. For the tests and benchmarks.
+class SlowLink
+{
+public:
+    using Delays = LinkDelays;
+
+    explicit SlowLink(const Delays &delays = {});
+    // Taken off; the connections opened over it must be closed before.
+    ~SlowLink();
+    SlowLink(const SlowLink &) = delete;
+    SlowLink &operator=(const SlowLink &) = delete;
+
+    // Connections opened from now on reach their files over this link (true), or directly
+    // again (false).
+    void use(bool over);
+
+    // Read at every request: a change applies to the files already open.
+    Delays delays() const;
+    void setDelays(const Delays &delays);
+
+    // How long each lock of the link's data files was held, from taking SQLite's shared
+    // lock to letting go of every lock, in ms, since the last call (in the order they ended).
+    std::vector<qint64> takeHolds();
+
+private:
+    friend struct SlowLinkFile;
+    void held(qint64 ms);
+
+    sqlite3_vfs *m_vfs;
+    sqlite3_vfs *m_below;
+    std::string m_name;
+    mutable std::mutex m_lock;
+    Delays m_delays;
+    std::vector<qint64> m_holds;
+};
+
+// While it lives, connections opened reach their files over `link`.
+class OverSlowLink
+{
+public:
+    explicit OverSlowLink(SlowLink &link)
+        : m_link(link)
+    {
+        m_link.use(true);
+    }
+    ~OverSlowLink() { m_link.use(false); }
+    OverSlowLink(const OverSlowLink &) = delete;
+    OverSlowLink &operator=(const OverSlowLink &) = delete;
+
+private:
+    SlowLink &m_link;
+};
+
+} // namespace jet
