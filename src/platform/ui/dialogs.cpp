@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -178,12 +179,18 @@ QString Dialogs::inputBox(const QString &prompt, const QString &title, const QSt
     box.title = titleOrAppName(title);
     box.text = prompt;
     box.initial = defaultText;
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(box.title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // The prompt shows as written, as a message box's does.
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    if (const QLabel *label = dialog.findChild<QLabel *>())
+        box.textFormat = label->textFormat();
     if (auto answer = scripted(box))
         return answer->toString();
-    bool ok = false;
-    const QString text = QInputDialog::getText(dialogParent(), box.title, prompt, QLineEdit::Normal,
-                                               defaultText, &ok);
-    return ok ? text : QString();
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 QString Dialogs::openFile(const QString &title, const QString &filter, const QString &initial)

@@ -5,6 +5,7 @@
 #include "forms.h"
 #include "longaction.h"
 #include "mdihost.h"
+#include "tips.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -60,6 +61,9 @@ Form::Form(QWidget *parent)
         return true;
     }();
     Q_UNUSED(installed);
+    // Made with the application object; a window's being made keeps the rule in every
+    // program that has windows.
+    showTipsAsWritten();
 }
 
 Form::~Form()

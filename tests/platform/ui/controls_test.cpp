@@ -10,17 +10,23 @@
 #include "platform/ui/tree.h"
 #include "platform/ui/twips.h"
 #include "platform/vb/error.h"
+#include "support/tempdir.h"
+#include "support/tips.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,6 +76,65 @@ TEST(Labels, TheSharedLabelsShowMarkupAsText)
         EXPECT_EQ(c.label->textFormat(), Qt::PlainText) << c.kind;
         c.label->setText(QStringLiteral("<i>later</i>"));
         EXPECT_EQ(c.label->textFormat(), Qt::PlainText) << c.kind;
+    }
+}
+
+// Every tip shows a text from the data file as written, whatever gives it: mark-up shows as
+// its characters and a picture it names is never read in. A web page's own tips (the page view
+// escapes the page's text in them) keep their mark-up.
+TEST(Tips, EveryTipShowsItsTextAsWritten)
+{
+    ovix::test::TempDir dir;
+    const QString picture = dir.file(QStringLiteral("big.png"));
+    QImage big(300, 300, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(picture));
+    const QString withPicture = QStringLiteral("Photo of <img src=\"%1\">").arg(picture);
+    const QString bold = QStringLiteral("<b>Ann</b> &amp; Lee");
+
+    QWidget window;
+    window.resize(400, 400);
+    auto *layout = new QVBoxLayout(&window);
+    auto *photo = new QLabel(&window);
+    photo->setToolTip(withPicture);
+    auto *list = new QListWidget(&window);
+    list->addItem(QStringLiteral("Ann"));
+    list->item(0)->setToolTip(bold);
+    auto *tabs = new QTabBar(&window);
+    tabs->addTab(QStringLiteral("Ann"));
+    tabs->setTabToolTip(0, withPicture);
+    auto *page = new QWebEngineView(&window);
+    auto *inPage = new QWidget(page);
+    inPage->setToolTip(QStringLiteral("<p style=\"white-space:pre\">Ann &amp; Lee</p>"));
+    for (QWidget *w : {static_cast<QWidget *>(photo), static_cast<QWidget *>(list),
+                       static_cast<QWidget *>(tabs), static_cast<QWidget *>(page)})
+        layout->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const struct
+    {
+        const char *given;
+        QWidget *under;
+        QPoint at;
+        QString text;
+        Qt::TextFormat format;
+    } cases[] = {
+        {"a control", photo, photo->rect().center(), withPicture, Qt::PlainText},
+        {"a list item", list->viewport(),
+         list->visualItemRect(list->item(0)).center(), bold, Qt::PlainText},
+        {"a tab", tabs, tabs->tabRect(0).center(), withPicture, Qt::PlainText},
+        {"a page", inPage, inPage->rect().center(), inPage->toolTip(), Qt::AutoText},
+        {"a control after a page", photo, photo->rect().center(), withPicture, Qt::PlainText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        const ovix::test::ShownTip tip = ovix::test::TipOf(c.under, c.at);
+        ASSERT_TRUE(tip.shown);
+        EXPECT_EQ(tip.text, c.text);
+        EXPECT_EQ(tip.format, c.format);
+        if (c.format == Qt::PlainText)
+            EXPECT_LT(tip.size.height(), 100) << "the picture was read in";
     }
 }
 
