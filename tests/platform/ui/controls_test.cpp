@@ -121,8 +121,8 @@ TEST(Tips, EveryTipShowsItsTextAsWritten)
         Qt::TextFormat format;
     } cases[] = {
         {"a control", photo, photo->rect().center(), withPicture, Qt::PlainText},
-        {"a list item", list->viewport(),
-         list->visualItemRect(list->item(0)).center(), bold, Qt::PlainText},
+        {"a list item", list->viewport(), list->visualItemRect(list->item(0)).center(), bold,
+         Qt::PlainText},
         {"a tab", tabs, tabs->tabRect(0).center(), withPicture, Qt::PlainText},
         {"a page", inPage, inPage->rect().center(), inPage->toolTip(), Qt::AutoText},
         {"a control after a page", photo, photo->rect().center(), withPicture, Qt::PlainText},
