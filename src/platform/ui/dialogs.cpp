@@ -2,6 +2,7 @@
 
 #include "dialogscript.h"
 #include "filefilter.h"
+#include "plaintext.h"
 #include "printers.h"
 
 #include <QApplication>
@@ -145,7 +146,8 @@ int Dialogs::msgBox(const QString &prompt, int style, const QString &title)
     box.buttons = msgBoxButtons(style);
     box.icon = msgBoxIcon(style);
     box.defaultButton = msgBoxDefaultButton(style);
-    QMessageBox mb(messageIcon(box.icon), box.title, prompt, QMessageBox::NoButton, dialogParent());
+    QMessageBox mb(messageIcon(box.icon), titleAsWritten(box.title), prompt, QMessageBox::NoButton,
+                   dialogParent());
     // Prompts quote names and other text from the data file: shown as written, never
     // as markup. The script records the box as it would be shown.
     mb.setTextFormat(Qt::PlainText);
@@ -180,7 +182,7 @@ QString Dialogs::inputBox(const QString &prompt, const QString &title, const QSt
     box.text = prompt;
     box.initial = defaultText;
     QInputDialog dialog(dialogParent());
-    dialog.setWindowTitle(box.title);
+    dialog.setWindowTitle(titleAsWritten(box.title));
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     // The prompt shows as written, as a message box's does.

@@ -5,7 +5,7 @@
 #include "forms.h"
 #include "longaction.h"
 #include "mdihost.h"
-#include "tips.h"
+#include "plaintext.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -39,7 +39,7 @@ public:
     {
         QString s = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && s.isEmpty())
-            s = widget()->windowTitle();
+            s = shownTitle(widget()->windowTitle());
         return s;
     }
 };
@@ -231,6 +231,16 @@ QPushButton *Form::defaultButton() const
 void Form::setCancelButton(QAbstractButton *button)
 {
     m_cancelButton = button;
+}
+
+QString Form::caption() const
+{
+    return shownTitle(windowTitle());
+}
+
+void Form::setCaption(const QString &text)
+{
+    setWindowTitle(titleAsWritten(text));
 }
 
 QAbstractButton *Form::cancelButton() const

@@ -1,4 +1,4 @@
-#include "tips.h"
+#include "plaintext.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -74,6 +74,21 @@ void showTipsAsWritten()
         return;
     installed() = new TipsAsWritten(app);
     app->installEventFilter(installed());
+}
+
+QString titleAsWritten(const QString &text)
+{
+    return QString(text).replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+}
+
+QString shownTitle(const QString &title)
+{
+    return QString(title).replace(QLatin1String("[*][*]"), QLatin1String("[*]"));
+}
+
+QString menuTextAsWritten(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 } // namespace ui
