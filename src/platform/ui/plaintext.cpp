@@ -4,16 +4,16 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QWebEngineView>
 
 namespace ui {
 
 namespace {
 
-// Every tip Qt shows is one label of its own, a tool-tip window, made afresh or given the
-// next tip's text; every way to a tip begins with a tip event delivered to the control under
-// the pointer. The label is given its text format before Qt gives it the text: as written,
-// or as mark-up for a web page's tips.
+// Every tip Qt shows, whatever asks for it, is shown by one label of its own, a tool-tip
+// window; the label is made afresh when no tip shows, and a tip asked for while one shows
+// is given to the label showing. Made plain as it is made, before Qt gives it its first
+// text, it shows every text as written. A web page's tips are the page's own text (the
+// title of an element), given to the view as written: shown as written too.
 class TipsAsWritten : public QObject
 {
 public:
@@ -21,42 +21,13 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::ToolTip && watched->isWidgetType())
-            aimAt(static_cast<QWidget *>(watched));
-        else if (event->type() == QEvent::Polish && watched->isWidgetType())
-            if (auto *label = qobject_cast<QLabel *>(watched);
-                label && label->windowType() == Qt::ToolTip) {
-                m_label = label;
-                label->setTextFormat(m_format);
-            }
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            auto *label = qobject_cast<QLabel *>(watched);
+            if (label && label->windowType() == Qt::ToolTip)
+                label->setTextFormat(Qt::PlainText);
+        }
         return false;
     }
-
-private:
-    // The tip about to be asked of `target`: a page view's tips are its own mark-up, every
-    // other is shown as written.
-    void aimAt(QWidget *target)
-    {
-        m_format = Qt::PlainText;
-        for (QWidget *w = target; w; w = w->parentWidget()) {
-            if (qobject_cast<QWebEngineView *>(w)) {
-                m_format = Qt::AutoText;
-                break;
-            }
-        }
-        if (!m_label || m_label->textFormat() == m_format)
-            return;
-        if (m_format == Qt::PlainText) {
-            m_label->setTextFormat(Qt::PlainText);
-        } else {
-            // The label showing would take its present text as mark-up: it goes, and the
-            // page's tip gets a new one.
-            m_label->hide();
-        }
-    }
-
-    QPointer<QLabel> m_label;
-    Qt::TextFormat m_format = Qt::PlainText;
 };
 
 QPointer<TipsAsWritten> &installed()

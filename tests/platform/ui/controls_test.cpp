@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -79,9 +80,8 @@ TEST(Labels, TheSharedLabelsShowMarkupAsText)
     }
 }
 
-// Every tip shows a text from the data file as written, whatever gives it: mark-up shows as
-// its characters and a picture it names is never read in. A web page's own tips (the page view
-// escapes the page's text in them) keep their mark-up.
+// Every tip shows a text from the data file as written, whatever gives it, a web page's
+// element too: mark-up shows as its characters and a picture it names is never read in.
 TEST(Tips, EveryTipShowsItsTextAsWritten)
 {
     ovix::test::TempDir dir;
@@ -93,7 +93,7 @@ TEST(Tips, EveryTipShowsItsTextAsWritten)
     const QString bold = QStringLiteral("<b>Ann</b> &amp; Lee");
 
     QWidget window;
-    window.resize(400, 400);
+    window.resize(400, 600);
     auto *layout = new QVBoxLayout(&window);
     auto *photo = new QLabel(&window);
     photo->setToolTip(withPicture);
@@ -104,13 +104,31 @@ TEST(Tips, EveryTipShowsItsTextAsWritten)
     tabs->addTab(QStringLiteral("Ann"));
     tabs->setTabToolTip(0, withPicture);
     auto *page = new QWebEngineView(&window);
-    auto *inPage = new QWidget(page);
-    inPage->setToolTip(QStringLiteral("<p style=\"white-space:pre\">Ann &amp; Lee</p>"));
+    page->setMinimumHeight(200);
     for (QWidget *w : {static_cast<QWidget *>(photo), static_cast<QWidget *>(list),
                        static_cast<QWidget *>(tabs), static_cast<QWidget *>(page)})
         layout->addWidget(w);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The page's element names the picture in its title; the pointer moves onto it until the
+    // view has the element's tip.
+    QSignalSpy loaded(page, &QWebEngineView::loadFinished);
+    page->setHtml(QStringLiteral("<html><body style=\"margin:0\"><div title='%1' "
+                                 "style=\"width:100%;height:180px\">Ann</div></body></html>")
+                      .arg(withPicture.toHtmlEscaped()));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(20000));
+    QWidget *inPage = page->focusProxy() ? page->focusProxy() : page;
+    const QPoint at(50, 50);
+    bool hasTip = false;
+    for (int move = 0; move < 50 && !hasTip; ++move) {
+        QMouseEvent moved(QEvent::MouseMove, QPointF(at.x() + move % 2, at.y()),
+                          inPage->mapToGlobal(QPointF(at.x() + move % 2, at.y())), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(inPage, &moved);
+        hasTip = QTest::qWaitFor([&] { return !page->toolTip().isEmpty(); }, 400);
+    }
+    ASSERT_TRUE(hasTip);
 
     const struct
     {
@@ -118,23 +136,19 @@ TEST(Tips, EveryTipShowsItsTextAsWritten)
         QWidget *under;
         QPoint at;
         QString text;
-        Qt::TextFormat format;
     } cases[] = {
-        {"a control", photo, photo->rect().center(), withPicture, Qt::PlainText},
-        {"a list item", list->viewport(), list->visualItemRect(list->item(0)).center(), bold,
-         Qt::PlainText},
-        {"a tab", tabs, tabs->tabRect(0).center(), withPicture, Qt::PlainText},
-        {"a page", inPage, inPage->rect().center(), inPage->toolTip(), Qt::AutoText},
-        {"a control after a page", photo, photo->rect().center(), withPicture, Qt::PlainText},
+        {"a control", photo, photo->rect().center(), withPicture},
+        {"a list item", list->viewport(), list->visualItemRect(list->item(0)).center(), bold},
+        {"a tab", tabs, tabs->tabRect(0).center(), withPicture},
+        {"a page's element", inPage, at, withPicture},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.given);
         const ovix::test::ShownTip tip = ovix::test::TipOf(c.under, c.at);
         ASSERT_TRUE(tip.shown);
         EXPECT_EQ(tip.text, c.text);
-        EXPECT_EQ(tip.format, c.format);
-        if (c.format == Qt::PlainText)
-            EXPECT_LT(tip.size.height(), 100) << "the picture was read in";
+        EXPECT_EQ(tip.format, Qt::PlainText);
+        EXPECT_LT(tip.size.height(), 100) << "the picture was read in";
     }
 }
 
