@@ -117,6 +117,9 @@ frmBrowser::frmBrowser()
     connect(cmdRefresh, &QPushButton::clicked, brwWebBrowser, &ui::HtmlView::reload);
     connect(cmdStop, &QPushButton::clicked, this, &frmBrowser::cmdStop_Click);
     connect(cboAddress, &QComboBox::activated, this, [this] { cboAddress_Click(); });
+    // A key typed in the address box arrives at the box itself (its line's focus proxy),
+    // which hands it on to the line by a direct call; one sent to the line arrives there.
+    cboAddress->installEventFilter(this);
     cboAddress->lineEdit()->installEventFilter(this);
     connect(brwWebBrowser, &ui::HtmlView::busyChanged, this, [this](bool busy) {
         if (busy)
@@ -175,9 +178,11 @@ void frmBrowser::Navigate(const QString &address)
 
 bool frmBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    // Return in the address box goes to the address once: the box hands a key its line
-    // leaves to the line again, which would go there twice (and tell a refusal twice).
-    if (watched == cboAddress->lineEdit() && event->type() == QEvent::KeyPress) {
+    // Return or Enter in the address box goes to the address once, wherever the key
+    // arrives: taken here, it reaches neither the line nor the box's own handling of it
+    // (which would go to an address of the list again, and tell a refusal again).
+    if ((watched == cboAddress || watched == cboAddress->lineEdit()) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             cboAddress_Click();

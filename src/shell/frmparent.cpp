@@ -29,6 +29,7 @@
 #include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
 #include "platform/ui/mdihost.h"
+#include "platform/ui/plaintext.h"
 #include "platform/vb/error.h"
 
 #include <QAction>
@@ -210,7 +211,7 @@ void frmParent::fillWindowMenu()
     for (QMdiSubWindow *w : windows) {
         if (!w->isVisible())
             continue;
-        QAction *a = m->addAction(w->windowTitle());
+        QAction *a = m->addAction(ui::menuTextAsWritten(ui::shownTitle(w->windowTitle())));
         a->setCheckable(true);
         a->setChecked(w == m_area->activeSubWindow());
         connect(a, &QAction::triggered, m_area, [this, w] { m_area->setActiveSubWindow(w); });

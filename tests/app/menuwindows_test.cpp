@@ -16,6 +16,7 @@
 #include "shell/menus.h"
 #include "shell/startupservices.h"
 #include "support/textfit.h"
+#include "support/tips.h"
 
 #include <QAction>
 #include <QHash>
@@ -229,6 +230,37 @@ TEST_F(MenuWindowsTest, NoLabelShowsMarkupFromTheData)
         program, first);
     EXPECT_EQ(rich.join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_FALSE(shown.isEmpty()) << "the walk met a label showing a name";
+}
+
+// A name from the data file holding mark-up, a picture among it, shows as written in
+// every tip of every window, as the user sees it with the pointer resting on its control, and
+// in every box a window shows.
+TEST_F(MenuWindowsTest, NoTipOrBoxShowsMarkupFromTheData)
+{
+    // A picture taken as mark-up stands 300 pixels high, read in or not.
+    const QString first = QStringLiteral("<b>Ann</b><img src=x height=300>");
+    QStringList rich, shown;
+    walkEveryWindow(
+        [&](const QString &where, ui::Form *f) {
+            for (QWidget *w : f->findChildren<QWidget *>()) {
+                if (!w->toolTip().contains(first))
+                    continue;
+                const QString control = where + QStringLiteral(" ") + w->objectName();
+                shown << control;
+                const ovix::test::ShownTip tip = ovix::test::TipOf(w);
+                if (!tip.shown || tip.text != w->toolTip() || tip.format != Qt::PlainText ||
+                    tip.size.height() > 100)
+                    rich << control + QStringLiteral(": ") + tip.text;
+            }
+        },
+        QStringLiteral("Term 1"), first);
+    EXPECT_EQ(rich.join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_TRUE(shown.contains(QStringLiteral("frmStudentDetails > frmStudentDetails picStudent")))
+        << shown.join(QLatin1Char('\n')).toStdString();
+    for (const ui::ShownDialog &box : boxes->shown()) {
+        if (box.kind == ui::DialogKind::MessageBox || box.kind == ui::DialogKind::InputBox)
+            EXPECT_EQ(box.textFormat, Qt::PlainText) << box.text.toStdString();
+    }
 }
 
 // No line box of any window takes more text than the column it is saved into holds, so a

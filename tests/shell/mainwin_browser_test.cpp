@@ -62,7 +62,9 @@ TEST_F(MainWindowTest, BrowserWindowsCascade)
 }
 
 // Pages typed into the address box arrive, the caption follows the page title, and
-// the address list holds each address once, the most recent first.
+// the address list holds each address once, the most recent first. Each address is
+// entered as a user does, the key arriving where the window's focus is, by Return and by
+// the keypad's Enter in turn, a new address and one of the list: each goes to its page once.
 TEST_F(MainWindowTest, BrowserAddressListAndTitle)
 {
     showMain();
@@ -72,16 +74,29 @@ TEST_F(MainWindowTest, BrowserAddressListAndTitle)
                                 "<html><head><title>Page B</title></head><body>B</body></html>");
     auto *browser = Forms::shared<frmBrowser>();
     QSignalSpy loaded(browser->brwWebBrowser, &ui::HtmlView::loadFinished);
+    const struct
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
+    int visits = 0;
     auto visit = [&](const QString &path) {
         const int before = int(loaded.count());
+        browser->cboAddress->setFocus();
         browser->cboAddress->setEditText(path);
-        QTest::keyClick(browser->cboAddress->lineEdit(), Qt::Key_Return);
+        QWidget *focus = browser->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        const auto &k = keys[visits++ % 2];
+        QTest::keyClick(focus, k.key, k.modifiers);
         ASSERT_TRUE(loaded.count() > before || loaded.wait(20000)) << qPrintable(path);
         QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), 30000);
+        EXPECT_EQ(loaded.count(), before + 1) << qPrintable(path);
     };
-    visit(a);
     visit(b);
     visit(a);
+    // As the list holds them.
+    visit(QUrl::fromLocalFile(b).toString());
+    visit(QUrl::fromLocalFile(a).toString());
     QStringList list;
     for (int i = 0; i < browser->cboAddress->count(); ++i)
         list << QUrl(browser->cboAddress->itemText(i)).toLocalFile();

@@ -127,6 +127,23 @@ TEST_F(MainWindowTest, LoadsWithCaptionsPicturesAndGreysOutUnbuiltWindows)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// The Window menu names each window as its caption shows, a caption from the data file
+// holding "&" or "[*]" too: no letter of it becomes a shortcut key.
+TEST_F(MainWindowTest, TheWindowMenuNamesWindowsAsWritten)
+{
+    frmParent *main = showMain();
+    auto *window = new MainWinFakeWindow(QStringLiteral("frmFamDetails"));
+    const QString caption = QStringLiteral("Family Details - Tom & Jerry [*]");
+    window->setCaption(caption);
+    window->showForm();
+    QMenu *windows = main->menu(QStringLiteral("mnuWindow"));
+    emit windows->aboutToShow();
+    ASSERT_EQ(windows->actions().size(), 1);
+    const QAction *named = windows->actions()[0];
+    EXPECT_EQ(named->iconText(), caption);
+    EXPECT_TRUE(QKeySequence::mnemonic(named->text()).isEmpty()) << qPrintable(named->text());
+}
+
 // The screenshots: the main window with each of its menus open, as it looks once
 // every window is built.
 TEST_F(MainWindowTest, ScreenshotWithMenuOpen)

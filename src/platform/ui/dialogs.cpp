@@ -2,6 +2,7 @@
 
 #include "dialogscript.h"
 #include "filefilter.h"
+#include "plaintext.h"
 #include "printers.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -144,7 +146,8 @@ int Dialogs::msgBox(const QString &prompt, int style, const QString &title)
     box.buttons = msgBoxButtons(style);
     box.icon = msgBoxIcon(style);
     box.defaultButton = msgBoxDefaultButton(style);
-    QMessageBox mb(messageIcon(box.icon), box.title, prompt, QMessageBox::NoButton, dialogParent());
+    QMessageBox mb(messageIcon(box.icon), titleAsWritten(box.title), prompt, QMessageBox::NoButton,
+                   dialogParent());
     // Prompts quote names and other text from the data file: shown as written, never
     // as markup. The script records the box as it would be shown.
     mb.setTextFormat(Qt::PlainText);
@@ -178,12 +181,18 @@ QString Dialogs::inputBox(const QString &prompt, const QString &title, const QSt
     box.title = titleOrAppName(title);
     box.text = prompt;
     box.initial = defaultText;
+    QInputDialog dialog(dialogParent());
+    dialog.setWindowTitle(titleAsWritten(box.title));
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    // The prompt shows as written, as a message box's does.
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+    if (const QLabel *label = dialog.findChild<QLabel *>())
+        box.textFormat = label->textFormat();
     if (auto answer = scripted(box))
         return answer->toString();
-    bool ok = false;
-    const QString text = QInputDialog::getText(dialogParent(), box.title, prompt, QLineEdit::Normal,
-                                               defaultText, &ok);
-    return ok ? text : QString();
+    return dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
 }
 
 QString Dialogs::openFile(const QString &title, const QString &filter, const QString &initial)

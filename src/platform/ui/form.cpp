@@ -5,6 +5,7 @@
 #include "forms.h"
 #include "longaction.h"
 #include "mdihost.h"
+#include "plaintext.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -38,7 +39,7 @@ public:
     {
         QString s = QAccessibleWidget::text(t);
         if (t == QAccessible::Name && s.isEmpty())
-            s = widget()->windowTitle();
+            s = shownTitle(widget()->windowTitle());
         return s;
     }
 };
@@ -60,6 +61,9 @@ Form::Form(QWidget *parent)
         return true;
     }();
     Q_UNUSED(installed);
+    // Made with the application object; a window's being made keeps the rule in every
+    // program that has windows.
+    showTipsAsWritten();
 }
 
 Form::~Form()
@@ -241,6 +245,16 @@ QPushButton *Form::defaultButton() const
 void Form::setCancelButton(QAbstractButton *button)
 {
     m_cancelButton = button;
+}
+
+QString Form::caption() const
+{
+    return shownTitle(windowTitle());
+}
+
+void Form::setCaption(const QString &text)
+{
+    setWindowTitle(titleAsWritten(text));
 }
 
 QAbstractButton *Form::cancelButton() const

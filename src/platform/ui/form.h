@@ -27,8 +27,10 @@ public:
     // The window's name: its object name when set, otherwise its class name
     // ("frmViewClass"). Several instances of a class share the name.
     QString name() const;
-    QString caption() const { return windowTitle(); }
-    void setCaption(const QString &text) { setWindowTitle(text); }
+    // The window's title, shown as written ("[*]" in it too, which Qt would take for the
+    // place of its changed mark).
+    QString caption() const;
+    void setCaption(const QString &text);
 
     // Whether the window shows inside the MDI area (the default) or on its own.
     bool isMdiChild() const { return m_mdiChild; }

@@ -10,17 +10,24 @@
 #include "platform/ui/tree.h"
 #include "platform/ui/twips.h"
 #include "platform/vb/error.h"
+#include "support/tempdir.h"
+#include "support/tips.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -70,6 +77,78 @@ TEST(Labels, TheSharedLabelsShowMarkupAsText)
         EXPECT_EQ(c.label->textFormat(), Qt::PlainText) << c.kind;
         c.label->setText(QStringLiteral("<i>later</i>"));
         EXPECT_EQ(c.label->textFormat(), Qt::PlainText) << c.kind;
+    }
+}
+
+// Every tip shows a text from the data file as written, whatever gives it, a web page's
+// element too: mark-up shows as its characters and a picture it names is never read in.
+TEST(Tips, EveryTipShowsItsTextAsWritten)
+{
+    ovix::test::TempDir dir;
+    const QString picture = dir.file(QStringLiteral("big.png"));
+    QImage big(300, 300, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(picture));
+    const QString withPicture = QStringLiteral("Photo of <img src=\"%1\">").arg(picture);
+    const QString bold = QStringLiteral("<b>Ann</b> &amp; Lee");
+
+    QWidget window;
+    window.resize(400, 600);
+    auto *layout = new QVBoxLayout(&window);
+    auto *photo = new QLabel(&window);
+    photo->setToolTip(withPicture);
+    auto *list = new QListWidget(&window);
+    list->addItem(QStringLiteral("Ann"));
+    list->item(0)->setToolTip(bold);
+    auto *tabs = new QTabBar(&window);
+    tabs->addTab(QStringLiteral("Ann"));
+    tabs->setTabToolTip(0, withPicture);
+    auto *page = new QWebEngineView(&window);
+    page->setMinimumHeight(200);
+    for (QWidget *w : {static_cast<QWidget *>(photo), static_cast<QWidget *>(list),
+                       static_cast<QWidget *>(tabs), static_cast<QWidget *>(page)})
+        layout->addWidget(w);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // The page's element names the picture in its title; the pointer moves onto it until the
+    // view has the element's tip.
+    QSignalSpy loaded(page, &QWebEngineView::loadFinished);
+    page->setHtml(QStringLiteral("<html><body style=\"margin:0\"><div title='%1' "
+                                 "style=\"width:100%;height:180px\">Ann</div></body></html>")
+                      .arg(withPicture.toHtmlEscaped()));
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(20000));
+    QWidget *inPage = page->focusProxy() ? page->focusProxy() : page;
+    const QPoint at(50, 50);
+    bool hasTip = false;
+    for (int move = 0; move < 50 && !hasTip; ++move) {
+        QMouseEvent moved(QEvent::MouseMove, QPointF(at.x() + move % 2, at.y()),
+                          inPage->mapToGlobal(QPointF(at.x() + move % 2, at.y())), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(inPage, &moved);
+        hasTip = QTest::qWaitFor([&] { return !page->toolTip().isEmpty(); }, 400);
+    }
+    ASSERT_TRUE(hasTip);
+
+    const struct
+    {
+        const char *given;
+        QWidget *under;
+        QPoint at;
+        QString text;
+    } cases[] = {
+        {"a control", photo, photo->rect().center(), withPicture},
+        {"a list item", list->viewport(), list->visualItemRect(list->item(0)).center(), bold},
+        {"a tab", tabs, tabs->tabRect(0).center(), withPicture},
+        {"a page's element", inPage, at, withPicture},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.given);
+        const ovix::test::ShownTip tip = ovix::test::TipOf(c.under, c.at);
+        ASSERT_TRUE(tip.shown);
+        EXPECT_EQ(tip.text, c.text);
+        EXPECT_EQ(tip.format, Qt::PlainText);
+        EXPECT_LT(tip.size.height(), 100) << "the picture was read in";
     }
 }
 

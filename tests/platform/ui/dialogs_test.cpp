@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QImage>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -156,6 +159,51 @@ TEST(DialogScript, MessageBoxesShowTheirTextAsWritten)
     const ShownDialog &box = script.shown().first();
     EXPECT_EQ(box.text, prompt);
     EXPECT_EQ(box.textFormat, Qt::PlainText);
+}
+
+// An input box's prompt quotes the data file as a message box's does: shown as written, the
+// real box too, and a picture it names is never read in.
+TEST(DialogScript, InputBoxesShowTheirPromptAsWritten)
+{
+    ovix::test::TempDir dir;
+    const QString picture = dir.file(QStringLiteral("big.png"));
+    QImage big(300, 300, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    ASSERT_TRUE(big.save(picture));
+    const QString prompt =
+        QStringLiteral("New name for <b>Ann</b> <img src=\"%1\"> &amp; Lee:").arg(picture);
+
+    DialogScript script;
+    script.input(QStringLiteral("Ann")).realDialog(DialogKind::InputBox);
+    EXPECT_EQ(Dialogs::inputBox(prompt), QStringLiteral("Ann"));
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    int height = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        if (const QLabel *label = dialog->findChild<QLabel *>()) {
+            shown = label->text();
+            format = label->textFormat();
+            height = label->sizeHint().height();
+        }
+        dialog->setTextValue(QStringLiteral("Anne"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    poll.start(1);
+    EXPECT_EQ(Dialogs::inputBox(prompt), QStringLiteral("Anne"));
+
+    ASSERT_EQ(script.shown().size(), 2);
+    for (const ShownDialog &box : script.shown()) {
+        EXPECT_EQ(box.text, prompt);
+        EXPECT_EQ(box.textFormat, Qt::PlainText);
+    }
+    EXPECT_EQ(shown, prompt);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_LT(height, 100) << "the picture was read in";
 }
 
 // Qt's own save dialog, shown offscreen and worked through its widgets: the name it

@@ -309,6 +309,24 @@ TEST_F(FormsTest, UnloadTogetherAsksEveryWindowBeforeAnyGoes)
     }
 }
 
+// A caption from the data file shows as written in the window's title bar, "[*]" in it too
+// (Qt takes it for the place of a changed mark), and a screen reader reads it so.
+TEST_F(FormsTest, ACaptionShowsAsWritten)
+{
+    auto *own = ui::Forms::create<frmOther>();
+    own->setMdiChild(false);
+    own->showForm();
+    ASSERT_NE(own->windowHandle(), nullptr);
+    for (const char *given : {"Ann [*] Lee", "[*][*] <b>Tom</b> & Jerry", "Pool[*]"}) {
+        SCOPED_TRACE(given);
+        const QString caption = QString::fromUtf8(given);
+        own->setCaption(caption);
+        EXPECT_EQ(own->windowHandle()->title(), caption);
+        EXPECT_EQ(own->caption(), caption);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(own)->text(QAccessible::Name), caption);
+    }
+}
+
 TEST_F(FormsTest, MdiChildrenShowInTheAreaOthersOnTheirOwn)
 {
     QMdiArea area;

@@ -208,7 +208,8 @@ TEST_F(DataFileTarget, TheViewerShowingAPdfRefusesItAsThePrintsPdf)
 }
 
 // Typed into the address box, as a path and as a file address, the data file is refused
-// once for each Return, and the page shown stays.
+// once for each Return and each keypad Enter, the key arriving where the window's focus is
+// as a user's does, and the page shown stays.
 TEST_F(DataFileTarget, TheBrowsersAddressRefusesIt)
 {
     const QString page = dir.write(
@@ -221,16 +222,26 @@ TEST_F(DataFileTarget, TheBrowsersAddressRefusesIt)
     whileASaveIsOpen([&] {
         frmBrowser *browser = browserAt(page);
         const QUrl shown = browser->brwWebBrowser->url();
+        const struct
+        {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
         for (const QString &typed : {dataFile, QUrl::fromLocalFile(dataFile).toString()}) {
-            SCOPED_TRACE(typed.toStdString());
-            const qsizetype before = script.shown().size();
-            script.answer(ui::vbOK);
-            browser->cboAddress->setEditText(typed);
-            QTest::keyClick(browser->cboAddress->lineEdit(), Qt::Key_Return);
-            EXPECT_EQ(script.shown().size(), before + 1);
-            EXPECT_EQ(lastText(), refusal());
-            EXPECT_EQ(browser->brwWebBrowser->url(), shown);
-            EXPECT_FALSE(browser->brwWebBrowser->isBusy());
+            for (const auto &k : keys) {
+                SCOPED_TRACE(typed.toStdString() + (k.key == Qt::Key_Enter ? " Enter" : " Return"));
+                const qsizetype before = script.shown().size();
+                script.answer(ui::vbOK);
+                browser->cboAddress->setFocus();
+                browser->cboAddress->setEditText(typed);
+                QWidget *focus = browser->focusWidget();
+                ASSERT_NE(focus, nullptr);
+                QTest::keyClick(focus, k.key, k.modifiers);
+                EXPECT_EQ(script.shown().size(), before + 1);
+                EXPECT_EQ(lastText(), refusal());
+                EXPECT_EQ(browser->brwWebBrowser->url(), shown);
+                EXPECT_FALSE(browser->brwWebBrowser->isBusy());
+            }
         }
         browser->unload();
     });
