@@ -19,7 +19,8 @@ namespace moneytables {
 
 // Every code as "code - name"; a code without a name gives no text.
 inline const QString TaxCodeListSql =
-    QStringLiteral("SELECT TaxCode + ' - ' + Description AS Expr1 FROM TaxCode;");
+    QStringLiteral("SELECT TaxCode + ' - ' + Description AS Expr1, TaxCode AS CodeKey FROM "
+                   "TaxCode;");
 
 // The untaxed items' code, which is never deleted (compared exactly).
 inline const QString UntaxedCode = QStringLiteral("N-T");
@@ -51,8 +52,8 @@ QString TaxCodeRowSql(const QString &code);
 // --- Payment methods: BankLink (number, name by position; Account, Exclude by name).
 
 inline const QString PaymentMethodListSql = QStringLiteral(
-    "SELECT BankLink.PaymentType + ' (ID#' + CStr(BankLink.BankLinkID) + ')' AS Expr1 FROM "
-    "BankLink");
+    "SELECT BankLink.PaymentType + ' (ID#' + CStr(BankLink.BankLinkID) + ')' AS Expr1, "
+    "BankLink.BankLinkID FROM BankLink");
 // Every account number, in the order of the table.
 inline const QString AccountNumbersSql = QStringLiteral("SELECT AccountNo FROM Accounts;");
 
@@ -81,8 +82,8 @@ QString PaymentMethodRowSql(qint32 id);
 // of 4.00 is -4.00).
 
 inline const QString DiscountListSql = QStringLiteral(
-    "SELECT Discounts.DiscountName + ' (ID#' + CStr(Discounts.DiscountID) + ')' AS Expr1 FROM "
-    "Discounts");
+    "SELECT Discounts.DiscountName + ' (ID#' + CStr(Discounts.DiscountID) + ')' AS Expr1, "
+    "Discounts.DiscountID FROM Discounts");
 
 // The money format of the amount boxes.
 inline const QString AmountBoxFormat = QStringLiteral("$#####0.00;-$#####0.00");

@@ -220,7 +220,7 @@ TEST_P(EditorTest, DeleteAsksFirst)
     EXPECT_EQ(lastBox().title, "Confirm Delete");
     EXPECT_EQ(
         lastBox().text,
-        QStringLiteral("Are you sure you wish to delete this %1?").arg(QLatin1String(e.kind)));
+        QStringLiteral("Are you sure you wish to delete this %1 (\"Zebras\")?").arg(QLatin1String(e.kind)));
     EXPECT_EQ(lastBox().icon, ui::vbQuestion);
     EXPECT_EQ(rows(e, QStringLiteral("Zebras")), 1);
     EXPECT_EQ(listOf(w)->currentRow(), 0) << "No still reloads the list";
