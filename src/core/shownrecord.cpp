@@ -71,6 +71,13 @@ QVariant ShownRecord::value(const QString &column) const
     return m_values.value(column.toUpper());
 }
 
+void ShownRecord::setShown(const QString &column, const QVariant &value)
+{
+    m_values.insert(column.toUpper(), value);
+    if (!m_compared.isEmpty() && !m_compared.contains(column.toUpper()))
+        m_compared << column.toUpper();
+}
+
 QString ShownRecord::name() const
 {
     QStringList parts;
@@ -79,7 +86,7 @@ QString ShownRecord::name() const
         if (!v.isNull() && !v.toString().isEmpty())
             parts << v.toString();
     }
-    return parts.join(QLatin1Char(' '));
+    return parts.isEmpty() ? m_fallbackName : parts.join(QLatin1Char(' '));
 }
 
 ShownRecord::Now ShownRecord::compare() const
@@ -92,7 +99,10 @@ ShownRecord::Now ShownRecord::compare() const
     const QStringList columns = m_compared.isEmpty() ? now.keys() : m_compared;
     for (const QString &c : columns) {
         const QVariant a = m_values.value(c), b = now.value(c);
-        if (a.isNull() != b.isNull() || (!a.isNull() && a != b))
+        if (a.isNull() != b.isNull())
+            return Now::Changed;
+        // A value the window gave itself may be of another type than the column's.
+        if (!a.isNull() && a != b && (a.typeId() == b.typeId() || a.toString() != b.toString()))
             return Now::Changed;
     }
     return Now::Same;
@@ -135,12 +145,19 @@ QString ShownChangedText(const ShownRecord &shown, ShownAction action)
     return first + QStringLiteral("Go ahead all the same?") + no + QLatin1Char('.');
 }
 
+QString ShownChangedRefusalText(const ShownRecord &shown)
+{
+    return named(shown) + QStringLiteral(" was changed on another workstation after it was shown "
+                                         "here, so nothing was changed. It is shown as it is now.");
+}
+
 void TellShownGone(const ShownRecord &shown, ShownAction action)
 {
     ui::Dialogs::msgBox(ShownGoneText(shown, action), ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
-ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write)
+ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write,
+                      bool offerOverwrite)
 {
     bool over = false; // the user chose to write over another workstation's change
     for (;;) {
@@ -160,6 +177,11 @@ ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::functio
         if (now == ShownRecord::Now::Gone) {
             TellShownGone(shown, action);
             return ShownWrite::Gone;
+        }
+        if (!offerOverwrite) {
+            ui::Dialogs::msgBox(ShownChangedRefusalText(shown), ui::vbExclamation,
+                                QStringLiteral("Changed on Another Workstation"));
+            return ShownWrite::Reload;
         }
         const int answer = ui::Dialogs::msgBox(ShownChangedText(shown, action),
                                                ui::vbYesNo | ui::vbExclamation,

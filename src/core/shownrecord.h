@@ -47,6 +47,12 @@ public:
     // Takes the row again as it is now (after a write, or to show it anew).
     void reread();
 
+    // What the window showed of a column when that came from elsewhere than the row
+    // read (a list filled earlier): the row is compared with it.
+    void setShown(const QString &column, const QVariant &value);
+    // The name the messages give when the row was not there to name it (its list entry).
+    void setName(const QString &name) { m_fallbackName = name; }
+
     // Forgets the row (a window showing no record, or a new one being added).
     void clear() { *this = ShownRecord(); }
 
@@ -55,6 +61,7 @@ private:
     QVariant m_key;
     QStringList m_nameColumns, m_compared;
     QVariantMap m_values; // by upper-case column name
+    QString m_fallbackName;
     bool m_found = false;
 };
 
@@ -79,12 +86,17 @@ enum class ShownAction { Save, Delete, Change };
 //    as it is now (No: Reload, the caller shows it again).
 // A record not taken (isSet() false: a new record) is written without a check. An error
 // raised by `write` or the engine rolls everything back and reaches the caller.
-ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write);
+// With `offerOverwrite` false a changed record is only told (nothing is written, Reload
+// given): for an action whose ground the change took away (a member moved to another
+// family is not one of this family to remove).
+ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write,
+                      bool offerOverwrite = true);
 
 // The messages of the rule, as told; for the tests and for windows that tell the same
 // things outside a write (a row found gone when it is clicked in a list).
 QString ShownGoneText(const ShownRecord &shown, ShownAction action);
 QString ShownChangedText(const ShownRecord &shown, ShownAction action);
+QString ShownChangedRefusalText(const ShownRecord &shown);
 // Tells the record is gone (a warning titled "Oops!").
 void TellShownGone(const ShownRecord &shown, ShownAction action);
 

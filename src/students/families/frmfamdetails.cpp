@@ -4,6 +4,7 @@
 #include "core/centresettings.h"
 #include "core/emailwindow.h"
 #include "core/errorinfo.h"
+#include "core/shownrecord.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "core/imodglobalsubs.h"
@@ -598,7 +599,16 @@ void frmFamDetails::cmdRemoveStudent_Click()
         const qint32 id = chosenMember();
         if (id == 0)
             return;
-        imodStudents::SetFamilyOfPerson(id, 0);
+        // The member as the list showed him: one of this family. One moved to another
+        // family or deleted meanwhile (another workstation) is told, and left where he is.
+        core::ShownRecord member = core::ShownRecord::read(
+            QStringLiteral("student"), QStringLiteral("Students"), QStringLiteral("StudentID"), id,
+            {QStringLiteral("First Name"), QStringLiteral("Last Name")}, {QStringLiteral("Family")});
+        member.setName(lstFamily->currentItem()->text());
+        member.setShown(QStringLiteral("Family"), m_familyId);
+        core::writeShown(
+            member, core::ShownAction::Change,
+            [&] { return imodStudents::SetFamilyOfPerson(id, 0); }, false);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("The student could not be removed from the family. (Err#") +
