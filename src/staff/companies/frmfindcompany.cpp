@@ -124,13 +124,25 @@ void frmFindCompany::cmdNext_Click()
 {
     if (cbo->listIndex() < 0)
         return;
+    bool gone = false;
     try {
-        if (const auto id = imodCompanies::FindCompanyByListText(cbo->text()))
-            Global::SelectedCompanyId = *id;
+        // The company of the key the entry chosen keeps, as the file holds it now.
+        const qint32 id = qint32(cbo->itemData(cbo->listIndex()));
+        gone = !imodCompanies::ReadCompany(id);
+        if (!gone)
+            Global::SelectedCompanyId = id;
     } catch (...) {
         ui::Dialogs::msgBox(
             staffcompanies::CompanyErrorText(QStringLiteral("The company could not be read")),
             ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    if (gone) {
+        ui::Dialogs::msgBox(QStringLiteral("This company (\"") + cbo->text() +
+                                QStringLiteral("\") was deleted on another workstation. The list "
+                                               "is filled again."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        Load_Companies();
         return;
     }
     ui::Forms::shared<frmCompanyDetails>()->ShowCompany();
