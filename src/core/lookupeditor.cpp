@@ -309,16 +309,12 @@ void LookupEditor::cmdDelete_Click()
 {
     Message refusal;
     try {
-        if (m_shown.isSet()) {
-            // The question names the row as it is now.
-            const core::ShownRecord before = m_shown;
-            m_shown.reread();
-            if (!m_shown.found()) {
-                core::TellShownGone(before, core::ShownAction::Delete);
-                LoadList();
-                return;
-            }
-            showEntry(m_shown);
+        // A row deleted since it was shown is told at once; one changed is asked about
+        // inside the deletion, after the question.
+        if (m_shown.isSet() && m_shown.compare() == core::ShownRecord::Now::Gone) {
+            core::TellShownGone(m_shown, core::ShownAction::Delete);
+            LoadList();
+            return;
         }
         refusal = deleteRefusal();
         if (refusal.isEmpty()) {
