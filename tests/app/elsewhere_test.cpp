@@ -24,6 +24,7 @@
 #include "staff/companies/frmcompanydetails.h"
 #include "staff/companies/frmfindcompany.h"
 #include "staff/employee/frmempdetails.h"
+#include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
 #include "timetable/lookups/frmclassgroups.h"
@@ -388,6 +389,57 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdRemoveStudent->click(); }},
+        {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'",
+         [](T &t) {
+             return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmStudentDetails>();
+             w->LoadUp(id, nullptr, QString());
+             w->showForm();
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }},
+        {"frmStudentDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'",
+         [](T &t) {
+             return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmStudentDetails>();
+             w->LoadUp(id, nullptr, QString());
+             w->showForm();
+             return w;
+         },
+         // The confirmation window calls the deletion once "yes" is typed.
+         [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->DeleteStudent(); }},
+        {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'",
+         [](T &) {
+             return QString::number(imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown")));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmFamDetails>();
+             w->LoadUp(id, nullptr, QString());
+             w->showForm();
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }},
+        {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'",
+         [](T &) {
+             return QString::number(imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown")));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmFamDetails>();
+             w->LoadUp(id, nullptr, QString());
+             w->showForm();
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
          [](T &t) {
              t.exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'PAT'"));
