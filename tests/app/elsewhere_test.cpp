@@ -27,7 +27,9 @@
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
+#include "timetable/days/frmdays.h"
 #include "timetable/lookups/frmclassgroups.h"
+#include "timetable/programs/frmprograms.h"
 #include "timetable/lookups/frmevents.h"
 #include "timetable/lookups/frmpoolareas.h"
 #include "watertests/windows/frmwatertestdetail.h"
@@ -440,6 +442,45 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
+        {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90",
+         [](T &t) { return QString::number(t.addProgram(QStringLiteral("Term 9"))); },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmPrograms>();
+             T::choose(w->lstUsers, QStringLiteral("Term 9"));
+             w->cmdEdit_Click();
+             w->txtField[1]->setText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }},
+        {"frmDays", "save", "Days", "DayName", "RunTue", "1",
+         [](T &t) {
+             t.exec("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, RunSat, "
+                    "RunSun, Sequence) VALUES ('Funday', 1, 0, 0, 0, 0, 0, 0, 20)");
+             return QStringLiteral("'Funday'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmDays>();
+             T::choose(w->lst, QStringLiteral("Funday"));
+             w->cmdEdit_Click();
+             w->txtDayName->setText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }},
+        {"frmDays", "delete", "Days", "DayName", "RunTue", "1",
+         [](T &t) {
+             t.exec("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, RunSat, "
+                    "RunSun, Sequence) VALUES ('Funday', 1, 0, 0, 0, 0, 0, 0, 20)");
+             return QStringLiteral("'Funday'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmDays>();
+             T::choose(w->lst, QStringLiteral("Funday"));
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmDays *>(w)->cmdDelete_Click();
+         }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
          [](T &t) {
              t.exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'PAT'"));
