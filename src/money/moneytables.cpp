@@ -70,22 +70,6 @@ QString TaxCodeRowSql(const QString &code)
            Global::SqlText(code) + QLatin1Char(';');
 }
 
-std::optional<TaxCodeRow> FindTaxCode(const QString &listText)
-{
-    // The code ends at one of the " - " of the entry: each is tried.
-    const QString separator = QStringLiteral(" - ");
-    for (qsizetype at = listText.indexOf(separator); at >= 0;
-         at = listText.indexOf(separator, at + 1)) {
-        Rs rs = open(TaxCodeRowSql(listText.left(at)));
-        for (; !rs->eof(); rs->moveNext()) {
-            TaxCodeRow row{text(rs->value(0)), text(rs->value(1)), text(rs->value(2))};
-            if (row.code + separator + row.description == listText)
-                return row;
-        }
-    }
-    return std::nullopt;
-}
-
 void SaveTaxCode(bool adding, const QString &code, const QString &description,
                  const QString &rate)
 {
@@ -123,22 +107,6 @@ QString PaymentMethodRowSql(qint32 id)
 {
     return QStringLiteral("SELECT BankLink.* FROM BankLink WHERE BankLinkID = ") +
            Global::SqlNumber(id) + QLatin1Char(';');
-}
-
-std::optional<PaymentMethodRow> FindPaymentMethod(const QString &listText)
-{
-    const qint32 id = core::NumberAfterMarker(listText, QStringLiteral("(ID#"));
-    if (id == 0)
-        return std::nullopt;
-    Rs rs = open(PaymentMethodRowSql(id));
-    if (rs->eof())
-        return std::nullopt;
-    PaymentMethodRow row{vb::CLng(rs->value(0)), text(rs->value(1)),
-                         text(rs->value(QStringLiteral("Account"))),
-                         vb::CInt(vb::Nz(rs->value(QStringLiteral("Exclude")), 0))};
-    if (withId(row.name, row.id) != listText)
-        return std::nullopt;
-    return row;
 }
 
 qint32 SavePaymentMethod(qint32 id, const QString &name, const QString &account, int exclude)
@@ -321,13 +289,6 @@ const QStringList &AccountTypes()
 bool IsClearingAccountType(const QString &type)
 {
     return type == QLatin1String("Asset") || type == QLatin1String("Liability");
-}
-
-QString AccountRowOfEntrySql(const QString &listText)
-{
-    return QStringLiteral("SELECT Accounts.* FROM Accounts WHERE (Accounts.AccountNo + ' - ' + "
-                          "Accounts.Name) = ") +
-           Global::SqlText(listText) + QLatin1Char(';');
 }
 
 QString AccountRowSql(const QString &code)

@@ -11,6 +11,7 @@
 #include "core/globaldata.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
+#include "money/editors/frmaccounts.h"
 #include "money/editors/frmdiscounts.h"
 #include "money/editors/frmpaymentmethods.h"
 #include "money/editors/frmtaxcodes.h"
@@ -48,6 +49,7 @@ class ElsewhereTest : public TimetableTest
 public:
     // What the cases of the walk use.
     using TimetableTest::addClass;
+    using TimetableTest::addIncomeAccount;
     using TimetableTest::addInstructor;
     using TimetableTest::addProgram;
     using TimetableTest::addStudent;
@@ -244,6 +246,33 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return t.lastKey("Discounts", "DiscountID");
          },
          lookupShow(+discounts, "Sibling"), lookupDelete},
+        {"frmAccounts", "save", "Accounts", "AccountNo", "[Name]", "'Elsewhere'",
+         [](T &t) {
+             t.addIncomeAccount(QStringLiteral("4-9999"));
+             return QStringLiteral("'4-9999'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmAccounts>();
+             T::choose(w->lstUsers, QStringLiteral("4-9999"));
+             w->cmdEdit_Click();
+             w->txtField[1]->setText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmAccounts *>(w)->cmdSave_Click(); }},
+        {"frmAccounts", "delete", "Accounts", "AccountNo", "[Name]", "'Elsewhere'",
+         [](T &t) {
+             t.addIncomeAccount(QStringLiteral("4-9999"));
+             return QStringLiteral("'4-9999'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmAccounts>();
+             T::choose(w->lstUsers, QStringLiteral("4-9999"));
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmAccounts *>(w)->cmdDelete_Click();
+         }},
         {"frmAwardLevels", "save", "Levels", "LevelID", "Description", "'Elsewhere'",
          [](T &t) {
              t.exec("INSERT INTO Levels (Description, DurationUnit, Inactive, Sequence) VALUES "
