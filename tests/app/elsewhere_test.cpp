@@ -9,6 +9,7 @@
 #include "assessments/assessing/frmawardlevels.h"
 #include "classes/view/frmviewclass.h"
 #include "core/globaldata.h"
+#include "enrolments/booking/frmbooking.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
 #include "money/editors/frmaccounts.h"
@@ -36,6 +37,7 @@
 #include "watertests/windows/frmwatertestdetail.h"
 
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -48,6 +50,7 @@ class ElsewhereTest : public TimetableTest
 {
 public:
     // What the cases of the walk use.
+    using TimetableTest::addBooking;
     using TimetableTest::addClass;
     using TimetableTest::addIncomeAccount;
     using TimetableTest::addInstructor;
@@ -510,6 +513,20 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              t.script->answer(ui::vbYes);
              static_cast<frmDays *>(w)->cmdDelete_Click();
          }},
+        {"frmBooking", "save", "Bookings", "BookingID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             return QString::number(
+                 t.addBooking(classId, t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"))));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmBooking>();
+             w->showForm();
+             w->LoadUp(id);
+             w->txtNotes->setPlainText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmBooking *>(w)->cmdSave_Click(); }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
          [](T &t) {
              t.exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'PAT'"));
