@@ -10,6 +10,7 @@
 #include "classes/view/frmviewclass.h"
 #include "core/globaldata.h"
 #include "enrolments/booking/frmbooking.h"
+#include "enrolments/recurring/frmpayplan.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
 #include "money/editors/frmaccounts.h"
@@ -20,7 +21,9 @@
 #include "money/receipts/frmchangepm.h"
 #include "money/receipts/frmreceiptsummary.h"
 #include "platform/ui/dialogscript.h"
+#include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/windowregistry.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "staff/companies/frmcompanydetails.h"
@@ -527,6 +530,44 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmBooking *>(w)->cmdSave_Click(); }},
+        {"frmPayPlan", "save", "ChargeDate", "ChargeDateID", "Amount", "77",
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Plan"));
+             t.exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) "
+                                   "VALUES (%1, #2026-03-02#, 40, 0)")
+                        .arg(program));
+             return t.lastKey("ChargeDate", "ChargeDateID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = qobject_cast<frmPayPlan *>(ui::LoadWindowByName(QStringLiteral("frmPayPlan")));
+             w->LoadProgram(t.value(QStringLiteral("SELECT ProgramID FROM ChargeDate WHERE "
+                                                  "ChargeDateID = %1")
+                                        .arg(id))
+                                .toInt());
+             w->grd->setGridRow(1);
+             w->cmdEdit_Click();
+             w->txtField[3]->setText(QStringLiteral("55"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdSave_Click(); }},
+        {"frmPayPlan", "delete", "ChargeDate", "ChargeDateID", "Amount", "77",
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Plan"));
+             t.exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) "
+                                   "VALUES (%1, #2026-03-02#, 40, 0)")
+                        .arg(program));
+             return t.lastKey("ChargeDate", "ChargeDateID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = qobject_cast<frmPayPlan *>(ui::LoadWindowByName(QStringLiteral("frmPayPlan")));
+             w->LoadProgram(t.value(QStringLiteral("SELECT ProgramID FROM ChargeDate WHERE "
+                                                  "ChargeDateID = %1")
+                                        .arg(id))
+                                .toInt());
+             w->grd->setGridRow(1);
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdDelete_Click(); }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
          [](T &t) {
              t.exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'PAT'"));
