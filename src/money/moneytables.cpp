@@ -55,11 +55,6 @@ vb::Currency numericMoney(const QVariant &value)
     return vb::IsNumeric(value) ? vb::CCur(value) : vb::Currency();
 }
 
-QString withId(const QString &name, qint32 id)
-{
-    return name + QStringLiteral(" (ID#") + QString::number(id) + QLatin1Char(')');
-}
-
 } // namespace
 
 // --- Tax codes.
@@ -140,19 +135,22 @@ QString DiscountRowSql(qint32 id)
            Global::SqlNumber(id) + QLatin1Char(';');
 }
 
-std::optional<DiscountRow> FindDiscount(const QString &listText)
+std::optional<DiscountRow> ReadDiscount(qint32 id)
 {
-    const qint32 id = core::NumberAfterMarker(listText, QStringLiteral("(ID#"));
-    if (id == 0)
-        return std::nullopt;
     Rs rs = open(DiscountRowSql(id));
     if (rs->eof())
         return std::nullopt;
-    DiscountRow row{vb::CLng(rs->value(0)), text(rs->value(1)), numericMoney(rs->value(2)),
-                    vb::CInt(vb::Nz(rs->value(3), 0)), vb::CInt(vb::Nz(rs->value(4), 0))};
-    if (withId(row.name, row.id) != listText)
-        return std::nullopt;
-    return row;
+    return DiscountRow{vb::CLng(rs->value(0)), text(rs->value(1)), numericMoney(rs->value(2)),
+                       vb::CInt(vb::Nz(rs->value(3), 0)), vb::CInt(vb::Nz(rs->value(4), 0))};
+}
+
+QList<QPair<QString, qint32>> ReadDiscountList()
+{
+    Rs rs = open(DiscountListSql);
+    QList<QPair<QString, qint32>> out;
+    for (; !rs->eof(); rs->moveNext())
+        out.append({text(rs->value(0)), vb::CLng(rs->value(1))});
+    return out;
 }
 
 bool DiscountNameExists(const QString &name)

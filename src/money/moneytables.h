@@ -80,7 +80,10 @@ struct DiscountRow
     int perSession = 0;
 };
 
-std::optional<DiscountRow> FindDiscount(const QString &listText);
+// The discount of the number, as stored now; nothing when there is none.
+std::optional<DiscountRow> ReadDiscount(qint32 id);
+// Every discount as its list text and number (DiscountListSql).
+QList<QPair<QString, qint32>> ReadDiscountList();
 
 // Whether another discount has the name, compared as the database compares text.
 bool DiscountNameExists(const QString &name);
