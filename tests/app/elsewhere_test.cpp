@@ -8,6 +8,7 @@
 #include "access/permissions.h"
 #include "assessments/assessing/frmawardlevels.h"
 #include "classes/view/frmviewclass.h"
+#include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "enrolments/booking/frmbooking.h"
 #include "enrolments/recurring/frmpayplan.h"
@@ -38,6 +39,7 @@
 #include "timetable/lookups/frmevents.h"
 #include "timetable/lookups/frmpoolareas.h"
 #include "watertests/windows/frmwatertestdetail.h"
+#include "watertests/windows/frmwatertesting.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -609,6 +611,27 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmWaterTestDetail *>(w)->cmdSave_Click(); }},
+        {"frmWaterTesting", "delete", "WaterTesting", "TestID", "Name", "'Elsewhere'",
+         [](T &t) {
+             // Today: the list opens on this month.
+             t.exec(QStringLiteral("INSERT INTO WaterTesting ([Date], [Time], pH, Name, PoolArea) "
+                                   "VALUES (#%1#, #10:00:00#, 7.4, 'Ned', 1)")
+                        .arg(QDate::currentDate().toString(Qt::ISODate)));
+             return t.lastKey("WaterTesting", "TestID");
+         },
+         // The test chosen in the list, shown in the confirmation.
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmWaterTesting>();
+             w->cboPoolArea->setCurrentIndex(w->cboPoolArea->findText(QStringLiteral("Main Pool")));
+             w->grd->setGridRow(1);
+             w->cmdDelTest_Click();
+             return ui::Forms::find(QStringLiteral("frmConfirmDelete"));
+         },
+         [](T &, ui::Form *w) {
+             auto *confirm = static_cast<frmConfirmDelete *>(w);
+             confirm->txtField->setText(QStringLiteral("yes"));
+             confirm->cmdOK_Click();
+         }},
     };
 
     QStringList faults;
