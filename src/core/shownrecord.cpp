@@ -71,6 +71,15 @@ QVariant ShownRecord::value(const QString &column) const
     return m_values.value(column.toUpper());
 }
 
+ShownRecord ShownRecord::comparing(const QStringList &columns) const
+{
+    ShownRecord r = *this;
+    r.m_compared.clear();
+    for (const QString &c : columns)
+        r.m_compared << c.toUpper();
+    return r;
+}
+
 void ShownRecord::setShown(const QString &column, const QVariant &value)
 {
     m_values.insert(column.toUpper(), value);

@@ -53,6 +53,10 @@ public:
     // The name the messages give when the row was not there to name it (its list entry).
     void setName(const QString &name) { m_fallbackName = name; }
 
+    // The same row as shown, compared on those columns alone (a write of part of what
+    // the window shows).
+    ShownRecord comparing(const QStringList &columns) const;
+
     // Forgets the row (a window showing no record, or a new one being added).
     void clear() { *this = ShownRecord(); }
 

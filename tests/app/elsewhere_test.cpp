@@ -407,6 +407,20 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }},
+        {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             return QString::number(t.addClass(t.addProgram(QStringLiteral("Term 1"))));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmViewClass>();
+             w->showForm();
+             w->setViewClassMode(QStringLiteral("Edit"));
+             w->LoadOps(id, false);
+             w->EditNotes();
+             w->txtClassNotes->setPlainText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); }},
         {"frmFamDetails", "remove from the family", "Students", "StudentID", "Family", "0",
          [](T &t) {
              const qint32 family = imodStudents::CreateFamily(

@@ -749,10 +749,30 @@ void frmViewClass::cmdNotesSave_Click()
         return;
     }
     try {
-        classsave::SaveClassNotes(classIdText(), txtClassNotes->toPlainText());
-        // The notes shown are now the ones stored; the rest stays as shown.
+        // The notes as shown are read again inside the write: notes changed, or a class
+        // deleted, on another workstation meanwhile are told.
+        const qint32 id = classIdText();
         const QString notes = txtClassNotes->toPlainText();
-        m_shownClass.setShown(QStringLiteral("Notes"), notes.isEmpty() ? QVariant() : notes);
+        core::ShownRecord shown = m_shownClass.comparing({QStringLiteral("Notes")});
+        switch (core::writeShown(shown, core::ShownAction::Save, [&] {
+            classsave::SaveClassNotes(id, notes);
+            return true;
+        })) {
+        case core::ShownWrite::Written:
+            // The notes shown are now the ones stored; the rest stays as shown.
+            m_shownClass.setShown(QStringLiteral("Notes"), notes.isEmpty() ? QVariant() : notes);
+            break;
+        case core::ShownWrite::Reload: {
+            // The notes as another workstation left them.
+            shown.reread();
+            const QVariant stored = shown.value(QStringLiteral("Notes"));
+            m_shownClass.setShown(QStringLiteral("Notes"), stored);
+            txtClassNotes->setPlainText(vb::CStr(vb::Nz(stored)));
+            return;
+        }
+        case core::ShownWrite::Gone:
+        case core::ShownWrite::Refused: return; // told; what was typed stays
+        }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("The notes could not be saved.\r\n") + editErrLine(e),
