@@ -391,6 +391,29 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); }},
+        {"frmEmpDetails", "delete", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
+         [](T &t) {
+             const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             return t.value(QStringLiteral("SELECT StudentID FROM Instructors WHERE "
+                                           "InstructorID = %1")
+                                .arg(instructor))
+                 .toString();
+         },
+         [](T &t, qint32 person) -> ui::Form * {
+             auto *w = ui::Forms::create<frmEmpDetails>();
+             w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
+                                             "StudentID = %1")
+                                   .arg(person))
+                           .toInt(),
+                       QStringLiteral("Edit"), QString());
+             w->showForm();
+             return w;
+         },
+         // The confirmation window calls the removal once "yes" is typed.
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmEmpDetails *>(w)->DemoteInstructor();
+         }},
         {"frmViewClass", "save", "Classes", "ClassID", "Cost", "80",
          [](T &t) {
              const qint32 id = t.addClass(t.addProgram(QStringLiteral("Term 1")));

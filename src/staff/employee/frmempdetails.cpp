@@ -892,11 +892,22 @@ void frmEmpDetails::DemoteInstructor()
                                     QStringLiteral("Are You Sure?")) != ui::vbYes)
                 return;
             // Counted again inside the deletion: classes, assessments or bookings given
-            // to the employee while the question waited keep the employee.
-            if (!imodStaff::DeleteEmployee(instructor, person)) {
+            // to the employee while the question waited keep the employee; one deleted or
+            // changed on another workstation since it was shown is told.
+            bool uncounted = true;
+            const core::ShownWrite written =
+                core::writeShown(m_shown, core::ShownAction::Delete, [&] {
+                    uncounted = imodStaff::DeleteEmployee(instructor, person);
+                    return uncounted;
+                });
+            if (!uncounted) {
                 empWarn(QStringLiteral("This employee has been given classes, assessments or "
                                        "bookings since you were asked. Nothing was deleted."),
                         title);
+                return;
+            }
+            if (written == core::ShownWrite::Reload) {
+                LoadEmployee(); // as another workstation left it
                 return;
             }
         } else {
