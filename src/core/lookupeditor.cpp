@@ -4,8 +4,8 @@
 #include "core/errorinfo.h"
 #include "core/imodvista.h"
 #include "core/irecobjectcode.h"
-#include "core/shownrecord.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/boxtext.h"
@@ -241,8 +241,7 @@ void LookupEditor::showSelected()
         }
     }
     if (gone) {
-        warn(QStringLiteral("This ") + m_kind + QStringLiteral(" (\"") + entry +
-             QStringLiteral("\") was deleted on another workstation. The list is filled again."));
+        core::TellListEntryGone(m_kind, entry);
         LoadList();
     }
 }

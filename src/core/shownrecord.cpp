@@ -165,6 +165,14 @@ void TellShownGone(const ShownRecord &shown, ShownAction action)
     ui::Dialogs::msgBox(ShownGoneText(shown, action), ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
+void TellListEntryGone(const QString &kind, const QString &entry)
+{
+    ui::Dialogs::msgBox(QStringLiteral("This ") + kind + QStringLiteral(" (\"") + entry +
+                            QStringLiteral("\") was deleted on another workstation. The list is "
+                                           "filled again."),
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
 ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write,
                       bool offerOverwrite)
 {

@@ -103,5 +103,8 @@ QString ShownChangedText(const ShownRecord &shown, ShownAction action);
 QString ShownChangedRefusalText(const ShownRecord &shown);
 // Tells the record is gone (a warning titled "Oops!").
 void TellShownGone(const ShownRecord &shown, ShownAction action);
+// Tells that the record of a list's entry, chosen by the key the entry keeps, is no
+// longer in the file: the list is to be filled again (a warning titled "Oops!").
+void TellListEntryGone(const QString &kind, const QString &entry);
 
 } // namespace core

@@ -217,9 +217,7 @@ void frmAccounts::lstUsers_Click()
                      QString::number(core::currentError().number) + QLatin1Char(')'));
     }
     if (gone) {
-        accountsWarn(QStringLiteral("This general ledger account (\"") + entry +
-                     QStringLiteral("\") was deleted on another workstation. The list is filled "
-                                    "again."));
+        core::TellListEntryGone(QStringLiteral("general ledger account"), entry);
         LoadAccountList();
         return;
     }

@@ -8,6 +8,7 @@
 #include "core/listcontrol.h"
 #include "core/lookups.h"
 #include "core/numbertext.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
@@ -238,10 +239,7 @@ void frmDiscountPickList::lstDiscounts_Click()
         chkPool->setChecked(row->pool != 0);
     });
     if (gone) {
-        warn(QStringLiteral("This discount (\"") + entry +
-                 QStringLiteral("\") was deleted on another workstation. The list is filled "
-                                "again."),
-             QStringLiteral("Oops!"));
+        core::TellListEntryGone(QStringLiteral("discount"), entry);
         guarded([this] { LoadDiscountList(); });
     }
 }

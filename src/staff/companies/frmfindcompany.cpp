@@ -6,6 +6,7 @@
 #include "access/permissions.h"
 #include "access/signin.h"
 #include "core/errorinfo.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
@@ -138,10 +139,7 @@ void frmFindCompany::cmdNext_Click()
         return;
     }
     if (gone) {
-        ui::Dialogs::msgBox(QStringLiteral("This company (\"") + cbo->text() +
-                                QStringLiteral("\") was deleted on another workstation. The list "
-                                               "is filled again."),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
+        core::TellListEntryGone(QStringLiteral("company"), cbo->text());
         Load_Companies();
         return;
     }

@@ -175,8 +175,7 @@ void frmDays::lst_Click()
     }
     if (gone) {
         // Renamed or deleted on another workstation since the list was filled.
-        warn(QStringLiteral("This day (\"") + item->text() +
-             QStringLiteral("\") was deleted on another workstation. The list is filled again."));
+        core::TellListEntryGone(QStringLiteral("day"), item->text());
         LoadList();
         return;
     }
