@@ -6,6 +6,7 @@
 
 #include "access/frmusers.h"
 #include "access/permissions.h"
+#include "access/signin.h"
 #include "assessments/assessing/frmawardlevels.h"
 #include "classes/view/frmviewclass.h"
 #include "core/frmconfirmdelete.h"
@@ -77,6 +78,10 @@ protected:
     {
         closeAll();
         Global::CurrentUserRights().Clear();
+        // The company search and record keep their choice in globals.
+        Global::SelectedCompanyId = 0;
+        Global::CompanyEditMode.clear();
+        Global::AuthorisedUserId.clear();
         TimetableTest::TearDown();
     }
     // Closes every window; one that asks whether to save is told no.
@@ -326,6 +331,22 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); }},
+        {"frmUsers", "delete", "Users", "UserID", "Name", "'Elsewhere'",
+         [](T &t) {
+             t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', "
+                                   "'Ann Lee', 'x')"));
+             return QStringLiteral("'ANN'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmUsers>();
+             w->LoadUp(false, false, QString());
+             T::choose(w->lstUsers, QStringLiteral("Ann Lee"));
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmUsers *>(w)->cmdDelete_Click();
+         }},
         {"frmCompanyDetails", "save", "Companies", "CompanyID", "City", "'Elsewhere'",
          [](T &t) {
              t.exec("INSERT INTO Companies (CompanyName, City) VALUES ('Acme', 'Cairns')");
