@@ -239,6 +239,7 @@ void frmUsers::lstUsers_Click()
     const QString userId = m_rows.value(item->data(Qt::UserRole).toInt());
     // Nothing of the account shown before stays, whichever step fails below.
     clearAccount();
+    m_shown.clear();
     std::optional<useraccess::AccountRow> row;
     // Each step goes on after its own failure when the user says so.
     auto failed = [] {
@@ -253,6 +254,9 @@ void frmUsers::lstUsers_Click()
         row = useraccess::ReadAccount(userId);
         if (!row)
             return;
+        m_shown = core::ShownRecord::read(QStringLiteral("user account"), QStringLiteral("Users"),
+                                          QStringLiteral("UserID"), userId,
+                                          {QStringLiteral("Name")});
     } catch (const std::exception &) {
         if (!failed())
             return;
@@ -379,7 +383,22 @@ bool frmUsers::cmdSave_Click()
     for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
         entry.flags.insert(it.key(), it.value()->isChecked());
     try {
-        switch (useraccess::SaveAccount(entry, m_new)) {
+        // An account shown is read again inside the write (core::writeShown).
+        auto result = useraccess::SaveAccountResult::Saved;
+        core::ShownRecord none;
+        const core::ShownWrite written =
+            core::writeShown(m_new ? none : m_shown, core::ShownAction::Save, [&] {
+                result = useraccess::SaveAccount(entry, m_new);
+                return result == useraccess::SaveAccountResult::Saved;
+            });
+        if (written == core::ShownWrite::Gone)
+            return false; // told; the entries stay
+        if (written == core::ShownWrite::Reload) {
+            SetEditMode(false);
+            lstUsers_Click(); // the account as another workstation left it
+            return false;
+        }
+        switch (result) {
         case useraccess::SaveAccountResult::Saved: break;
         case useraccess::SaveAccountResult::Exists:
             ui::Dialogs::msgBox(QStringLiteral("A User Account with this UserID already "
@@ -393,10 +412,7 @@ bool frmUsers::cmdSave_Click()
             return false;
         case useraccess::SaveAccountResult::Gone:
             // Deleted on another workstation meanwhile: the entries stay.
-            ui::Dialogs::msgBox(QStringLiteral("This user account was deleted on another "
-                                               "workstation, so nothing was saved. What you "
-                                               "typed is still in the window."),
-                                ui::vbExclamation, QStringLiteral("Oops!"));
+            core::TellShownGone(m_shown, core::ShownAction::Save);
             return false;
         }
     } catch (const std::exception &) {
@@ -449,16 +465,30 @@ void frmUsers::cmdDelete_Click()
         return;
     }
     try {
-        if (!useraccess::AccountExists(userId))
+        if (!useraccess::AccountExists(userId)) {
+            core::TellShownGone(m_shown, core::ShownAction::Delete);
+            LoadUserList();
             return;
+        }
         if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you wish to delete this user?"),
                                 ui::vbYesNo | ui::vbQuestion,
                                 QStringLiteral("Confirm Delete")) != ui::vbYes)
             return;
         // Asked again inside the deletion: an account given to an employee since the
-        // list was read is kept.
-        if (useraccess::DeleteAccount(userId) == useraccess::AccountDeletion::Employee) {
+        // list was read is kept, and one changed or deleted meanwhile is told.
+        bool employee = false;
+        const core::ShownWrite written =
+            core::writeShown(m_shown, core::ShownAction::Delete, [&] {
+                employee = useraccess::DeleteAccount(userId) ==
+                           useraccess::AccountDeletion::Employee;
+                return !employee;
+            });
+        if (employee) {
             refuseEmployee();
+            return;
+        }
+        if (written == core::ShownWrite::Reload) {
+            lstUsers_Click();
             return;
         }
     } catch (const std::exception &) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -74,6 +76,7 @@ private:
     QStringList m_rows;
     QString m_filter;
     bool m_new = false;
+    core::ShownRecord m_shown; // the account as shown: a save or delete reads it again
     bool m_storedPassword = false; // the account shown has a password
     bool m_passwordTyped = false;  // the password box was typed into since
 };

@@ -176,6 +176,25 @@ void listAddItems(QWidget *list, const QStringList &texts)
         listAddItem(list, text);
 }
 
+void listAddKeyedItems(QWidget *list, const QList<QPair<QString, QVariant>> &items)
+{
+    if (addSortedAtOnce(list, items))
+        return;
+    for (const auto &[text, key] : items)
+        addItem(list, text, key);
+}
+
+QVariant listItemKey(QWidget *list, int index)
+{
+    if (index < 0 || index >= listCount(list))
+        throw vb::Error(381, QStringLiteral("Invalid property array index"));
+    if (auto *l = qobject_cast<QListWidget *>(list))
+        return l->item(index)->data(Qt::UserRole);
+    if (auto *c = qobject_cast<QComboBox *>(list))
+        return c->itemData(index);
+    return QVariant::fromValue(qlonglong(static_cast<ui::SimpleCombo *>(list)->itemData(index)));
+}
+
 qint32 listItemData(QWidget *list, int index)
 {
     if (index < 0 || index >= listCount(list))

@@ -4,6 +4,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class QWidget;
 
@@ -25,6 +26,11 @@ int listAddItem(QWidget *list, const QString &text, qint32 data);
 void listAddItems(QWidget *list, const QList<QPair<QString, qint32>> &items);
 // The same with texts alone.
 void listAddItems(QWidget *list, const QStringList &texts);
+// The same with a key of any kind (a number, a text) kept beside each item.
+void listAddKeyedItems(QWidget *list, const QList<QPair<QString, QVariant>> &items);
+// The key kept beside an item (invalid when none); an index outside the list raises
+// vb::Error 381.
+QVariant listItemKey(QWidget *list, int index);
 // The number kept beside an item (0 when none was given); an index outside the
 // list raises vb::Error 381.
 qint32 listItemData(QWidget *list, int index);

@@ -5,6 +5,7 @@
 #include "core/imodvista.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/boxtext.h"
@@ -164,19 +165,12 @@ void LookupEditor::LoadList(bool selectFirst)
     m_list->blockSignals(true);
     core::listClear(m_list);
     m_list->blockSignals(false);
-    if (selectFirst)
+    if (selectFirst) {
         ClearFields();
-    if (m_fill == ListFill::LoadListFromSql) {
-        // Leaves out empty entries and selects the first, which shows it.
-        m_list->blockSignals(!selectFirst);
-        irecObjectCode::LoadListFromSql(this, m_list, listSql());
-        if (!selectFirst)
-            core::setListIndex(m_list, -1);
-        m_list->blockSignals(false);
-        return;
+        m_shown.clear();
     }
     try {
-        irecObjectCode::FillListFromSql(m_list, listSql(), 0);
+        fillList();
     } catch (...) {
         warn(QStringLiteral("An error occurred while loading the list. (Err#") +
              QString::number(core::currentError().number) + QLatin1Char(')'));
@@ -185,18 +179,70 @@ void LookupEditor::LoadList(bool selectFirst)
         core::setListIndex(m_list, 0);
 }
 
+void LookupEditor::fillList()
+{
+    QList<QPair<QString, QVariant>> items;
+    auto rs = open(listSql());
+    for (; !rs->eof(); rs->moveNext()) {
+        const QVariant text = rs->value(0);
+        // Empty entries are left out, or taken as empty text.
+        if (m_fill == ListFill::LoadListFromSql && (text.isNull() || vb::CStr(text).isEmpty()))
+            continue;
+        items.append({vb::CStr(vb::Nz(text)), rs->value(1)});
+    }
+    rs->close();
+    m_list->blockSignals(true);
+    core::listAddKeyedItems(m_list, items);
+    m_list->blockSignals(false);
+}
+
+void LookupEditor::readShown(const QVariant &key)
+{
+    if (!key.isValid() || key.toString().isEmpty()) {
+        m_shown.clear();
+        return;
+    }
+    const Rows r = rows();
+    m_shown = core::ShownRecord::read(m_kind, r.table, r.keyColumn, key, r.nameColumns);
+}
+
+void LookupEditor::showShownAgain()
+{
+    m_shown.reread();
+    if (m_shown.found())
+        showEntry(m_shown);
+    else
+        LoadList(); // deleted since as well
+}
+
 void LookupEditor::showSelected()
 {
-    const QString entry = core::listText(m_list);
-    if (entry.isEmpty())
+    const int index = core::listIndex(m_list);
+    if (index < 0)
         return;
-    ui::Hourglass hourglass;
-    try {
-        showEntry(entry);
-    } catch (...) {
-        const core::ErrorInfo error = core::currentError();
-        warn(QStringLiteral("An error occurred when showing the ") + m_kind +
-             QStringLiteral(". (Err#") + QString::number(error.number) + QLatin1Char(')'));
+    const QVariant key = core::listItemKey(m_list, index);
+    const QString entry = core::listItem(m_list, index);
+    if (!key.isValid() || entry.isEmpty())
+        return;
+    bool gone = false;
+    {
+        ui::Hourglass hourglass;
+        try {
+            // The row of the key as it is now, not as the list was filled.
+            readShown(key);
+            gone = !m_shown.found();
+            if (!gone)
+                showEntry(m_shown);
+        } catch (...) {
+            const core::ErrorInfo error = core::currentError();
+            warn(QStringLiteral("An error occurred when showing the ") + m_kind +
+                 QStringLiteral(". (Err#") + QString::number(error.number) + QLatin1Char(')'));
+            return;
+        }
+    }
+    if (gone) {
+        core::TellListEntryGone(m_kind, entry);
+        LoadList();
     }
 }
 
@@ -219,11 +265,17 @@ void LookupEditor::cmdEdit_Click()
 bool LookupEditor::cmdSave_Click()
 {
     Message refusal;
+    core::ShownWrite outcome = core::ShownWrite::Written;
     try {
         refusal = saveRefusal();
         if (refusal.isEmpty()) {
-            ui::Hourglass hourglass;
-            refusal = writeRow();
+            // A row added is new; a row edited is read again inside the write.
+            core::ShownRecord none;
+            outcome = core::writeShown(isAdding() ? none : m_shown, core::ShownAction::Save, [&] {
+                ui::Hourglass hourglass;
+                refusal = writeRow();
+                return refusal.isEmpty();
+            });
         }
     } catch (...) {
         refusal = saveError(core::currentError());
@@ -232,8 +284,16 @@ bool LookupEditor::cmdSave_Click()
         showMessage(refusal);
         return false;
     }
+    if (outcome == core::ShownWrite::Gone)
+        return false; // told; what was typed stays to be kept or dropped
     ui::setTag(cmdSave, QString());
     SetEditMode(false);
+    if (outcome == core::ShownWrite::Reload) {
+        // The row as another workstation left it.
+        showShownAgain();
+        return false;
+    }
+    readShown(fieldsKey());
     LoadList(m_selectAfterSave);
     return true;
 }
@@ -247,13 +307,20 @@ LookupEditor::Message LookupEditor::saveError(const core::ErrorInfo &error) cons
 void LookupEditor::cmdDelete_Click()
 {
     Message refusal;
-    std::unique_ptr<jet::Recordset> rs;
     try {
+        // A row deleted since it was shown is told at once; one changed is asked about
+        // inside the deletion, after the question.
+        if (m_shown.isSet() && m_shown.compare() == core::ShownRecord::Now::Gone) {
+            core::TellShownGone(m_shown, core::ShownAction::Delete);
+            LoadList();
+            return;
+        }
         refusal = deleteRefusal();
         if (refusal.isEmpty()) {
-            rs = open(deleteSql());
+            auto rs = open(deleteSql());
             if (rs->eof())
                 rs->deleteRecord(); // no row is shown: fails before anything is asked
+            rs->close();
         }
     } catch (...) {
         warn(deleteError(core::currentError()));
@@ -263,29 +330,43 @@ void LookupEditor::cmdDelete_Click()
         showMessage(refusal);
         return;
     }
-    const bool yes = ui::Dialogs::msgBox(QStringLiteral("Are you sure you wish to delete this ") +
-                                             m_kind + QLatin1Char('?'),
-                                         ui::vbYesNo | ui::vbQuestion,
-                                         QStringLiteral("Confirm Delete")) == ui::vbYes;
-    refusal = {};
+    const QString name = m_shown.name();
+    const bool yes =
+        ui::Dialogs::msgBox(QStringLiteral("Are you sure you wish to delete this ") + m_kind +
+                                (name.isEmpty() ? QString()
+                                                : QStringLiteral(" (\"") + name +
+                                                      QStringLiteral("\")")) +
+                                QLatin1Char('?'),
+                            ui::vbYesNo | ui::vbQuestion, QStringLiteral("Confirm Delete")) ==
+        ui::vbYes;
+    if (!yes) {
+        LoadList();
+        return;
+    }
+    core::ShownWrite outcome = core::ShownWrite::Written;
     try {
-        if (yes) {
-            // Asked again inside the write: a row that came into use while the question
-            // waited (another workstation) is not deleted.
-            Global::DbTransaction transaction;
+        // Asked again inside the write: a row that came into use while the question
+        // waited (another workstation) is not deleted, nor one changed meanwhile unless
+        // the user says so.
+        outcome = core::writeShown(m_shown, core::ShownAction::Delete, [&] {
             refusal = deleteRefusal();
-            if (refusal.isEmpty()) {
-                rs->deleteRecord();
-                transaction.commit();
-            }
-        }
-        rs->close();
+            if (!refusal.isEmpty())
+                return false;
+            auto rs = open(deleteSql());
+            rs->deleteRecord();
+            rs->close();
+            return true;
+        });
     } catch (...) {
         warn(deleteError(core::currentError()));
         return;
     }
     if (!refusal.isEmpty()) {
         showMessage(refusal);
+        return;
+    }
+    if (outcome == core::ShownWrite::Reload) {
+        showShownAgain();
         return;
     }
     LoadList();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shownrecord.h"
 #include "platform/ui/form.h"
 #include "platform/ui/msgbox.h"
 
@@ -101,8 +102,11 @@ protected:
     // default) or without a selection, the fields keeping the saved row.
     void setSelectAfterSave(bool selectFirst) { m_selectAfterSave = selectFirst; }
     void SetEditMode(bool editing);
-    // Shows the row of the selected entry; the handlers of the lists call it.
+    // Shows the row of the selected entry, read again by the key kept beside it; the
+    // handlers of the lists call it. A row deleted meanwhile is told and the list filled again.
     void showSelected();
+    // The row the fields show, as read when it was shown.
+    const core::ShownRecord &shownRow() const { return m_shown; }
     // A warning titled "Oops!"; a message with its own title, icon and focus.
     static void warn(const QString &text);
     static void showMessage(const Message &message);
@@ -112,11 +116,21 @@ protected:
     // Opens a recordset on the statement (passed through Global::AdaptSql).
     static std::unique_ptr<jet::Recordset> open(const QString &sql);
 
-    // The statement of the list: one text per row.
+    // The statement of the list: the text of each row, and its key beside it.
     virtual QString listSql() const = 0;
-    // Looks the row of the entry up and shows it; every field is emptied before
-    // it is filled. A row that is not found leaves the fields as they were.
-    virtual void showEntry(const QString &entry) = 0;
+    // The table of the rows, its key column and the columns that name a row.
+    struct Rows
+    {
+        QString table;
+        QString keyColumn;
+        QStringList nameColumns;
+    };
+    virtual Rows rows() const = 0;
+    // The key of the row the fields show (its ID box), invalid when they show none.
+    virtual QVariant fieldsKey() const = 0;
+    // Shows the row as read by its key (the entry chosen); every field is emptied
+    // before it is filled.
+    virtual void showEntry(const core::ShownRecord &row) = 0;
     // Empties every field.
     virtual void ClearFields() = 0;
     // What New empties; every field unless the window keeps some.
@@ -147,7 +161,15 @@ protected:
     void onUnload(ui::CloseReason reason, bool &cancel) override;
 
 private:
+    // Reads the row of the key into m_shown.
+    void readShown(const QVariant &key);
+    // Shows the row again as it is now.
+    void showShownAgain();
+    // Fills the list (text and key of each row) as the window's ListFill says.
+    void fillList();
+
     QString m_kind;
+    core::ShownRecord m_shown;
     QListWidget *m_list;
     QFormLayout *m_fields;
     QVBoxLayout *m_listColumn;

@@ -55,11 +55,6 @@ vb::Currency numericMoney(const QVariant &value)
     return vb::IsNumeric(value) ? vb::CCur(value) : vb::Currency();
 }
 
-QString withId(const QString &name, qint32 id)
-{
-    return name + QStringLiteral(" (ID#") + QString::number(id) + QLatin1Char(')');
-}
-
 } // namespace
 
 // --- Tax codes.
@@ -68,22 +63,6 @@ QString TaxCodeRowSql(const QString &code)
 {
     return QStringLiteral("SELECT TaxCode.* FROM TaxCode WHERE TaxCode.TaxCode = ") +
            Global::SqlText(code) + QLatin1Char(';');
-}
-
-std::optional<TaxCodeRow> FindTaxCode(const QString &listText)
-{
-    // The code ends at one of the " - " of the entry: each is tried.
-    const QString separator = QStringLiteral(" - ");
-    for (qsizetype at = listText.indexOf(separator); at >= 0;
-         at = listText.indexOf(separator, at + 1)) {
-        Rs rs = open(TaxCodeRowSql(listText.left(at)));
-        for (; !rs->eof(); rs->moveNext()) {
-            TaxCodeRow row{text(rs->value(0)), text(rs->value(1)), text(rs->value(2))};
-            if (row.code + separator + row.description == listText)
-                return row;
-        }
-    }
-    return std::nullopt;
 }
 
 void SaveTaxCode(bool adding, const QString &code, const QString &description,
@@ -125,22 +104,6 @@ QString PaymentMethodRowSql(qint32 id)
            Global::SqlNumber(id) + QLatin1Char(';');
 }
 
-std::optional<PaymentMethodRow> FindPaymentMethod(const QString &listText)
-{
-    const qint32 id = core::NumberAfterMarker(listText, QStringLiteral("(ID#"));
-    if (id == 0)
-        return std::nullopt;
-    Rs rs = open(PaymentMethodRowSql(id));
-    if (rs->eof())
-        return std::nullopt;
-    PaymentMethodRow row{vb::CLng(rs->value(0)), text(rs->value(1)),
-                         text(rs->value(QStringLiteral("Account"))),
-                         vb::CInt(vb::Nz(rs->value(QStringLiteral("Exclude")), 0))};
-    if (withId(row.name, row.id) != listText)
-        return std::nullopt;
-    return row;
-}
-
 qint32 SavePaymentMethod(qint32 id, const QString &name, const QString &account, int exclude)
 {
     Rs rs = open(PaymentMethodRowSql(id));
@@ -172,19 +135,22 @@ QString DiscountRowSql(qint32 id)
            Global::SqlNumber(id) + QLatin1Char(';');
 }
 
-std::optional<DiscountRow> FindDiscount(const QString &listText)
+std::optional<DiscountRow> ReadDiscount(qint32 id)
 {
-    const qint32 id = core::NumberAfterMarker(listText, QStringLiteral("(ID#"));
-    if (id == 0)
-        return std::nullopt;
     Rs rs = open(DiscountRowSql(id));
     if (rs->eof())
         return std::nullopt;
-    DiscountRow row{vb::CLng(rs->value(0)), text(rs->value(1)), numericMoney(rs->value(2)),
-                    vb::CInt(vb::Nz(rs->value(3), 0)), vb::CInt(vb::Nz(rs->value(4), 0))};
-    if (withId(row.name, row.id) != listText)
-        return std::nullopt;
-    return row;
+    return DiscountRow{vb::CLng(rs->value(0)), text(rs->value(1)), numericMoney(rs->value(2)),
+                       vb::CInt(vb::Nz(rs->value(3), 0)), vb::CInt(vb::Nz(rs->value(4), 0))};
+}
+
+QList<QPair<QString, qint32>> ReadDiscountList()
+{
+    Rs rs = open(DiscountListSql);
+    QList<QPair<QString, qint32>> out;
+    for (; !rs->eof(); rs->moveNext())
+        out.append({text(rs->value(0)), vb::CLng(rs->value(1))});
+    return out;
 }
 
 bool DiscountNameExists(const QString &name)
@@ -321,13 +287,6 @@ const QStringList &AccountTypes()
 bool IsClearingAccountType(const QString &type)
 {
     return type == QLatin1String("Asset") || type == QLatin1String("Liability");
-}
-
-QString AccountRowOfEntrySql(const QString &listText)
-{
-    return QStringLiteral("SELECT Accounts.* FROM Accounts WHERE (Accounts.AccountNo + ' - ' + "
-                          "Accounts.Name) = ") +
-           Global::SqlText(listText) + QLatin1Char(';');
 }
 
 QString AccountRowSql(const QString &code)

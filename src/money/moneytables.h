@@ -10,8 +10,7 @@
 // The money subsystem's small tables (tax codes, payment methods, discounts,
 // general-ledger accounts) as
 // their editors read and write them, and the discounts granted on a booking. A
-// chosen list entry is found again by its key (the code, or the number in its
-// "(ID#n)"), and the row is taken only when its list text is the entry exactly.
+// list's entries keep their row's key (the list statements give it beside the text).
 // Failures of the engine reach the caller.
 namespace moneytables {
 
@@ -19,20 +18,12 @@ namespace moneytables {
 
 // Every code as "code - name"; a code without a name gives no text.
 inline const QString TaxCodeListSql =
-    QStringLiteral("SELECT TaxCode + ' - ' + Description AS Expr1 FROM TaxCode;");
+    QStringLiteral("SELECT TaxCode + ' - ' + Description AS Expr1, TaxCode AS CodeKey FROM "
+                   "TaxCode;");
 
 // The untaxed items' code, which is never deleted (compared exactly).
 inline const QString UntaxedCode = QStringLiteral("N-T");
 
-struct TaxCodeRow
-{
-    QString code;
-    QString description;
-    QString rate; // as the database gives it as text: 12.5, 10
-};
-
-// The code whose list text is the entry.
-std::optional<TaxCodeRow> FindTaxCode(const QString &listText);
 
 // Adds the code, or updates the row of the code, with the name and rate as typed
 // (the database converts the rate). Updating a code that has no row raises
@@ -51,20 +42,11 @@ QString TaxCodeRowSql(const QString &code);
 // --- Payment methods: BankLink (number, name by position; Account, Exclude by name).
 
 inline const QString PaymentMethodListSql = QStringLiteral(
-    "SELECT BankLink.PaymentType + ' (ID#' + CStr(BankLink.BankLinkID) + ')' AS Expr1 FROM "
-    "BankLink");
+    "SELECT BankLink.PaymentType + ' (ID#' + CStr(BankLink.BankLinkID) + ')' AS Expr1, "
+    "BankLink.BankLinkID FROM BankLink");
 // Every account number, in the order of the table.
 inline const QString AccountNumbersSql = QStringLiteral("SELECT AccountNo FROM Accounts;");
 
-struct PaymentMethodRow
-{
-    qint32 id = 0;
-    QString name;
-    QString account;
-    int exclude = 0;
-};
-
-std::optional<PaymentMethodRow> FindPaymentMethod(const QString &listText);
 
 // Adds the method (id 0) or updates the row of the number; gives the row's
 // number (a new method's as the database gave it). Updating a number that has
@@ -81,8 +63,8 @@ QString PaymentMethodRowSql(qint32 id);
 // of 4.00 is -4.00).
 
 inline const QString DiscountListSql = QStringLiteral(
-    "SELECT Discounts.DiscountName + ' (ID#' + CStr(Discounts.DiscountID) + ')' AS Expr1 FROM "
-    "Discounts");
+    "SELECT Discounts.DiscountName + ' (ID#' + CStr(Discounts.DiscountID) + ')' AS Expr1, "
+    "Discounts.DiscountID FROM Discounts");
 
 // The money format of the amount boxes.
 inline const QString AmountBoxFormat = QStringLiteral("$#####0.00;-$#####0.00");
@@ -98,7 +80,10 @@ struct DiscountRow
     int perSession = 0;
 };
 
-std::optional<DiscountRow> FindDiscount(const QString &listText);
+// The discount of the number, as stored now; nothing when there is none.
+std::optional<DiscountRow> ReadDiscount(qint32 id);
+// Every discount as its list text and number (DiscountListSql).
+QList<QPair<QString, qint32>> ReadDiscountList();
 
 // Whether another discount has the name, compared as the database compares text.
 bool DiscountNameExists(const QString &name);
@@ -155,7 +140,7 @@ qint32 WriteDiscountRow(const DiscountGrant &grant);
 
 // Every account as "code - name"; an account without a name gives no text.
 inline const QString AccountListSql =
-    QStringLiteral("SELECT AccountNo + ' - ' + Name AS Expr1 FROM Accounts;");
+    QStringLiteral("SELECT AccountNo + ' - ' + Name AS Expr1, AccountNo FROM Accounts;");
 // The codes of the tax code list.
 inline const QString AccountTaxCodesSql = QStringLiteral("SELECT TaxCode.TaxCode FROM TaxCode;");
 // The account types, in the order of the type list.
@@ -165,9 +150,7 @@ const QStringList &AccountTypes();
 bool IsClearingAccountType(const QString &type);
 // The account code that is never deleted (compared exactly).
 inline const QString ProtectedAccountCode = QStringLiteral("GST");
-// The statement that opens the row whose list text is the entry, and the one that
-// opens the row of a code.
-QString AccountRowOfEntrySql(const QString &listText);
+// The statement that opens the row of a code.
 QString AccountRowSql(const QString &code);
 // Whether an account has the code, compared as the database compares text.
 bool AccountExists(const QString &code);

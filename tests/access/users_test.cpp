@@ -197,8 +197,8 @@ TEST_F(UsersTest, ASaveOfAnAccountDeletedElsewhereSaysSoAndKeepsEditing)
     EXPECT_FALSE(w->cmdSave_Click());
     ASSERT_FALSE(script->shown().isEmpty());
     EXPECT_EQ(script->shown().last().text,
-              QStringLiteral("This user account was deleted on another workstation, so nothing "
-                             "was saved. What you typed is still in the window."));
+              QStringLiteral("This user account (\"Ann Lee\") was deleted on another workstation, "
+                             "so nothing was saved. What you typed is still in the window."));
     EXPECT_EQ(w->txtField[1]->text(), QStringLiteral("Ann Smith"));
     EXPECT_TRUE(w->cmdSave->isEnabled());
     script->answer(ui::vbNo);

@@ -207,6 +207,9 @@ void frmAwardLevels::lstLevels_Click()
     const auto level = FindLevel(core::listItemData(lstLevels, row));
     if (!level)
         return;
+    m_shown = core::ShownRecord::read(QStringLiteral("award level"), QStringLiteral("Levels"),
+                                      QStringLiteral("LevelID"), level->id,
+                                      {QStringLiteral("Description")});
     txtField[0]->setText(QString::number(level->id));
     ui::showStoredText(txtField[1], level->description);
     txtField[2]->setText(level->durationValue);
@@ -253,9 +256,16 @@ bool frmAwardLevels::cmdSave_Click()
     qint32 id = adding ? 0 : shownLevel();
     const LevelEntry entry{txtField[1]->text(), cboField[3]->currentText(), txtField[2]->text(),
                            txtField[5]->text(), chkInactive->isChecked()};
-    LevelSaveResult result;
+    LevelSaveResult result = LevelSaveResult::NotFound;
+    core::ShownWrite written = core::ShownWrite::Refused;
     try {
-        result = (!adding && id == 0) ? LevelSaveResult::NotFound : SaveLevel(id, entry);
+        // A level shown is read again inside the write (core::writeShown).
+        core::ShownRecord none;
+        if (adding || id != 0)
+            written = core::writeShown(adding ? none : m_shown, core::ShownAction::Save, [&] {
+                result = SaveLevel(id, entry);
+                return result == LevelSaveResult::Saved;
+            });
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("An unexpected error occurred (") +
@@ -263,6 +273,13 @@ bool frmAwardLevels::cmdSave_Click()
                                 QStringLiteral("). The Award Levels window will be closed."),
                             ui::vbCritical, QStringLiteral("Something went wrong"));
         QTimer::singleShot(0, this, [this] { unload(ui::CloseReason::Code); });
+        return false;
+    }
+    if (written == core::ShownWrite::Gone)
+        return false; // told; the entries stay to be kept or dropped
+    if (written == core::ShownWrite::Reload) {
+        setEditing(false, false);
+        lstLevels_Click(); // the level as another workstation left it
         return false;
     }
     // A number box holding no number: the entries stay for the user to correct.
@@ -279,10 +296,7 @@ bool frmAwardLevels::cmdSave_Click()
     }
     if (result == LevelSaveResult::NotFound && id != 0) {
         // Deleted on another workstation meanwhile: the entries stay to be kept or dropped.
-        ui::Dialogs::msgBox(QStringLiteral("This award level was deleted on another "
-                                           "workstation, so nothing was saved. What you typed "
-                                           "is still in the window."),
-                            ui::vbExclamation, QStringLiteral("Oops!"));
+        core::TellShownGone(m_shown, core::ShownAction::Save);
         return false;
     }
     if (result == LevelSaveResult::Duplicate) {
@@ -329,9 +343,24 @@ void frmAwardLevels::cmdDelete_Click()
     // keeps the level.
     if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you want to delete this level?"),
                             ui::vbYesNo | ui::vbQuestion,
-                            QStringLiteral("Just making sure...")) == ui::vbYes &&
-        DeleteLevel(id) == LevelDeletion::InUse) {
+                            QStringLiteral("Just making sure...")) != ui::vbYes) {
+        for (int i : {0, 1, 2})
+            ui::showStoredText(txtField[i], QString());
+        LoadLevelList();
+        return;
+    }
+    // Read again inside the deletion: one deleted or changed meanwhile is told.
+    bool inUse = false;
+    const core::ShownWrite written = core::writeShown(m_shown, core::ShownAction::Delete, [&] {
+        inUse = DeleteLevel(id) == LevelDeletion::InUse;
+        return !inUse;
+    });
+    if (inUse) {
         refuse();
+        return;
+    }
+    if (written == core::ShownWrite::Reload) {
+        lstLevels_Click();
         return;
     }
     for (int i : {0, 1, 2})

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -55,4 +57,5 @@ private:
     void LoadCriteria(qint32 levelId);
     void setEditing(bool editing, bool criteria);
     qint32 shownLevel() const;
+    core::ShownRecord m_shown; // the level as shown: a save or delete reads it again
 };

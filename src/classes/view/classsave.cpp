@@ -209,6 +209,19 @@ vb::Currency StoredCost(qint32 classId)
     return vb::CCur(rs->value(0));
 }
 
+core::ShownRecord ShownClass(qint32 classId)
+{
+    return core::ShownRecord::read(
+        QStringLiteral("class"), QStringLiteral("Classes"), QStringLiteral("ClassID"), classId,
+        {QStringLiteral("Description")},
+        {QStringLiteral("Description"), QStringLiteral("ProgramID"), QStringLiteral("Day"),
+         QStringLiteral("Time"), QStringLiteral("Max"), QStringLiteral("Cost"),
+         QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("WaitingList"),
+         QStringLiteral("ChargePerSession"), QStringLiteral("AttendChargeOn"),
+         QStringLiteral("PoolArea"), QStringLiteral("ClassActive"), QStringLiteral("ActivityName"),
+         QStringLiteral("DurationMins"), QStringLiteral("Notes")});
+}
+
 int ClassSessions(qint32 programId, const QString &day)
 {
     return imodPrograms::GetProgramNumSessions(programId) * imodGlobalSubs::CountRunDays(day);

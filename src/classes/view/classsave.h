@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/vb/currency.h"
 
 #include <QDateTime>
@@ -78,6 +80,9 @@ struct InstructorLinksFailed
 void SaveClassNotes(qint32 classId, const QString &notes);
 // The Cost now stored for the class.
 vb::Currency StoredCost(qint32 classId);
+// The class row as a window shows it, for its saves to read again (core::writeShown):
+// the columns SaveClassRow writes are compared; named by its level.
+core::ShownRecord ShownClass(qint32 classId);
 
 // The change of a class's price measured on the basis it is now saved on: the
 // previous price is first brought to the new basis with the class's number of

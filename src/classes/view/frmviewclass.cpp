@@ -1,5 +1,7 @@
 #include "frmviewclass.h"
 
+#include "classsave.h"
+
 #include "classview.h"
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
@@ -835,6 +837,7 @@ void frmViewClass::Load_Class_Record(qint32 classId)
     };
     std::optional<classview::ClassRow> row;
     field([&] { row = classview::ReadClassRecord(classId); });
+    field([&] { m_shownClass = classsave::ShownClass(classId); });
     if (row) {
         const classview::ClassRow &r = *row;
         auto trimmed = [](const QVariant &v) { return vb::CStr(v).trimmed(); };

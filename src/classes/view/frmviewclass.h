@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classes/view/bookingops.h"
+#include "core/shownrecord.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 #include "platform/vb/currency.h"
@@ -253,6 +254,8 @@ private:
     QList<qint32> m_intInstructors;
     vb::Currency m_curLoadedCost;
     int m_intLoadedChargePerSession = 0;
+    // The class row as the window showed it: a save reads it again inside its write.
+    core::ShownRecord m_shownClass;
     int m_classProgram = 0;
     QString m_sKey;
     // The bookings that call-backs awaiting approval act on.

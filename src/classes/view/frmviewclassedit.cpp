@@ -11,6 +11,7 @@
 #include "core/globalsettings.h"
 #include "core/imodvista.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/timetablelookups.h"
 #include "enrolments/attendance.h"
 #include "platform/ui/callbyname.h"
@@ -479,8 +480,27 @@ int frmViewClass::SaveClass()
         const bool existed = ViewClassMode->text() != QLatin1String("Add");
         const qint32 known = txtField[0]->text().isEmpty() ? 0 : classIdText();
         qint32 saved = 0;
+        // What the file held just before the write: the students' charge follows the
+        // price as it was stored, also when another workstation's change is written over.
+        vb::Currency previousCost = m_curLoadedCost;
+        int previousPerSession = m_intLoadedChargePerSession;
+        core::ShownWrite written = core::ShownWrite::Written;
         try {
-            saved = classsave::SaveClassRow(known, e);
+            core::ShownRecord none;
+            written = core::writeShown(existed && known != 0 ? m_shownClass : none,
+                                       core::ShownAction::Save, [&] {
+                                           if (existed && known != 0) {
+                                               const core::ShownRecord before =
+                                                   classsave::ShownClass(known);
+                                               previousCost = vb::CCur(vb::Nz(
+                                                   before.value(QStringLiteral("Cost")), 0));
+                                               previousPerSession = vb::CLng(vb::Nz(
+                                                   before.value(QStringLiteral("ChargePerSession")),
+                                                   0));
+                                           }
+                                           saved = classsave::SaveClassRow(known, e);
+                                           return true;
+                                       });
         } catch (const classsave::InstructorLinksFailed &f) {
             ui::Dialogs::msgBox(QStringLiteral("There was an error when saving the instructors.\r\n") +
                                     editErrLine({f.number, f.description}) + QStringLiteral("\r\n") +
@@ -490,6 +510,15 @@ int frmViewClass::SaveClass()
                                 ui::vbExclamation, QStringLiteral("Error Saving Instructors"));
             return 1;
         }
+        if (written == core::ShownWrite::Gone)
+            return 1; // told; still editing with what was typed
+        if (written == core::ShownWrite::Reload) {
+            // The class as another workstation left it, still being edited.
+            Load_Class_Record(known);
+            return 1;
+        }
+        if (!m_shownClass.isSet() || m_shownClass.key() != QVariant(saved))
+            m_shownClass = classsave::ShownClass(saved);
         // The row exists: a later save updates it, whatever happens next.
         txtField[0]->setText(QString::number(saved));
         ViewClassMode->setText(QString());
@@ -501,7 +530,7 @@ int frmViewClass::SaveClass()
         if (e.chargeMode != QLatin1String("Payment Plan") && existed &&
             imodClasses::GetClassEnrolledCount(saved) > 0)
             difference = classsave::PriceDifference(
-                m_curLoadedCost, m_intLoadedChargePerSession, stored, perSession,
+                previousCost, previousPerSession, stored, perSession,
                 classsave::ClassSessions(m_classProgram, imodClasses::GetClassDay(saved)));
         m_curLoadedCost = stored;
         m_intLoadedChargePerSession = perSession;
@@ -720,7 +749,30 @@ void frmViewClass::cmdNotesSave_Click()
         return;
     }
     try {
-        classsave::SaveClassNotes(classIdText(), txtClassNotes->toPlainText());
+        // The notes as shown are read again inside the write: notes changed, or a class
+        // deleted, on another workstation meanwhile are told.
+        const qint32 id = classIdText();
+        const QString notes = txtClassNotes->toPlainText();
+        core::ShownRecord shown = m_shownClass.comparing({QStringLiteral("Notes")});
+        switch (core::writeShown(shown, core::ShownAction::Save, [&] {
+            classsave::SaveClassNotes(id, notes);
+            return true;
+        })) {
+        case core::ShownWrite::Written:
+            // The notes shown are now the ones stored; the rest stays as shown.
+            m_shownClass.setShown(QStringLiteral("Notes"), notes.isEmpty() ? QVariant() : notes);
+            break;
+        case core::ShownWrite::Reload: {
+            // The notes as another workstation left them.
+            shown.reread();
+            const QVariant stored = shown.value(QStringLiteral("Notes"));
+            m_shownClass.setShown(QStringLiteral("Notes"), stored);
+            txtClassNotes->setPlainText(vb::CStr(vb::Nz(stored)));
+            return;
+        }
+        case core::ShownWrite::Gone:
+        case core::ShownWrite::Refused: return; // told; what was typed stays
+        }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("The notes could not be saved.\r\n") + editErrLine(e),

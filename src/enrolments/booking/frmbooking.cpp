@@ -306,6 +306,12 @@ void frmBooking::LoadUp(qint32 lngBKID)
         };
         bookingStep([&] { m_bookingId = lngBKID; });
         bookingStep([&] {
+            m_shown = core::ShownRecord::read(QStringLiteral("booking"), QStringLiteral("Bookings"),
+                                              QStringLiteral("BookingID"), lngBKID, {},
+                                              {QStringLiteral("Notes")});
+            m_shown.setName(QStringLiteral("#") + QString::number(lngBKID));
+        });
+        bookingStep([&] {
             if (!text(QStringLiteral("BookingID")).isEmpty())
                 setFieldText(0, text(QStringLiteral("BookingID")));
         });
@@ -429,8 +435,19 @@ void frmBooking::cmdSave_Click()
     guardedAction([this, &saved] {
         // An empty or wrong number box is no booking: the conversion fails here.
         const qint32 id = vb::CLng(fieldText(0));
-        imodEnrolments::SaveBookingNotes(id, txtNotes->toPlainText());
-        saved = true;
+        // Read again inside the write: a booking deleted, or its notes changed, on another
+        // workstation meanwhile is told and the window stays.
+        const QString notes = txtNotes->toPlainText();
+        switch (core::writeShown(m_shown, core::ShownAction::Save,
+                                 [&] { return imodEnrolments::SaveBookingNotes(id, notes); })) {
+        case core::ShownWrite::Written: saved = true; break;
+        case core::ShownWrite::Reload:
+            m_shown.reread();
+            txtNotes->setPlainText(vb::CStr(vb::Nz(m_shown.value(QStringLiteral("Notes")))));
+            break;
+        case core::ShownWrite::Gone:
+        case core::ShownWrite::Refused: break;
+        }
     });
     if (!saved)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -79,6 +81,7 @@ private:
     void finishGrid(ui::FlexGrid *grid);
 
     qint32 m_bookingId = 0;
+    core::ShownRecord m_shown; // the booking's notes as shown: a save reads them again
     qint32 m_studentId = 0;
     QGridLayout *m_notesLayout = nullptr;
 };

@@ -208,7 +208,15 @@ void frmPayPlan::LoadPlan()
     for (int col = Id; col <= Executed; ++col)
         grd->setColAlignment(col, ui::flexAlignCenterCenter);
     const auto plan = imodEnrolments::ReadPaymentPlan(m_programId);
+    m_listed.clear();
     for (const auto &row : plan) {
+        m_listed.insert(row.chargeDateId,
+                        core::ShownRecord::read(QStringLiteral("charge"), QStringLiteral("ChargeDate"),
+                                                QStringLiteral("ChargeDateID"), row.chargeDateId,
+                                                {},
+                                                // A charge that ran meanwhile is refused as such
+                                                // by the plan's own check.
+                                                {QStringLiteral("Date"), QStringLiteral("Amount")}));
         const int r = grd->rows();
         grd->setRows(r + 1);
         grd->setTextMatrix(r, Number, QString::number(r));
@@ -229,6 +237,7 @@ bool frmPayPlan::selectedDataRow() const
 
 void frmPayPlan::cmdNew_Click()
 {
+    m_shown.clear();
     const int r = grd->rows();
     grd->setRows(r + 1);
     grd->setTextMatrix(r, Number, QString::number(r));
@@ -248,6 +257,24 @@ void frmPayPlan::cmdEdit_Click()
         return;
     }
     const int r = grd->gridRow();
+    bool isKey = false;
+    const qint32 id = grd->textMatrix(r, Id).toInt(&isKey);
+    m_shown.clear();
+    if (isKey) {
+        m_shown = shownCharge(id, grd->textMatrix(r, DateColumn));
+        bool gone = false;
+        try {
+            gone = m_shown.isSet() && m_shown.compare() == core::ShownRecord::Now::Gone;
+        } catch (...) {
+            reportFailure();
+            return;
+        }
+        if (gone) {
+            core::TellShownGone(m_shown, core::ShownAction::Change);
+            LoadPlan();
+            return;
+        }
+    }
     txtField[0]->setText(grd->textMatrix(r, Id));
     txtField[2]->setText(grd->textMatrix(r, DateColumn));
     txtField[3]->setText(grd->textMatrix(r, Amount));
@@ -280,8 +307,21 @@ void frmPayPlan::cmdDelete_Click()
     if (!ok)
         return; // the "(new)" row exists only in the list
     try {
-        if (imodEnrolments::DeletePlanRow(id) == imodEnrolments::PlanChange::Executed) {
+        // Read again inside the deletion: a charge deleted or changed on another
+        // workstation since the plan was shown is told, never reported as deleted here.
+        core::ShownRecord shown = shownCharge(id, grd->textMatrix(r, DateColumn));
+        bool ran = false;
+        const core::ShownWrite written =
+            core::writeShown(shown, core::ShownAction::Delete, [&] {
+                ran = imodEnrolments::DeletePlanRow(id) == imodEnrolments::PlanChange::Executed;
+                return !ran;
+            });
+        if (ran) {
             ui::Dialogs::msgBox(executed, ui::vbExclamation, Oops);
+            LoadPlan();
+            return;
+        }
+        if (written != core::ShownWrite::Written) {
             LoadPlan();
             return;
         }
@@ -291,6 +331,13 @@ void frmPayPlan::cmdDelete_Click()
     } catch (...) {
         reportFailure();
     }
+}
+
+core::ShownRecord frmPayPlan::shownCharge(qint32 chargeDateId, const QString &date) const
+{
+    core::ShownRecord shown = m_listed.value(chargeDateId);
+    shown.setName(date);
+    return shown;
 }
 
 void frmPayPlan::cmdSave_Click()
@@ -308,8 +355,24 @@ void frmPayPlan::cmdSave_Click()
     bool hasId = false;
     const qint32 id = txtField[0]->text().toInt(&hasId);
     try {
-        if (imodEnrolments::SavePlanRow(hasId ? id : 0, m_programId, date, *amount) ==
-            imodEnrolments::PlanChange::Executed) {
+        // A charge being edited is read again inside the write (core::writeShown).
+        bool ran = false;
+        core::ShownRecord none;
+        const core::ShownWrite written =
+            core::writeShown(hasId ? m_shown : none, core::ShownAction::Save, [&] {
+                ran = imodEnrolments::SavePlanRow(hasId ? id : 0, m_programId, date, *amount) ==
+                      imodEnrolments::PlanChange::Executed;
+                return !ran;
+            });
+        if (written == core::ShownWrite::Gone)
+            return; // told; what was typed stays
+        if (written == core::ShownWrite::Reload) {
+            LoadPlan();
+            EnableFields(false);
+            showRecordArea(false);
+            return;
+        }
+        if (ran) {
             ui::Dialogs::msgBox(
                 QStringLiteral("This charge has already been executed and cannot be changed."),
                 ui::vbExclamation, Oops);

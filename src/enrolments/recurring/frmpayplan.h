@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
+#include <QHash>
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -60,5 +64,10 @@ private:
     bool selectedDataRow() const;
     void reportFailure();
 
+    // The charge row of a line of the grid as it was when the grid was filled.
+    core::ShownRecord shownCharge(qint32 chargeDateId, const QString &date) const;
+
     qint32 m_programId = 0;
+    core::ShownRecord m_shown; // the charge being edited, as shown: a save reads it again
+    QHash<qint32, core::ShownRecord> m_listed; // each charge of the grid, as listed
 };

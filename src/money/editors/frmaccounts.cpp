@@ -154,8 +154,23 @@ void frmAccounts::LoadAccountList()
     cmdDelete->setEnabled(false);
     lstUsers->blockSignals(true);
     core::listClear(lstUsers);
+    // Each entry keeps its account's code: a click shows that account as it is now.
+    try {
+        QList<QPair<QString, QVariant>> items;
+        auto rs = irecObjectCode::OpenRecordset(moneytables::AccountListSql);
+        for (; !rs->eof(); rs->moveNext()) {
+            const QVariant text = rs->value(0);
+            if (!text.isNull() && !vb::CStr(text).isEmpty())
+                items.append({vb::CStr(text), rs->value(1)});
+        }
+        rs->close();
+        core::listAddKeyedItems(lstUsers, items);
+    } catch (...) {
+        lstUsers->blockSignals(false);
+        accountsWarn(QStringLiteral("An error occurred while loading the list. (Err#") +
+                     QString::number(core::currentError().number) + QLatin1Char(')'));
+    }
     lstUsers->blockSignals(false);
-    irecObjectCode::LoadListFromSql(this, lstUsers, moneytables::AccountListSql);
     if (core::listCount(lstUsers) > 0 && core::listIndex(lstUsers) < 0)
         core::setListIndex(lstUsers, 0);
 }
@@ -182,30 +197,45 @@ void frmAccounts::SetEditMode(bool editing, bool codeEditable)
 
 void frmAccounts::lstUsers_Click()
 {
+    const int index = core::listIndex(lstUsers);
     const QString entry = core::listText(lstUsers);
-    if (entry.isEmpty())
+    if (index < 0 || entry.isEmpty())
         return;
-    ui::Hourglass hourglass;
+    bool gone = false;
     try {
-        auto rs = irecObjectCode::OpenRecordset(moneytables::AccountRowOfEntrySql(entry));
-        if (!rs->eof()) {
-            // A control whose column is Null keeps what it showed.
-            for (QWidget *control : findChildren<QWidget *>()) {
-                const QString tag = ui::tag(control).trimmed();
-                if (tag.isEmpty() || control->objectName().startsWith(QLatin1String("cmd")))
-                    continue;
-                const QVariant value = rs->value(tag.section(QLatin1Char('/'), 0, 0));
-                if (!value.isNull())
-                    accountsShowValue(control, value);
-            }
-        }
-        rs->close();
+        ui::Hourglass hourglass;
+        // The account of the code the entry keeps, as the file holds it now.
+        m_shown = core::ShownRecord::read(QStringLiteral("general ledger account"),
+                                          QStringLiteral("Accounts"), QStringLiteral("AccountNo"),
+                                          core::listItemKey(lstUsers, index).toString(),
+                                          {QStringLiteral("AccountNo"), QStringLiteral("Name")});
+        gone = !m_shown.found();
+        if (!gone)
+            showShown();
     } catch (...) {
         accountsWarn(QStringLiteral("An error occurred when showing the account. (Err#") +
                      QString::number(core::currentError().number) + QLatin1Char(')'));
     }
+    if (gone) {
+        core::TellListEntryGone(QStringLiteral("general ledger account"), entry);
+        LoadAccountList();
+        return;
+    }
     cmdDelete->setEnabled(true);
     cmdEdit->setEnabled(true);
+}
+
+void frmAccounts::showShown()
+{
+    // A control whose column is Null keeps what it showed.
+    for (QWidget *control : findChildren<QWidget *>()) {
+        const QString tag = ui::tag(control).trimmed();
+        if (tag.isEmpty() || control->objectName().startsWith(QLatin1String("cmd")))
+            continue;
+        const QVariant value = m_shown.value(tag.section(QLatin1Char('/'), 0, 0));
+        if (!value.isNull())
+            accountsShowValue(control, value);
+    }
 }
 
 void frmAccounts::cboType_Click()
@@ -250,39 +280,63 @@ bool frmAccounts::cmdSave_Click()
                          ui::vbCritical);
             return false;
         }
-        std::unique_ptr<jet::Recordset> rs;
-        if (m_adding) {
-            rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT Accounts.* FROM Accounts;"));
-            rs->addNew();
-        } else {
-            rs = irecObjectCode::OpenRecordset(moneytables::AccountRowSql(code));
-        }
-        irecObjectCode::EnableBoundControls(this, false, QString());
-        const auto cancelPending = [&rs] {
-            if (rs->editMode() != jet::EditMode::None)
-                rs->cancelUpdate();
-        };
-        if (irecObjectCode::SaveFormToRecord(this, *rs) != 0) {
-            cancelPending();
-            accountsWarn(QStringLiteral("An error occurred when sending data to the data file."));
-            rs->close();
+        // An account shown is read again inside the write: deleted or changed on another
+        // workstation meanwhile, it is told. A failure is told once the write has ended.
+        QString failure;
+        core::ShownRecord none;
+        const core::ShownWrite written =
+            core::writeShown(m_adding ? none : m_shown, core::ShownAction::Save, [&] {
+                std::unique_ptr<jet::Recordset> rs;
+                if (m_adding) {
+                    rs = irecObjectCode::OpenRecordset(
+                        QStringLiteral("SELECT Accounts.* FROM Accounts;"));
+                    rs->addNew();
+                } else {
+                    rs = irecObjectCode::OpenRecordset(moneytables::AccountRowSql(code));
+                }
+                irecObjectCode::EnableBoundControls(this, false, QString());
+                const auto cancelPending = [&rs] {
+                    if (rs->editMode() != jet::EditMode::None)
+                        rs->cancelUpdate();
+                };
+                if (irecObjectCode::SaveFormToRecord(this, *rs) != 0) {
+                    cancelPending();
+                    failure = QStringLiteral("An error occurred when sending data to the data "
+                                             "file.");
+                    rs->close();
+                    return false;
+                }
+                int saved = 0;
+                try {
+                    saved = irecObjectCode::SaveRecordset(*rs);
+                } catch (...) {
+                    saved = -1; // an engine number beyond 16 bits
+                }
+                if (saved != 0) {
+                    cancelPending();
+                    failure = QStringLiteral("An error occurred when saving the record.");
+                    rs->close();
+                    return false;
+                }
+                rs->close();
+                return true;
+            });
+        if (!failure.isEmpty()) {
+            accountsWarn(failure);
             SetEditMode(true, m_adding);
             return false;
         }
-        int saved = 0;
-        try {
-            saved = irecObjectCode::SaveRecordset(*rs);
-        } catch (...) {
-            saved = -1; // an engine number beyond 16 bits
-        }
-        if (saved != 0) {
-            cancelPending();
-            accountsWarn(QStringLiteral("An error occurred when saving the record."));
-            rs->close();
-            SetEditMode(true, m_adding);
+        if (written == core::ShownWrite::Gone)
+            return false; // told; what was typed stays
+        if (written == core::ShownWrite::Reload) {
+            SetEditMode(false, false);
+            m_shown.reread();
+            if (m_shown.found())
+                showShown(); // as another workstation left it
+            else
+                LoadAccountList();
             return false;
         }
-        rs->close();
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         accountsWarn(QStringLiteral("An unexpected error occurred (") +
@@ -344,30 +398,47 @@ void frmAccounts::cmdDelete_Click()
                     QStringLiteral("This could be fatal...")) != ui::vbYes)
                 return;
         }
-        auto rs = irecObjectCode::OpenRecordset(moneytables::AccountRowSql(code));
-        if (rs->eof())
-            rs->deleteRecord(); // the account is gone: fails before anything is asked
+        if (m_shown.isSet() && m_shown.compare() == core::ShownRecord::Now::Gone) {
+            core::TellShownGone(m_shown, core::ShownAction::Delete);
+            LoadAccountList();
+            return;
+        }
+        {
+            auto rs = irecObjectCode::OpenRecordset(moneytables::AccountRowSql(code));
+            if (rs->eof())
+                rs->deleteRecord(); // the account is gone: fails before anything is asked
+            rs->close();
+        }
         if (ui::Dialogs::msgBox(
                 QStringLiteral("Are you sure you wish to delete this general ledger account?"),
                 ui::vbYesNo | ui::vbQuestion, QStringLiteral("Confirm Delete")) == ui::vbYes) {
+            // Asked again inside the deletion: an account that came into use, or was
+            // changed or deleted meanwhile (another workstation), is kept and told.
             QString refused;
-            {
-                Global::DbTransaction transaction;
-                refused = refusal();
-                if (refused.isEmpty()) {
+            const core::ShownWrite written =
+                core::writeShown(m_shown, core::ShownAction::Delete, [&] {
+                    refused = refusal();
+                    if (!refused.isEmpty())
+                        return false;
+                    auto rs = irecObjectCode::OpenRecordset(moneytables::AccountRowSql(code));
                     rs->deleteRecord();
-                    transaction.commit();
-                }
-            }
+                    rs->close();
+                    return true;
+                });
             if (!refused.isEmpty()) {
-                rs->close();
                 accountsWarn(refused, ui::vbExclamation, QStringLiteral("Sorry"));
                 return;
+            }
+            if (written == core::ShownWrite::Reload) {
+                m_shown.reread();
+                if (m_shown.found()) {
+                    showShown();
+                    return;
+                }
             }
             cmdDelete->setEnabled(false);
             cmdEdit->setEnabled(false);
         }
-        rs->close();
     } catch (...) {
         accountsWarn(QStringLiteral("An error occurred when deleting the account."));
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -52,6 +54,9 @@ private:
     void SetEditMode(bool editing, bool codeEditable);
 
     bool m_adding = false;
+    core::ShownRecord m_shown; // the account as shown: a save or delete reads it again
+    // Shows the account as m_shown holds it.
+    void showShown();
     bool m_askingToClose = false;
     bool m_saveFailedBadly = false;
 };

@@ -8,6 +8,7 @@
 #include "core/listcontrol.h"
 #include "core/lookups.h"
 #include "core/numbertext.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "enrolments/cancellation.h"
 #include "enrolments/imodenrolments.h"
@@ -163,7 +164,9 @@ void frmDiscountPickList::Load(qint32 bookingId)
 
 void frmDiscountPickList::LoadDiscountList()
 {
-    irecObjectCode::FillListFromSql(lstDiscounts, moneytables::DiscountListSql, 0);
+    // Each entry keeps its discount's number: a click shows that discount as it is now.
+    core::listClear(lstDiscounts);
+    core::listAddItems(lstDiscounts, moneytables::ReadDiscountList());
     if (core::listCount(lstDiscounts) > 0)
         core::setListIndex(lstDiscounts, 0);
 }
@@ -218,13 +221,16 @@ void frmDiscountPickList::lock(QLineEdit *box, bool locked)
 
 void frmDiscountPickList::lstDiscounts_Click()
 {
+    const int index = core::listIndex(lstDiscounts);
     const QString entry = core::listText(lstDiscounts);
-    if (entry.isEmpty())
+    if (index < 0 || entry.isEmpty())
         return;
-    ui::Hourglass hourglass;
+    bool gone = false;
     guarded([&] {
-        // A discount deleted or renamed meanwhile shows nothing new.
-        const auto row = moneytables::FindDiscount(entry);
+        ui::Hourglass hourglass;
+        // The discount of the number the entry keeps, as it is now.
+        const auto row = moneytables::ReadDiscount(core::listItemData(lstDiscounts, index));
+        gone = !row;
         if (!row)
             return;
         txtDetails->setText(row->name);
@@ -232,6 +238,10 @@ void frmDiscountPickList::lstDiscounts_Click()
             vb::Format(QVariant::fromValue(-row->amount), moneytables::AmountBoxFormat));
         chkPool->setChecked(row->pool != 0);
     });
+    if (gone) {
+        core::TellListEntryGone(QStringLiteral("discount"), entry);
+        guarded([this] { LoadDiscountList(); });
+    }
 }
 
 void frmDiscountPickList::CalculateTotal()

@@ -5,6 +5,7 @@
 #include "money/moneytables.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/labels.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/format.h"
 
 #include <QCheckBox>
@@ -65,16 +66,28 @@ QString frmDiscounts::listSql() const
     return moneytables::DiscountListSql;
 }
 
-void frmDiscounts::showEntry(const QString &entry)
+LookupEditor::Rows frmDiscounts::rows() const
 {
-    const auto row = moneytables::FindDiscount(entry);
-    if (!row)
-        return;
-    txtDiscountID->setText(QString::number(row->id));
-    ui::showStoredText(txtName, row->name);
-    txtAmount->setText(vb::Format(QVariant::fromValue(row->amount), moneytables::AmountBoxFormat));
-    chkPool->setChecked(row->pool != 0);
-    chkPerSession->setChecked(row->perSession != 0);
+    return {QStringLiteral("Discounts"), QStringLiteral("DiscountID"),
+            {QStringLiteral("DiscountName")}};
+}
+
+QVariant frmDiscounts::fieldsKey() const
+{
+    return txtDiscountID->text().isEmpty() ? QVariant() : QVariant(idOf(txtDiscountID));
+}
+
+void frmDiscounts::showEntry(const core::ShownRecord &row)
+{
+    ClearFields();
+    const QVariant amount = row.value(QStringLiteral("Amount"));
+    txtDiscountID->setText(vb::CStr(row.value(QStringLiteral("DiscountID"))));
+    ui::showStoredText(txtName, vb::CStr(vb::Nz(row.value(QStringLiteral("DiscountName")))));
+    txtAmount->setText(vb::Format(
+        QVariant::fromValue(vb::IsNumeric(amount) ? vb::CCur(amount) : vb::Currency()),
+        moneytables::AmountBoxFormat));
+    chkPool->setChecked(vb::CInt(vb::Nz(row.value(QStringLiteral("PoolDiscounts")), 0)) != 0);
+    chkPerSession->setChecked(vb::CInt(vb::Nz(row.value(QStringLiteral("PerSession")), 0)) != 0);
 }
 
 void frmDiscounts::ClearFields()

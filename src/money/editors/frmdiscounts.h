@@ -27,7 +27,9 @@ public:
 
 protected:
     QString listSql() const override;
-    void showEntry(const QString &entry) override;
+    Rows rows() const override;
+    QVariant fieldsKey() const override;
+    void showEntry(const core::ShownRecord &row) override;
     Message saveRefusal() override;
     Message writeRow() override;
     QString deleteSql() const override;

@@ -9,6 +9,7 @@
 #include "platform/jet/sql/error.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/labels.h"
+#include "platform/vb/convert.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,16 +62,26 @@ QString frmPaymentMethods::listSql() const
     return moneytables::PaymentMethodListSql;
 }
 
-void frmPaymentMethods::showEntry(const QString &entry)
+LookupEditor::Rows frmPaymentMethods::rows() const
 {
-    const auto row = moneytables::FindPaymentMethod(entry);
-    if (!row)
-        return;
-    txtField[0]->setText(QString::number(row->id));
-    ui::showStoredText(txtField[1], row->name);
+    return {QStringLiteral("BankLink"), QStringLiteral("BankLinkID"),
+            {QStringLiteral("PaymentType")}};
+}
+
+QVariant frmPaymentMethods::fieldsKey() const
+{
+    return txtField[0]->text().isEmpty() ? QVariant() : QVariant(idOf(txtField[0]));
+}
+
+void frmPaymentMethods::showEntry(const core::ShownRecord &row)
+{
+    ClearFields();
+    txtField[0]->setText(vb::CStr(row.value(QStringLiteral("BankLinkID"))));
+    ui::showStoredText(txtField[1], vb::CStr(vb::Nz(row.value(QStringLiteral("PaymentType")))));
     // An account that is not listed leaves the box without a choice.
-    cboAccount->setCurrentIndex(cboAccount->findText(row->account, Qt::MatchFixedString));
-    chkAdmin->setChecked(row->exclude != 0);
+    cboAccount->setCurrentIndex(cboAccount->findText(
+        vb::CStr(vb::Nz(row.value(QStringLiteral("Account")))), Qt::MatchFixedString));
+    chkAdmin->setChecked(vb::CInt(vb::Nz(row.value(QStringLiteral("Exclude")), 0)) != 0);
 }
 
 void frmPaymentMethods::ClearFields()

@@ -27,7 +27,9 @@ public:
 
 protected:
     QString listSql() const override;
-    void showEntry(const QString &entry) override;
+    Rows rows() const override;
+    QVariant fieldsKey() const override;
+    void showEntry(const core::ShownRecord &row) override;
     void ClearFields() override;
     void clearForNew() override;
     Message saveRefusal() override;

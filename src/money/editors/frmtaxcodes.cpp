@@ -9,6 +9,7 @@
 #include "platform/jet/sql/error.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/labels.h"
+#include "platform/vb/convert.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -52,14 +53,23 @@ QString frmTaxCodes::listSql() const
     return moneytables::TaxCodeListSql;
 }
 
-void frmTaxCodes::showEntry(const QString &entry)
+LookupEditor::Rows frmTaxCodes::rows() const
 {
-    const auto row = moneytables::FindTaxCode(entry);
-    if (!row)
-        return;
-    ui::showStoredText(txtField[0], row->code);
-    ui::showStoredText(txtField[1], row->description);
-    txtField[2]->setText(row->rate);
+    return {QStringLiteral("TaxCode"), QStringLiteral("TaxCode"), {QStringLiteral("TaxCode")}};
+}
+
+QVariant frmTaxCodes::fieldsKey() const
+{
+    return txtField[0]->text().isEmpty() ? QVariant() : QVariant(txtField[0]->text());
+}
+
+void frmTaxCodes::showEntry(const core::ShownRecord &row)
+{
+    ClearFields();
+    const QVariant rate = row.value(QStringLiteral("TaxPercentage"));
+    ui::showStoredText(txtField[0], vb::CStr(vb::Nz(row.value(QStringLiteral("TaxCode")))));
+    ui::showStoredText(txtField[1], vb::CStr(vb::Nz(row.value(QStringLiteral("Description")))));
+    txtField[2]->setText(rate.isNull() ? QString() : vb::CStr(rate));
 }
 
 void frmTaxCodes::ClearFields()

@@ -6,6 +6,7 @@
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
 #include "core/lookups.h"
+#include "core/shownrecord.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
 #include "money/approverlist.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/labels.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
+#include "platform/vb/convert.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -174,8 +176,25 @@ void frmChangePM::cmdOK_Click()
             ui::Forms::findByRecord(QStringLiteral("frmReceiptSummary"), paymentId);
         bool isNumber = false;
         const qint32 id = paymentId.toInt(&isNumber);
-        if (isNumber)
-            imodMoney::ChangePaymentMethod(id, method);
+        if (isNumber) {
+            // The payment as the summary showed it, read again inside the write: one
+            // deleted or given another method meanwhile (another workstation) is told.
+            core::ShownRecord payment = core::ShownRecord::read(
+                QStringLiteral("payment"), QStringLiteral("Payments"),
+                QStringLiteral("PaymentID"), id, {}, {QStringLiteral("Method")});
+            payment.setName(QStringLiteral("#") + paymentId);
+            payment.setShown(QStringLiteral("Method"), lblCurrent->text());
+            const core::ShownWrite written =
+                core::writeShown(payment, core::ShownAction::Change,
+                                 [&] { return imodMoney::ChangePaymentMethod(id, method); });
+            if (written == core::ShownWrite::Reload) {
+                payment.reread();
+                lblCurrent->setText(vb::CStr(vb::Nz(payment.value(QStringLiteral("Method")))));
+                return;
+            }
+            if (written != core::ShownWrite::Written)
+                return; // told; the window stays as it is
+        }
         // The summary's own change handling runs.
         if (auto *shown = qobject_cast<frmReceiptSummary *>(summary.data()))
             shown->txtField[4]->setProperty("text", method);

@@ -210,10 +210,19 @@ void frmCompanyDetails::clearBoxes()
 
 void frmCompanyDetails::LoadCompany()
 {
+    loadCompany(Global::SelectedCompanyId);
+}
+
+void frmCompanyDetails::loadCompany(qint32 companyId)
+{
+    m_shown.clear();
     try {
-        if (const auto row = imodCompanies::ReadCompany(Global::SelectedCompanyId))
+        if (const auto row = imodCompanies::ReadCompany(companyId))
             for (int i = 0; i <= 9; ++i)
                 setFieldText(i, row->value(i));
+        m_shown = core::ShownRecord::read(QStringLiteral("company"), QStringLiteral("Companies"),
+                                          QStringLiteral("CompanyID"), companyId,
+                                          {QStringLiteral("CompanyName")});
     } catch (...) {
     }
 }
@@ -257,13 +266,23 @@ bool frmCompanyDetails::cmdSave_Click()
             Global::CompanyEditMode.clear();
             m_adding = false;
             setFieldText(0, QString::number(id));
-        } else if (!imodCompanies::UpdateCompany(fieldText(0).trimmed().toInt(), boxes)) {
-            // Deleted on another workstation meanwhile: the edits stay to be kept or dropped.
-            companyWarn(QStringLiteral("This company was deleted on another workstation, so "
-                                       "nothing was saved. What you typed is still in the "
-                                       "window."),
-                        QStringLiteral("Oops"));
-            return false;
+            m_shown = core::ShownRecord::read(QStringLiteral("company"),
+                                              QStringLiteral("Companies"),
+                                              QStringLiteral("CompanyID"), id,
+                                              {QStringLiteral("CompanyName")});
+        } else {
+            // Read again inside the write: deleted or changed on another workstation
+            // meanwhile, the edits stay to be kept or dropped.
+            const qint32 id = fieldText(0).trimmed().toInt();
+            switch (core::writeShown(m_shown, core::ShownAction::Save,
+                                     [&] { return imodCompanies::UpdateCompany(id, boxes); })) {
+            case core::ShownWrite::Written: break;
+            case core::ShownWrite::Reload:
+                loadCompany(id);
+                return false;
+            case core::ShownWrite::Gone:
+            case core::ShownWrite::Refused: return false;
+            }
         }
     } catch (...) {
         // Nothing was written: the window keeps its entries and its edit look.
@@ -298,7 +317,17 @@ void frmCompanyDetails::cmdDelete_Click()
 void frmCompanyDetails::DeleteCompany()
 {
     try {
-        imodCompanies::DeleteCompany(fieldText(0).trimmed().toInt());
+        // Read again inside the deletion: one deleted or changed meanwhile is told.
+        const qint32 id = fieldText(0).trimmed().toInt();
+        switch (core::writeShown(m_shown, core::ShownAction::Delete,
+                                 [&] { return imodCompanies::DeleteCompany(id); })) {
+        case core::ShownWrite::Written:
+        case core::ShownWrite::Gone: break; // nothing is left to show
+        case core::ShownWrite::Reload:
+            loadCompany(id);
+            return;
+        case core::ShownWrite::Refused: return;
+        }
     } catch (...) {
         companyWarn(staffcompanies::CompanyErrorText(
                         QStringLiteral("The company could not be deleted")),

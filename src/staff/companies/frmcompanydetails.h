@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -56,5 +58,7 @@ private:
     int askToSave();
 
     bool m_adding = false;
+    void loadCompany(qint32 companyId);
+    core::ShownRecord m_shown; // the company as shown: a save or delete reads it again
     bool m_justLoaded = false;
 };

@@ -6,6 +6,7 @@
 #include "access/permissions.h"
 #include "access/signin.h"
 #include "core/errorinfo.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
@@ -124,13 +125,22 @@ void frmFindCompany::cmdNext_Click()
 {
     if (cbo->listIndex() < 0)
         return;
+    bool gone = false;
     try {
-        if (const auto id = imodCompanies::FindCompanyByListText(cbo->text()))
-            Global::SelectedCompanyId = *id;
+        // The company of the key the entry chosen keeps, as the file holds it now.
+        const qint32 id = qint32(cbo->itemData(cbo->listIndex()));
+        gone = !imodCompanies::ReadCompany(id);
+        if (!gone)
+            Global::SelectedCompanyId = id;
     } catch (...) {
         ui::Dialogs::msgBox(
             staffcompanies::CompanyErrorText(QStringLiteral("The company could not be read")),
             ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    if (gone) {
+        core::TellListEntryGone(QStringLiteral("company"), cbo->text());
+        Load_Companies();
         return;
     }
     ui::Forms::shared<frmCompanyDetails>()->ShowCompany();

@@ -572,11 +572,26 @@ void frmEmpDetails::FormatQualificationsGrid()
 
 void frmEmpDetails::LoadEmployee()
 {
+    m_shown.clear();
     const auto found = imodStaff::ReadEmployee(m_instructorId);
     if (!found)
         return;
     const QVariantList &row = *found;
     using namespace imodStaff;
+    // The person's details as shown (the family is changed by its own buttons).
+    empStep([&] {
+        m_shown = core::ShownRecord::read(
+            QStringLiteral("employee"), QStringLiteral("Students"), QStringLiteral("StudentID"),
+            vb::CLng(vb::Nz(row[EmpStudentID], 0)),
+            {QStringLiteral("First Name"), QStringLiteral("Last Name")},
+            {QStringLiteral("First Name"), QStringLiteral("Last Name"),
+             QStringLiteral("Date of Birth"), QStringLiteral("Address"), QStringLiteral("City"),
+             QStringLiteral("State"), QStringLiteral("Postcode"), QStringLiteral("Home Phone"),
+             QStringLiteral("Work Phone"), QStringLiteral("Mobile Phone"),
+             QStringLiteral("Email Address"), QStringLiteral("Notes"), QStringLiteral("Gender"),
+             QStringLiteral("InternalNotes"), QStringLiteral("StaffNotes"),
+             QStringLiteral("Barcode"), QStringLiteral("Inactive")});
+    });
     for (int i = 0; i <= 13; ++i)
         empStep([&] {
             if (i == 3 && !row[3].isNull())
@@ -771,11 +786,23 @@ bool frmEmpDetails::cmdSave_Click()
     if (!adding)
         ids = {fieldText(0).trimmed().toInt(), fieldText(21).trimmed().toInt()};
     try {
-        ids = imodStaff::SaveEmployee(ids, edits);
+        // An employee shown is read again inside the write (core::writeShown).
+        core::ShownRecord none;
+        const core::ShownWrite written =
+            core::writeShown(adding ? none : m_shown, core::ShownAction::Save, [&] {
+                ids = imodStaff::SaveEmployee(ids, edits);
+                return true;
+            });
+        if (written == core::ShownWrite::Gone)
+            return false; // told; what was typed stays
+        if (written == core::ShownWrite::Reload) {
+            setViewState();
+            LoadEmployee(); // as another workstation left it
+            return false;
+        }
     } catch (const imodStaff::EmployeeGone &) {
-        empWarn(QStringLiteral("This employee was deleted on another workstation, so nothing "
-                               "was saved. What you typed is still in the window."),
-                QStringLiteral("Something went wrong"));
+        // The Instructors row alone deleted meanwhile.
+        core::TellShownGone(m_shown, core::ShownAction::Save);
         return false;
     } catch (...) {
         // Nothing was written: the window keeps its entries and its edit state.
@@ -865,11 +892,22 @@ void frmEmpDetails::DemoteInstructor()
                                     QStringLiteral("Are You Sure?")) != ui::vbYes)
                 return;
             // Counted again inside the deletion: classes, assessments or bookings given
-            // to the employee while the question waited keep the employee.
-            if (!imodStaff::DeleteEmployee(instructor, person)) {
+            // to the employee while the question waited keep the employee; one deleted or
+            // changed on another workstation since it was shown is told.
+            bool uncounted = true;
+            const core::ShownWrite written =
+                core::writeShown(m_shown, core::ShownAction::Delete, [&] {
+                    uncounted = imodStaff::DeleteEmployee(instructor, person);
+                    return uncounted;
+                });
+            if (!uncounted) {
                 empWarn(QStringLiteral("This employee has been given classes, assessments or "
                                        "bookings since you were asked. Nothing was deleted."),
                         title);
+                return;
+            }
+            if (written == core::ShownWrite::Reload) {
+                LoadEmployee(); // as another workstation left it
                 return;
             }
         } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -136,6 +138,7 @@ private:
     void refreshSearchWindow();
 
     qint32 m_instructorId = 0;
+    core::ShownRecord m_shown; // the person's row as shown: a save reads it again
     QString m_mode;
     QString m_userId;
     QStringList strUserIDs;

@@ -718,6 +718,21 @@ void frmStudentDetails::clearFields()
     lblFamily->setText(individual);
 }
 
+core::ShownRecord frmStudentDetails::shownStudent(qint32 id)
+{
+    // The columns the record writes.
+    return core::ShownRecord::read(
+        QStringLiteral("student"), QStringLiteral("Students"), QStringLiteral("StudentID"), id,
+        {QStringLiteral("First Name"), QStringLiteral("Last Name")},
+        {QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Date of Birth"),
+         QStringLiteral("Parents Name"), QStringLiteral("Address"), QStringLiteral("City"),
+         QStringLiteral("State"), QStringLiteral("Postcode"), QStringLiteral("Home Phone"),
+         QStringLiteral("Work Phone"), QStringLiteral("Mobile Phone"),
+         QStringLiteral("Email Address"), QStringLiteral("Notes"), QStringLiteral("Gender"),
+         QStringLiteral("InternalNotes"), QStringLiteral("Issued"), QStringLiteral("Family"),
+         QStringLiteral("Inactive"), QStringLiteral("Barcode")});
+}
+
 void frmStudentDetails::Load_Details()
 {
     const qint32 id = m_studentId;
@@ -725,7 +740,10 @@ void frmStudentDetails::Load_Details()
     try {
         txtBal->setText(money(imodStudents::GetStudentBalance(id),
                               QStringLiteral("$###,##0.00;-$###,##0.00")));
+        m_shown.clear();
         const imodStudents::StudentDetails d = imodStudents::ReadStudentDetails(id);
+        if (id != 0)
+            m_shown = shownStudent(id);
         ContactDetailsChanged = false;
         for (auto it = d.texts.cbegin(); it != d.texts.cend(); ++it)
             setFieldText(it.key(), it.value());
@@ -909,12 +927,26 @@ bool frmStudentDetails::cmdSave_Click()
         edits.issued = qMax(0, cboPassport->currentIndex());
         edits.inactive = chkInactive->isChecked() ? 1 : 0;
         edits.barcode = lblBarcode->text() == none ? QString() : lblBarcode->text();
-        // The row and the copy of its contact details to the family go together.
-        Global::DbTransaction transaction;
-        const qint32 id = imodStudents::SaveStudentDetails(m_studentId, edits);
-        CopyContactToFamily();
-        transaction.commit();
+        // The row and the copy of its contact details to the family go together, after
+        // the row shown is read again (one deleted or changed elsewhere is told).
+        qint32 id = 0;
+        core::ShownRecord none;
+        switch (core::writeShown(m_studentId != 0 ? m_shown : none, core::ShownAction::Save, [&] {
+            id = imodStudents::SaveStudentDetails(m_studentId, edits);
+            CopyContactToFamily();
+            return true;
+        })) {
+        case core::ShownWrite::Written: break;
+        case core::ShownWrite::Reload:
+            setLook(false);
+            Load_Details(); // as another workstation left it
+            return false;
+        case core::ShownWrite::Gone:
+        case core::ShownWrite::Refused: return false; // told; what was typed stays
+        }
         m_studentId = id;
+        if (!m_shown.isSet())
+            m_shown = shownStudent(id);
         setFieldText(0, QString::number(id));
         ContactDetailsChanged = false;
         setLook(false);
@@ -1241,11 +1273,21 @@ void frmStudentDetails::DeleteStudent()
                                 ui::vbQuestion | ui::vbYesNo,
                                 QStringLiteral("Last chance")) == ui::vbYes;
         if (go) {
-            // The row, its bookings and the log row go together or not at all.
-            const auto deleted = imodStudents::DeleteStudentRecord(
-                id, fieldText(1) + QLatin1Char(' ') + fieldText(2), Global::CurrentUserId,
-                PersonPhotoFile(id), bookings);
-            if (deleted == imodStudents::StudentDeletion::BookingsChanged)
+            // The row, its bookings and the log row go together or not at all, after the
+            // row shown is read again (one deleted or changed elsewhere is told).
+            auto deleted = imodStudents::StudentDeletion::Deleted;
+            const core::ShownWrite written =
+                core::writeShown(m_shown, core::ShownAction::Delete, [&] {
+                    deleted = imodStudents::DeleteStudentRecord(
+                        id, fieldText(1) + QLatin1Char(' ') + fieldText(2),
+                        Global::CurrentUserId, PersonPhotoFile(id), bookings);
+                    return deleted != imodStudents::StudentDeletion::BookingsChanged;
+                });
+            if (written == core::ShownWrite::Reload)
+                Load_Details();
+            else if (written == core::ShownWrite::Gone)
+                close = true;
+            else if (deleted == imodStudents::StudentDeletion::BookingsChanged)
                 warn(QStringLiteral("The student's bookings have changed since you were asked. "
                                     "Nothing was deleted; please try again."),
                      QStringLiteral("Delete Student"));

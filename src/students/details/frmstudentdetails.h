@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -173,6 +175,7 @@ private:
     void printFamilySchedule();
     void Setup_Grids();
     void Load_Details();
+    static core::ShownRecord shownStudent(qint32 id);
     void txtField_Change(int index);
     void setLook(bool editing);
     void clearFields();
@@ -204,6 +207,8 @@ private:
     void ChangeVisitsUsed(qint32 membershipId, qint32 change);
 
     qint32 m_studentId = 0;
+
+    core::ShownRecord m_shown; // the person's row as shown: a save or delete reads it again
     QPointer<QObject> m_xf;
     QString m_userId;
     bool m_saveFailed = false;

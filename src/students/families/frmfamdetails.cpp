@@ -11,6 +11,7 @@
 #include "core/listcontrol.h"
 #include "core/listfillers.h"
 #include "core/lookups.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/os/datafileguard.h"
@@ -325,11 +326,27 @@ void frmFamDetails::LoadUp(qint32 intStudentID, QObject *xf, const QString &User
     }
 }
 
+core::ShownRecord frmFamDetails::shownFamily(qint32 id)
+{
+    // The columns the record writes.
+    return core::ShownRecord::read(
+        QStringLiteral("family"), QStringLiteral("Students"), QStringLiteral("StudentID"), id,
+        {QStringLiteral("First Name"), QStringLiteral("Last Name")},
+        {QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Date of Birth"),
+         QStringLiteral("Address"), QStringLiteral("City"), QStringLiteral("State"),
+         QStringLiteral("Postcode"), QStringLiteral("Home Phone"), QStringLiteral("Work Phone"),
+         QStringLiteral("Mobile Phone"), QStringLiteral("Email Address"),
+         QStringLiteral("Parents Name"), QStringLiteral("Gender"), QStringLiteral("Barcode"),
+         QStringLiteral("Student"), QStringLiteral("Employee")});
+}
+
 void frmFamDetails::LoadFamilyRecord()
 {
     std::optional<imodStudents::FamilyRow> row;
+    m_shown.clear();
     guarded([&] { row = imodStudents::ReadFamilyRow(m_familyId); });
     if (row) {
+        guarded([&] { m_shown = shownFamily(m_familyId); });
         for (auto it = row->texts.cbegin(); it != row->texts.cend(); ++it)
             guarded([&] { setFieldText(it.key(), it.value()); });
         guarded([&] {
@@ -461,7 +478,25 @@ bool frmFamDetails::cmdSave_Click()
     edits.student = chkStudent->isChecked();
     edits.employee = chkEmployee->isChecked();
     try {
-        m_familyId = imodStudents::SaveFamily(m_familyId, edits, ContactDetailsChanged);
+        // A family shown is read again inside the write: deleted or changed on another
+        // workstation meanwhile, it is told.
+        core::ShownRecord none;
+        qint32 saved = 0;
+        switch (core::writeShown(m_familyId != 0 ? m_shown : none, core::ShownAction::Save, [&] {
+            saved = imodStudents::SaveFamily(m_familyId, edits, ContactDetailsChanged);
+            return true;
+        })) {
+        case core::ShownWrite::Written: break;
+        case core::ShownWrite::Reload:
+            setLook(false);
+            LoadFamilyRecord(); // as another workstation left it
+            return false;
+        case core::ShownWrite::Gone:
+        case core::ShownWrite::Refused: return false; // told; what was typed stays
+        }
+        m_familyId = saved;
+        if (!m_shown.isSet())
+            m_shown = shownFamily(saved);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("An error occurred when saving the family. Nothing was saved. (Err#") +
@@ -523,9 +558,18 @@ void frmFamDetails::DeleteFamily()
                                    "person?"),
                 ui::vbQuestion | ui::vbYesNo, QStringLiteral("Last chance")) == ui::vbYes;
         if (go) {
-            deleted =
-                imodStudents::DeleteFamily(id, frmStudentDetails::PersonPhotoFile(id), bookings);
-            if (!deleted)
+            // Read again inside the deletion: one deleted or changed meanwhile is told.
+            const core::ShownWrite written =
+                core::writeShown(m_shown, core::ShownAction::Delete, [&] {
+                    deleted = imodStudents::DeleteFamily(id, frmStudentDetails::PersonPhotoFile(id),
+                                                         bookings);
+                    return deleted;
+                });
+            if (written == core::ShownWrite::Gone) {
+                deleted = true; // nothing is left to show
+            } else if (written == core::ShownWrite::Reload) {
+                LoadFamilyRecord();
+            } else if (!deleted)
                 warn(QStringLiteral("The bookings of this family contact person have changed "
                                     "since you were asked. Nothing was deleted; please try "
                                     "again."),
@@ -598,7 +642,16 @@ void frmFamDetails::cmdRemoveStudent_Click()
         const qint32 id = chosenMember();
         if (id == 0)
             return;
-        imodStudents::SetFamilyOfPerson(id, 0);
+        // The member as the list showed him: one of this family. One moved to another
+        // family or deleted meanwhile (another workstation) is told, and left where he is.
+        core::ShownRecord member = core::ShownRecord::read(
+            QStringLiteral("student"), QStringLiteral("Students"), QStringLiteral("StudentID"), id,
+            {QStringLiteral("First Name"), QStringLiteral("Last Name")}, {QStringLiteral("Family")});
+        member.setName(lstFamily->currentItem()->text());
+        member.setShown(QStringLiteral("Family"), m_familyId);
+        core::writeShown(
+            member, core::ShownAction::Change,
+            [&] { return imodStudents::SetFamilyOfPerson(id, 0); }, false);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("The student could not be removed from the family. (Err#") +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -87,6 +89,7 @@ protected:
 
 private:
     void LoadFamilyRecord();
+    static core::ShownRecord shownFamily(qint32 id);
     void txtField_Change(int index);
     void setLook(bool editing);
     void requestAuthorisation(const QString &text, const QString &extra);
@@ -96,6 +99,8 @@ private:
     void showPhoto();
 
     qint32 m_familyId = 0;
+
+    core::ShownRecord m_shown; // the family row as shown: a save or delete reads it again
     QPointer<QObject> m_xf;
     QString m_userId;
 };

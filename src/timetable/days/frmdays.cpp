@@ -161,6 +161,24 @@ void frmDays::lst_Click()
     QListWidgetItem *item = lst->currentItem();
     if (!item)
         return;
+    bool gone = false;
+    try {
+        m_shown = core::ShownRecord::read(
+            QStringLiteral("day"), QStringLiteral("Days"), QStringLiteral("DayName"), item->text(),
+            {QStringLiteral("DayName")},
+            {QStringLiteral("RunMon"), QStringLiteral("RunTue"), QStringLiteral("RunWed"),
+             QStringLiteral("RunThu"), QStringLiteral("RunFri"), QStringLiteral("RunSat"),
+             QStringLiteral("RunSun")});
+        gone = !m_shown.found();
+    } catch (const std::exception &) {
+        m_shown.clear();
+    }
+    if (gone) {
+        // Renamed or deleted on another workstation since the list was filled.
+        core::TellListEntryGone(QStringLiteral("day"), item->text());
+        LoadList();
+        return;
+    }
     try {
         jet::Recordset rs(
             Global::DbConnection(),
@@ -246,7 +264,22 @@ bool frmDays::cmdSave_Click()
                 "A day with that name already exists. Please enter a different day name."));
             return false;
         }
-        daypatterns::SaveDayPattern(adding, stored, name, runs, lst->currentRow());
+        // A pattern shown is read again inside the write: deleted or changed on another
+        // workstation meanwhile, it is told.
+        core::ShownRecord none;
+        switch (core::writeShown(adding ? none : m_shown, core::ShownAction::Save, [&] {
+            daypatterns::SaveDayPattern(adding, stored, name, runs, lst->currentRow());
+            return true;
+        })) {
+        case core::ShownWrite::Written: break;
+        case core::ShownWrite::Reload:
+            ui::setTag(cmdSave, QString());
+            SetEditMode(false);
+            lst_Click(); // as another workstation left it
+            return false;
+        case core::ShownWrite::Gone:
+        case core::ShownWrite::Refused: return false; // told; what was typed stays
+        }
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         warn(QStringLiteral("An error occurred when saving the day.\r\nErr#") +
@@ -285,7 +318,15 @@ void frmDays::cmdDelete_Click()
     // Counted again inside the deletion: a class may have been put on the day meanwhile.
     int added = 0;
     try {
-        added = daypatterns::DeleteDayPattern(entry);
+        const core::ShownWrite written =
+            core::writeShown(m_shown, core::ShownAction::Delete, [&] {
+                added = daypatterns::DeleteDayPattern(entry);
+                return added < 1;
+            });
+        if (written == core::ShownWrite::Reload) {
+            lst_Click();
+            return;
+        }
     } catch (...) {
         warn(QStringLiteral("An error occurred when deleting the day."));
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/form.h"
 
 #include <array>
@@ -60,4 +62,6 @@ private:
     void moveEntry(int by);
 
     std::array<QCheckBox *, 7> m_weekdays{};
+
+    core::ShownRecord m_shown; // the pattern as shown: a save or delete reads it again
 };

@@ -30,17 +30,26 @@ frmActivities::frmActivities()
 
 QString frmActivities::listSql() const
 {
-    return QStringLiteral("SELECT ActivityName FROM Activities ORDER BY ActivityName;");
+    return QStringLiteral("SELECT ActivityName, ActivityName AS ActivityKey FROM Activities "
+                          "ORDER BY ActivityName;");
 }
 
-void frmActivities::showEntry(const QString &entry)
+LookupEditor::Rows frmActivities::rows() const
 {
-    auto rs = open(QStringLiteral("SELECT ActivityName FROM Activities WHERE ActivityName = ") +
-                   Global::SqlText(entry) + QLatin1Char(';'));
-    if (rs->eof())
-        return;
+    return {QStringLiteral("Activities"), QStringLiteral("ActivityName"),
+            {QStringLiteral("ActivityName")}};
+}
+
+QVariant frmActivities::fieldsKey() const
+{
+    // A rename changes the key: the name as saved.
+    return CurrentActivityName.isEmpty() ? QVariant() : QVariant(txtActivityName->text());
+}
+
+void frmActivities::showEntry(const core::ShownRecord &row)
+{
     ClearFields();
-    CurrentActivityName = vb::CStr(rs->value(0));
+    CurrentActivityName = vb::CStr(row.value(QStringLiteral("ActivityName")));
     ui::showStoredText(txtActivityName, CurrentActivityName);
 }
 

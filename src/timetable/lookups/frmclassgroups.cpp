@@ -65,24 +65,31 @@ frmClassGroups::frmClassGroups()
 QString frmClassGroups::listSql() const
 {
     return QStringLiteral("SELECT ClassGroups.Description & ' (ID#' & "
-                          "CStr(ClassGroups.ClassGroupCode) & ')' AS Expr1 FROM ClassGroups") +
+                          "CStr(ClassGroups.ClassGroupCode) & ')' AS Expr1, "
+                          "ClassGroups.ClassGroupCode FROM ClassGroups") +
            (Check1->isChecked() ? QStringLiteral(" WHERE Inactive = 0") : QString()) +
            QStringLiteral(" ORDER BY ClassGroups.Description, ClassGroups.ClassGroupCode;");
 }
 
-void frmClassGroups::showEntry(const QString &entry)
+LookupEditor::Rows frmClassGroups::rows() const
 {
-    auto rs = open(QStringLiteral("SELECT * FROM ClassGroups WHERE (Description & ' (ID#' & "
-                                  "CStr(ClassGroupCode) & ')') = ") +
-                   Global::SqlText(entry) + QLatin1Char(';'));
-    if (rs->eof())
-        return;
+    return {QStringLiteral("ClassGroups"), QStringLiteral("ClassGroupCode"),
+            {QStringLiteral("Description")}};
+}
+
+QVariant frmClassGroups::fieldsKey() const
+{
+    return txtField[0]->text().isEmpty() ? QVariant() : QVariant(idOf(txtField[0]));
+}
+
+void frmClassGroups::showEntry(const core::ShownRecord &row)
+{
     ClearFields();
-    txtField[0]->setText(shown(rs->value(0)));
-    ui::showStoredText(txtField[1], shown(rs->value(1)));
-    const QVariant inactive = rs->value(2);
+    txtField[0]->setText(shown(row.value(QStringLiteral("ClassGroupCode"))));
+    ui::showStoredText(txtField[1], shown(row.value(QStringLiteral("Description"))));
+    const QVariant inactive = row.value(QStringLiteral("Inactive"));
     chkInactive->setChecked(!inactive.isNull() && vb::CLng(inactive) != 0);
-    txtField[3]->setText(shown(rs->value(3)));
+    txtField[3]->setText(shown(row.value(QStringLiteral("MaxInClass"))));
 }
 
 void frmClassGroups::ClearFields()

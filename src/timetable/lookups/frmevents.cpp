@@ -39,23 +39,27 @@ QString frmEvents::listSql() const
 {
     // In date order: the entries start with the date.
     return QStringLiteral("SELECT CStr(Events.EventDate) + ' - ' + EventName + ' (ID#' + "
-                          "CStr(EventID) + ')' AS DisplayText FROM Events ORDER BY "
+                          "CStr(EventID) + ')' AS DisplayText, EventID FROM Events ORDER BY "
                           "Events.EventDate, Events.EventName, Events.EventID;");
 }
 
-void frmEvents::showEntry(const QString &entry)
+LookupEditor::Rows frmEvents::rows() const
 {
-    auto rs = open(QStringLiteral("SELECT EventID, EventName, EventDate FROM Events WHERE "
-                                  "(CStr(EventDate) + ' - ' + CStr(EventName) + ' (ID#' + "
-                                  "CStr(EventID) + ')')  = ") +
-                   Global::SqlText(entry) + QLatin1Char(';'));
-    if (rs->eof())
-        return;
+    return {QStringLiteral("Events"), QStringLiteral("EventID"), {QStringLiteral("EventName")}};
+}
+
+QVariant frmEvents::fieldsKey() const
+{
+    return CurrentEventId == 0 ? QVariant() : QVariant(CurrentEventId);
+}
+
+void frmEvents::showEntry(const core::ShownRecord &row)
+{
     ClearFields();
-    CurrentEventId = vb::CLng(rs->value(0));
-    const QVariant name = rs->value(1);
+    CurrentEventId = vb::CLng(row.value(QStringLiteral("EventID")));
+    const QVariant name = row.value(QStringLiteral("EventName"));
     ui::showStoredText(txtEventName, name.isNull() ? QString() : vb::CStr(name));
-    const QVariant date = rs->value(2);
+    const QVariant date = row.value(QStringLiteral("EventDate"));
     if (!date.isNull())
         dtEventDate->setValue(date);
 }

@@ -40,21 +40,27 @@ frmPoolAreas::frmPoolAreas()
 QString frmPoolAreas::listSql() const
 {
     return QStringLiteral("SELECT PoolAreas.AreaName + ' (ID#' + CStr(PoolAreas.AreaID) + ')' "
-                          "AS Expr1 FROM PoolAreas ORDER BY PoolAreas.AreaName, PoolAreas.AreaID;");
+                          "AS Expr1, PoolAreas.AreaID FROM PoolAreas ORDER BY PoolAreas.AreaName, "
+                          "PoolAreas.AreaID;");
 }
 
-void frmPoolAreas::showEntry(const QString &entry)
+LookupEditor::Rows frmPoolAreas::rows() const
 {
-    auto rs = open(QStringLiteral("SELECT PoolAreas.* FROM PoolAreas WHERE (AreaName + ' (ID#' + "
-                                  "CStr(AreaID) + ')') = ") +
-                   Global::SqlText(entry) + QLatin1Char(';'));
-    if (rs->eof())
-        return;
+    return {QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), {QStringLiteral("AreaName")}};
+}
+
+QVariant frmPoolAreas::fieldsKey() const
+{
+    return txtField[0]->text().isEmpty() ? QVariant() : QVariant(idOf(txtField[0]));
+}
+
+void frmPoolAreas::showEntry(const core::ShownRecord &row)
+{
     ClearFields();
     // Each box shows the column its tag names.
     for (QLineEdit *box : txtField) {
         const QString column = ui::tag(box).trimmed().toUpper().section(QLatin1Char('/'), 0, 0);
-        const QVariant value = rs->value(column);
+        const QVariant value = row.value(column);
         ui::showStoredText(box, value.isNull() ? QString() : vb::CStr(value));
     }
 }

@@ -345,12 +345,23 @@ void frmPrograms::showProgram(qint32 programId)
     // Every field is emptied first: a column without a value shows nothing, never
     // what the program shown before had.
     clearFields();
+    m_shown.clear();
     step([&] {
         auto rs = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT * FROM Programs WHERE ProgramID = ") +
             QString::number(programId) + QStringLiteral(";"));
         if (rs->eof())
             return;
+        // The columns the window writes.
+        m_shown = core::ShownRecord::read(
+            QStringLiteral("program"), QStringLiteral("Programs"), QStringLiteral("ProgramID"),
+            programId, {QStringLiteral("Program")},
+            {QStringLiteral("Program"), QStringLiteral("Inactive"), QStringLiteral("DefaultCost"),
+             QStringLiteral("StartDate"), QStringLiteral("DefaultDay"), QStringLiteral("EndDate"),
+             QStringLiteral("Sessions"), QStringLiteral("TaxCode"),
+             QStringLiteral("RevenueAccount"), QStringLiteral("AttendChargeOn"),
+             QStringLiteral("PricePerSession"), QStringLiteral("ChargePerSession"),
+             QStringLiteral("AmountOverdue")});
         step([&] { txtField[0]->setText(vb::CStr(rs->value(0))); });
         step([&] { ui::showStoredText(txtField[1], vb::CStr(rs->value(1))); });
         for (int index : {FullCost, 4, Sessions})
@@ -577,7 +588,22 @@ bool frmPrograms::cmdSave_Click()
         std::optional<qint32> programId;
         if (!boolNewProgram)
             programId = vb::CLng(txtField[0]->text());
-        const qint32 saved = programrules::SaveProgram(e, programId);
+        // A program shown is read again inside the write: deleted or changed on another
+        // workstation meanwhile, it is told.
+        qint32 saved = 0;
+        core::ShownRecord none;
+        switch (core::writeShown(programId ? m_shown : none, core::ShownAction::Save, [&] {
+            saved = programrules::SaveProgram(e, programId);
+            return true;
+        })) {
+        case core::ShownWrite::Written: break;
+        case core::ShownWrite::Reload:
+            setViewing();
+            showProgram(*programId); // as another workstation left it
+            return false;
+        case core::ShownWrite::Gone:
+        case core::ShownWrite::Refused: return false; // told; what was typed stays
+        }
         boolNewProgram = false;
         txtField[0]->setText(QString::number(saved));
     } catch (...) {

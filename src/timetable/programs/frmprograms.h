@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -80,6 +82,8 @@ public:
     QPushButton *cmdPaymentPlan;
 
     bool boolNewProgram = false;
+
+    core::ShownRecord m_shown; // the program as shown: a save reads it again
 
 protected:
     void onLoad() override;

@@ -1,5 +1,7 @@
 #include "frmwatertestdetail.h"
 
+#include "core/errorinfo.h"
+
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
@@ -172,9 +174,13 @@ void frmWaterTestDetail::LoadWaterTest(qint32 intTestID, qint16 intArea)
     // what they held before.
     for (int index = 1; index <= 16; ++index)
         setFieldText(index, QString());
+    m_shown.clear();
     const watertests::EntryTexts texts = watertests::LoadEntry(intTestID);
     for (int index = 1; index <= 16; ++index)
         setFieldText(index, texts[index]);
+    m_shown = core::ShownRecord::read(QStringLiteral("water test"), QStringLiteral("WaterTesting"),
+                                      QStringLiteral("TestID"), intTestID, {});
+    m_shown.setName(texts[1] + QLatin1Char(' ') + texts[2]);
 }
 
 void frmWaterTestDetail::txtField_GotFocus(int index)
@@ -216,9 +222,28 @@ bool frmWaterTestDetail::saveTest()
         warn(refusal);
         return false;
     }
-    const watertests::SaveOutcome outcome =
-        watertests::SaveEntry(lngTestID, intPoolArea, texts);
-    if (!outcome.saved) {
+    // A stored test is read again inside the write: one deleted or changed on another
+    // workstation since it was shown is told.
+    watertests::SaveOutcome outcome;
+    core::ShownRecord none;
+    core::ShownWrite written = core::ShownWrite::Refused;
+    try {
+        written = core::writeShown(lngTestID != 0 ? m_shown : none, core::ShownAction::Save, [&] {
+            outcome = watertests::SaveEntry(lngTestID, intPoolArea, texts);
+            return outcome.saved;
+        });
+    } catch (...) {
+        outcome.message = QStringLiteral("An unexpected error occurred (%1) when saving the "
+                                         "water test.")
+                              .arg(core::currentError().number);
+    }
+    if (written == core::ShownWrite::Gone)
+        return false;
+    if (written == core::ShownWrite::Reload) {
+        LoadWaterTest(lngTestID, intPoolArea);
+        return false;
+    }
+    if (written != core::ShownWrite::Written) {
         warn(outcome.message);
         return false;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/form.h"
 #include "watertests/testentry.h"
 
@@ -56,4 +58,5 @@ private:
     std::array<QLabel *, 17> m_labels{};
     QPlainTextEdit *m_notes = nullptr;
     std::optional<watertests::EntryTexts> m_blank; // what a new test opened with
+    core::ShownRecord m_shown; // the stored test as shown: a save reads it again
 };

@@ -239,6 +239,15 @@ void frmWaterTesting::cmdDelTest_Click()
     // The confirmation and the authorisation carry no record: the test is the one
     // selected now, whatever the list shows when the deletion is confirmed.
     m_testToDelete = grd->textMatrix(grd->gridRow(), 0).toInt();
+    try {
+        m_shownToDelete = core::ShownRecord::read(
+            QStringLiteral("water test"), QStringLiteral("WaterTesting"), QStringLiteral("TestID"),
+            m_testToDelete, {});
+        m_shownToDelete.setName(grd->textMatrix(grd->gridRow(), 1) + QLatin1Char(' ') +
+                                grd->textMatrix(grd->gridRow(), 2));
+    } catch (...) {
+        m_shownToDelete.clear(); // the deletion reads it itself
+    }
     if (Global::CheckCurrentUserPermission(DeleteWaterTestsFlag) == 1) {
         frmConfirmDelete::Request(QStringLiteral("Delete Water Test"), QString(),
                                   Global::CurrentUserId);
@@ -258,7 +267,16 @@ void frmWaterTesting::DeleteTest()
     m_testToDelete = 0;
     if (testId == 0)
         return;
-    watertests::DeleteWaterTest(testId);
+    // Read again inside the deletion: a test deleted or changed on another workstation
+    // since the list showed it is told.
+    core::ShownRecord shown = m_shownToDelete;
+    m_shownToDelete.clear();
+    if (!shown.isSet() || shown.key() != QVariant(testId))
+        shown = core::ShownRecord::read(QStringLiteral("water test"),
+                                        QStringLiteral("WaterTesting"), QStringLiteral("TestID"),
+                                        testId, {});
+    core::writeShown(shown, core::ShownAction::Delete,
+                     [&] { return watertests::DeleteWaterTest(testId); });
     LoadList();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/form.h"
 #include "register.h"
 
@@ -52,4 +54,5 @@ private:
     void openEditWindow(qint32 testId);
 
     qint32 m_testToDelete = 0;
+    core::ShownRecord m_shownToDelete; // that test as the list showed it
 };

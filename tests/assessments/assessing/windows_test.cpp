@@ -204,9 +204,9 @@ TEST_F(AwardLevels, ASaveOfALevelDeletedElsewhereSaysSoAndKeepsEditing)
     exec(QStringLiteral("DELETE FROM Levels WHERE LevelID = %1").arg(id));
     script->answer(ui::vbOK);
     EXPECT_FALSE(w->cmdSave_Click());
-    EXPECT_EQ(lastBox().text, QStringLiteral("This award level was deleted on another "
-                                             "workstation, so nothing was saved. What you typed "
-                                             "is still in the window."));
+    EXPECT_EQ(lastBox().text, QStringLiteral("This award level (\"Starfish\") was deleted on "
+                                             "another workstation, so nothing was saved. What you "
+                                             "typed is still in the window."));
     EXPECT_EQ(w->txtField[1]->text(), QStringLiteral("Seahorse"));
     EXPECT_TRUE(w->cmdSave->isEnabled());
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Levels")), 0);

@@ -433,6 +433,53 @@ TEST_F(ClassEditTest, NewClassIsSavedOnceAndKeepsItsId)
     EXPECT_FALSE(v->txtClassNotes->isReadOnly());
 }
 
+// The program's prices reset on another workstation while the class view shows the old
+// cost: a save for any other change says so; No shows the class as it is now and writes
+// nothing, Yes writes the old cost back and asks to charge the students the difference
+// from the price the file held.
+TEST_F(ClassEditTest, APriceResetElsewhereIsNeverUndoneInSilence)
+{
+    const struct
+    {
+        int answer;
+        const char *costAfter;
+        QStringList titles;
+    } cases[] = {
+        {ui::vbNo, "80", {"Changed on Another Workstation"}},
+        {ui::vbYes, "100", {"Changed on Another Workstation", "Price Change"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        const qint32 id = mondayClass();
+        addBooking(id, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")),
+                   QStringLiteral("Confirmed"));
+        frmViewClass *v = open(id);
+        v->cmdEdit_Click();
+        v->txtField[6]->setText(QStringLiteral("12"));
+        execElsewhere(QStringLiteral("UPDATE Classes SET Cost = 80 WHERE ClassID = %1").arg(id));
+        script->answer(c.answer);
+        if (c.answer == ui::vbYes)
+            script->answer(ui::vbNo); // the charge of the difference
+        v->cmdSave_Click();
+        EXPECT_EQ(editTitles(*script), c.titles);
+        EXPECT_EQ(classValue(id, QStringLiteral("Cost")), QString::fromLatin1(c.costAfter));
+        if (c.answer == ui::vbYes) {
+            ASSERT_FALSE(script->shown().isEmpty());
+            EXPECT_EQ(script->shown().last().text,
+                      QStringLiteral("The cost of this class has increased by $20.00.\r\nDo you "
+                                     "want to charge all students enrolled an additional $20.00?"));
+            EXPECT_EQ(classValue(id, QStringLiteral("Max")), QStringLiteral("12"));
+        } else {
+            EXPECT_EQ(v->txtField[7]->text(), QStringLiteral("$80.00"));
+            EXPECT_EQ(classValue(id, QStringLiteral("Max")), QStringLiteral("10"));
+        }
+        v->cmdSave->setEnabled(false);
+        v->unload();
+        script.reset(); // each case counts its own boxes
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
 TEST_F(ClassEditTest, PriceChangeChargesTheEnrolledStudents)
 {
     const qint32 c = mondayClass();

@@ -293,13 +293,17 @@ TEST_F(BookingWindow, SaveWritesTheNotesOnlyRefreshesEveryClassViewAndCloses)
                                              "Load_Waitlist", "Load_Students", "Load_Waitlist"}));
     EXPECT_TRUE(script->shown().isEmpty());
 
-    // Two windows of one booking: the last save wins.
+    // Two windows of one booking: the second save is told of the first's change and
+    // writes over it only when the user says so.
     auto *first = open(shown);
     auto *second = open(shown);
     first->txtNotes->setPlainText(QStringLiteral("first"));
     second->txtNotes->setPlainText(QStringLiteral("second"));
     first->cmdSave_Click();
+    script->answer(ui::vbYes);
     second->cmdSave_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, "Changed on Another Workstation");
     EXPECT_EQ(notesOf(shown), "second");
 }
 
@@ -310,12 +314,22 @@ TEST_F(BookingWindow, SavingABookingDeletedMeanwhileOrWithoutANumber)
     QPointer<frmBooking> gone = open(calBooking);
     exec(QStringLiteral("DELETE FROM Bookings WHERE BookingID = %1").arg(calBooking));
     gone->txtNotes->setPlainText(QStringLiteral("late"));
+    // Told, and the window stays with what was typed: never closed as if saved.
+    script->answer(ui::vbOK);
     gone->cmdSave_Click();
     flush();
-    EXPECT_TRUE(gone.isNull());
+    ASSERT_FALSE(gone.isNull());
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This booking (\"#%1\") was deleted on another workstation, so "
+                             "nothing was saved. What you typed is still in the window.")
+                  .arg(calBooking));
+    EXPECT_EQ(gone->txtNotes->toPlainText(), "late");
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE BookingID = %1").arg(calBooking)),
               0);
-    EXPECT_EQ(view->calls, (QStringList{"Load_Students", "Load_Waitlist"}));
+    EXPECT_TRUE(view->calls.isEmpty());
+    gone->unload();
+    script.reset(); // the next boxes are counted on their own
+    script = std::make_unique<ui::DialogScript>();
 
     // A booking that never existed: empty boxes; saving it with an empty number box is
     // refused with the error, the window stays and nothing is written.
@@ -330,7 +344,7 @@ TEST_F(BookingWindow, SavingABookingDeletedMeanwhileOrWithoutANumber)
     ASSERT_EQ(script->shown().size(), 1);
     EXPECT_EQ(script->shown()[0].title, "Oops!");
     EXPECT_TRUE(script->shown()[0].text.contains("Err#13")) << script->shown()[0].text.toStdString();
-    EXPECT_EQ(view->calls.size(), 2);
+    EXPECT_TRUE(view->calls.isEmpty());
 }
 
 } // namespace

@@ -222,7 +222,7 @@ TEST_F(MoneyEditorsTest, TaxCodeDeleteChecks)
     script->answer(ui::vbNo);
     w->cmdDelete_Click();
     EXPECT_EQ(lastBox().title, "Confirm Delete");
-    EXPECT_EQ(lastBox().text, "Are you sure you wish to delete this tax code?");
+    EXPECT_EQ(lastBox().text, "Are you sure you wish to delete this tax code (\"n-t\")?");
     EXPECT_EQ(w->lstUsers->currentRow(), 0);
     select(w->lstUsers, QStringLiteral("n-t - Not Reportable"));
     script->answer(ui::vbYes);
@@ -336,7 +336,7 @@ TEST_F(MoneyEditorsTest, PaymentMethodDeleteCountsTheLedger)
     select(w->lstUsers, QStringLiteral("Cheque (ID#2)"));
     script->answer(ui::vbYes);
     w->cmdDelete_Click();
-    EXPECT_EQ(lastBox().text, "Are you sure you wish to delete this payment method?");
+    EXPECT_EQ(lastBox().text, "Are you sure you wish to delete this payment method (\"Cheque\")?");
     EXPECT_EQ(entries(w->lstUsers), QStringList({"Cash (ID#1)"}));
     EXPECT_EQ(w->lstUsers->currentRow(), 0);
     EXPECT_EQ(w->txtField[1]->text(), "Cash");
@@ -437,7 +437,7 @@ TEST_F(MoneyEditorsTest, DiscountDeleteLeavesTheLedger)
     ASSERT_EQ(w->txtName->text(), "4 week block");
     script->answer(ui::vbYes);
     w->cmdDelete_Click();
-    EXPECT_EQ(lastBox().text, "Are you sure you wish to delete this discount?");
+    EXPECT_EQ(lastBox().text, "Are you sure you wish to delete this discount (\"4 week block\")?");
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Discounts WHERE DiscountID = 2")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), 1);
     EXPECT_EQ(w->txtName->text(), "Call sick discount") << "the first remaining is shown";

@@ -149,11 +149,25 @@ TEST_F(PickListTest, OpensOnTheBooking)
     EXPECT_EQ(again->txtAmount->text(), "$2.50");
     EXPECT_FALSE(again->chkPool->isChecked());
 
-    // A discount deleted meanwhile leaves the window as it was.
+    // A discount deleted meanwhile is told, and the list filled again: the fields never
+    // keep the discount shown before as if it were the one clicked.
     exec(QStringLiteral("DELETE FROM Discounts WHERE DiscountID = 4"));
+    script->answer(ui::vbOK);
     pick(again, QStringLiteral("Call sick discount (ID#4)"));
-    EXPECT_EQ(again->txtDetails->text(), "Mum's night");
-    EXPECT_TRUE(script->shown().isEmpty());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(lastBox().text, "This discount (\"Call sick discount (ID#4)\") was deleted on "
+                              "another workstation. The list is filled again.");
+    EXPECT_EQ(again->lstDiscounts->findItems(QStringLiteral("Call sick discount (ID#4)"),
+                                             Qt::MatchExactly)
+                  .size(),
+              0);
+    EXPECT_EQ(again->txtDetails->text(), "Upfront payment of term");
+    // One renamed meanwhile shows as it is now.
+    exec(QStringLiteral("UPDATE Discounts SET DiscountName = 'Zip', Amount = -7 WHERE "
+                        "DiscountID = 2"));
+    pick(again, QStringLiteral("4 week block (ID#2)"));
+    EXPECT_EQ(again->txtDetails->text(), "Zip");
+    EXPECT_EQ(again->txtAmount->text(), "$7.00");
 }
 
 TEST_F(PickListTest, AFailingSelectionSaysSo)

@@ -328,8 +328,8 @@ TEST_F(CompaniesTest, ASaveOfACompanyDeletedElsewhereSaysSoAndKeepsEditing)
     script->answer(ui::vbOK);
     EXPECT_FALSE(w->cmdSave_Click());
     EXPECT_EQ(script->shown().last().text,
-              QStringLiteral("This company was deleted on another workstation, so nothing was "
-                             "saved. What you typed is still in the window."));
+              QStringLiteral("This company (\"Acme Pools\") was deleted on another workstation, "
+                             "so nothing was saved. What you typed is still in the window."));
     EXPECT_TRUE(w->cmdSave->isEnabled());
     EXPECT_EQ(w->fieldText(3), QStringLiteral("Townsville"));
 }

@@ -432,9 +432,9 @@ TEST_F(EmpDetailsTest, ASaveOfAnEmployeeDeletedElsewhereSaysSoAndKeepsEditing)
         exec(QString::fromLatin1(deletion).arg(id).arg(person));
         script->answer(ui::vbOK);
         EXPECT_FALSE(w->cmdSave_Click());
-        EXPECT_EQ(lastText(), QStringLiteral("This employee was deleted on another workstation, "
-                                             "so nothing was saved. What you typed is still in "
-                                             "the window."));
+        EXPECT_EQ(lastText(), QStringLiteral("This employee (\"Gus Gone\") was deleted on another "
+                                             "workstation, so nothing was saved. What you typed "
+                                             "is still in the window."));
         EXPECT_TRUE(w->cmdSave->isEnabled());
         EXPECT_FALSE(locked(w, 2));
         EXPECT_EQ(w->fieldText(2), QStringLiteral("Typed"));

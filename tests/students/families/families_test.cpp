@@ -952,6 +952,50 @@ TEST_F(FamiliesTest, FamilyWindowShowsTheRowAndItsSortedMembers)
 }
 
 
+// "Remove from Family" on a list filled before another workstation changed the member: one
+// moved to another family meanwhile is told by name and stays in that family; one renamed
+// meanwhile is still a member and is removed.
+TEST_F(FamiliesTest, RemoveFromFamilyActsOnTheMemberAsTheFileHoldsHim)
+{
+    const struct
+    {
+        const char *change; // %1 the member, %2 the other family
+        const char *told;   // empty: removed without a word
+        bool removed;
+    } cases[] = {
+        {"UPDATE Students SET Family = %2 WHERE StudentID = %1",
+         "This student (\"Zoe Smith\") was changed on another workstation after it was shown "
+         "here, so nothing was changed. It is shown as it is now.",
+         false},
+        {"UPDATE Students SET [First Name] = 'Zoey' WHERE StudentID = %1", "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+        const qint32 other = addFamily(QStringLiteral("Bea"), QStringLiteral("Green"));
+        const qint32 zoe = addStudent(QStringLiteral("Zoe"), QStringLiteral("Smith"));
+        join(zoe, fam);
+        frmFamDetails *w = openFamily(fam);
+        choose(w->lstFamily, QStringLiteral("Smith, Zoe (SID#%1)").arg(zoe));
+        execElsewhere(QString::fromLatin1(c.change).arg(zoe).arg(other));
+        if (*c.told)
+            script->answer(ui::vbOK);
+        w->cmdRemoveStudent->click();
+        if (*c.told) {
+            ASSERT_FALSE(script->shown().isEmpty());
+            EXPECT_EQ(script->shown().last().text, QString::fromLatin1(c.told));
+        } else {
+            EXPECT_TRUE(script->shown().isEmpty());
+        }
+        EXPECT_EQ(column(QStringLiteral("Family"), zoe),
+                  QString::number(c.removed ? 0 : other));
+        EXPECT_TRUE(items(w->lstFamily).isEmpty());
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
+}
+
 TEST_F(FamiliesTest, NewFamilySavedWithOnlyALastName)
 {
     frmFamDetails *w = openFamily(0);

@@ -220,7 +220,7 @@ TEST_P(EditorTest, DeleteAsksFirst)
     EXPECT_EQ(lastBox().title, "Confirm Delete");
     EXPECT_EQ(
         lastBox().text,
-        QStringLiteral("Are you sure you wish to delete this %1?").arg(QLatin1String(e.kind)));
+        QStringLiteral("Are you sure you wish to delete this %1 (\"Zebras\")?").arg(QLatin1String(e.kind)));
     EXPECT_EQ(lastBox().icon, ui::vbQuestion);
     EXPECT_EQ(rows(e, QStringLiteral("Zebras")), 1);
     EXPECT_EQ(listOf(w)->currentRow(), 0) << "No still reloads the list";
@@ -231,6 +231,51 @@ TEST_P(EditorTest, DeleteAsksFirst)
     EXPECT_EQ(rows(e, QStringLiteral("Zebras")), 0);
     EXPECT_EQ(rows(e, QStringLiteral("Aardvarks")), 1);
     EXPECT_TRUE(entries(w).filter(QStringLiteral("Zebras")).isEmpty());
+}
+
+// A list filled before another workstation renamed an entry: a click shows the row of the
+// entry's key as it is now, and Delete deletes that row, naming it; a row deleted there after
+// it was shown is told and nothing else is deleted. (An activity's key is its name: one
+// renamed there is told as gone.)
+TEST_P(EditorTest, AStaleListActsOnTheRowOfTheEntryClicked)
+{
+    const EditorCase &e = GetParam();
+    insert(e.insertSql, QStringLiteral("Aardvarks"));
+    insert(e.insertSql, QStringLiteral("Zebras"));
+    LookupEditor *w = e.open();
+    const QString where = QString::fromLatin1(e.whereName);
+    const QString table = where.section(QStringLiteral(" WHERE "), 0, 0);
+    const QString column = where.section(QStringLiteral(" WHERE "), 1).section(QLatin1Char(' '), 0, 0);
+    execElsewhere(QStringLiteral("UPDATE %1 SET %2 = 'Yaks' WHERE %3")
+                      .arg(table, column, rowsOf(e, QStringLiteral("Zebras")).section(QStringLiteral(" WHERE "), 1)));
+    const bool keyedByName = QLatin1String(e.window) == QLatin1String("frmActivities");
+    if (keyedByName)
+        script->answer(ui::vbOK);
+    select(w, QStringLiteral("Zebras"));
+    if (keyedByName) {
+        EXPECT_EQ(lastBox().text, QStringLiteral("This activity (\"Zebras\") was deleted on another "
+                                                 "workstation. The list is filled again."));
+        EXPECT_EQ(entries(w).filter(QStringLiteral("Yaks")).size(), 1);
+        EXPECT_TRUE(entries(w).filter(QStringLiteral("Zebras")).isEmpty());
+        return;
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_EQ(e.nameBox(w)->text(), "Yaks");
+    script->answer(ui::vbYes);
+    w->cmdDelete_Click();
+    EXPECT_EQ(lastBox().text, QStringLiteral("Are you sure you wish to delete this %1 (\"Yaks\")?")
+                                  .arg(QLatin1String(e.kind)));
+    EXPECT_EQ(rows(e, QStringLiteral("Yaks")), 0);
+    EXPECT_EQ(rows(e, QStringLiteral("Aardvarks")), 1);
+
+    select(w, QStringLiteral("Aardvarks"));
+    execElsewhere(QStringLiteral("DELETE FROM ") + rowsOf(e, QStringLiteral("Aardvarks")));
+    script->answer(ui::vbOK);
+    w->cmdDelete_Click();
+    EXPECT_EQ(lastBox().text, QStringLiteral("This %1 (\"Aardvarks\") was already deleted on "
+                                             "another workstation.")
+                                  .arg(QLatin1String(e.kind)));
+    EXPECT_TRUE(entries(w).filter(QStringLiteral("Aardvarks")).isEmpty());
 }
 
 // Names with quotes that a window accepts are found again by their entries.
@@ -289,7 +334,7 @@ TEST_P(EditorTest, ClosingWhileEditingAsks)
         }
         flush();
         exec(QStringLiteral("DELETE FROM ") + rowsOf(e, QStringLiteral("Otters")));
-        script.reset();
+        script.reset(); // each case counts its own boxes
         script = std::make_unique<ui::DialogScript>();
     }
 }
@@ -459,7 +504,7 @@ TEST_F(LookupsTest, DeleteRefusedWhileClassesUseTheRow)
         EXPECT_EQ(lastBox().text, QString::fromLatin1(c.message));
         EXPECT_EQ(lastBox().title, "Oops!");
         EXPECT_EQ(count(QString::fromLatin1(c.countSql)), 1);
-        script.reset();
+        script.reset(); // each case counts its own boxes
         script = std::make_unique<ui::DialogScript>();
     }
 }
@@ -505,7 +550,7 @@ TEST_F(LookupsTest, ARowThatCameIntoUseWhileTheQuestionWaitedIsKept)
         ASSERT_EQ(script->shown().size(), 2);
         EXPECT_EQ(lastBox().text, QString::fromLatin1(c.message));
         EXPECT_EQ(count(QString::fromLatin1(c.countSql)), 1);
-        script.reset();
+        script.reset(); // each case counts its own boxes
         script = std::make_unique<ui::DialogScript>();
     }
 }

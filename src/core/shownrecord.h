@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+
+// The one rule of every window that writes, deletes or moves a record it shows: the
+// window keeps what the row held when it was shown (a ShownRecord, taken by the row's
+// key), and the write goes through writeShown(), which reads the row again by its key
+// inside the write's transaction before anything is written. A row deleted meanwhile
+// (another workstation) is told by name and nothing is written; a row changed meanwhile
+// is told, and the user chooses to write over those changes or to show the row as it is
+// now. Nothing is ever written over another workstation's change in silence.
+namespace core {
+
+class ShownRecord
+{
+public:
+    ShownRecord() = default;
+
+    // Reads the row of `table` whose `keyColumn` holds `key` (a number or a text), as
+    // the window shows it now. `nameColumns` are the columns whose values, joined by a
+    // space, name the row in the messages; `kind` is the record as the messages name it
+    // ("location", "class"). `compared` lists the columns a change of which counts
+    // (the window's own fields); empty: every column. Failures of the engine reach the
+    // caller.
+    static ShownRecord read(const QString &kind, const QString &table, const QString &keyColumn,
+                            const QVariant &key, const QStringList &nameColumns,
+                            const QStringList &compared = {});
+
+    // Whether a row was taken (read() was called), and whether it was there then.
+    bool isSet() const { return !m_table.isEmpty(); }
+    bool found() const { return m_found; }
+    QVariant key() const { return m_key; }
+    QString kind() const { return m_kind; }
+    // The row's value as shown (a column of any case); invalid when the row was not there.
+    QVariant value(const QString &column) const;
+    // The row's name as shown ("Deep End"), empty when it has none.
+    QString name() const;
+
+    // How the row is now against what was shown.
+    enum class Now { Same, Changed, Gone };
+    // Reads the row again by its key; the name follows what is read when the row is there.
+    Now compare() const;
+    // Takes the row again as it is now (after a write, or to show it anew).
+    void reread();
+
+    // What the window showed of a column when that came from elsewhere than the row
+    // read (a list filled earlier): the row is compared with it.
+    void setShown(const QString &column, const QVariant &value);
+    // The name the messages give when the row was not there to name it (its list entry).
+    void setName(const QString &name) { m_fallbackName = name; }
+
+    // The same row as shown, compared on those columns alone (a write of part of what
+    // the window shows).
+    ShownRecord comparing(const QStringList &columns) const;
+
+    // Forgets the row (a window showing no record, or a new one being added).
+    void clear() { *this = ShownRecord(); }
+
+private:
+    QString m_kind, m_table, m_keyColumn;
+    QVariant m_key;
+    QStringList m_nameColumns, m_compared;
+    QVariantMap m_values; // by upper-case column name
+    QString m_fallbackName;
+    bool m_found = false;
+};
+
+// What a write of a shown record became.
+enum class ShownWrite {
+    Written,  // written and committed; the record is taken again as now stored
+    Refused,  // the write itself gave up (its own refusal, already told or to be told)
+    Gone,     // deleted meanwhile: told; nothing written, the window keeps what was typed
+    Reload,   // changed meanwhile and the user chose to see it as it is now
+};
+
+// What the write does to the record, for its messages.
+enum class ShownAction { Save, Delete, Change };
+
+// Runs `write` inside one transaction (DbTransaction; a write that opens its own
+// nests in it), after reading the shown record again by its key in that transaction:
+//  - there and as shown: `write` runs; it gives false to give up (its transaction is
+//    rolled back and Refused given), else the transaction is committed;
+//  - gone: rolled back, then a warning names the record and says nothing was written;
+//  - changed: rolled back, then the user is asked whether to go ahead over those
+//    changes (Yes: read again and written in a new transaction) or to see the record
+//    as it is now (No: Reload, the caller shows it again).
+// A record not taken (isSet() false: a new record) is written without a check. An error
+// raised by `write` or the engine rolls everything back and reaches the caller.
+// With `offerOverwrite` false a changed record is only told (nothing is written, Reload
+// given): for an action whose ground the change took away (a member moved to another
+// family is not one of this family to remove).
+ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write,
+                      bool offerOverwrite = true);
+
+// The messages of the rule, as told; for the tests and for windows that tell the same
+// things outside a write (a row found gone when it is clicked in a list).
+QString ShownGoneText(const ShownRecord &shown, ShownAction action);
+QString ShownChangedText(const ShownRecord &shown, ShownAction action);
+QString ShownChangedRefusalText(const ShownRecord &shown);
+// Tells the record is gone (a warning titled "Oops!").
+void TellShownGone(const ShownRecord &shown, ShownAction action);
+// Tells that the record of a list's entry, chosen by the key the entry keeps, is no
+// longer in the file: the list is to be filled again (a warning titled "Oops!").
+void TellListEntryGone(const QString &kind, const QString &entry);
+
+} // namespace core

@@ -1,0 +1,749 @@
+// Every window that writes, deletes or moves a record it shows, with the record changed
+// and then deleted on a second workstation between the showing and the action: the
+// change is told and never written over unasked, the deletion is told by name.
+#include "appwindows.h"
+#include "timetable/fixture/timetablefixture.h"
+
+#include "access/frmusers.h"
+#include "access/permissions.h"
+#include "access/signin.h"
+#include "assessments/assessing/frmawardlevels.h"
+#include "classes/view/frmviewclass.h"
+#include "core/frmconfirmdelete.h"
+#include "core/globaldata.h"
+#include "enrolments/booking/frmbooking.h"
+#include "enrolments/recurring/frmpayplan.h"
+#include "core/passwords.h"
+#include "core/sqlquote.h"
+#include "money/editors/frmaccounts.h"
+#include "money/editors/frmdiscounts.h"
+#include "money/editors/frmpaymentmethods.h"
+#include "money/editors/frmtaxcodes.h"
+#include "money/imodmoney.h"
+#include "money/receipts/frmchangepm.h"
+#include "money/receipts/frmreceiptsummary.h"
+#include "platform/ui/dialogscript.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/windowregistry.h"
+#include "platform/ui/msgbox.h"
+#include "platform/ui/simplecombo.h"
+#include "staff/companies/frmcompanydetails.h"
+#include "staff/companies/frmfindcompany.h"
+#include "staff/employee/frmempdetails.h"
+#include "students/details/frmstudentdetails.h"
+#include "students/families.h"
+#include "students/families/frmfamdetails.h"
+#include "timetable/days/frmdays.h"
+#include "timetable/lookups/frmclassgroups.h"
+#include "timetable/programs/frmprograms.h"
+#include "timetable/lookups/frmevents.h"
+#include "timetable/lookups/frmpoolareas.h"
+#include "watertests/windows/frmwatertestdetail.h"
+#include "watertests/windows/frmwatertesting.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+
+class ElsewhereTest : public TimetableTest
+{
+public:
+    // What the cases of the walk use.
+    using TimetableTest::addBooking;
+    using TimetableTest::addClass;
+    using TimetableTest::addIncomeAccount;
+    using TimetableTest::addInstructor;
+    using TimetableTest::addProgram;
+    using TimetableTest::addStudent;
+    using TimetableTest::exec;
+    using TimetableTest::linkInstructor;
+    using TimetableTest::script;
+    using TimetableTest::value;
+
+protected:
+    void SetUp() override
+    {
+        TimetableTest::SetUp();
+        Global::LoadCurrentUserRights();
+        app::RegisterWindows();
+    }
+    void TearDown() override
+    {
+        closeAll();
+        Global::CurrentUserRights().Clear();
+        // The company search and record keep their choice in globals.
+        Global::SelectedCompanyId = 0;
+        Global::CompanyEditMode.clear();
+        Global::AuthorisedUserId.clear();
+        TimetableTest::TearDown();
+    }
+    // Closes every window; one that asks whether to save is told no.
+    void closeAll()
+    {
+        for (ui::Form *f : ui::Forms::all()) {
+            if (!f->unload(ui::CloseReason::Code)) {
+                script->answer(ui::vbNo);
+                f->unload(ui::CloseReason::Code);
+            }
+        }
+        flush();
+    }
+public:
+    QString lastKey(const char *table, const char *key)
+    {
+        return value(QStringLiteral("SELECT Max(%1) FROM %2")
+                         .arg(QLatin1String(key), QLatin1String(table)))
+            .toString();
+    }
+    // Selects the entry of a list that holds the text, as a click does.
+    static void choose(QListWidget *list, const QString &text)
+    {
+        for (int i = 0; i < list->count(); ++i) {
+            if (list->item(i)->text().contains(text)) {
+                list->setCurrentRow(i);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no entry holds " << qPrintable(text);
+    }
+    template <class T> T *shared()
+    {
+        T *w = ui::Forms::shared<T>();
+        w->showForm();
+        return w;
+    }
+};
+
+// One window and one action on the record it shows.
+struct Case
+{
+    const char *window;
+    const char *action;
+    // The record's row: its table and key column; the column another workstation
+    // changes and the value it writes (SQL), or none where the action shows the record
+    // anew (opening it) and only a deletion counts.
+    const char *table;
+    const char *keyColumn;
+    const char *column;
+    const char *elsewhere;
+    // Adds the record and gives its key as SQL ("12", "'ZZ'").
+    std::function<QString(ElsewhereTest &)> make;
+    // Opens the window on the record, ready for the action (what is typed, typed).
+    std::function<ui::Form *(ElsewhereTest &, qint32)> show;
+    // The action, with the boxes it asks answered before it.
+    std::function<void(ElsewhereTest &, ui::Form *)> act;
+};
+
+} // namespace
+
+// The window walk: each window and action, after a change and after a deletion made on a
+// second connection while the window showed the record.
+TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
+{
+    using T = ElsewhereTest;
+    auto lookupSave = [](QLineEdit *(*box)(ui::Form *)) {
+        return [box](T &, ui::Form *w) {
+            auto *e = static_cast<LookupEditor *>(w);
+            e->cmdEdit_Click();
+            box(w)->setText(QStringLiteral("Typed"));
+            e->cmdSave_Click();
+        };
+    };
+    auto lookupShow = [](auto *(*open)(T &), const char *entry) {
+        return [open, entry](T &t, qint32) -> ui::Form * {
+            LookupEditor *w = open(t);
+            T::choose(w->findChild<QListWidget *>(), QString::fromLatin1(entry));
+            return w;
+        };
+    };
+    auto lookupDelete = [](T &t, ui::Form *w) {
+        t.script->answer(ui::vbYes);
+        static_cast<LookupEditor *>(w)->cmdDelete_Click();
+    };
+    auto groups = [](T &t) { return t.shared<frmClassGroups>(); };
+    auto areas = [](T &t) { return t.shared<frmPoolAreas>(); };
+    auto events = [](T &t) { return t.shared<frmEvents>(); };
+    auto taxes = [](T &t) { return t.shared<frmTaxCodes>(); };
+    auto methods = [](T &t) { return t.shared<frmPaymentMethods>(); };
+    auto discounts = [](T &t) { return t.shared<frmDiscounts>(); };
+
+    const Case cases[] = {
+        {"frmClassGroups", "save", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
+                    "('Dolphins', 0, 8)");
+             return t.lastKey("ClassGroups", "ClassGroupCode");
+         },
+         lookupShow(+groups, "Dolphins"),
+         lookupSave([](ui::Form *w) { return static_cast<frmClassGroups *>(w)->txtField[1]; })},
+        {"frmClassGroups", "delete", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
+                    "('Dolphins', 0, 8)");
+             return t.lastKey("ClassGroups", "ClassGroupCode");
+         },
+         lookupShow(+groups, "Dolphins"), lookupDelete},
+        {"frmPoolAreas", "save", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO PoolAreas (AreaName) VALUES ('Deep End')");
+             return t.lastKey("PoolAreas", "AreaID");
+         },
+         lookupShow(+areas, "Deep End"),
+         lookupSave([](ui::Form *w) { return static_cast<frmPoolAreas *>(w)->txtField[1]; })},
+        {"frmPoolAreas", "delete", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO PoolAreas (AreaName) VALUES ('Deep End')");
+             return t.lastKey("PoolAreas", "AreaID");
+         },
+         lookupShow(+areas, "Deep End"), lookupDelete},
+        {"frmEvents", "save", "Events", "EventID", "EventName", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO Events (EventName, EventDate) VALUES ('Gala', #2026-03-07#)");
+             return t.lastKey("Events", "EventID");
+         },
+         lookupShow(+events, "Gala"),
+         lookupSave([](ui::Form *w) { return static_cast<frmEvents *>(w)->txtEventName; })},
+        {"frmEvents", "delete", "Events", "EventID", "EventName", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO Events (EventName, EventDate) VALUES ('Gala', #2026-03-07#)");
+             return t.lastKey("Events", "EventID");
+         },
+         lookupShow(+events, "Gala"), lookupDelete},
+        {"frmTaxCodes", "save", "TaxCode", "TaxCode", "Description", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES ('ZZ', "
+                    "'Zed', 5)");
+             return QStringLiteral("'ZZ'");
+         },
+         lookupShow(+taxes, "ZZ - Zed"),
+         lookupSave([](ui::Form *w) { return static_cast<frmTaxCodes *>(w)->txtField[1]; })},
+        {"frmTaxCodes", "delete", "TaxCode", "TaxCode", "Description", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES ('ZZ', "
+                    "'Zed', 5)");
+             return QStringLiteral("'ZZ'");
+         },
+         lookupShow(+taxes, "ZZ - Zed"), lookupDelete},
+        {"frmPaymentMethods", "save", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO BankLink (PaymentType) VALUES ('Zip')");
+             return t.lastKey("BankLink", "BankLinkID");
+         },
+         lookupShow(+methods, "Zip"),
+         lookupSave([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; })},
+        {"frmPaymentMethods", "delete", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO BankLink (PaymentType) VALUES ('Zip')");
+             return t.lastKey("BankLink", "BankLinkID");
+         },
+         lookupShow(+methods, "Zip"), lookupDelete},
+        {"frmDiscounts", "save", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO Discounts (DiscountName, Amount, PoolDiscounts, PerSession) "
+                    "VALUES ('Sibling', -5, 0, 0)");
+             return t.lastKey("Discounts", "DiscountID");
+         },
+         lookupShow(+discounts, "Sibling"),
+         lookupSave([](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtName; })},
+        {"frmDiscounts", "delete", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO Discounts (DiscountName, Amount, PoolDiscounts, PerSession) "
+                    "VALUES ('Sibling', -5, 0, 0)");
+             return t.lastKey("Discounts", "DiscountID");
+         },
+         lookupShow(+discounts, "Sibling"), lookupDelete},
+        {"frmAccounts", "save", "Accounts", "AccountNo", "[Name]", "'Elsewhere'",
+         [](T &t) {
+             t.addIncomeAccount(QStringLiteral("4-9999"));
+             return QStringLiteral("'4-9999'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmAccounts>();
+             T::choose(w->lstUsers, QStringLiteral("4-9999"));
+             w->cmdEdit_Click();
+             w->txtField[1]->setText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmAccounts *>(w)->cmdSave_Click(); }},
+        {"frmAccounts", "delete", "Accounts", "AccountNo", "[Name]", "'Elsewhere'",
+         [](T &t) {
+             t.addIncomeAccount(QStringLiteral("4-9999"));
+             return QStringLiteral("'4-9999'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmAccounts>();
+             T::choose(w->lstUsers, QStringLiteral("4-9999"));
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmAccounts *>(w)->cmdDelete_Click();
+         }},
+        {"frmAwardLevels", "save", "Levels", "LevelID", "Description", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO Levels (Description, DurationUnit, Inactive, Sequence) VALUES "
+                    "('Starfish', 'Forever', 0, 1)");
+             return t.lastKey("Levels", "LevelID");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmAwardLevels>();
+             T::choose(w->lstLevels, QStringLiteral("Starfish"));
+             w->cmdEdit_Click();
+             w->txtField[1]->setText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); }},
+        {"frmAwardLevels", "delete", "Levels", "LevelID", "Description", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO Levels (Description, DurationUnit, Inactive, Sequence) VALUES "
+                    "('Starfish', 'Forever', 0, 1)");
+             return t.lastKey("Levels", "LevelID");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmAwardLevels>();
+             T::choose(w->lstLevels, QStringLiteral("Starfish"));
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmAwardLevels *>(w)->cmdDelete_Click();
+         }},
+        {"frmUsers", "save", "Users", "UserID", "Name", "'Elsewhere'",
+         [](T &t) {
+             t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', "
+                                   "'Ann Lee', %1)")
+                        .arg(Global::SqlText(Global::HashPassword(QStringLiteral("pw"), 10))));
+             return QStringLiteral("'ANN'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmUsers>();
+             w->LoadUp(false, false, QString());
+             T::choose(w->lstUsers, QStringLiteral("Ann Lee"));
+             w->cmdEdit_Click();
+             w->txtField[1]->setText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); }},
+        {"frmUsers", "delete", "Users", "UserID", "Name", "'Elsewhere'",
+         [](T &t) {
+             t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', "
+                                   "'Ann Lee', 'x')"));
+             return QStringLiteral("'ANN'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmUsers>();
+             w->LoadUp(false, false, QString());
+             T::choose(w->lstUsers, QStringLiteral("Ann Lee"));
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmUsers *>(w)->cmdDelete_Click();
+         }},
+        {"frmCompanyDetails", "save", "Companies", "CompanyID", "City", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO Companies (CompanyName, City) VALUES ('Acme', 'Cairns')");
+             return t.lastKey("Companies", "CompanyID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *find = t.shared<frmFindCompany>();
+             find->cbo->setText(QStringLiteral("Acme (CID#%1)").arg(id));
+             find->cmdNext_Click();
+             auto *w = qobject_cast<frmCompanyDetails *>(
+                 ui::Forms::find(QStringLiteral("frmCompanyDetails")));
+             w->Edit_Me();
+             w->setFieldText(1, QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->cmdSave_Click(); }},
+        {"frmCompanyDetails", "delete", "Companies", "CompanyID", "City", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO Companies (CompanyName, City) VALUES ('Acme', 'Cairns')");
+             return t.lastKey("Companies", "CompanyID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *find = t.shared<frmFindCompany>();
+             find->cbo->setText(QStringLiteral("Acme (CID#%1)").arg(id));
+             find->cmdNext_Click();
+             return ui::Forms::find(QStringLiteral("frmCompanyDetails"));
+         },
+         // The confirmation window calls the deletion once "yes" is typed.
+         [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->DeleteCompany(); }},
+        {"frmFindCompany", "open", "Companies", "CompanyID", nullptr, nullptr,
+         [](T &t) {
+             t.exec("INSERT INTO Companies (CompanyName, City) VALUES ('Other', 'Cairns')");
+             t.exec("INSERT INTO Companies (CompanyName, City) VALUES ('Acme', 'Cairns')");
+             return t.lastKey("Companies", "CompanyID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             // The company opened before stays in the details window.
+             auto *find = t.shared<frmFindCompany>();
+             find->cbo->setText(QStringLiteral("Other (CID#%1)").arg(id - 1));
+             find->cmdNext_Click();
+             find->cbo->setText(QStringLiteral("Acme (CID#%1)").arg(id));
+             return find;
+         },
+         [](T &, ui::Form *w) { static_cast<frmFindCompany *>(w)->cmdNext_Click(); }},
+        {"frmEmpDetails", "save", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
+         [](T &t) {
+             const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             return t.value(QStringLiteral("SELECT StudentID FROM Instructors WHERE "
+                                           "InstructorID = %1")
+                                .arg(instructor))
+                 .toString();
+         },
+         [](T &t, qint32 person) -> ui::Form * {
+             auto *w = ui::Forms::create<frmEmpDetails>();
+             w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
+                                             "StudentID = %1")
+                                   .arg(person))
+                           .toInt(),
+                       QStringLiteral("Edit"), QString());
+             w->showForm();
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); }},
+        {"frmEmpDetails", "delete", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
+         [](T &t) {
+             const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             return t.value(QStringLiteral("SELECT StudentID FROM Instructors WHERE "
+                                           "InstructorID = %1")
+                                .arg(instructor))
+                 .toString();
+         },
+         [](T &t, qint32 person) -> ui::Form * {
+             auto *w = ui::Forms::create<frmEmpDetails>();
+             w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
+                                             "StudentID = %1")
+                                   .arg(person))
+                           .toInt(),
+                       QStringLiteral("Edit"), QString());
+             w->showForm();
+             return w;
+         },
+         // The confirmation window calls the removal once "yes" is typed.
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmEmpDetails *>(w)->DemoteInstructor();
+         }},
+        {"frmViewClass", "save", "Classes", "ClassID", "Cost", "80",
+         [](T &t) {
+             const qint32 id = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             t.linkInstructor(id, t.addInstructor(QStringLiteral("Kim"), QStringLiteral("Ray")));
+             return QString::number(id);
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmViewClass>();
+             w->showForm();
+             w->setViewClassMode(QStringLiteral("Edit"));
+             w->LoadOps(id, false);
+             w->cmdEdit_Click();
+             w->txtField[6]->setText(QStringLiteral("12"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }},
+        {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             return QString::number(t.addClass(t.addProgram(QStringLiteral("Term 1"))));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmViewClass>();
+             w->showForm();
+             w->setViewClassMode(QStringLiteral("Edit"));
+             w->LoadOps(id, false);
+             w->EditNotes();
+             w->txtClassNotes->setPlainText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); }},
+        {"frmFamDetails", "remove from the family", "Students", "StudentID", "Family", "0",
+         [](T &t) {
+             const qint32 family = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             const qint32 zoe = t.addStudent(QStringLiteral("Zoe"), QStringLiteral("Smith"));
+             t.exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+                        .arg(family)
+                        .arg(zoe));
+             return QString::number(zoe);
+         },
+         [](T &t, qint32 zoe) -> ui::Form * {
+             auto *w = ui::Forms::create<frmFamDetails>();
+             w->LoadUp(t.value(QStringLiteral("SELECT Family FROM Students WHERE StudentID = %1")
+                                   .arg(zoe))
+                           .toInt(),
+                       nullptr, QString());
+             w->showForm();
+             T::choose(w->lstFamily, QStringLiteral("Smith, Zoe"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdRemoveStudent->click(); }},
+        {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'",
+         [](T &t) {
+             return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmStudentDetails>();
+             w->LoadUp(id, nullptr, QString());
+             w->showForm();
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }},
+        {"frmStudentDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'",
+         [](T &t) {
+             return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmStudentDetails>();
+             w->LoadUp(id, nullptr, QString());
+             w->showForm();
+             return w;
+         },
+         // The confirmation window calls the deletion once "yes" is typed.
+         [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->DeleteStudent(); }},
+        {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'",
+         [](T &) {
+             return QString::number(imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown")));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmFamDetails>();
+             w->LoadUp(id, nullptr, QString());
+             w->showForm();
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }},
+        {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'",
+         [](T &) {
+             return QString::number(imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown")));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmFamDetails>();
+             w->LoadUp(id, nullptr, QString());
+             w->showForm();
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
+        {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90",
+         [](T &t) { return QString::number(t.addProgram(QStringLiteral("Term 9"))); },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmPrograms>();
+             T::choose(w->lstUsers, QStringLiteral("Term 9"));
+             w->cmdEdit_Click();
+             w->txtField[1]->setText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }},
+        {"frmDays", "save", "Days", "DayName", "RunTue", "1",
+         [](T &t) {
+             t.exec("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, RunSat, "
+                    "RunSun, Sequence) VALUES ('Funday', 1, 0, 0, 0, 0, 0, 0, 20)");
+             return QStringLiteral("'Funday'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmDays>();
+             T::choose(w->lst, QStringLiteral("Funday"));
+             w->cmdEdit_Click();
+             w->txtDayName->setText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }},
+        {"frmDays", "delete", "Days", "DayName", "RunTue", "1",
+         [](T &t) {
+             t.exec("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, RunSat, "
+                    "RunSun, Sequence) VALUES ('Funday', 1, 0, 0, 0, 0, 0, 0, 20)");
+             return QStringLiteral("'Funday'");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmDays>();
+             T::choose(w->lst, QStringLiteral("Funday"));
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmDays *>(w)->cmdDelete_Click();
+         }},
+        {"frmBooking", "save", "Bookings", "BookingID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             return QString::number(
+                 t.addBooking(classId, t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"))));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmBooking>();
+             w->showForm();
+             w->LoadUp(id);
+             w->txtNotes->setPlainText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmBooking *>(w)->cmdSave_Click(); }},
+        {"frmPayPlan", "save", "ChargeDate", "ChargeDateID", "Amount", "77",
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Plan"));
+             t.exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) "
+                                   "VALUES (%1, #2026-03-02#, 40, 0)")
+                        .arg(program));
+             return t.lastKey("ChargeDate", "ChargeDateID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = qobject_cast<frmPayPlan *>(ui::LoadWindowByName(QStringLiteral("frmPayPlan")));
+             w->LoadProgram(t.value(QStringLiteral("SELECT ProgramID FROM ChargeDate WHERE "
+                                                  "ChargeDateID = %1")
+                                        .arg(id))
+                                .toInt());
+             w->grd->setGridRow(1);
+             w->cmdEdit_Click();
+             w->txtField[3]->setText(QStringLiteral("55"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdSave_Click(); }},
+        {"frmPayPlan", "delete", "ChargeDate", "ChargeDateID", "Amount", "77",
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Plan"));
+             t.exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) "
+                                   "VALUES (%1, #2026-03-02#, 40, 0)")
+                        .arg(program));
+             return t.lastKey("ChargeDate", "ChargeDateID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = qobject_cast<frmPayPlan *>(ui::LoadWindowByName(QStringLiteral("frmPayPlan")));
+             w->LoadProgram(t.value(QStringLiteral("SELECT ProgramID FROM ChargeDate WHERE "
+                                                  "ChargeDateID = %1")
+                                        .arg(id))
+                                .toInt());
+             w->grd->setGridRow(1);
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdDelete_Click(); }},
+        {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
+         [](T &t) {
+             t.exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'PAT'"));
+             const qint32 pat = t.addInstructor(QStringLiteral("Pat"), QStringLiteral("Kerr"));
+             t.exec(QStringLiteral("UPDATE Instructors SET UserID = 'PAT' WHERE InstructorID = %1")
+                        .arg(pat));
+             t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('PAT', "
+                                   "'Pat Kerr', %1)")
+                        .arg(Global::SqlText(Global::HashPassword(QStringLiteral("pw"), 10))));
+             t.exec(QStringLiteral("DELETE FROM BankLink WHERE PaymentType = 'Zip'"));
+             t.exec("INSERT INTO BankLink (PaymentType) VALUES ('Zip')");
+             t.exec("INSERT INTO Payments (BookingID, Amount, [Method], ReceivedFrom, [Type], "
+                    "ReceiptNo, Banked, [SID]) VALUES (0, 10, 'Cash', 'Ann Lee', 'P', '101', 0, 0)");
+             return t.lastKey("Payments", "PaymentID");
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             imodMoney::ShowReceiptSummary(id);
+             auto *summary = qobject_cast<frmReceiptSummary *>(
+                 ui::Forms::find(QStringLiteral("frmReceiptSummary")));
+             summary->cmdInstChange_Click();
+             auto *w = qobject_cast<frmChangePM *>(ui::Forms::find(QStringLiteral("frmChangePM")));
+             w->cboField[1]->setCurrentIndex(w->cboField[1]->findText(QStringLiteral("Zip")));
+             w->cboField_Click();
+             w->cboField[6]->setCurrentIndex(w->cboField[6]->findText(QStringLiteral("Pat Kerr")));
+             w->txtPassword->setText(QStringLiteral("pw"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmChangePM *>(w)->cmdOK_Click(); }},
+        {"frmWaterTestDetail", "save", "WaterTesting", "TestID", "Name", "'Elsewhere'",
+         [](T &t) {
+             t.exec("INSERT INTO WaterTesting ([Date], [Time], pH, Name, PoolArea) VALUES "
+                    "(#2026-03-07#, #10:00:00#, 7.4, 'Ned', 1)");
+             return t.lastKey("WaterTesting", "TestID");
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmWaterTestDetail>();
+             w->LoadWaterTest(id, 1);
+             w->showForm();
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmWaterTestDetail *>(w)->cmdSave_Click(); }},
+        {"frmWaterTesting", "delete", "WaterTesting", "TestID", "Name", "'Elsewhere'",
+         [](T &t) {
+             // Today: the list opens on this month.
+             t.exec(QStringLiteral("INSERT INTO WaterTesting ([Date], [Time], pH, Name, PoolArea) "
+                                   "VALUES (#%1#, #10:00:00#, 7.4, 'Ned', 1)")
+                        .arg(QDate::currentDate().toString(Qt::ISODate)));
+             return t.lastKey("WaterTesting", "TestID");
+         },
+         // The test chosen in the list, shown in the confirmation.
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmWaterTesting>();
+             w->cboPoolArea->setCurrentIndex(w->cboPoolArea->findText(QStringLiteral("Main Pool")));
+             w->grd->setGridRow(1);
+             w->cmdDelTest_Click();
+             return ui::Forms::find(QStringLiteral("frmConfirmDelete"));
+         },
+         [](T &, ui::Form *w) {
+             auto *confirm = static_cast<frmConfirmDelete *>(w);
+             confirm->txtField->setText(QStringLiteral("yes"));
+             confirm->cmdOK_Click();
+         }},
+    };
+
+    QStringList faults;
+    for (const Case &c : cases) {
+        for (const bool deleted : {false, true}) {
+            if (!deleted && !c.column)
+                continue;
+            const QString where = QStringLiteral("%1 %2 after the record was %3 elsewhere")
+                                      .arg(QLatin1String(c.window), QLatin1String(c.action),
+                                           deleted ? QStringLiteral("deleted")
+                                                   : QStringLiteral("changed"));
+            SCOPED_TRACE(where.toStdString());
+            // Boxes nobody expects are answered as cancelled and kept.
+            script.reset(); // the scripts nest: the one before goes first
+            script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+            const QString key = c.make(*this);
+            const QString row = QStringLiteral("%1 WHERE %2 = %3")
+                                    .arg(QLatin1String(c.table), QLatin1String(c.keyColumn), key);
+            ui::Form *w = c.show(*this, key.toInt());
+            if (!w) {
+                faults << where + QStringLiteral(": the window did not open");
+                continue;
+            }
+            if (deleted)
+                execElsewhere(QStringLiteral("DELETE FROM ") + row);
+            else
+                execElsewhere(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
+                                  .arg(QLatin1String(c.table), QLatin1String(c.column),
+                                       QLatin1String(c.elsewhere), row.section(" WHERE ", 1)));
+            c.act(*this, w);
+            flush();
+
+            bool told = false;
+            for (const ui::ShownDialog &box : script->shown()) {
+                if (deleted ? box.text.contains(QStringLiteral("deleted"))
+                            : box.title == QLatin1String("Changed on Another Workstation"))
+                    told = true;
+            }
+            if (!told) {
+                QStringList boxes;
+                for (const ui::ShownDialog &box : script->shown())
+                    boxes << box.title + QStringLiteral(": ") + box.text;
+                faults << where + QStringLiteral(": not told (boxes: ") +
+                              boxes.join(QStringLiteral(" | ")) + QLatin1Char(')');
+            }
+            if (deleted && count(QStringLiteral("SELECT * FROM ") + row) != 0)
+                faults << where + QStringLiteral(": the row was written again");
+            if (!deleted && count(QStringLiteral("SELECT * FROM %1 AND %2 = %3")
+                                      .arg(row, QLatin1String(c.column),
+                                           QLatin1String(c.elsewhere))) != 1)
+                faults << where + QStringLiteral(": the other workstation's change was written over");
+            closeAll();
+            exec(QStringLiteral("DELETE FROM ") + row);
+        }
+    }
+    EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+}
