@@ -399,7 +399,10 @@ bool HtmlView::showInParts(const QUrl &url)
     QList<HtmlPart> parts;
     if (plan.path == QFileInfo(file).absoluteFilePath() && plan.size == size &&
         plan.budget == partBytes) {
+        // Taken once: the same file shown again (the page before, back after a run was
+        // stopped) is planned afresh rather than shown whole.
         parts = std::exchange(plan.parts, {});
+        plan.path.clear();
     } else {
         html = file.readAll();
         parts = PlanHtmlParts(html, partBytes);
@@ -674,6 +677,21 @@ bool HtmlView::printToFile(const QString &pdfPath)
     return !m_printing && startPrint(Printers::pdfFile(pdfPath));
 }
 
+bool HtmlView::holdsFile(const QString &path) const
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const auto same = [&file](const QUrl &url) {
+        return url.isLocalFile() && QFileInfo(url.toLocalFile()).absoluteFilePath() == file;
+    };
+    // The page on show, and the one loading: the engine reads a whole page itself.
+    if (same(url()) || same(m_page->url()) || same(m_page->requestedUrl()) || same(m_earlyUrl))
+        return true;
+    if (!m_navigateAfterPrint.isEmpty() &&
+        QFileInfo(m_navigateAfterPrint).absoluteFilePath() == file)
+        return true;
+    return m_printingInPieces && same(m_printDocument);
+}
+
 void HtmlView::stopPrint()
 {
     if (m_printing)
@@ -750,6 +768,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     delete m_printPage;
     m_printPage = nullptr;
     m_printingInPieces = true;
+    m_printDocument = m_partsUrl;
     struct Job
     {
         QList<HtmlPart> chunks;
@@ -796,6 +815,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         job->folder.remove();
         m_printPage = nullptr;
         m_printingInPieces = false;
+        m_printDocument.clear();
         if (job->page)
             job->page->deleteLater();
         job->page = nullptr;

@@ -77,6 +77,10 @@ public:
     // page already with the web engine is let finish (the engine cannot be stopped
     // within one), so a print of a page shown whole ends as it would have.
     void stopPrint();
+    // Whether the view may still read the local file at the path: the document on show
+    // (whole, in parts or its first part), the one to show once a print has ended, or the
+    // document a print under way reads. A file it holds is not to be deleted.
+    bool holdsFile(const QString &path) const;
     // Whether the last print ended because it was stopped.
     bool printStopped() const { return m_printStopped; }
     // What the last print went to: the file of a PDF printer, else the printer's name.
@@ -200,6 +204,8 @@ private:
     // page and the next, and during the last join), and whether such a print is under way.
     QWebEnginePage *m_printPage = nullptr;
     bool m_printingInPieces = false;
+    // The document a print in pieces reads (empty when none is under way).
+    QUrl m_printDocument;
     // The join of a print's files under way, off the program's thread.
     QPointer<QThread> m_merging;
 };
