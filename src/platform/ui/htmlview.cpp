@@ -8,6 +8,7 @@
 #include "printers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -286,6 +287,34 @@ HtmlView::HtmlView(QWidget *parent)
             [this](const QString &, bool ok) { emit printFinished(ok); });
 }
 
+namespace {
+
+// The view kept ready for the next window that shows pages, and the window it stands in
+// (none: never on the screen); whether one is kept at all (after a warm-up, until the
+// program ends).
+struct Spare
+{
+    QPointer<HtmlView> view;
+    QPointer<QWidget> window;
+    bool inWindow = false;
+    bool kept = false;
+    // Warmed up without a window.
+    bool started = false;
+};
+
+Spare &spare()
+{
+    static Spare s;
+    return s;
+}
+
+// What a warm-up's view shows: a table's row, nothing to be seen. From a file, as a
+// report's parts are, so that the page a view taken ready shows next is of the same site
+// and its renderer goes on with it rather than a new one started.
+constexpr char WarmUpPage[] = "<html><body><table><tr><td>&nbsp;</td></tr></table></body></html>";
+
+} // namespace
+
 HtmlView::~HtmlView()
 {
     // A join of a print's files under way ends before their folder goes.
@@ -293,6 +322,15 @@ HtmlView::~HtmlView()
         m_merging->wait();
     delete m_printPage;
     giveMemoryBack();
+    // The next window that shows pages finds a view ready again: made once the events of
+    // this one's going have run.
+    if (m_fromSpare && spare().kept && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            Spare &s = spare();
+            if (s.kept && !s.view && !QCoreApplication::closingDown() &&
+                (s.window || !s.inWindow))
+                warmUp(s.window);
+        });
 }
 
 void HtmlView::navigate(const QString &pathOrAddress)
@@ -329,22 +367,25 @@ void HtmlView::navigate(const QString &pathOrAddress)
 
 void HtmlView::warmUp(QWidget *window)
 {
-    // Once, and once for each window given (a window's painting is its own).
-    static bool started = false;
+    Spare &ready = spare();
+    // Once, and once for each window given (a window's painting is its own); again once
+    // the view left ready has been taken and has gone.
     static const char WarmedUp[] = "ovixWarmedUp";
-    if (window ? window->property(WarmedUp).toBool() : started)
+    const bool again = ready.kept && !ready.view && window == ready.window.data();
+    if (!again && (window ? window->property(WarmedUp).toBool() : ready.started))
         return;
     if (window)
         window->setProperty(WarmedUp, true);
     else
-        started = true;
+        ready.started = true;
     // A view as a report's is, shown, with a page of rows: what the first view to show a
     // page would otherwise start then (the page's renderer, the compositing of its
-    // frames, the view's own side) starts now. It goes once its page has loaded. In the
-    // window the pages will show in, the window's own painting changes over to the
-    // engine's (its frames composed with the view's), which otherwise holds the program
-    // for up to a second as the first page shows; the view stands under everything the
-    // window holds, a pixel in size, so that nothing of it is seen.
+    // frames, the view's own side) starts now. It is kept ready for the next window that
+    // shows pages (takeSpare), unless one is ready already: then it goes once its page has
+    // loaded. In the window the pages will show in, the window's own painting changes
+    // over to the engine's (its frames composed with the view's), which otherwise holds
+    // the program for up to a second as the first page shows; the view stands under
+    // everything the window holds, a pixel in size, so that nothing of it is seen.
     auto *view = new HtmlView(window);
     view->setObjectName(QStringLiteral("warmUp"));
     if (window) {
@@ -355,11 +396,48 @@ void HtmlView::warmUp(QWidget *window)
         view->resize(640, 480);
     }
     view->show();
-    connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
-    // A program that ends sooner takes it with it, before its engine goes.
-    connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
-    view->m_page->setHtml(QStringLiteral("<html><body><table border='1'><tr><td>&nbsp;</td>"
-                                         "</tr></table></body></html>"));
+    const bool keep = !ready.view;
+    if (keep) {
+        ready.view = view;
+        ready.window = window;
+        ready.inWindow = window != nullptr;
+        if (!ready.kept) {
+            ready.kept = true;
+            // A program that ends takes it with it, before its engine goes.
+            connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { dropSpare(); });
+        }
+    } else {
+        connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
+        connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
+    }
+    auto *file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/ovixian-XXXXXX.htm"), view);
+    if (file->open() && file->write(WarmUpPage) == qint64(sizeof(WarmUpPage) - 1) && file->flush()) {
+        file->close();
+        view->m_page->load(QUrl::fromLocalFile(file->fileName()));
+    } else {
+        view->m_page->setHtml(QString::fromLatin1(WarmUpPage));
+    }
+}
+
+HtmlView *HtmlView::takeSpare(QWidget *parent)
+{
+    HtmlView *view = spare().view;
+    spare().view.clear();
+    if (!view)
+        return nullptr;
+    view->m_fromSpare = true;
+    view->setObjectName(QString());
+    view->setAttribute(Qt::WA_DontShowOnScreen, false);
+    view->setParent(parent);
+    view->show();
+    return view;
+}
+
+void HtmlView::dropSpare()
+{
+    Spare &s = spare();
+    delete s.view.data();
+    s = Spare();
 }
 
 qint64 HtmlView::partLimit()

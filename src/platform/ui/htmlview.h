@@ -96,6 +96,15 @@ public:
     // that the window takes up the engine's way of painting now, not when its first
     // page shows); else shown but never on the screen.
     static void warmUp(QWidget *window = nullptr);
+    // The view the warm-up left ready, its renderer up, for the next window that shows
+    // pages (the report viewer): taken into `parent` (nullptr when there is none). A
+    // view of the engine's own start and of a page's renderer costs a new window up to a
+    // second or more on a busy machine (the renderer a process of its own, started while
+    // the page is written). A view taken makes another ready once it goes, in the window
+    // the first was warmed in; the one left ready goes as the program ends, or with
+    // dropSpare().
+    static HtmlView *takeSpare(QWidget *parent);
+    static void dropSpare();
 
     // The cost (bytes, 16 a tag or 64 a cell, whichever is most: HtmlCost) above
     // which a local document shows in parts, and about the cost of each part.
@@ -208,6 +217,8 @@ private:
     QUrl m_printDocument;
     // The join of a print's files under way, off the program's thread.
     QPointer<QThread> m_merging;
+    // Taken ready from the warm-up: another is made ready once this one goes.
+    bool m_fromSpare = false;
 };
 
 } // namespace ui

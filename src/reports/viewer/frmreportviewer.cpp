@@ -82,7 +82,10 @@ frmReportViewer::frmReportViewer()
     heading->addWidget(lblTitle);
     heading->addLayout(buttons);
 
-    brw = new ui::HtmlView(this);
+    // The view the warm-up left ready, its renderer up: a new view would start its own.
+    brw = ui::HtmlView::takeSpare(this);
+    if (!brw)
+        brw = new ui::HtmlView(this);
     brw->setObjectName(QStringLiteral("brw"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -130,8 +133,6 @@ bool frmReportViewer::openSaved()
     }
     SetLocalFile(path);
     brw->navigate(path);
-    // The page shown before is replaced for good.
-    letGoTempFile();
     return true;
 }
 
