@@ -5,6 +5,7 @@
 #include "pdfmerge.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/memory.h"
 #include "printers.h"
 
 #include <QCoreApplication>
@@ -275,6 +276,7 @@ HtmlView::HtmlView(QWidget *parent)
     // Before any slot of a caller, so that a print asked for from there may begin.
     connect(this, &HtmlView::printFinished, this, [this] {
         m_printing = false;
+        m_givingBack.reset();
         if (!m_navigateAfterPrint.isEmpty())
             navigate(std::exchange(m_navigateAfterPrint, QString()));
     });
@@ -413,7 +415,7 @@ void HtmlView::warmUp(QWidget *window)
     auto *file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/ovixian-XXXXXX.htm"), view);
     if (file->open() && file->write(WarmUpPage) == qint64(sizeof(WarmUpPage) - 1) && file->flush()) {
         file->close();
-        view->m_page->load(QUrl::fromLocalFile(file->fileName()));
+        view->m_page->load(os::checkedUrl(QUrl::fromLocalFile(os::checkedPath(file->fileName()))));
     } else {
         view->m_page->setHtml(QString::fromLatin1(WarmUpPage));
     }
@@ -785,6 +787,7 @@ bool HtmlView::startPrint(std::unique_ptr<QPrinter> printer)
                         ? m_printer->outputFileName()
                         : m_printer->printerName();
     m_printing = true;
+    m_givingBack = std::make_unique<os::GiveFreedMemoryBack>();
     m_stopPrint = false;
     m_printStopped = false;
     // Until the print is with the web engine, whose end printFinished tells, a failure on
@@ -792,6 +795,7 @@ bool HtmlView::startPrint(std::unique_ptr<QPrinter> printer)
     auto unfinished = qScopeGuard([this] {
         m_printer.reset();
         m_printing = false;
+        m_givingBack.reset();
     });
     if (isShowingPdf()) {
         // The PDF pane's pages as they show.

@@ -23,6 +23,10 @@ class QThread;
 class QWebEnginePage;
 class QWebEngineView;
 
+namespace os {
+class GiveFreedMemoryBack;
+}
+
 namespace ui {
 
 class HtmlPage;
@@ -184,6 +188,9 @@ private:
     QUrl m_pdfUrl;
     QString m_printTarget;
     bool m_printing = false;
+    // While a print is under way, the memory freed on the engine's threads and the joins'
+    // goes back to the system (os::GiveFreedMemoryBack).
+    std::unique_ptr<os::GiveFreedMemoryBack> m_givingBack;
     bool m_stopPrint = false;
     bool m_printStopped = false;
     // The document asked for while the page on show printed whole.

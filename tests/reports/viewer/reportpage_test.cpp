@@ -249,6 +249,37 @@ TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
     EXPECT_FALSE(QFile::exists(third));
 }
 
+// A page written as a report shows in parts, read from its file a part at a time; when
+// a run that followed it is stopped, the page comes back in parts too, not whole (a big
+// page laid out whole holds the program for minutes).
+TEST_F(ReportFiles, ThePageBeforeComesBackInPartsAfterAStoppedRun)
+{
+    const qint64 limit = ui::HtmlView::partLimit();
+    ui::HtmlView::setPartLimit(4000);
+    const auto restore = qScopeGuard([limit] { ui::HtmlView::setPartLimit(limit); });
+    const QString page = dir.file(QStringLiteral("tempm3n4o5p6.htm"));
+    {
+        reports::ReportPage writer(page);
+        writer.line(QStringLiteral("<html><body><table>"));
+        for (int i = 0; i < 600; ++i)
+            writer.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+        writer.line(QStringLiteral("</table></body></html>"));
+        writer.close();
+    }
+    mReports::ShowReportFile(page);
+    QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    const int parts = viewer()->brw->partCount();
+    ASSERT_GT(parts, 2);
+    const QString next = dir.file(QStringLiteral("tempq7r8s9t0.htm"));
+    mReports::AwaitReport(next);
+    mReports::ShowFirstPartOfReport(next, "<html><body>Next</body></html>");
+    mReports::DropFirstPartOfReport(next);
+    EXPECT_EQ(viewer()->brw->url().toLocalFile().toStdString(),
+              QFileInfo(page).absoluteFilePath().toStdString());
+    EXPECT_EQ(viewer()->brw->partCount(), parts);
+}
+
 // At the program's end the pages it named and wrote are deleted, except the one a viewer
 // owns (deleted as it closes); a page of another workstation's stays.
 TEST_F(ReportFiles, PagesLeftBehindAreDeletedAtTheEnd)
