@@ -3,7 +3,8 @@
 // asked of SQLite directly: the attendance grid for the newest term and for all
 // programs, the catch-up list for the newest term's first month, the class notes for all
 // programs. Then the memory the program holds (its own and its web engine's) before the
-// grid over all programs is shown, while it is shown, and after the viewer closed.
+// grid over all programs is shown, while it is shown, and after the viewer closed, and
+// what a print of it leaves in the program once the viewer has closed.
 #include "benchdata.h"
 
 #include "core/centresettings.h"

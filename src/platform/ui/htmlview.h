@@ -95,10 +95,11 @@ public:
 
     // Starts the web engine with a view of its own, once (and once for each window
     // given), so that the first document a view shows does not wait for the engine to
-    // start (about a second); the view goes once its page has loaded. Given the window
-    // the views will show in, the view is shown in it, under all the window holds (so
-    // that the window takes up the engine's way of painting now, not when its first
-    // page shows); else shown but never on the screen.
+    // start (about a second); the first such view is kept ready (takeSpare), another goes
+    // once its page has loaded. Given the window the views will show in, the view is
+    // shown in it, under all the window holds (so that the window takes up the engine's
+    // way of painting now, not when its first page shows); else shown but never on the
+    // screen.
     static void warmUp(QWidget *window = nullptr);
     // The view the warm-up left ready, its renderer up, for the next window that shows
     // pages (the report viewer): taken into `parent` (nullptr when there is none). A
