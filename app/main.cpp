@@ -3,6 +3,7 @@
 #include "core/centresettings.h"
 #include "platform/os/memory.h"
 #include "platform/ui/forms.h"
+#include "reports/viewer/frmreportviewer.h"
 #include "shell/appfiles.h"
 #include "shell/application.h"
 #include "shell/frmsplash.h"
@@ -23,5 +24,8 @@ int main(int argc, char **argv)
     // One date order from the start: the language file's pattern for the user's locale.
     Global::LoadDateFormat();
     ui::Forms::shared<frmSplash>();
-    return app.exec();
+    const int code = app.exec();
+    // The pages written and not yet deleted (a viewer deletes those it shows).
+    mReports::DeleteLeftReportFiles();
+    return code;
 }

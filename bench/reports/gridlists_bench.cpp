@@ -3,7 +3,8 @@
 // asked of SQLite directly: the attendance grid for the newest term and for all
 // programs, the catch-up list for the newest term's first month, the class notes for all
 // programs. Then the memory the program holds (its own and its web engine's) before the
-// grid over all programs is shown, while it is shown, and after the viewer closed.
+// grid over all programs is shown, while it is shown, and after the viewer closed, and
+// what a print of it leaves in the program once the viewer has closed.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -160,8 +161,8 @@ void timePrint(benchmark::State &state, const QString &title, Scope scope)
         fixture().dir.filePath(QStringLiteral("printed.pdf")), gridStudentRows);
 }
 
-// This process's resident memory with its web engine's.
-double programMB()
+// This process's own resident memory.
+double ownMB()
 {
     double kb = 0;
     QFile status(QStringLiteral("/proc/self/status"));
@@ -169,28 +170,80 @@ double programMB()
         for (const QByteArray &line : status.readAll().split('\n'))
             if (line.startsWith("VmRSS:"))
                 kb = line.mid(6).trimmed().split(' ').value(0).toDouble();
-    return kb / 1024.0 + benchdata::EngineMemoryMB();
+    return kb / 1024.0;
+}
+
+// This process's resident memory with its web engine's.
+double programMB()
+{
+    return ownMB() + benchdata::EngineMemoryMB();
 }
 
 // The memory after the events of a closing have run: sampled until it has not fallen for
 // a second (at most ten).
-double settledMB()
+double settledMB(double (*measure)() = programMB)
 {
     QElapsedTimer clock;
     clock.start();
     QElapsedTimer still;
     still.start();
-    double last = programMB();
+    double last = measure();
     while (still.elapsed() < 1000 && clock.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        const double now = programMB();
+        const double now = measure();
         if (now < last - 1) {
             last = now;
             still.restart();
         }
     }
     return last;
+}
+
+// What a print leaves in the program once the viewer has closed: the newest term's grid
+// shown, printed to a PDF file and closed first (what stays for good comes then: the
+// printing's libraries, the fonts, the engine's first print), then the grid over all
+// programs (a 197 MB page, some 260 pieces joined 32 at a time and then as one, 5,366
+// PDF pages) the same way. The program's own resident memory after its close is set
+// against that before it ("left MB"): more than a few megabytes fails the benchmark
+// (before the print's threads gave their freed memory back: 89 MB).
+void timeMemoryLeftByPrint(benchmark::State &state, const QString &title)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    fixture();
+    benchdata::ShowClock warm(state);
+    constexpr double AllowedMB = 8;
+    double before = 0, printed = 0, closed = 0;
+    for (auto _ : state) {
+        for (const Scope scope : {Scope::NewestTerm, Scope::AllPrograms}) {
+            ui::Forms::unloadByName(QStringLiteral("frmReportViewer"));
+            before = settledMB(ownMB);
+            runList(title, scope);
+            const benchdata::Shown view = benchdata::WaitUntilReportShown();
+            const benchdata::Shown pdf =
+                view.ok ? benchdata::PrintReportShown(
+                              fixture().dir.filePath(QStringLiteral("memory.pdf")))
+                        : benchdata::Shown();
+            if (!view.ok || !pdf.ok) {
+                state.SkipWithError((view.failure + pdf.failure).toStdString().c_str());
+                return;
+            }
+            printed = settledMB(ownMB);
+            ui::Forms::unloadByName(QStringLiteral("frmReportViewer"));
+            closed = settledMB(ownMB);
+        }
+    }
+    state.counters["before MB"] = before;
+    state.counters["printed MB"] = printed;
+    state.counters["closed MB"] = closed;
+    state.counters["left MB"] = closed - before;
+    if (closed - before > AllowedMB)
+        state.SkipWithError(QStringLiteral("the print left %1 MB in the program once the viewer "
+                                           "closed (more than %2 MB)")
+                                .arg(closed - before, 0, 'f', 1)
+                                .arg(AllowedMB)
+                                .toStdString()
+                                .c_str());
 }
 
 // The grid over all programs shown (and printed, when asked), then the viewer closed: the
@@ -259,6 +312,10 @@ void registerAll()
         ->Iterations(2);
     benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/memory/printed", timeMemory, grid,
                                  true)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+    benchmark::RegisterBenchmark("AttendanceGrid/allPrograms/memory/leftByPrint",
+                                 timeMemoryLeftByPrint, grid)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
 }

@@ -10,4 +10,20 @@ namespace os {
 // that is free. Called once at start-up, before any thread is made.
 void KeepFreedMemory();
 
+// While one lives (on any thread), memory freed is handed back to the system as it is
+// freed, on every thread, for work that frees much of it on threads of its own (a print:
+// the web engine's threads write its pieces, and the PDF joins run on threads of their
+// own, begun and ended while it lives). The heap of a thread other than the main one
+// keeps what is freed at its end up to the 64 MB kept, and malloc_trim does not reach
+// that end: a print of the biggest page left some 90 MB so once the viewer had closed.
+// They nest; once the last has gone, freed memory is kept again.
+class GiveFreedMemoryBack
+{
+public:
+    GiveFreedMemoryBack();
+    ~GiveFreedMemoryBack();
+    GiveFreedMemoryBack(const GiveFreedMemoryBack &) = delete;
+    GiveFreedMemoryBack &operator=(const GiveFreedMemoryBack &) = delete;
+};
+
 } // namespace os

@@ -5,9 +5,11 @@
 #include "pdfmerge.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/memory.h"
 #include "printers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -273,6 +275,7 @@ HtmlView::HtmlView(QWidget *parent)
     // Before any slot of a caller, so that a print asked for from there may begin.
     connect(this, &HtmlView::printFinished, this, [this] {
         m_printing = false;
+        m_givingBack.reset();
         if (!m_navigateAfterPrint.isEmpty())
             navigate(std::exchange(m_navigateAfterPrint, QString()));
     });
@@ -285,6 +288,34 @@ HtmlView::HtmlView(QWidget *parent)
             [this](const QString &, bool ok) { emit printFinished(ok); });
 }
 
+namespace {
+
+// The view kept ready for the next window that shows pages, and the window it stands in
+// (none: never on the screen); whether one is kept at all (after a warm-up, until the
+// program ends).
+struct Spare
+{
+    QPointer<HtmlView> view;
+    QPointer<QWidget> window;
+    bool inWindow = false;
+    bool kept = false;
+    // Warmed up without a window.
+    bool started = false;
+};
+
+Spare &spare()
+{
+    static Spare s;
+    return s;
+}
+
+// What a warm-up's view shows: a table's row, nothing to be seen. From a file, as a
+// report's parts are, so that the page a view taken ready shows next is of the same site
+// and its renderer goes on with it rather than a new one started.
+constexpr char WarmUpPage[] = "<html><body><table><tr><td>&nbsp;</td></tr></table></body></html>";
+
+} // namespace
+
 HtmlView::~HtmlView()
 {
     // A join of a print's files under way ends before their folder goes.
@@ -292,6 +323,15 @@ HtmlView::~HtmlView()
         m_merging->wait();
     delete m_printPage;
     giveMemoryBack();
+    // The next window that shows pages finds a view ready again: made once the events of
+    // this one's going have run.
+    if (m_fromSpare && spare().kept && QCoreApplication::instance())
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            Spare &s = spare();
+            if (s.kept && !s.view && !QCoreApplication::closingDown() &&
+                (s.window || !s.inWindow))
+                warmUp(s.window);
+        });
 }
 
 void HtmlView::navigate(const QString &pathOrAddress)
@@ -327,22 +367,25 @@ void HtmlView::navigate(const QString &pathOrAddress)
 
 void HtmlView::warmUp(QWidget *window)
 {
-    // Once, and once for each window given (a window's painting is its own).
-    static bool started = false;
+    Spare &ready = spare();
+    // Once, and once for each window given (a window's painting is its own); again once
+    // the view left ready has been taken and has gone.
     static const char WarmedUp[] = "ovixWarmedUp";
-    if (window ? window->property(WarmedUp).toBool() : started)
+    const bool again = ready.kept && !ready.view && window == ready.window.data();
+    if (!again && (window ? window->property(WarmedUp).toBool() : ready.started))
         return;
     if (window)
         window->setProperty(WarmedUp, true);
     else
-        started = true;
+        ready.started = true;
     // A view as a report's is, shown, with a page of rows: what the first view to show a
     // page would otherwise start then (the page's renderer, the compositing of its
-    // frames, the view's own side) starts now. It goes once its page has loaded. In the
-    // window the pages will show in, the window's own painting changes over to the
-    // engine's (its frames composed with the view's), which otherwise holds the program
-    // for up to a second as the first page shows; the view stands under everything the
-    // window holds, a pixel in size, so that nothing of it is seen.
+    // frames, the view's own side) starts now. It is kept ready for the next window that
+    // shows pages (takeSpare), unless one is ready already: then it goes once its page has
+    // loaded. In the window the pages will show in, the window's own painting changes
+    // over to the engine's (its frames composed with the view's), which otherwise holds
+    // the program for up to a second as the first page shows; the view stands under
+    // everything the window holds, a pixel in size, so that nothing of it is seen.
     auto *view = new HtmlView(window);
     view->setObjectName(QStringLiteral("warmUp"));
     if (window) {
@@ -353,11 +396,48 @@ void HtmlView::warmUp(QWidget *window)
         view->resize(640, 480);
     }
     view->show();
-    connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
-    // A program that ends sooner takes it with it, before its engine goes.
-    connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
-    view->m_page->setHtml(QStringLiteral("<html><body><table border='1'><tr><td>&nbsp;</td>"
-                                         "</tr></table></body></html>"));
+    const bool keep = !ready.view;
+    if (keep) {
+        ready.view = view;
+        ready.window = window;
+        ready.inWindow = window != nullptr;
+        if (!ready.kept) {
+            ready.kept = true;
+            // A program that ends takes it with it, before its engine goes.
+            connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { dropSpare(); });
+        }
+    } else {
+        connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
+        connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
+    }
+    auto *file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/ovixian-XXXXXX.htm"), view);
+    if (file->open() && file->write(WarmUpPage) == qint64(sizeof(WarmUpPage) - 1) && file->flush()) {
+        file->close();
+        view->m_page->load(os::checkedUrl(QUrl::fromLocalFile(os::checkedPath(file->fileName()))));
+    } else {
+        view->m_page->setHtml(QString::fromLatin1(WarmUpPage));
+    }
+}
+
+HtmlView *HtmlView::takeSpare(QWidget *parent)
+{
+    HtmlView *view = spare().view;
+    spare().view.clear();
+    if (!view)
+        return nullptr;
+    view->m_fromSpare = true;
+    view->setObjectName(QString());
+    view->setAttribute(Qt::WA_DontShowOnScreen, false);
+    view->setParent(parent);
+    view->show();
+    return view;
+}
+
+void HtmlView::dropSpare()
+{
+    Spare &s = spare();
+    delete s.view.data();
+    s = Spare();
 }
 
 qint64 HtmlView::partLimit()
@@ -397,7 +477,10 @@ bool HtmlView::showInParts(const QUrl &url)
     QList<HtmlPart> parts;
     if (plan.path == QFileInfo(file).absoluteFilePath() && plan.size == size &&
         plan.budget == partBytes) {
+        // Taken once: the same file shown again (the page before, back after a run was
+        // stopped) is planned afresh rather than shown whole.
         parts = std::exchange(plan.parts, {});
+        plan.path.clear();
     } else {
         html = file.readAll();
         parts = PlanHtmlParts(html, partBytes);
@@ -673,6 +756,21 @@ bool HtmlView::printToFile(const QString &pdfPath)
     return !m_printing && startPrint(Printers::pdfFile(pdfPath));
 }
 
+bool HtmlView::holdsFile(const QString &path) const
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const auto same = [&file](const QUrl &url) {
+        return url.isLocalFile() && QFileInfo(url.toLocalFile()).absoluteFilePath() == file;
+    };
+    // The page on show, and the one loading: the engine reads a whole page itself.
+    if (same(url()) || same(m_page->url()) || same(m_page->requestedUrl()) || same(m_earlyUrl))
+        return true;
+    if (!m_navigateAfterPrint.isEmpty() &&
+        QFileInfo(m_navigateAfterPrint).absoluteFilePath() == file)
+        return true;
+    return m_printingInPieces && same(m_printDocument);
+}
+
 void HtmlView::stopPrint()
 {
     if (m_printing)
@@ -688,6 +786,7 @@ bool HtmlView::startPrint(std::unique_ptr<QPrinter> printer)
                         ? m_printer->outputFileName()
                         : m_printer->printerName();
     m_printing = true;
+    m_givingBack = std::make_unique<os::GiveFreedMemoryBack>();
     m_stopPrint = false;
     m_printStopped = false;
     // Until the print is with the web engine, whose end printFinished tells, a failure on
@@ -695,6 +794,7 @@ bool HtmlView::startPrint(std::unique_ptr<QPrinter> printer)
     auto unfinished = qScopeGuard([this] {
         m_printer.reset();
         m_printing = false;
+        m_givingBack.reset();
     });
     if (isShowingPdf()) {
         // The PDF pane's pages as they show.
@@ -749,6 +849,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
     delete m_printPage;
     m_printPage = nullptr;
     m_printingInPieces = true;
+    m_printDocument = m_partsUrl;
     struct Job
     {
         QList<HtmlPart> chunks;
@@ -795,6 +896,7 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         job->folder.remove();
         m_printPage = nullptr;
         m_printingInPieces = false;
+        m_printDocument.clear();
         if (job->page)
             job->page->deleteLater();
         job->page = nullptr;

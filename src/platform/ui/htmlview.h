@@ -23,6 +23,10 @@ class QThread;
 class QWebEnginePage;
 class QWebEngineView;
 
+namespace os {
+class GiveFreedMemoryBack;
+}
+
 namespace ui {
 
 class HtmlPage;
@@ -77,6 +81,10 @@ public:
     // page already with the web engine is let finish (the engine cannot be stopped
     // within one), so a print of a page shown whole ends as it would have.
     void stopPrint();
+    // Whether the view may still read the local file at the path: the document on show
+    // (whole, in parts or its first part), the one to show once a print has ended, or the
+    // document a print under way reads. A file it holds is not to be deleted.
+    bool holdsFile(const QString &path) const;
     // Whether the last print ended because it was stopped.
     bool printStopped() const { return m_printStopped; }
     // What the last print went to: the file of a PDF printer, else the printer's name.
@@ -87,11 +95,21 @@ public:
 
     // Starts the web engine with a view of its own, once (and once for each window
     // given), so that the first document a view shows does not wait for the engine to
-    // start (about a second); the view goes once its page has loaded. Given the window
-    // the views will show in, the view is shown in it, under all the window holds (so
-    // that the window takes up the engine's way of painting now, not when its first
-    // page shows); else shown but never on the screen.
+    // start (about a second); the first such view is kept ready (takeSpare), another goes
+    // once its page has loaded. Given the window the views will show in, the view is
+    // shown in it, under all the window holds (so that the window takes up the engine's
+    // way of painting now, not when its first page shows); else shown but never on the
+    // screen.
     static void warmUp(QWidget *window = nullptr);
+    // The view the warm-up left ready, its renderer up, for the next window that shows
+    // pages (the report viewer): taken into `parent` (nullptr when there is none). A
+    // view of the engine's own start and of a page's renderer costs a new window up to a
+    // second or more on a busy machine (the renderer a process of its own, started while
+    // the page is written). A view taken makes another ready once it goes, in the window
+    // the first was warmed in; the one left ready goes as the program ends, or with
+    // dropSpare().
+    static HtmlView *takeSpare(QWidget *parent);
+    static void dropSpare();
 
     // The cost (bytes, 16 a tag or 64 a cell, whichever is most: HtmlCost) above
     // which a local document shows in parts, and about the cost of each part.
@@ -171,6 +189,9 @@ private:
     QUrl m_pdfUrl;
     QString m_printTarget;
     bool m_printing = false;
+    // While a print is under way, the memory freed on the engine's threads and the joins'
+    // goes back to the system (os::GiveFreedMemoryBack).
+    std::unique_ptr<os::GiveFreedMemoryBack> m_givingBack;
     bool m_stopPrint = false;
     bool m_printStopped = false;
     // The document asked for while the page on show printed whole.
@@ -200,8 +221,12 @@ private:
     // page and the next, and during the last join), and whether such a print is under way.
     QWebEnginePage *m_printPage = nullptr;
     bool m_printingInPieces = false;
+    // The document a print in pieces reads (empty when none is under way).
+    QUrl m_printDocument;
     // The join of a print's files under way, off the program's thread.
     QPointer<QThread> m_merging;
+    // Taken ready from the warm-up: another is made ready once this one goes.
+    bool m_fromSpare = false;
 };
 
 } // namespace ui

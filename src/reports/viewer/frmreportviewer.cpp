@@ -17,11 +17,14 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMutex>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -79,7 +82,10 @@ frmReportViewer::frmReportViewer()
     heading->addWidget(lblTitle);
     heading->addLayout(buttons);
 
-    brw = new ui::HtmlView(this);
+    // The view the warm-up left ready, its renderer up: a new view would start its own.
+    brw = ui::HtmlView::takeSpare(this);
+    if (!brw)
+        brw = new ui::HtmlView(this);
     brw->setObjectName(QStringLiteral("brw"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -90,6 +96,9 @@ frmReportViewer::frmReportViewer()
 
     connect(brw, &ui::HtmlView::loadFinished, this, &frmReportViewer::showTitle);
     connect(brw, &ui::HtmlView::printFinished, this, &frmReportViewer::printed);
+    // A page let go is deleted once the engine has moved on from it.
+    connect(brw, &ui::HtmlView::loadFinished, this, [this] { deleteLetGo(); });
+    connect(brw, &ui::HtmlView::printFinished, this, [this] { deleteLetGo(); });
     connect(cmdPrint, &QPushButton::clicked, this, &frmReportViewer::cmdPrint_Click);
     connect(cmdSave, &QPushButton::clicked, this, &frmReportViewer::cmdSave_Click);
     connect(cmdOpen, &QPushButton::clicked, this, &frmReportViewer::cmdOpen_Click);
@@ -140,8 +149,41 @@ void frmReportViewer::cmdOpen_Click()
 
 void frmReportViewer::SetTempFile(const QString &FilePath)
 {
+    const QString file = QFileInfo(FilePath).absoluteFilePath();
+    // The same file handed over again stays the viewer's, and one let go comes back.
+    m_letGo.removeIf([&file](const QString &f) { return QFileInfo(f).absoluteFilePath() == file; });
+    if (!m_tempFile.isEmpty() && QFileInfo(m_tempFile).absoluteFilePath() != file)
+        letGoTempFile();
     m_tempFile = FilePath;
     SetLocalFile(FilePath);
+}
+
+void frmReportViewer::letGoTempFile()
+{
+    if (m_tempFile.isEmpty())
+        return;
+    m_letGo.append(std::exchange(m_tempFile, QString()));
+    deleteLetGo();
+}
+
+void frmReportViewer::deleteLetGo(bool all)
+{
+    // Not while the engine may still read one: the page that replaces it loads first, and
+    // a print of it ends. One that cannot be deleted now is tried again later.
+    m_letGo.removeIf([this, all](const QString &file) {
+        if (!all && brw->holdsFile(file))
+            return false;
+        QFile::setPermissions(file, QFile::permissions(file) | QFile::WriteOwner);
+        return !QFileInfo::exists(file) || QFile::remove(file);
+    });
+}
+
+bool frmReportViewer::HoldsFile(const QString &path) const
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const auto same = [&file](const QString &f) { return QFileInfo(f).absoluteFilePath() == file; };
+    return (!m_tempFile.isEmpty() && same(m_tempFile)) ||
+           std::any_of(m_letGo.cbegin(), m_letGo.cend(), same);
 }
 
 void frmReportViewer::SetLocalFile(const QString &LocalPath)
@@ -287,6 +329,7 @@ void frmReportViewer::cmdEmail_Click()
 
 void frmReportViewer::onUnload(ui::CloseReason, bool &)
 {
+    deleteLetGo(true);
     if (m_tempFile.isEmpty())
         return;
     QFile::setPermissions(m_tempFile, QFile::permissions(m_tempFile) | QFile::WriteOwner);
@@ -304,6 +347,14 @@ QRandomGenerator &tempNames()
     static QRandomGenerator random(QRandomGenerator::global()->generate());
     return random;
 }
+
+// The names given out, deleted at the program's end when their files are still there.
+QMutex namesGivenLock;
+QStringList &namesGiven()
+{
+    static QStringList names;
+    return names;
+}
 } // namespace
 
 void SeedTempReportFileNames(quint32 seed)
@@ -314,7 +365,10 @@ void SeedTempReportFileNames(quint32 seed)
 QString TempReportFile()
 {
     const QString folder = Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/temp");
-    return os::Folders::freeRandomName(folder, QStringLiteral(".htm"), &tempNames());
+    const QString name = os::Folders::freeRandomName(folder, QStringLiteral(".htm"), &tempNames());
+    const QMutexLocker lock(&namesGivenLock);
+    namesGiven().append(name);
+    return name;
 }
 
 } // namespace Global
@@ -351,6 +405,28 @@ void ShowFirstPartOfReport(const QString &path, const QByteArray &text)
     auto *viewer = ui::Forms::shared<frmReportViewer>();
     viewer->ShowFirstPart(path, text);
     viewer->showForm();
+}
+
+void DeleteLeftReportFiles()
+{
+    const auto *viewer =
+        qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    QStringList names;
+    {
+        const QMutexLocker lock(&Global::namesGivenLock);
+        names = std::exchange(Global::namesGiven(), {});
+    }
+    for (const QString &name : std::as_const(names)) {
+        if (viewer && viewer->HoldsFile(name)) {
+            const QMutexLocker lock(&Global::namesGivenLock);
+            Global::namesGiven().append(name);
+            continue;
+        }
+        if (QFileInfo::exists(name)) {
+            QFile::setPermissions(name, QFile::permissions(name) | QFile::WriteOwner);
+            QFile::remove(name);
+        }
+    }
 }
 
 void DropFirstPartOfReport(const QString &path)

@@ -38,7 +38,10 @@ public:
     Q_INVOKABLE void OpenMe();
     // Takes the file over as the viewer's own temporary file, deleted when the viewer
     // closes, and as the file that Save copies. It does not show it: the caller makes
-    // brw navigate to it. A file handed over before stays on disk.
+    // brw navigate to it. A file handed over before is deleted as soon as brw no longer
+    // reads it (its next page loaded, a print of it ended): the files are in the data
+    // folder, on a network share the server's disk, and a viewer left open all day would
+    // otherwise leave a page there each time it shows another (a big grid is 200 MB).
     Q_INVOKABLE void SetTempFile(const QString &FilePath);
     // The file that Save copies.
     Q_INVOKABLE void SetLocalFile(const QString &LocalPath);
@@ -76,6 +79,9 @@ public:
 
     // The temporary file the viewer owns (empty when none).
     QString TempFile() const { return m_tempFile; }
+    // Whether the viewer owns the file: its temporary file, or one it let go that brw
+    // still reads.
+    bool HoldsFile(const QString &path) const;
     // The file that Save copies (empty when none).
     QString LocalFile() const { return m_localFile; }
     // Opens at a size a page can be read at.
@@ -89,8 +95,14 @@ private:
     bool openSaved();
     void showTitle();
     void printed(bool ok);
+    // The temporary file is no longer the page shown: it goes once brw lets it go.
+    void letGoTempFile();
+    // Deletes the files let go that brw no longer reads (all of them when it reads none).
+    void deleteLetGo(bool all = false);
 
     QString m_tempFile;
+    // Temporary files handed over before and not yet deleted.
+    QStringList m_letGo;
     QString m_localFile;
     // The print under way.
     std::optional<ui::LongAction> m_print;
@@ -115,8 +127,12 @@ namespace mReports {
 // the ".htm" extension or without it.
 QString GetTempReportFileName(bool withExtension);
 // Hands a finished, closed HTML file to the one shared report viewer: the viewer
-// shows it, takes it over and deletes it when it closes.
+// shows it, takes it over and deletes it when it shows another or closes.
 void ShowReportFile(const QString &path);
+// At the program's end: deletes the temporary report files this program was given
+// names for (Global::TempReportFile) that are still there, except those a viewer still
+// owns (it deletes them itself as it closes).
+void DeleteLeftReportFiles();
 // The shared viewer made (when it was not) and shown for a page about to be written
 // (frmReportViewer::AwaitPage); the first part of the page, shown in it once written;
 // and the withdrawal of both when the page will not come.

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -262,5 +264,51 @@ TEST(System, AFreedBlockIsTakenAgainWithoutPageFaults)
     };
     faultsOfABlock(); // the heap grows to hold it
     // Taken anew from the system, the block would cost 2,048 faults.
+    EXPECT_LT(faultsOfABlock(), 64);
+}
+
+// Memory freed on a thread of its own (the web engine's, a PDF join's) goes back to the
+// system while that is asked: kept, 48 MB freed at the end of a thread's heap stayed with
+// the program for good, out of malloc_trim's reach. Afterwards freed memory is kept again.
+TEST(System, MemoryFreedOnAThreadGoesBackWhileAsked)
+{
+    os::KeepFreedMemory();
+    const auto residentMB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0.0;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+        return 0.0;
+    };
+    {
+        const double before = residentMB();
+        const os::GiveFreedMemoryBack back;
+        const os::GiveFreedMemoryBack nested;
+        std::thread([] {
+            std::vector<char *> blocks;
+            for (int i = 0; i < 12; ++i) {
+                blocks.push_back(static_cast<char *>(std::malloc(4 * 1024 * 1024)));
+                std::memset(blocks.back(), 1, 4 * 1024 * 1024);
+            }
+            for (char *block : blocks)
+                std::free(block);
+        }).join();
+        EXPECT_LT(residentMB() - before, 8.0);
+    }
+    // Kept again: a block freed and taken again costs no page faults.
+    constexpr size_t Bytes = 8 * 1024 * 1024;
+    const auto faultsOfABlock = [] {
+        rusage before{};
+        getrusage(RUSAGE_THREAD, &before);
+        char *volatile block = static_cast<char *>(std::malloc(Bytes));
+        std::memset(block, 1, Bytes);
+        std::free(block);
+        rusage after{};
+        getrusage(RUSAGE_THREAD, &after);
+        return after.ru_minflt - before.ru_minflt;
+    };
+    faultsOfABlock();
     EXPECT_LT(faultsOfABlock(), 64);
 }

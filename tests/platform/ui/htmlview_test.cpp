@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -643,37 +644,42 @@ TEST(HtmlView, APrintPrintsEachPieceOnAFreshPageOnceTheRendererBeforeHasEnded)
 }
 
 // The web engine warms up with a view of its own, shown as a report's view is but never
-// on the screen, with a page; the view goes once its page has loaded, and a second warm-up
-// does nothing.
-TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenThatGoes)
+// on the screen, with a page; the view stays ready for the next window that shows pages
+// (a new view would start a renderer of its own, a second or more on a busy machine), and
+// a second warm-up makes no other.
+TEST(HtmlView, TheEngineWarmsUpWithAViewShownOffTheScreenKeptReady)
 {
+    const auto dropped = qScopeGuard([] { ui::HtmlView::dropSpare(); });
     const auto warming = [] {
+        QList<QPointer<ui::HtmlView>> views;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *view = qobject_cast<ui::HtmlView *>(w))
-                return QPointer<ui::HtmlView>(view);
-        return QPointer<ui::HtmlView>();
+                views.append(view);
+        return views;
     };
-    ASSERT_FALSE(warming());
+    ASSERT_TRUE(warming().isEmpty());
     ui::HtmlView::warmUp();
-    const QPointer<ui::HtmlView> view = warming();
-    ASSERT_TRUE(view);
+    ASSERT_EQ(warming().size(), 1);
+    const QPointer<ui::HtmlView> view = warming().first();
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(view->testAttribute(Qt::WA_DontShowOnScreen));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, Hung));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isBusy() && !view->url().isEmpty(); }, Hung));
     ui::HtmlView::warmUp();
-    EXPECT_FALSE(warming());
+    EXPECT_EQ(warming().size(), 1);
+    ui::HtmlView::dropSpare();
+    EXPECT_TRUE(view.isNull());
 }
 
 // Given the window the pages will show in, the warm-up's view is shown inside it, under
 // all the window holds and a pixel in size, so that the window paints as it will with a
 // page in it (its own frames composed with the engine's) before any page shows there: a
 // window changing over as its first page shows held the program for up to a second. The
-// view goes once its page has loaded; the same window is warmed once, another again.
+// view stays ready; the same window is warmed once, another again.
 TEST(HtmlView, TheEngineWarmsUpInTheWindowThePagesWillShowIn)
 {
+    const auto dropped = qScopeGuard([] { ui::HtmlView::dropSpare(); });
     const auto warmIn = [](QWidget &window) {
-        const QList<ui::HtmlView *> views = window.findChildren<ui::HtmlView *>();
-        return views.isEmpty() ? QPointer<ui::HtmlView>() : QPointer<ui::HtmlView>(views.first());
+        return window.findChildren<ui::HtmlView *>().size();
     };
     for (const int round : {1, 2}) {
         SCOPED_TRACE(round);
@@ -686,8 +692,8 @@ TEST(HtmlView, TheEngineWarmsUpInTheWindowThePagesWillShowIn)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         const QSurface::SurfaceType painting = window.windowHandle()->surfaceType();
         ui::HtmlView::warmUp(&window);
-        const QPointer<ui::HtmlView> view = warmIn(window);
-        ASSERT_TRUE(view);
+        ASSERT_EQ(warmIn(window), 1);
+        const QPointer<ui::HtmlView> view = window.findChild<ui::HtmlView *>();
         EXPECT_TRUE(view->isVisible());
         EXPECT_FALSE(view->testAttribute(Qt::WA_DontShowOnScreen));
         EXPECT_LE(view->width() * view->height(), 1);
@@ -696,10 +702,51 @@ TEST(HtmlView, TheEngineWarmsUpInTheWindowThePagesWillShowIn)
         QOpenGLContext gl;
         if (gl.create())
             EXPECT_NE(window.windowHandle()->surfaceType(), painting);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, Hung));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isBusy() && !view->url().isEmpty(); }, Hung));
         ui::HtmlView::warmUp(&window);
-        EXPECT_FALSE(warmIn(window));
+        EXPECT_EQ(warmIn(window), 1);
     }
+}
+
+// The view kept ready is taken by the next window that shows pages and goes on with the
+// renderer the warm-up started: a report's page (a local file) needs no new one. Once the
+// window's view goes, another is made ready.
+TEST(HtmlView, AViewTakenReadyGoesOnWithTheWarmUpsRenderer)
+{
+    const auto dropped = qScopeGuard([] { ui::HtmlView::dropSpare(); });
+    ovix::test::TempDir dir;
+    const QString page = dir.write("page.htm", "<html><body><table><tr><td>Row</td></tr></table>"
+                                               "</body></html>");
+    QWidget nobody;
+    EXPECT_EQ(ui::HtmlView::takeSpare(&nobody), nullptr);
+    ui::HtmlView::warmUp();
+    const auto ready = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *view = qobject_cast<ui::HtmlView *>(w); view && !view->isBusy() &&
+                                                              !view->url().isEmpty())
+                return QPointer<ui::HtmlView>(view);
+        return QPointer<ui::HtmlView>();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ready().isNull(); }, Hung));
+    const qint64 renderer = ready()->webView()->page()->renderProcessPid();
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        ui::HtmlView *view = ui::HtmlView::takeSpare(&window);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(ui::HtmlView::takeSpare(&nobody), nullptr);
+        layout->addWidget(view);
+        window.resize(400, 300);
+        window.show();
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_FALSE(view->testAttribute(Qt::WA_DontShowOnScreen));
+        QSignalSpy loaded(view, &ui::HtmlView::loadFinished);
+        view->navigate(page);
+        ASSERT_TRUE(loaded.wait(Hung));
+        EXPECT_EQ(view->url(), QUrl::fromLocalFile(QFileInfo(page).absoluteFilePath()));
+        EXPECT_EQ(view->webView()->page()->renderProcessPid(), renderer);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ready().isNull(); }, Hung));
 }
 
 // The pieces of a print read as the document shown does: its text as UTF-8 (the file

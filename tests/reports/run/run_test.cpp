@@ -213,8 +213,9 @@ TEST_F(ReportRunWindow, DateAndBirthdayChecks)
     }
 }
 
-// Every press is a new run with a new file; the viewer shows the second and the first
-// stays on disk.
+// Every press is a new run with a new file; the viewer shows the second, and the first,
+// no longer shown, is deleted (the files are in the data folder, on a network share the
+// server's disk: a viewer left open would leave one there for every page shown).
 TEST_F(ReportRunWindow, TwoRunsTwoFiles)
 {
     registerFakes({QStringLiteral("Tentative Bookings")});
@@ -227,9 +228,9 @@ TEST_F(ReportRunWindow, TwoRunsTwoFiles)
     ASSERT_EQ(seen.size(), 2);
     EXPECT_NE(seen[0].tempFile, seen[1].tempFile);
     EXPECT_EQ(viewer()->TempFile(), seen[1].tempFile);
-    EXPECT_TRUE(QFile::exists(seen[0].tempFile));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(seen[0].tempFile); }, 30000));
+    EXPECT_TRUE(QFile::exists(seen[1].tempFile));
     viewer()->unload();
-    EXPECT_TRUE(QFile::exists(seen[0].tempFile));
     EXPECT_FALSE(QFile::exists(seen[1].tempFile));
 }
 

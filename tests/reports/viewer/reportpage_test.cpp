@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -189,30 +191,115 @@ TEST_F(ReportFiles, TemporaryNamesAreDrawnAgainWhenTaken)
     EXPECT_TRUE(mReports::GetTempReportFileName(true).endsWith(QStringLiteral(".htm")));
 }
 
-// The hand-over: the viewer shows the file and owns it; a second report leaves the first
-// on disk, and closing deletes the one it owns, read-only or not.
-TEST_F(ReportFiles, TheViewerOwnsTheLastFileHandedOver)
+// The hand-over: the viewer shows the file and owns it. A page it replaces is deleted
+// once the viewer no longer reads it (the files are in the data folder, often a server's
+// disk, and a viewer left open would otherwise leave one there per page shown): not while
+// a print of it is still reading it, and never the page handed over again. Closing
+// deletes the one it owns, read-only or not.
+TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
 {
-    const QString first = dir.write(QStringLiteral("tempa1b2c3d4.htm"),
-                                    "<html><head><title>First</title></head></html>");
+    const qint64 limit = ui::HtmlView::partLimit();
+    ui::HtmlView::setPartLimit(4000);
+    const auto restore = qScopeGuard([limit] { ui::HtmlView::setPartLimit(limit); });
+    // Written as a report is, so that its print reads the file a piece at a time.
+    const QString first = dir.file(QStringLiteral("tempa1b2c3d4.htm"));
+    {
+        reports::ReportPage page(first);
+        page.line(QStringLiteral("<html><head><title>First</title></head><body><table>"));
+        for (int i = 0; i < 600; ++i)
+            page.line(QStringLiteral("<tr><td>Row %1 of the first page</td></tr>").arg(i));
+        page.line(QStringLiteral("</table></body></html>"));
+        page.close();
+    }
     const QString second = dir.write(QStringLiteral("tempe5f6g7h8.htm"),
                                      "<html><head><title>Second</title></head></html>");
-    mReports::ShowReportFile(first);
-    ASSERT_NE(viewer(), nullptr);
-    QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+    const QString third = dir.write(QStringLiteral("tempi9j0k1l2.htm"),
+                                    "<html><head><title>Third</title></head></html>");
+    const auto showAndWait = [this](const QString &path) {
+        mReports::ShowReportFile(path);
+        QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+        return loaded.wait(30000) &&
+               QTest::qWaitFor([&] { return viewer()->brw->url().toLocalFile() ==
+                                            QFileInfo(path).absoluteFilePath(); },
+                               30000);
+    };
+    ASSERT_TRUE(showAndWait(first));
     EXPECT_TRUE(viewer()->isVisible());
-    EXPECT_EQ(viewer()->TempFile(), first);
-    ASSERT_TRUE(loaded.wait(30000));
-    EXPECT_EQ(viewer()->brw->url().toLocalFile().toStdString(),
-              QFileInfo(first).absoluteFilePath().toStdString());
+    ASSERT_GT(viewer()->brw->partCount(), 2);
 
-    mReports::ShowReportFile(second);
+    // Replaced while it prints: it stays until the print has read it whole.
+    QSignalSpy printed(viewer()->brw, &ui::HtmlView::printFinished);
+    ASSERT_TRUE(viewer()->brw->printToFile(dir.file(QStringLiteral("first.pdf"))));
+    ASSERT_TRUE(showAndWait(second));
     EXPECT_EQ(viewer()->TempFile(), second);
     EXPECT_EQ(viewer()->LocalFile(), second);
-    QFile(second).setPermissions(QFileDevice::ReadOwner);
+    ASSERT_TRUE(printed.count() > 0 || printed.wait(120000));
+    EXPECT_TRUE(printed.first().at(0).toBool());
+    EXPECT_FALSE(QFile::exists(first));
+
+    // The same page handed over again stays; replaced on show, it goes once the next
+    // page shows.
+    ASSERT_TRUE(showAndWait(second));
+    EXPECT_TRUE(QFile::exists(second));
+    ASSERT_TRUE(showAndWait(third));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(second); }, 30000));
+    EXPECT_TRUE(QFile::exists(third));
+    QFile(third).setPermissions(QFileDevice::ReadOwner);
     viewer()->unload();
-    EXPECT_TRUE(QFile::exists(first));
-    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_FALSE(QFile::exists(third));
+}
+
+// A page written as a report shows in parts, read from its file a part at a time; when
+// a run that followed it is stopped, the page comes back in parts too, not whole (a big
+// page laid out whole holds the program for minutes).
+TEST_F(ReportFiles, ThePageBeforeComesBackInPartsAfterAStoppedRun)
+{
+    const qint64 limit = ui::HtmlView::partLimit();
+    ui::HtmlView::setPartLimit(4000);
+    const auto restore = qScopeGuard([limit] { ui::HtmlView::setPartLimit(limit); });
+    const QString page = dir.file(QStringLiteral("tempm3n4o5p6.htm"));
+    {
+        reports::ReportPage writer(page);
+        writer.line(QStringLiteral("<html><body><table>"));
+        for (int i = 0; i < 600; ++i)
+            writer.line(QStringLiteral("<tr><td>Row %1</td></tr>").arg(i));
+        writer.line(QStringLiteral("</table></body></html>"));
+        writer.close();
+    }
+    mReports::ShowReportFile(page);
+    QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+    ASSERT_TRUE(loaded.wait(30000));
+    const int parts = viewer()->brw->partCount();
+    ASSERT_GT(parts, 2);
+    const QString next = dir.file(QStringLiteral("tempq7r8s9t0.htm"));
+    mReports::AwaitReport(next);
+    mReports::ShowFirstPartOfReport(next, "<html><body>Next</body></html>");
+    mReports::DropFirstPartOfReport(next);
+    EXPECT_EQ(viewer()->brw->url().toLocalFile().toStdString(),
+              QFileInfo(page).absoluteFilePath().toStdString());
+    EXPECT_EQ(viewer()->brw->partCount(), parts);
+}
+
+// At the program's end the pages it named and wrote are deleted, except the one a viewer
+// owns (deleted as it closes); a page of another workstation's stays.
+TEST_F(ReportFiles, PagesLeftBehindAreDeletedAtTheEnd)
+{
+    const QString left = Global::TempReportFile();
+    const QString shown = Global::TempReportFile();
+    for (const QString &path : {left, shown}) {
+        reports::ReportPage page(path);
+        page.line(QStringLiteral("<html><body>Page</body></html>"));
+        page.close();
+    }
+    const QString others =
+        dir.write(QStringLiteral("tempz0z0z0z0.htm"), "<html><body>Theirs</body></html>");
+    mReports::ShowReportFile(shown);
+    mReports::DeleteLeftReportFiles();
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(shown));
+    EXPECT_TRUE(QFile::exists(others));
+    viewer()->unload();
+    EXPECT_FALSE(QFile::exists(shown));
 }
 
 } // namespace
