@@ -4,7 +4,9 @@
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 
 namespace core {
@@ -163,6 +165,21 @@ QString ShownChangedRefusalText(const ShownRecord &shown)
 void TellShownGone(const ShownRecord &shown, ShownAction action)
 {
     ui::Dialogs::msgBox(ShownGoneText(shown, action), ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
+ShownRecord ShownByWindow(const QString &form, const QVariant &key)
+{
+    for (ui::Form *f : ui::Forms::all()) {
+        if (f->name() != form)
+            continue;
+        const QVariant offered = ui::callByName(f, QStringLiteral("shownRecord"));
+        if (!offered.canConvert<ShownRecord>())
+            continue;
+        const ShownRecord shown = offered.value<ShownRecord>();
+        if (shown.isSet() && shown.key().toString() == key.toString())
+            return shown;
+    }
+    return {};
 }
 
 void TellListEntryGone(const QString &kind, const QString &entry)

@@ -103,8 +103,15 @@ QString ShownChangedText(const ShownRecord &shown, ShownAction action);
 QString ShownChangedRefusalText(const ShownRecord &shown);
 // Tells the record is gone (a warning titled "Oops!").
 void TellShownGone(const ShownRecord &shown, ShownAction action);
+// The record as an open window named `form` shows it, when one shows the record of
+// `key`: for a write confirmed in another window (the delete confirmation) on what the
+// window showed. A window offers it by a Q_INVOKABLE shownRecord() giving a QVariant
+// that holds a ShownRecord. Not set when no such window shows that record.
+ShownRecord ShownByWindow(const QString &form, const QVariant &key);
 // Tells that the record of a list's entry, chosen by the key the entry keeps, is no
 // longer in the file: the list is to be filled again (a warning titled "Oops!").
 void TellListEntryGone(const QString &kind, const QString &entry);
 
 } // namespace core
+
+Q_DECLARE_METATYPE(core::ShownRecord)
