@@ -43,6 +43,23 @@ bool readRow(const QString &table, const QString &keyColumn, const QVariant &key
     return found;
 }
 
+// The rows of a statement as one text: every value of every row, in order.
+QString rowsText(const QString &sql)
+{
+    QStringList parts;
+    auto rs = irecObjectCode::OpenRecordset(sql);
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i) {
+            const QVariant v = rs->value(i);
+            row << (v.isNull() ? QStringLiteral("\x01") : v.toString());
+        }
+        parts << row.join(QLatin1Char('\x1f'));
+    }
+    rs->close();
+    return parts.join(QLatin1Char('\x1e'));
+}
+
 QString named(const ShownRecord &shown)
 {
     const QString name = shown.name();
@@ -89,6 +106,12 @@ void ShownRecord::setShown(const QString &column, const QVariant &value)
         m_compared << column.toUpper();
 }
 
+void ShownRecord::withRows(const QString &sql)
+{
+    m_rowsSql = sql;
+    m_rows = rowsText(sql);
+}
+
 QString ShownRecord::name() const
 {
     QStringList parts;
@@ -116,6 +139,8 @@ ShownRecord::Now ShownRecord::compare() const
         if (!a.isNull() && a != b && (a.typeId() == b.typeId() || a.toString() != b.toString()))
             return Now::Changed;
     }
+    if (!m_rowsSql.isEmpty() && rowsText(m_rowsSql) != m_rows)
+        return Now::Changed;
     return Now::Same;
 }
 
@@ -123,6 +148,8 @@ void ShownRecord::reread()
 {
     if (isSet())
         m_found = readRow(m_table, m_keyColumn, m_key, m_values);
+    if (!m_rowsSql.isEmpty())
+        m_rows = rowsText(m_rowsSql);
 }
 
 QString ShownGoneText(const ShownRecord &shown, ShownAction action)

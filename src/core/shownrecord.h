@@ -50,6 +50,10 @@ public:
     // What the window showed of a column when that came from elsewhere than the row
     // read (a list filled earlier): the row is compared with it.
     void setShown(const QString &column, const QVariant &value);
+    // Rows of another table that the window shows as part of the record (an
+    // assessment's results): `sql` selects them in a fixed order; they are taken now, and
+    // compare() counts any difference in them as a change of the record.
+    void withRows(const QString &sql);
     // The name the messages give when the row was not there to name it (its list entry).
     void setName(const QString &name) { m_fallbackName = name; }
 
@@ -62,6 +66,7 @@ public:
 
 private:
     QString m_kind, m_table, m_keyColumn;
+    QString m_rowsSql, m_rows; // withRows(): the statement and the rows as taken
     QVariant m_key;
     QStringList m_nameColumns, m_compared;
     QVariantMap m_values; // by upper-case column name

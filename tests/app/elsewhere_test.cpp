@@ -7,6 +7,7 @@
 #include "access/frmusers.h"
 #include "access/permissions.h"
 #include "access/signin.h"
+#include "assessments/assessing/frmassess3.h"
 #include "assessments/assessing/frmawardlevels.h"
 #include "assessments/assessing/frmpastassessment.h"
 #include "classes/oneoff/frmooe.h"
@@ -802,7 +803,27 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          },
          // The authorisation window calls the deletion once the password is given.
          [](T &, ui::Form *w) { static_cast<frmPastAssessment *>(w)->DeleteAssessment(); }},
-    };
+        {"frmAssess3", "save", "Assessments", "AssessmentID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec("DELETE FROM Levels WHERE Description = 'Seahorse'");
+             t.exec("INSERT INTO Levels (Description, DurationUnit, Inactive, Sequence) VALUES "
+                    "('Seahorse', 'Forever', 0, 1)");
+             t.exec(QStringLiteral("INSERT INTO Assessments (StudentID, [Date], LevelID, Notes, "
+                                   "Processed) VALUES (%1, #2026-03-01#, %2, 'Kept', 1)")
+                        .arg(ann)
+                        .arg(t.lastKey("Levels", "LevelID")));
+             return t.lastKey("Assessments", "AssessmentID");
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmAssess3>();
+             w->load();
+             w->LoadAssessment(id, 0, nullptr, 0, 0);
+             w->showForm();
+             w->txtMemo[5]->setPlainText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }},    };
 
     QStringList faults;
     for (const Case &c : cases) {
