@@ -51,6 +51,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -823,7 +824,30 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              w->txtMemo[5]->setPlainText(QStringLiteral("Typed"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }},    };
+         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }},
+        {"frmEmpDetails", "turn into a student", "Students", "StudentID", "[Last Name]",
+         "'Elsewhere'",
+         [](T &t) {
+             const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             const qint32 person = t.value(QStringLiteral("SELECT StudentID FROM Instructors "
+                                                          "WHERE InstructorID = %1")
+                                               .arg(instructor))
+                                       .toInt();
+             // A booking of the employee's own: removed, the employee becomes a student.
+             t.addBooking(t.addClass(t.addProgram(QStringLiteral("Term 1"))), person);
+             return QString::number(person);
+         },
+         [](T &t, qint32 person) -> ui::Form * {
+             auto *w = ui::Forms::create<frmEmpDetails>();
+             w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
+                                             "StudentID = %1")
+                                   .arg(person))
+                           .toInt(),
+                       QStringLiteral("Edit"), QString());
+             w->showForm();
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->DemoteInstructor(); }},    };
 
     QStringList faults;
     for (const Case &c : cases) {
@@ -855,9 +879,13 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
             c.act(*this, w);
             flush();
 
+            static const QRegularExpression deletion(
+                QStringLiteral("(was|been) (already )?deleted"));
             bool told = false;
             for (const ui::ShownDialog &box : script->shown()) {
-                if (deleted ? box.text.contains(QStringLiteral("deleted"))
+                // A deletion is told as one ("... was deleted ..."), not as a refusal of
+                // the action's own ("cannot be deleted").
+                if (deleted ? box.text.contains(deletion)
                             : box.title == QLatin1String("Changed on Another Workstation"))
                     told = true;
             }
