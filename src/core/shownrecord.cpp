@@ -197,7 +197,8 @@ void TellShownGone(const ShownRecord &shown, ShownAction action)
 ShownRecord ShownByWindow(const QString &form, const QVariant &key)
 {
     for (ui::Form *f : ui::Forms::all()) {
-        if (f->name() != form)
+        // A window of that name that offers no record is passed over.
+        if (f->name() != form || f->metaObject()->indexOfMethod("shownRecord()") < 0)
             continue;
         const QVariant offered = ui::callByName(f, QStringLiteral("shownRecord"));
         if (!offered.canConvert<ShownRecord>())
