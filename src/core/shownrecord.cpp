@@ -4,7 +4,9 @@
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 
 namespace core {
@@ -39,6 +41,23 @@ bool readRow(const QString &table, const QString &keyColumn, const QVariant &key
     }
     rs->close();
     return found;
+}
+
+// The rows of a statement as one text: every value of every row, in order.
+QString rowsText(const QString &sql)
+{
+    QStringList parts;
+    auto rs = irecObjectCode::OpenRecordset(sql);
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs->fieldCount(); ++i) {
+            const QVariant v = rs->value(i);
+            row << (v.isNull() ? QStringLiteral("\x01") : v.toString());
+        }
+        parts << row.join(QLatin1Char('\x1f'));
+    }
+    rs->close();
+    return parts.join(QLatin1Char('\x1e'));
 }
 
 QString named(const ShownRecord &shown)
@@ -87,6 +106,12 @@ void ShownRecord::setShown(const QString &column, const QVariant &value)
         m_compared << column.toUpper();
 }
 
+void ShownRecord::withRows(const QString &sql)
+{
+    m_rowsSql = sql;
+    m_rows = rowsText(sql);
+}
+
 QString ShownRecord::name() const
 {
     QStringList parts;
@@ -114,6 +139,8 @@ ShownRecord::Now ShownRecord::compare() const
         if (!a.isNull() && a != b && (a.typeId() == b.typeId() || a.toString() != b.toString()))
             return Now::Changed;
     }
+    if (!m_rowsSql.isEmpty() && rowsText(m_rowsSql) != m_rows)
+        return Now::Changed;
     return Now::Same;
 }
 
@@ -121,6 +148,8 @@ void ShownRecord::reread()
 {
     if (isSet())
         m_found = readRow(m_table, m_keyColumn, m_key, m_values);
+    if (!m_rowsSql.isEmpty())
+        m_rows = rowsText(m_rowsSql);
 }
 
 QString ShownGoneText(const ShownRecord &shown, ShownAction action)
@@ -163,6 +192,22 @@ QString ShownChangedRefusalText(const ShownRecord &shown)
 void TellShownGone(const ShownRecord &shown, ShownAction action)
 {
     ui::Dialogs::msgBox(ShownGoneText(shown, action), ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
+ShownRecord ShownByWindow(const QString &form, const QVariant &key)
+{
+    for (ui::Form *f : ui::Forms::all()) {
+        // A window of that name that offers no record is passed over.
+        if (f->name() != form || f->metaObject()->indexOfMethod("shownRecord()") < 0)
+            continue;
+        const QVariant offered = ui::callByName(f, QStringLiteral("shownRecord"));
+        if (!offered.canConvert<ShownRecord>())
+            continue;
+        const ShownRecord shown = offered.value<ShownRecord>();
+        if (shown.isSet() && shown.key().toString() == key.toString())
+            return shown;
+    }
+    return {};
 }
 
 void TellListEntryGone(const QString &kind, const QString &entry)

@@ -50,6 +50,10 @@ public:
     // What the window showed of a column when that came from elsewhere than the row
     // read (a list filled earlier): the row is compared with it.
     void setShown(const QString &column, const QVariant &value);
+    // Rows of another table that the window shows as part of the record (an
+    // assessment's results): `sql` selects them in a fixed order; they are taken now, and
+    // compare() counts any difference in them as a change of the record.
+    void withRows(const QString &sql);
     // The name the messages give when the row was not there to name it (its list entry).
     void setName(const QString &name) { m_fallbackName = name; }
 
@@ -62,6 +66,7 @@ public:
 
 private:
     QString m_kind, m_table, m_keyColumn;
+    QString m_rowsSql, m_rows; // withRows(): the statement and the rows as taken
     QVariant m_key;
     QStringList m_nameColumns, m_compared;
     QVariantMap m_values; // by upper-case column name
@@ -103,8 +108,15 @@ QString ShownChangedText(const ShownRecord &shown, ShownAction action);
 QString ShownChangedRefusalText(const ShownRecord &shown);
 // Tells the record is gone (a warning titled "Oops!").
 void TellShownGone(const ShownRecord &shown, ShownAction action);
+// The record as an open window named `form` shows it, when one shows the record of
+// `key`: for a write confirmed in another window (the delete confirmation) on what the
+// window showed. A window offers it by a Q_INVOKABLE shownRecord() giving a QVariant
+// that holds a ShownRecord. Not set when no such window shows that record.
+ShownRecord ShownByWindow(const QString &form, const QVariant &key);
 // Tells that the record of a list's entry, chosen by the key the entry keeps, is no
 // longer in the file: the list is to be filled again (a warning titled "Oops!").
 void TellListEntryGone(const QString &kind, const QString &entry);
 
 } // namespace core
+
+Q_DECLARE_METATYPE(core::ShownRecord)

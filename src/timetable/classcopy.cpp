@@ -13,6 +13,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/callbyname.h"
 #include "platform/ui/forms.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
@@ -70,15 +71,27 @@ ClassDeletion deleteClassRows(qint32 classId)
 
 } // namespace
 
-bool DeleteClassRecord(qint32 classId)
+bool DeleteClassRecord(qint32 classId, core::ShownRecord shown)
 {
     QPointer<ui::Form> window = classWindow(classId);
-    const ClassDeletion outcome = deleteClassRows(classId);
-    if (outcome == ClassDeletion::Enrolled) {
+    // The class as the deleting window showed it is read again inside the deletion:
+    // deleted or changed on another workstation meanwhile, it is told.
+    ClassDeletion outcome = ClassDeletion::Missing;
+    const core::ShownWrite written = core::writeShown(shown, core::ShownAction::Delete, [&] {
+        outcome = deleteClassRows(classId);
+        return outcome != ClassDeletion::Enrolled;
+    });
+    if (written == core::ShownWrite::Refused) {
         ui::Dialogs::msgBox(
             QStringLiteral("You cannot delete this class unless there are no "
                            "confirmed or tentative students enrolled in the class."),
             ui::vbExclamation, QStringLiteral("Sorry"));
+        return false;
+    }
+    if (written == core::ShownWrite::Reload) {
+        // Shown again as another workstation left it.
+        if (window)
+            ui::callByName(window, QStringLiteral("Load_Class_Record"), {classId});
         return false;
     }
     if (outcome == ClassDeletion::Deleted && window)
@@ -144,19 +157,39 @@ void RegisterDeletions()
 {
     frmConfirmDelete::RegisterDeletion(
         QStringLiteral("Delete Class"),
-        [](const QString &, qint32 id) { imodClasses::DeleteClassRecord(id); });
+        [](const QString &, qint32 id) {
+            imodClasses::DeleteClassRecord(
+                id, core::ShownByWindow(QStringLiteral("frmViewClass"), id));
+        });
     // The programs window hands over the bookings it told the user of; a program that
     // has gained bookings since is kept.
     frmConfirmDelete::RegisterCheckedDeletion(
         QStringLiteral("Delete Program"), [](const QString &, qint32 id, const QVariant &told) {
             const std::optional<int> enrolments =
                 told.isValid() ? std::optional<int>(told.toInt()) : std::nullopt;
-            if (imodPrograms::DeleteProgramCascade(id, enrolments) ==
-                imodPrograms::ProgramEnrolmentsChanged)
+            // The program as its window showed it is read again inside the deletion.
+            core::ShownRecord shown = core::ShownByWindow(QStringLiteral("frmPrograms"), id);
+            int result = 0;
+            const core::ShownWrite written =
+                core::writeShown(shown, core::ShownAction::Delete, [&] {
+                    result = imodPrograms::DeleteProgramCascade(id, enrolments);
+                    return result == 0;
+                });
+            if (result == imodPrograms::ProgramEnrolmentsChanged)
                 ui::Dialogs::msgBox(QStringLiteral("The bookings of this program have changed "
                                                    "since you were asked. Nothing was deleted; "
                                                    "please try again."),
                                     ui::vbExclamation, QStringLiteral("Oops!"));
+            if (written != core::ShownWrite::Reload && written != core::ShownWrite::Gone)
+                return;
+            // Nothing deleted: the windows show the programs as stored now.
+            for (ui::Form *f : ui::Forms::all()) {
+                if (f->name() != QLatin1String("frmPrograms"))
+                    continue;
+                ui::callByName(f, QStringLiteral("Load_Program_List"));
+                if (written == core::ShownWrite::Reload)
+                    ui::callByName(f, QStringLiteral("showProgram"), {id});
+            }
         });
 }
 

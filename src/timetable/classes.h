@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shownrecord.h"
 #include "platform/jet/groupsizes.h"
 #include "platform/vb/currency.h"
 
@@ -153,8 +154,11 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
 // again. The bookings of the class stay. A class that holds a "Confirmed" or
 // "Tentative" booking when the transaction counts them (one taken since the
 // deletion was decided on) is refused with the "Sorry" box and nothing changes.
-// Gives whether the class was deleted.
-bool DeleteClassRecord(qint32 classId);
+// Gives whether the class was deleted. With the class as a window showed it (`shown`),
+// it is read again inside the deletion (core::writeShown): deleted or changed on
+// another workstation meanwhile, it is told, and one changed is shown again in its
+// window (Load_Class_Record) unless the user deletes it all the same.
+bool DeleteClassRecord(qint32 classId, core::ShownRecord shown = {});
 // Links the new class to every instructor of the source class, in one statement, in
 // the order of the source's links.
 void CopyClassInstructors(qint32 fromClassId, qint32 toClassId);

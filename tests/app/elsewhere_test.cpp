@@ -7,7 +7,10 @@
 #include "access/frmusers.h"
 #include "access/permissions.h"
 #include "access/signin.h"
+#include "assessments/assessing/frmassess3.h"
 #include "assessments/assessing/frmawardlevels.h"
+#include "assessments/assessing/frmpastassessment.h"
+#include "classes/oneoff/frmooe.h"
 #include "classes/view/frmviewclass.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
@@ -31,6 +34,7 @@
 #include "staff/companies/frmcompanydetails.h"
 #include "staff/companies/frmfindcompany.h"
 #include "staff/employee/frmempdetails.h"
+#include "staff/employee/frmempqual.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
@@ -47,6 +51,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -112,6 +117,13 @@ public:
             }
         }
         ADD_FAILURE() << "no entry holds " << qPrintable(text);
+    }
+    // The delete confirmation waiting: "yes" typed and "Delete Now" clicked.
+    static void confirmDelete(ui::Form *w)
+    {
+        auto *confirm = static_cast<frmConfirmDelete *>(w);
+        confirm->txtField->setText(QStringLiteral("yes"));
+        confirm->cmdOK_Click();
     }
     template <class T> T *shared()
     {
@@ -690,7 +702,152 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              confirm->txtField->setText(QStringLiteral("yes"));
              confirm->cmdOK_Click();
          }},
-    };
+        {"frmViewClass", "delete", "Classes", "ClassID", "Description", "'Elsewhere'",
+         [](T &t) {
+             return QString::number(t.addClass(t.addProgram(QStringLiteral("Term 1"))));
+         },
+         // The deletion asked for; the class changes while the confirmation waits.
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmViewClass>();
+             w->showForm();
+             w->setViewClassMode(QStringLiteral("Edit"));
+             w->LoadOps(id, false);
+             w->cmdDelClass_Click();
+             return ui::Forms::find(QStringLiteral("frmConfirmDelete"));
+         },
+         [](T &, ui::Form *w) { T::confirmDelete(w); }},
+        {"frmPrograms", "delete", "Programs", "ProgramID", "DefaultCost", "90",
+         [](T &t) { return QString::number(t.addProgram(QStringLiteral("Term 9"))); },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmPrograms>();
+             T::choose(w->lstUsers, QStringLiteral("Term 9"));
+             w->cmdDelete_Click();
+             return ui::Forms::find(QStringLiteral("frmConfirmDelete"));
+         },
+         [](T &, ui::Form *w) { T::confirmDelete(w); }},
+        {"frmOOE", "delete", "Classes", "ClassID", "Description", "'Elsewhere'",
+         [](T &t) {
+             const qint32 c = t.addClass(0, QStringLiteral("Solo"), QStringLiteral("Tuesday"), 7, 0);
+             t.exec(QStringLiteral("UPDATE Classes SET DurationMins = 30, StartDate = #2026-03-10#, "
+                                   "EndDate = #2026-03-10# WHERE ClassID = %1")
+                        .arg(c));
+             const qint32 kim = t.addInstructor(QStringLiteral("Kim"), QStringLiteral("Ray"));
+             t.linkInstructor(c, kim);
+             t.exec(QStringLiteral("UPDATE Instructors SET ShowInOOE = 1 WHERE InstructorID = %1")
+                        .arg(kim));
+             return QString::number(c);
+         },
+         // The one-off class chosen in its slot.
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = static_cast<frmOOE *>(ui::LoadWindowByName(QStringLiteral("frmOOE")));
+             w->showForm();
+             w->MonthView1_DateClick(QDate(2026, 3, 10));
+             for (int row = 1; row < w->grd->rows() && w->selectedClass() != id; ++row) {
+                 for (int col = 1; col < w->grd->cols() && w->selectedClass() != id; ++col) {
+                     w->grd->setGridRow(row);
+                     w->grd->setGridCol(col);
+                     w->grd_Click();
+                 }
+             }
+             return w->selectedClass() == id ? w : nullptr;
+         },
+         [](T &, ui::Form *w) { static_cast<frmOOE *>(w)->cmdCancel_Click(); }},
+        {"frmEmpQual", "save", "QualRec", "QualRecID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             t.exec(QStringLiteral("INSERT INTO QualRec (InstructorID, Qualification, Inactive) "
+                                   "VALUES (%1, 'First Aid', 0)")
+                        .arg(ivy));
+             return t.lastKey("QualRec", "QualRecID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = t.shared<frmEmpQual>();
+             w->setFieldText(1, t.value(QStringLiteral("SELECT InstructorID FROM QualRec WHERE "
+                                                       "QualRecID = %1")
+                                            .arg(id))
+                                    .toString());
+             w->setFieldText(0, QString::number(id));
+             w->setFieldText(3, QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmEmpQual *>(w)->cmdOK_Click(); }},
+        {"frmEmpQual", "delete", "QualRec", "QualRecID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             t.exec(QStringLiteral("INSERT INTO QualRec (InstructorID, Qualification, Inactive) "
+                                   "VALUES (%1, 'First Aid', 0)")
+                        .arg(ivy));
+             return t.lastKey("QualRec", "QualRecID");
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = t.shared<frmEmpQual>();
+             w->setFieldText(0, QString::number(id));
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmEmpQual *>(w)->cmdDelete_Click();
+         }},
+        {"frmPastAssessment", "delete", "Assessments", "AssessmentID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("INSERT INTO Assessments (StudentID, [Date], LevelID, Notes, "
+                                   "Processed) VALUES (%1, #2026-03-01#, 0, 'Kept', 1)")
+                        .arg(ann));
+             return t.lastKey("Assessments", "AssessmentID");
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmPastAssessment>();
+             w->Load_Assessment(id);
+             w->showForm();
+             return w;
+         },
+         // The authorisation window calls the deletion once the password is given.
+         [](T &, ui::Form *w) { static_cast<frmPastAssessment *>(w)->DeleteAssessment(); }},
+        {"frmAssess3", "save", "Assessments", "AssessmentID", "Notes", "'Elsewhere'",
+         [](T &t) {
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec("DELETE FROM Levels WHERE Description = 'Seahorse'");
+             t.exec("INSERT INTO Levels (Description, DurationUnit, Inactive, Sequence) VALUES "
+                    "('Seahorse', 'Forever', 0, 1)");
+             t.exec(QStringLiteral("INSERT INTO Assessments (StudentID, [Date], LevelID, Notes, "
+                                   "Processed) VALUES (%1, #2026-03-01#, %2, 'Kept', 1)")
+                        .arg(ann)
+                        .arg(t.lastKey("Levels", "LevelID")));
+             return t.lastKey("Assessments", "AssessmentID");
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmAssess3>();
+             w->load();
+             w->LoadAssessment(id, 0, nullptr, 0, 0);
+             w->showForm();
+             w->txtMemo[5]->setPlainText(QStringLiteral("Typed"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }},
+        {"frmEmpDetails", "turn into a student", "Students", "StudentID", "[Last Name]",
+         "'Elsewhere'",
+         [](T &t) {
+             const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             const qint32 person = t.value(QStringLiteral("SELECT StudentID FROM Instructors "
+                                                          "WHERE InstructorID = %1")
+                                               .arg(instructor))
+                                       .toInt();
+             // A booking of the employee's own: removed, the employee becomes a student.
+             t.addBooking(t.addClass(t.addProgram(QStringLiteral("Term 1"))), person);
+             return QString::number(person);
+         },
+         [](T &t, qint32 person) -> ui::Form * {
+             auto *w = ui::Forms::create<frmEmpDetails>();
+             w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
+                                             "StudentID = %1")
+                                   .arg(person))
+                           .toInt(),
+                       QStringLiteral("Edit"), QString());
+             w->showForm();
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->DemoteInstructor(); }},    };
 
     QStringList faults;
     for (const Case &c : cases) {
@@ -722,9 +879,13 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
             c.act(*this, w);
             flush();
 
+            static const QRegularExpression deletion(
+                QStringLiteral("(was|been) (already )?deleted"));
             bool told = false;
             for (const ui::ShownDialog &box : script->shown()) {
-                if (deleted ? box.text.contains(QStringLiteral("deleted"))
+                // A deletion is told as one ("... was deleted ..."), not as a refusal of
+                // the action's own ("cannot be deleted").
+                if (deleted ? box.text.contains(deletion)
                             : box.title == QLatin1String("Changed on Another Workstation"))
                     told = true;
             }

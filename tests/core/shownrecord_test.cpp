@@ -138,3 +138,37 @@ TEST_F(ShownRecordTest, AWriteThatGivesUpOrFailsLeavesNothing)
     EXPECT_EQ(name(), "Deep End");
     EXPECT_FALSE(Global::DbTransaction::isOpen());
 }
+
+// Rows of another table shown with the record (its results): a change, an addition or a
+// removal of one on another workstation is a change of the record; a write takes them
+// again.
+TEST_F(ShownRecordTest, RowsShownWithTheRecordCountAsItsOwn)
+{
+    auto &db = Global::DbConnection();
+    db.execute("CREATE TABLE Lanes (LaneID COUNTER, AreaID INT, Lane NVARCHAR(50))");
+    const char *changes[] = {
+        "UPDATE Lanes SET Lane = 'Slow' WHERE Lane = 'Fast'",
+        "INSERT INTO Lanes (AreaID, Lane) VALUES (1, 'Medium')",
+        "DELETE FROM Lanes WHERE Lane = 'Fast'",
+    };
+    for (const char *change : changes) {
+        SCOPED_TRACE(change);
+        db.execute("DELETE FROM Lanes");
+        db.execute("INSERT INTO Lanes (AreaID, Lane) VALUES (1, 'Fast')");
+        db.execute("INSERT INTO Lanes (AreaID, Lane) VALUES (2, 'Other')");
+        core::ShownRecord shown = core::ShownRecord::read(
+            QStringLiteral("location"), QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), 1,
+            {QStringLiteral("AreaName")}, {QStringLiteral("AreaName")});
+        shown.withRows(
+            QStringLiteral("SELECT Lane FROM Lanes WHERE AreaID = 1 ORDER BY LaneID;"));
+        elsewhere("INSERT INTO Lanes (AreaID, Lane) VALUES (2, 'Not shown')");
+        EXPECT_EQ(shown.compare(), core::ShownRecord::Now::Same);
+        elsewhere(QString::fromLatin1(change));
+        EXPECT_EQ(shown.compare(), core::ShownRecord::Now::Changed);
+        ui::DialogScript script;
+        script.answer(ui::vbYes);
+        EXPECT_EQ(core::writeShown(shown, core::ShownAction::Save, [] { return true; }),
+                  core::ShownWrite::Written);
+        EXPECT_EQ(shown.compare(), core::ShownRecord::Now::Same) << "taken again as written";
+    }
+}

@@ -110,10 +110,28 @@ void frmAssess3::onLoad()
     core::ShowClassSearchLogo(Image1);
 }
 
+core::ShownRecord frmAssess3::shownSheet(qint32 assessmentId) const
+{
+    // What the sheet writes: the assessment's columns but its state (a sheet of an
+    // assessment reset or finalised meanwhile is refused outright) and its results.
+    core::ShownRecord shown = core::ShownRecord::read(
+        QStringLiteral("assessment"), QStringLiteral("Assessments"),
+        QStringLiteral("AssessmentID"), assessmentId, {},
+        {QStringLiteral("StudentID"), QStringLiteral("Date"), QStringLiteral("InstructorID"),
+         QStringLiteral("LevelID"), QStringLiteral("Notes"), QStringLiteral("RenewalDate"),
+         QStringLiteral("PassLevel"), QStringLiteral("ClassID"),
+         QStringLiteral("CertificateComment")});
+    shown.withRows(QStringLiteral("SELECT [Text], Attained FROM AssessCrit WHERE AssessmentID = ") +
+                   QString::number(assessmentId) + QStringLiteral(" ORDER BY AssessCritID;"));
+    shown.setName(txtName->text());
+    return shown;
+}
+
 void frmAssess3::LoadAssessment(qint32 AssessmentID, qint32 intEmpID, frmAssess2 *xf,
                                 qint32 intClassID, qint32 intSID)
 {
     m_caller = xf;
+    m_shown.clear();
     txtEmpID->setText(QString::number(intEmpID));
     m_classId = intClassID;
     try {
@@ -132,9 +150,9 @@ void frmAssess3::LoadAssessment(qint32 AssessmentID, qint32 intEmpID, frmAssess2
         if (!sheet)
             return;
         m_openedState = sheet->processed;
-        m_stored = sheet->stored;
         txtField[1]->setText(QString::number(sheet->studentId));
         txtName->setText(imodStudents::GetStudentName(sheet->studentId));
+        m_shown = shownSheet(AssessmentID);
         txtMemo[5]->setPlainText(sheet->notes);
         txtField[2]->setText(sheet->date);
         txtField[6]->setText(sheet->renewalDate);
@@ -201,7 +219,6 @@ bool frmAssess3::save()
     sheet.instructorId = txtEmpID->text().toInt();
     sheet.classId = m_classId;
     sheet.processed = m_openedState;
-    sheet.stored = m_stored;
     sheet.levelId = txtField[4]->text().toInt();
     sheet.date = txtField[2]->text();
     sheet.renewalDate = txtField[6]->text();
@@ -211,9 +228,26 @@ bool frmAssess3::save()
     for (int i = 0; i < lst->count(); ++i)
         criteria.append({lst->item(i)->text(), lst->item(i)->checkState() == Qt::Checked});
 
-    SheetSaveResult result;
+    SheetSaveResult result = SheetSaveResult::Saved;
+    core::ShownWrite written = core::ShownWrite::Written;
     try {
-        result = SaveSheet(sheet, criteria);
+        // An assessment reset or finalised since the sheet was opened is refused before
+        // anything is asked (SaveSheet checks its state again inside the write).
+        if (sheet.assessmentId != 0) {
+            const auto now = LoadSheet(sheet.assessmentId);
+            if (now && now->processed != m_openedState)
+                result = SheetSaveResult::StateChanged;
+        }
+        // The assessment and its results as shown are read again inside the write:
+        // deleted, or saved from another sheet or workstation meanwhile, it is told, and
+        // the user chooses to save over it or to see it as it is now.
+        core::ShownRecord none;
+        if (result == SheetSaveResult::Saved)
+            written = core::writeShown(sheet.assessmentId != 0 ? m_shown : none,
+                                       core::ShownAction::Save, [&] {
+                                           result = SaveSheet(sheet, criteria);
+                                           return result == SheetSaveResult::Saved;
+                                       });
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("The assessment could not be saved; nothing was written. "
@@ -221,6 +255,13 @@ bool frmAssess3::save()
                                 QString::number(error.number) + QStringLiteral(" - ") +
                                 error.description + QLatin1Char(')'),
                             ui::vbExclamation, QStringLiteral("Oops!"));
+        return false;
+    }
+    if (written == core::ShownWrite::Gone)
+        return false; // told; what was typed stays
+    if (written == core::ShownWrite::Reload) {
+        // Shown as stored now.
+        LoadAssessment(sheet.assessmentId, sheet.instructorId, m_caller, m_classId, 0);
         return false;
     }
     switch (result) {
@@ -258,9 +299,10 @@ bool frmAssess3::save()
     case SheetSaveResult::Saved:
         break;
     }
-    m_stored = sheet.stored;
     txtField[2]->setText(sheet.date);
     txtAssessmentID->setText(QString::number(sheet.assessmentId));
+    if (!m_shown.isSet())
+        m_shown = shownSheet(sheet.assessmentId);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assessments/imodassessments.h"
+#include "core/shownrecord.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -48,6 +50,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The stored assessment and its results, as a save compares them.
+    core::ShownRecord shownSheet(qint32 assessmentId) const;
     void LoadCriteria();
     // Checks and writes the sheet, with its messages; true when saved.
     bool save();
@@ -56,5 +60,7 @@ private:
     QPointer<frmAssess2> m_caller;
     int m_openedState = imodAssessments::Assessed; // the stored state the sheet was loaded from
     qint32 m_classId = 0;
-    QString m_stored; // the stored assessment as the sheet was opened or last saved
+    // The stored assessment and its results as the sheet was opened or last saved: a
+    // save reads them again (core::writeShown).
+    core::ShownRecord m_shown;
 };

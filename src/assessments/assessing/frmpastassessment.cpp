@@ -132,6 +132,7 @@ void frmPastAssessment::clear()
     lst->clear();
     lst2->clear();
     m_instructorId = 0;
+    m_shown.clear();
 }
 
 void frmPastAssessment::Load_Assessment(qint32 AssessmentID)
@@ -170,6 +171,14 @@ void frmPastAssessment::Load_Assessment(qint32 AssessmentID)
         for (const Criterion &c : past->criteria)
             (c.attained ? lst : lst2)->addItem(c.text);
         unfinalised = past->processed == Assessed;
+        try {
+            m_shown = core::ShownRecord::read(QStringLiteral("assessment"),
+                                              QStringLiteral("Assessments"),
+                                              QStringLiteral("AssessmentID"), AssessmentID, {});
+            m_shown.setName(txtName->text() + QStringLiteral(", ") + txtField[4]->text());
+        } catch (...) {
+            m_shown.clear(); // the deletion reads it itself
+        }
     }
     // The band below the details shows for an assessment not yet finalised; the
     // window is as tall as each assessment needs.
@@ -210,8 +219,21 @@ void frmPastAssessment::cmdDelete_Click()
 void frmPastAssessment::DeleteAssessment()
 {
     const QString student = txtField[1]->text();
+    const qint32 id = txtField[0]->text().toInt();
     try {
-        if (!imodAssessments::DeleteAssessment(txtField[0]->text().toInt())) {
+        // Read again inside the deletion: one deleted or changed on another workstation
+        // since it was shown is told.
+        core::ShownRecord shown = m_shown;
+        if (!shown.isSet())
+            shown = core::ShownRecord::read(QStringLiteral("assessment"),
+                                            QStringLiteral("Assessments"),
+                                            QStringLiteral("AssessmentID"), id, {});
+        switch (core::writeShown(shown, core::ShownAction::Delete,
+                                 [&] { return imodAssessments::DeleteAssessment(id); })) {
+        case core::ShownWrite::Written: break;
+        case core::ShownWrite::Reload: Load_Assessment(id); return;
+        case core::ShownWrite::Gone: return; // told
+        case core::ShownWrite::Refused:
             ui::Dialogs::msgBox(QStringLiteral("This assessment could not be deleted: it is no "
                                                "longer on file."),
                                 ui::vbExclamation, QStringLiteral("Oops!"));

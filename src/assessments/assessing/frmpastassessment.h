@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shownrecord.h"
+
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -49,4 +51,5 @@ private:
     void clear();
 
     qint32 m_instructorId = 0;
+    core::ShownRecord m_shown; // the assessment as shown: the deletion reads it again
 };

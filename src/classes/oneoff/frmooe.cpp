@@ -237,6 +237,7 @@ void frmOOE::ClearTimeslotDetails()
     lblDetails[1]->setText(QStringLiteral("Click New to Begin."));
     m_selectedClass = 0;
     m_selectedOneOff = false;
+    m_shownClass.clear();
     cmdCancel->hide();
     cmdOpen->hide();
     cmdNew->show();
@@ -249,6 +250,16 @@ void frmOOE::ShowTimeslotDetails()
     lblDetails[0]->setText(QStringLiteral("Class: ") + cls.description);
     m_selectedClass = cls.classId;
     m_selectedOneOff = cls.oneOff;
+    try {
+        // The class as the slot shows it: its deletion reads it again.
+        m_shownClass = core::ShownRecord::read(
+            QStringLiteral("class"), QStringLiteral("Classes"), QStringLiteral("ClassID"),
+            cls.classId, {QStringLiteral("Description")},
+            {QStringLiteral("Description"), QStringLiteral("StartDate"), QStringLiteral("Time")});
+        m_shownClass.setName(cls.description);
+    } catch (...) {
+        m_shownClass.clear(); // the deletion reads it itself
+    }
     lblDetails[1]->setText(QStringLiteral("Date: ") + lblDate->text());
     lblDetails[2]->setText(QStringLiteral("Time: ") + grd->textMatrix(row, 0));
     lblDetails[3]->setText(QStringLiteral("Instructor: ") + grd->textMatrix(0, col));
@@ -298,6 +309,7 @@ void frmOOE::MonthView1_DateClick(const QDate &date)
     for (QLabel *l : lblDetails)
         l->clear();
     m_selectedClass = 0;
+    m_shownClass.clear();
     m_chosenRow = 0;
     m_chosenInstructor = 0;
     m_chosenInstructorName.clear();
@@ -373,7 +385,9 @@ void frmOOE::cmdCancel_Click()
         return;
     }
     if (Global::CurrentUserRights().Permissions(DeleteOOE) == 1) {
-        imodClasses::DeleteClassRecord(classId);
+        imodClasses::DeleteClassRecord(classId, m_shownClass.key() == QVariant(classId)
+                                                    ? m_shownClass
+                                                    : core::ShownRecord());
         Load_Instructors();
     } else {
         requestAuthorisation(QStringLiteral("Delete OO Class"), QString::number(classId));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shownrecord.h"
 #include "oneoffcentre.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
@@ -41,6 +42,8 @@ public:
     QDate shownDate() const { return m_shownDate; }
     // The chosen class (0 for none) and the InstructorID of each instructor column.
     qint32 selectedClass() const { return m_selectedClass; }
+    // The class of the slot chosen, as shown (core::ShownByWindow).
+    Q_INVOKABLE QVariant shownRecord() const { return QVariant::fromValue(m_shownClass); }
     QList<qint32> columnInstructors() const { return m_columnInstructors; }
     // The schedule file last written by View/Print Schedule.
     QString scheduleFile() const { return m_scheduleFile; }
@@ -67,6 +70,7 @@ private:
     QList<qint32> m_columnInstructors;
     QVector<QVector<oneoffcentre::SlotClass>> m_cells;
     qint32 m_selectedClass = 0;
+    core::ShownRecord m_shownClass; // its deletion reads it again
     bool m_selectedOneOff = false;
     // The free slot chosen: its row and the instructor of its column, kept by key and
     // name, so that a reload that moves the columns leaves the choice as it was.

@@ -47,6 +47,9 @@ public:
     // nothing, "Edit" reads the class and its lists (with OO only its students).
     Q_INVOKABLE void LoadOps(qint32 ClassID, bool OO = false);
     Q_INVOKABLE void SetClassInstructors(const QList<qint32> &intI);
+    // The class row as shown (core::ShownByWindow), and showing it again as stored.
+    Q_INVOKABLE QVariant shownRecord() const { return QVariant::fromValue(m_shownClass); }
+    Q_INVOKABLE void Load_Class_Record(qint32 classId);
     Q_INVOKABLE void DisplayNumberOfSessions();
     Q_INVOKABLE void Load_Students();
     Q_INVOKABLE void Load_Waitlist();
@@ -206,7 +209,6 @@ private:
     void SetupAssessmentGrid();
     void Load_ClassGroup_List();
     void Load_ChargeMode_List();
-    void Load_Class_Record(qint32 classId);
     void txtField_Change(int index);
     // View mode: the details locked in their colour, the editing controls disabled.
     void showViewMode();

@@ -916,11 +916,22 @@ void frmEmpDetails::DemoteInstructor()
                                        "Instead, they will be changed to a Student."),
                     QStringLiteral("Cannot Delete Employee"));
             // Counted again inside the change: classes or assessments given to the
-            // employee while the message was on screen keep the employee.
-            if (!imodStaff::TurnEmployeeIntoStudent(instructor, person)) {
+            // employee while the message was on screen keep the employee; one deleted or
+            // changed on another workstation since it was shown is told.
+            bool uncounted = true;
+            const core::ShownWrite written =
+                core::writeShown(m_shown, core::ShownAction::Change, [&] {
+                    uncounted = imodStaff::TurnEmployeeIntoStudent(instructor, person);
+                    return uncounted;
+                });
+            if (!uncounted) {
                 empWarn(QStringLiteral("This employee has been given classes or assessments "
                                        "since you were told. Nothing was changed."),
                         title);
+                return;
+            }
+            if (written == core::ShownWrite::Reload) {
+                LoadEmployee(); // as another workstation left it
                 return;
             }
         }

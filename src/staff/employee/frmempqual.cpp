@@ -132,6 +132,7 @@ void frmEmpQual::txtField_Change(int index)
         return;
     for (int i = 2; i <= 6; ++i)
         setFieldText(i, QString());
+    m_shown.clear();
     const QString id = fieldText(0).trimmed();
     if (id.isEmpty()) {
         chkInactive->setChecked(false);
@@ -141,6 +142,9 @@ void frmEmpQual::txtField_Change(int index)
         const auto row = imodStaff::ReadQualification(id.toInt());
         if (!row)
             return;
+        m_shown = core::ShownRecord::read(QStringLiteral("qualification"),
+                                          QStringLiteral("QualRec"), QStringLiteral("QualRecID"),
+                                          id.toInt(), {QStringLiteral("Qualification")});
         for (int i = 2; i <= 6; ++i) {
             const QString text = vb::CStr(vb::Nz(row->value(i)));
             if (!text.isEmpty())
@@ -174,10 +178,17 @@ bool frmEmpQual::saveQualification()
     edits.authorisedBy = fieldText(5);
     edits.notes = fieldText(6);
     edits.inactive = chkInactive->isChecked() ? 1 : 0;
+    const qint32 id = fieldText(0).trimmed().toInt();
+    qint32 saved = 0;
+    core::ShownWrite written = core::ShownWrite::Written;
     try {
-        const QSignalBlocker quiet(txtField[0]);
-        setFieldText(0, QString::number(
-                            imodStaff::SaveQualification(fieldText(0).trimmed().toInt(), edits)));
+        // A qualification shown is read again inside the write: deleted or changed on
+        // another workstation meanwhile, it is told.
+        core::ShownRecord none;
+        written = core::writeShown(id != 0 ? m_shown : none, core::ShownAction::Save, [&] {
+            saved = imodStaff::SaveQualification(id, edits);
+            return true;
+        });
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("An error occurred when saving the qualification, so "
@@ -187,6 +198,20 @@ bool frmEmpQual::saveQualification()
                             ui::vbExclamation, QStringLiteral("Something went wrong"));
         return false;
     }
+    if (written == core::ShownWrite::Reload) {
+        txtField_Change(0); // shown as another workstation left it
+        return false;
+    }
+    if (written != core::ShownWrite::Written)
+        return false; // told; what was typed stays
+    {
+        const QSignalBlocker quiet(txtField[0]);
+        setFieldText(0, QString::number(saved));
+    }
+    if (!m_shown.isSet())
+        m_shown = core::ShownRecord::read(QStringLiteral("qualification"),
+                                          QStringLiteral("QualRec"), QStringLiteral("QualRecID"),
+                                          saved, {QStringLiteral("Qualification")});
     return true;
 }
 
@@ -204,12 +229,31 @@ void frmEmpQual::cmdDelete_Click()
     const qint32 id = fieldText(0).trimmed().toInt();
     if (id == 0)
         return; // a new qualification: nothing stored to delete
-    if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you want to delete this qualification?"),
+    const QString name = m_shown.name();
+    if (ui::Dialogs::msgBox(QStringLiteral("Are you sure you want to delete this qualification") +
+                                (name.isEmpty() ? QString()
+                                                : QStringLiteral(" (\"") + name +
+                                                      QStringLiteral("\")")) +
+                                QLatin1Char('?'),
                             ui::vbYesNo | ui::vbInformation, QStringLiteral("Delete?")) ==
         ui::vbYes) {
         try {
-            imodStaff::DeleteQualification(id);
-            unload();
+            // Read again inside the deletion: one deleted or changed on another
+            // workstation meanwhile is told.
+            core::ShownRecord shown = m_shown;
+            if (!shown.isSet())
+                shown = core::ShownRecord::read(
+                    QStringLiteral("qualification"), QStringLiteral("QualRec"),
+                    QStringLiteral("QualRecID"), id, {QStringLiteral("Qualification")});
+            switch (core::writeShown(shown, core::ShownAction::Delete, [&] {
+                imodStaff::DeleteQualification(id);
+                return true;
+            })) {
+            case core::ShownWrite::Written:
+            case core::ShownWrite::Gone: unload(); break;
+            case core::ShownWrite::Reload: txtField_Change(0); break;
+            case core::ShownWrite::Refused: break;
+            }
         } catch (...) {
             const core::ErrorInfo e = core::currentError();
             ui::Dialogs::msgBox(QStringLiteral("The qualification could not be deleted. (Err#") +

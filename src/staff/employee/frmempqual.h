@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shownrecord.h"
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
@@ -37,6 +38,7 @@ protected:
 
 private:
     void txtField_Change(int index);
+    core::ShownRecord m_shown; // the qualification as shown: a save or delete reads it again
     // Checks and writes the qualification; false, after a message, when it could not.
     bool saveQualification();
     // Every open employee window reloads its own list.

@@ -57,6 +57,10 @@ public:
 
     bool isEditing() const;
 
+    // The program as shown (core::ShownByWindow), and showing a program as stored.
+    Q_INVOKABLE QVariant shownRecord() const { return QVariant::fromValue(m_shown); }
+    Q_INVOKABLE void showProgram(qint32 programId);
+
     QLabel *Image1;
     QPushButton *cmdNew;
     QPushButton *cmdDelete;
@@ -92,7 +96,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showProgram(qint32 programId);
     void clearFields();
     void selectChargeMode(int index);
     void setViewing();

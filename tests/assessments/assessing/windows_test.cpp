@@ -793,8 +793,10 @@ TEST_F(Assessing, ASheetSavedAfterItsAssessmentWasResetIsRefused)
     }
 }
 
-// Two sheets of one assessment open: the first saves; the second's save refuses with
-// words that say the first's marks are kept, writes nothing and stays open with its typing.
+// Two sheets of one assessment open: the first saves; the second's save tells that the
+// assessment was saved elsewhere and asks. No: nothing is written, the first's marks are
+// kept and the second shows them. Yes (after another change of the marks): the second's
+// sheet is written over them.
 TEST_F(Assessing, TheSecondSheetOfOneAssessmentKeepsTheFirstsMarks)
 {
     const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));
@@ -820,18 +822,30 @@ TEST_F(Assessing, TheSecondSheetOfOneAssessmentKeepsTheFirstsMarks)
     EXPECT_EQ(value(QStringLiteral("SELECT Attained FROM AssessCrit")).toInt(), 1);
 
     second->txtMemo[5]->setPlainText(QStringLiteral("typed in the second"));
-    script->answer(ui::vbOK);
+    script->answer(ui::vbNo);
     second->cmdOK_Click();
     flush();
-    EXPECT_EQ(script->shown().last().text,
-              QStringLiteral("This assessment has been saved from another sheet since this one "
-                             "was opened; nothing was saved, and the marks saved there are kept. "
-                             "Close this sheet and open the assessment again to change them."));
+    EXPECT_EQ(script->shown().last().title, QStringLiteral("Changed on Another Workstation"));
+    EXPECT_TRUE(script->shown().last().text.startsWith(
+        QStringLiteral("This assessment (\"Amy Lee\") was changed on another workstation")))
+        << script->shown().last().text.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT Attained FROM AssessCrit")).toInt(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE Notes = 'typed in the second'")),
               0);
-    EXPECT_TRUE(second->isLoaded());
-    EXPECT_EQ(second->txtMemo[5]->toPlainText(), QStringLiteral("typed in the second"));
+    ASSERT_TRUE(second->isLoaded());
+    ASSERT_EQ(second->lst->count(), 1);
+    EXPECT_EQ(second->lst->item(0)->checkState(), Qt::Checked) << "the sheet shows the marks kept";
+
+    exec(QStringLiteral("UPDATE AssessCrit SET Attained = 0"));
+    const QPointer<frmAssess3> saving = second;
+    second->txtMemo[5]->setPlainText(QStringLiteral("typed in the second"));
+    script->answer(ui::vbYes);
+    second->cmdOK_Click();
+    flush();
+    EXPECT_EQ(value(QStringLiteral("SELECT Attained FROM AssessCrit")).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE Notes = 'typed in the second'")),
+              1);
+    EXPECT_TRUE(!saving || !saving->isLoaded());
 }
 
 TEST(AssessmentSheet, CommentTypedPastItsLimitKeepsWhatWasTyped)
