@@ -21,6 +21,9 @@ void placeInstructorListTwips(QWidget *w, int left, int top, int width, int heig
                    ui::twipsToPixels(height));
 }
 
+// The tick an entry had when the list was filled.
+constexpr int LoadedTickRole = Qt::UserRole + 1;
+
 } // namespace
 
 frmOInst::frmOInst()
@@ -61,6 +64,7 @@ void frmOInst::Load_Instructors()
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(i.shown ? Qt::Checked : Qt::Unchecked);
         item->setData(Qt::UserRole, i.id);
+        item->setData(LoadedTickRole, i.shown);
     }
     if (lstInstructors->count() > 0)
         lstInstructors->setCurrentRow(0);
@@ -68,6 +72,9 @@ void frmOInst::Load_Instructors()
 
 void frmOInst::cmdSave_Click()
 {
+    // Only the ticks the user changed are written: another workstation may have shown or
+    // hidden an instructor since the list was filled, and a tick left as it was shown must
+    // not put that change back.
     QList<oneoffcentre::CentreInstructor> ticks;
     for (int r = 0; r < lstInstructors->count(); ++r) {
         const QListWidgetItem *item = lstInstructors->item(r);
@@ -75,7 +82,8 @@ void frmOInst::cmdSave_Click()
         i.id = item->data(Qt::UserRole).toInt();
         i.name = item->text();
         i.shown = item->checkState() == Qt::Checked;
-        ticks << i;
+        if (i.shown != item->data(LoadedTickRole).toBool())
+            ticks << i;
     }
     try {
         oneoffcentre::SaveShownInstructors(ticks);

@@ -335,6 +335,28 @@ TEST_F(OneOffCentreTest, InstructorListSavesByIdAndRebuildsTheCentre)
     EXPECT_EQ(w->columnInstructors(), QList<qint32>{kim});
 }
 
+// Save writes the ticks the user changed and leaves the others as the file holds them, so
+// that an instructor shown or hidden on another workstation meanwhile stays so.
+TEST_F(OneOffCentreTest, InstructorListKeepsTicksChangedElsewhere)
+{
+    exec(QStringLiteral("UPDATE Instructors SET ShowInOOE = 1"));
+    frmOOE *w = centre(tuesday);
+    w->cmdShowHide_Click();
+    auto *list = ui::Forms::shared<frmOInst>();
+    ASSERT_EQ(list->lstInstructors->count(), 2);
+    exec(QStringLiteral("UPDATE Instructors SET ShowInOOE = 0 WHERE InstructorID = %1").arg(kim));
+    for (int r = 0; r < list->lstInstructors->count(); ++r) {
+        QListWidgetItem *item = list->lstInstructors->item(r);
+        if (item->data(Qt::UserRole).toInt() == ann)
+            item->setCheckState(Qt::Unchecked);
+    }
+    list->cmdSave_Click();
+    const QString shown = QStringLiteral("SELECT ShowInOOE FROM Instructors WHERE InstructorID = %1");
+    EXPECT_EQ(value(shown.arg(ann)).toInt(), 0);
+    EXPECT_EQ(value(shown.arg(kim)).toInt(), 0) << "hidden elsewhere, left as the user found it";
+    EXPECT_EQ(w->columnInstructors(), QList<qint32>{});
+}
+
 TEST_F(OneOffCentreTest, NewMakesTheClassForTheChosenInstructorAfterTheColumnsMove)
 {
     const qint32 zoe = addInstructor(QStringLiteral("Zoe"), QStringLiteral("Wu"));
