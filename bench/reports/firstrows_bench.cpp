@@ -15,6 +15,8 @@
 // viewer") and left open ("open viewer", showing an empty page so that the rows seen are
 // the new page's). Five rounds a case (OVIXIAN_BENCH_FIRST_RUNS sets another number):
 // the times are their medians, "first max s" the worst, the answering the worst of all.
+// A case whose worst round shows its first rows after 1.5 s, or that went 0.5 s without
+// answering, fails (told on standard error with its figures).
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -516,7 +518,19 @@ struct Rounds
         state.counters["whole s"] = benchdata::Median(whole);
         state.counters["answer max s"] = longestWait;
         state.counters["gap max s"] = longestGap;
+        // What a user is promised, on a busy machine too: the first rows within 1.5 s in
+        // every round, and never more than 0.5 s without an answer.
+        const double worst = state.counters["first max s"];
+        if (worst > FirstRowsTarget || longestWait > AnswerTarget) {
+            const std::string failure = "over the target: first rows after " +
+                                        std::to_string(worst) + " s at worst, no answer for " +
+                                        std::to_string(longestWait) + " s";
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            state.SkipWithError(failure.c_str());
+        }
     }
+    static constexpr double FirstRowsTarget = 1.5;
+    static constexpr double AnswerTarget = 0.5;
 };
 
 void timeFirstRows(benchmark::State &state, const QString &title, bool dates, bool openViewer)
