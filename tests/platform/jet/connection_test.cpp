@@ -448,6 +448,53 @@ TEST_F(ConnectionTest, TellsWhetherATableIsAsAStatementCreatesIt)
     EXPECT_FALSE(db.hasTableAsCreated(create));
 }
 
+namespace {
+
+// Another workstation in a loop of transactions, each holding the file `holdMs` before its
+// commit, the next begun as soon as one is committed (an import's batches, clicks in the
+// attendance book). Stopped and joined however the test ends; a failure of the loop is
+// kept for the test to check.
+struct TransactionLoop
+{
+    TransactionLoop(const QString &path, int holdMs = 0)
+        : thread([this, path, holdMs](const std::stop_token &stopping) {
+            try {
+                Connection looping;
+                looping.open(test::connectionString(path));
+                while (!stopping.stop_requested()) {
+                    looping.beginTrans();
+                    looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' "
+                                                   "WHERE ClassID = 1")
+                                        .arg(rounds.load()));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                    looping.commitTrans();
+                    ++rounds;
+                }
+            } catch (const Error &) {
+                failed = true;
+            }
+        })
+    {
+    }
+    // Returns once the loop has gone `count` rounds, or failed.
+    void waitForRounds(int count) const
+    {
+        while (rounds < count && !failed)
+            std::this_thread::yield();
+    }
+    void stop()
+    {
+        thread.request_stop();
+        thread.join();
+    }
+
+    std::atomic<int> rounds = 0;
+    std::atomic<bool> failed = false;
+    std::jthread thread; // last: started once the counters are there
+};
+
+} // namespace
+
 // A loop of short transactions that begins the next one as soon as one is committed (an
 // import's batches, clicks in the attendance book) lets a connection that waits for the
 // file in between: its change goes through after a round or two of the loop, well within
@@ -455,41 +502,20 @@ TEST_F(ConnectionTest, TellsWhetherATableIsAsAStatementCreatesIt)
 TEST_F(ConnectionTest, ALoopOfTransactionsLetsAWaitingConnectionIn)
 {
     ShortLockWait wait(3000);
-    std::atomic<bool> stop = false;
-    std::atomic<int> rounds = 0;
-    std::atomic<bool> loopFailed = false;
-    // Joined however the test ends; a failure of the loop fails the test.
-    std::jthread loop([&](const std::stop_token &stopping) {
-        try {
-            Connection looping;
-            looping.open(test::connectionString(path));
-            while (!stop && !stopping.stop_requested()) {
-                looping.beginTrans();
-                looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' WHERE "
-                                               "ClassID = 1")
-                                    .arg(rounds.load()));
-                looping.commitTrans();
-                ++rounds;
-            }
-        } catch (const Error &) {
-            loopFailed = true;
-        }
-    });
-    while (rounds < 20 && !loopFailed)
-        std::this_thread::yield();
+    TransactionLoop loop(path);
+    loop.waitForRounds(20);
 
     Connection waiting;
     openSecond(waiting);
-    const int before = rounds;
+    const int before = loop.rounds;
     const long failed = errorNumber([&] {
         waiting.beginTrans();
         waiting.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
         waiting.commitTrans();
     });
-    const int during = rounds - before;
-    stop = true;
-    loop.join();
-    EXPECT_FALSE(loopFailed);
+    const int during = loop.rounds - before;
+    loop.stop();
+    EXPECT_FALSE(loop.failed);
     EXPECT_EQ(failed, 0);
     EXPECT_LE(during, 5);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
@@ -709,29 +735,9 @@ TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
 {
     ShortLockWait wait(5000);
     SlowLink link;
-    std::atomic<bool> stop = false;
-    std::atomic<int> rounds = 0;
-    std::atomic<bool> loopFailed = false;
-    std::jthread loop([&](const std::stop_token &stopping) {
-        try {
-            Connection looping;
-            looping.open(test::connectionString(path));
-            while (!stop && !stopping.stop_requested()) {
-                looping.beginTrans();
-                looping.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Round %1' WHERE "
-                                               "ClassID = 1")
-                                    .arg(rounds.load()));
-                // The work of a save that holds the file for a while.
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                looping.commitTrans();
-                ++rounds;
-            }
-        } catch (const Error &) {
-            loopFailed = true;
-        }
-    });
-    while (rounds < 5 && !loopFailed)
-        std::this_thread::yield();
+    // The work of each save holds the file for a while.
+    TransactionLoop loop(path, 10);
+    loop.waitForRounds(5);
 
     Connection waiting;
     {
@@ -739,22 +745,21 @@ TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
         openSecond(waiting);
     }
     link.setDelays({.lock = std::chrono::milliseconds(100)});
-    const int before = rounds;
+    const int before = loop.rounds;
     InThread save([&] {
         waiting.beginTrans();
         waiting.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
         waiting.commitTrans();
     });
     constexpr int MostRounds = 100; // a second of the loop's transactions at least
-    while (!save.done && !loopFailed && rounds - before < MostRounds)
+    while (!save.done && !loop.failed && loop.rounds - before < MostRounds)
         std::this_thread::yield();
-    const int during = rounds - before;
-    stop = true;
-    loop.join();
+    const int during = loop.rounds - before;
+    loop.stop();
     save.join();
     link.setDelays({});
     waiting.close();
-    EXPECT_FALSE(loopFailed);
+    EXPECT_FALSE(loop.failed);
     EXPECT_TRUE(save.failure.isEmpty()) << qPrintable(save.failure);
     EXPECT_LT(during, MostRounds);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
