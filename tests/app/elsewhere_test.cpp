@@ -153,6 +153,22 @@ struct Case
     std::function<void(ElsewhereTest &, ui::Form *)> act;
 };
 
+// A record window loaded with its record and shown.
+template <class W> W *loadedWith(ElsewhereTest &, qint32 id)
+{
+    auto *w = ui::Forms::create<W>();
+    w->LoadUp(id, nullptr, QString());
+    w->showForm();
+    return w;
+}
+
+// The deletion asked, "yes" answered.
+template <class W> void yesDelete(ElsewhereTest &t, ui::Form *w)
+{
+    t.script->answer(ui::vbYes);
+    static_cast<W *>(w)->cmdDelete_Click();
+}
+
 } // namespace
 
 // The window walk: each window and action, after a change and after a deletion made on a
@@ -186,206 +202,237 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
     auto methods = [](T &t) { return t.shared<frmPaymentMethods>(); };
     auto discounts = [](T &t) { return t.shared<frmDiscounts>(); };
 
+    // What the rows of one window share: the record made, the window opened on it.
+    // Adds a row and gives the key the file gave it.
+    auto inserted = [](const char *sql, const char *table, const char *key) {
+        return [sql, table, key](T &t) {
+            t.exec(sql);
+            return t.lastKey(table, key);
+        };
+    };
+    // Opens the window, then does `more` to it (what is chosen, what is typed).
+    auto then = [](auto open, auto more) {
+        return [open, more](T &t, qint32 id) -> ui::Form * {
+            auto *w = open(t, id);
+            more(w);
+            return w;
+        };
+    };
+    // Edit clicked and "Typed" typed in the window's first text box.
+    auto typedInBox = [](auto *w) {
+        w->cmdEdit_Click();
+        w->txtField[1]->setText(QStringLiteral("Typed"));
+    };
+    auto typedInField5 = [](auto *w) {
+        w->cmdEdit_Click();
+        w->setFieldText(5, QStringLiteral("Typed"));
+    };
+
+    auto groupMade = inserted("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
+                              "('Dolphins', 0, 8)",
+                              "ClassGroups", "ClassGroupCode");
+    auto areaMade =
+        inserted("INSERT INTO PoolAreas (AreaName) VALUES ('Deep End')", "PoolAreas", "AreaID");
+    auto eventMade = inserted("INSERT INTO Events (EventName, EventDate) VALUES ('Gala', "
+                              "#2026-03-07#)",
+                              "Events", "EventID");
+    auto taxMade = [](T &t) {
+        t.exec("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES ('ZZ', "
+               "'Zed', 5)");
+        return QStringLiteral("'ZZ'");
+    };
+    auto methodMade =
+        inserted("INSERT INTO BankLink (PaymentType) VALUES ('Zip')", "BankLink", "BankLinkID");
+    auto discountMade = inserted("INSERT INTO Discounts (DiscountName, Amount, PoolDiscounts, "
+                                 "PerSession) VALUES ('Sibling', -5, 0, 0)",
+                                 "Discounts", "DiscountID");
+
+    auto accountMade = [](T &t) {
+        t.addIncomeAccount(QStringLiteral("4-9999"));
+        return QStringLiteral("'4-9999'");
+    };
+    auto accountShown = [](T &t, qint32) {
+        auto *w = t.shared<frmAccounts>();
+        T::choose(w->lstUsers, QStringLiteral("4-9999"));
+        return w;
+    };
+
+    auto levelMade = inserted("INSERT INTO Levels (Description, DurationUnit, Inactive, Sequence) "
+                              "VALUES ('Starfish', 'Forever', 0, 1)",
+                              "Levels", "LevelID");
+    auto levelShown = [](T &t, qint32) {
+        auto *w = t.shared<frmAwardLevels>();
+        T::choose(w->lstLevels, QStringLiteral("Starfish"));
+        return w;
+    };
+
+    // The user Ann Lee; with `signsIn`, her password "pw" is kept as signing in checks it.
+    auto userMade = [](bool signsIn) {
+        return [signsIn](T &t) {
+            t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', "
+                                  "'Ann Lee', %1)")
+                       .arg(signsIn
+                                ? Global::SqlText(Global::HashPassword(QStringLiteral("pw"), 10))
+                                : QStringLiteral("'x'")));
+            return QStringLiteral("'ANN'");
+        };
+    };
+    auto userShown = [](T &t, qint32) {
+        auto *w = t.shared<frmUsers>();
+        w->LoadUp(false, false, QString());
+        T::choose(w->lstUsers, QStringLiteral("Ann Lee"));
+        return w;
+    };
+
+    auto companyMade = inserted("INSERT INTO Companies (CompanyName, City) VALUES ('Acme', "
+                                "'Cairns')",
+                                "Companies", "CompanyID");
+    auto companyShown = [](T &t, qint32 id) {
+        auto *find = t.shared<frmFindCompany>();
+        find->cbo->setText(QStringLiteral("Acme (CID#%1)").arg(id));
+        find->cmdNext_Click();
+        return qobject_cast<frmCompanyDetails *>(
+            ui::Forms::find(QStringLiteral("frmCompanyDetails")));
+    };
+
+    // An instructor; the key is the person's, in Students.
+    auto instructorMade = [](T &t) {
+        const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+        return t
+            .value(QStringLiteral("SELECT StudentID FROM Instructors WHERE "
+                                  "InstructorID = %1")
+                       .arg(instructor))
+            .toString();
+    };
+    auto instructorShown = [](T &t, qint32 person) {
+        auto *w = ui::Forms::create<frmEmpDetails>();
+        w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
+                                         "StudentID = %1")
+                              .arg(person))
+                      .toInt(),
+                  QStringLiteral("Edit"), QString());
+        w->showForm();
+        return w;
+    };
+
+    auto classMade = [](T &t) {
+        return QString::number(t.addClass(t.addProgram(QStringLiteral("Term 1"))));
+    };
+    auto classShown = [](T &, qint32 id) {
+        auto *w = ui::Forms::create<frmViewClass>();
+        w->showForm();
+        w->setViewClassMode(QStringLiteral("Edit"));
+        w->LoadOps(id, false);
+        return w;
+    };
+
+    auto studentMade = [](T &t) {
+        return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+    };
+    auto familyMade = [](T &) {
+        return QString::number(imodStudents::CreateFamily(
+            QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown")));
+    };
+
+    auto programMade = [](T &t) { return QString::number(t.addProgram(QStringLiteral("Term 9"))); };
+    auto programShown = [](T &t, qint32) {
+        auto *w = t.shared<frmPrograms>();
+        T::choose(w->lstUsers, QStringLiteral("Term 9"));
+        return w;
+    };
+
+    auto dayMade = [](T &t) {
+        t.exec("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, RunSat, "
+               "RunSun, Sequence) VALUES ('Funday', 1, 0, 0, 0, 0, 0, 0, 20)");
+        return QStringLiteral("'Funday'");
+    };
+    auto dayShown = [](T &t, qint32) {
+        auto *w = t.shared<frmDays>();
+        T::choose(w->lst, QStringLiteral("Funday"));
+        return w;
+    };
+
+    auto chargeMade = [](T &t) {
+        const qint32 program = t.addProgram(QStringLiteral("Plan"));
+        t.exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) "
+                              "VALUES (%1, #2026-03-02#, 40, 0)")
+                   .arg(program));
+        return t.lastKey("ChargeDate", "ChargeDateID");
+    };
+    // The plan of the charge's program, its first charge chosen.
+    auto chargeShown = [](T &t, qint32 id) {
+        auto *w = qobject_cast<frmPayPlan *>(ui::LoadWindowByName(QStringLiteral("frmPayPlan")));
+        w->LoadProgram(t.value(QStringLiteral("SELECT ProgramID FROM ChargeDate WHERE "
+                                              "ChargeDateID = %1")
+                                   .arg(id))
+                           .toInt());
+        w->grd->setGridRow(1);
+        return w;
+    };
+
+    auto qualificationMade = [](T &t) {
+        const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+        t.exec(QStringLiteral("INSERT INTO QualRec (InstructorID, Qualification, Inactive) "
+                              "VALUES (%1, 'First Aid', 0)")
+                   .arg(ivy));
+        return t.lastKey("QualRec", "QualRecID");
+    };
+
     const Case cases[] = {
         {"frmClassGroups", "save", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
-                    "('Dolphins', 0, 8)");
-             return t.lastKey("ClassGroups", "ClassGroupCode");
-         },
-         lookupShow(+groups, "Dolphins"),
+         groupMade, lookupShow(+groups, "Dolphins"),
          lookupSave([](ui::Form *w) { return static_cast<frmClassGroups *>(w)->txtField[1]; })},
         {"frmClassGroups", "delete", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
-                    "('Dolphins', 0, 8)");
-             return t.lastKey("ClassGroups", "ClassGroupCode");
-         },
-         lookupShow(+groups, "Dolphins"), lookupDelete},
-        {"frmPoolAreas", "save", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO PoolAreas (AreaName) VALUES ('Deep End')");
-             return t.lastKey("PoolAreas", "AreaID");
-         },
+         groupMade, lookupShow(+groups, "Dolphins"), lookupDelete},
+        {"frmPoolAreas", "save", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'", areaMade,
          lookupShow(+areas, "Deep End"),
          lookupSave([](ui::Form *w) { return static_cast<frmPoolAreas *>(w)->txtField[1]; })},
-        {"frmPoolAreas", "delete", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO PoolAreas (AreaName) VALUES ('Deep End')");
-             return t.lastKey("PoolAreas", "AreaID");
-         },
+        {"frmPoolAreas", "delete", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'", areaMade,
          lookupShow(+areas, "Deep End"), lookupDelete},
-        {"frmEvents", "save", "Events", "EventID", "EventName", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO Events (EventName, EventDate) VALUES ('Gala', #2026-03-07#)");
-             return t.lastKey("Events", "EventID");
-         },
+        {"frmEvents", "save", "Events", "EventID", "EventName", "'Elsewhere'", eventMade,
          lookupShow(+events, "Gala"),
          lookupSave([](ui::Form *w) { return static_cast<frmEvents *>(w)->txtEventName; })},
-        {"frmEvents", "delete", "Events", "EventID", "EventName", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO Events (EventName, EventDate) VALUES ('Gala', #2026-03-07#)");
-             return t.lastKey("Events", "EventID");
-         },
+        {"frmEvents", "delete", "Events", "EventID", "EventName", "'Elsewhere'", eventMade,
          lookupShow(+events, "Gala"), lookupDelete},
-        {"frmTaxCodes", "save", "TaxCode", "TaxCode", "Description", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES ('ZZ', "
-                    "'Zed', 5)");
-             return QStringLiteral("'ZZ'");
-         },
+        {"frmTaxCodes", "save", "TaxCode", "TaxCode", "Description", "'Elsewhere'", taxMade,
          lookupShow(+taxes, "ZZ - Zed"),
          lookupSave([](ui::Form *w) { return static_cast<frmTaxCodes *>(w)->txtField[1]; })},
-        {"frmTaxCodes", "delete", "TaxCode", "TaxCode", "Description", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES ('ZZ', "
-                    "'Zed', 5)");
-             return QStringLiteral("'ZZ'");
-         },
+        {"frmTaxCodes", "delete", "TaxCode", "TaxCode", "Description", "'Elsewhere'", taxMade,
          lookupShow(+taxes, "ZZ - Zed"), lookupDelete},
         {"frmPaymentMethods", "save", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO BankLink (PaymentType) VALUES ('Zip')");
-             return t.lastKey("BankLink", "BankLinkID");
-         },
-         lookupShow(+methods, "Zip"),
+         methodMade, lookupShow(+methods, "Zip"),
          lookupSave([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; })},
         {"frmPaymentMethods", "delete", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO BankLink (PaymentType) VALUES ('Zip')");
-             return t.lastKey("BankLink", "BankLinkID");
-         },
-         lookupShow(+methods, "Zip"), lookupDelete},
+         methodMade, lookupShow(+methods, "Zip"), lookupDelete},
         {"frmDiscounts", "save", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO Discounts (DiscountName, Amount, PoolDiscounts, PerSession) "
-                    "VALUES ('Sibling', -5, 0, 0)");
-             return t.lastKey("Discounts", "DiscountID");
-         },
-         lookupShow(+discounts, "Sibling"),
+         discountMade, lookupShow(+discounts, "Sibling"),
          lookupSave([](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtName; })},
         {"frmDiscounts", "delete", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO Discounts (DiscountName, Amount, PoolDiscounts, PerSession) "
-                    "VALUES ('Sibling', -5, 0, 0)");
-             return t.lastKey("Discounts", "DiscountID");
-         },
-         lookupShow(+discounts, "Sibling"), lookupDelete},
-        {"frmAccounts", "save", "Accounts", "AccountNo", "[Name]", "'Elsewhere'",
-         [](T &t) {
-             t.addIncomeAccount(QStringLiteral("4-9999"));
-             return QStringLiteral("'4-9999'");
-         },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmAccounts>();
-             T::choose(w->lstUsers, QStringLiteral("4-9999"));
-             w->cmdEdit_Click();
-             w->txtField[1]->setText(QStringLiteral("Typed"));
-             return w;
-         },
+         discountMade, lookupShow(+discounts, "Sibling"), lookupDelete},
+        {"frmAccounts", "save", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
+         then(accountShown, typedInBox),
          [](T &, ui::Form *w) { static_cast<frmAccounts *>(w)->cmdSave_Click(); }},
-        {"frmAccounts", "delete", "Accounts", "AccountNo", "[Name]", "'Elsewhere'",
-         [](T &t) {
-             t.addIncomeAccount(QStringLiteral("4-9999"));
-             return QStringLiteral("'4-9999'");
-         },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmAccounts>();
-             T::choose(w->lstUsers, QStringLiteral("4-9999"));
-             return w;
-         },
-         [](T &t, ui::Form *w) {
-             t.script->answer(ui::vbYes);
-             static_cast<frmAccounts *>(w)->cmdDelete_Click();
-         }},
-        {"frmAwardLevels", "save", "Levels", "LevelID", "Description", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO Levels (Description, DurationUnit, Inactive, Sequence) VALUES "
-                    "('Starfish', 'Forever', 0, 1)");
-             return t.lastKey("Levels", "LevelID");
-         },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmAwardLevels>();
-             T::choose(w->lstLevels, QStringLiteral("Starfish"));
-             w->cmdEdit_Click();
-             w->txtField[1]->setText(QStringLiteral("Typed"));
-             return w;
-         },
+        {"frmAccounts", "delete", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
+         accountShown, yesDelete<frmAccounts>},
+        {"frmAwardLevels", "save", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
+         then(levelShown, typedInBox),
          [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); }},
-        {"frmAwardLevels", "delete", "Levels", "LevelID", "Description", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO Levels (Description, DurationUnit, Inactive, Sequence) VALUES "
-                    "('Starfish', 'Forever', 0, 1)");
-             return t.lastKey("Levels", "LevelID");
-         },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmAwardLevels>();
-             T::choose(w->lstLevels, QStringLiteral("Starfish"));
-             return w;
-         },
-         [](T &t, ui::Form *w) {
-             t.script->answer(ui::vbYes);
-             static_cast<frmAwardLevels *>(w)->cmdDelete_Click();
-         }},
-        {"frmUsers", "save", "Users", "UserID", "Name", "'Elsewhere'",
-         [](T &t) {
-             t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', "
-                                   "'Ann Lee', %1)")
-                        .arg(Global::SqlText(Global::HashPassword(QStringLiteral("pw"), 10))));
-             return QStringLiteral("'ANN'");
-         },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmUsers>();
-             w->LoadUp(false, false, QString());
-             T::choose(w->lstUsers, QStringLiteral("Ann Lee"));
-             w->cmdEdit_Click();
-             w->txtField[1]->setText(QStringLiteral("Typed"));
-             return w;
-         },
+        {"frmAwardLevels", "delete", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
+         levelShown, yesDelete<frmAwardLevels>},
+        {"frmUsers", "save", "Users", "UserID", "Name", "'Elsewhere'", userMade(true),
+         then(userShown, typedInBox),
          [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); }},
-        {"frmUsers", "delete", "Users", "UserID", "Name", "'Elsewhere'",
-         [](T &t) {
-             t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', "
-                                   "'Ann Lee', 'x')"));
-             return QStringLiteral("'ANN'");
-         },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmUsers>();
-             w->LoadUp(false, false, QString());
-             T::choose(w->lstUsers, QStringLiteral("Ann Lee"));
-             return w;
-         },
-         [](T &t, ui::Form *w) {
-             t.script->answer(ui::vbYes);
-             static_cast<frmUsers *>(w)->cmdDelete_Click();
-         }},
-        {"frmCompanyDetails", "save", "Companies", "CompanyID", "City", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO Companies (CompanyName, City) VALUES ('Acme', 'Cairns')");
-             return t.lastKey("Companies", "CompanyID");
-         },
-         [](T &t, qint32 id) -> ui::Form * {
-             auto *find = t.shared<frmFindCompany>();
-             find->cbo->setText(QStringLiteral("Acme (CID#%1)").arg(id));
-             find->cmdNext_Click();
-             auto *w = qobject_cast<frmCompanyDetails *>(
-                 ui::Forms::find(QStringLiteral("frmCompanyDetails")));
-             w->Edit_Me();
-             w->setFieldText(1, QStringLiteral("Typed"));
-             return w;
-         },
+        {"frmUsers", "delete", "Users", "UserID", "Name", "'Elsewhere'", userMade(false), userShown,
+         yesDelete<frmUsers>},
+        {"frmCompanyDetails", "save", "Companies", "CompanyID", "City", "'Elsewhere'", companyMade,
+         then(companyShown,
+              [](frmCompanyDetails *w) {
+                  w->Edit_Me();
+                  w->setFieldText(1, QStringLiteral("Typed"));
+              }),
          [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->cmdSave_Click(); }},
         {"frmCompanyDetails", "delete", "Companies", "CompanyID", "City", "'Elsewhere'",
-         [](T &t) {
-             t.exec("INSERT INTO Companies (CompanyName, City) VALUES ('Acme', 'Cairns')");
-             return t.lastKey("Companies", "CompanyID");
-         },
-         [](T &t, qint32 id) -> ui::Form * {
-             auto *find = t.shared<frmFindCompany>();
-             find->cbo->setText(QStringLiteral("Acme (CID#%1)").arg(id));
-             find->cmdNext_Click();
-             return ui::Forms::find(QStringLiteral("frmCompanyDetails"));
-         },
+         companyMade, companyShown,
          // The confirmation window calls the deletion once "yes" is typed.
          [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->DeleteCompany(); }},
         {"frmFindCompany", "open", "Companies", "CompanyID", nullptr, nullptr,
@@ -404,44 +451,10 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          },
          [](T &, ui::Form *w) { static_cast<frmFindCompany *>(w)->cmdNext_Click(); }},
         {"frmEmpDetails", "save", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
-         [](T &t) {
-             const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
-             return t.value(QStringLiteral("SELECT StudentID FROM Instructors WHERE "
-                                           "InstructorID = %1")
-                                .arg(instructor))
-                 .toString();
-         },
-         [](T &t, qint32 person) -> ui::Form * {
-             auto *w = ui::Forms::create<frmEmpDetails>();
-             w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
-                                             "StudentID = %1")
-                                   .arg(person))
-                           .toInt(),
-                       QStringLiteral("Edit"), QString());
-             w->showForm();
-             w->cmdEdit_Click();
-             w->setFieldText(5, QStringLiteral("Typed"));
-             return w;
-         },
+         instructorMade, then(instructorShown, typedInField5),
          [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); }},
         {"frmEmpDetails", "delete", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
-         [](T &t) {
-             const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
-             return t.value(QStringLiteral("SELECT StudentID FROM Instructors WHERE "
-                                           "InstructorID = %1")
-                                .arg(instructor))
-                 .toString();
-         },
-         [](T &t, qint32 person) -> ui::Form * {
-             auto *w = ui::Forms::create<frmEmpDetails>();
-             w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
-                                             "StudentID = %1")
-                                   .arg(person))
-                           .toInt(),
-                       QStringLiteral("Edit"), QString());
-             w->showForm();
-             return w;
-         },
+         instructorMade, instructorShown,
          // The confirmation window calls the removal once "yes" is typed.
          [](T &t, ui::Form *w) {
              t.script->answer(ui::vbYes);
@@ -453,29 +466,18 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              t.linkInstructor(id, t.addInstructor(QStringLiteral("Kim"), QStringLiteral("Ray")));
              return QString::number(id);
          },
-         [](T &, qint32 id) -> ui::Form * {
-             auto *w = ui::Forms::create<frmViewClass>();
-             w->showForm();
-             w->setViewClassMode(QStringLiteral("Edit"));
-             w->LoadOps(id, false);
-             w->cmdEdit_Click();
-             w->txtField[6]->setText(QStringLiteral("12"));
-             return w;
-         },
+         then(classShown,
+              [](frmViewClass *w) {
+                  w->cmdEdit_Click();
+                  w->txtField[6]->setText(QStringLiteral("12"));
+              }),
          [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }},
-        {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'",
-         [](T &t) {
-             return QString::number(t.addClass(t.addProgram(QStringLiteral("Term 1"))));
-         },
-         [](T &, qint32 id) -> ui::Form * {
-             auto *w = ui::Forms::create<frmViewClass>();
-             w->showForm();
-             w->setViewClassMode(QStringLiteral("Edit"));
-             w->LoadOps(id, false);
-             w->EditNotes();
-             w->txtClassNotes->setPlainText(QStringLiteral("Typed"));
-             return w;
-         },
+        {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'", classMade,
+         then(classShown,
+              [](frmViewClass *w) {
+                  w->EditNotes();
+                  w->txtClassNotes->setPlainText(QStringLiteral("Typed"));
+              }),
          [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); }},
         {"frmFamDetails", "remove from the family", "Students", "StudentID", "Family", "0",
          [](T &t) {
@@ -488,106 +490,40 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return QString::number(zoe);
          },
          [](T &t, qint32 zoe) -> ui::Form * {
-             auto *w = ui::Forms::create<frmFamDetails>();
-             w->LoadUp(t.value(QStringLiteral("SELECT Family FROM Students WHERE StudentID = %1")
-                                   .arg(zoe))
-                           .toInt(),
-                       nullptr, QString());
-             w->showForm();
+             auto *w = loadedWith<frmFamDetails>(
+                 t,
+                 t.value(
+                      QStringLiteral("SELECT Family FROM Students WHERE StudentID = %1").arg(zoe))
+                     .toInt());
              T::choose(w->lstFamily, QStringLiteral("Smith, Zoe"));
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdRemoveStudent->click(); }},
-        {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'",
-         [](T &t) {
-             return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
-         },
-         [](T &, qint32 id) -> ui::Form * {
-             auto *w = ui::Forms::create<frmStudentDetails>();
-             w->LoadUp(id, nullptr, QString());
-             w->showForm();
-             w->cmdEdit_Click();
-             w->setFieldText(5, QStringLiteral("Typed"));
-             return w;
-         },
+        {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
+         then(loadedWith<frmStudentDetails>, typedInField5),
          [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }},
-        {"frmStudentDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'",
-         [](T &t) {
-             return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
-         },
-         [](T &, qint32 id) -> ui::Form * {
-             auto *w = ui::Forms::create<frmStudentDetails>();
-             w->LoadUp(id, nullptr, QString());
-             w->showForm();
-             return w;
-         },
+        {"frmStudentDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
+         loadedWith<frmStudentDetails>,
          // The confirmation window calls the deletion once "yes" is typed.
          [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->DeleteStudent(); }},
-        {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'",
-         [](T &) {
-             return QString::number(imodStudents::CreateFamily(
-                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown")));
-         },
-         [](T &, qint32 id) -> ui::Form * {
-             auto *w = ui::Forms::create<frmFamDetails>();
-             w->LoadUp(id, nullptr, QString());
-             w->showForm();
-             w->cmdEdit_Click();
-             w->setFieldText(5, QStringLiteral("Typed"));
-             return w;
-         },
+        {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
+         then(loadedWith<frmFamDetails>, typedInField5),
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }},
-        {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'",
-         [](T &) {
-             return QString::number(imodStudents::CreateFamily(
-                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown")));
-         },
-         [](T &, qint32 id) -> ui::Form * {
-             auto *w = ui::Forms::create<frmFamDetails>();
-             w->LoadUp(id, nullptr, QString());
-             w->showForm();
-             return w;
-         },
+        {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
+         loadedWith<frmFamDetails>,
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
-        {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90",
-         [](T &t) { return QString::number(t.addProgram(QStringLiteral("Term 9"))); },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmPrograms>();
-             T::choose(w->lstUsers, QStringLiteral("Term 9"));
-             w->cmdEdit_Click();
-             w->txtField[1]->setText(QStringLiteral("Typed"));
-             return w;
-         },
+        {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90", programMade,
+         then(programShown, typedInBox),
          [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }},
-        {"frmDays", "save", "Days", "DayName", "RunTue", "1",
-         [](T &t) {
-             t.exec("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, RunSat, "
-                    "RunSun, Sequence) VALUES ('Funday', 1, 0, 0, 0, 0, 0, 0, 20)");
-             return QStringLiteral("'Funday'");
-         },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmDays>();
-             T::choose(w->lst, QStringLiteral("Funday"));
-             w->cmdEdit_Click();
-             w->txtDayName->setText(QStringLiteral("Typed"));
-             return w;
-         },
+        {"frmDays", "save", "Days", "DayName", "RunTue", "1", dayMade,
+         then(dayShown,
+              [](frmDays *w) {
+                  w->cmdEdit_Click();
+                  w->txtDayName->setText(QStringLiteral("Typed"));
+              }),
          [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }},
-        {"frmDays", "delete", "Days", "DayName", "RunTue", "1",
-         [](T &t) {
-             t.exec("INSERT INTO Days (DayName, RunMon, RunTue, RunWed, RunThu, RunFri, RunSat, "
-                    "RunSun, Sequence) VALUES ('Funday', 1, 0, 0, 0, 0, 0, 0, 20)");
-             return QStringLiteral("'Funday'");
-         },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmDays>();
-             T::choose(w->lst, QStringLiteral("Funday"));
-             return w;
-         },
-         [](T &t, ui::Form *w) {
-             t.script->answer(ui::vbYes);
-             static_cast<frmDays *>(w)->cmdDelete_Click();
-         }},
+        {"frmDays", "delete", "Days", "DayName", "RunTue", "1", dayMade, dayShown,
+         yesDelete<frmDays>},
         {"frmBooking", "save", "Bookings", "BookingID", "Notes", "'Elsewhere'",
          [](T &t) {
              const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
@@ -602,44 +538,15 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmBooking *>(w)->cmdSave_Click(); }},
-        {"frmPayPlan", "save", "ChargeDate", "ChargeDateID", "Amount", "77",
-         [](T &t) {
-             const qint32 program = t.addProgram(QStringLiteral("Plan"));
-             t.exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) "
-                                   "VALUES (%1, #2026-03-02#, 40, 0)")
-                        .arg(program));
-             return t.lastKey("ChargeDate", "ChargeDateID");
-         },
-         [](T &t, qint32 id) -> ui::Form * {
-             auto *w = qobject_cast<frmPayPlan *>(ui::LoadWindowByName(QStringLiteral("frmPayPlan")));
-             w->LoadProgram(t.value(QStringLiteral("SELECT ProgramID FROM ChargeDate WHERE "
-                                                  "ChargeDateID = %1")
-                                        .arg(id))
-                                .toInt());
-             w->grd->setGridRow(1);
-             w->cmdEdit_Click();
-             w->txtField[3]->setText(QStringLiteral("55"));
-             return w;
-         },
+        {"frmPayPlan", "save", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
+         then(chargeShown,
+              [](frmPayPlan *w) {
+                  w->cmdEdit_Click();
+                  w->txtField[3]->setText(QStringLiteral("55"));
+              }),
          [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdSave_Click(); }},
-        {"frmPayPlan", "delete", "ChargeDate", "ChargeDateID", "Amount", "77",
-         [](T &t) {
-             const qint32 program = t.addProgram(QStringLiteral("Plan"));
-             t.exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) "
-                                   "VALUES (%1, #2026-03-02#, 40, 0)")
-                        .arg(program));
-             return t.lastKey("ChargeDate", "ChargeDateID");
-         },
-         [](T &t, qint32 id) -> ui::Form * {
-             auto *w = qobject_cast<frmPayPlan *>(ui::LoadWindowByName(QStringLiteral("frmPayPlan")));
-             w->LoadProgram(t.value(QStringLiteral("SELECT ProgramID FROM ChargeDate WHERE "
-                                                  "ChargeDateID = %1")
-                                        .arg(id))
-                                .toInt());
-             w->grd->setGridRow(1);
-             return w;
-         },
-         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdDelete_Click(); }},
+        {"frmPayPlan", "delete", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
+         chargeShown, [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdDelete_Click(); }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
          [](T &t) {
              t.exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'PAT'"));
@@ -697,31 +604,17 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              w->cmdDelTest_Click();
              return ui::Forms::find(QStringLiteral("frmConfirmDelete"));
          },
-         [](T &, ui::Form *w) {
-             auto *confirm = static_cast<frmConfirmDelete *>(w);
-             confirm->txtField->setText(QStringLiteral("yes"));
-             confirm->cmdOK_Click();
-         }},
-        {"frmViewClass", "delete", "Classes", "ClassID", "Description", "'Elsewhere'",
-         [](T &t) {
-             return QString::number(t.addClass(t.addProgram(QStringLiteral("Term 1"))));
-         },
+         [](T &, ui::Form *w) { T::confirmDelete(w); }},
+        {"frmViewClass", "delete", "Classes", "ClassID", "Description", "'Elsewhere'", classMade,
          // The deletion asked for; the class changes while the confirmation waits.
-         [](T &, qint32 id) -> ui::Form * {
-             auto *w = ui::Forms::create<frmViewClass>();
-             w->showForm();
-             w->setViewClassMode(QStringLiteral("Edit"));
-             w->LoadOps(id, false);
-             w->cmdDelClass_Click();
+         [classShown](T &t, qint32 id) -> ui::Form * {
+             classShown(t, id)->cmdDelClass_Click();
              return ui::Forms::find(QStringLiteral("frmConfirmDelete"));
          },
          [](T &, ui::Form *w) { T::confirmDelete(w); }},
-        {"frmPrograms", "delete", "Programs", "ProgramID", "DefaultCost", "90",
-         [](T &t) { return QString::number(t.addProgram(QStringLiteral("Term 9"))); },
-         [](T &t, qint32) -> ui::Form * {
-             auto *w = t.shared<frmPrograms>();
-             T::choose(w->lstUsers, QStringLiteral("Term 9"));
-             w->cmdDelete_Click();
+        {"frmPrograms", "delete", "Programs", "ProgramID", "DefaultCost", "90", programMade,
+         [programShown](T &t, qint32 id) -> ui::Form * {
+             programShown(t, id)->cmdDelete_Click();
              return ui::Forms::find(QStringLiteral("frmConfirmDelete"));
          },
          [](T &, ui::Form *w) { T::confirmDelete(w); }},
@@ -752,14 +645,7 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w->selectedClass() == id ? w : nullptr;
          },
          [](T &, ui::Form *w) { static_cast<frmOOE *>(w)->cmdCancel_Click(); }},
-        {"frmEmpQual", "save", "QualRec", "QualRecID", "Notes", "'Elsewhere'",
-         [](T &t) {
-             const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
-             t.exec(QStringLiteral("INSERT INTO QualRec (InstructorID, Qualification, Inactive) "
-                                   "VALUES (%1, 'First Aid', 0)")
-                        .arg(ivy));
-             return t.lastKey("QualRec", "QualRecID");
-         },
+        {"frmEmpQual", "save", "QualRec", "QualRecID", "Notes", "'Elsewhere'", qualificationMade,
          [](T &t, qint32 id) -> ui::Form * {
              auto *w = t.shared<frmEmpQual>();
              w->setFieldText(1, t.value(QStringLiteral("SELECT InstructorID FROM QualRec WHERE "
@@ -771,23 +657,13 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmEmpQual *>(w)->cmdOK_Click(); }},
-        {"frmEmpQual", "delete", "QualRec", "QualRecID", "Notes", "'Elsewhere'",
-         [](T &t) {
-             const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
-             t.exec(QStringLiteral("INSERT INTO QualRec (InstructorID, Qualification, Inactive) "
-                                   "VALUES (%1, 'First Aid', 0)")
-                        .arg(ivy));
-             return t.lastKey("QualRec", "QualRecID");
-         },
+        {"frmEmpQual", "delete", "QualRec", "QualRecID", "Notes", "'Elsewhere'", qualificationMade,
          [](T &t, qint32 id) -> ui::Form * {
              auto *w = t.shared<frmEmpQual>();
              w->setFieldText(0, QString::number(id));
              return w;
          },
-         [](T &t, ui::Form *w) {
-             t.script->answer(ui::vbYes);
-             static_cast<frmEmpQual *>(w)->cmdDelete_Click();
-         }},
+         yesDelete<frmEmpQual>},
         {"frmPastAssessment", "delete", "Assessments", "AssessmentID", "Notes", "'Elsewhere'",
          [](T &t) {
              const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
@@ -827,28 +703,15 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }},
         {"frmEmpDetails", "turn into a student", "Students", "StudentID", "[Last Name]",
          "'Elsewhere'",
-         [](T &t) {
-             const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
-             const qint32 person = t.value(QStringLiteral("SELECT StudentID FROM Instructors "
-                                                          "WHERE InstructorID = %1")
-                                               .arg(instructor))
-                                       .toInt();
+         [instructorMade](T &t) {
+             const QString person = instructorMade(t);
              // A booking of the employee's own: removed, the employee becomes a student.
-             t.addBooking(t.addClass(t.addProgram(QStringLiteral("Term 1"))), person);
-             return QString::number(person);
+             t.addBooking(t.addClass(t.addProgram(QStringLiteral("Term 1"))), person.toInt());
+             return person;
          },
-         [](T &t, qint32 person) -> ui::Form * {
-             auto *w = ui::Forms::create<frmEmpDetails>();
-             w->LoadUp(t.value(QStringLiteral("SELECT InstructorID FROM Instructors WHERE "
-                                             "StudentID = %1")
-                                   .arg(person))
-                           .toInt(),
-                       QStringLiteral("Edit"), QString());
-             w->showForm();
-             return w;
-         },
-         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->DemoteInstructor(); }},    };
-
+         instructorShown,
+         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->DemoteInstructor(); }},
+    };
     QStringList faults;
     for (const Case &c : cases) {
         for (const bool deleted : {false, true}) {
