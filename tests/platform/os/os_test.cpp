@@ -245,23 +245,30 @@ TEST(System, CapsLockIsOffWithoutADisplayServer)
     EXPECT_FALSE(os::isCapsLockOn());
 }
 
+namespace {
+
+// The page faults of 8 MB taken, written and freed on this thread.
+long faultsOfABlock()
+{
+    constexpr size_t Bytes = 8 * 1024 * 1024;
+    rusage before{};
+    getrusage(RUSAGE_THREAD, &before);
+    char *volatile block = static_cast<char *>(std::malloc(Bytes));
+    std::memset(block, 1, Bytes);
+    std::free(block);
+    rusage after{};
+    getrusage(RUSAGE_THREAD, &after);
+    return after.ru_minflt - before.ru_minflt;
+}
+
+} // namespace
+
 // A block of a few megabytes freed and taken again (a page's record set, a part of the
 // viewer's) comes back from the program's own heap: not handed back to the system and
 // taken anew a 4 KB page fault at a time.
 TEST(System, AFreedBlockIsTakenAgainWithoutPageFaults)
 {
     os::KeepFreedMemory();
-    constexpr size_t Bytes = 8 * 1024 * 1024;
-    auto faultsOfABlock = [] {
-        rusage before{};
-        getrusage(RUSAGE_THREAD, &before);
-        char *volatile block = static_cast<char *>(std::malloc(Bytes));
-        std::memset(block, 1, Bytes);
-        std::free(block);
-        rusage after{};
-        getrusage(RUSAGE_THREAD, &after);
-        return after.ru_minflt - before.ru_minflt;
-    };
     faultsOfABlock(); // the heap grows to hold it
     // Taken anew from the system, the block would cost 2,048 faults.
     EXPECT_LT(faultsOfABlock(), 64);
@@ -298,17 +305,6 @@ TEST(System, MemoryFreedOnAThreadGoesBackWhileAsked)
         EXPECT_LT(residentMB() - before, 8.0);
     }
     // Kept again: a block freed and taken again costs no page faults.
-    constexpr size_t Bytes = 8 * 1024 * 1024;
-    const auto faultsOfABlock = [] {
-        rusage before{};
-        getrusage(RUSAGE_THREAD, &before);
-        char *volatile block = static_cast<char *>(std::malloc(Bytes));
-        std::memset(block, 1, Bytes);
-        std::free(block);
-        rusage after{};
-        getrusage(RUSAGE_THREAD, &after);
-        return after.ru_minflt - before.ru_minflt;
-    };
     faultsOfABlock();
     EXPECT_LT(faultsOfABlock(), 64);
 }
