@@ -221,14 +221,18 @@ void TellListEntryGone(const QString &kind, const QString &entry)
 ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write,
                       bool offerOverwrite)
 {
-    bool over = false; // the user chose to write over another workstation's change
     for (;;) {
         ShownRecord::Now now = ShownRecord::Now::Same;
         {
             Global::DbTransaction transaction;
-            if (shown.isSet())
+            if (shown.isSet()) {
                 now = shown.compare();
-            if (now == ShownRecord::Now::Same || (now == ShownRecord::Now::Changed && over)) {
+                // What the user is told of is what a Yes writes over: a later change of
+                // another workstation is asked about again, never written over unseen.
+                if (now == ShownRecord::Now::Changed)
+                    shown.reread();
+            }
+            if (now == ShownRecord::Now::Same) {
                 if (!write())
                     return ShownWrite::Refused; // rolled back as the transaction ends
                 transaction.commit();
@@ -250,7 +254,6 @@ ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::functio
                                                QStringLiteral("Changed on Another Workstation"));
         if (answer != ui::vbYes)
             return ShownWrite::Reload;
-        over = true;
     }
 }
 

@@ -112,6 +112,34 @@ TEST_F(ShownRecordTest, AWriteRunsOnlyOnTheRowAsShownOrWhenTheUserSaysSo)
     }
 }
 
+// Yes writes over the change the user was told of, and only that: another change made
+// while the question waited is asked about again, and No then leaves it in place.
+TEST_F(ShownRecordTest, AChangeMadeWhileTheQuestionWaitsIsAskedAboutAgain)
+{
+    core::ShownRecord shown = core::ShownRecord::read(
+        QStringLiteral("location"), QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), 1,
+        {QStringLiteral("AreaName")}, {QStringLiteral("AreaName"), QStringLiteral("Notes")});
+    elsewhere(QStringLiteral("UPDATE PoolAreas SET Notes = 'Shallow' WHERE AreaID = 1"));
+    ui::DialogScript script;
+    script.answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        elsewhere(QStringLiteral("UPDATE PoolAreas SET AreaName = 'Renamed' WHERE AreaID = 1"));
+    });
+    script.answer(ui::vbNo);
+    int writes = 0;
+    const core::ShownWrite outcome = core::writeShown(shown, core::ShownAction::Save, [&] {
+        ++writes;
+        Global::DbConnection().execute("UPDATE PoolAreas SET AreaName = 'Typed' WHERE AreaID = 1");
+        return true;
+    });
+    EXPECT_EQ(outcome, core::ShownWrite::Reload);
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(name(), "Renamed");
+    ASSERT_EQ(script.shown().size(), 2);
+    EXPECT_TRUE(script.shown()[1].text.startsWith("This location (\"Renamed\") was changed"))
+        << script.shown()[1].text.toStdString();
+    EXPECT_FALSE(Global::DbTransaction::isOpen());
+}
+
 // A write that gives up is rolled back; an error it raises reaches the caller with
 // nothing written and no transaction left open.
 TEST_F(ShownRecordTest, AWriteThatGivesUpOrFailsLeavesNothing)
