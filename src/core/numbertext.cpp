@@ -1,5 +1,6 @@
 #include "numbertext.h"
 
+#include "platform/jet/storedvalue.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 
@@ -32,7 +33,10 @@ std::optional<vb::Currency> ReadCurrency(const QString &text)
     if (text.trimmed().isEmpty())
         return std::nullopt;
     try {
-        return vb::Currency::parse(text);
+        const std::optional<vb::Currency> amount = vb::Currency::parse(text);
+        if (amount && !jet::keepsAmount(*amount))
+            return std::nullopt; // the file would keep another amount
+        return amount;
     } catch (const vb::Error &) {
         return std::nullopt; // too large to be an amount
     }

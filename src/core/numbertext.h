@@ -18,7 +18,8 @@ std::optional<qint32> ReadWholeNumber(const QString &text);
 // a number too large for one ("1e400").
 std::optional<double> ReadRealNumber(const QString &text);
 // For a currency column: "4", "$4.00", "-$4.00", "(4.00)", "1,234.5"; nothing for an
-// empty text, text that is no amount or an amount too large for the column.
+// empty text, text that is no amount or an amount the column does not keep exactly
+// (beyond jet::LargestStoredAmount, 99,999,999,999.9999 either way).
 std::optional<vb::Currency> ReadCurrency(const QString &text);
 
 } // namespace core

@@ -98,18 +98,28 @@ QList<PlanRow> ListDueCharges(const QDate &today)
     return due;
 }
 
-ChargeOutcome ChargeDuePlanRow(qint32 chargeDateId, qint32 programId, vb::Currency amount)
+PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today)
 {
-    // The write transaction sees every other workstation's commit: a row run
-    // meanwhile is skipped, never charged twice.
+    // The write transaction sees every other workstation's commit: the row is charged
+    // as it stands now, a row run meanwhile is skipped, never charged twice.
     Global::DbTransaction transaction;
+    PlanCharge result;
     {
-        auto row = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT Run FROM ChargeDate WHERE ChargeDateID = ") +
-            Global::SqlNumber(chargeDateId) + QLatin1Char(';'));
-        if (row->eof() || hasRun(*row))
-            return ChargeOutcome::Skipped;
+        auto row = irecObjectCode::OpenRecordset(planRowSql(chargeDateId));
+        if (row->eof()) {
+            result.outcome = ChargeOutcome::Gone;
+            return result;
+        }
+        result.row = readRow(*row);
+        if (hasRun(*row))
+            return result; // Skipped
     }
+    if (!result.row.date.isValid() || result.row.date > today) {
+        result.outcome = ChargeOutcome::NotDue;
+        return result;
+    }
+    const qint32 programId = result.row.programId;
+    const vb::Currency amount = result.row.amount;
     struct Charged
     {
         qint32 bookingId, studentId, classId;
@@ -134,8 +144,10 @@ ChargeOutcome ChargeDuePlanRow(qint32 chargeDateId, qint32 programId, vb::Curren
         const vb::Currency tax = Global::TaxAtRate(amount, rate);
         for (const Charged &b : bookings)
             if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax, account,
-                                      b.bookingId, b.studentId, 0, taxCode, QString()))
-                return ChargeOutcome::Failed;
+                                      b.bookingId, b.studentId, 0, taxCode, QString())) {
+                result.outcome = ChargeOutcome::Failed;
+                return result;
+            }
     }
     Global::DbConnection().execute(QStringLiteral("UPDATE ChargeDate SET Run = 1 WHERE "
                                                   "ChargeDateID = ") +
@@ -143,7 +155,8 @@ ChargeOutcome ChargeDuePlanRow(qint32 chargeDateId, qint32 programId, vb::Curren
     transaction.commit();
     for (const Charged &b : bookings)
         core::BookingChanges::tell(b.classId, b.studentId);
-    return ChargeOutcome::Charged;
+    result.outcome = ChargeOutcome::Charged;
+    return result;
 }
 
 } // namespace imodEnrolments

@@ -43,15 +43,26 @@ QList<PlanRow> ListDueCharges(const QDate &today);
 
 enum class ChargeOutcome {
     Charged,
-    Skipped, // run meanwhile (by another workstation) or deleted: nothing posted
+    Skipped, // run meanwhile (by another workstation): nothing posted
+    Gone,    // deleted meanwhile: nothing posted
+    NotDue,  // dated after the day meanwhile: nothing posted, left for its day
     Failed,  // a charge row could not be written (reported by AddCharge): nothing posted
 };
 
-// Charges one due plan row: every "Confirmed" and "Tentative" booking in a class
-// of the row's program gets one charge row of the amount (with the program's
-// tax, account and tax code), and the row is marked run, all in one transaction
-// that first checks the row has not run, each booking told once committed. Engine
-// failures reach the caller with nothing kept.
-ChargeOutcome ChargeDuePlanRow(qint32 chargeDateId, qint32 programId, vb::Currency amount);
+// What charging a plan row came to, and the row as it was read for it.
+struct PlanCharge
+{
+    ChargeOutcome outcome = ChargeOutcome::Skipped;
+    PlanRow row; // as the file held it at the charge (empty when gone)
+};
+
+// Charges one due plan row as the file holds it at the write: the row (its amount,
+// program, date and Run) is read inside the transaction, and every "Confirmed" and
+// "Tentative" booking in a class of the row's program gets one charge row of the row's
+// amount (with that program's tax, account and tax code), and the row is marked run,
+// all in one transaction; each booking is told once committed. A row run, deleted or
+// dated after `today` meanwhile posts nothing. Engine failures reach the caller with
+// nothing kept.
+PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today);
 
 } // namespace imodEnrolments

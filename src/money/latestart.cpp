@@ -1,15 +1,19 @@
 #include "latestart.h"
 
 #include "core/lookups.h"
+#include "enrolments/imodenrolments.h"
 #include "imodmoney.h"
 #include "platform/vb/error.h"
+#include "timetable/classes.h"
 #include "timetable/programs.h"
 
 namespace imodMoney {
 
-bool WriteLateStartDiscount(qint32 bookingId, qint32 studentId, qint32 programId,
-                            vb::Currency amount)
+bool WriteLateStartDiscount(qint32 bookingId, vb::Currency amount)
 {
+    const qint32 studentId = imodEnrolments::GetBookingStudentID(bookingId);
+    const qint32 programId =
+        imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(bookingId));
     const vb::Currency charge = -amount;
     const vb::Currency tax = Global::TaxAtRate(charge, imodPrograms::GetProgramGstRate(programId));
     return AddCharge(PaymentRowType::Charge, charge, tax,

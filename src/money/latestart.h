@@ -6,13 +6,14 @@
 // row lowering the booking's balance.
 namespace imodMoney {
 
-// Writes the discount row of the booking: a charge ("C") of minus the amount with
-// minus the amount times the program's tax rate as its tax, the program's revenue
-// account and tax code, for the student. A negative amount is an increase. Part of
-// the caller's transaction. False when AddCharge could not write it (it has said
-// so); failures of the look-ups reach the caller.
-bool WriteLateStartDiscount(qint32 bookingId, qint32 studentId, qint32 programId,
-                            vb::Currency amount);
+// Writes the discount row of the booking as the file holds it now: a charge ("C") of
+// minus the amount with minus the amount times the tax rate of the program the
+// booking's class is in now as its tax, that program's revenue account and tax code,
+// for the booking's student. The booking, its class and the program are read here, so
+// inside the caller's transaction they are the rows the row is written on. A negative
+// amount is an increase. False when AddCharge could not write it (it has said so);
+// failures of the look-ups reach the caller.
+bool WriteLateStartDiscount(qint32 bookingId, vb::Currency amount);
 
 // The discount for a number of missed sessions (above 0): the sessions times the
 // program's price per session when it charges per session, else its cost divided

@@ -16,12 +16,14 @@
 #include "core/globaldata.h"
 #include "enrolments/booking/frmbooking.h"
 #include "enrolments/recurring/frmpayplan.h"
+#include "enrolments/recurring/frmrecurring.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
 #include "money/editors/frmaccounts.h"
 #include "money/editors/frmdiscounts.h"
 #include "money/editors/frmpaymentmethods.h"
 #include "money/editors/frmtaxcodes.h"
+#include "money/absence/frmabsentrec.h"
 #include "money/imodmoney.h"
 #include "money/receipts/frmchangepm.h"
 #include "money/receipts/frmreceiptsummary.h"
@@ -378,6 +380,17 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         return t.lastKey("QualRec", "QualRecID");
     };
 
+    // Pat Kerr, an employee with the account "PAT" and the password "pw", authorises.
+    auto patAuthorises = [](T &t) {
+        t.exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'PAT'"));
+        const qint32 pat = t.addInstructor(QStringLiteral("Pat"), QStringLiteral("Kerr"));
+        t.exec(QStringLiteral("UPDATE Instructors SET UserID = 'PAT' WHERE InstructorID = %1")
+                   .arg(pat));
+        t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('PAT', "
+                              "'Pat Kerr', %1)")
+                   .arg(Global::SqlText(Global::HashPassword(QStringLiteral("pw"), 10))));
+    };
+
     const Case cases[] = {
         {"frmClassGroups", "save", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
          groupMade, lookupShow(+groups, "Dolphins"),
@@ -548,14 +561,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmPayPlan", "delete", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
          chargeShown, [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdDelete_Click(); }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
-         [](T &t) {
-             t.exec(QStringLiteral("DELETE FROM Users WHERE UserID = 'PAT'"));
-             const qint32 pat = t.addInstructor(QStringLiteral("Pat"), QStringLiteral("Kerr"));
-             t.exec(QStringLiteral("UPDATE Instructors SET UserID = 'PAT' WHERE InstructorID = %1")
-                        .arg(pat));
-             t.exec(QStringLiteral("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('PAT', "
-                                   "'Pat Kerr', %1)")
-                        .arg(Global::SqlText(Global::HashPassword(QStringLiteral("pw"), 10))));
+         [patAuthorises](T &t) {
+             patAuthorises(t);
              t.exec(QStringLiteral("DELETE FROM BankLink WHERE PaymentType = 'Zip'"));
              t.exec("INSERT INTO BankLink (PaymentType) VALUES ('Zip')");
              t.exec("INSERT INTO Payments (BookingID, Amount, [Method], ReceivedFrom, [Type], "
@@ -575,6 +582,41 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmChangePM *>(w)->cmdOK_Click(); }},
+        {"frmAbsentRec", "apply discount", "Bookings", "BookingID", "Status", "'Moved'",
+         [patAuthorises](T &t) {
+             patAuthorises(t);
+             const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             return QString::number(
+                 t.addBooking(classId, t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"))));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = qobject_cast<frmAbsentRec *>(
+                 ui::LoadWindowByName(QStringLiteral("frmAbsentRec")));
+             w->showForm();
+             w->Init(id);
+             w->cboAuthorisedBy->setCurrentIndex(
+                 w->cboAuthorisedBy->findText(QStringLiteral("Pat Kerr")));
+             w->txtPassword->setText(QStringLiteral("pw"));
+             w->txtAmount->setText(QStringLiteral("30"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmAbsentRec *>(w)->cmdOK_Click(); }},
+        {"frmRecurring", "process now", "ChargeDate", "ChargeDateID", "Amount", "55",
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Plan"));
+             t.addBooking(t.addClass(program),
+                          t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+             t.exec(QStringLiteral("INSERT INTO ChargeDate (ProgramID, [Date], Amount, Run) "
+                                   "VALUES (%1, Date(), 77, 0)")
+                        .arg(program));
+             return t.lastKey("ChargeDate", "ChargeDateID");
+         },
+         [](T &, qint32) -> ui::Form * {
+             ui::Form *w = ui::LoadWindowByName(QStringLiteral("frmRecurring"));
+             w->showForm();
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmRecurring *>(w)->cmdNow_Click(); }},
         {"frmWaterTestDetail", "save", "WaterTesting", "TestID", "Name", "'Elsewhere'",
          [](T &t) {
              t.exec("INSERT INTO WaterTesting ([Date], [Time], pH, Name, PoolArea) VALUES "

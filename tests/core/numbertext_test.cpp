@@ -31,3 +31,32 @@ TEST(NumberText, ReadAsTheColumnTakesIt)
         EXPECT_EQ(core::ReadRealNumber(text), c.real) << c.text;
     }
 }
+
+// An amount box takes what a currency column keeps exactly: up to eleven whole digits
+// with four decimals either way. Beyond, the file would give back another amount
+// (922337203685477 as 922337203685476.9664), so the box holds no amount.
+TEST(NumberText, AnAmountIsReadOnlyWhenTheFileKeepsItExactly)
+{
+    const struct
+    {
+        const char *text;
+        std::optional<qint64> raw;
+    } cases[] = {
+        {"$4.00", 40000},
+        {"(4.00)", -40000},
+        {"99999999999.9999", 999999999999999},
+        {"-$99,999,999,999.9999", -999999999999999},
+        {"100000000000", std::nullopt},
+        {"-99999999999.99995", std::nullopt}, // rounds beyond
+        {"922337203685477", std::nullopt},
+        {"922337203685477.5807", std::nullopt},
+        {"922337203685478", std::nullopt}, // beyond the money type too
+        {"1e12", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        const std::optional<vb::Currency> amount = core::ReadCurrency(QString::fromLatin1(c.text));
+        EXPECT_EQ(amount ? std::optional<qint64>(amount->raw()) : std::nullopt, c.raw) << c.text;
+    }
+}

@@ -125,7 +125,7 @@ void frmRecurring::LoadCharges()
                               {QString(), QStringLiteral("Program"), QStringLiteral("Amount"),
                                QStringLiteral("Charge On")},
                               {0, 2500, 1000, 1200});
-    m_chargeDateIds.clear();
+    m_listed.clear();
     for (const auto &due : imodEnrolments::ListDueCharges(today())) {
         const int row = grdCharge->rows();
         grdCharge->setRows(row + 1);
@@ -133,7 +133,7 @@ void frmRecurring::LoadCharges()
         grdCharge->setTextMatrix(row, 1, imodPrograms::GetProgramName(due.programId));
         grdCharge->setTextMatrix(row, 2, imodEnrolments::MoneyText(due.amount));
         grdCharge->setTextMatrix(row, 3, listDate(due.date));
-        m_chargeDateIds << due.chargeDateId;
+        m_listed << due;
     }
     enrolments::SelectFirstRow(grdCharge);
 }
@@ -145,14 +145,75 @@ void frmRecurring::ProcessCancellations()
 
 bool frmRecurring::ProcessCharges()
 {
-    for (int row = 1; row < grdCharge->rows() && row <= m_chargeDateIds.size(); ++row) {
-        const qint32 programId = grdCharge->textMatrix(row, 0).toInt();
-        const vb::Currency amount =
-            imodEnrolments::ReadMoneyText(grdCharge->textMatrix(row, 2)).value_or(vb::Currency());
-        if (imodEnrolments::ChargeDuePlanRow(m_chargeDateIds.at(row - 1), programId, amount) ==
-            imodEnrolments::ChargeOutcome::Failed)
-            return false;
+    using imodEnrolments::ChargeOutcome;
+    QStringList differences;
+    const auto charges = [&] {
+        for (const imodEnrolments::PlanRow &listed : m_listed) {
+            const QString program = imodPrograms::GetProgramName(listed.programId);
+            const QString row = QStringLiteral("The recurring charge of ") + program +
+                                QStringLiteral(" due ") + listDate(listed.date);
+            const imodEnrolments::PlanCharge charge =
+                imodEnrolments::ChargeDuePlanRow(listed.chargeDateId, today());
+            const imodEnrolments::PlanRow &now = charge.row;
+            switch (charge.outcome) {
+            case ChargeOutcome::Failed: return false;
+            case ChargeOutcome::Skipped: break; // charged by another workstation
+            case ChargeOutcome::Gone:
+                differences << row + QStringLiteral(" was deleted on another workstation, so "
+                                                    "nothing was charged for it.");
+                break;
+            case ChargeOutcome::NotDue:
+                differences << row +
+                                   QStringLiteral(" was changed on another workstation to fall "
+                                                  "due on ") +
+                                   listDate(now.date) +
+                                   QStringLiteral(", so it was not charged; it will be offered "
+                                                  "again then.");
+                break;
+            case ChargeOutcome::Charged:
+                if (now.programId != listed.programId)
+                    differences << row +
+                                       QStringLiteral(" was changed on another workstation after "
+                                                      "it was listed: ") +
+                                       imodEnrolments::MoneyText(now.amount) +
+                                       QStringLiteral(" was charged to the enrolments of ") +
+                                       imodPrograms::GetProgramName(now.programId) +
+                                       QStringLiteral(", not the ") +
+                                       imodEnrolments::MoneyText(listed.amount) +
+                                       QStringLiteral(" listed for ") + program +
+                                       QLatin1Char('.');
+                else if (now.amount != listed.amount)
+                    differences << row +
+                                       QStringLiteral(" was changed on another workstation after "
+                                                      "it was listed: ") +
+                                       imodEnrolments::MoneyText(now.amount) +
+                                       QStringLiteral(" was charged, not the ") +
+                                       imodEnrolments::MoneyText(listed.amount) +
+                                       QStringLiteral(" listed.");
+                break;
+            }
+        }
+        return true;
+    };
+    bool done = false;
+    try {
+        done = charges();
+    } catch (...) {
+        // What was charged before the failure is told before the failure is.
+        tellDifferences(differences);
+        throw;
     }
+    m_asListed = !tellDifferences(differences);
+    return done;
+}
+
+bool frmRecurring::tellDifferences(const QStringList &differences)
+{
+    if (differences.isEmpty())
+        return false;
+    ui::Hourglass::reset();
+    ui::Dialogs::msgBox(differences.join(QStringLiteral("\r\n\r\n")), ui::vbExclamation,
+                        QStringLiteral("Changed on Another Workstation"));
     return true;
 }
 
@@ -160,6 +221,7 @@ void frmRecurring::cmdNow_Click()
 {
     ui::Hourglass::show();
     bool done = false;
+    m_asListed = true;
     try {
         ProcessCancellations();
         done = ProcessCharges();
@@ -177,8 +239,10 @@ void frmRecurring::cmdNow_Click()
         }
         return;
     }
-    ui::Dialogs::msgBox(QStringLiteral("Recurring transactions processed successfully!"),
-                        ui::vbInformation, QStringLiteral("Success!"));
+    // Rows charged otherwise than listed were told instead.
+    if (m_asListed)
+        ui::Dialogs::msgBox(QStringLiteral("Recurring transactions processed successfully!"),
+                            ui::vbInformation, QStringLiteral("Success!"));
     unload();
 }
 

@@ -5,6 +5,7 @@
 #include "core/errorinfo.h"
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
+#include "core/sqlquote.h"
 #include "core/lookups.h"
 #include "core/timetablelookups.h"
 #include "core/workingwindow.h"
@@ -137,6 +138,21 @@ void frmAbsentRec::Init(qint32 BookingID)
     // The row belongs to the booked student, whatever other student shares the name.
     lngStudentID = imodEnrolments::GetBookingStudentID(BookingID);
     lngProgramID = imodClasses::GetClassProgramId(imodEnrolments::GetBookingClassID(BookingID));
+    const QString key = Global::SqlNumber(BookingID);
+    m_shown = core::ShownRecord::read(QStringLiteral("booking"), QStringLiteral("Bookings"),
+                                      QStringLiteral("BookingID"), BookingID, {},
+                                      {QStringLiteral("StudentID"), QStringLiteral("ClassID"),
+                                       QStringLiteral("Status")});
+    // The class's program decides the row's tax: a class moved to another program is a
+    // change of the booking as the discount sees it.
+    m_shown.withRows(QStringLiteral("SELECT Classes.ProgramID FROM Bookings INNER JOIN Classes ON "
+                                    "Bookings.ClassID = Classes.ClassID WHERE Bookings.BookingID = ") +
+                     key + QLatin1Char(';'));
+    // Named by its student and class, as the front desk knows it.
+    QStringList name{imodEnrolments::GetBookingStudentName(BookingID).trimmed(),
+                     imodClasses::GetBookingClassCaption(BookingID).trimmed()};
+    name.removeAll(QString());
+    m_shown.setName(name.join(QStringLiteral(", ")));
 }
 
 void frmAbsentRec::LoadAuthorisers()
@@ -225,27 +241,38 @@ void frmAbsentRec::cmdOK_Click()
         }
 
         // The row, and the owing each open window of the booking will show: a failure
-        // in either leaves the ledger and the windows as they were.
+        // in either leaves the ledger and the windows as they were. The booking is read
+        // again inside the write: one deleted or changed since the window took it is
+        // told once the write is rolled back, and nothing is written.
         QList<QPair<QPointer<QLineEdit>, QString>> owingBoxes;
-        {
-            Global::DbTransaction transaction;
-            if (!imodMoney::WriteLateStartDiscount(lngBookingID, lngStudentID, lngProgramID,
-                                                   *amount))
-                return;
-            for (const QPointer<ui::Form> &booking :
-                 absentOpenWindows(QStringLiteral("frmBooking"), QString::number(lngBookingID))) {
-                QLineEdit *owing = booking ? absentFieldBox(booking, 3) : nullptr;
-                if (!owing)
-                    continue;
-                const std::optional<vb::Currency> shown =
-                    imodEnrolments::ReadMoneyText(owing->text());
-                if (!shown)
-                    throw vb::Error(vb::err::TypeMismatch);
-                owingBoxes.append({owing, vb::Format(QVariant::fromValue(*shown - *amount),
-                                                     QStringLiteral("$#####0.00;-$#####0.00"))});
-            }
-            transaction.commit();
+        const core::ShownWrite written = core::writeShown(
+            m_shown, core::ShownAction::Change,
+            [&] {
+                if (!imodMoney::WriteLateStartDiscount(lngBookingID, *amount))
+                    return false;
+                for (const QPointer<ui::Form> &booking :
+                     absentOpenWindows(QStringLiteral("frmBooking"), QString::number(lngBookingID))) {
+                    QLineEdit *owing = booking ? absentFieldBox(booking, 3) : nullptr;
+                    if (!owing)
+                        continue;
+                    const std::optional<vb::Currency> shown =
+                        imodEnrolments::ReadMoneyText(owing->text());
+                    if (!shown)
+                        throw vb::Error(vb::err::TypeMismatch);
+                    owingBoxes.append({owing, vb::Format(QVariant::fromValue(*shown - *amount),
+                                                         QStringLiteral("$#####0.00;-$#####0.00"))});
+                }
+                return true;
+            },
+            /*offerOverwrite=*/false);
+        if (written == core::ShownWrite::Reload) {
+            // Changed meanwhile: the window takes the booking as it is now, what was
+            // typed stays for the user to apply again on it.
+            Init(lngBookingID);
+            return;
         }
+        if (written != core::ShownWrite::Written)
+            return;
         imodEnrolments::TellBookingChanged(lngBookingID);
         for (const auto &[box, text] : owingBoxes) {
             if (box)

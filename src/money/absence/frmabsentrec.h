@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/shownrecord.h"
 #include "platform/ui/form.h"
 
 class QComboBox;
@@ -17,9 +18,12 @@ class frmAbsentRec : public ui::Form
 public:
     frmAbsentRec();
 
-    // Keeps the booking, its student and the program of its class.
+    // Keeps the booking, its student and the program of its class, and the booking as
+    // the discount is decided on (its student, class, status and the class's program).
     Q_INVOKABLE void Init(qint32 BookingID);
-    // "Apply Discount": checks the amount and the authoriser, writes the row, lowers
+    // "Apply Discount": checks the amount and the authoriser, writes the row on the
+    // booking as the file holds it at the write (one deleted or changed since Init is
+    // told by name and nothing is written; a changed one is taken again), lowers
     // the owing of the booking's open booking windows, tells the booking's change
     // (core::BookingChanges: class views and student records reload) and closes. A failure keeps the window open and changes no window.
     Q_INVOKABLE void cmdOK_Click();
@@ -40,6 +44,7 @@ protected:
 
 private:
     void LoadAuthorisers();
+    core::ShownRecord m_shown; // the booking as the discount is decided on
     // Works the discount out of the sessions typed.
     void txtSessionsMissed_Change();
 };

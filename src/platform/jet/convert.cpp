@@ -62,7 +62,12 @@ QVariant toStorage(const QVariant &value, JetType type, const QString &field)
         case JetType::Byte: return wholeNumber(value, 0, 255, field);
         case JetType::Single:
         case JetType::Double: return vb::CDbl(value);
-        case JetType::Currency: return vb::CCur(value).toDouble();
+        case JetType::Currency: {
+            const vb::Currency amount = vb::CCur(value);
+            if (!keepsAmount(amount))
+                mismatch(field); // it would be stored as another amount
+            return amount.toDouble();
+        }
         case JetType::Date: return vb::storageText(vb::CDate(value));
         case JetType::Text:
         case JetType::Memo: return vb::CStr(value);

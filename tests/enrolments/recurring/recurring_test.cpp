@@ -282,6 +282,65 @@ TEST_F(DueWork, ARowRunByAnotherWorkstationIsNotChargedAgain)
     EXPECT_EQ(runFlag(late), 0);
 }
 
+// Process Now charges each row as the file holds it at its charge, on a second
+// connection changed or deleted after the list was read, and says where that differs
+// from the list; a row charged as listed keeps the success message.
+TEST_F(DueWork, ProcessNowChargesWhatThePlanRowHoldsAtTheCharge)
+{
+    const qint32 summer = addBooking(classId, student);
+    const qint32 other = addProgram(QStringLiteral("Winter"));
+    const qint32 winter = addBooking(addClass(other), student);
+    const QString row = QStringLiteral("Changed on Another Workstation|The recurring charge of "
+                                       "Summer due %1")
+                            .arg(today().toString(QStringLiteral("dd-MMM-yyyy")));
+    const struct
+    {
+        const char *what;
+        const char *elsewhere; // %1 the row, %2 the other program
+        QStringList summer, winter;
+        int run;
+        QString box;
+    } cases[] = {
+        {"as listed", nullptr, {QStringLiteral("Charge 77/7.7")}, {}, 1,
+         QStringLiteral("Success!|Recurring transactions processed successfully!")},
+        {"amount changed", "UPDATE ChargeDate SET Amount = 55 WHERE ChargeDateID = %1",
+         {QStringLiteral("Charge 55/5.5")}, {}, 1,
+         row + QStringLiteral(" was changed on another workstation after it was listed: $55.00 "
+                              "was charged, not the $77.00 listed.")},
+        {"program changed", "UPDATE ChargeDate SET ProgramID = %2 WHERE ChargeDateID = %1", {},
+         {QStringLiteral("Charge 77/7.7")}, 1,
+         row + QStringLiteral(" was changed on another workstation after it was listed: $77.00 "
+                              "was charged to the enrolments of Winter, not the $77.00 listed "
+                              "for Summer.")},
+        {"deleted", "DELETE FROM ChargeDate WHERE ChargeDateID = %1", {}, {}, 0,
+         row + QStringLiteral(" was deleted on another workstation, so nothing was charged for "
+                              "it.")},
+        {"moved to a later day", "UPDATE ChargeDate SET [Date] = Date() + 7 WHERE ChargeDateID = %1",
+         {}, {}, 0,
+         row + QStringLiteral(" was changed on another workstation to fall due on %1, so it was "
+                              "not charged; it will be offered again then.")
+                   .arg(today().addDays(7).toString(QStringLiteral("dd-MMM-yyyy")))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM Payments"));
+        const qint32 plan = addPlanRow(program, today(), vb::Currency(77));
+        frmRecurring *w = open();
+        ASSERT_EQ(w->grdCharge->textMatrix(1, 2), QStringLiteral("$77.00"));
+        if (c.elsewhere)
+            execElsewhere(QString::fromLatin1(c.elsewhere).arg(plan).arg(other));
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        processNow(w);
+        EXPECT_EQ(boxes(), QStringList{c.box});
+        EXPECT_FALSE(windowOpen());
+        EXPECT_EQ(ledger(summer), c.summer);
+        EXPECT_EQ(ledger(winter), c.winter);
+        EXPECT_EQ(runFlag(plan), c.run);
+        exec(QStringLiteral("DELETE FROM ChargeDate"));
+    }
+}
+
 TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
 {
     const qint32 a = addBooking(classId, student);
@@ -339,7 +398,7 @@ TEST_F(DueWork, APlanRowIsTaxedAtTheExactRateRoundedOnce)
         const qint32 b =
             addBooking(classId, addStudent(QStringLiteral("Kid"), QString::number(c.amount)));
         const qint32 row = addPlanRow(program, today(), vb::Currency(c.amount));
-        EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, program, vb::Currency(c.amount)),
+        EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today()).outcome,
                   imodEnrolments::ChargeOutcome::Charged);
         EXPECT_EQ(
             ledger(b),

@@ -17,6 +17,7 @@
 #include "platform/vb/convert.h"
 #include "support/screenshot.h"
 #include "support/textfit.h"
+#include "timetable/classes.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -168,6 +169,8 @@ TEST_F(LateStarter, ApplyDiscountWritesOneChargeRowForTheBookedStudent)
         {"0", true, ui::vbYes, {"0/0 4-1000 GST booked C"}},
         {"-10", true, ui::vbYes, {"10/1 4-1000 GST booked C"}},
         {"-10", true, ui::vbNo, {}},
+        // The largest amount the file keeps exactly comes back as it was typed.
+        {"$99,999,999,999.99", false, 0, {"-99999999999.99/-9999999999.999 4-1000 GST booked C"}},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.amount);
@@ -317,6 +320,13 @@ TEST_F(LateStarter, MissingOrWrongInputWritesNothing)
         {"30", false, "Select a User", "Please select a username from the list."},
         {"thirty", true, "Something went wrong",
          "An error occurred when applying the discount.\r\nType mismatch (Err#13)"},
+        // Beyond what the file keeps exactly: it would be stored as another amount.
+        {"100000000000", true, "Something went wrong",
+         "An error occurred when applying the discount.\r\nType mismatch (Err#13)"},
+        {"922337203685477", true, "Something went wrong",
+         "An error occurred when applying the discount.\r\nType mismatch (Err#13)"},
+        {"-$922,337,203,685,478.00", true, "Something went wrong",
+         "An error occurred when applying the discount.\r\nType mismatch (Err#13)"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.title);
@@ -361,6 +371,100 @@ TEST_F(LateStarter, AFailureAfterTheRowLeavesNothingAndChangesNoWindow)
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Error in Adding Charge"));
     EXPECT_EQ(good->field(3), QStringLiteral("$100.00"));
     EXPECT_TRUE(w->isVisible());
+}
+
+// The discount is decided on the booking as the window took it and written on the
+// booking as the file holds it at the write: one deleted or changed since (on a second
+// connection, as another workstation, or on this one) is told by name once the write is
+// rolled back, and nothing is written; the window then takes the booking as it is, and
+// the row carries the tax, account and tax code of the program the booking is in then.
+TEST_F(LateStarter, TheDiscountIsWrittenOnTheBookingAsTheFileHoldsItAtTheWrite)
+{
+    addIncomeAccount(QStringLiteral("4-2000"));
+    exec(QStringLiteral("INSERT INTO TaxCode (TaxCode, Description, TaxPercentage) VALUES "
+                        "('H15', 'Higher', 15)"));
+    const qint32 winter = addProgram(QStringLiteral("Winter"));
+    exec(QStringLiteral("UPDATE Programs SET TaxCode = 'H15', RevenueAccount = '4-2000' WHERE "
+                        "ProgramID = %1")
+             .arg(winter));
+    const qint32 winterClass = addClass(winter, QStringLiteral("Level 2"));
+    const QString winterRow = QStringLiteral("-30/-4.5 4-2000 H15 booked C");
+    const struct
+    {
+        const char *what;
+        const char *sql; // %1 the booking, %2 its class, %3 the other program, %4 its class
+        bool elsewhere;  // on a second connection, else on this one
+        const char *title; // nothing: written without a word
+        QStringList rows;  // after Apply Discount once, or again after the box
+    } cases[] = {
+        {"deleted on another workstation", "DELETE FROM Bookings WHERE BookingID = %1", true,
+         "Oops!", {}},
+        {"deleted on this one", "DELETE FROM Bookings WHERE BookingID = %1", false, "Oops!", {}},
+        {"moved into a class of another program",
+         "UPDATE Bookings SET ClassID = %4 WHERE BookingID = %1", true,
+         "Changed on Another Workstation", {winterRow}},
+        {"its class moved to another program", "UPDATE Classes SET ProgramID = %3 WHERE ClassID = %2",
+         true, "Changed on Another Workstation", {winterRow}},
+        {"moved out by a move", "UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1", true,
+         "Changed on Another Workstation", {QStringLiteral("-30/-3 4-1000 GST booked C")}},
+        // The program's own tax, changed meanwhile, is the one the row carries.
+        {"its program's tax changed",
+         "UPDATE Programs SET TaxCode = 'H15', RevenueAccount = '4-2000' WHERE ProgramID = %3",
+         true, nullptr, {winterRow}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        exec(QStringLiteral("UPDATE Classes SET ProgramID = %1 WHERE ClassID = %2")
+                 .arg(program)
+                 .arg(klass));
+        booking = addBooking(klass, student);
+        const QString name = QStringLiteral("This booking (\"Amy Ng, %1\")")
+                                 .arg(imodClasses::GetBookingClassCaption(booking));
+        frmAbsentRec *w = open(QStringLiteral("PAT"), QStringLiteral("Pat Kerr"));
+        const QPointer<frmAbsentRec> watched = w;
+        w->txtAmount->setText(QStringLiteral("$30.00"));
+        // The program of the last case is the booking's own.
+        QString sql = QString::fromLatin1(k.sql);
+        sql.replace(QStringLiteral("%1"), QString::number(booking))
+            .replace(QStringLiteral("%2"), QString::number(klass))
+            .replace(QStringLiteral("%3"), QString::number(k.title ? winter : program))
+            .replace(QStringLiteral("%4"), QString::number(winterClass));
+        if (k.elsewhere)
+            execElsewhere(sql);
+        else
+            exec(sql);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+        if (k.title)
+            script->answer(ui::vbOK);
+        w->cmdOK->click();
+        flush();
+        if (k.title) {
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_EQ(script->shown()[0].title, QLatin1String(k.title));
+            EXPECT_EQ(script->shown()[0].text,
+                      k.rows.isEmpty()
+                          ? name + QStringLiteral(" was deleted on another workstation, so "
+                                                  "nothing was changed.")
+                          : name + QStringLiteral(" was changed on another workstation after it "
+                                                  "was shown here, so nothing was changed. It is "
+                                                  "shown as it is now."));
+            EXPECT_TRUE(rows().isEmpty());
+            ASSERT_TRUE(watched); // what was typed is kept
+            EXPECT_EQ(w->txtAmount->text(), QStringLiteral("$30.00"));
+            if (!k.rows.isEmpty())
+                w->cmdOK->click(); // on the booking as it is now
+            flush();
+        }
+        EXPECT_EQ(rows(), k.rows);
+        EXPECT_EQ(watched.isNull(), !k.rows.isEmpty());
+        if (watched)
+            w->unload();
+        flush();
+        exec(QStringLiteral("UPDATE Programs SET TaxCode = 'GST', RevenueAccount = '4-1000' "
+                            "WHERE ProgramID = %1")
+                 .arg(program));
+    }
 }
 
 TEST_F(LateStarter, TheSessionsTypedWorkOutTheAmount)

@@ -258,6 +258,11 @@ TEST_F(RecordsetTest, ConvertsValuesOnWriteAsJetDoes)
         {"Age", true, -1},
         {"Balance", QStringLiteral("$4.00"), QVariant::fromValue(vb::Currency(4))},
         {"Balance", 0.1 + 0.2, QVariant::fromValue(vb::Currency::fromRaw(3000))},
+        // The largest amounts the column keeps come back as written.
+        {"Balance", QStringLiteral("99999999999.9999"),
+         QVariant::fromValue(vb::Currency::fromRaw(999999999999999))},
+        {"Balance", QVariant::fromValue(vb::Currency::fromRaw(-999999999999999)),
+         QVariant::fromValue(vb::Currency::fromRaw(-999999999999999))},
         {"Born", QStringLiteral("5/01/2010"), date(2010, 1, 5)},
         {"Born", QStringLiteral("05-Jan-2010"), date(2010, 1, 5)},
         {"Born", QDate(2011, 3, 4), date(2011, 3, 4)},
@@ -300,6 +305,10 @@ TEST_F(RecordsetTest, AValueThatCannotBeConvertedWritesNothing)
         {"Age", QString()},
         {"Age", 1e12},
         {"Balance", QStringLiteral("four dollars")},
+        // Amounts the column would give back as others.
+        {"Balance", QStringLiteral("100000000000")},
+        {"Balance", QVariant::fromValue(vb::Currency::fromRaw(-1000000000000000))},
+        {"Balance", QStringLiteral("922337203685477")},
         {"Born", QStringLiteral("not a date")},
         {"Born", QStringLiteral("31/02/2010")},
     };

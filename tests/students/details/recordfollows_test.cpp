@@ -167,7 +167,8 @@ TEST_F(RecordFollows, EachWriteShowsInTheOpenRecordOfANewStudent)
                       .arg(program));
              ASSERT_EQ(imodEnrolments::ChargeDuePlanRow(
                            value(QStringLiteral("SELECT Max(ChargeDateID) FROM ChargeDate")).toInt(),
-                           program, vb::Currency(12)),
+                           QDate(2026, 2, 9))
+                           .outcome,
                        imodEnrolments::ChargeOutcome::Charged);
          }},
         {"new price", [&] {
