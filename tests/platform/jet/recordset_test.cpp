@@ -257,12 +257,12 @@ TEST_F(RecordsetTest, ConvertsValuesOnWriteAsJetDoes)
         {"Age", 12.5, 12},
         {"Age", true, -1},
         {"Balance", QStringLiteral("$4.00"), QVariant::fromValue(vb::Currency(4))},
-        {"Balance", 0.1 + 0.2, QVariant::fromValue(vb::Currency::fromRaw(3000))},
         // The largest amounts the column keeps come back as written.
         {"Balance", QStringLiteral("99999999999.9999"),
          QVariant::fromValue(vb::Currency::fromRaw(999999999999999))},
         {"Balance", QVariant::fromValue(vb::Currency::fromRaw(-999999999999999)),
          QVariant::fromValue(vb::Currency::fromRaw(-999999999999999))},
+        {"Balance", 0.1 + 0.2, QVariant::fromValue(vb::Currency::fromRaw(3000))},
         {"Born", QStringLiteral("5/01/2010"), date(2010, 1, 5)},
         {"Born", QStringLiteral("05-Jan-2010"), date(2010, 1, 5)},
         {"Born", QDate(2011, 3, 4), date(2011, 3, 4)},
