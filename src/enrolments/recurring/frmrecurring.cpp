@@ -148,10 +148,12 @@ bool frmRecurring::ProcessCharges()
     using imodEnrolments::ChargeOutcome;
     QStringList differences;
     const auto charges = [&] {
-        for (const imodEnrolments::PlanRow &listed : m_listed) {
-            const QString program = imodPrograms::GetProgramName(listed.programId);
+        for (int i = 0; i < m_listed.size(); ++i) {
+            const imodEnrolments::PlanRow &listed = m_listed.at(i);
+            // The row named as the list shows it.
+            const QString program = grdCharge->textMatrix(i + 1, 1);
             const QString row = QStringLiteral("The recurring charge of ") + program +
-                                QStringLiteral(" due ") + listDate(listed.date);
+                                QStringLiteral(" due ") + grdCharge->textMatrix(i + 1, 3);
             const imodEnrolments::PlanCharge charge =
                 imodEnrolments::ChargeDuePlanRow(listed.chargeDateId, today());
             const imodEnrolments::PlanRow &now = charge.row;

@@ -239,6 +239,9 @@ TEST_F(ProgramsTest, RefusedOrFailedSaveKeepsEditing)
          "Please enter a proper number for the cost for the full program."},
         {"Term", "10", "12;3", "Oops!",
          "Please enter a proper number for the cost for the full program."},
+        // An amount the file would keep as another one.
+        {"Term", "10", "922337203685477", "Oops!",
+         "Please enter a proper number for the cost for the full program."},
     };
     frmPrograms *w = open();
     w->cmdNew_Click();
