@@ -279,8 +279,8 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
         Ledger ledger;
     };
     QHash<qint32, ClassNow> classes;
-    // The difference rows, alike ones written in one statement.
-    QMap<std::tuple<qint64, qint64, qint32>, QStringList> differences;
+    // The difference rows, class by class, alike ones written in one statement.
+    QMap<std::tuple<qint32, qint64, qint64>, QStringList> differences;
     for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
         const Session &s = it.value();
         if (!classes.contains(s.classId))
@@ -292,13 +292,13 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
             SessionRowsTotal(c.mode, s.mark, c.sessionCharge, c.ledger.rate);
         if (target.charge == s.held.charge && target.tax == s.held.tax)
             continue;
-        differences[{(target.charge - s.held.charge).raw(), (target.tax - s.held.tax).raw(),
-                     s.classId}]
+        differences[{s.classId, (target.charge - s.held.charge).raw(),
+                     (target.tax - s.held.tax).raw()}]
             << QString::number(s.attendanceId);
     }
     constexpr qsizetype RowsAStatement = 500;
     for (auto it = differences.cbegin(); it != differences.cend(); ++it) {
-        const auto &[charge, taxed, classId] = it.key();
+        const auto &[classId, charge, taxed] = it.key();
         const Ledger &ledger = classes[classId].ledger;
         for (qsizetype first = 0; first < it.value().size(); first += RowsAStatement)
             imodMoney::AddBookingCharges(
