@@ -18,6 +18,7 @@
 #include "enrolments/moving.h"
 #include "enrolments/paymentplan.h"
 #include "money/latestart.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/msgbox.h"
@@ -28,6 +29,7 @@
 
 #include <QMap>
 
+#include <memory>
 #include <random>
 
 using namespace imodEnrolments;
@@ -119,6 +121,8 @@ protected:
     void SetUp() override
     {
         AttendanceTest::SetUp();
+        elsewhere = std::make_unique<jet::Connection>(QStringLiteral("Data Source=") + dataFile);
+        elsewhere->open();
         restore.undo([] {
             Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill), 0);
         });
@@ -138,6 +142,12 @@ protected:
             model.append({id, c.mode, raw(c.cost), c.basis});
             hosts.append(openHost(id));
         }
+    }
+
+    void TearDown() override
+    {
+        elsewhere->close();
+        AttendanceTest::TearDown();
     }
 
     // --- The actions, each through the calls its window makes, and the model's step.
@@ -214,8 +224,8 @@ protected:
     }
 
     // The class view's save with its new price, written by the other workstation when
-    // elsewhere, and the answer to "Price Change".
-    void changePrice(int cls, double price, bool yes, bool elsewhere)
+    // there, and the answer to "Price Change".
+    void changePrice(int cls, double price, bool yes, bool there)
     {
         ClassModel &c = model[cls];
         const int basis = c.mode == Attendance ? 1 : 0;
@@ -227,7 +237,10 @@ protected:
                                  .arg(Global::SqlNumber(vb::Currency(price)))
                                  .arg(basis)
                                  .arg(c.id);
-        elsewhere ? execElsewhere(save) : exec(save);
+        if (there)
+            elsewhere->execute(save);
+        else
+            exec(save);
         c.cost = raw(price);
         c.basis = basis;
         const qint64 difference = c.cost - previous;
@@ -343,12 +356,13 @@ protected:
     }
 
     // --- What the file holds against the model: each booking's marks, the rows on
-    // each of its own sessions and all its rows, charge and tax.
+    // each of its own sessions and all its rows, charge and tax, as the other
+    // workstation reads them (what was committed).
 
     QStringList held()
     {
         QStringList out;
-        jet::Recordset marks(Global::DbConnection(),
+        jet::Recordset marks(*elsewhere,
                              QStringLiteral("SELECT BKID, [Session], Status FROM Attend ORDER BY "
                                             "BKID, [Session]"));
         for (; !marks.eof(); marks.moveNext())
@@ -356,7 +370,7 @@ protected:
                        .arg(marks.value(0).toInt())
                        .arg(marks.value(1).toInt())
                        .arg(marks.value(2).toString());
-        jet::Recordset own(Global::DbConnection(),
+        jet::Recordset own(*elsewhere,
                            QStringLiteral("SELECT P.BookingID, A.[Session], Sum(P.ChargeAmount), "
                                           "Sum(P.ChargeGST) FROM Payments AS P INNER JOIN Attend "
                                           "AS A ON (A.AttendanceID = P.AttendanceID AND A.BKID = "
@@ -370,7 +384,7 @@ protected:
                            .arg(own.value(1).toInt())
                            .arg(m.text());
         }
-        jet::Recordset all(Global::DbConnection(),
+        jet::Recordset all(*elsewhere,
                            QStringLiteral("SELECT BookingID, Sum(ChargeAmount), Sum(ChargeGST) "
                                           "FROM Payments GROUP BY BookingID ORDER BY BookingID"));
         for (; !all.eof(); all.moveNext()) {
@@ -430,6 +444,7 @@ protected:
     }
 
     ovix::test::Restore restore;
+    std::unique_ptr<jet::Connection> elsewhere; // the other workstation
     qint32 program = 0;
     int kids = 0;
     QList<ClassModel> model;
@@ -557,13 +572,13 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         case 8: {
             const int cls = pick(int(model.size()));
             const double to = price();
-            const bool yes = pick(3) != 0, elsewhere = step % 2 == 1;
+            const bool yes = pick(3) != 0, there = step % 2 == 1;
             done = QStringLiteral("class %1 priced %2 %3, answered %4")
                        .arg(cls)
                        .arg(to)
-                       .arg(elsewhere ? "elsewhere" : "here")
+                       .arg(there ? "on the other workstation" : "here")
                        .arg(yes ? "Yes" : "No");
-            changePrice(cls, to, yes, elsewhere);
+            changePrice(cls, to, yes, there);
             break;
         }
         case 9: {
