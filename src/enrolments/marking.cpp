@@ -22,7 +22,6 @@
 #include "platform/vb/format.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
-#include "timetable/programs.h"
 
 #include <QCheckBox>
 
@@ -38,7 +37,6 @@ struct SessionContext
     qint32 bookingId = 0;
     qint32 classId = 0;
     qint32 studentId = 0;
-    qint32 programId = 0;
     QString mode;
 };
 
@@ -48,7 +46,6 @@ SessionContext contextOf(qint32 bookingId)
     s.bookingId = bookingId;
     s.classId = GetBookingClassID(bookingId);
     s.studentId = imodStudents::GetStudentIDFromBooking(bookingId);
-    s.programId = imodClasses::GetClassProgramId(s.classId);
     s.mode = imodClasses::GetClassChargeMode(s.classId);
     return s;
 }
