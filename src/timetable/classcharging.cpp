@@ -137,7 +137,7 @@ vb::Currency SessionLedgerAmount(const QString &chargeMode, const QString &mark,
 }
 
 SessionCharge SessionRowsTotal(const QString &chargeMode, const QString &mark,
-                              vb::Currency sessionCharge, double taxRate)
+                               vb::Currency sessionCharge, double taxRate)
 {
     const vb::Currency charge = SessionLedgerAmount(chargeMode, mark, sessionCharge);
     return {charge, tax(charge, taxRate)};
@@ -186,8 +186,8 @@ std::pair<qint32, qint32> classAndStudentOf(qint32 bookingId)
 
 } // namespace
 
-void SettleBookingSession(qint32 bookingId, int session, const QString &mark,
-                          qint32 attendanceId, SessionSettling how)
+void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qint32 attendanceId,
+                          SessionSettling how)
 {
     const auto [classId, studentId] = classAndStudentOf(bookingId);
     const qint32 programId = GetClassProgramId(classId);
@@ -203,11 +203,10 @@ void SettleBookingSession(qint32 bookingId, int session, const QString &mark,
     if (held.charge == target.charge && held.tax == target.tax)
         return;
     if (rows.isEmpty() || how == SessionSettling::AddDifference) {
-        if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, target.charge - held.charge,
-                                  target.tax - held.tax,
-                                  imodPrograms::GetProgramRevenueAccount(programId), bookingId,
-                                  studentId, attendanceId,
-                                  imodPrograms::GetProgramTaxCode(programId), QString()))
+        if (!imodMoney::AddCharge(
+                imodMoney::PaymentRowType::Charge, target.charge - held.charge,
+                target.tax - held.tax, imodPrograms::GetProgramRevenueAccount(programId), bookingId,
+                studentId, attendanceId, imodPrograms::GetProgramTaxCode(programId), QString()))
             chargeNotWritten();
         return;
     }
@@ -242,17 +241,20 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
     };
     QMap<std::pair<qint32, int>, Session> sessions; // by booking and session
     {
-        jet::Recordset rs(Global::DbConnection(),
-                          Global::AdaptSql(QStringLiteral(
-                                               "SELECT A.BKID, A.[Session], A.AttendanceID, "
-                                               "A.Status, B.ClassID FROM Bookings AS B INNER JOIN "
-                                               "Attend AS A ON A.BKID = B.BookingID WHERE ") +
-                                           enrolled + QStringLiteral(" ORDER BY A.AttendanceID;")));
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(QStringLiteral("SELECT A.BKID, A.[Session], A.AttendanceID, "
+                                            "A.Status, B.ClassID FROM Bookings AS B INNER JOIN "
+                                            "Attend AS A ON A.BKID = B.BookingID WHERE ") +
+                             enrolled + QStringLiteral(" ORDER BY A.AttendanceID;")));
         for (; !rs.eof(); rs.moveNext()) {
-            const std::pair<qint32, int> key{vb::CLng(rs.value(0)), vb::CLng(vb::Nz(rs.value(1), 0))};
+            const std::pair<qint32, int> key{vb::CLng(rs.value(0)),
+                                             vb::CLng(vb::Nz(rs.value(1), 0))};
             if (!sessions.contains(key))
-                sessions.insert(key, {vb::CLng(vb::Nz(rs.value(4), 0)), vb::CLng(rs.value(2)),
-                                      vb::CStr(vb::Nz(rs.value(3))), {}});
+                sessions.insert(key, {vb::CLng(vb::Nz(rs.value(4), 0)),
+                                      vb::CLng(rs.value(2)),
+                                      vb::CStr(vb::Nz(rs.value(3))),
+                                      {}});
         }
     }
     {
@@ -265,7 +267,8 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
                                "A.AttendanceID AND P.BookingID = A.BKID) WHERE ") +
                 enrolled + QStringLiteral(" GROUP BY A.BKID, A.[Session];")));
         for (; !rs.eof(); rs.moveNext()) {
-            const std::pair<qint32, int> key{vb::CLng(rs.value(0)), vb::CLng(vb::Nz(rs.value(1), 0))};
+            const std::pair<qint32, int> key{vb::CLng(rs.value(0)),
+                                             vb::CLng(vb::Nz(rs.value(1), 0))};
             auto it = sessions.find(key);
             if (it != sessions.end())
                 it->held = {vb::CCur(vb::Nz(rs.value(2), 0)), vb::CCur(vb::Nz(rs.value(3), 0))};
@@ -375,14 +378,14 @@ void rechargeClass(const ClassToCharge &c, const Ledger &ledger, vb::Currency en
                    int basis)
 {
     const bool discountAbsence = c.mode == QLatin1String("enrolment (discount absence)");
-    if (c.sessions == 0 && (discountAbsence || (c.mode == QLatin1String("attendance") && basis != 1)))
+    if (c.sessions == 0 &&
+        (discountAbsence || (c.mode == QLatin1String("attendance") && basis != 1)))
         throw vb::Error(vb::err::DivisionByZero);
     if ((discountAbsence || c.mode == QLatin1String("enrolment")) &&
         enrolmentChange != vb::Currency())
-        imodMoney::AddBookingCharges(enrolmentChange, tax(enrolmentChange, ledger.rate),
-                                     ledger.account, ledger.taxCode,
-                                     QStringLiteral("Bookings AS B"), enrolledIn(c.classId),
-                                     QStringLiteral("B.BookingID"));
+        imodMoney::AddBookingCharges(
+            enrolmentChange, tax(enrolmentChange, ledger.rate), ledger.account, ledger.taxCode,
+            QStringLiteral("Bookings AS B"), enrolledIn(c.classId), QStringLiteral("B.BookingID"));
     SettleEnrolledSessions({c.classId});
 }
 

@@ -135,8 +135,8 @@ SessionCharge SessionRowsTotal(const QString &chargeMode, const QString &mark,
 // AddDifference (a move): one row on attendanceId of the difference, charge and tax.
 // Raises when a row cannot be written or deleted.
 enum class SessionSettling { Rewrite, AddDifference };
-void SettleBookingSession(qint32 bookingId, int session, const QString &mark,
-                          qint32 attendanceId, SessionSettling how);
+void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qint32 attendanceId,
+                          SessionSettling how);
 // Brings every marked session of the "Confirmed" and "Tentative" bookings of the
 // classes to the rule, as they are now, in the caller's transaction: a session whose
 // rows differ gets one row of the difference (charge, and tax of the new total less

@@ -4,6 +4,8 @@
 // attended session one session's price, an "Enrolment (discount absence)" class
 // credits an absence ("DNA", "Sick", "Absent") that price, and the rows' tax is the
 // tax of their total. Money is counted in ten-thousandths and rounded half to even.
+// A second connection is the other workstation: it writes some of the class view's
+// saves and reads the ledger that is checked, so only what was committed counts.
 #include "enrolments/fixture/enrolmentsfixture.h"
 
 #include "core/centresettings.h"
@@ -39,8 +41,8 @@ namespace {
 const QString Attendance = QStringLiteral("Attendance");
 const QString DiscountAbsence = QStringLiteral("Enrolment (discount absence)");
 const QString Enrolment = QStringLiteral("Enrolment");
-constexpr int Sessions = 12;   // of the program; every class meets on Mondays
-constexpr int MarkedUpTo = 5;  // the sessions the walk marks
+constexpr int Sessions = 12;  // of the program; every class meets on Mondays
+constexpr int MarkedUpTo = 5; // the sessions the walk marks
 
 // a / b rounded half to even.
 qint64 divided(qint64 a, qint64 b)
@@ -55,9 +57,18 @@ qint64 divided(qint64 a, qint64 b)
     return q;
 }
 
-qint64 taxOf(qint64 amount) { return divided(amount, 10); } // 10 per cent
-qint64 raw(double amount) { return qint64(std::llround(amount * 10000)); }
-QString text(qint64 amount) { return vb::Currency::fromRaw(amount).toString(); }
+qint64 taxOf(qint64 amount)
+{
+    return divided(amount, 10);
+} // 10 per cent
+qint64 raw(double amount)
+{
+    return qint64(std::llround(amount * 10000));
+}
+QString text(qint64 amount)
+{
+    return vb::Currency::fromRaw(amount).toString();
+}
 
 struct Money
 {
@@ -123,9 +134,8 @@ protected:
         AttendanceTest::SetUp();
         elsewhere = std::make_unique<jet::Connection>(QStringLiteral("Data Source=") + dataFile);
         elsewhere->open();
-        restore.undo([] {
-            Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill), 0);
-        });
+        restore.undo(
+            [] { Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill), 0); });
         program = addProgram(QStringLiteral("Term 1"));
         exec(QStringLiteral("UPDATE Programs SET Sessions = %1").arg(Sessions));
         const struct
@@ -133,12 +143,14 @@ protected:
             QString mode;
             double cost;
             int basis;
-        } classes[] = {{Attendance, 12, 1}, {Attendance, 150, 0}, {DiscountAbsence, 185, 0},
+        } classes[] = {{Attendance, 12, 1},
+                       {Attendance, 150, 0},
+                       {DiscountAbsence, 185, 0},
                        {Enrolment, 100, 0}};
         for (const auto &c : classes) {
-            const qint32 id =
-                addClass(program, QStringLiteral("Level %1").arg(model.size() + 1),
-                         QStringLiteral("Monday"), 16, 30, vb::Currency(c.cost), 20, c.basis, c.mode);
+            const qint32 id = addClass(program, QStringLiteral("Level %1").arg(model.size() + 1),
+                                       QStringLiteral("Monday"), 16, 30, vb::Currency(c.cost), 20,
+                                       c.basis, c.mode);
             model.append({id, c.mode, raw(c.cost), c.basis});
             hosts.append(openHost(id));
         }
@@ -246,9 +258,8 @@ protected:
         const qint64 difference = c.cost - previous;
         if (!yes || difference == 0)
             return;
-        ASSERT_EQ(imodClasses::ChargeStudentsInClass(
-                      c.id, vb::Currency::fromRaw(difference), basis),
-                  1);
+        ASSERT_EQ(
+            imodClasses::ChargeStudentsInClass(c.id, vb::Currency::fromRaw(difference), basis), 1);
         recharged(cls, basis == 1 ? difference * Sessions : difference);
     }
 
@@ -322,8 +333,8 @@ protected:
     void lateStart(BookingModel &b, double amount)
     {
         Global::DbTransaction transaction;
-        ASSERT_TRUE(imodMoney::WriteLateStartDiscount(b.id, b.student, program,
-                                                      vb::Currency(amount)));
+        ASSERT_TRUE(
+            imodMoney::WriteLateStartDiscount(b.id, b.student, program, vb::Currency(amount)));
         transaction.commit();
         b.loose += Money::of(-raw(amount));
     }
@@ -331,7 +342,8 @@ protected:
     void recurringCharge(double amount)
     {
         SavePlanRow(0, program, QDate::currentDate(), vb::Currency(amount));
-        const qint32 row = value(QStringLiteral("SELECT Max(ChargeDateID) FROM ChargeDate")).toInt();
+        const qint32 row =
+            value(QStringLiteral("SELECT Max(ChargeDateID) FROM ChargeDate")).toInt();
         ASSERT_EQ(ChargeDuePlanRow(row, program, vb::Currency(amount)), ChargeOutcome::Charged);
         for (BookingModel &b : bookings) {
             if (b.enrolled())
@@ -341,8 +353,8 @@ protected:
 
     void cancel(BookingModel &b, double discount)
     {
-        ASSERT_TRUE(SaveCancellation({b.id, false, {}, QStringLiteral("Walk"),
-                                      vb::Currency(discount)}));
+        ASSERT_TRUE(
+            SaveCancellation({b.id, false, {}, QStringLiteral("Walk"), vb::Currency(discount)}));
         b.status = QStringLiteral("Cancelled");
         if (discount != 0)
             b.loose += Money::of(-raw(discount));
@@ -404,7 +416,10 @@ protected:
                 out << QStringLiteral("%1 mark %2 %3").arg(b.id).arg(it.key()).arg(it.value());
             for (auto it = b.sessions.cbegin(); it != b.sessions.cend(); ++it)
                 if (it->charge != 0 || it->tax != 0)
-                    out << QStringLiteral("%1 session %2 %3").arg(b.id).arg(it.key()).arg(it->text());
+                    out << QStringLiteral("%1 session %2 %3")
+                               .arg(b.id)
+                               .arg(it.key())
+                               .arg(it->text());
             const Money all = b.total();
             if (all.charge != 0 || all.tax != 0)
                 out << QStringLiteral("%1 all %2").arg(b.id).arg(all.text());
@@ -426,15 +441,18 @@ protected:
         for (const QString &line : known)
             if (!file.contains(line))
                 onlyModel << line;
-        FAIL() << done.toStdString() << "\n  the file holds:   " << onlyFile.join(", ").toStdString()
+        FAIL() << done.toStdString()
+               << "\n  the file holds:   " << onlyFile.join(", ").toStdString()
                << "\n  the model expects: " << onlyModel.join(", ").toStdString();
     }
 
-    qint32 newestBooking() { return value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt(); }
+    qint32 newestBooking()
+    {
+        return value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
+    }
 
     // The indexes of the bookings the predicate takes.
-    template <typename P>
-    QList<int> which(P take) const
+    template <typename P> QList<int> which(P take) const
     {
         QList<int> out;
         for (int i = 0; i < bookings.size(); ++i)
@@ -596,8 +614,8 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         }
         case 11: {
             const int index = pickOf(enrolled);
-            const int target = (bookings[index].cls + 1 + pick(int(model.size()) - 1)) %
-                               int(model.size());
+            const int target =
+                (bookings[index].cls + 1 + pick(int(model.size()) - 1)) % int(model.size());
             const bool withAttendance = pick(2) == 1;
             done = QStringLiteral("move booking %1 to class %2 %3 attendance")
                        .arg(bookings[index].id)

@@ -335,8 +335,8 @@ void resetRowByRow(qint32 programId, vb::Currency newCost, int perSession)
     for (; !rs.eof(); rs.moveNext()) {
         const qint32 classId = rs.value(0).toInt();
         const vb::Currency sessions(GetClassSessionCount(classId));
-        const vb::Currency old = rs.value(2).toInt() == 1 ? vb::CCur(rs.value(1)) * sessions
-                                                          : vb::CCur(rs.value(1));
+        const vb::Currency old =
+            rs.value(2).toInt() == 1 ? vb::CCur(rs.value(1)) * sessions : vb::CCur(rs.value(1));
         const vb::Currency now = perSession == 1 ? newCost * sessions : newCost;
         rs.setValue(1, QVariant::fromValue(newCost));
         rs.setValue(2, perSession);

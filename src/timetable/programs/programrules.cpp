@@ -187,7 +187,8 @@ void ResetClassChargeMode(qint32 programId, const QString &mode)
     {
         Global::DbTransaction transaction;
         Global::DbConnection().execute(Global::AdaptSql(
-            QStringLiteral("UPDATE Classes SET Cost = 0.00, ChargePerSession = 0, AttendChargeOn = ") +
+            QStringLiteral(
+                "UPDATE Classes SET Cost = 0.00, ChargePerSession = 0, AttendChargeOn = ") +
             Global::SqlText(mode) + QStringLiteral(" WHERE ProgramID = ") +
             Global::SqlNumber(programId) + QStringLiteral(";")));
         // The marked sessions of the enrolled students come to what the new mode and
