@@ -101,6 +101,21 @@ vb::Currency GetClassCost(qint32 classId, vb::Currency amount)
     return (rs->eof() ? vb::Currency() : vb::CCur(rs->value(1))) - amount;
 }
 
+namespace {
+
+// One session's price of a class: its Cost when priced per session, else the
+// program's price over every session the class meets (run days times the program's
+// Sessions; 1 when that is 0).
+vb::Currency sessionChargeOf(vb::Currency cost, bool perSession, int runDays, int programSessions)
+{
+    if (perSession)
+        return cost;
+    const int sessions = runDays * programSessions;
+    return cost / vb::Currency(sessions == 0 ? 1 : sessions);
+}
+
+} // namespace
+
 vb::Currency GetClassSessionCharge(qint32 classId)
 {
     try {
@@ -111,15 +126,10 @@ vb::Currency GetClassSessionCharge(qint32 classId)
                 .arg(classId));
         if (rs->eof())
             return {};
-        const vb::Currency cost = vb::CCur(vb::Nz(rs->value(2), 0));
-        if (vb::CDbl(vb::Nz(rs->value(1), 0)) != 0)
-            return cost;
-        // One session's price: the program's price over every session the class meets.
-        int sessions = imodGlobalSubs::CountRunDays(vb::CStr(vb::Nz(rs->value(4)))) *
-                       vb::CLng(vb::Nz(rs->value(3), 0));
-        if (sessions == 0)
-            sessions = 1;
-        return cost / vb::Currency(sessions);
+        return sessionChargeOf(vb::CCur(vb::Nz(rs->value(2), 0)),
+                               vb::CDbl(vb::Nz(rs->value(1), 0)) != 0,
+                               imodGlobalSubs::CountRunDays(vb::CStr(vb::Nz(rs->value(4)))),
+                               vb::CLng(vb::Nz(rs->value(3), 0)));
     } catch (...) {
         return {};
     }
@@ -274,7 +284,8 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
                 it->held = {vb::CCur(vb::Nz(rs.value(2), 0)), vb::CCur(vb::Nz(rs.value(3), 0))};
         }
     }
-    // The class as it is now, once a class.
+    // The classes as they are now, in one statement: mode, session charge (as
+    // GetClassSessionCharge gives it: none without a program) and the program's ledger.
     struct ClassNow
     {
         QString mode;
@@ -282,15 +293,39 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
         Ledger ledger;
     };
     QHash<qint32, ClassNow> classes;
+    {
+        QHash<qint32, Ledger> ledgers;
+        QHash<QString, int> runDays;
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(QStringLiteral("SELECT C.ClassID, C.AttendChargeOn, "
+                                            "C.ChargePerSession, C.Cost, P.Sessions, C.[Day], "
+                                            "C.ProgramID, P.ProgramID FROM Classes AS C LEFT JOIN "
+                                            "Programs AS P ON C.ProgramID = P.ProgramID WHERE "
+                                            "C.ClassID IN (") +
+                             keys.join(QStringLiteral(", ")) + QStringLiteral(");")));
+        for (; !rs.eof(); rs.moveNext()) {
+            const qint32 programId = vb::CLng(vb::Nz(rs.value(6), 0));
+            if (!ledgers.contains(programId))
+                ledgers.insert(programId, programLedger(programId));
+            const QString day = vb::CStr(vb::Nz(rs.value(5)));
+            if (!runDays.contains(day))
+                runDays.insert(day, imodGlobalSubs::CountRunDays(day));
+            const vb::Currency charge =
+                rs.value(7).isNull()
+                    ? vb::Currency()
+                    : sessionChargeOf(vb::CCur(vb::Nz(rs.value(3), 0)),
+                                      vb::CDbl(vb::Nz(rs.value(2), 0)) != 0, runDays.value(day),
+                                      vb::CLng(vb::Nz(rs.value(4), 0)));
+            classes.insert(vb::CLng(rs.value(0)),
+                           {vb::CStr(vb::Nz(rs.value(1))), charge, ledgers.value(programId)});
+        }
+    }
     // The difference rows, class by class, alike ones written in one statement.
     QMap<std::tuple<qint32, qint64, qint64>, QStringList> differences;
     for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
         const Session &s = it.value();
-        if (!classes.contains(s.classId))
-            classes.insert(s.classId,
-                           {GetClassChargeMode(s.classId), GetClassSessionCharge(s.classId),
-                            programLedger(GetClassProgramId(s.classId))});
-        const ClassNow &c = classes[s.classId];
+        const ClassNow c = classes.value(s.classId);
         const SessionCharge target =
             SessionRowsTotal(c.mode, s.mark, c.sessionCharge, c.ledger.rate);
         if (target.charge == s.held.charge && target.tax == s.held.tax)
@@ -302,7 +337,7 @@ void SettleEnrolledSessions(const QList<qint32> &classIds)
     constexpr qsizetype RowsAStatement = 500;
     for (auto it = differences.cbegin(); it != differences.cend(); ++it) {
         const auto &[classId, charge, taxed] = it.key();
-        const Ledger &ledger = classes[classId].ledger;
+        const Ledger ledger = classes.value(classId).ledger;
         for (qsizetype first = 0; first < it.value().size(); first += RowsAStatement)
             imodMoney::AddBookingCharges(
                 vb::Currency::fromRaw(charge), vb::Currency::fromRaw(taxed), ledger.account,
@@ -368,14 +403,13 @@ vb::Currency wholePrice(vb::Currency price, int basis, int sessions)
 }
 
 // Charges the enrolled students of the class the change of its enrolment price (the
-// two "Enrolment" modes, one statement, in the order the bookings were written), then
-// brings every marked session of theirs to what its mark makes of the class as it is
-// now (SettleEnrolledSessions): the class's new price and basis are written before.
-// A class that meets no session has no session charge for an "Attendance" class
-// priced for the whole program or an "Enrolment (discount absence)" class: division
-// by zero, before anything is written. Raises the first failure.
-void rechargeClass(const ClassToCharge &c, const Ledger &ledger, vb::Currency enrolmentChange,
-                   int basis)
+// two "Enrolment" modes, one statement, in the order the bookings were written); their
+// sessions are then brought to the class as it is now (SettleEnrolledSessions). A
+// class that meets no session has no session charge for an "Attendance" class priced
+// for the whole program or an "Enrolment (discount absence)" class: division by zero,
+// before anything is written. Raises the first failure.
+void chargeEnrolments(const ClassToCharge &c, const Ledger &ledger, vb::Currency enrolmentChange,
+                      int basis)
 {
     const bool discountAbsence = c.mode == QLatin1String("enrolment (discount absence)");
     if (c.sessions == 0 &&
@@ -386,7 +420,6 @@ void rechargeClass(const ClassToCharge &c, const Ledger &ledger, vb::Currency en
         imodMoney::AddBookingCharges(
             enrolmentChange, tax(enrolmentChange, ledger.rate), ledger.account, ledger.taxCode,
             QStringLiteral("Bookings AS B"), enrolledIn(c.classId), QStringLiteral("B.BookingID"));
-    SettleEnrolledSessions({c.classId});
 }
 
 // The students charged by the classes' re-charges, by class, to be told once committed.
@@ -421,7 +454,8 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
         const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
                               GetClassSessionCount(classId)};
         const Ledger ledger = programLedger(GetClassProgramId(classId));
-        rechargeClass(c, ledger, wholePrice(amount, perSession, c.sessions), perSession);
+        chargeEnrolments(c, ledger, wholePrice(amount, perSession, c.sessions), perSession);
+        SettleEnrolledSessions({classId});
         const auto told = chargesAChange(c.mode)
                               ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
                               : QList<std::pair<qint32, qint32>>();
@@ -505,23 +539,27 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                         charged << QString::number(classId);
                 }
             }
-            // The group's prices in one statement; the students are then charged what
-            // the classes now make of their enrolments and sessions.
+            // The group's prices in one statement; the students are then charged the
+            // change of their enrolments, class by class, and their sessions come to what
+            // the classes now make of them.
             Global::DbConnection().execute(Global::AdaptSql(
                 QStringLiteral("UPDATE Classes SET [Cost] = %2, ChargePerSession = %3 WHERE "
                                "ProgramID=%1 AND %4 AND %5;")
                     .arg(Global::SqlNumber(programId), Global::SqlNumber(newCost),
                          Global::SqlNumber(basis), differs, group)));
-            for (const auto &[c, change] : std::as_const(changed)) {
-                try {
-                    rechargeClass(c, ledger, change, basis);
-                } catch (...) {
-                    showChargeStudentsError();
-                    throw vb::Error(vb::err::ApplicationDefined,
-                                    QStringLiteral("The students of a class could not be "
-                                                   "charged; its price and those after it were "
-                                                   "not changed"));
+            try {
+                QList<qint32> settled;
+                for (const auto &[c, change] : std::as_const(changed)) {
+                    chargeEnrolments(c, ledger, change, basis);
+                    settled << c.classId;
                 }
+                SettleEnrolledSessions(settled);
+            } catch (...) {
+                showChargeStudentsError();
+                throw vb::Error(vb::err::ApplicationDefined,
+                                QStringLiteral("The students of a class could not be "
+                                               "charged; its price and those after it were "
+                                               "not changed"));
             }
             const auto told =
                 charged.isEmpty()

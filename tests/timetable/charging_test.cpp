@@ -274,35 +274,39 @@ TEST_F(ClassCharging, PriceLookups)
 
 namespace {
 
-// The re-charge one ledger row at a time: the enrolments through AddCharge, each
+// The re-charge one ledger row at a time: the enrolments through AddCharge, then each
 // marked session through SettleBookingSession, booking by booking and session by
 // session: the rows the set-wise re-charge must give. The class's price is the one
 // stored.
-void rechargeRowByRow(qint32 classId, vb::Currency enrolmentChange)
+QList<std::pair<qint32, qint32>> enrolledBookings(qint32 classId)
+{
+    QList<std::pair<qint32, qint32>> enrolled;
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT BookingID, StudentID FROM Bookings WHERE ClassID=%1 "
+                                     "AND (Status='Confirmed' OR Status='Tentative') ORDER BY "
+                                     "BookingID;")
+                          .arg(classId));
+    for (; !rs.eof(); rs.moveNext())
+        enrolled.append({rs.value(0).toInt(), rs.value(1).toInt()});
+    return enrolled;
+}
+
+void enrolmentsRowByRow(qint32 classId, vb::Currency change)
 {
     const qint32 programId = GetClassProgramId(classId);
-    const double rate = imodPrograms::GetProgramGstRate(programId);
-    const QString account = imodPrograms::GetProgramRevenueAccount(programId);
-    const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
     const QString mode = GetClassChargeMode(classId).toLower();
-    QList<std::pair<qint32, qint32>> enrolled;
-    {
-        jet::Recordset rs(Global::DbConnection(),
-                          QStringLiteral("SELECT BookingID, StudentID FROM Bookings WHERE "
-                                         "ClassID=%1 AND (Status='Confirmed' OR "
-                                         "Status='Tentative') ORDER BY BookingID;")
-                              .arg(classId));
-        for (; !rs.eof(); rs.moveNext())
-            enrolled.append({rs.value(0).toInt(), rs.value(1).toInt()});
-    }
-    if ((mode == "enrolment" || mode == "enrolment (discount absence)") &&
-        enrolmentChange != vb::Currency()) {
-        for (const auto &[b, s] : enrolled)
-            ASSERT_TRUE(imodMoney::AddCharge("C", enrolmentChange,
-                                             Global::TaxAtRate(enrolmentChange, rate), account, b,
-                                             s, 0, taxCode, QString()));
-    }
-    for (const auto &[b, s] : enrolled) {
+    if ((mode != "enrolment" && mode != "enrolment (discount absence)") || change == vb::Currency())
+        return;
+    for (const auto &[b, s] : enrolledBookings(classId))
+        ASSERT_TRUE(imodMoney::AddCharge(
+            "C", change, Global::TaxAtRate(change, imodPrograms::GetProgramGstRate(programId)),
+            imodPrograms::GetProgramRevenueAccount(programId), b, s, 0,
+            imodPrograms::GetProgramTaxCode(programId), QString()));
+}
+
+void sessionsRowByRow(qint32 classId)
+{
+    for (const auto &[b, s] : enrolledBookings(classId)) {
         QMap<int, std::pair<qint32, QString>> marks; // the first Attend row of each session
         jet::Recordset rs(Global::DbConnection(),
                           QStringLiteral("SELECT AttendanceID, [Session], Status FROM Attend "
@@ -319,12 +323,16 @@ void rechargeRowByRow(qint32 classId, vb::Currency enrolmentChange)
 
 void rechargeRowByRow(qint32 classId, vb::Currency amount, int perSession)
 {
-    rechargeRowByRow(classId, perSession == 1 ? amount * vb::Currency(GetClassSessionCount(classId))
-                                              : amount);
+    enrolmentsRowByRow(
+        classId, perSession == 1 ? amount * vb::Currency(GetClassSessionCount(classId)) : amount);
+    sessionsRowByRow(classId);
 }
 
+// The reset of a program of one group of classes: the prices, every class's
+// enrolments, then every class's sessions.
 void resetRowByRow(qint32 programId, vb::Currency newCost, int perSession)
 {
+    QList<qint32> charged;
     jet::Recordset rs(Global::DbConnection(),
                       QStringLiteral("SELECT ClassID, [Cost], ChargePerSession FROM Classes "
                                      "WHERE ProgramID=%1 AND (Cost <> %2 OR "
@@ -341,9 +349,13 @@ void resetRowByRow(qint32 programId, vb::Currency newCost, int perSession)
         rs.setValue(1, QVariant::fromValue(newCost));
         rs.setValue(2, perSession);
         rs.update();
-        if (GetClassEnrolledCount(classId) >= 1)
-            rechargeRowByRow(classId, now - old);
+        if (GetClassEnrolledCount(classId) >= 1) {
+            enrolmentsRowByRow(classId, now - old);
+            charged << classId;
+        }
     }
+    for (const qint32 classId : charged)
+        sessionsRowByRow(classId);
 }
 
 } // namespace
