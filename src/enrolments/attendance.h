@@ -94,12 +94,12 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QW
 // window does: the session is GetSessionNumber of the booking's class on the date;
 // the booking's first row of that session takes the status and the student, else
 // one row is added (BKID, Session, StudentID, Status). The session's ledger rows are
-// brought to what the status makes of the class's session charge, as the grid's
-// marking does (imodClasses::SessionLedgerAmount), a row added for the student with
-// the program's tax, account and tax code when there is none. All of it in one
-// write transaction, told once committed: a failure (a charge that cannot be
-// written included) leaves nothing and reaches the caller. Gives the AttendanceID
-// of the row.
+// brought to what the status makes of the booking's class as it is now, as the
+// grid's marking does (imodClasses::SettleBookingSession), a row added for the
+// booking's student with the program's tax, account and tax code when there is
+// none. All of it in one write transaction, told once committed: a failure (a charge
+// that cannot be written included) leaves nothing and reaches the caller. Gives the
+// AttendanceID of the row.
 qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime &date,
                             const QString &status);
 

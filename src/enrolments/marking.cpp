@@ -22,7 +22,6 @@
 #include "platform/vb/format.h"
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
-#include "timetable/programs.h"
 
 #include <QCheckBox>
 
@@ -32,23 +31,13 @@ namespace {
 
 const QString AttendanceMode = QStringLiteral("Attendance");
 
-// An error of this file's own: a ledger row that could not be written (the money
-// services have said why), so that the change it belongs to is undone.
-[[noreturn]] void ledgerNotWritten()
-{
-    throw vb::Error(vb::err::ApplicationDefined,
-                    QStringLiteral("The session's ledger row could not be written"));
-}
-
 // What marking a session needs to know of its booking.
 struct SessionContext
 {
     qint32 bookingId = 0;
     qint32 classId = 0;
     qint32 studentId = 0;
-    qint32 programId = 0;
     QString mode;
-    vb::Currency charge;
 };
 
 SessionContext contextOf(qint32 bookingId)
@@ -57,77 +46,17 @@ SessionContext contextOf(qint32 bookingId)
     s.bookingId = bookingId;
     s.classId = GetBookingClassID(bookingId);
     s.studentId = imodStudents::GetStudentIDFromBooking(bookingId);
-    s.programId = imodClasses::GetClassProgramId(s.classId);
     s.mode = imodClasses::GetClassChargeMode(s.classId);
-    s.charge = imodClasses::GetClassSessionCharge(s.classId);
     return s;
 }
 
-// A ledger row of a session: its key and what it holds.
-struct SessionRow
-{
-    qint32 paymentId = 0;
-    vb::Currency charge, tax;
-};
-
-// Every ledger row of the booking's session, in the order written: each row whose
-// AttendanceID is one of the session's Attend rows, the marking's own and those a
-// re-charge of the class added beside it.
-QList<SessionRow> sessionRows(qint32 bookingId, int session)
-{
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Payments.PaymentID, Payments.ChargeAmount, Payments.ChargeGST FROM "
-                       "Payments INNER JOIN Attend ON Attend.AttendanceID = Payments.AttendanceID "
-                       "WHERE Payments.BookingID=") +
-        Global::SqlNumber(bookingId) + QStringLiteral(" AND Attend.[Session]=") +
-        Global::SqlNumber(session) + QStringLiteral(" ORDER BY Payments.PaymentID;"));
-    QList<SessionRow> rows;
-    for (; !rs->eof(); rs->moveNext())
-        rows.append({vb::CLng(rs->value(0)), vb::CCur(vb::Nz(rs->value(1), 0)),
-                     vb::CCur(vb::Nz(rs->value(2), 0))});
-    return rows;
-}
-
 // Brings the session's ledger rows, in the caller's transaction, to what the mark
-// makes of the class's session charge (imodClasses::SessionLedgerAmount), however
-// many rows re-charges of the class have added: rows that come to it (charge and
-// tax) stay as they are; otherwise, with nothing to carry every row goes, a session
-// without rows gets one on the attendance row given, and else the first row takes
-// the amount and its tax and the others go. Raises when a row cannot be written or
-// deleted.
+// makes of the booking's class as it is now (imodClasses::SettleBookingSession).
 void settleSession(const SessionContext &s, int session, const QString &mark,
                    qint32 attendanceId)
 {
-    const vb::Currency amount = imodClasses::SessionLedgerAmount(s.mode, mark, s.charge);
-    const QList<SessionRow> rows = sessionRows(s.bookingId, session);
-    if (rows.isEmpty() && amount == vb::Currency())
-        return;
-    const double rate = imodPrograms::GetProgramGstRate(s.programId);
-    const vb::Currency tax = Global::TaxAtRate(amount, rate);
-    vb::Currency charged, taxed;
-    for (const SessionRow &r : rows) {
-        charged += r.charge;
-        taxed += r.tax;
-    }
-    if (charged == amount && taxed == tax)
-        return;
-    if (rows.isEmpty()) {
-        if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax,
-                                  imodPrograms::GetProgramRevenueAccount(s.programId),
-                                  s.bookingId, s.studentId, attendanceId,
-                                  imodPrograms::GetProgramTaxCode(s.programId), QString()))
-            ledgerNotWritten();
-        return;
-    }
-    const bool keepFirst = amount != vb::Currency();
-    if (keepFirst)
-        imodMoney::SetChargeAmount(rows.first().paymentId, amount - rows.first().charge,
-                                   tax - rows.first().tax);
-    for (qsizetype i = keepFirst ? 1 : 0; i < rows.size(); ++i)
-        imodMoney::DeletePaymentRow(rows.at(i).paymentId);
-    // The deletes report nothing: a row still there is a failure.
-    if (sessionRows(s.bookingId, session).size() != (keepFirst ? 1 : 0))
-        ledgerNotWritten();
+    imodClasses::SettleBookingSession(s.bookingId, session, mark, attendanceId,
+                                      imodClasses::SessionSettling::Rewrite);
 }
 
 // Writes the status word into the booking's first Attend row of the session, or

@@ -28,6 +28,7 @@
 #include "timetable/programs.h"
 
 #include <QPointer>
+#include <QSet>
 
 namespace Global {
 
@@ -140,6 +141,35 @@ void moveCloseMoveWindows()
     Global::UnloadFormsByName(QStringLiteral("frmMoveStudent"));
 }
 
+// Brings each marked session of the booking, its attendance just moved into its new
+// class, to what the mark makes of that class: a row of the difference beside the rows
+// the old class charged.
+void moveSettleSessions(qint32 bookingId)
+{
+    struct Mark
+    {
+        int session;
+        qint32 attendanceId;
+        QString status;
+    };
+    QList<Mark> marks;
+    QSet<int> seen;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT AttendanceID, [Session], Status FROM Attend WHERE BKID = ") +
+        Global::SqlNumber(bookingId) + QStringLiteral(" ORDER BY AttendanceID;"));
+    for (; !rs->eof(); rs->moveNext()) {
+        const int session = vb::CLng(vb::Nz(rs->value(1), 0));
+        if (seen.contains(session))
+            continue;
+        seen.insert(session);
+        marks.append({session, vb::CLng(rs->value(0)), vb::CStr(vb::Nz(rs->value(2)))});
+    }
+    rs->close();
+    for (const Mark &m : std::as_const(marks))
+        imodClasses::SettleBookingSession(bookingId, m.session, m.status, m.attendanceId,
+                                          imodClasses::SessionSettling::AddDifference);
+}
+
 enum class MoveWrite { Done, ZeroBookingId, Changed, ClassGone };
 
 // Whether the class is still in the file (its caption is empty only when it is not).
@@ -173,12 +203,17 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
                                    QStringLiteral(" WHERE BookingID = ") + oldKey +
                                    QLatin1Char(';'));
     // Setting 20 (AllowOverfill) is the centre window's "When moving students, copy
-    // attendance": at 1 the attendance goes with the booking.
+    // attendance": at 1 the attendance goes with the booking, and each of its sessions
+    // comes to what its mark makes of the new class. At 0 the old class's sessions stay
+    // as they were charged, on the old booking's Attend rows: marks in the new class
+    // add the new class's rows beside them.
     if (vb::CLng(vb::Nz(Global::CentreSettings().Settings(int(CentreSettingIds::AllowOverfill)),
-                        0)) == 1)
+                        0)) == 1) {
         Global::DbConnection().execute(QStringLiteral("UPDATE Attend SET BKID = ") + newKey +
                                        QStringLiteral(" WHERE BKID = ") + oldKey +
                                        QLatin1Char(';'));
+        moveSettleSessions(newId);
+    }
     Global::DbConnection().execute(QStringLiteral("UPDATE Bookings SET [Status] = ") +
                                    Global::SqlText(BookingStatus::Moved) +
                                    QStringLiteral(", Owing = 0 WHERE "

@@ -19,9 +19,12 @@
 #include "platform/vb/error.h"
 #include "programs.h"
 
+#include <QHash>
+#include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
 
 namespace imodClasses {
 
@@ -46,6 +49,21 @@ vb::Currency tax(vb::Currency amount, double rate)
 const QString ChargedMark = QStringLiteral("Attended");
 const QStringList CreditedMarks = {QStringLiteral("DNA"), QStringLiteral("Sick"),
                                    QStringLiteral("Absent")};
+
+// The ledger settings of a program's charges.
+struct Ledger
+{
+    double rate = 0;
+    QString account;
+    QString taxCode;
+};
+
+Ledger programLedger(qint32 programId)
+{
+    return {imodPrograms::GetProgramGstRate(programId),
+            imodPrograms::GetProgramRevenueAccount(programId),
+            imodPrograms::GetProgramTaxCode(programId)};
+}
 
 void showError(const QString &text, const QString &title)
 {
@@ -83,6 +101,21 @@ vb::Currency GetClassCost(qint32 classId, vb::Currency amount)
     return (rs->eof() ? vb::Currency() : vb::CCur(rs->value(1))) - amount;
 }
 
+namespace {
+
+// One session's price of a class: its Cost when priced per session, else the
+// program's price over every session the class meets (run days times the program's
+// Sessions; 1 when that is 0).
+vb::Currency sessionChargeOf(vb::Currency cost, bool perSession, int runDays, int programSessions)
+{
+    if (perSession)
+        return cost;
+    const int sessions = runDays * programSessions;
+    return cost / vb::Currency(sessions == 0 ? 1 : sessions);
+}
+
+} // namespace
+
 vb::Currency GetClassSessionCharge(qint32 classId)
 {
     try {
@@ -93,15 +126,10 @@ vb::Currency GetClassSessionCharge(qint32 classId)
                 .arg(classId));
         if (rs->eof())
             return {};
-        const vb::Currency cost = vb::CCur(vb::Nz(rs->value(2), 0));
-        if (vb::CDbl(vb::Nz(rs->value(1), 0)) != 0)
-            return cost;
-        // One session's price: the program's price over every session the class meets.
-        int sessions = imodGlobalSubs::CountRunDays(vb::CStr(vb::Nz(rs->value(4)))) *
-                       vb::CLng(vb::Nz(rs->value(3), 0));
-        if (sessions == 0)
-            sessions = 1;
-        return cost / vb::Currency(sessions);
+        return sessionChargeOf(vb::CCur(vb::Nz(rs->value(2), 0)),
+                               vb::CDbl(vb::Nz(rs->value(1), 0)) != 0,
+                               imodGlobalSubs::CountRunDays(vb::CStr(vb::Nz(rs->value(4)))),
+                               vb::CLng(vb::Nz(rs->value(3), 0)));
     } catch (...) {
         return {};
     }
@@ -116,6 +144,211 @@ vb::Currency SessionLedgerAmount(const QString &chargeMode, const QString &mark,
         0)
         return CreditedMarks.contains(mark) ? -sessionCharge : vb::Currency();
     return {};
+}
+
+SessionCharge SessionRowsTotal(const QString &chargeMode, const QString &mark,
+                               vb::Currency sessionCharge, double taxRate)
+{
+    const vb::Currency charge = SessionLedgerAmount(chargeMode, mark, sessionCharge);
+    return {charge, tax(charge, taxRate)};
+}
+
+namespace {
+
+// A ledger row of a session: its key and what it holds.
+struct SessionRow
+{
+    qint32 paymentId = 0;
+    vb::Currency charge, tax;
+};
+
+// The ledger rows of the booking's session, in the order written: each row of the
+// booking whose AttendanceID is one of the booking's own Attend rows of that session
+// (the marking's own and those re-charges added beside it). The rows a move without
+// its attendance brought along hang on the old booking's Attend rows and are none
+// of them.
+QList<SessionRow> sessionRows(qint32 bookingId, int session)
+{
+    const QString key = Global::SqlNumber(bookingId);
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Payments.PaymentID, Payments.ChargeAmount, Payments.ChargeGST FROM "
+                       "Payments INNER JOIN Attend ON Attend.AttendanceID = Payments.AttendanceID "
+                       "WHERE Payments.BookingID=") +
+        key + QStringLiteral(" AND Attend.BKID=") + key + QStringLiteral(" AND Attend.[Session]=") +
+        Global::SqlNumber(session) + QStringLiteral(" ORDER BY Payments.PaymentID;"));
+    QList<SessionRow> rows;
+    for (; !rs->eof(); rs->moveNext())
+        rows.append({vb::CLng(rs->value(0)), vb::CCur(vb::Nz(rs->value(1), 0)),
+                     vb::CCur(vb::Nz(rs->value(2), 0))});
+    return rows;
+}
+
+// The booking's class and student as stored.
+std::pair<qint32, qint32> classAndStudentOf(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ClassID, StudentID FROM Bookings WHERE BookingID=") +
+        Global::SqlNumber(bookingId) + QLatin1Char(';'));
+    if (rs->eof())
+        return {0, 0};
+    return {vb::CLng(vb::Nz(rs->value(0), 0)), vb::CLng(vb::Nz(rs->value(1), 0))};
+}
+
+} // namespace
+
+void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qint32 attendanceId,
+                          SessionSettling how)
+{
+    const auto [classId, studentId] = classAndStudentOf(bookingId);
+    const qint32 programId = GetClassProgramId(classId);
+    const double rate = imodPrograms::GetProgramGstRate(programId);
+    const SessionCharge target =
+        SessionRowsTotal(GetClassChargeMode(classId), mark, GetClassSessionCharge(classId), rate);
+    const QList<SessionRow> rows = sessionRows(bookingId, session);
+    SessionCharge held;
+    for (const SessionRow &r : rows) {
+        held.charge += r.charge;
+        held.tax += r.tax;
+    }
+    if (held.charge == target.charge && held.tax == target.tax)
+        return;
+    if (rows.isEmpty() || how == SessionSettling::AddDifference) {
+        if (!imodMoney::AddCharge(
+                imodMoney::PaymentRowType::Charge, target.charge - held.charge,
+                target.tax - held.tax, imodPrograms::GetProgramRevenueAccount(programId), bookingId,
+                studentId, attendanceId, imodPrograms::GetProgramTaxCode(programId), QString()))
+            chargeNotWritten();
+        return;
+    }
+    const bool keepFirst = target.charge != vb::Currency();
+    if (keepFirst)
+        imodMoney::SetChargeAmount(rows.first().paymentId, target.charge - rows.first().charge,
+                                   target.tax - rows.first().tax);
+    for (qsizetype i = keepFirst ? 1 : 0; i < rows.size(); ++i)
+        imodMoney::DeletePaymentRow(rows.at(i).paymentId);
+    // The deletes report nothing: a row still there is a failure.
+    if (sessionRows(bookingId, session).size() != (keepFirst ? 1 : 0))
+        chargeNotWritten();
+}
+
+void SettleEnrolledSessions(const QList<qint32> &classIds)
+{
+    if (classIds.isEmpty())
+        return;
+    QStringList keys;
+    for (const qint32 id : classIds)
+        keys << Global::SqlNumber(id);
+    const QString enrolled =
+        QStringLiteral("B.ClassID IN (") + keys.join(QStringLiteral(", ")) +
+        QStringLiteral(") AND (B.Status = 'Confirmed' OR B.Status = 'Tentative')");
+    // Each session's mark: the status of the booking's first Attend row of it.
+    struct Session
+    {
+        qint32 classId = 0;
+        qint32 attendanceId = 0;
+        QString mark;
+        SessionCharge held;
+    };
+    QMap<std::pair<qint32, int>, Session> sessions; // by booking and session
+    {
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(QStringLiteral("SELECT A.BKID, A.[Session], A.AttendanceID, "
+                                            "A.Status, B.ClassID FROM Bookings AS B INNER JOIN "
+                                            "Attend AS A ON A.BKID = B.BookingID WHERE ") +
+                             enrolled + QStringLiteral(" ORDER BY A.AttendanceID;")));
+        for (; !rs.eof(); rs.moveNext()) {
+            const std::pair<qint32, int> key{vb::CLng(rs.value(0)),
+                                             vb::CLng(vb::Nz(rs.value(1), 0))};
+            if (!sessions.contains(key))
+                sessions.insert(key, {vb::CLng(vb::Nz(rs.value(4), 0)),
+                                      vb::CLng(rs.value(2)),
+                                      vb::CStr(vb::Nz(rs.value(3))),
+                                      {}});
+        }
+    }
+    {
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(
+                QStringLiteral("SELECT A.BKID, A.[Session], Sum(P.ChargeAmount), Sum(P.ChargeGST) "
+                               "FROM (Bookings AS B INNER JOIN Attend AS A ON A.BKID = "
+                               "B.BookingID) INNER JOIN Payments AS P ON (P.AttendanceID = "
+                               "A.AttendanceID AND P.BookingID = A.BKID) WHERE ") +
+                enrolled + QStringLiteral(" GROUP BY A.BKID, A.[Session];")));
+        for (; !rs.eof(); rs.moveNext()) {
+            const std::pair<qint32, int> key{vb::CLng(rs.value(0)),
+                                             vb::CLng(vb::Nz(rs.value(1), 0))};
+            auto it = sessions.find(key);
+            if (it != sessions.end())
+                it->held = {vb::CCur(vb::Nz(rs.value(2), 0)), vb::CCur(vb::Nz(rs.value(3), 0))};
+        }
+    }
+    // The classes as they are now, in one statement: mode, session charge (as
+    // GetClassSessionCharge gives it: none without a program) and the program's ledger.
+    struct ClassNow
+    {
+        QString mode;
+        vb::Currency sessionCharge;
+        Ledger ledger;
+    };
+    QHash<qint32, ClassNow> classes;
+    {
+        QHash<qint32, Ledger> ledgers;
+        QHash<QString, int> runDays;
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(QStringLiteral("SELECT C.ClassID, C.AttendChargeOn, "
+                                            "C.ChargePerSession, C.Cost, P.Sessions, C.[Day], "
+                                            "C.ProgramID, P.ProgramID FROM Classes AS C LEFT JOIN "
+                                            "Programs AS P ON C.ProgramID = P.ProgramID WHERE "
+                                            "C.ClassID IN (") +
+                             keys.join(QStringLiteral(", ")) + QStringLiteral(");")));
+        for (; !rs.eof(); rs.moveNext()) {
+            const qint32 programId = vb::CLng(vb::Nz(rs.value(6), 0));
+            if (!ledgers.contains(programId))
+                ledgers.insert(programId, programLedger(programId));
+            const QString day = vb::CStr(vb::Nz(rs.value(5)));
+            if (!runDays.contains(day))
+                runDays.insert(day, imodGlobalSubs::CountRunDays(day));
+            const vb::Currency charge =
+                rs.value(7).isNull()
+                    ? vb::Currency()
+                    : sessionChargeOf(vb::CCur(vb::Nz(rs.value(3), 0)),
+                                      vb::CDbl(vb::Nz(rs.value(2), 0)) != 0, runDays.value(day),
+                                      vb::CLng(vb::Nz(rs.value(4), 0)));
+            classes.insert(vb::CLng(rs.value(0)),
+                           {vb::CStr(vb::Nz(rs.value(1))), charge, ledgers.value(programId)});
+        }
+    }
+    // The difference rows, class by class, alike ones written in one statement.
+    QMap<std::tuple<qint32, qint64, qint64>, QStringList> differences;
+    for (auto it = sessions.cbegin(); it != sessions.cend(); ++it) {
+        const Session &s = it.value();
+        const ClassNow c = classes.value(s.classId);
+        const SessionCharge target =
+            SessionRowsTotal(c.mode, s.mark, c.sessionCharge, c.ledger.rate);
+        if (target.charge == s.held.charge && target.tax == s.held.tax)
+            continue;
+        differences[{s.classId, (target.charge - s.held.charge).raw(),
+                     (target.tax - s.held.tax).raw()}]
+            << QString::number(s.attendanceId);
+    }
+    constexpr qsizetype RowsAStatement = 500;
+    for (auto it = differences.cbegin(); it != differences.cend(); ++it) {
+        const auto &[classId, charge, taxed] = it.key();
+        const Ledger ledger = classes.value(classId).ledger;
+        for (qsizetype first = 0; first < it.value().size(); first += RowsAStatement)
+            imodMoney::AddBookingCharges(
+                vb::Currency::fromRaw(charge), vb::Currency::fromRaw(taxed), ledger.account,
+                ledger.taxCode,
+                QStringLiteral("Bookings AS B INNER JOIN Attend AS A ON A.BKID = B.BookingID"),
+                QStringLiteral("A.AttendanceID IN (") +
+                    it.value().mid(first, RowsAStatement).join(QStringLiteral(", ")) +
+                    QLatin1Char(')'),
+                QStringLiteral("B.BookingID, A.Session, A.AttendanceID"),
+                QStringLiteral("A.AttendanceID"));
+    }
 }
 
 int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amount,
@@ -141,21 +374,6 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
 
 namespace {
 
-// The ledger settings of a program's charges.
-struct Ledger
-{
-    double rate = 0;
-    QString account;
-    QString taxCode;
-};
-
-Ledger programLedger(qint32 programId)
-{
-    return {imodPrograms::GetProgramGstRate(programId),
-            imodPrograms::GetProgramRevenueAccount(programId),
-            imodPrograms::GetProgramTaxCode(programId)};
-}
-
 // What a re-charge of one class needs to know of it.
 struct ClassToCharge
 {
@@ -177,67 +395,31 @@ QString enrolledIn(qint32 classId)
         .arg(classId);
 }
 
-// Charges the enrolled students of the class the change of its price from the old to
-// the new, one statement per kind of charge (each enrolment; each session whose mark
-// carries a ledger row, SessionLedgerAmount), in the order the bookings and their
-// sessions were written. A session is charged the change of its session charge, the
-// new one less the old, each rounded as the marking rounds it: its rows then come to
-// the session charge of the new price, as a session marked after the change is
-// charged. Raises the first failure.
-void rechargeClass(const ClassToCharge &c, const Ledger &ledger, vb::Currency oldPrice,
-                   vb::Currency newPrice, int perSession)
+// The price of the whole program of a class priced on the basis given (1: the price
+// of one session).
+vb::Currency wholePrice(vb::Currency price, int basis, int sessions)
 {
-    const vb::Currency amount = newPrice - oldPrice;
-    auto dividedBySessions = [&c](vb::Currency value) {
-        if (c.sessions == 0)
-            throw vb::Error(vb::err::DivisionByZero);
-        return value / vb::Currency(c.sessions);
-    };
-    auto enrolmentOf = [&](vb::Currency price) {
-        return perSession == 1 ? price * vb::Currency(c.sessions) : price;
-    };
-    auto changeOfSessionCharge = [&](vb::Currency oldTotal, vb::Currency newTotal) {
-        return dividedBySessions(newTotal) - dividedBySessions(oldTotal);
-    };
-    const QString enrolled = enrolledIn(c.classId);
-    auto chargeEnrolments = [&](vb::Currency charge) {
-        imodMoney::AddBookingCharges(charge, tax(charge, ledger.rate), ledger.account,
-                                     ledger.taxCode, QStringLiteral("Bookings AS B"), enrolled,
-                                     QStringLiteral("B.BookingID"));
-    };
-    auto chargeSessions = [&](vb::Currency charge, const QStringList &marks) {
-        QStringList words;
-        for (const QString &mark : marks)
-            words << Global::SqlText(mark);
-        imodMoney::AddBookingCharges(
-            charge, tax(charge, ledger.rate), ledger.account, ledger.taxCode,
-            QStringLiteral("Bookings AS B INNER JOIN Attend AS A ON A.BKID = B.BookingID"),
-            enrolled + QStringLiteral(" AND (A.Status IN (") + words.join(QStringLiteral(", ")) +
-                QStringLiteral("))"),
-            QStringLiteral("B.BookingID, A.Session, A.AttendanceID"),
-            QStringLiteral("A.AttendanceID"));
-    };
-    if (c.mode == QLatin1String("enrolment")) {
-        chargeEnrolments(enrolmentOf(amount));
-    } else if (c.mode == QLatin1String("attendance")) {
-        chargeSessions(perSession != 0 ? amount : changeOfSessionCharge(oldPrice, newPrice),
-                       {ChargedMark});
-    } else if (c.mode == QLatin1String("enrolment (discount absence)")) {
-        chargeEnrolments(enrolmentOf(amount));
-        // Every absence credited keeps the price of one session off the enrolment: it
-        // is credited the change of that price as well. A session marked otherwise
-        // ("Other" among them) carries no credit and gets none.
-        chargeSessions(-changeOfSessionCharge(enrolmentOf(oldPrice), enrolmentOf(newPrice)),
-                       CreditedMarks);
-    }
+    return basis == 1 ? price * vb::Currency(sessions) : price;
 }
 
-// The class's Cost as stored (0 when empty or no class).
-vb::Currency storedCost(qint32 classId)
+// Charges the enrolled students of the class the change of its enrolment price (the
+// two "Enrolment" modes, one statement, in the order the bookings were written); their
+// sessions are then brought to the class as it is now (SettleEnrolledSessions). A
+// class that meets no session has no session charge for an "Attendance" class priced
+// for the whole program or an "Enrolment (discount absence)" class: division by zero,
+// before anything is written. Raises the first failure.
+void chargeEnrolments(const ClassToCharge &c, const Ledger &ledger, vb::Currency enrolmentChange,
+                      int basis)
 {
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT ClassID, [Cost] FROM Classes WHERE ClassID=%1;").arg(classId));
-    return rs->eof() ? vb::Currency() : vb::CCur(vb::Nz(rs->value(1), 0));
+    const bool discountAbsence = c.mode == QLatin1String("enrolment (discount absence)");
+    if (c.sessions == 0 &&
+        (discountAbsence || (c.mode == QLatin1String("attendance") && basis != 1)))
+        throw vb::Error(vb::err::DivisionByZero);
+    if ((discountAbsence || c.mode == QLatin1String("enrolment")) &&
+        enrolmentChange != vb::Currency())
+        imodMoney::AddBookingCharges(
+            enrolmentChange, tax(enrolmentChange, ledger.rate), ledger.account, ledger.taxCode,
+            QStringLiteral("Bookings AS B"), enrolledIn(c.classId), QStringLiteral("B.BookingID"));
 }
 
 // The students charged by the classes' re-charges, by class, to be told once committed.
@@ -272,8 +454,8 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
         const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
                               GetClassSessionCount(classId)};
         const Ledger ledger = programLedger(GetClassProgramId(classId));
-        const vb::Currency price = storedCost(classId);
-        rechargeClass(c, ledger, price - amount, price, perSession);
+        chargeEnrolments(c, ledger, wholePrice(amount, perSession, c.sessions), perSession);
+        SettleEnrolledSessions({classId});
         const auto told = chargesAChange(c.mode)
                               ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
                               : QList<std::pair<qint32, qint32>>();
@@ -291,16 +473,20 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                             int classesPerTransaction)
 {
     try {
+        const int basis = perSession == 1 ? 1 : 0;
+        // A class is re-priced when its price or the basis it is priced on differs: each
+        // class is left priced on the basis of the price written.
+        const QString differs = QStringLiteral("(Cost <> %1 OR Nz(ChargePerSession, 0) <> %2)")
+                                    .arg(Global::SqlNumber(newCost), Global::SqlNumber(basis));
         // The classes to re-price, read once; each group of them is then re-checked,
         // charged and re-priced in a transaction of its own, so that other workstations
         // save in between.
         QList<qint32> toPrice;
         {
             auto rs = irecObjectCode::OpenRecordset(
-                QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID=%1 AND (Cost <> %2) "
+                QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID=%1 AND %2 "
                                "ORDER BY ClassID;")
-                    .arg(programId)
-                    .arg(Global::SqlNumber(newCost)));
+                    .arg(Global::SqlNumber(programId), differs));
             for (; !rs->eof(); rs->moveNext())
                 toPrice << vb::CLng(rs->value(0));
         }
@@ -327,14 +513,15 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                 for (; !rs->eof(); rs->moveNext())
                     enrolled.insert(vb::CLng(rs->value(0)));
             }
-            QList<std::pair<ClassToCharge, vb::Currency>> changed; // and the old price
+            // Each class and the change of its whole program's price.
+            QList<std::pair<ClassToCharge, vb::Currency>> changed;
             QStringList charged;
             {
                 auto rs = irecObjectCode::OpenRecordset(
-                    QStringLiteral("SELECT ClassID, [Cost], AttendChargeOn, [Day] FROM Classes "
-                                   "WHERE ProgramID=%1 AND (Cost <> %2) AND %3 ORDER BY ClassID;")
-                        .arg(programId)
-                        .arg(Global::SqlNumber(newCost), group));
+                    QStringLiteral("SELECT ClassID, [Cost], AttendChargeOn, [Day], "
+                                   "ChargePerSession FROM Classes WHERE ProgramID=%1 AND %2 AND "
+                                   "%3 ORDER BY ClassID;")
+                        .arg(Global::SqlNumber(programId), differs, group));
                 for (; !rs->eof(); rs->moveNext()) {
                     const qint32 classId = vb::CLng(rs->value(0));
                     if (!enrolled.contains(classId))
@@ -344,33 +531,41 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                         runDays.insert(day, imodGlobalSubs::CountRunDays(day));
                     const ClassToCharge c{classId, vb::CStr(vb::Nz(rs->value(2))).toLower(),
                                           runDays.value(day) * programSessions};
-                    changed.append({c, vb::CCur(rs->value(1))});
+                    const vb::Currency old =
+                        wholePrice(vb::CCur(vb::Nz(rs->value(1), 0)),
+                                   vb::CLng(vb::Nz(rs->value(4), 0)) == 1 ? 1 : 0, c.sessions);
+                    changed.append({c, wholePrice(newCost, basis, c.sessions) - old});
                     if (chargesAChange(c.mode))
                         charged << QString::number(classId);
                 }
             }
-            for (const auto &[c, oldCost] : std::as_const(changed)) {
-                try {
-                    rechargeClass(c, ledger, oldCost, newCost, perSession);
-                } catch (...) {
-                    showChargeStudentsError();
-                    throw vb::Error(vb::err::ApplicationDefined,
-                                    QStringLiteral("The students of a class could not be "
-                                                   "charged; its price and those after it were "
-                                                   "not changed"));
+            // The group's prices in one statement; the students are then charged the
+            // change of their enrolments, class by class, and their sessions come to what
+            // the classes now make of them.
+            Global::DbConnection().execute(Global::AdaptSql(
+                QStringLiteral("UPDATE Classes SET [Cost] = %2, ChargePerSession = %3 WHERE "
+                               "ProgramID=%1 AND %4 AND %5;")
+                    .arg(Global::SqlNumber(programId), Global::SqlNumber(newCost),
+                         Global::SqlNumber(basis), differs, group)));
+            try {
+                QList<qint32> settled;
+                for (const auto &[c, change] : std::as_const(changed)) {
+                    chargeEnrolments(c, ledger, change, basis);
+                    settled << c.classId;
                 }
+                SettleEnrolledSessions(settled);
+            } catch (...) {
+                showChargeStudentsError();
+                throw vb::Error(vb::err::ApplicationDefined,
+                                QStringLiteral("The students of a class could not be "
+                                               "charged; its price and those after it were "
+                                               "not changed"));
             }
             const auto told =
                 charged.isEmpty()
                     ? QList<std::pair<qint32, qint32>>()
                     : studentsToTell(QStringLiteral("B.ClassID IN (") +
                                      charged.join(QStringLiteral(", ")) + QLatin1Char(')'));
-            // The group's prices in one statement, once its students are charged the change.
-            Global::DbConnection().execute(Global::AdaptSql(
-                QStringLiteral("UPDATE Classes SET [Cost] = %2 WHERE ProgramID=%1 AND (Cost <> %2) "
-                               "AND %3;")
-                    .arg(programId)
-                    .arg(Global::SqlNumber(newCost), group)));
             transaction.commit();
             for (const auto &[cls, student] : told)
                 core::BookingChanges::tell(cls, student);

@@ -113,19 +113,47 @@ int GetClassSessionCount(qint32 classId);
 // (empty: none), whatever order the marks and price changes came in: the session
 // charge while an "Attendance" class's session is "Attended", minus it while an
 // "Enrolment (discount absence)" class's session is "DNA", "Sick" or "Absent", and
-// nothing otherwise. The marking brings a session's rows to it; a re-charge adds to
-// these sessions, and only to these, the change of the session charge.
+// nothing otherwise.
 vb::Currency SessionLedgerAmount(const QString &chargeMode, const QString &mark,
                                  vb::Currency sessionCharge);
+// The one rule for a booking's session: what its rows come to, the charge above and,
+// as their tax, the tax of that charge at the program's rate (never a sum of the
+// rows' own taxes), so that a mark entered again finds them as they are.
+struct SessionCharge
+{
+    vb::Currency charge, tax;
+};
+SessionCharge SessionRowsTotal(const QString &chargeMode, const QString &mark,
+                               vb::Currency sessionCharge, double taxRate);
+// Brings one session of a booking, in the caller's transaction, to what the mark makes
+// of the booking's class as it is now (mode, price and basis; the program's tax,
+// account and tax code). The session's rows are the booking's rows hanging on its own
+// Attend rows of that session: rows a move without attendance brought along hang on
+// the old booking's and stay as they were charged. Rewrite (marking): rows that come
+// to it stay; with nothing to carry every row goes; a session without rows gets one on
+// attendanceId; else the first row takes the charge and its tax and the others go.
+// AddDifference (a move): one row on attendanceId of the difference, charge and tax.
+// Raises when a row cannot be written or deleted.
+enum class SessionSettling { Rewrite, AddDifference };
+void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qint32 attendanceId,
+                          SessionSettling how);
+// Brings every marked session of the "Confirmed" and "Tentative" bookings of the
+// classes to the rule, as they are now, in the caller's transaction: a session whose
+// rows differ gets one row of the difference (charge, and tax of the new total less
+// the tax held), on the booking's first Attend row of the session, alike rows written
+// in one statement. The re-charges, the price reset and the charge-mode reset end with
+// it. Raises the first failure.
+void SettleEnrolledSessions(const QList<qint32> &classIds);
 
 // Charges the enrolled students of the class for a change of its price (new price
-// minus old), as its charge mode says, in one transaction: when a charge row
-// cannot be written nothing of the re-charge stays. perSession is 1 when the
-// amount is the price of one session. The class's Cost is the new price: the
-// sessions charged are charged the change of the session charge (see
-// SessionLedgerAmount), so that their rows come to what the price now makes. Gives 1 when done (also when the mode
-// charges nothing), 0 after an error, which it has shown ("Charge Students in
-// Class Error"). Each student charged is told once committed (core::BookingChanges).
+// minus old), in one transaction: an "Enrolment" or "Enrolment (discount absence)"
+// class charges each enrolled booking the change of its whole program's price (the
+// amount times its sessions when perSession is 1), and then every marked session of
+// the enrolled bookings is brought to what its mark makes of the class's stored price
+// (SettleEnrolledSessions): the class's Cost is already the new price. When a charge
+// row cannot be written nothing of the re-charge stays. Gives 1 when done (also when
+// the mode charges nothing), 0 after an error, which it has shown ("Charge Students
+// in Class Error"). Each student charged is told once committed (core::BookingChanges).
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession);
 // Charges the amount to each Attend row of the booking that has the status
 // (withStatus) or has another one (!withStatus); gives the number of rows. A row
@@ -134,8 +162,11 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
                             const QString &status, bool withStatus, double taxRate,
                             const QString &revenueAccount, qint32 studentId,
                             const QString &taxCode);
-// Sets the Cost of every class of the program that costs something else to the
-// new cost, re-charging the enrolled students of each. The classes go in groups, in
+// Sets the Cost of every class of the program that costs something else, or is priced
+// on the other basis, to the new cost with ChargePerSession perSession (1: the cost is
+// one session's), re-charging the enrolled students of each: the change of the whole
+// program's price in the "Enrolment" modes, and every marked session brought to the
+// rule (SettleEnrolledSessions). The classes go in groups, in
 // the order of their keys, each group re-checked, charged and re-priced in a
 // transaction of its own, so that other workstations save in between. Gives 1 when
 // done, 0 after an error, which it has shown ("Price Reset Error"); then the groups

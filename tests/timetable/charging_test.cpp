@@ -12,6 +12,7 @@
 #include "money/imodmoney.h"
 #include "timetable/programs.h"
 
+#include <QMap>
 #include <QSet>
 
 using namespace imodClasses;
@@ -108,9 +109,11 @@ TEST_F(ClassCharging, AttendanceChargesEachAttendedSession)
     addAttend(bookings[0], 2, QStringLiteral("DNA"));
     const qint32 a3 = addAttend(bookings[1], 1, QStringLiteral("Attended"));
     addAttend(bookings[4], 1, QStringLiteral("Attended")); // waiting: never charged
+    // The class saved at 400, 300 more: each attended session comes to 400 over 10.
+    exec(QStringLiteral("UPDATE Classes SET Cost = 400"));
     ASSERT_EQ(ChargeStudentsInClass(classId, money(300), 0), 1);
-    EXPECT_EQ(charges(), (QList<Charge>{{bookings[0], a1, money(30), money(3)},
-                                        {bookings[1], a3, money(30), money(3)}}));
+    EXPECT_EQ(charges(), (QList<Charge>{{bookings[0], a1, money(40), money(4)},
+                                        {bookings[1], a3, money(40), money(4)}}));
 }
 
 TEST_F(ClassCharging, AttendanceOverSevenSessionsRoundsToFourDecimals)
@@ -127,12 +130,13 @@ TEST_F(ClassCharging, DiscountAbsenceChargesTheEnrolmentAndCreditsEachAbsence)
     makeClass(QStringLiteral("Enrolment (discount absence)"));
     addAttend(bookings[0], 1, QStringLiteral("Attended"));
     const qint32 absent = addAttend(bookings[0], 2, QStringLiteral("DNA"));
+    exec(QStringLiteral("UPDATE Classes SET Cost = 120"));
     ASSERT_EQ(ChargeStudentsInClass(classId, money(20), 0), 1);
     const QList<Charge> rows = charges();
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0], (Charge{bookings[0], 0, money(20), money(2)}));
-    // The absence keeps one session's price off: the change of that price, 20 / 10.
-    EXPECT_EQ(rows[4], (Charge{bookings[0], absent, money(-2), money(-0.2)}));
+    // The absence keeps one session's price off: its rows come to minus 120 / 10.
+    EXPECT_EQ(rows[4], (Charge{bookings[0], absent, money(-12), money(-1.2)}));
 }
 
 TEST_F(ClassCharging, PaymentPlanAndUnknownModesWriteNothing)
@@ -270,62 +274,88 @@ TEST_F(ClassCharging, PriceLookups)
 
 namespace {
 
-// The re-charge as it was made before, one ledger row at a time through AddCharge: the
-// rows the set-wise re-charge must give.
-void rechargeRowByRow(qint32 classId, vb::Currency amount, int perSession)
+// The re-charge one ledger row at a time: the enrolments through AddCharge, then each
+// marked session through SettleBookingSession, booking by booking and session by
+// session: the rows the set-wise re-charge must give. The class's price is the one
+// stored.
+QList<std::pair<qint32, qint32>> enrolledBookings(qint32 classId)
+{
+    QList<std::pair<qint32, qint32>> enrolled;
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT BookingID, StudentID FROM Bookings WHERE ClassID=%1 "
+                                     "AND (Status='Confirmed' OR Status='Tentative') ORDER BY "
+                                     "BookingID;")
+                          .arg(classId));
+    for (; !rs.eof(); rs.moveNext())
+        enrolled.append({rs.value(0).toInt(), rs.value(1).toInt()});
+    return enrolled;
+}
+
+void enrolmentsRowByRow(qint32 classId, vb::Currency change)
 {
     const qint32 programId = GetClassProgramId(classId);
-    const double rate = imodPrograms::GetProgramGstRate(programId);
-    const QString account = imodPrograms::GetProgramRevenueAccount(programId);
-    const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
     const QString mode = GetClassChargeMode(classId).toLower();
-    const int sessions = GetClassSessionCount(classId);
-    auto enrolled = [&](auto each) {
+    if ((mode != "enrolment" && mode != "enrolment (discount absence)") || change == vb::Currency())
+        return;
+    for (const auto &[b, s] : enrolledBookings(classId))
+        ASSERT_TRUE(imodMoney::AddCharge(
+            "C", change, Global::TaxAtRate(change, imodPrograms::GetProgramGstRate(programId)),
+            imodPrograms::GetProgramRevenueAccount(programId), b, s, 0,
+            imodPrograms::GetProgramTaxCode(programId), QString()));
+}
+
+void sessionsRowByRow(qint32 classId)
+{
+    for (const auto &[b, s] : enrolledBookings(classId)) {
+        QMap<int, std::pair<qint32, QString>> marks; // the first Attend row of each session
         jet::Recordset rs(Global::DbConnection(),
-                          QStringLiteral("SELECT Bookings.* FROM Bookings WHERE ClassID=%1 AND "
-                                         "(Status='Confirmed' OR Status='Tentative');")
-                              .arg(classId));
+                          QStringLiteral("SELECT AttendanceID, [Session], Status FROM Attend "
+                                         "WHERE BKID=%1 ORDER BY AttendanceID;")
+                              .arg(b));
         for (; !rs.eof(); rs.moveNext())
-            each(rs.value(QStringLiteral("BookingID")).toInt(),
-                 rs.value(QStringLiteral("StudentID")).toInt());
-    };
-    auto chargeEnrolments = [&](vb::Currency c) {
-        enrolled([&](qint32 b, qint32 s) {
-            ASSERT_TRUE(imodMoney::AddCharge("C", c, Global::TaxAtRate(c, rate), account, b, s, 0,
-                                             taxCode, QString()));
-        });
-    };
-    auto chargeSessions = [&](vb::Currency c, bool attended) {
-        enrolled([&](qint32 b, qint32 s) {
-            ChargeBookingAttendance(b, classId, c, "Attended", attended, rate, account, s,
-                                    taxCode);
-        });
-    };
-    const vb::Currency enrolment = perSession == 1 ? amount * vb::Currency(sessions) : amount;
-    if (mode == "enrolment") {
-        chargeEnrolments(enrolment);
-    } else if (mode == "attendance") {
-        chargeSessions(perSession != 0 ? amount : amount / vb::Currency(sessions), true);
-    } else if (mode == "enrolment (discount absence)") {
-        chargeEnrolments(enrolment);
-        chargeSessions(-(enrolment / vb::Currency(sessions)), false);
+            if (!marks.contains(rs.value(1).toInt()))
+                marks.insert(rs.value(1).toInt(), {rs.value(0).toInt(), rs.value(2).toString()});
+        for (auto it = marks.cbegin(); it != marks.cend(); ++it)
+            SettleBookingSession(b, it.key(), it->second, it->first,
+                                 SessionSettling::AddDifference);
     }
 }
 
+void rechargeRowByRow(qint32 classId, vb::Currency amount, int perSession)
+{
+    enrolmentsRowByRow(
+        classId, perSession == 1 ? amount * vb::Currency(GetClassSessionCount(classId)) : amount);
+    sessionsRowByRow(classId);
+}
+
+// The reset of a program of one group of classes: the prices, every class's
+// enrolments, then every class's sessions.
 void resetRowByRow(qint32 programId, vb::Currency newCost, int perSession)
 {
+    QList<qint32> charged;
     jet::Recordset rs(Global::DbConnection(),
-                      QStringLiteral("SELECT ClassID, [Cost] FROM Classes WHERE ProgramID=%1 AND "
-                                     "(Cost <> %2);")
+                      QStringLiteral("SELECT ClassID, [Cost], ChargePerSession FROM Classes "
+                                     "WHERE ProgramID=%1 AND (Cost <> %2 OR "
+                                     "Nz(ChargePerSession, 0) <> %3) ORDER BY ClassID;")
                           .arg(programId)
-                          .arg(Global::SqlNumber(newCost)));
+                          .arg(Global::SqlNumber(newCost))
+                          .arg(perSession));
     for (; !rs.eof(); rs.moveNext()) {
         const qint32 classId = rs.value(0).toInt();
-        if (GetClassEnrolledCount(classId) >= 1)
-            rechargeRowByRow(classId, newCost - vb::CCur(rs.value(1)), perSession);
+        const vb::Currency sessions(GetClassSessionCount(classId));
+        const vb::Currency old =
+            rs.value(2).toInt() == 1 ? vb::CCur(rs.value(1)) * sessions : vb::CCur(rs.value(1));
+        const vb::Currency now = perSession == 1 ? newCost * sessions : newCost;
         rs.setValue(1, QVariant::fromValue(newCost));
+        rs.setValue(2, perSession);
         rs.update();
+        if (GetClassEnrolledCount(classId) >= 1) {
+            enrolmentsRowByRow(classId, now - old);
+            charged << classId;
+        }
     }
+    for (const qint32 classId : charged)
+        sessionsRowByRow(classId);
 }
 
 } // namespace

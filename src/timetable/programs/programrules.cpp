@@ -1,5 +1,6 @@
 #include "programrules.h"
 
+#include "core/bookingchanges.h"
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
@@ -11,6 +12,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
+#include "timetable/classes.h"
 #include "timetable/programs.h"
 
 namespace programrules {
@@ -181,12 +183,43 @@ int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endD
 
 void ResetClassChargeMode(qint32 programId, const QString &mode)
 {
-    Global::DbTransaction transaction;
-    Global::DbConnection().execute(Global::AdaptSql(
-        QStringLiteral("UPDATE Classes SET Cost = 0.00, ChargePerSession = 0, AttendChargeOn = ") +
-        Global::SqlText(mode) + QStringLiteral(" WHERE ProgramID = ") +
-        Global::SqlNumber(programId) + QStringLiteral(";")));
-    transaction.commit();
+    QList<std::pair<qint32, qint32>> told;
+    {
+        Global::DbTransaction transaction;
+        Global::DbConnection().execute(Global::AdaptSql(
+            QStringLiteral(
+                "UPDATE Classes SET Cost = 0.00, ChargePerSession = 0, AttendChargeOn = ") +
+            Global::SqlText(mode) + QStringLiteral(" WHERE ProgramID = ") +
+            Global::SqlNumber(programId) + QStringLiteral(";")));
+        // The marked sessions of the enrolled students come to what the new mode and
+        // price make of their marks.
+        QList<qint32> classes;
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral("SELECT ClassID FROM Classes WHERE "
+                                                              "ProgramID = ") +
+                                               Global::SqlNumber(programId) +
+                                               QStringLiteral(" ORDER BY ClassID;")));
+            for (; !rs.eof(); rs.moveNext())
+                classes << vb::CLng(rs.value(0));
+        }
+        imodClasses::SettleEnrolledSessions(classes);
+        {
+            jet::Recordset rs(
+                Global::DbConnection(),
+                Global::AdaptSql(QStringLiteral("SELECT DISTINCT B.ClassID, B.StudentID FROM "
+                                                "Bookings AS B INNER JOIN Classes AS C ON "
+                                                "C.ClassID = B.ClassID WHERE C.ProgramID = ") +
+                                 Global::SqlNumber(programId) +
+                                 QStringLiteral(" AND (B.Status = 'Confirmed' OR B.Status = "
+                                                "'Tentative');")));
+            for (; !rs.eof(); rs.moveNext())
+                told.append({vb::CLng(rs.value(0)), vb::CLng(vb::Nz(rs.value(1), 0))});
+        }
+        transaction.commit();
+    }
+    for (const auto &[cls, student] : told)
+        core::BookingChanges::tell(cls, student);
 }
 
 } // namespace programrules

@@ -518,12 +518,14 @@ TEST_F(ProgramsTest, ResetClassPricesPassesTheProgramPrice)
         const char *what;
         bool perSession;
         vb::Currency cost;   // the class's cost afterwards
+        int basis;           // and its ChargePerSession
         vb::Currency charge; // the enrolled student's charge
     } cases[] = {
         // Full price $120 for a $100 class: 20 more.
-        {"full price, flag 0", false, vb::Currency(120), vb::Currency(20)},
-        // $12 a session for ten Monday sessions: 12 - 100 a session, times 10.
-        {"session price, flag 1", true, vb::Currency(12), vb::Currency(-880)},
+        {"full price, flag 0", false, vb::Currency(120), 0, vb::Currency(20)},
+        // $12 a session for ten Monday sessions: $120 for the program, 20 more; the
+        // class is then priced per session.
+        {"session price, flag 1", true, vb::Currency(12), 1, vb::Currency(20)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -546,6 +548,7 @@ TEST_F(ProgramsTest, ResetClassPricesPassesTheProgramPrice)
                   "to do this?");
         EXPECT_EQ(answers.shown()[1].text, "Price change successful.");
         EXPECT_EQ(classColumn(cls, "Cost").value<vb::Currency>(), c.cost);
+        EXPECT_EQ(classColumn(cls, "ChargePerSession").toInt(), c.basis);
         EXPECT_EQ(
             value(QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments WHERE BookingID = %1")
                       .arg(booking))

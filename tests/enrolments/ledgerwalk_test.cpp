@@ -1,0 +1,666 @@
+// The ledger checked against a model of it written here, after every step of a walk
+// over every action that writes money, whatever their order. The model knows the
+// rule of a session's rows from first principles: an "Attendance" class charges an
+// attended session one session's price, an "Enrolment (discount absence)" class
+// credits an absence ("DNA", "Sick", "Absent") that price, and the rows' tax is the
+// tax of their total. Money is counted in ten-thousandths and rounded half to even.
+// A second connection is the other workstation: it writes some of the class view's
+// saves and reads the ledger that is checked, so only what was committed counts.
+#include "enrolments/fixture/enrolmentsfixture.h"
+
+#include "core/centresettings.h"
+#include "core/dbtransaction.h"
+#include "core/globaldata.h"
+#include "core/lookups.h"
+#include "core/sqlquote.h"
+#include "enrolments/attendance.h"
+#include "enrolments/cancellation.h"
+#include "enrolments/enrolling.h"
+#include "enrolments/imodenrolments.h"
+#include "enrolments/moving.h"
+#include "enrolments/paymentplan.h"
+#include "money/latestart.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
+#include "platform/ui/flexgrid.h"
+#include "platform/ui/msgbox.h"
+#include "platform/vb/convert.h"
+#include "support/restore.h"
+#include "timetable/classes.h"
+#include "timetable/programs/programrules.h"
+
+#include <QMap>
+
+#include <memory>
+#include <random>
+
+using namespace imodEnrolments;
+
+namespace {
+
+const QString Attendance = QStringLiteral("Attendance");
+const QString DiscountAbsence = QStringLiteral("Enrolment (discount absence)");
+const QString Enrolment = QStringLiteral("Enrolment");
+constexpr int Sessions = 12;  // of the program; every class meets on Mondays
+constexpr int MarkedUpTo = 5; // the sessions the walk marks
+
+// a / b rounded half to even.
+qint64 divided(qint64 a, qint64 b)
+{
+    if (b < 0)
+        a = -a, b = -b;
+    qint64 q = a / b, r = a % b;
+    if (r < 0)
+        --q, r += b;
+    if (2 * r > b || (2 * r == b && (q % 2 != 0)))
+        ++q;
+    return q;
+}
+
+qint64 taxOf(qint64 amount)
+{
+    return divided(amount, 10);
+} // 10 per cent
+qint64 raw(double amount)
+{
+    return qint64(std::llround(amount * 10000));
+}
+QString text(qint64 amount)
+{
+    return vb::Currency::fromRaw(amount).toString();
+}
+
+struct Money
+{
+    qint64 charge = 0, tax = 0;
+    static Money of(qint64 charge) { return {charge, taxOf(charge)}; }
+    Money &operator+=(Money m)
+    {
+        charge += m.charge;
+        tax += m.tax;
+        return *this;
+    }
+    QString text() const { return ::text(charge) + QLatin1Char('/') + ::text(tax); }
+};
+
+struct ClassModel
+{
+    qint32 id = 0;
+    QString mode;
+    qint64 cost = 0;
+    int basis = 0; // 1: the cost is one session's
+    qint64 sessionCharge() const { return basis == 1 ? cost : divided(cost, Sessions); }
+    qint64 whole() const { return basis == 1 ? cost * Sessions : cost; }
+    qint64 upFront() const { return basis == 1 ? 0 : cost; }
+    Money rule(const QString &mark) const
+    {
+        if (mode == Attendance && mark == QLatin1String("Attended"))
+            return Money::of(sessionCharge());
+        if (mode == DiscountAbsence &&
+            (mark == QLatin1String("DNA") || mark == QLatin1String("Sick") ||
+             mark == QLatin1String("Absent")))
+            return Money::of(-sessionCharge());
+        return {};
+    }
+};
+
+struct BookingModel
+{
+    qint32 id = 0, student = 0;
+    int cls = 0; // index of its class
+    QString status = QStringLiteral("Confirmed");
+    QMap<int, QString> marks;  // its own Attend rows
+    QMap<int, Money> sessions; // the rows hanging on them
+    Money loose;               // every other row of the booking
+    bool enrolled() const { return status == QLatin1String("Confirmed"); }
+    Money total() const
+    {
+        Money m = loose;
+        for (const Money &s : sessions)
+            m += s;
+        return m;
+    }
+};
+
+const QStringList Cycle = {QString(), "Attended", "DNA", "Sick", "Absent", "Other"};
+
+} // namespace
+
+class LedgerWalk : public AttendanceTest
+{
+protected:
+    void SetUp() override
+    {
+        AttendanceTest::SetUp();
+        elsewhere = std::make_unique<jet::Connection>(QStringLiteral("Data Source=") + dataFile);
+        elsewhere->open();
+        restore.undo(
+            [] { Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill), 0); });
+        program = addProgram(QStringLiteral("Term 1"));
+        exec(QStringLiteral("UPDATE Programs SET Sessions = %1").arg(Sessions));
+        const struct
+        {
+            QString mode;
+            double cost;
+            int basis;
+        } classes[] = {{Attendance, 12, 1},
+                       {Attendance, 150, 0},
+                       {DiscountAbsence, 185, 0},
+                       {Enrolment, 100, 0}};
+        for (const auto &c : classes) {
+            const qint32 id = addClass(program, QStringLiteral("Level %1").arg(model.size() + 1),
+                                       QStringLiteral("Monday"), 16, 30, vb::Currency(c.cost), 20,
+                                       c.basis, c.mode);
+            model.append({id, c.mode, raw(c.cost), c.basis});
+            hosts.append(openHost(id));
+        }
+    }
+
+    void TearDown() override
+    {
+        elsewhere->close();
+        AttendanceTest::TearDown();
+    }
+
+    // --- The actions, each through the calls its window makes, and the model's step.
+
+    void enrol(int cls)
+    {
+        const qint32 student = addStudent(QStringLiteral("Kid"), QString::number(++kids));
+        EnrolmentRequest r;
+        r.studentId = student;
+        r.studentName = QStringLiteral("Kid");
+        r.programId = program;
+        r.classId = model[cls].id;
+        r.override = 1;
+        BookNow(r);
+        BookingModel b;
+        b.id = newestBooking();
+        b.student = student;
+        b.cls = cls;
+        if (model[cls].mode != Attendance)
+            b.loose = Money::of(model[cls].upFront());
+        bookings.append(b);
+    }
+
+    void settle(BookingModel &b, int session)
+    {
+        b.sessions[session] = model[b.cls].rule(b.marks.value(session));
+    }
+    void setMark(BookingModel &b, int session, const QString &mark)
+    {
+        if (mark.isEmpty())
+            b.marks.remove(session);
+        else
+            b.marks[session] = mark;
+        settle(b, session);
+    }
+
+    GridHostStandIn *gridOf(int cls)
+    {
+        LoadAttendanceGrid(model[cls].id, hosts[cls]->agrd, hosts[cls], 0, -1);
+        return hosts[cls];
+    }
+
+    // One click on the booking's cell: the next mark of the cycle.
+    void clickCell(BookingModel &b, int session)
+    {
+        GridHostStandIn *host = gridOf(b.cls);
+        const int row = rowOf(host->agrd, b.id);
+        if (row < 0)
+            return;
+        click(host, row, session + 1);
+        setMark(b, session, Cycle[(Cycle.indexOf(b.marks.value(session)) + 1) % Cycle.size()]);
+    }
+
+    void unmark(BookingModel &b, int session)
+    {
+        for (int i = 0; i < Cycle.size() && b.marks.contains(session); ++i)
+            clickCell(b, session);
+    }
+
+    void clickHeader(int cls, int session)
+    {
+        GridHostStandIn *host = gridOf(cls);
+        click(host, 0, session + 1);
+        for (BookingModel &b : bookings) {
+            if (b.cls == cls && rowOf(host->agrd, b.id) >= 0 && !b.marks.contains(session))
+                setMark(b, session, QStringLiteral("Attended"));
+        }
+    }
+
+    void markOnDate(BookingModel &b, int session, const QString &mark)
+    {
+        MarkAttendanceOnDate(b.id, b.student, GetSessionDate(model[b.cls].id, session), mark);
+        setMark(b, session, mark);
+    }
+
+    // The class view's save with its new price, written by the other workstation when
+    // there, and the answer to "Price Change".
+    void changePrice(int cls, double price, bool yes, bool there)
+    {
+        ClassModel &c = model[cls];
+        const int basis = c.mode == Attendance ? 1 : 0;
+        qint64 previous = c.cost;
+        if (basis != c.basis)
+            previous = c.basis == 1 ? previous * Sessions : divided(previous, Sessions);
+        const QString save = QStringLiteral("UPDATE Classes SET Cost = %1, ChargePerSession = %2 "
+                                            "WHERE ClassID = %3")
+                                 .arg(Global::SqlNumber(vb::Currency(price)))
+                                 .arg(basis)
+                                 .arg(c.id);
+        if (there)
+            elsewhere->execute(save);
+        else
+            exec(save);
+        c.cost = raw(price);
+        c.basis = basis;
+        const qint64 difference = c.cost - previous;
+        if (!yes || difference == 0)
+            return;
+        ASSERT_EQ(
+            imodClasses::ChargeStudentsInClass(c.id, vb::Currency::fromRaw(difference), basis), 1);
+        recharged(cls, basis == 1 ? difference * Sessions : difference);
+    }
+
+    void recharged(int cls, qint64 enrolmentChange)
+    {
+        for (BookingModel &b : bookings) {
+            if (b.cls != cls || !b.enrolled())
+                continue;
+            if (model[cls].mode != Attendance)
+                b.loose += Money::of(enrolmentChange);
+            for (const int session : b.marks.keys())
+                settle(b, session);
+        }
+    }
+
+    void resetPrices(double price, int basis)
+    {
+        ASSERT_EQ(imodClasses::ResetProgramClassPrices(program, vb::Currency(price), basis), 1);
+        for (int cls = 0; cls < model.size(); ++cls) {
+            ClassModel &c = model[cls];
+            if (c.cost == raw(price) && c.basis == basis)
+                continue;
+            const qint64 before = c.whole();
+            c.cost = raw(price);
+            c.basis = basis;
+            recharged(cls, c.whole() - before);
+        }
+    }
+
+    void resetChargeMode(const QString &mode)
+    {
+        programrules::ResetClassChargeMode(program, mode);
+        for (int cls = 0; cls < model.size(); ++cls) {
+            model[cls] = {model[cls].id, mode, 0, 0};
+            recharged(cls, 0);
+        }
+    }
+
+    void move(int index, int target, bool withAttendance)
+    {
+        Global::CentreSettings().setSettings(int(CentreSettingIds::AllowOverfill),
+                                             withAttendance ? 1 : 0);
+        script->answer(ui::vbOK); // "Success!"
+        MoveBookingToClass(bookings[index].id, true, model[target].id, {}, QString(), 0);
+        BookingModel &old = bookings[index];
+        BookingModel moved;
+        moved.id = newestBooking();
+        moved.student = old.student;
+        moved.cls = target;
+        moved.loose = old.loose;
+        old.loose = {};
+        if (withAttendance) {
+            moved.marks = old.marks;
+            old.marks.clear();
+            old.sessions.clear();
+            for (const int session : moved.marks.keys())
+                settle(moved, session);
+        } else {
+            for (Money &s : old.sessions) {
+                moved.loose += s;
+                s = {};
+            }
+        }
+        const qint64 difference = model[target].upFront() - model[old.cls].upFront();
+        if (difference != 0 && model[target].mode.contains(QLatin1String("Enrolment")))
+            moved.loose += Money::of(difference);
+        old.status = QStringLiteral("Moved");
+        bookings.append(moved);
+    }
+
+    void lateStart(BookingModel &b, double amount)
+    {
+        Global::DbTransaction transaction;
+        ASSERT_TRUE(
+            imodMoney::WriteLateStartDiscount(b.id, b.student, program, vb::Currency(amount)));
+        transaction.commit();
+        b.loose += Money::of(-raw(amount));
+    }
+
+    void recurringCharge(double amount)
+    {
+        SavePlanRow(0, program, QDate::currentDate(), vb::Currency(amount));
+        const qint32 row =
+            value(QStringLiteral("SELECT Max(ChargeDateID) FROM ChargeDate")).toInt();
+        ASSERT_EQ(ChargeDuePlanRow(row, program, vb::Currency(amount)), ChargeOutcome::Charged);
+        for (BookingModel &b : bookings) {
+            if (b.enrolled())
+                b.loose += Money::of(raw(amount));
+        }
+    }
+
+    void cancel(BookingModel &b, double discount)
+    {
+        ASSERT_TRUE(
+            SaveCancellation({b.id, false, {}, QStringLiteral("Walk"), vb::Currency(discount)}));
+        b.status = QStringLiteral("Cancelled");
+        if (discount != 0)
+            b.loose += Money::of(-raw(discount));
+    }
+
+    void remove(BookingModel &b)
+    {
+        ASSERT_TRUE(DeleteBookingRows(QStringLiteral("i"), b.id));
+        b.loose += Money::of(-b.total().charge);
+        b.status = QStringLiteral("Deleted");
+    }
+
+    // --- What the file holds against the model: each booking's marks, the rows on
+    // each of its own sessions and all its rows, charge and tax, as the other
+    // workstation reads them (what was committed).
+
+    QStringList held()
+    {
+        QStringList out;
+        jet::Recordset marks(*elsewhere,
+                             QStringLiteral("SELECT BKID, [Session], Status FROM Attend ORDER BY "
+                                            "BKID, [Session]"));
+        for (; !marks.eof(); marks.moveNext())
+            out << QStringLiteral("%1 mark %2 %3")
+                       .arg(marks.value(0).toInt())
+                       .arg(marks.value(1).toInt())
+                       .arg(marks.value(2).toString());
+        jet::Recordset own(*elsewhere,
+                           QStringLiteral("SELECT P.BookingID, A.[Session], Sum(P.ChargeAmount), "
+                                          "Sum(P.ChargeGST) FROM Payments AS P INNER JOIN Attend "
+                                          "AS A ON (A.AttendanceID = P.AttendanceID AND A.BKID = "
+                                          "P.BookingID) GROUP BY P.BookingID, A.[Session] ORDER "
+                                          "BY P.BookingID, A.[Session]"));
+        for (; !own.eof(); own.moveNext()) {
+            const Money m{vb::CCur(own.value(2)).raw(), vb::CCur(own.value(3)).raw()};
+            if (m.charge != 0 || m.tax != 0)
+                out << QStringLiteral("%1 session %2 %3")
+                           .arg(own.value(0).toInt())
+                           .arg(own.value(1).toInt())
+                           .arg(m.text());
+        }
+        jet::Recordset all(*elsewhere,
+                           QStringLiteral("SELECT BookingID, Sum(ChargeAmount), Sum(ChargeGST) "
+                                          "FROM Payments GROUP BY BookingID ORDER BY BookingID"));
+        for (; !all.eof(); all.moveNext()) {
+            const Money m{vb::CCur(all.value(1)).raw(), vb::CCur(all.value(2)).raw()};
+            if (m.charge != 0 || m.tax != 0)
+                out << QStringLiteral("%1 all %2").arg(all.value(0).toInt()).arg(m.text());
+        }
+        out.sort();
+        return out;
+    }
+
+    QStringList expected() const
+    {
+        QStringList out;
+        for (const BookingModel &b : bookings) {
+            for (auto it = b.marks.cbegin(); it != b.marks.cend(); ++it)
+                out << QStringLiteral("%1 mark %2 %3").arg(b.id).arg(it.key()).arg(it.value());
+            for (auto it = b.sessions.cbegin(); it != b.sessions.cend(); ++it)
+                if (it->charge != 0 || it->tax != 0)
+                    out << QStringLiteral("%1 session %2 %3")
+                               .arg(b.id)
+                               .arg(it.key())
+                               .arg(it->text());
+            const Money all = b.total();
+            if (all.charge != 0 || all.tax != 0)
+                out << QStringLiteral("%1 all %2").arg(b.id).arg(all.text());
+        }
+        out.sort();
+        return out;
+    }
+
+    // Fails, naming what was done, when the file and the model part.
+    void check(const QString &done)
+    {
+        const QStringList file = held(), known = expected();
+        if (file == known)
+            return;
+        QStringList onlyFile, onlyModel;
+        for (const QString &line : file)
+            if (!known.contains(line))
+                onlyFile << line;
+        for (const QString &line : known)
+            if (!file.contains(line))
+                onlyModel << line;
+        FAIL() << done.toStdString()
+               << "\n  the file holds:   " << onlyFile.join(", ").toStdString()
+               << "\n  the model expects: " << onlyModel.join(", ").toStdString();
+    }
+
+    qint32 newestBooking()
+    {
+        return value(QStringLiteral("SELECT Max(BookingID) FROM Bookings")).toInt();
+    }
+
+    // The indexes of the bookings the predicate takes.
+    template <typename P> QList<int> which(P take) const
+    {
+        QList<int> out;
+        for (int i = 0; i < bookings.size(); ++i)
+            if (take(bookings[i]))
+                out << i;
+        return out;
+    }
+
+    ovix::test::Restore restore;
+    std::unique_ptr<jet::Connection> elsewhere; // the other workstation
+    qint32 program = 0;
+    int kids = 0;
+    QList<ClassModel> model;
+    QList<GridHostStandIn *> hosts;
+    QList<BookingModel> bookings;
+};
+
+// The cases the office met, each a short script.
+TEST_F(LedgerWalk, TheOfficesCases)
+{
+    // A move without attendance keeps the old class's charges; marks in the new class
+    // add the new class's rows beside them.
+    enrol(0);
+    enrol(2);
+    markOnDate(bookings[0], 4, "Attended");
+    markOnDate(bookings[1], 4, "DNA");
+    move(0, 1, false);
+    move(1, 0, false);
+    check("moved without attendance");
+    for (const char *mark : {"Attended", "DNA", "Absent"}) {
+        markOnDate(bookings[2], 4, QString::fromLatin1(mark));
+        markOnDate(bookings[3], 4, QString::fromLatin1(mark));
+        check(QStringLiteral("the new classes' session 4 marked \"%1\"").arg(mark));
+    }
+    unmark(bookings[2], 4);
+    unmark(bookings[3], 4);
+    check("the new classes' session 4 unmarked");
+
+    // The per-session reset on classes priced for the program, and after the charge-mode
+    // reset, leaves each class priced per session.
+    enrol(2);
+    markOnDate(bookings.last(), 2, "DNA");
+    markOnDate(bookings[2], 2, "Attended");
+    resetPrices(18.5, 1);
+    check("reset to 18.50 per session");
+    markOnDate(bookings[2], 3, "Attended");
+    check("a session marked after the reset");
+    resetChargeMode(Attendance);
+    check("charge mode reset");
+    resetPrices(18.5, 1);
+    markOnDate(bookings[2], 5, "Attended");
+    check("reset per session after the charge-mode reset");
+
+    // 12 sessions re-priced 100, 110, 120: the session's tax is the tax of its charge,
+    // and the mark entered again changes nothing.
+    resetPrices(100, 0);
+    markOnDate(bookings[2], 1, "Attended");
+    resetPrices(110, 0);
+    resetPrices(120, 0);
+    check("re-priced twice");
+    const QString before = held().join(QLatin1Char('\n'));
+    markOnDate(bookings[2], 1, "Attended");
+    EXPECT_EQ(held().join(QLatin1Char('\n')).toStdString(), before.toStdString())
+        << "the same mark again";
+    check("the same mark again");
+    EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
+}
+
+// A seeded walk over every action that writes money, from two workstations, the
+// ledger checked after each step. OVIXIAN_LEDGER_SEED runs another seed.
+TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
+{
+    const unsigned seed = qEnvironmentVariableIsSet("OVIXIAN_LEDGER_SEED")
+                              ? qEnvironmentVariable("OVIXIAN_LEDGER_SEED").toUInt()
+                              : 11501u;
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    auto pickOf = [&](const QList<int> &list) { return list[pick(int(list.size()))]; };
+    const double prices[] = {0, 9.5, 12, 18.5, 100, 110, 120, 150, 185};
+    auto price = [&] { return prices[pick(std::size(prices))]; };
+    const QString modes[] = {Attendance, DiscountAbsence, Enrolment};
+    auto markable = [](const BookingModel &b) {
+        return b.status == QLatin1String("Confirmed") || b.status == QLatin1String("Cancelled");
+    };
+
+    for (int cls = 0; cls < model.size(); ++cls) {
+        enrol(cls);
+        enrol(cls);
+    }
+    for (int step = 1; step <= 300; ++step) {
+        const QList<int> enrolled = which([](const BookingModel &b) { return b.enrolled(); });
+        const QList<int> marked = which(markable);
+        QString done;
+        switch (enrolled.isEmpty() ? 0 : pick(15)) {
+        case 0:
+        case 1: {
+            const int cls = pick(int(model.size()));
+            done = QStringLiteral("enrol in class %1").arg(cls);
+            enrol(cls);
+            break;
+        }
+        case 2:
+        case 3: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const int session = 1 + pick(MarkedUpTo);
+            done = QStringLiteral("click booking %1 session %2").arg(b.id).arg(session);
+            clickCell(b, session);
+            break;
+        }
+        case 4: {
+            const int cls = pick(int(model.size())), session = 1 + pick(MarkedUpTo);
+            done = QStringLiteral("click class %1 header %2").arg(cls).arg(session);
+            clickHeader(cls, session);
+            break;
+        }
+        case 5: {
+            BookingModel &b = bookings[pickOf(marked)];
+            const int session = 1 + pick(MarkedUpTo);
+            const QString mark = Cycle[1 + pick(int(Cycle.size()) - 1)];
+            done = QStringLiteral("mark booking %1 session %2 \"%3\" by date")
+                       .arg(b.id)
+                       .arg(session)
+                       .arg(mark);
+            markOnDate(b, session, mark);
+            break;
+        }
+        case 6: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const int session = 1 + pick(MarkedUpTo);
+            done = QStringLiteral("unmark booking %1 session %2").arg(b.id).arg(session);
+            unmark(b, session);
+            break;
+        }
+        case 7:
+        case 8: {
+            const int cls = pick(int(model.size()));
+            const double to = price();
+            const bool yes = pick(3) != 0, there = step % 2 == 1;
+            done = QStringLiteral("class %1 priced %2 %3, answered %4")
+                       .arg(cls)
+                       .arg(to)
+                       .arg(there ? "on the other workstation" : "here")
+                       .arg(yes ? "Yes" : "No");
+            changePrice(cls, to, yes, there);
+            break;
+        }
+        case 9: {
+            const double to = price();
+            const int basis = pick(2);
+            done = QStringLiteral("program reset to %1, per session %2").arg(to).arg(basis);
+            resetPrices(to, basis);
+            break;
+        }
+        case 10: {
+            const QString mode = modes[pick(3)];
+            done = QStringLiteral("charge mode reset to %1").arg(mode);
+            resetChargeMode(mode);
+            break;
+        }
+        case 11: {
+            const int index = pickOf(enrolled);
+            const int target =
+                (bookings[index].cls + 1 + pick(int(model.size()) - 1)) % int(model.size());
+            const bool withAttendance = pick(2) == 1;
+            done = QStringLiteral("move booking %1 to class %2 %3 attendance")
+                       .arg(bookings[index].id)
+                       .arg(target)
+                       .arg(withAttendance ? "with" : "without");
+            move(index, target, withAttendance);
+            break;
+        }
+        case 12: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const double amount = 5 + pick(30);
+            done = QStringLiteral("late-start discount %1 on booking %2").arg(amount).arg(b.id);
+            lateStart(b, amount);
+            break;
+        }
+        case 13: {
+            const int kind = pick(3);
+            if (kind == 0) {
+                const double amount = 20 + pick(60);
+                done = QStringLiteral("recurring charge %1").arg(amount);
+                recurringCharge(amount);
+            } else if (kind == 1) {
+                BookingModel &b = bookings[pickOf(enrolled)];
+                const double discount = pick(2) * 15.5;
+                done = QStringLiteral("cancel booking %1, credit %2").arg(b.id).arg(discount);
+                cancel(b, discount);
+            } else {
+                BookingModel &b = bookings[pickOf(marked)];
+                done = QStringLiteral("delete booking %1").arg(b.id);
+                remove(b);
+            }
+            break;
+        }
+        default: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const int session = 1 + pick(MarkedUpTo);
+            done = QStringLiteral("click booking %1 session %2").arg(b.id).arg(session);
+            clickCell(b, session);
+        }
+        }
+        if (HasFatalFailure())
+            break;
+        check(QStringLiteral("seed %1, step %2: %3").arg(seed).arg(step).arg(done));
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
+}
