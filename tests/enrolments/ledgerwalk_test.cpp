@@ -334,7 +334,7 @@ protected:
     {
         Global::DbTransaction transaction;
         ASSERT_TRUE(
-            imodMoney::WriteLateStartDiscount(b.id, b.student, program, vb::Currency(amount)));
+            imodMoney::WriteLateStartDiscount(b.id, vb::Currency(amount)));
         transaction.commit();
         b.loose += Money::of(-raw(amount));
     }
@@ -344,7 +344,7 @@ protected:
         SavePlanRow(0, program, QDate::currentDate(), vb::Currency(amount));
         const qint32 row =
             value(QStringLiteral("SELECT Max(ChargeDateID) FROM ChargeDate")).toInt();
-        ASSERT_EQ(ChargeDuePlanRow(row, program, vb::Currency(amount)), ChargeOutcome::Charged);
+        ASSERT_EQ(ChargeDuePlanRow(row, QDate::currentDate()).outcome, ChargeOutcome::Charged);
         for (BookingModel &b : bookings) {
             if (b.enrolled())
                 b.loose += Money::of(raw(amount));
