@@ -240,14 +240,17 @@ TEST_F(ChangeMethod, ANamedUserApproves)
     EXPECT_TRUE(w->cboField[6]->isEnabled());
     EXPECT_FALSE(w->txtPassword->isReadOnly());
     choose(w->cboField[1], "Cheque");
-    w->cmdOK_Click();
+    script->answer(ui::vbOK);
+    w->cmdOK_Click(); // no one chosen: told, nothing written
     EXPECT_NE(changer(), nullptr);
+    EXPECT_EQ(method(id), "Cash");
     choose(w->cboField[6], "Ann Bell");
     w->txtPassword->setText("secret");
     w->cmdOK_Click();
     EXPECT_EQ(changer(), nullptr);
     EXPECT_EQ(method(id), "Cheque");
-    EXPECT_TRUE(script->shown().isEmpty());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, "Who was it?");
 }
 
 // The approver is read at Save, for the user signed in then: a window opened by a user
