@@ -111,6 +111,31 @@ void GlobalSettings::SaveSettingsToDb(const QList<int> &ids)
 {
     if (ids.isEmpty())
         return;
+    try {
+        writeSettings(ids);
+    } catch (...) {
+        // Refused: what was set in memory for the save is not kept as if saved.
+        setFromFileAgain();
+        throw;
+    }
+}
+
+void GlobalSettings::setFromFileAgain()
+{
+    const QVariantList loaded = m_loaded;
+    try {
+        LoadSettingsFromDb();
+    } catch (...) {
+        // The file cannot be read now either: the values as last read from it.
+        m_values = newValues();
+        m_loaded = loaded;
+        for (int id = 1; id <= SettingCount; ++id)
+            m_values->Add(loaded.value(id - 1), m_fieldNames.at(id - 1));
+    }
+}
+
+void GlobalSettings::writeSettings(const QList<int> &ids)
+{
     Global::DbTransaction transaction;
     jet::Recordset rs;
     irecObjectCode::PrepareRecordset(rs);

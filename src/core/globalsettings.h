@@ -101,7 +101,9 @@ public:
     // the load. NextReceiptNo, a counter other workstations raise, is written only when
     // the stored number is still the one loaded; otherwise nothing is written and the
     // save fails (err::ApplicationDefined). Database errors reach the caller, nothing
-    // written.
+    // written. A save that fails leaves in memory what the file holds, read again (the
+    // values as last read when the file cannot be read either): nothing set for the save
+    // stays as if it had been saved.
     void SaveSettingsToDb(const QList<int> &ids);
 
     // The id of the name (exact spelling), -1 when none.
@@ -125,6 +127,8 @@ public:
 
 private:
     static std::unique_ptr<CSuperCollection> newValues();
+    void writeSettings(const QList<int> &ids);
+    void setFromFileAgain();
 
     QStringList m_fieldNames; // in id order
     std::unique_ptr<CSuperCollection> m_values;

@@ -284,8 +284,12 @@ bool LookupEditor::cmdSave_Click()
         showMessage(refusal);
         return false;
     }
-    if (outcome == core::ShownWrite::Gone)
-        return false; // told; what was typed stays to be kept or dropped
+    if (outcome == core::ShownWrite::Gone) {
+        // Told; what was typed stays to be kept or dropped, and the list no longer offers
+        // the row.
+        LoadList(false);
+        return false;
+    }
     ui::setTag(cmdSave, QString());
     SetEditMode(false);
     if (outcome == core::ShownWrite::Reload) {

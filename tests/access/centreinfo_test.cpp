@@ -7,6 +7,8 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/upgrade.h"
+#include "datafile/templatedatafile.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
 #include "support/desktop.h"
 #include "support/restore.h"
@@ -117,6 +119,38 @@ TEST_F(CentreInfoTest, NumberChecksKeepTheWindowOpen)
     }
     EXPECT_EQ(w->txtField[0]->text(), "Typed Name");
     EXPECT_NE(stored("CentreName").toString(), "Typed Name");
+}
+
+// A save the file refuses (another workstation holds it past the wait) is told, stores
+// nothing, and leaves nothing of what was typed in the centre's settings: every window
+// goes on using what the file holds. The typed values stay in the window for a retry.
+TEST_F(CentreInfoTest, ASaveTheFileRefusesIsNotKeptInTheSettings)
+{
+    ovix::test::Restore restore;
+    ovix::test::ShortenLockWait(restore, dataFile);
+    exec(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Deep End', OverdueDays = 14"));
+    Global::LoadGlobalSettings();
+    frmCentreInfo *w = open();
+    w->txtField[0]->setText(QStringLiteral("Typed Name"));
+    w->txtField[17]->setText(QStringLiteral("30"));
+    jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+    other.open();
+    other.beginTrans();
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    other.rollbackTrans();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_TRUE(script->shown().last().text.startsWith("The settings could not be saved: "));
+    EXPECT_EQ(loaded(QStringLiteral("frmCentreInfo")), w);
+    EXPECT_EQ(w->txtField[0]->text(), "Typed Name");
+    EXPECT_EQ(stored("CentreName").toString(), "Deep End");
+    EXPECT_EQ(Global::CentreSettings().Settings(int(Id::CentreName)).toString(), "Deep End");
+    EXPECT_EQ(Global::CentreSettings().Settings(int(Id::OverdueDays)).toInt(), 14);
+    // Tried again once the file is free, the typed values are saved.
+    w->cmdOK_Click();
+    flush();
+    EXPECT_EQ(stored("CentreName").toString(), "Typed Name");
+    EXPECT_EQ(Global::CentreSettings().Settings(int(Id::OverdueDays)).toInt(), 30);
 }
 
 // A stored value that its list does not offer is not shown, and not blanked.

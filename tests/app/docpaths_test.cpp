@@ -8,13 +8,13 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include "support/sourcetree.h"
+
 namespace {
 
 QString projectRoot()
 {
-    const QString env = qEnvironmentVariable("OVIXIAN_TEST_SOURCE");
-    const QString tests = env.isEmpty() ? QStringLiteral(OVIX_APP_TEST_SOURCE) : env;
-    return QDir::cleanPath(tests + QStringLiteral("/../.."));
+    return ovix::test::ProjectFolder(QStringLiteral(OVIX_APP_TEST_SOURCE), 2);
 }
 
 struct NamedPath

@@ -155,6 +155,10 @@ TEST_F(GlobalSettingsTest, SaveKeepsWhatOthersWroteSinceTheLoad)
               vb::err::ApplicationDefined);
     EXPECT_EQ(column(row, "NextReceiptNo").toInt(), 501);
     EXPECT_EQ(column(row, "Phone").toString(), "555 0101");
+    // Nothing set for the refused save stays in memory: the settings are the file's again.
+    EXPECT_EQ(s.Settings("NextReceiptNo").toInt(), 501);
+    EXPECT_EQ(s.Settings("Phone").toString(), "555 0101");
+    EXPECT_EQ(s.Settings("UserID").toString(), "BOB");
 
     s.LoadSettingsFromDb();
     s.setSettings("NextReceiptNo", 900);

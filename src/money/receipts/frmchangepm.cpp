@@ -157,12 +157,20 @@ void frmChangePM::cmdOK_Click()
         reportFailure();
         return;
     }
-    if (approver->currentText() == imodMoney::NoApproverEntry)
+    if (approver->currentText() == imodMoney::NoApproverEntry) {
+        ui::Dialogs::msgBox(QStringLiteral("You have not chosen an authorising employee. Please "
+                                           "select your name from the list."),
+                            ui::vbExclamation, QStringLiteral("Who was it?"));
         return;
+    }
     try {
-        // The method chosen may have gone since it was picked (another workstation).
+        // The method chosen may have gone since it was picked (another workstation): told
+        // by name, and the list filled again.
         if (imodMoney::PaymentMethodId(method) == 0) {
             txtField[0]->clear();
+            core::TellListEntryGone(QStringLiteral("payment method"), method);
+            core::listClear(cboField[1]);
+            LoadMethodList();
             return;
         }
         if (approver->isEnabled()) {

@@ -1345,6 +1345,10 @@ void frmStudentDetails::changeStatus(const QString &from, const QString &to)
                      QStringLiteral("Cannot Make Tentative"));
         }
     } catch (...) {
+        // Refused by the file (another workstation's lock): told with the engine's words.
+        warnRefused(to == QLatin1String("Confirmed")
+                        ? QStringLiteral("The booking could not be confirmed.")
+                        : QStringLiteral("The booking could not be made Tentative."));
     }
     // A change made reaches this window through its notice.
     if (change != imodStudents::StatusChange::Changed)

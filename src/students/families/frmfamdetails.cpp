@@ -609,8 +609,10 @@ qint32 frmFamDetails::chosenMember()
     // The member of the key the entry keeps, whatever his name has become.
     const qint32 id = core::listItemData(lstFamily, lstFamily->row(item));
     if (imodStudents::GetStudentListName(id).isEmpty()) {
-        warn(QStringLiteral("This student could not be found. It may have been deleted since the "
-                            "list was filled."));
+        // Deleted since the list was filled (another workstation): told by his entry's
+        // name, and the list filled again.
+        core::TellListEntryGone(QStringLiteral("student"), item->text());
+        Load_Family_Members();
         return 0;
     }
     return id;

@@ -1,11 +1,14 @@
 #include "frmfindstudent.h"
 
 #include "access/permissions.h"
+#include "core/errorinfo.h"
 #include "core/globaldata.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
 #include "platform/ui/simplecombo.h"
@@ -175,6 +178,28 @@ void frmFindStudent::cmdNext_Click()
     if (chosen < 0)
         return;
     const qint32 id = qint32(cbo->itemData(chosen));
+    if (m_mode != Employees) {
+        // The person of the key the entry keeps, as the file holds him now: one deleted
+        // since the list was filled (another workstation) is told by name, nothing opens,
+        // and the list is filled again.
+        bool gone = false;
+        try {
+            gone = imodStudents::GetStudentListName(id).isEmpty();
+        } catch (...) {
+            const core::ErrorInfo e = core::currentError();
+            ui::Dialogs::msgBox(QStringLiteral("The ") + m_kind.toLower() +
+                                    QStringLiteral(" could not be read. (Err#") +
+                                    QString::number(e.number) + QStringLiteral(" - ") +
+                                    e.description + QLatin1Char(')'),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            return;
+        }
+        if (gone) {
+            core::TellListEntryGone(m_kind.toLower(), cbo->list(chosen));
+            Load_Students();
+            return;
+        }
+    }
     if (m_mode == Students) {
         auto *record = ui::Forms::create<frmStudentDetails>();
         record->LoadUp(id, this, m_user);

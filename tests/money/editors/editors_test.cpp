@@ -342,6 +342,29 @@ TEST_F(MoneyEditorsTest, PaymentMethodDeleteCountsTheLedger)
     EXPECT_EQ(w->txtField[1]->text(), "Cash");
 }
 
+// A method deleted on another workstation while it was being edited: the save is refused by
+// name, what was typed stays, and the list no longer offers the method.
+TEST_F(MoneyEditorsTest, APaymentMethodDeletedElsewhereLeavesTheListAtItsRefusal)
+{
+    for (const char *name : {"Cash", "Cheque"})
+        exec(QStringLiteral("INSERT INTO BankLink (PaymentType, Account, Exclude) VALUES ('%1', "
+                            "'', 0)")
+                 .arg(QLatin1String(name)));
+    auto *w = open<frmPaymentMethods>();
+    select(w->lstUsers, QStringLiteral("Cheque (ID#2)"));
+    w->cmdEdit_Click();
+    w->txtField[1]->setText(QStringLiteral("Cheques"));
+    execElsewhere(QStringLiteral("DELETE FROM BankLink WHERE BankLinkID = 2"));
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->cmdSave_Click());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_TRUE(lastBox().text.contains(QStringLiteral("\"Cheque\"")));
+    EXPECT_EQ(entries(w->lstUsers), QStringList({"Cash (ID#1)"}));
+    EXPECT_EQ(w->txtField[1]->text(), "Cheques");
+    EXPECT_TRUE(w->isEditing());
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM BankLink")), 1);
+}
+
 // --- Discounts.
 
 TEST_F(MoneyEditorsTest, DiscountsShowAndSaveAmounts)

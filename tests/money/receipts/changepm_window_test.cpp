@@ -162,17 +162,20 @@ TEST_F(ChangeMethod, SaveAsTheDefaultUser)
         const char *approver; // chosen
         const char *password;
         const char *message; // "" for none
+        const char *title;
         bool closes;
         const char *stored;
     } cases[] = {
-        {"nothing chosen", "", "Pat Kerr", "pw'#", "", false, "Cash"},
-        {"the present method", "Cash", "(none)", "", "", true, "Cash"},
-        {"(none)", "Cheque", "(none)", "pw'#", "", false, "Cash"},
-        {"wrong password", "Cheque", "Pat Kerr", "PW'#", "The password that you entered was incorrect.",
-         false, "Cash"},
-        {"no account", "Cheque", "Ned Free", "", "", false, "Cash"},
-        {"right password", "Cheque", "Pat Kerr", "pw'#", "", true, "Cheque"},
-        {"inactive employee", "eftpos", "Ann Bell", "secret", "", true, "eftpos"},
+        {"nothing chosen", "", "Pat Kerr", "pw'#", "", "", false, "Cash"},
+        {"the present method", "Cash", "(none)", "", "", "", true, "Cash"},
+        {"(none)", "Cheque", "(none)", "pw'#",
+         "You have not chosen an authorising employee. Please select your name from the list.",
+         "Who was it?", false, "Cash"},
+        {"wrong password", "Cheque", "Pat Kerr", "PW'#",
+         "The password that you entered was incorrect.", "Oops!", false, "Cash"},
+        {"no account", "Cheque", "Ned Free", "", "", "", false, "Cash"},
+        {"right password", "Cheque", "Pat Kerr", "pw'#", "", "", true, "Cheque"},
+        {"inactive employee", "eftpos", "Ann Bell", "secret", "", "", true, "eftpos"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,7 +192,7 @@ TEST_F(ChangeMethod, SaveAsTheDefaultUser)
         if (*c.message) {
             ASSERT_EQ(script->shown().size(), 1);
             EXPECT_EQ(script->shown()[0].text, QLatin1String(c.message));
-            EXPECT_EQ(script->shown()[0].title, "Oops!");
+            EXPECT_EQ(script->shown()[0].title, QLatin1String(c.title));
             EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
         } else {
             EXPECT_TRUE(script->shown().isEmpty());
@@ -237,14 +240,17 @@ TEST_F(ChangeMethod, ANamedUserApproves)
     EXPECT_TRUE(w->cboField[6]->isEnabled());
     EXPECT_FALSE(w->txtPassword->isReadOnly());
     choose(w->cboField[1], "Cheque");
-    w->cmdOK_Click();
+    script->answer(ui::vbOK);
+    w->cmdOK_Click(); // no one chosen: told, nothing written
     EXPECT_NE(changer(), nullptr);
+    EXPECT_EQ(method(id), "Cash");
     choose(w->cboField[6], "Ann Bell");
     w->txtPassword->setText("secret");
     w->cmdOK_Click();
     EXPECT_EQ(changer(), nullptr);
     EXPECT_EQ(method(id), "Cheque");
-    EXPECT_TRUE(script->shown().isEmpty());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, "Who was it?");
 }
 
 // The approver is read at Save, for the user signed in then: a window opened by a user
@@ -283,7 +289,8 @@ TEST_F(ChangeMethod, TheApproverIsTheUserSignedInAtSave)
         EXPECT_EQ(w->cboField[6]->isEnabled(), !c.locked);
         EXPECT_EQ(w->txtPassword->isReadOnly(), c.locked);
         if (!c.locked) {
-            w->cmdOK_Click(); // "(none)": nothing written
+            script->answer(ui::vbOK);
+            w->cmdOK_Click(); // "(none)": told, nothing written
             EXPECT_EQ(method(id), "Cash");
             choose(w->cboField[6], "Pat Kerr");
             w->txtPassword->setText("pw'#");
@@ -291,7 +298,7 @@ TEST_F(ChangeMethod, TheApproverIsTheUserSignedInAtSave)
         w->cmdOK_Click();
         EXPECT_EQ(method(id), "Cheque");
         EXPECT_EQ(changer(), nullptr);
-        EXPECT_EQ(script->shown().size(), 1);
+        EXPECT_EQ(script->shown().size(), c.locked ? 1 : 2);
         summary()->unload();
         flush();
         script.reset();
@@ -371,7 +378,8 @@ TEST_F(ChangeMethod, ARefusedWriteKeepsTheWindow)
     EXPECT_EQ(summary()->txtField[4]->property("text").toString(), "Cash");
 }
 
-// A method removed on another workstation after it was picked is not written.
+// A method removed on another workstation after it was picked is not written: it is told
+// by name, and the list no longer offers it.
 TEST_F(ChangeMethod, AMethodRemovedMeanwhileIsNotWritten)
 {
     const qint32 id = addPayment(PaymentRow());
@@ -381,10 +389,16 @@ TEST_F(ChangeMethod, AMethodRemovedMeanwhileIsNotWritten)
     w->txtPassword->setText("pw'#");
     ASSERT_FALSE(w->txtField[0]->text().isEmpty());
     exec("DELETE FROM BankLink WHERE PaymentType = 'Cheque'");
+    script->answer(ui::vbOK);
     w->cmdOK_Click();
     EXPECT_EQ(method(id), "Cash");
     EXPECT_EQ(changer(), w);
     EXPECT_TRUE(w->txtField[0]->text().isEmpty());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text, "This payment method (\"Cheque\") was deleted on another "
+                                       "workstation. The list is filled again.");
+    EXPECT_FALSE(items(w->cboField[1]).contains("Cheque"));
+    EXPECT_TRUE(items(w->cboField[1]).contains("Cash"));
 }
 
 } // namespace

@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include "support/sourcetree.h"
+
 namespace {
 
 QString sourceRoot()
 {
-    const QString env = qEnvironmentVariable("OVIXIAN_TEST_SOURCE");
-    const QString tests = env.isEmpty() ? QStringLiteral(OVIX_OS_TEST_SOURCE) : env;
-    return QDir::cleanPath(tests + QStringLiteral("/../../.."));
+    return ovix::test::ProjectFolder(QStringLiteral(OVIX_OS_TEST_SOURCE), 3);
 }
 
 // The calls that reach a file by its name.

@@ -891,6 +891,10 @@ TEST_F(BookingActionsTest, AChangeRefusedByAnotherWorkstationsLockIsTold)
          "The booking could not be marked a No Show."},
         {"Confirmed", [](frmStudentDetails *w) { w->DeleteStudentBooking(QStringLiteral("kim")); },
          "The booking could not be deleted."},
+        {"Tentative", [](frmStudentDetails *w) { w->cmdConfirm_Click(); },
+         "The booking could not be confirmed."},
+        {"Confirmed", [](frmStudentDetails *w) { w->cmdTentative_Click(); },
+         "The booking could not be made Tentative."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.refused);

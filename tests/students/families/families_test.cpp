@@ -940,32 +940,38 @@ TEST_F(FamiliesTest, FamilyWindowShowsTheRowAndItsSortedMembers)
     w->cmdEditStudent->click();
     EXPECT_NE(ui::Forms::findByRecord(QStringLiteral("frmStudentDetails"), QString::number(zoe)),
               nullptr);
-    // A member deleted meanwhile: a message, no empty record window.
+    // A member deleted meanwhile: told by name, no empty record window, the list filled again.
     exec(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(zoe));
     const int windows = ui::Forms::count();
     script->answer(ui::vbOK);
     w->cmdEditStudent->click();
     EXPECT_EQ(script->shown().last().text,
-              QStringLiteral("This student could not be found. It may have been deleted since "
-                             "the list was filled."));
+              QStringLiteral("This student (\"Smith, Zoe (SID#%1)\") was deleted on another "
+                             "workstation. The list is filled again.")
+                  .arg(zoe));
     EXPECT_EQ(ui::Forms::count(), windows);
+    EXPECT_EQ(w->lstFamily->count(), 1);
 }
 
-
 // "Remove from Family" on a list filled before another workstation changed the member: one
-// moved to another family meanwhile is told by name and stays in that family; one renamed
-// meanwhile is still a member and is removed.
+// moved to another family meanwhile is told by name and stays in that family; one deleted
+// meanwhile is told by name and leaves the list; one renamed meanwhile is still a member and
+// is removed.
 TEST_F(FamiliesTest, RemoveFromFamilyActsOnTheMemberAsTheFileHoldsHim)
 {
     const struct
     {
         const char *change; // %1 the member, %2 the other family
-        const char *told;   // empty: removed without a word
+        const char *told;   // empty: removed without a word; %1 the member
         bool removed;
     } cases[] = {
         {"UPDATE Students SET Family = %2 WHERE StudentID = %1",
          "This student (\"Zoe Smith\") was changed on another workstation after it was shown "
          "here, so nothing was changed. It is shown as it is now.",
+         false},
+        {"DELETE FROM Students WHERE StudentID = %1",
+         "This student (\"Smith, Zoe (SID#%1)\") was deleted on another workstation. The list is "
+         "filled again.",
          false},
         {"UPDATE Students SET [First Name] = 'Zoey' WHERE StudentID = %1", "", true},
     };
@@ -981,14 +987,17 @@ TEST_F(FamiliesTest, RemoveFromFamilyActsOnTheMemberAsTheFileHoldsHim)
         if (*c.told)
             script->answer(ui::vbOK);
         w->cmdRemoveStudent->click();
+        const bool deleted = QByteArray(c.change).startsWith("DELETE");
         if (*c.told) {
-            ASSERT_FALSE(script->shown().isEmpty());
-            EXPECT_EQ(script->shown().last().text, QString::fromLatin1(c.told));
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_EQ(script->shown().last().text, QString::fromLatin1(c.told).replace(
+                                                       QStringLiteral("%1"), QString::number(zoe)));
         } else {
             EXPECT_TRUE(script->shown().isEmpty());
         }
-        EXPECT_EQ(column(QStringLiteral("Family"), zoe),
-                  QString::number(c.removed ? 0 : other));
+        if (!deleted)
+            EXPECT_EQ(column(QStringLiteral("Family"), zoe),
+                      QString::number(c.removed ? 0 : other));
         EXPECT_TRUE(items(w->lstFamily).isEmpty());
         ui::Forms::unloadAll(ui::CloseReason::Code);
         script.reset();

@@ -3,6 +3,7 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
 #include "students/details/frmstudentdetails.h"
@@ -401,6 +402,48 @@ TEST_F(FindStudentTest, NewAndOpenPerModeWithAndWithoutTheRight)
     ASSERT_EQ(records().size(), 1);
     EXPECT_EQ(records().first()->studentId(), 0);
     EXPECT_TRUE(records().first()->cmdSave->isEnabled()) << "a new record opens for editing";
+}
+
+// A person deleted on another workstation after the list was filled: Open tells him by
+// the entry's name, opens no record window, and the list is filled again without him.
+TEST_F(FindStudentTest, OpenOnAPersonDeletedElsewhereTellsHimByNameAndFillsTheListAgain)
+{
+    auto *families = standIns(QStringLiteral("frmFamDetails"));
+    const qint32 fam = addStudent(QStringLiteral("Fay"), QStringLiteral("Home"));
+    exec(QStringLiteral("UPDATE Students SET Student = 'N', Vendor = 'Y' WHERE StudentID = %1")
+             .arg(fam));
+    settle();
+    const struct
+    {
+        int mode;
+        qint32 person;
+        const char *entry;
+        const char *told;
+    } cases[] = {
+        {1, bob, "Young, Bob",
+         "This student (\"Young, Bob\") was deleted on another workstation. The list is filled "
+         "again."},
+        {3, fam, "Home, Fay",
+         "This family (\"Home, Fay\") was deleted on another workstation. The list is filled "
+         "again."},
+    };
+    frmFindStudent *w = find();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        w->LoadUp(c.mode, QString());
+        choose(w, QString::fromLatin1(c.entry));
+        execElsewhere(QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(c.person));
+        script->answer(ui::vbOK);
+        w->cmdNext->click();
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().text, QString::fromLatin1(c.told));
+        EXPECT_EQ(script->shown().size(), 1) << "no error box besides";
+        EXPECT_TRUE(records().isEmpty());
+        EXPECT_TRUE(families->isEmpty());
+        EXPECT_FALSE(items(w).contains(QString::fromLatin1(c.entry)));
+        script.reset();
+        script = std::make_unique<ui::DialogScript>();
+    }
 }
 
 TEST_F(FindStudentTest, EmployeeAndFamilyButtonsWaitForTheirWindows)
