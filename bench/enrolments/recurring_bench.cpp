@@ -123,7 +123,7 @@ void registerAll()
         "ChargePlanRow",
         [](Fixture &f) {
             const auto outcome =
-                imodEnrolments::ChargeDuePlanRow(f.planRow, f.program, vb::Currency(25));
+                imodEnrolments::ChargeDuePlanRow(f.planRow, QDate::currentDate()).outcome;
             if (outcome != imodEnrolments::ChargeOutcome::Charged)
                 throw std::runtime_error("the plan row was not charged");
         },
