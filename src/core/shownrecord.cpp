@@ -228,8 +228,9 @@ QString ShownChangedText(const ShownRecord &shown, const QVariantMap &fields)
     }
     const QString text = ShownChangedText(shown, ShownAction::Save);
     const int question = text.indexOf(QStringLiteral("Save what you typed"));
-    return lines.isEmpty() ? text : text.left(question) + lines + QStringLiteral("\r\n") +
-                                        text.mid(question);
+    return lines.isEmpty()
+               ? text
+               : text.left(question) + lines + QStringLiteral("\r\n") + text.mid(question);
 }
 
 QString ShownChangedRefusalText(const ShownRecord &shown)
@@ -281,7 +282,9 @@ SaveInWrite *saveInWrite = nullptr;
 // A save of a record that was there when shown, settled column by column (writeShown).
 struct SettledSave
 {
-    explicit SettledSave(ShownRecord &record) : shown(record) {}
+    explicit SettledSave(ShownRecord &record)
+        : shown(record)
+    {}
 
     ShownRecord &shown;
     // The columns' values a Yes wrote over, as they were when asked; the rows likewise.

@@ -33,12 +33,10 @@ const char *const contactColumns[] = {"[Parents Name]", "Address",        "City"
                                       "State",          "Postcode",       "[Home Phone]",
                                       "[Work Phone]",   "[Mobile Phone]", "[Email Address]"};
 
-// The contact details from the first column on of the family row and every
-// member, in one statement.
-// Writes the contact details into the family's members and, unless `membersOnly`, into the
-// family contact's own row.
-void updateContact(qint32 familyId, const QStringList &contact, int firstColumn = FirstContactColumn,
-                   bool membersOnly = false)
+// The contact details from the first column on of every member and, unless `membersOnly`,
+// of the family row, in one statement.
+void updateContact(qint32 familyId, const QStringList &contact,
+                   int firstColumn = FirstContactColumn, bool membersOnly = false)
 {
     QStringList sets;
     for (int i = firstColumn - FirstContactColumn; i < 9; ++i)
@@ -47,9 +45,9 @@ void updateContact(qint32 familyId, const QStringList &contact, int firstColumn 
     Global::DbConnection().execute(Global::AdaptSql(
         QStringLiteral("UPDATE Students SET ") + sets.join(QStringLiteral(", ")) +
         QStringLiteral(" WHERE (Family = ") + id(familyId) +
-        (membersOnly ? QStringLiteral(");")
-                     : QStringLiteral(") OR (StudentID = ") + id(familyId) +
-                           QStringLiteral(");"))));
+        (membersOnly
+             ? QStringLiteral(");")
+             : QStringLiteral(") OR (StudentID = ") + id(familyId) + QStringLiteral(");"))));
 }
 
 } // namespace

@@ -16,10 +16,10 @@
 #include "classes/view/frmviewclass.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
-#include "enrolments/booking/frmbooking.h"
-#include "enrolments/recurring/frmpayplan.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
+#include "enrolments/booking/frmbooking.h"
+#include "enrolments/recurring/frmpayplan.h"
 #include "money/editors/frmaccounts.h"
 #include "money/editors/frmdiscounts.h"
 #include "money/editors/frmpaymentmethods.h"
@@ -32,9 +32,9 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
-#include "platform/ui/windowregistry.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
+#include "platform/ui/windowregistry.h"
 #include "staff/companies/frmcompanydetails.h"
 #include "staff/companies/frmfindcompany.h"
 #include "staff/employee/frmempdetails.h"
@@ -44,17 +44,17 @@
 #include "students/families/frmfamdetails.h"
 #include "timetable/days/frmdays.h"
 #include "timetable/lookups/frmclassgroups.h"
-#include "timetable/programs/frmprograms.h"
 #include "timetable/lookups/frmevents.h"
 #include "timetable/lookups/frmpoolareas.h"
+#include "timetable/programs/frmprograms.h"
 #include "watertests/windows/frmwatertestdetail.h"
 #include "watertests/windows/frmwatertesting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -441,8 +441,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          accountShown, yesDelete<frmAccounts>},
         {"frmAwardLevels", "save", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
          then(levelShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); },
-         "Description", "'Typed'", "'Both'"},
+         [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); }, "Description",
+         "'Typed'", "'Both'"},
         {"frmAwardLevels", "delete", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
          levelShown, yesDelete<frmAwardLevels>},
         {"frmUsers", "save", "Users", "UserID", "Name", "'Elsewhere'", userMade(true),
@@ -739,8 +739,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              w->txtMemo[5]->setPlainText(QStringLiteral("Typed"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }, "Notes",
-         "'Typed'", "'Both'"},
+         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }, "Notes", "'Typed'",
+         "'Both'"},
         {"frmEmpDetails", "turn into a student", "Students", "StudentID", "[Last Name]",
          "'Elsewhere'",
          [instructorMade](T &t) {
@@ -765,14 +765,14 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
             const bool sameColumn = c.typedColumn && bare(c.column) == bare(c.typedColumn);
             // Asked about: a change of what the user typed, or any change of the record
             // an action that is no save of typed values acts on.
-            const bool asked = mode == Elsewhere::Both || (mode == Elsewhere::Changed &&
-                                                          (!c.typedColumn || sameColumn));
+            const bool asked = mode == Elsewhere::Both ||
+                               (mode == Elsewhere::Changed && (!c.typedColumn || sameColumn));
             const QString where =
                 QStringLiteral("%1 %2 after the record was %3 elsewhere")
                     .arg(QLatin1String(c.window), QLatin1String(c.action),
-                         deleted                          ? QStringLiteral("deleted")
+                         deleted                      ? QStringLiteral("deleted")
                          : mode == Elsewhere::Changed ? QStringLiteral("changed")
-                                                          : QStringLiteral("typed and changed"));
+                                                      : QStringLiteral("typed and changed"));
             SCOPED_TRACE(where.toStdString());
             // Boxes nobody expects are answered as cancelled and kept.
             script.reset(); // the scripts nest: the one before goes first
@@ -841,8 +841,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
             if (!deleted && !sameColumn && !holds(c.column, c.elsewhere))
                 faults << where + QStringLiteral(": the other workstation's change was written over");
             if (mode == Elsewhere::Changed && sameColumn && !holds(c.column, c.elsewhere))
-                faults << where + QStringLiteral(": the other workstation's change was written over "
-                                                 "unasked");
+                faults << where +
+                              QStringLiteral(": the other workstation's change was written over "
+                                             "unasked");
             // What was typed is saved, over another workstation's change only after a Yes.
             if (c.typedColumn && !deleted && !(mode == Elsewhere::Changed && sameColumn) &&
                 !holds(c.typedColumn, c.typed))
@@ -868,7 +869,9 @@ TEST_F(ElsewhereTest, ASaveWithNothingTypedAsksAndWritesNothing)
         std::function<void(ui::Form *)> save;
     } cases[] = {
         {"frmStudentDetails", "Students", "StudentID", "City = 'Elsewhere'",
-         [](T &t) { return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"))); },
+         [](T &t) {
+             return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+         },
          [](T &t, qint32 id) -> ui::Form * {
              auto *w = loadedWith<frmStudentDetails>(t, id);
              w->cmdEdit_Click();
