@@ -8,6 +8,13 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
+#include "platform/vb/convert.h"
+
+#include <QScopeGuard>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace core {
 
@@ -25,22 +32,52 @@ QString keyText(const QVariant &key)
     return Global::SqlNumber(key.toLongLong());
 }
 
-// The row of the key: every column by upper-case name; false when there is none.
+QString rowSql(const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    return QStringLiteral("SELECT * FROM ") + bracketed(table) + QStringLiteral(" WHERE ") +
+           bracketed(keyColumn) + QStringLiteral(" = ") + keyText(key) + QLatin1Char(';');
+}
+
+// The row of the key: every column by upper-case name (and, when asked, the columns' own
+// spellings); false when there is none.
 bool readRow(const QString &table, const QString &keyColumn, const QVariant &key,
-             QVariantMap &values)
+             QVariantMap &values, QMap<QString, QString> *names = nullptr)
 {
     values.clear();
-    auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT * FROM ") + bracketed(table) +
-                                            QStringLiteral(" WHERE ") + bracketed(keyColumn) +
-                                            QStringLiteral(" = ") + keyText(key) +
-                                            QLatin1Char(';'));
+    auto rs = irecObjectCode::OpenRecordset(rowSql(table, keyColumn, key));
     const bool found = !rs->eof();
     if (found) {
-        for (int i = 0; i < rs->fieldCount(); ++i)
+        for (int i = 0; i < rs->fieldCount(); ++i) {
             values.insert(rs->fieldName(i).toUpper(), rs->value(i));
+            if (names)
+                names->insert(rs->fieldName(i).toUpper(), rs->fieldName(i));
+        }
     }
     rs->close();
     return found;
+}
+
+bool isEmptyValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull() ||
+           (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
+// Two values of a column the same to the user: Null and empty text are one value; a value
+// the window gave itself may be of another type than the column's.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (isEmptyValue(a) || isEmptyValue(b))
+        return isEmptyValue(a) && isEmptyValue(b);
+    return a == b || (a.typeId() != b.typeId() && a.toString() == b.toString());
+}
+
+// Two values of a column stored alike (both read from the row).
+bool storedAlike(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull() || !a.isValid() || !b.isValid())
+        return a.isNull() == b.isNull() && a.isValid() == b.isValid();
+    return a.typeId() == b.typeId() && a == b;
 }
 
 // The rows of a statement as one text: every value of every row, in order.
@@ -81,7 +118,7 @@ ShownRecord ShownRecord::read(const QString &kind, const QString &table, const Q
     r.m_nameColumns = nameColumns;
     for (const QString &c : compared)
         r.m_compared << c.toUpper();
-    r.m_found = readRow(table, keyColumn, key, r.m_values);
+    r.m_found = readRow(table, keyColumn, key, r.m_values, &r.m_names);
     return r;
 }
 
@@ -132,11 +169,7 @@ ShownRecord::Now ShownRecord::compare() const
         return Now::Changed; // not there when shown, there now
     const QStringList columns = m_compared.isEmpty() ? now.keys() : m_compared;
     for (const QString &c : columns) {
-        const QVariant a = m_values.value(c), b = now.value(c);
-        if (a.isNull() != b.isNull())
-            return Now::Changed;
-        // A value the window gave itself may be of another type than the column's.
-        if (!a.isNull() && a != b && (a.typeId() == b.typeId() || a.toString() != b.toString()))
+        if (!sameValue(m_values.value(c), now.value(c)))
             return Now::Changed;
     }
     if (!m_rowsSql.isEmpty() && rowsText(m_rowsSql) != m_rows)
@@ -147,7 +180,7 @@ ShownRecord::Now ShownRecord::compare() const
 void ShownRecord::reread()
 {
     if (isSet())
-        m_found = readRow(m_table, m_keyColumn, m_key, m_values);
+        m_found = readRow(m_table, m_keyColumn, m_key, m_values, &m_names);
     if (!m_rowsSql.isEmpty())
         m_rows = rowsText(m_rowsSql);
 }
@@ -181,6 +214,23 @@ QString ShownChangedText(const ShownRecord &shown, ShownAction action)
     case ShownAction::Change: break;
     }
     return first + QStringLiteral("Go ahead all the same?") + no + QLatin1Char('.');
+}
+
+QString ShownChangedText(const ShownRecord &shown, const QVariantMap &fields)
+{
+    QString lines;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        lines += it.key() + (isEmptyValue(it.value())
+                                 ? QStringLiteral(" was emptied on another workstation.")
+                                 : QStringLiteral(" was changed on another workstation to \"") +
+                                       vb::CStr(it.value()) + QStringLiteral("\"."));
+        lines += QStringLiteral("\r\n");
+    }
+    const QString text = ShownChangedText(shown, ShownAction::Save);
+    const int question = text.indexOf(QStringLiteral("Save what you typed"));
+    return lines.isEmpty()
+               ? text
+               : text.left(question) + lines + QStringLiteral("\r\n") + text.mid(question);
 }
 
 QString ShownChangedRefusalText(const ShownRecord &shown)
@@ -218,9 +268,149 @@ void TellListEntryGone(const QString &kind, const QString &entry)
                         ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
+namespace {
+// What the write of a save tells while it runs: the steps that wait for its row to be
+// settled, and the row's new key when the write changed it. None outside a save.
+struct SaveInWrite
+{
+    std::vector<std::function<void()>> steps;
+    std::optional<QVariant> key;
+};
+SaveInWrite *saveInWrite = nullptr;
+} // namespace
+
+// A save of a record that was there when shown, settled column by column (writeShown).
+struct SettledSave
+{
+    explicit SettledSave(ShownRecord &record)
+        : shown(record)
+    {}
+
+    ShownRecord &shown;
+    // The columns' values a Yes wrote over, as they were when asked; the rows likewise.
+    QVariantMap accepted;
+    std::optional<QString> acceptedRows;
+    // What the last run found changed both here and elsewhere: by the column's own
+    // spelling, its value now; and the rows.
+    QVariantMap conflicts;
+    bool rowsChanged = false;
+    QVariantMap conflictsNow; // by upper-case name, for `accepted`
+    QString rowsNow;
+
+    // One run in one transaction: Gone, Refused, Written, or Reload for a question.
+    ShownWrite run(const std::function<bool()> &write)
+    {
+        conflicts.clear();
+        conflictsNow.clear();
+        rowsChanged = false;
+        Global::DbTransaction transaction;
+        QVariantMap now, written;
+        if (!readRow(shown.m_table, shown.m_keyColumn, shown.m_key, now))
+            return ShownWrite::Gone;
+        if (!shown.m_rowsSql.isEmpty()) {
+            rowsNow = rowsText(shown.m_rowsSql);
+            rowsChanged = rowsNow != shown.m_rows && rowsNow != acceptedRows;
+        }
+        SaveInWrite told;
+        {
+            SaveInWrite *outer = std::exchange(saveInWrite, &told);
+            const auto restore = qScopeGuard([&] { saveInWrite = outer; });
+            if (!write())
+                return ShownWrite::Refused;
+        }
+        const QVariant key = told.key.value_or(shown.m_key);
+        if (!readRow(shown.m_table, shown.m_keyColumn, key, written)) {
+            // The write removed the row itself: nothing of it to settle.
+            if (rowsChanged)
+                return ShownWrite::Reload;
+            for (const auto &step : told.steps)
+                step();
+            transaction.commit();
+            shown.reread();
+            return ShownWrite::Written;
+        }
+        QVariantMap back; // by the column's own spelling: what the row held before the write
+        const QStringList columns = shown.m_compared.isEmpty() ? now.keys() : shown.m_compared;
+        for (const QString &c : columns) {
+            if (!now.contains(c) || c == shown.m_keyColumn.toUpper())
+                continue;
+            const QVariant was = shown.m_values.value(c), before = now.value(c),
+                           after = written.value(c);
+            const QString name = shown.m_names.value(c, c);
+            if (sameValue(after, was)) {
+                // Not the user's change: the row keeps what it held.
+                if (!storedAlike(after, before))
+                    back.insert(name, before);
+            } else if (!sameValue(before, was) && !sameValue(after, before) &&
+                       !(accepted.contains(c) && storedAlike(accepted.value(c), before))) {
+                conflicts.insert(name, before);
+                conflictsNow.insert(c, before);
+            }
+        }
+        if (!conflicts.isEmpty() || rowsChanged)
+            return ShownWrite::Reload; // rolled back as the transaction ends
+        if (!back.isEmpty()) {
+            auto rs = irecObjectCode::OpenRecordset(rowSql(shown.m_table, shown.m_keyColumn, key));
+            for (auto it = back.cbegin(); it != back.cend(); ++it)
+                rs->setValue(it.key(), it.value());
+            rs->update();
+            rs->close();
+        }
+        for (const auto &step : told.steps)
+            step();
+        transaction.commit();
+        // What the window shows: the row as its write left it, before the settling.
+        shown.m_key = key;
+        shown.m_values = written;
+        if (!shown.m_rowsSql.isEmpty())
+            shown.m_rows = rowsText(shown.m_rowsSql);
+        return ShownWrite::Written;
+    }
+};
+
+void whenShownSettled(const std::function<void()> &step)
+{
+    if (saveInWrite)
+        saveInWrite->steps.push_back(step);
+    else
+        step();
+}
+
+void shownKeyChanged(const QVariant &key)
+{
+    if (saveInWrite)
+        saveInWrite->key = key;
+}
+
 ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write,
                       bool offerOverwrite)
 {
+    const auto changedTitle = QStringLiteral("Changed on Another Workstation");
+    if (action == ShownAction::Save && shown.isSet() && shown.found()) {
+        SettledSave save(shown);
+        for (;;) {
+            const ShownWrite outcome = save.run(write);
+            if (outcome == ShownWrite::Gone)
+                TellShownGone(shown, action);
+            if (outcome != ShownWrite::Reload)
+                return outcome;
+            if (!offerOverwrite) {
+                ui::Dialogs::msgBox(ShownChangedRefusalText(shown), ui::vbExclamation,
+                                    changedTitle);
+                return ShownWrite::Reload;
+            }
+            const QString question = save.conflicts.isEmpty()
+                                         ? ShownChangedText(shown, action)
+                                         : ShownChangedText(shown, save.conflicts);
+            if (ui::Dialogs::msgBox(question, ui::vbYesNo | ui::vbExclamation, changedTitle) !=
+                ui::vbYes)
+                return ShownWrite::Reload;
+            for (auto it = save.conflictsNow.cbegin(); it != save.conflictsNow.cend(); ++it)
+                save.accepted.insert(it.key(), it.value());
+            if (save.rowsChanged)
+                save.acceptedRows = save.rowsNow;
+        }
+    }
     for (;;) {
         ShownRecord::Now now = ShownRecord::Now::Same;
         {
@@ -245,13 +435,11 @@ ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::functio
             return ShownWrite::Gone;
         }
         if (!offerOverwrite) {
-            ui::Dialogs::msgBox(ShownChangedRefusalText(shown), ui::vbExclamation,
-                                QStringLiteral("Changed on Another Workstation"));
+            ui::Dialogs::msgBox(ShownChangedRefusalText(shown), ui::vbExclamation, changedTitle);
             return ShownWrite::Reload;
         }
         const int answer = ui::Dialogs::msgBox(ShownChangedText(shown, action),
-                                               ui::vbYesNo | ui::vbExclamation,
-                                               QStringLiteral("Changed on Another Workstation"));
+                                               ui::vbYesNo | ui::vbExclamation, changedTitle);
         if (answer != ui::vbYes)
             return ShownWrite::Reload;
     }

@@ -10,9 +10,11 @@
 // window keeps what the row held when it was shown (a ShownRecord, taken by the row's
 // key), and the write goes through writeShown(), which reads the row again by its key
 // inside the write's transaction before anything is written. A row deleted meanwhile
-// (another workstation) is told by name and nothing is written; a row changed meanwhile
-// is told, and the user chooses to write over those changes or to show the row as it is
-// now. Nothing is ever written over another workstation's change in silence.
+// (another workstation) is told by name and nothing is written. A save stores only the
+// columns whose value the user changed since the row was shown: the others keep what the
+// row holds now, whoever changed them; a column changed both here and on another
+// workstation is asked about by name. Nothing is ever written over another workstation's
+// change in silence.
 namespace core {
 
 class ShownRecord
@@ -65,11 +67,13 @@ public:
     void clear() { *this = ShownRecord(); }
 
 private:
+    friend struct SettledSave;
     QString m_kind, m_table, m_keyColumn;
     QString m_rowsSql, m_rows; // withRows(): the statement and the rows as taken
     QVariant m_key;
     QStringList m_nameColumns, m_compared;
     QVariantMap m_values; // by upper-case column name
+    QMap<QString, QString> m_names; // the columns' own spellings, by upper-case name
     QString m_fallbackName;
     bool m_found = false;
 };
@@ -86,25 +90,50 @@ enum class ShownWrite {
 enum class ShownAction { Save, Delete, Change };
 
 // Runs `write` inside one transaction (DbTransaction; a write that opens its own
-// nests in it), after reading the shown record again by its key in that transaction:
-//  - there and as shown: `write` runs; it gives false to give up (its transaction is
-//    rolled back and Refused given), else the transaction is committed;
+// nests in it), after reading the shown record again by its key in that transaction.
+// `write` gives false to give up (its transaction is rolled back and Refused given). It
+// may run again after a question (the run before rolled back), so it keeps nothing of a
+// run in what the next one reads.
 //  - gone: rolled back, then a warning names the record and says nothing was written;
-//  - changed: rolled back, then the user is asked whether to go ahead over those
-//    changes (Yes: read again and written in a new transaction) or to see the record
-//    as it is now (No: Reload, the caller shows it again).
+//  - a save (ShownAction::Save) of a record that was there when shown: `write` runs as
+//    the window writes (every column it shows, say), then the row is settled column by
+//    column (those compared, or all) against what was shown, what the row held just
+//    before the write, and what the write stored. A column whose stored value is the
+//    shown one (Null and empty text are one value) was not changed by the user and gets
+//    back what the row held before the write, so a change made elsewhere stays and a
+//    save with nothing typed changes none of them. A column the user changed is kept;
+//    when another workstation changed it too, to another value, the write is rolled back
+//    and the user is asked, each such column named with its value now: Yes writes again
+//    (a column changed once more while the question waited is asked about again), No
+//    gives Reload. Changed rows of withRows() are asked about the same way. After the
+//    commit the record is taken as the window wrote it: what it shows;
+//  - any other action on a changed record: rolled back, then the user is asked whether to
+//    go ahead over those changes (Yes: read again and written in a new transaction) or
+//    to see the record as it is now (No: Reload, the caller shows it again).
 // A record not taken (isSet() false: a new record) is written without a check. An error
 // raised by `write` or the engine rolls everything back and reaches the caller.
-// With `offerOverwrite` false a changed record is only told (nothing is written, Reload
-// given): for an action whose ground the change took away (a member moved to another
-// family is not one of this family to remove).
+// With `offerOverwrite` false a change asked about is only told (nothing is written,
+// Reload given): for an action whose ground the change took away (a member moved to
+// another family is not one of this family to remove).
 ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::function<bool()> &write,
                       bool offerOverwrite = true);
+
+// A step of a write that copies what a shown record's row holds to other rows (a family's
+// contact details to its members): inside a save of writeShown() it runs, in the same
+// transaction, once the row is settled (a value changed elsewhere and left alone here is
+// what is copied); anywhere else at once.
+void whenShownSettled(const std::function<void()> &step);
+// Told by a save's write that changes the key of the row it writes (a renamed day
+// pattern): the row is settled under its new key. Nothing outside a save.
+void shownKeyChanged(const QVariant &key);
 
 // The messages of the rule, as told; for the tests and for windows that tell the same
 // things outside a write (a row found gone when it is clicked in a list).
 QString ShownGoneText(const ShownRecord &shown, ShownAction action);
 QString ShownChangedText(const ShownRecord &shown, ShownAction action);
+// The question of a save whose columns were changed here and on another workstation:
+// `fields` names each and its value now.
+QString ShownChangedText(const ShownRecord &shown, const QVariantMap &fields);
 QString ShownChangedRefusalText(const ShownRecord &shown);
 // Tells the record is gone (a warning titled "Oops!").
 void TellShownGone(const ShownRecord &shown, ShownAction action);

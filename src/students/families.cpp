@@ -3,6 +3,7 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/shownrecord.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/jet/connection.h"
@@ -32,9 +33,10 @@ const char *const contactColumns[] = {"[Parents Name]", "Address",        "City"
                                       "State",          "Postcode",       "[Home Phone]",
                                       "[Work Phone]",   "[Mobile Phone]", "[Email Address]"};
 
-// The contact details from the first column on of the family row and every
-// member, in one statement.
-void updateContact(qint32 familyId, const QStringList &contact, int firstColumn = FirstContactColumn)
+// The contact details from the first column on of every member and, unless `membersOnly`,
+// of the family row, in one statement.
+void updateContact(qint32 familyId, const QStringList &contact,
+                   int firstColumn = FirstContactColumn, bool membersOnly = false)
 {
     QStringList sets;
     for (int i = firstColumn - FirstContactColumn; i < 9; ++i)
@@ -42,8 +44,10 @@ void updateContact(qint32 familyId, const QStringList &contact, int firstColumn 
                     Global::SqlText(contact.value(i - (firstColumn - FirstContactColumn)));
     Global::DbConnection().execute(Global::AdaptSql(
         QStringLiteral("UPDATE Students SET ") + sets.join(QStringLiteral(", ")) +
-        QStringLiteral(" WHERE (Family = ") + id(familyId) + QStringLiteral(") OR (StudentID = ") +
-        id(familyId) + QStringLiteral(");")));
+        QStringLiteral(" WHERE (Family = ") + id(familyId) +
+        (membersOnly
+             ? QStringLiteral(");")
+             : QStringLiteral(") OR (StudentID = ") + id(familyId) + QStringLiteral(");"))));
 }
 
 } // namespace
@@ -201,10 +205,17 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, c
     const qint32 saved = number(rs->value(0));
     rs->close();
     if (copyContact) {
-        QStringList contact;
-        for (int position = FirstContactColumn; position <= LastContactColumn; ++position)
-            contact << edits.texts.value(position);
-        updateContact(saved, contact);
+        // To the members, as the family's row holds them once its save is settled: a
+        // detail another workstation changed and this one did not is the row's.
+        core::whenShownSettled([saved] {
+            const std::optional<FamilyRow> row = ReadFamilyRow(saved);
+            if (!row)
+                return;
+            QStringList contact;
+            for (int position = FirstContactColumn; position <= LastContactColumn; ++position)
+                contact << row->texts.value(position);
+            updateContact(saved, contact, FirstContactColumn, true);
+        });
     }
     transaction.commit();
     return saved;

@@ -1,6 +1,8 @@
 // Every window that writes, deletes or moves a record it shows, with the record changed
 // and then deleted on a second workstation between the showing and the action: the
-// change is told and never written over unasked, the deletion is told by name.
+// change is never written over unasked, the deletion is told by name. A save stores
+// what the user typed and nothing else: a column changed elsewhere alone stays with no
+// question; one typed here and changed elsewhere too is asked about by name.
 #include "appwindows.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -14,11 +16,11 @@
 #include "classes/view/frmviewclass.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "core/passwords.h"
+#include "core/sqlquote.h"
 #include "enrolments/booking/frmbooking.h"
 #include "enrolments/recurring/frmpayplan.h"
 #include "enrolments/recurring/frmrecurring.h"
-#include "core/passwords.h"
-#include "core/sqlquote.h"
 #include "money/editors/frmaccounts.h"
 #include "money/editors/frmdiscounts.h"
 #include "money/editors/frmpaymentmethods.h"
@@ -27,12 +29,14 @@
 #include "money/imodmoney.h"
 #include "money/receipts/frmchangepm.h"
 #include "money/receipts/frmreceiptsummary.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
-#include "platform/ui/windowregistry.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
+#include "platform/ui/windowregistry.h"
 #include "staff/companies/frmcompanydetails.h"
 #include "staff/companies/frmfindcompany.h"
 #include "staff/employee/frmempdetails.h"
@@ -42,16 +46,17 @@
 #include "students/families/frmfamdetails.h"
 #include "timetable/days/frmdays.h"
 #include "timetable/lookups/frmclassgroups.h"
-#include "timetable/programs/frmprograms.h"
 #include "timetable/lookups/frmevents.h"
 #include "timetable/lookups/frmpoolareas.h"
+#include "timetable/programs/frmprograms.h"
 #include "watertests/windows/frmwatertestdetail.h"
 #include "watertests/windows/frmwatertesting.h"
 
+#include <QCheckBox>
 #include <QComboBox>
-#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -153,7 +158,19 @@ struct Case
     std::function<ui::Form *(ElsewhereTest &, qint32)> show;
     // The action, with the boxes it asks answered before it.
     std::function<void(ElsewhereTest &, ui::Form *)> act;
+    // A save of what is typed: the column the typing goes into and its value once saved
+    // (SQL); another value of that column, written elsewhere too, or none where the box
+    // takes no other (a tick). None: an action that writes nothing typed.
+    const char *typedColumn = nullptr;
+    const char *typed = nullptr;
+    const char *typedElsewhere = nullptr;
 };
+
+// A column's name without its brackets ("[Last Name]": "Last Name").
+QString bare(const char *column)
+{
+    return QString::fromLatin1(column).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+}
 
 // A record window loaded with its record and shown.
 template <class W> W *loadedWith(ElsewhereTest &, qint32 id)
@@ -174,7 +191,8 @@ template <class W> void yesDelete(ElsewhereTest &t, ui::Form *w)
 } // namespace
 
 // The window walk: each window and action, after a change and after a deletion made on a
-// second connection while the window showed the record.
+// second connection while the window showed the record; a save also after a change of the
+// column typed, answered Yes.
 TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
 {
     using T = ElsewhereTest;
@@ -392,49 +410,58 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
     };
 
     const Case cases[] = {
-        {"frmClassGroups", "save", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
-         groupMade, lookupShow(+groups, "Dolphins"),
-         lookupSave([](ui::Form *w) { return static_cast<frmClassGroups *>(w)->txtField[1]; })},
+        {"frmClassGroups", "save", "ClassGroups", "ClassGroupCode", "MaxInClass", "9", groupMade,
+         lookupShow(+groups, "Dolphins"),
+         lookupSave([](ui::Form *w) { return static_cast<frmClassGroups *>(w)->txtField[1]; }),
+         "Description", "'Typed'", "'Both'"},
         {"frmClassGroups", "delete", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
          groupMade, lookupShow(+groups, "Dolphins"), lookupDelete},
         {"frmPoolAreas", "save", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'", areaMade,
          lookupShow(+areas, "Deep End"),
-         lookupSave([](ui::Form *w) { return static_cast<frmPoolAreas *>(w)->txtField[1]; })},
+         lookupSave([](ui::Form *w) { return static_cast<frmPoolAreas *>(w)->txtField[1]; }),
+         "AreaName", "'Typed'", "'Both'"},
         {"frmPoolAreas", "delete", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'", areaMade,
          lookupShow(+areas, "Deep End"), lookupDelete},
-        {"frmEvents", "save", "Events", "EventID", "EventName", "'Elsewhere'", eventMade,
+        {"frmEvents", "save", "Events", "EventID", "EventDate", "#2026-04-01#", eventMade,
          lookupShow(+events, "Gala"),
-         lookupSave([](ui::Form *w) { return static_cast<frmEvents *>(w)->txtEventName; })},
+         lookupSave([](ui::Form *w) { return static_cast<frmEvents *>(w)->txtEventName; }),
+         "EventName", "'Typed'", "'Both'"},
         {"frmEvents", "delete", "Events", "EventID", "EventName", "'Elsewhere'", eventMade,
          lookupShow(+events, "Gala"), lookupDelete},
-        {"frmTaxCodes", "save", "TaxCode", "TaxCode", "Description", "'Elsewhere'", taxMade,
+        {"frmTaxCodes", "save", "TaxCode", "TaxCode", "TaxPercentage", "7", taxMade,
          lookupShow(+taxes, "ZZ - Zed"),
-         lookupSave([](ui::Form *w) { return static_cast<frmTaxCodes *>(w)->txtField[1]; })},
+         lookupSave([](ui::Form *w) { return static_cast<frmTaxCodes *>(w)->txtField[1]; }),
+         "Description", "'Typed'", "'Both'"},
         {"frmTaxCodes", "delete", "TaxCode", "TaxCode", "Description", "'Elsewhere'", taxMade,
          lookupShow(+taxes, "ZZ - Zed"), lookupDelete},
-        {"frmPaymentMethods", "save", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
-         methodMade, lookupShow(+methods, "Zip"),
-         lookupSave([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; })},
+        {"frmPaymentMethods", "save", "BankLink", "BankLinkID", "Exclude", "1", methodMade,
+         lookupShow(+methods, "Zip"),
+         lookupSave([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; }),
+         "PaymentType", "'Typed'", "'Both'"},
         {"frmPaymentMethods", "delete", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
          methodMade, lookupShow(+methods, "Zip"), lookupDelete},
-        {"frmDiscounts", "save", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
-         discountMade, lookupShow(+discounts, "Sibling"),
-         lookupSave([](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtName; })},
+        {"frmDiscounts", "save", "Discounts", "DiscountID", "Amount", "-7", discountMade,
+         lookupShow(+discounts, "Sibling"),
+         lookupSave([](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtName; }),
+         "DiscountName", "'Typed'", "'Both'"},
         {"frmDiscounts", "delete", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
          discountMade, lookupShow(+discounts, "Sibling"), lookupDelete},
         {"frmAccounts", "save", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
          then(accountShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmAccounts *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmAccounts *>(w)->cmdSave_Click(); }, "[Name]",
+         "'Typed'", "'Both'"},
         {"frmAccounts", "delete", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
          accountShown, yesDelete<frmAccounts>},
         {"frmAwardLevels", "save", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
          then(levelShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); }, "Description",
+         "'Typed'", "'Both'"},
         {"frmAwardLevels", "delete", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
          levelShown, yesDelete<frmAwardLevels>},
         {"frmUsers", "save", "Users", "UserID", "Name", "'Elsewhere'", userMade(true),
          then(userShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); }, "Name", "'Typed'",
+         "'Both'"},
         {"frmUsers", "delete", "Users", "UserID", "Name", "'Elsewhere'", userMade(false), userShown,
          yesDelete<frmUsers>},
         {"frmCompanyDetails", "save", "Companies", "CompanyID", "City", "'Elsewhere'", companyMade,
@@ -443,7 +470,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                   w->Edit_Me();
                   w->setFieldText(1, QStringLiteral("Typed"));
               }),
-         [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->cmdSave_Click(); },
+         "CompanyName", "'Typed'", "'Both'"},
         {"frmCompanyDetails", "delete", "Companies", "CompanyID", "City", "'Elsewhere'",
          companyMade, companyShown,
          // The confirmation window calls the deletion once "yes" is typed.
@@ -465,7 +493,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          [](T &, ui::Form *w) { static_cast<frmFindCompany *>(w)->cmdNext_Click(); }},
         {"frmEmpDetails", "save", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, then(instructorShown, typedInField5),
-         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); }, "City",
+         "'Typed'", "'Both'"},
         {"frmEmpDetails", "delete", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, instructorShown,
          // The confirmation window calls the removal once "yes" is typed.
@@ -484,14 +513,16 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                   w->cmdEdit_Click();
                   w->txtField[6]->setText(QStringLiteral("12"));
               }),
-         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }, "[Max]", "12",
+         "14"},
         {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'", classMade,
          then(classShown,
               [](frmViewClass *w) {
                   w->EditNotes();
                   w->txtClassNotes->setPlainText(QStringLiteral("Typed"));
               }),
-         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); }, "Notes",
+         "'Typed'", "'Both'"},
         {"frmFamDetails", "remove from the family", "Students", "StudentID", "Family", "0",
          [](T &t) {
              const qint32 family = imodStudents::CreateFamily(
@@ -514,27 +545,30 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdRemoveStudent->click(); }},
         {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
          then(loadedWith<frmStudentDetails>, typedInField5),
-         [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }, "Address",
+         "'Typed'", "'Both'"},
         {"frmStudentDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
          loadedWith<frmStudentDetails>,
          // The confirmation window calls the deletion once "yes" is typed.
          [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->DeleteStudent(); }},
         {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          then(loadedWith<frmFamDetails>, typedInField5),
-         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }, "Address",
+         "'Typed'", "'Both'"},
         {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          loadedWith<frmFamDetails>,
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
         {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90", programMade,
          then(programShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }, "Program",
+         "'Typed'", "'Both'"},
         {"frmDays", "save", "Days", "DayName", "RunTue", "1", dayMade,
          then(dayShown,
               [](frmDays *w) {
                   w->cmdEdit_Click();
-                  w->txtDayName->setText(QStringLiteral("Typed"));
+                  w->chkWednesday->setChecked(true);
               }),
-         [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }, "RunWed", "1"},
         {"frmDays", "delete", "Days", "DayName", "RunTue", "1", dayMade, dayShown,
          yesDelete<frmDays>},
         {"frmBooking", "save", "Bookings", "BookingID", "Notes", "'Elsewhere'",
@@ -550,14 +584,16 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              w->txtNotes->setPlainText(QStringLiteral("Typed"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmBooking *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmBooking *>(w)->cmdSave_Click(); }, "Notes",
+         "'Typed'", "'Both'"},
         {"frmPayPlan", "save", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
          then(chargeShown,
               [](frmPayPlan *w) {
                   w->cmdEdit_Click();
                   w->txtField[3]->setText(QStringLiteral("55"));
               }),
-         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdSave_Click(); }, "Amount", "55",
+         "66"},
         {"frmPayPlan", "delete", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
          chargeShown, [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdDelete_Click(); }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
@@ -617,7 +653,7 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmRecurring *>(w)->cmdNow_Click(); }},
-        {"frmWaterTestDetail", "save", "WaterTesting", "TestID", "Name", "'Elsewhere'",
+        {"frmWaterTestDetail", "save", "WaterTesting", "TestID", "pH", "7.5",
          [](T &t) {
              t.exec("INSERT INTO WaterTesting ([Date], [Time], pH, Name, PoolArea) VALUES "
                     "(#2026-03-07#, #10:00:00#, 7.4, 'Ned', 1)");
@@ -627,9 +663,11 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              auto *w = ui::Forms::create<frmWaterTestDetail>();
              w->LoadWaterTest(id, 1);
              w->showForm();
+             w->setFieldText(16, QStringLiteral("28"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmWaterTestDetail *>(w)->cmdSave_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmWaterTestDetail *>(w)->cmdSave_Click(); },
+         "Temperature", "28", "29"},
         {"frmWaterTesting", "delete", "WaterTesting", "TestID", "Name", "'Elsewhere'",
          [](T &t) {
              // Today: the list opens on this month.
@@ -698,7 +736,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              w->setFieldText(3, QStringLiteral("Typed"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmEmpQual *>(w)->cmdOK_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmEmpQual *>(w)->cmdOK_Click(); }, "[Number]",
+         "'Typed'", "'Both'"},
         {"frmEmpQual", "delete", "QualRec", "QualRecID", "Notes", "'Elsewhere'", qualificationMade,
          [](T &t, qint32 id) -> ui::Form * {
              auto *w = t.shared<frmEmpQual>();
@@ -742,7 +781,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              w->txtMemo[5]->setPlainText(QStringLiteral("Typed"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }},
+         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }, "Notes", "'Typed'",
+         "'Both'"},
         {"frmEmpDetails", "turn into a student", "Students", "StudentID", "[Last Name]",
          "'Elsewhere'",
          [instructorMade](T &t) {
@@ -754,15 +794,27 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          instructorShown,
          [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->DemoteInstructor(); }},
     };
+    // What another workstation does between the showing and the action: deletes the row,
+    // changes a column, or (a save of what is typed) changes that column and the typed one.
+    enum class Elsewhere { Deleted, Changed, Both };
     QStringList faults;
     for (const Case &c : cases) {
-        for (const bool deleted : {false, true}) {
-            if (!deleted && !c.column)
+        for (const Elsewhere mode : {Elsewhere::Deleted, Elsewhere::Changed, Elsewhere::Both}) {
+            const bool deleted = mode == Elsewhere::Deleted;
+            if ((mode == Elsewhere::Changed && !c.column) ||
+                (mode == Elsewhere::Both && !c.typedElsewhere))
                 continue;
-            const QString where = QStringLiteral("%1 %2 after the record was %3 elsewhere")
-                                      .arg(QLatin1String(c.window), QLatin1String(c.action),
-                                           deleted ? QStringLiteral("deleted")
-                                                   : QStringLiteral("changed"));
+            const bool sameColumn = c.typedColumn && bare(c.column) == bare(c.typedColumn);
+            // Asked about: a change of what the user typed, or any change of the record
+            // an action that is no save of typed values acts on.
+            const bool asked = mode == Elsewhere::Both ||
+                               (mode == Elsewhere::Changed && (!c.typedColumn || sameColumn));
+            const QString where =
+                QStringLiteral("%1 %2 after the record was %3 elsewhere")
+                    .arg(QLatin1String(c.window), QLatin1String(c.action),
+                         deleted                      ? QStringLiteral("deleted")
+                         : mode == Elsewhere::Changed ? QStringLiteral("changed")
+                                                      : QStringLiteral("typed and changed"));
             SCOPED_TRACE(where.toStdString());
             // Boxes nobody expects are answered as cancelled and kept.
             script.reset(); // the scripts nest: the one before goes first
@@ -775,41 +827,186 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                 faults << where + QStringLiteral(": the window did not open");
                 continue;
             }
+            QStringList sets;
+            if (!deleted && !sameColumn)
+                sets << QStringLiteral("%1 = %2").arg(QLatin1String(c.column),
+                                                      QLatin1String(c.elsewhere));
+            if (mode == Elsewhere::Both)
+                sets << QStringLiteral("%1 = %2").arg(QLatin1String(c.typedColumn),
+                                                      QLatin1String(c.typedElsewhere));
+            else if (sameColumn)
+                sets << QStringLiteral("%1 = %2").arg(QLatin1String(c.column),
+                                                      QLatin1String(c.elsewhere));
             if (deleted)
                 execElsewhere(QStringLiteral("DELETE FROM ") + row);
             else
-                execElsewhere(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4")
-                                  .arg(QLatin1String(c.table), QLatin1String(c.column),
-                                       QLatin1String(c.elsewhere), row.section(" WHERE ", 1)));
+                execElsewhere(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                  .arg(QLatin1String(c.table), sets.join(QStringLiteral(", ")),
+                                       row.section(" WHERE ", 1)));
+            if (mode == Elsewhere::Both)
+                script->answer(ui::vbYes);
             c.act(*this, w);
             flush();
 
             static const QRegularExpression deletion(
                 QStringLiteral("(was|been) (already )?deleted"));
-            bool told = false;
+            bool told = false, changeAsked = false;
             for (const ui::ShownDialog &box : script->shown()) {
                 // A deletion is told as one ("... was deleted ..."), not as a refusal of
                 // the action's own ("cannot be deleted").
-                if (deleted ? box.text.contains(deletion)
-                            : box.title == QLatin1String("Changed on Another Workstation"))
+                if (box.title == QLatin1String("Changed on Another Workstation")) {
+                    changeAsked = true;
+                    // A save asks about the column typed, by name.
+                    told = !c.typedColumn ||
+                           box.text.contains(bare(c.typedColumn) +
+                                             QStringLiteral(" was changed on another workstation"));
+                }
+                if (deleted && box.text.contains(deletion))
                     told = true;
             }
-            if (!told) {
-                QStringList boxes;
-                for (const ui::ShownDialog &box : script->shown())
-                    boxes << box.title + QStringLiteral(": ") + box.text;
-                faults << where + QStringLiteral(": not told (boxes: ") +
-                              boxes.join(QStringLiteral(" | ")) + QLatin1Char(')');
-            }
+            QStringList boxes;
+            for (const ui::ShownDialog &box : script->shown())
+                boxes << box.title + QStringLiteral(": ") + box.text;
+            const QString shownBoxes =
+                QStringLiteral(" (boxes: ") + boxes.join(QStringLiteral(" | ")) + QLatin1Char(')');
+            if ((deleted || asked) && !told)
+                faults << where + QStringLiteral(": not told") + shownBoxes;
+            if (!deleted && !asked && changeAsked)
+                faults << where + QStringLiteral(": asked about a change of nothing typed here") +
+                              shownBoxes;
+            const auto holds = [&](const char *column, const char *value) {
+                return count(QStringLiteral("SELECT * FROM %1 AND %2 = %3")
+                                 .arg(row, QLatin1String(column), QLatin1String(value))) == 1;
+            };
             if (deleted && count(QStringLiteral("SELECT * FROM ") + row) != 0)
                 faults << where + QStringLiteral(": the row was written again");
-            if (!deleted && count(QStringLiteral("SELECT * FROM %1 AND %2 = %3")
-                                      .arg(row, QLatin1String(c.column),
-                                           QLatin1String(c.elsewhere))) != 1)
+            if (!deleted && !sameColumn && !holds(c.column, c.elsewhere))
                 faults << where + QStringLiteral(": the other workstation's change was written over");
+            if (mode == Elsewhere::Changed && sameColumn && !holds(c.column, c.elsewhere))
+                faults << where +
+                              QStringLiteral(": the other workstation's change was written over "
+                                             "unasked");
+            // What was typed is saved, over another workstation's change only after a Yes.
+            if (c.typedColumn && !deleted && !(mode == Elsewhere::Changed && sameColumn) &&
+                !holds(c.typedColumn, c.typed))
+                faults << where + QStringLiteral(": what was typed was not saved") + shownBoxes;
             closeAll();
             exec(QStringLiteral("DELETE FROM ") + row);
         }
     }
     EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// Edit and Save with nothing typed, after another workstation changed a column: nothing
+// is asked and the row stays as that workstation left it, but for what a save always
+// writes (the date a student's or family's details were last completed).
+TEST_F(ElsewhereTest, ASaveWithNothingTypedAsksAndWritesNothing)
+{
+    using T = ElsewhereTest;
+    const struct
+    {
+        const char *window, *table, *keyColumn, *elsewhere;
+        std::function<QString(T &)> make;
+        std::function<ui::Form *(T &, qint32)> show; // shown and put into editing
+        std::function<void(ui::Form *)> save;
+    } cases[] = {
+        {"frmStudentDetails", "Students", "StudentID", "City = 'Elsewhere'",
+         [](T &t) {
+             return QString::number(t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = loadedWith<frmStudentDetails>(t, id);
+             w->cmdEdit_Click();
+             return w;
+         },
+         [](ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }},
+        {"frmFamDetails", "Students", "StudentID", "City = 'Elsewhere'",
+         [](T &) {
+             return QString::number(imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown")));
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = loadedWith<frmFamDetails>(t, id);
+             w->cmdEdit_Click();
+             return w;
+         },
+         [](ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }},
+        {"frmWaterTestDetail", "WaterTesting", "TestID", "pH = 7.5",
+         [](T &t) {
+             t.exec("INSERT INTO WaterTesting ([Date], [Time], pH, Name, PoolArea) VALUES "
+                    "(#2026-03-07#, #10:00:00#, 7.2, 'Ned', 1)");
+             return t.lastKey("WaterTesting", "TestID");
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmWaterTestDetail>();
+             w->LoadWaterTest(id, 1);
+             w->showForm();
+             return w;
+         },
+         [](ui::Form *w) { static_cast<frmWaterTestDetail *>(w)->cmdSave_Click(); }},
+        {"frmViewClass", "Classes", "ClassID", "Cost = 200",
+         [](T &t) {
+             const qint32 id = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             t.linkInstructor(id, t.addInstructor(QStringLiteral("Kim"), QStringLiteral("Ray")));
+             return QString::number(id);
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmViewClass>();
+             w->showForm();
+             w->setViewClassMode(QStringLiteral("Edit"));
+             w->LoadOps(id, false);
+             w->cmdEdit_Click();
+             return w;
+         },
+         [](ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }},
+        {"frmDiscounts", "Discounts", "DiscountID", "Amount = -7",
+         [](T &t) {
+             t.exec("INSERT INTO Discounts (DiscountName, Amount, PoolDiscounts, PerSession) "
+                    "VALUES ('Sibling', -5, 0, 0)");
+             return t.lastKey("Discounts", "DiscountID");
+         },
+         [](T &t, qint32) -> ui::Form * {
+             auto *w = t.shared<frmDiscounts>();
+             T::choose(w->findChild<QListWidget *>(), QStringLiteral("Sibling"));
+             w->cmdEdit_Click();
+             return w;
+         },
+         [](ui::Form *w) { static_cast<LookupEditor *>(w)->cmdSave_Click(); }},
+    };
+    // Every column of the row as stored ("City=Cairns", "Notes=<null>"), but for what a save
+    // always writes.
+    const auto rowOf = [](const QString &sql) {
+        QStringList row;
+        jet::Recordset rs(Global::DbConnection(), sql);
+        for (int i = 0; !rs.eof() && i < rs.fieldCount(); ++i) {
+            if (rs.fieldName(i) == QLatin1String("DetailsFormCompleted") ||
+                rs.fieldName(i) == QLatin1String("Student"))
+                continue;
+            row << rs.fieldName(i) + QLatin1Char('=') +
+                       (rs.value(i).isNull() ? QStringLiteral("<null>") : rs.value(i).toString());
+        }
+        return row.join(QStringLiteral(", ")).toStdString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        script.reset();
+        script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+        const QString key = c.make(*this);
+        const QString row = QStringLiteral("SELECT * FROM %1 WHERE %2 = %3")
+                                .arg(QLatin1String(c.table), QLatin1String(c.keyColumn), key);
+        ui::Form *w = c.show(*this, key.toInt());
+        ASSERT_NE(w, nullptr);
+        execElsewhere(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = %4")
+                          .arg(QLatin1String(c.table), QLatin1String(c.elsewhere),
+                               QLatin1String(c.keyColumn), key));
+        const std::string before = rowOf(row);
+        c.save(w);
+        flush();
+        EXPECT_EQ(rowOf(row), before);
+        QStringList boxes;
+        for (const ui::ShownDialog &box : script->shown())
+            boxes << box.title + QStringLiteral(": ") + box.text;
+        EXPECT_EQ(boxes.join(QStringLiteral(" | ")).toStdString(), "");
+        closeAll();
+    }
 }

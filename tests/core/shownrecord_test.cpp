@@ -29,6 +29,15 @@ protected:
         other.execute(sql);
         other.close();
     }
+    // The notes as stored; "<null>" for Null.
+    QString notes()
+    {
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT Notes FROM PoolAreas WHERE AreaID = 1"));
+        if (rs.eof())
+            return QStringLiteral("<gone>");
+        return rs.value(0).isNull() ? QStringLiteral("<null>") : rs.value(0).toString();
+    }
     QString name()
     {
         jet::Recordset rs(Global::DbConnection(),
@@ -40,36 +49,47 @@ protected:
 } // namespace
 
 // A record shown, then left alone, changed or deleted on another workstation before the
-// write: the write runs only on the row as shown or when the user chooses to write over
-// the change; the row is read inside the write's transaction and no box waits inside it.
-TEST_F(ShownRecordTest, AWriteRunsOnlyOnTheRowAsShownOrWhenTheUserSaysSo)
+// save; the window writes every column it shows (an empty box as empty text). Only what
+// the user changed is stored: a column changed elsewhere alone stays as it was left, with
+// no question; one changed here and elsewhere is asked about by name. The row is read
+// inside the write's transaction and no box waits inside it.
+TEST_F(ShownRecordTest, ASaveStoresOnlyWhatTheUserChanged)
 {
     const struct
     {
+        const char *typed;     // the name box at the save
         const char *elsewhere; // empty: nothing
         int answer;            // to the question of a change; 0: none asked
         core::ShownWrite outcome;
         const char *told; // the box's text; empty: none
-        const char *nameAfter;
+        const char *nameAfter, *notesAfter;
     } cases[] = {
-        {"", 0, core::ShownWrite::Written, "", "Typed"},
-        // A column the window does not show is no change of what it shows.
-        {"UPDATE PoolAreas SET Depth = 3 WHERE AreaID = 1", 0, core::ShownWrite::Written, "",
-         "Typed"},
-        {"UPDATE PoolAreas SET Notes = 'Shallow' WHERE AreaID = 1", ui::vbYes,
-         core::ShownWrite::Written,
+        {"Typed", "", 0, core::ShownWrite::Written, "", "Typed", "<null>"},
+        // Nothing typed: nothing written, the empty box no change of the Null shown.
+        {"Deep End", "", 0, core::ShownWrite::Written, "", "Deep End", "<null>"},
+        // A column the window does not compare is no change of what it shows.
+        {"Typed", "UPDATE PoolAreas SET Depth = 3 WHERE AreaID = 1", 0, core::ShownWrite::Written,
+         "", "Typed", "<null>"},
+        {"Typed", "UPDATE PoolAreas SET Notes = 'Shallow' WHERE AreaID = 1", 0,
+         core::ShownWrite::Written, "", "Typed", "Shallow"},
+        {"Deep End", "UPDATE PoolAreas SET Notes = 'Shallow' WHERE AreaID = 1", 0,
+         core::ShownWrite::Written, "", "Deep End", "Shallow"},
+        {"Typed", "UPDATE PoolAreas SET AreaName = 'Elsewhere', Notes = 'Shallow' WHERE AreaID = 1",
+         ui::vbYes, core::ShownWrite::Written,
          "This location (\"Deep End\") was changed on another workstation after it was shown "
-         "here.\r\n\r\nSave what you typed over those changes? Choose No to see the location as "
-         "it is now; what you typed is then dropped.",
-         "Typed"},
-        {"UPDATE PoolAreas SET AreaName = 'Elsewhere' WHERE AreaID = 1", ui::vbNo,
-         core::ShownWrite::Reload, "", "Elsewhere"},
-        {"DELETE FROM PoolAreas WHERE AreaID = 1", 0, core::ShownWrite::Gone,
+         "here.\r\n\r\nAreaName was changed on another workstation to \"Elsewhere\".\r\n\r\n"
+         "Save what you typed over those changes? Choose No to see the location as it is now; "
+         "what you typed is then dropped.",
+         "Typed", "Shallow"},
+        {"Typed", "UPDATE PoolAreas SET AreaName = 'Elsewhere' WHERE AreaID = 1", ui::vbNo,
+         core::ShownWrite::Reload, "", "Elsewhere", "<null>"},
+        {"Typed", "DELETE FROM PoolAreas WHERE AreaID = 1", 0, core::ShownWrite::Gone,
          "This location (\"Deep End\") was deleted on another workstation, so nothing was "
          "saved. What you typed is still in the window.",
-         "<gone>"},
+         "<gone>", "<gone>"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
         SCOPED_TRACE(c.elsewhere);
         Global::DbConnection().execute("DELETE FROM PoolAreas");
         Global::DbConnection().execute(
@@ -91,14 +111,17 @@ TEST_F(ShownRecordTest, AWriteRunsOnlyOnTheRowAsShownOrWhenTheUserSaysSo)
             core::writeShown(shown, core::ShownAction::Save, [&] {
                 insideTransaction = Global::DbTransaction::isOpen();
                 Global::DbConnection().execute(
-                    "UPDATE PoolAreas SET AreaName = 'Typed' WHERE AreaID = 1");
+                    QStringLiteral("UPDATE PoolAreas SET AreaName = '%1', Notes = '' WHERE "
+                                   "AreaID = 1")
+                        .arg(QLatin1String(c.typed)));
                 return true;
             });
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(name(), QString::fromLatin1(c.nameAfter));
+        EXPECT_EQ(notes(), QString::fromLatin1(c.notesAfter));
         if (outcome == core::ShownWrite::Written) {
             EXPECT_TRUE(insideTransaction);
-            EXPECT_EQ(shown.name(), "Typed") << "taken again as written";
+            EXPECT_EQ(shown.name(), QString::fromLatin1(c.typed)) << "taken as the window wrote it";
         }
         if (*c.told) {
             ASSERT_FALSE(script.shown().isEmpty());
@@ -112,32 +135,52 @@ TEST_F(ShownRecordTest, AWriteRunsOnlyOnTheRowAsShownOrWhenTheUserSaysSo)
     }
 }
 
-// Yes writes over the change the user was told of, and only that: another change made
-// while the question waited is asked about again, and No then leaves it in place.
+// Yes writes over the change the user was told of, and only that: the same column changed
+// again while the question waited is asked about again (No then leaves it in place);
+// another column changed meanwhile is not the user's and stays.
 TEST_F(ShownRecordTest, AChangeMadeWhileTheQuestionWaitsIsAskedAboutAgain)
 {
-    core::ShownRecord shown = core::ShownRecord::read(
-        QStringLiteral("location"), QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), 1,
-        {QStringLiteral("AreaName")}, {QStringLiteral("AreaName"), QStringLiteral("Notes")});
-    elsewhere(QStringLiteral("UPDATE PoolAreas SET Notes = 'Shallow' WHERE AreaID = 1"));
-    ui::DialogScript script;
-    script.answer(ui::vbYes, [&](const ui::ShownDialog &) {
-        elsewhere(QStringLiteral("UPDATE PoolAreas SET AreaName = 'Renamed' WHERE AreaID = 1"));
-    });
-    script.answer(ui::vbNo);
-    int writes = 0;
-    const core::ShownWrite outcome = core::writeShown(shown, core::ShownAction::Save, [&] {
-        ++writes;
-        Global::DbConnection().execute("UPDATE PoolAreas SET AreaName = 'Typed' WHERE AreaID = 1");
-        return true;
-    });
-    EXPECT_EQ(outcome, core::ShownWrite::Reload);
-    EXPECT_EQ(writes, 0);
-    EXPECT_EQ(name(), "Renamed");
-    ASSERT_EQ(script.shown().size(), 2);
-    EXPECT_TRUE(script.shown()[1].text.startsWith("This location (\"Renamed\") was changed"))
-        << script.shown()[1].text.toStdString();
-    EXPECT_FALSE(Global::DbTransaction::isOpen());
+    const struct
+    {
+        const char *whileAsked;
+        int questions;
+        core::ShownWrite outcome;
+        const char *nameAfter, *notesAfter;
+    } cases[] = {
+        {"UPDATE PoolAreas SET AreaName = 'Renamed' WHERE AreaID = 1", 2, core::ShownWrite::Reload,
+         "Renamed", "<null>"},
+        {"UPDATE PoolAreas SET Notes = 'Shallow' WHERE AreaID = 1", 1, core::ShownWrite::Written,
+         "Typed", "Shallow"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.whileAsked);
+        Global::DbConnection().execute(
+            "UPDATE PoolAreas SET AreaName = 'Deep End', Notes = Null WHERE AreaID = 1");
+        core::ShownRecord shown = core::ShownRecord::read(
+            QStringLiteral("location"), QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), 1,
+            {QStringLiteral("AreaName")}, {QStringLiteral("AreaName"), QStringLiteral("Notes")});
+        elsewhere(QStringLiteral("UPDATE PoolAreas SET AreaName = 'Other' WHERE AreaID = 1"));
+        ui::DialogScript script;
+        script.answer(ui::vbYes, [&](const ui::ShownDialog &) {
+            elsewhere(QString::fromLatin1(c.whileAsked));
+        });
+        if (c.questions == 2)
+            script.answer(ui::vbNo);
+        const core::ShownWrite outcome = core::writeShown(shown, core::ShownAction::Save, [&] {
+            Global::DbConnection().execute(
+                "UPDATE PoolAreas SET AreaName = 'Typed', Notes = '' WHERE AreaID = 1");
+            return true;
+        });
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(name(), QString::fromLatin1(c.nameAfter));
+        EXPECT_EQ(notes(), QString::fromLatin1(c.notesAfter));
+        ASSERT_EQ(script.shown().size(), c.questions);
+        EXPECT_TRUE(script.shown().last().text.contains(
+            c.questions == 2 ? "AreaName was changed on another workstation to \"Renamed\"."
+                             : "AreaName was changed on another workstation to \"Other\"."))
+            << script.shown().last().text.toStdString();
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+    }
 }
 
 // A write that gives up is rolled back; an error it raises reaches the caller with
@@ -199,4 +242,31 @@ TEST_F(ShownRecordTest, RowsShownWithTheRecordCountAsItsOwn)
                   core::ShownWrite::Written);
         EXPECT_EQ(shown.compare(), core::ShownRecord::Now::Same) << "taken again as written";
     }
+}
+
+// A save that changes the row's key (a renamed entry) and says so: the row is settled under
+// the new key, another workstation's change kept there, and the record taken by it.
+TEST_F(ShownRecordTest, ASaveThatChangesTheKeySettlesTheRowUnderTheNewOne)
+{
+    core::ShownRecord shown = core::ShownRecord::read(
+        QStringLiteral("location"), QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), 1,
+        {QStringLiteral("AreaName")}, {QStringLiteral("AreaName"), QStringLiteral("Notes")});
+    elsewhere(QStringLiteral("UPDATE PoolAreas SET Notes = 'Shallow' WHERE AreaID = 1"));
+    ui::DialogScript script;
+    EXPECT_EQ(core::writeShown(shown, core::ShownAction::Save,
+                               [] {
+                                   Global::DbConnection().execute(
+                                       "UPDATE PoolAreas SET AreaID = 7, AreaName = 'Typed', "
+                                       "Notes = '' WHERE AreaID = 1");
+                                   core::shownKeyChanged(7);
+                                   return true;
+                               }),
+              core::ShownWrite::Written);
+    jet::Recordset rs(Global::DbConnection(),
+                      QStringLiteral("SELECT AreaName, Notes FROM PoolAreas WHERE AreaID = 7"));
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.value(0).toString(), "Typed");
+    EXPECT_EQ(rs.value(1).toString(), "Shallow");
+    EXPECT_EQ(shown.key().toInt(), 7);
+    EXPECT_TRUE(script.shown().isEmpty());
 }

@@ -245,6 +245,9 @@ bool frmAssess3::save()
         if (result == SheetSaveResult::Saved)
             written = core::writeShown(sheet.assessmentId != 0 ? m_shown : none,
                                        core::ShownAction::Save, [&] {
+                                           // Nothing kept of a run rolled back for a
+                                           // question: the sheet is as it was shown.
+                                           sheet.stored.clear();
                                            result = SaveSheet(sheet, criteria);
                                            return result == SheetSaveResult::Saved;
                                        });

@@ -200,15 +200,6 @@ void SaveClassNotes(qint32 classId, const QString &notes)
     rs->close();
 }
 
-vb::Currency StoredCost(qint32 classId)
-{
-    auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT Cost FROM Classes WHERE ClassID = ") +
-                                            Global::SqlNumber(classId) + QLatin1Char(';'));
-    if (rs->eof() || rs->value(0).isNull())
-        return {};
-    return vb::CCur(rs->value(0));
-}
-
 core::ShownRecord ShownClass(qint32 classId)
 {
     return core::ShownRecord::read(

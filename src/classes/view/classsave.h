@@ -78,8 +78,6 @@ struct InstructorLinksFailed
 // Writes the notes of a stored class as a field value; vb::Error 3021 when the
 // class has no row.
 void SaveClassNotes(qint32 classId, const QString &notes);
-// The Cost now stored for the class.
-vb::Currency StoredCost(qint32 classId);
 // The class row as a window shows it, for its saves to read again (core::writeShown):
 // the columns SaveClassRow writes are compared; named by its level.
 core::ShownRecord ShownClass(qint32 classId);

@@ -524,8 +524,11 @@ int frmViewClass::SaveClass()
         ViewClassMode->setText(QString());
         setNotesLocked(true);
 
-        const int perSession = classsave::ChargePerSessionOf(e.chargeMode);
-        const vb::Currency stored = classsave::StoredCost(saved);
+        // The price as stored: a column the user left alone keeps another workstation's
+        // change, and the students' charge follows only what the user changed.
+        const core::ShownRecord now = classsave::ShownClass(saved);
+        const int perSession = vb::CLng(vb::Nz(now.value(QStringLiteral("ChargePerSession")), 0));
+        const vb::Currency stored = vb::CCur(vb::Nz(now.value(QStringLiteral("Cost")), 0));
         vb::Currency difference;
         if (e.chargeMode != QLatin1String("Payment Plan") && existed &&
             imodClasses::GetClassEnrolledCount(saved) > 0)

@@ -18,6 +18,7 @@
 #include "students/families.h"
 #include "students/familypanel.h"
 #include "students/imodstudents.h"
+#include "students/studentrecord.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -185,16 +186,18 @@ void frmStudentDetails::cmdRemoveFamily_Click()
     students::SetFamilyLine(this, students::IndividualCaption, QStringLiteral("0"));
 }
 
-void frmStudentDetails::CopyContactToFamily()
+void frmStudentDetails::CopyContactToFamily(qint32 studentId)
 {
     // A family text whose number part is no number (or "NEWFAM") names no family.
     const auto family = tagNumber(lblFamily);
     if (lblFamily->text() == students::IndividualCaption || !ContactDetailsChanged || !family ||
         *family == 0)
         return;
+    // As stored: a detail another workstation changed and this one did not is the row's.
+    const imodStudents::StudentDetails stored = imodStudents::ReadStudentDetails(studentId);
     QStringList contact;
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
-        contact << fieldText(i);
+        contact << stored.texts.value(i);
     imodStudents::UpdateFamily(*family, contact);
 }
 

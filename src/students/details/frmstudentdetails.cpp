@@ -928,12 +928,13 @@ bool frmStudentDetails::cmdSave_Click()
         edits.inactive = chkInactive->isChecked() ? 1 : 0;
         edits.barcode = lblBarcode->text() == none ? QString() : lblBarcode->text();
         // The row and the copy of its contact details to the family go together, after
-        // the row shown is read again (one deleted or changed elsewhere is told).
+        // the row shown is read again (one deleted or changed elsewhere is told); the copy
+        // is of the row as settled.
         qint32 id = 0;
         core::ShownRecord none;
         switch (core::writeShown(m_studentId != 0 ? m_shown : none, core::ShownAction::Save, [&] {
             id = imodStudents::SaveStudentDetails(m_studentId, edits);
-            CopyContactToFamily();
+            core::whenShownSettled([&] { CopyContactToFamily(id); });
             return true;
         })) {
         case core::ShownWrite::Written: break;

@@ -185,7 +185,8 @@ private:
     QPushButton *makePrintFamilyButton();
     void LoadFamilyContact(qint32 familyId);
     // After the row is written: the contact details to the family, when they changed.
-    void CopyContactToFamily();
+    // Copies the contact details as the student's row holds them to the family.
+    void CopyContactToFamily(qint32 studentId);
     void refreshEntryPoints();
     // The booking of the grid's current row, 0 on the heading row.
     qint32 selectedBooking();

@@ -5,6 +5,7 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/imoddata.h"
+#include "core/shownrecord.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -90,10 +91,12 @@ void SaveDayPattern(bool adding, const QString &storedName, const QString &name,
         rs.update();
     }
     // Classes name their pattern: a renamed pattern keeps its classes.
-    if (!adding && storedName != name)
+    if (!adding && storedName != name) {
+        core::shownKeyChanged(name);
         Global::DbConnection().execute(Global::AdaptSql(
             QStringLiteral("UPDATE Classes SET [Day] = ") + Global::SqlText(name) +
             QStringLiteral(" WHERE [Day] = ") + Global::SqlText(storedName) + QStringLiteral(";")));
+    }
     transaction.commit();
 }
 

@@ -433,22 +433,26 @@ TEST_F(ClassEditTest, NewClassIsSavedOnceAndKeepsItsId)
     EXPECT_FALSE(v->txtClassNotes->isReadOnly());
 }
 
-// The program's prices reset on another workstation while the class view shows the old
-// cost: a save for any other change says so; No shows the class as it is now and writes
-// nothing, Yes writes the old cost back and asks to charge the students the difference
-// from the price the file held.
+// The price changed on another workstation while the class view shows the old one ($100
+// to $80). A save of another change asks nothing and keeps $80, and the students are
+// asked about no difference. A price typed here too is asked about by name: Yes writes it
+// and asks to charge the difference from the price the file held; No shows the class as
+// it is now and writes nothing.
 TEST_F(ClassEditTest, APriceResetElsewhereIsNeverUndoneInSilence)
 {
     const struct
     {
-        int answer;
-        const char *costAfter;
+        const char *cost; // typed; none: the price left alone
+        int answer;       // to the question of the change; 0: none asked
+        const char *costAfter, *maxAfter;
         QStringList titles;
     } cases[] = {
-        {ui::vbNo, "80", {"Changed on Another Workstation"}},
-        {ui::vbYes, "100", {"Changed on Another Workstation", "Price Change"}},
+        {nullptr, 0, "80", "12", {}},
+        {"$120.00", ui::vbYes, "120", "12", {"Changed on Another Workstation", "Price Change"}},
+        {"$120.00", ui::vbNo, "80", "10", {"Changed on Another Workstation"}},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.cost ? c.cost : "price left alone");
         SCOPED_TRACE(c.answer);
         const qint32 id = mondayClass();
         addBooking(id, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")),
@@ -456,23 +460,29 @@ TEST_F(ClassEditTest, APriceResetElsewhereIsNeverUndoneInSilence)
         frmViewClass *v = open(id);
         v->cmdEdit_Click();
         v->txtField[6]->setText(QStringLiteral("12"));
+        if (c.cost)
+            v->txtField[7]->setText(QString::fromLatin1(c.cost));
         execElsewhere(QStringLiteral("UPDATE Classes SET Cost = 80 WHERE ClassID = %1").arg(id));
-        script->answer(c.answer);
+        if (c.answer)
+            script->answer(c.answer);
         if (c.answer == ui::vbYes)
             script->answer(ui::vbNo); // the charge of the difference
         v->cmdSave_Click();
         EXPECT_EQ(editTitles(*script), c.titles);
         EXPECT_EQ(classValue(id, QStringLiteral("Cost")), QString::fromLatin1(c.costAfter));
-        if (c.answer == ui::vbYes) {
+        EXPECT_EQ(classValue(id, QStringLiteral("Max")), QString::fromLatin1(c.maxAfter));
+        if (c.answer) {
             ASSERT_FALSE(script->shown().isEmpty());
-            EXPECT_EQ(script->shown().last().text,
-                      QStringLiteral("The cost of this class has increased by $20.00.\r\nDo you "
-                                     "want to charge all students enrolled an additional $20.00?"));
-            EXPECT_EQ(classValue(id, QStringLiteral("Max")), QStringLiteral("12"));
-        } else {
-            EXPECT_EQ(v->txtField[7]->text(), QStringLiteral("$80.00"));
-            EXPECT_EQ(classValue(id, QStringLiteral("Max")), QStringLiteral("10"));
+            EXPECT_TRUE(script->shown().first().text.contains(
+                QStringLiteral("Cost was changed on another workstation to \"80\".")))
+                << script->shown().first().text.toStdString();
         }
+        if (c.answer == ui::vbYes)
+            EXPECT_EQ(script->shown().last().text,
+                      QStringLiteral("The cost of this class has increased by $40.00.\r\nDo you "
+                                     "want to charge all students enrolled an additional $40.00?"));
+        if (c.answer == ui::vbNo)
+            EXPECT_EQ(v->txtField[7]->text(), QStringLiteral("$80.00"));
         v->cmdSave->setEnabled(false);
         v->unload();
         script.reset(); // each case counts its own boxes

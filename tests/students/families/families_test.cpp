@@ -502,6 +502,46 @@ TEST_F(FamiliesTest, RecordSaveCopiesTheDetailsToTheWholeFamilyInOneStep)
     EXPECT_TRUE(w->cmdSave->isEnabled());
 }
 
+// A contact detail changed on another workstation (in the family, as its save copies it)
+// while a record of the family shows the old one: a save of another detail copies what the
+// saved row holds, so the family and every member keep the other workstation's change.
+TEST_F(FamiliesTest, TheCopyToTheFamilyKeepsADetailChangedElsewhere)
+{
+    for (const bool fromFamily : {true, false}) {
+        SCOPED_TRACE(fromFamily ? "family record" : "member's record");
+        const qint32 fam = addFamily(QStringLiteral("Amy"), QStringLiteral("Brown"));
+        const qint32 a = addStudent(QStringLiteral("Ben"), QStringLiteral("Brown"));
+        join(a, fam);
+        exec(QStringLiteral("UPDATE Students SET [Home Phone] = '111' WHERE StudentID IN (%1, %2)")
+                 .arg(fam)
+                 .arg(a));
+        ui::Form *w = nullptr;
+        if (fromFamily) {
+            frmFamDetails *f = openFamily(fam);
+            f->cmdEdit->click();
+            f->setFieldText(6, QStringLiteral("Typed"));
+            w = f;
+        } else {
+            frmStudentDetails *r = openStudent(a);
+            r->Edit_Me();
+            r->setFieldText(6, QStringLiteral("Typed"));
+            w = r;
+        }
+        execElsewhere(QStringLiteral("UPDATE Students SET [Home Phone] = '222' WHERE StudentID "
+                                     "IN (%1, %2)")
+                          .arg(fam)
+                          .arg(a));
+        ASSERT_TRUE(fromFamily ? static_cast<frmFamDetails *>(w)->cmdSave_Click()
+                               : static_cast<frmStudentDetails *>(w)->cmdSave_Click());
+        for (qint32 id : {fam, a}) {
+            EXPECT_EQ(column(QStringLiteral("City"), id), QStringLiteral("Typed")) << id;
+            EXPECT_EQ(column(QStringLiteral("Home Phone"), id), QStringLiteral("222")) << id;
+        }
+        EXPECT_TRUE(script->shown().isEmpty());
+        w->unload();
+    }
+}
+
 TEST_F(FamiliesTest, FamilyScheduleIsRefusedForIndividualsAndHiddenBookings)
 {
     QVariantList asked;
@@ -1083,7 +1123,9 @@ TEST_F(FamiliesTest, FamilySaveWritesAndCopiesTextsAsTyped)
         EXPECT_EQ(column(QStringLiteral("Parents Name"), id), typed[1]);
         EXPECT_EQ(column(QStringLiteral("Address"), id), typed[0] + typed[1]);
         EXPECT_EQ(column(QStringLiteral("City"), id), typed[2]);
-        EXPECT_EQ(column(QStringLiteral("Work Phone"), id), QString()) << "empty texts too";
+        // Empty texts are copied too; the family's own Null is the empty box, left alone.
+        EXPECT_EQ(column(QStringLiteral("Work Phone"), id),
+                  id == fam ? QStringLiteral("<null>") : QString());
     }
     EXPECT_EQ(column(QStringLiteral("First Name"), a), QStringLiteral("Ben"));
     EXPECT_EQ(record->fieldText(6), typed[2]) << "open records reload";
