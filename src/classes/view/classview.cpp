@@ -33,9 +33,10 @@ QString text(const QVariant &v)
     return v.isNull() ? QString() : vb::CStr(v);
 }
 
+// Blank when the stored birth date is empty or not a date: the row is shown all the same.
 QString ageText(const QVariant &dateOfBirth, const QDate &today)
 {
-    if (empty(dateOfBirth))
+    if (empty(dateOfBirth) || !vb::IsDate(dateOfBirth))
         return {};
     return imodStudents::GetAgeText(vb::CDate(dateOfBirth).date(), today);
 }

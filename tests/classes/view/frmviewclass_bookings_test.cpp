@@ -174,6 +174,51 @@ protected:
     qint32 program = 0;
 };
 
+// A stored birth date that is not a date leaves the age blank and hides no row: the
+// student list and the waiting list keep every booking, and Add Student counts every one
+// waiting.
+TEST_F(ViewClassBookingsTest, ABirthDateThatIsNotADateHidesNoRow)
+{
+    for (const char *stored : {"'soon'", "'2019-02-31'"}) {
+        SCOPED_TRACE(stored);
+        const qint32 cls = mondayClass(5);
+        const auto withBirthDate = [&](const QString &first) {
+            const qint32 id = addStudent(first, QStringLiteral("Odd"));
+            runSqlite(QByteArray("UPDATE Students SET [Date of Birth] = ") + stored +
+                      " WHERE StudentID = " + QByteArray::number(id));
+            return id;
+        };
+        addBooking(cls, withBirthDate(QStringLiteral("In")));
+        addBooking(cls, addStudent(QStringLiteral("In"), QStringLiteral("2")));
+        addBooking(cls, withBirthDate(QStringLiteral("Wait")), QStringLiteral("Waiting"));
+        for (int i = 0; i < 2; ++i)
+            addBooking(cls, addStudent(QStringLiteral("Wait"), QString::number(i)),
+                       QStringLiteral("Waiting"));
+        auto windows = standIns();
+        frmViewClass *v = open(cls);
+        EXPECT_TRUE(titles().isEmpty()) << titles().join(QLatin1Char('|')).toStdString();
+        for (ui::FlexGrid *grid : {v->grd, v->wgrd}) {
+            QStringList ages;
+            for (int r = 1; r < grid->rows(); ++r)
+                if (grid->textMatrix(r, 3).endsWith(QLatin1String("Odd")))
+                    ages << grid->textMatrix(r, 2);
+            EXPECT_EQ(ages, QStringList{QString()}) << grid->objectName().toStdString();
+        }
+        EXPECT_EQ(v->grd->rows(), 3);
+        EXPECT_EQ(v->wgrd->rows(), 4);
+
+        // Three waiting for the three free places: Add Student asks first.
+        ui::DialogScript answers;
+        answers.answer(ui::vbNo);
+        v->cmdAddStudent->click();
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown()[0].title, QStringLiteral("Waiting List"));
+        v->unload();
+        for (ui::Form *f : ui::Forms::all())
+            f->unload();
+    }
+}
+
 TEST_F(ViewClassBookingsTest, AddStudentAsksAboutWaitingAndFullClassesInOrder)
 {
     const struct
