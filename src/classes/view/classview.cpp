@@ -191,7 +191,8 @@ QString ActiveCaption(const QString &day, const QString &time, const QString &le
 
 QString OwingText(const QVariant &amount)
 {
-    if (amount.isNull())
+    // A stored amount that is not a number is shown blank, its row listed all the same.
+    if (amount.isNull() || !vb::IsNumeric(amount))
         return {};
     return vb::Format(QVariant::fromValue(vb::CCur(amount)), OwingPattern);
 }

@@ -174,23 +174,37 @@ protected:
     qint32 program = 0;
 };
 
-// A stored birth date that is not a date leaves the age blank and hides no row: the
-// student list and the waiting list keep every booking, and Add Student counts every one
-// waiting.
-TEST_F(ViewClassBookingsTest, ABirthDateThatIsNotADateHidesNoRow)
+// A stored value that is not what its column claims (a birth date that is not a date, an
+// amount owing that is not a number) is shown blank and hides no row: the student list
+// and the waiting list keep every booking, and Add Student counts every one waiting.
+TEST_F(ViewClassBookingsTest, AValueThatIsNotWhatItsColumnClaimsHidesNoRow)
 {
-    for (const char *stored : {"'soon'", "'2019-02-31'"}) {
-        SCOPED_TRACE(stored);
+    const struct
+    {
+        const char *assignment; // of the odd students' rows, or their bookings'
+        bool ofBooking;
+        int cell; // where it shows
+    } cases[] = {
+        {"[Date of Birth] = 'soon'", false, 2},
+        {"[Date of Birth] = '2019-02-31'", false, 2},
+        {"Owing = 'n/a'", true, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.assignment);
         const qint32 cls = mondayClass(5);
-        const auto withBirthDate = [&](const QString &first) {
-            const qint32 id = addStudent(first, QStringLiteral("Odd"));
-            runSqlite(QByteArray("UPDATE Students SET [Date of Birth] = ") + stored +
-                      " WHERE StudentID = " + QByteArray::number(id));
-            return id;
+        const auto odd = [&](const QString &first, const QString &status) {
+            const qint32 booking =
+                addBooking(cls, addStudent(first, QStringLiteral("Odd")), status);
+            runSqlite(QByteArray(c.ofBooking ? "UPDATE Bookings SET " : "UPDATE Students SET ") +
+                      c.assignment +
+                      (c.ofBooking ? " WHERE BookingID = " + QByteArray::number(booking)
+                                   : " WHERE StudentID = (SELECT StudentID FROM Bookings WHERE "
+                                     "BookingID = " +
+                                         QByteArray::number(booking) + ")"));
         };
-        addBooking(cls, withBirthDate(QStringLiteral("In")));
+        odd(QStringLiteral("In"), QStringLiteral("Confirmed"));
         addBooking(cls, addStudent(QStringLiteral("In"), QStringLiteral("2")));
-        addBooking(cls, withBirthDate(QStringLiteral("Wait")), QStringLiteral("Waiting"));
+        odd(QStringLiteral("Wait"), QStringLiteral("Waiting"));
         for (int i = 0; i < 2; ++i)
             addBooking(cls, addStudent(QStringLiteral("Wait"), QString::number(i)),
                        QStringLiteral("Waiting"));
@@ -198,11 +212,11 @@ TEST_F(ViewClassBookingsTest, ABirthDateThatIsNotADateHidesNoRow)
         frmViewClass *v = open(cls);
         EXPECT_TRUE(titles().isEmpty()) << titles().join(QLatin1Char('|')).toStdString();
         for (ui::FlexGrid *grid : {v->grd, v->wgrd}) {
-            QStringList ages;
+            QStringList shown;
             for (int r = 1; r < grid->rows(); ++r)
                 if (grid->textMatrix(r, 3).endsWith(QLatin1String("Odd")))
-                    ages << grid->textMatrix(r, 2);
-            EXPECT_EQ(ages, QStringList{QString()}) << grid->objectName().toStdString();
+                    shown << grid->textMatrix(r, c.cell);
+            EXPECT_EQ(shown, QStringList{QString()}) << grid->objectName().toStdString();
         }
         EXPECT_EQ(v->grd->rows(), 3);
         EXPECT_EQ(v->wgrd->rows(), 4);
