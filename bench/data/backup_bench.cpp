@@ -71,7 +71,7 @@ public:
     Workstation(const QString &path, int number)
     {
         m_thread = std::thread([this, path, number] {
-            jet::Connection db(QStringLiteral("Data Source=") + path);
+            jet::Connection db(jet::connectionStringFor(path));
             db.open();
             const QString save =
                 QStringLiteral("INSERT INTO Computers (Name, InUse) VALUES ('bench%1', '0')")
@@ -146,7 +146,7 @@ void Backup_stepped(benchmark::State &state)
 {
     int restarts = 0;
     runBackup(state, [&](const QString &source, const QString &target) {
-        jet::Connection db(QStringLiteral("Data Source=") + source);
+        jet::Connection db(jet::connectionStringFor(source));
         db.open();
         jet::detail::CopySteps steps;
         steps.between = [&](int soFar) { restarts = soFar; };

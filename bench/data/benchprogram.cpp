@@ -23,7 +23,7 @@ QString OpenCopyAsProgram(const QString &folder, const QString &userId, bool ens
     Global::CurrentUserId = userId;
     Global::CurrentDataFile = QStringLiteral("default.mdb");
     Global::CentreSettings().setDataFilesDirectory(folder);
-    Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+    Global::DbConnection().open(jet::connectionStringFor(path));
     if (ensureIndexes)
         imodData::EnsureIndexes();
     return path;

@@ -145,7 +145,7 @@ void openAsWorkstation(const QString &path, const QString &userId)
     Global::CurrentUserId = userId;
     Global::CurrentDataFile = QFileInfo(path).fileName();
     Global::CentreSettings().setDataFilesDirectory(QFileInfo(path).absolutePath());
-    Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+    Global::DbConnection().open(jet::connectionStringFor(path));
 }
 
 // One save: a booking, its payment and the next receipt number, as the payment window
@@ -213,7 +213,7 @@ bool openOnce(const QString &path, std::string &why)
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     bool ok = false;
     try {
-        Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+        Global::DbConnection().open(jet::connectionStringFor(path));
         ok = imodData::VerifyDatabase() == 0 && quiet.shown().isEmpty();
         if (!ok && why.empty())
             why = quiet.shown().isEmpty() ? "the verification did not pass"
@@ -585,7 +585,7 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
         slower.megabytesPerSecond = action.mbps;
         shareLink().setDelays(slower);
     }
-    Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+    Global::DbConnection().open(jet::connectionStringFor(path));
     Global::LoadGlobalSettings();
     for (auto _ : state) {
         std::vector<std::unique_ptr<Workstation>> saving;

@@ -55,7 +55,7 @@ struct Fixture
         exec(raw, "PRAGMA user_version = 1");
         sqlite3_close(raw);
 
-        connectionString = QStringLiteral("Data Source=") + path;
+        connectionString = jet::connectionStringFor(path);
         jet::Connection db(connectionString);
         db.open();
         db.execute(QStringLiteral("CREATE TABLE Wide (%1)").arg(QString::fromUtf8(WideColumns)));

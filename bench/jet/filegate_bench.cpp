@@ -66,7 +66,7 @@ void BM_Open_NoDataFileOpen(benchmark::State &state)
 // The process's open with a connection open on a data file in the same folder.
 void BM_Open_DataFileOpen(benchmark::State &state)
 {
-    jet::Connection db(QStringLiteral("Data Source=") + files().data);
+    jet::Connection db(jet::connectionStringFor(files().data));
     db.open();
     openAndClose(state, processOpen);
 }

@@ -62,24 +62,16 @@ void frmDeclaration::onLoad()
     }
 }
 
-QString frmDeclaration::textToSave() const
+bool frmDeclaration::isChanged() const
 {
-    // The box shows every line end as a line break: the file's own line ends (CR LF)
-    // go back as they were read.
-    QString text = txtDeclaration->toPlainText();
-    if (m_loaded.contains(QLatin1String("\r\n"))) {
-        QString loaded = m_loaded;
-        if (text == loaded.replace(QLatin1String("\r\n"), QLatin1String("\n")))
-            return m_loaded;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    }
-    return text;
+    QString loaded = m_loaded;
+    loaded.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return txtDeclaration->toPlainText() != loaded;
 }
 
 void frmDeclaration::Command1_Click()
 {
-    if (!Module2::SaveDeclarationText(textToSave()))
+    if (!Module2::SaveDeclarationText(txtDeclaration->toPlainText()))
         return; // the text stays to be saved again
     unload(ui::CloseReason::Code);
 }
@@ -87,14 +79,14 @@ void frmDeclaration::Command1_Click()
 void frmDeclaration::onQueryUnload(ui::CloseReason reason, bool &cancel)
 {
     ui::Form::onQueryUnload(reason, cancel);
-    if (cancel || reason == ui::CloseReason::Code || textToSave() == m_loaded)
+    if (cancel || reason == ui::CloseReason::Code || !isChanged())
         return;
     const int answer =
         ui::Dialogs::msgBox(QStringLiteral("Do you want to save changes to this declaration?"),
                             ui::vbYesNoCancel | ui::vbQuestion, QStringLiteral("Wait a minute"));
     if (answer == ui::vbCancel)
         cancel = true;
-    else if (answer == ui::vbYes && !Module2::SaveDeclarationText(textToSave()))
+    else if (answer == ui::vbYes && !Module2::SaveDeclarationText(txtDeclaration->toPlainText()))
         cancel = true; // the text stays to be saved again
 }
 

@@ -31,7 +31,8 @@ protected:
     void onQueryUnload(ui::CloseReason reason, bool &cancel) override;
 
 private:
-    // The box's text as the file writes it: with the line ends the file was read with.
-    QString textToSave() const;
+    // Whether the box's text differs from the file's, line ends aside (the box shows each
+    // as a line break; the file is written with CR LF).
+    bool isChanged() const;
     QString m_loaded; // the declaration as read from the file
 };

@@ -119,7 +119,7 @@ QString SearchStatement(const Filters &filters)
                "InstructorLink.ClassID FROM (InstructorLink INNER JOIN Instructors ON "
                "InstructorLink.InstructorID = Instructors.InstructorID) INNER JOIN Students ON "
                "Instructors.StudentID = Students.StudentID WHERE (InstructorLink.ClassID = "
-               "Classes.ClassID) AND (((Students.[First Name]+\" \"+Students.[Last Name])) Like ") +
+               "Classes.ClassID) AND (((Students.[First Name]&\" \"&Students.[Last Name])) Like ") +
            Global::SqlText(wholeValue(filters.instructor)) + QStringLiteral(")));");
 }
 

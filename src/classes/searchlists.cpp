@@ -46,8 +46,8 @@ void listStep(const ListErrorTexts &texts, Step step)
 const QString WindowPos = QStringLiteral("WindowPos");
 
 // The item data that marks a list's "(All)": the names from the file carry none (0), and
-// a sorted list puts a name that sorts before it (an instructor without a first name is
-// blank) ahead of it, so it is found by this mark, never by its place.
+// a sorted list puts a name that sorts before it (an instructor without a first name
+// begins with a blank) ahead of it, so it is found by this mark, never by its place.
 constexpr qint32 AllMark = -1;
 
 void addAll(QComboBox *list)

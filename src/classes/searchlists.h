@@ -15,7 +15,7 @@ namespace classsearch {
 // Instructors by "First Last": students who are instructors, not inactive and
 // linked to at least one class.
 inline const QString InstructorListSql = QStringLiteral(
-    "SELECT Students.[First Name] + ' ' + Students.[Last Name] As Expr1 FROM Students INNER "
+    "SELECT Students.[First Name] & ' ' & Students.[Last Name] As Expr1 FROM Students INNER "
     "JOIN Instructors ON Students.StudentID = Instructors.StudentID WHERE Students.Inactive = 0 "
     "AND InstructorID IN (SELECT InstructorID FROM InstructorLink);");
 inline const QString PoolAreaListSql = QStringLiteral("SELECT PoolAreas.AreaName FROM PoolAreas;");

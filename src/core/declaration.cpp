@@ -40,16 +40,24 @@ QString LoadDeclarationText()
     }
 }
 
+void WriteDeclarationFile(const QString &text)
+{
+    QFile file(os::checkedPath(declarationPath()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw vb::Error(file.error() == QFileDevice::PermissionsError ? vb::err::PermissionDenied
+                                                                      : vb::err::PathNotFound);
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\n'), vb::vbCrLf);
+    const QByteArray bytes = lines.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw vb::Error(vb::err::PermissionDenied);
+}
+
 bool SaveDeclarationText(const QString &text)
 {
     try {
-        QFile file(os::checkedPath(declarationPath()));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw vb::Error(file.error() == QFileDevice::PermissionsError ? vb::err::PermissionDenied
-                                                                          : vb::err::PathNotFound);
-        const QByteArray bytes = (text.isEmpty() ? QStringLiteral(" ") : text).toUtf8();
-        if (file.write(bytes) != bytes.size() || !file.flush())
-            throw vb::Error(vb::err::PermissionDenied);
+        WriteDeclarationFile(text.isEmpty() ? QStringLiteral(" ") : text);
         return true;
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

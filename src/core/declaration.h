@@ -11,8 +11,12 @@ namespace Module2 {
 // unreported.
 QString LoadDeclarationText();
 // Replaces the declaration (one blank for an empty text; no line break added),
-// written in UTF-8. A failure is reported in a "Save Error" box; gives whether it
-// was saved.
+// written as WriteDeclarationFile writes it. A failure is reported in a "Save Error"
+// box; gives whether it was saved.
 bool SaveDeclarationText(const QString &text);
+// Writes the text as the whole declaration file, as it is (an empty text leaves the
+// file empty), in UTF-8 with every line break (LF or CR LF) written as CR LF: the one
+// writer of the file. A failure throws vb::Error.
+void WriteDeclarationFile(const QString &text);
 
 } // namespace Module2

@@ -841,7 +841,7 @@ void WriteDataFile(const QString &path, const std::function<void(jet::Connection
     QFile::remove(partial);
     try {
         CreateEmptyDataFile(partial);
-        jet::Connection db(QStringLiteral("Data Source=") + partial);
+        jet::Connection db(jet::connectionStringFor(partial));
         db.open();
         db.beginTrans();
         fill(db);

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace imodMoney {
 
@@ -22,15 +23,22 @@ qint32 signedInEmployee()
     return Global::GetInstructorIdOfUser(Global::CurrentUserId);
 }
 
+// The item data that marks NoApproverEntry; the employees carry their InstructorID. A
+// sorted list would put a name that sorts before it (one beginning with a blank, "!" or
+// "'") ahead of it: it is put first once the names are in, and found by this mark.
+constexpr qint32 NoApproverMark = -1;
+
 } // namespace
 
 void FillApproverList(QComboBox *list, QLineEdit *password)
 {
     core::listClear(list);
-    core::listAddItem(list, NoApproverEntry, 0);
-    for (const auto &[name, instructor] : Global::GetInstructorsWithUserId())
-        core::listAddItem(list, name, instructor);
-    core::setListIndex(list, 0);
+    core::listAddItems(list, Global::GetInstructorsWithUserId());
+    {
+        const QSignalBlocker quiet(list);
+        list->insertItem(0, NoApproverEntry, QVariant::fromValue(qlonglong(NoApproverMark)));
+    }
+    core::setListIndex(list, ui::findComboItemData(list, NoApproverMark));
     list->setEnabled(true);
     password->setReadOnly(false);
     password->setPalette(QPalette());

@@ -47,7 +47,7 @@ void checkCopy(const QString &copy, const QString &target,
                const QString &what = QStringLiteral("the copy"))
 {
     jet::Connection db;
-    db.open(QStringLiteral("Data Source=") + copy);
+    db.open(jet::connectionStringFor(copy));
     if (!db.tableExists(QStringLiteral("CentreInfo")))
         copyFailed(target, what + QStringLiteral(" does not hold a data file."));
     sqlite3_stmt *check = nullptr;
@@ -173,7 +173,7 @@ void CopyDataFile(const QString &source, const QString &target)
     // The engine writes the copy beside the target and moves it into place only once it
     // has been checked here.
     jet::Connection db;
-    db.open(QStringLiteral("Data Source=") + source);
+    db.open(jet::connectionStringFor(source));
     db.backupTo(target, [&](const QString &copy) {
         if (copyObserver())
             copyObserver()(copy);
@@ -202,7 +202,7 @@ void RestoreDataFile(const QString &backup, const QString &target)
     if (QFileInfo(target).isFile()) {
         jet::Connection live;
         try {
-            live.open(QStringLiteral("Data Source=") + target);
+            live.open(jet::connectionStringFor(target));
         } catch (const jet::Error &e) {
             if (e.locked())
                 throw;
@@ -231,7 +231,7 @@ bool IsDataFileInUseElsewhere(const QString &path)
         return false;
     try {
         jet::Connection db;
-        db.open(QStringLiteral("Data Source=") + path);
+        db.open(jet::connectionStringFor(path));
         return db.tableExists(QStringLiteral("Computers")) &&
                Global::CountOtherWorkstationsInUse(db) > 0;
     } catch (const jet::Error &e) {

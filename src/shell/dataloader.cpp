@@ -57,9 +57,8 @@ enum class Step { Next, Stop, End };
 QString ConnectionString(const QString &folder, const QString &fileName)
 {
     return QStringLiteral("Provider=MICROSOFT.JET.OLEDB.4.0;Jet OLEDB:Database Password=2871906;"
-                          "Persist Security Info=False;Mode=ReadWrite|Share Deny None;"
-                          "Data Source=") +
-           folder + QStringLiteral("/") + fileName;
+                          "Persist Security Info=False;Mode=ReadWrite|Share Deny None;") +
+           jet::connectionStringFor(folder + QStringLiteral("/") + fileName);
 }
 
 QString BackupMarkerFile()

@@ -234,7 +234,7 @@ void frmBackup::RunDataMaintenance()
 {
     QString connectionString = Global::DbConnection().connectionString();
     if (connectionString.isEmpty())
-        connectionString = QStringLiteral("Data Source=") + dataFilePath();
+        connectionString = jet::connectionStringFor(dataFilePath());
     const std::optional<shell::MaintenanceFailure> failure =
         shell::RunDataMaintenance(connectionString);
     if (!failure)

@@ -237,18 +237,14 @@ void frmSetupWiz::savePage(bool back)
     case 2: saveCentreInfo(Page2Boxes); break;
     case 3: {
         // The file is replaced only when it is there: the wizard never creates it.
-        QFile file(os::checkedPath(declarationFile()));
-        if (!file.exists())
+        if (!QFile::exists(os::checkedPath(declarationFile())))
             break;
         // Forward the declaration is saved as the centre settings save it (one blank
         // for an empty text, a failure reported); Back keeps the text as it is.
-        if (!back) {
+        if (back)
+            Module2::WriteDeclarationFile(txtDeclaration->toPlainText());
+        else
             Module2::SaveDeclarationText(txtDeclaration->toPlainText());
-            break;
-        }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw vb::Error(vb::err::PermissionDenied, file.errorString());
-        file.write(txtDeclaration->toPlainText().toUtf8());
         break;
     }
     default: break;

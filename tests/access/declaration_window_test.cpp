@@ -69,11 +69,13 @@ TEST_F(DeclarationWindow, ShowsItsWordsAndEditsTheFile)
     w = open();
     EXPECT_EQ(w->txtDeclaration->toPlainText(), " ");
 
-    // Several lines, markup and characters outside the old code page, as typed.
+    // Several lines (written with CR LF), markup and characters outside the old code page,
+    // as typed.
     const QString text = QStringLiteral("I \"agree\"; #1 <b>&\nSecond line 日本");
+    const QString written = QStringLiteral("I \"agree\"; #1 <b>&\r\nSecond line 日本");
     w->txtDeclaration->setPlainText(text);
     w->Command1->click();
-    EXPECT_EQ(QString::fromUtf8(stored()), text);
+    EXPECT_EQ(QString::fromUtf8(stored()), written);
 
     // Cancel leaves the file as it was.
     w = open();
@@ -81,7 +83,7 @@ TEST_F(DeclarationWindow, ShowsItsWordsAndEditsTheFile)
     w->txtDeclaration->setPlainText(QStringLiteral("changed"));
     w->Command3->click();
     EXPECT_FALSE(isOpen());
-    EXPECT_EQ(QString::fromUtf8(stored()), text);
+    EXPECT_EQ(QString::fromUtf8(stored()), written);
 }
 
 TEST_F(DeclarationWindow, AFileInTheOldCodePageShowsItsCharacters)
@@ -93,9 +95,9 @@ TEST_F(DeclarationWindow, AFileInTheOldCodePageShowsItsCharacters)
     EXPECT_EQ(open()->txtDeclaration->toPlainText(), QStringLiteral("Parent’s consent – “yes”"));
 }
 
-// A file written with CR LF keeps its line ends when saved, unchanged or edited; one
-// written with LF keeps those.
-TEST_F(DeclarationWindow, TheFileKeepsItsLineEnds)
+// The file is written with CR LF, whatever line ends it was read with, unchanged or
+// edited; an unchanged text is no change to ask about when the window is closed.
+TEST_F(DeclarationWindow, TheFileIsWrittenWithCrLf)
 {
     const struct
     {
@@ -105,8 +107,8 @@ TEST_F(DeclarationWindow, TheFileKeepsItsLineEnds)
     } cases[] = {
         {"I agree.\r\nSigned below.\r\n", {}, "I agree.\r\nSigned below.\r\n"},
         {"I agree.\r\nSigned.", "I agree.\nSigned by me.\nToday", "I agree.\r\nSigned by me.\r\nToday"},
-        {"One\nTwo", {}, "One\nTwo"},
-        {"One\nTwo", "One\nTwo\nThree", "One\nTwo\nThree"},
+        {"One\nTwo", {}, "One\r\nTwo"},
+        {"One\nTwo", "One\nTwo\nThree", "One\r\nTwo\r\nThree"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -115,8 +117,16 @@ TEST_F(DeclarationWindow, TheFileKeepsItsLineEnds)
         f.write(c.file);
         f.close();
         frmDeclaration *w = open();
-        if (!c.typed.isEmpty())
+        if (c.typed.isEmpty()) {
+            ui::DialogScript script;
+            EXPECT_TRUE(w->unload(ui::CloseReason::ControlMenu));
+            EXPECT_TRUE(script.shown().isEmpty());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(stored(), c.file);
+            w = open();
+        } else {
             w->txtDeclaration->setPlainText(c.typed);
+        }
         w->Command1->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(isOpen());

@@ -248,7 +248,7 @@ TEST_F(UsersTest, ADeletionRefusedByAnotherWorkstationsLockIsTold)
 
     frmUsers *w = open();
     select(w, QStringLiteral("Ann Lee"));
-    jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+    jet::Connection other(jet::connectionStringFor(dataFile));
     other.open();
     other.beginTrans();
     script->answer(ui::vbYes).answer(ui::vbOK);

@@ -220,17 +220,15 @@ TEST_F(ClassSearchTest, LevelsAreAlternativesThatMatchTheirBeginning)
 }
 
 // Only classes of the program with their level, day, activity, both dates differing
-// and a linked instructor with a whole name are listed.
+// and a linked instructor are listed.
 TEST_F(ClassSearchTest, ClassesThatAreNeverListed)
 {
     const qint32 listed = taught();
     const qint32 noLink = addClass(program);
-    const qint32 noLastName = addClass(program);
     const qint32 bo = addInstructor(QStringLiteral("Bo"), QStringLiteral("Tan"));
     exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID = (SELECT "
                         "StudentID FROM Instructors WHERE InstructorID = %1)")
              .arg(bo));
-    linkInstructor(noLastName, bo);
     const qint32 alsoTaughtByBo = taught();
     linkInstructor(alsoTaughtByBo, bo);
     const char *const missing[] = {"Description = Null", "[Day] = Null", "ActivityName = Null",
@@ -246,6 +244,39 @@ TEST_F(ClassSearchTest, ClassesThatAreNeverListed)
     // A name part missing shows empty, as the class's own look-up gives it.
     const int r = w.ids().indexOf(alsoTaughtByBo) + 1;
     EXPECT_EQ(w.grid->textMatrix(r, 8), "Ann Lee and Bo ");
+}
+
+// A class whose only instructor lacks a part of the name is found by "(All)" and by the
+// name the instructor list gives for that instructor, the missing part left empty.
+TEST_F(ClassSearchTest, AnInstructorWithoutANamePartHidesNoClass)
+{
+    const struct
+    {
+        const char *missing;
+        QString listed;
+    } cases[] = {{"[First Name]", QStringLiteral(" Tan")}, {"[Last Name]", QStringLiteral("Bo ")}};
+    QSet<qint32> classes;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.missing);
+        const qint32 instructor = addInstructor(QStringLiteral("Bo"), QStringLiteral("Tan"));
+        exec(QStringLiteral("UPDATE Students SET %1 = Null WHERE StudentID = (SELECT StudentID "
+                            "FROM Instructors WHERE InstructorID = %2)")
+                 .arg(QLatin1String(c.missing))
+                 .arg(instructor));
+        const qint32 id = addClass(program);
+        linkInstructor(id, instructor);
+        classes << id;
+
+        QStringList names;
+        jet::Recordset list(Global::DbConnection(), classsearch::InstructorListSql);
+        for (; !list.eof(); list.moveNext())
+            names << list.value(0).toString();
+        EXPECT_TRUE(names.contains(c.listed)) << names.join(QLatin1Char('|')).toStdString();
+        Filters f = all();
+        f.instructor = c.listed;
+        EXPECT_EQ(found(f), QSet<qint32>({id}));
+    }
+    EXPECT_EQ(found(all()), classes);
 }
 
 TEST_F(ClassSearchTest, FiltersMatchTheWholeValueInAnyCase)

@@ -232,13 +232,13 @@ TEST_F(DataCore, AChangeRefusedAtItsCommitWritesNothingAndTheNextOneIsWritten)
     const int savedWait = jet::busyTimeout();
     jet::setBusyTimeout(50);
     Global::DropDbConnection();
-    Global::DbConnection().open("Data Source=" + dataFile);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     jet::setBusyTimeout(savedWait);
     auto &db = Global::DbConnection();
     db.execute("CREATE TABLE Pools (ID INT, Name NVARCHAR(50))");
     db.execute("INSERT INTO Pools (ID, Name) VALUES (1, 'Main')");
     const auto nameOnDisk = [&] {
-        jet::Connection fresh("Data Source=" + dataFile);
+        jet::Connection fresh(jet::connectionStringFor(dataFile));
         fresh.open();
         jet::Recordset rs(fresh, "SELECT Name FROM Pools WHERE ID = 1");
         return rs.value(0).toString();

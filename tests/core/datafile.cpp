@@ -19,7 +19,7 @@ void DataFileTest::SetUp()
     Global::CurrentUserId = QStringLiteral("i");
     Global::CurrentDataFile = QStringLiteral("default.mdb");
     Global::CentreSettings().setDataFilesDirectory(dir.path());
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }
 
 void DataFileTest::TearDown()

@@ -61,7 +61,8 @@ TEST_F(Declaration, RoundTripsKeepTheTextAsTyped)
         QByteArray bytes;
     } cases[] = {
         {"", " "}, // an empty declaration is one blank
-        {"I agree.\r\nSigned below.\nAnd here", "I agree.\r\nSigned below.\nAnd here"},
+        // every line break written as CR LF
+        {"I agree.\r\nSigned below.\nAnd here", "I agree.\r\nSigned below.\r\nAnd here"},
         {QStringLiteral("Parent’s “consent” – €5 <b>&"),
          QStringLiteral("Parent’s “consent” – €5 <b>&").toUtf8()},
         {QStringLiteral("日本語 ✓"), QStringLiteral("日本語 ✓").toUtf8()},

@@ -137,7 +137,7 @@ TEST_F(RecordHelpers, AnEngineErrorTooWideForTheResultIsNotReportedAsSuccess)
     // that it would read as success.
     auto rs = irecObjectCode::OpenRecordset("SELECT * FROM PoolAreas WHERE AreaID = 1");
     rs->setValue("AreaName", "Gone");
-    jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+    jet::Connection other(jet::connectionStringFor(dataFile));
     other.open();
     other.execute("DELETE FROM PoolAreas WHERE AreaID = 1");
     try {

@@ -24,7 +24,7 @@ protected:
     // A statement run as a second workstation would, committed before it returns.
     void elsewhere(const QString &sql)
     {
-        jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+        jet::Connection other(jet::connectionStringFor(dataFile));
         other.open();
         other.execute(sql);
         other.close();

@@ -100,7 +100,7 @@ TEST_F(Template, IsInstalledOnceWithTheRowsANewFileStartsWith)
     EXPECT_EQ(InstallTemplate(), path);
     EXPECT_EQ(QFileInfo(path).lastModified(), written);
 
-    jet::Connection db("Data Source=" + path);
+    jet::Connection db(jet::connectionStringFor(path));
     db.open();
     for (const TableDef &t : Tables()) {
         std::vector<jet::Column> columns = db.columns(t.name);
@@ -127,7 +127,7 @@ TEST_F(Template, RefusesDuplicatesThatWindowsReportAsSuch)
 {
     const QString path = dir.file("template.mdb");
     CreateTemplate(path);
-    jet::Connection db("Data Source=" + path);
+    jet::Connection db(jet::connectionStringFor(path));
     db.open();
     const char *const duplicates[] = {
         "INSERT INTO TaxCode (TaxCode, Description) VALUES ('gst', 'Another')",

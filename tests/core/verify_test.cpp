@@ -160,7 +160,7 @@ protected:
         const QString templatePath = dir.file("compare.mdb");
         QFile::remove(templatePath);
         imodStructure::CreateTemplate(templatePath);
-        jet::Connection current("Data Source=" + templatePath);
+        jet::Connection current(jet::connectionStringFor(templatePath));
         current.open();
         auto &db = Global::DbConnection();
         EXPECT_EQ(db.tables(), current.tables());
@@ -266,7 +266,7 @@ TEST_F(Verify, BringsAnOldFileToTheCurrentStructure)
     const QStringList made = backups(home());
     ASSERT_EQ(made.size(), 1);
     EXPECT_TRUE(made[0].startsWith("autobackupdefaultmdb"));
-    jet::Connection copy("Data Source=" + home() + "/Backups/" + made[0]);
+    jet::Connection copy(jet::connectionStringFor(home() + "/Backups/" + made[0]));
     copy.open();
     EXPECT_EQ(copy.columns("Programs").size(), 17u);
     EXPECT_EQ(copy.columns("Payments").size(), 17u);
@@ -303,7 +303,7 @@ TEST_F(Verify, ANewFileFromTheTemplateOpensWithoutAnything)
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
     const QByteArray bytes = fileBytes(dataFile);
-    Global::DbConnection().open("Data Source=" + dataFile);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     const QString before = dumpFile();
 
     ui::DialogScript script;
@@ -330,7 +330,7 @@ TEST_F(Verify, EveryOpenFillsPutBackWhatUsersChanged)
         sqlite3_close(file);
     }
     auto &db = Global::DbConnection();
-    db.open("Data Source=" + dataFile);
+    db.open(jet::connectionStringFor(dataFile));
     for (const char *sql : {
              "UPDATE Days SET Sequence = 5 WHERE DayName = 'Monday'",
              "DELETE FROM Days WHERE DayName = 'Mon-Fri'",
@@ -372,7 +372,7 @@ TEST_F(Verify, ANewerFileIsOpenedAfterAWarning)
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
     auto &db = Global::DbConnection();
-    db.open("Data Source=" + dataFile);
+    db.open(jet::connectionStringFor(dataFile));
     for (int i = 1; i <= 4; ++i)
         db.execute(QString("ALTER TABLE CentreInfo ADD COLUMN Later%1 INT").arg(i));
 
@@ -466,7 +466,7 @@ TEST_F(Verify, ATextColumnNarrowerThanTheStructureIsWidened)
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
     auto &db = Global::DbConnection();
-    db.open("Data Source=" + dataFile);
+    db.open(jet::connectionStringFor(dataFile));
     db.execute("UPDATE CentreInfo SET Postcode = '3000'");
     db.execute("ALTER TABLE CentreInfo ALTER COLUMN Postcode NVARCHAR(4)");
     const auto declared = [&] {
@@ -491,7 +491,7 @@ TEST_F(Verify, StudentKeyReseedHandlesAnEmptyTableAndDeletedRows)
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
     auto &db = Global::DbConnection();
-    db.open("Data Source=" + dataFile);
+    db.open(jet::connectionStringFor(dataFile));
     {
         ui::DialogScript script; // no "Data Error" for the empty table
         EXPECT_EQ(imodData::VerifyDatabase(), 0);
@@ -525,7 +525,7 @@ TEST_F(Verify, AFailingStepShowsItsDataErrorAndTheOpenGoesOn)
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
     auto &db = Global::DbConnection();
-    db.open("Data Source=" + dataFile);
+    db.open(jet::connectionStringFor(dataFile));
     db.execute("DROP TABLE InstructorLink");
     db.execute("UPDATE CentreInfo SET Updated62 = Null"); // nothing will make the table again
 
@@ -571,7 +571,7 @@ TEST_F(Verify, SettingsRowProblems)
     QFile::remove(dataFile);
     imodStructure::CreateTemplate(dataFile);
     auto &db = Global::DbConnection();
-    db.open("Data Source=" + dataFile);
+    db.open(jet::connectionStringFor(dataFile));
 
     // No settings row: a warning, and the open goes on.
     db.execute("DELETE FROM CentreInfo");
@@ -610,7 +610,7 @@ using ovix::test::CountedStatements;
 int openAndVerify(const QString &file)
 {
     Global::CurrentDataFile = QFileInfo(file).fileName();
-    Global::DbConnection().open("Data Source=" + file);
+    Global::DbConnection().open(jet::connectionStringFor(file));
     ui::DialogScript script(ui::DialogScript::Mode::Record);
     const int result = imodData::VerifyDatabase();
     Global::DropDbConnection();
@@ -667,7 +667,7 @@ protected:
     {
         Verify::SetUp();
         Global::DropDbConnection();
-        Global::DbConnection().open("Data Source=" + dataFile);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
         makeOldFile();
         Global::DropDbConnection();
         ASSERT_TRUE(QFile::copy(dataFile, old));
@@ -743,8 +743,8 @@ TEST_F(VerifyOldFile, AStepHeldUpByAnotherWorkstationIsNeverPassedOver)
                                 "Verifying Database Structure - Days..."}) {
         SCOPED_TRACE(caption);
         const QString file = copyOfOld("held.mdb");
-        Global::DbConnection().open("Data Source=" + file);
-        jet::Connection other("Data Source=" + file);
+        Global::DbConnection().open(jet::connectionStringFor(file));
+        jet::Connection other(jet::connectionStringFor(file));
         other.open();
         imodData::SetVerifyCaption([&](const QString &c) {
             if (c == QLatin1String(caption)) {
@@ -786,7 +786,7 @@ protected:
         QFile::remove(dataFile);
         imodStructure::CreateTemplate(dataFile);
         auto &db = Global::DbConnection();
-        db.open("Data Source=" + dataFile);
+        db.open(jet::connectionStringFor(dataFile));
         for (const char *sql : {
                  "INSERT INTO Students (StudentID, [First Name]) VALUES (2, 'Tom')",
                  "INSERT INTO Students (StudentID, [First Name]) VALUES (3, 'Sue')",
@@ -821,10 +821,10 @@ TEST_F(VerifyCurrentFile, OpensWithoutWritingWhileAnotherWorkstationHoldsTheFile
     };
     for (const auto &other : others) {
         SCOPED_TRACE(other.holds);
-        jet::Connection holder("Data Source=" + dataFile);
+        jet::Connection holder(jet::connectionStringFor(dataFile));
         holder.open();
         ASSERT_EQ(sqlite3_exec(holder.handle(), other.sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        Global::DbConnection().open("Data Source=" + dataFile);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
         {
             ui::DialogScript script(ui::DialogScript::Mode::Record);
             EXPECT_EQ(imodData::VerifyDatabase(), 0);
@@ -941,7 +941,7 @@ TEST_F(VerifyCurrentFile, TheStructureStampTellsWhetherWholeTablesAreRead)
     ASSERT_EQ(imodData::VerifyDatabase(), 0); // the student key reseeded
     Global::DropDbConnection();
     const auto stampOf = [this] {
-        jet::Connection file("Data Source=" + dataFile);
+        jet::Connection file(jet::connectionStringFor(dataFile));
         file.open();
         return imodStructure::FileStructureStamp(file);
     };
@@ -975,18 +975,18 @@ TEST_F(VerifyCurrentFile, TheStructureStampTellsWhetherWholeTablesAreRead)
         else
             EXPECT_FALSE(wholeTables.isEmpty());
         EXPECT_EQ(stampOf(), imodStructure::StructureStamp);
-        Global::DbConnection().open("Data Source=" + dataFile);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
         EXPECT_EQ(scalar("SELECT DurationMins FROM Classes WHERE ClassID = 10"), open.duration);
         Global::DropDbConnection();
     }
 
     // The qualifications of staff made inactive since are still made inactive at every
     // open of a stamped file.
-    Global::DbConnection().open("Data Source=" + dataFile);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     Global::DbConnection().execute("UPDATE Students SET Inactive = 1 WHERE StudentID = 12");
     Global::DropDbConnection();
     EXPECT_EQ(openAndVerify(dataFile), 0);
-    Global::DbConnection().open("Data Source=" + dataFile);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     EXPECT_EQ(scalar("SELECT Inactive FROM QualRec WHERE InstructorID = 12").toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM QualRec WHERE Inactive = 1").toInt(), 3);
 }

@@ -54,7 +54,7 @@ QString OpenTemplateDataFile(const QString &folder)
     Global::CentreSettings().setDataFilesDirectory(folder);
     Global::CentreSettings().setApplicationName(QStringLiteral("Ovixian"));
     Global::CentreSettings().setShortAppName(QStringLiteral("Ovix"));
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     Global::LoadGlobalSettings();
     return dataFile;
 }
@@ -86,7 +86,7 @@ void ShortenLockWait(Restore &restore, const QString &dataFile, int milliseconds
     restore.undo([wait] { jet::setBusyTimeout(wait); });
     jet::setBusyTimeout(milliseconds);
     Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }
 
 } // namespace ovix::test

@@ -319,9 +319,8 @@ TEST_F(Ledger, TwoWorkstationsTakingReceiptNumbersAtOnceNeverShareOne)
 {
     exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 100"));
     const QString connect =
-        QStringLiteral("Provider=MICROSOFT.JET.OLEDB.4.0;Mode=ReadWrite|Share Deny None;"
-                       "Data Source=") +
-        dataFile;
+        QStringLiteral("Provider=MICROSOFT.JET.OLEDB.4.0;Mode=ReadWrite|Share Deny None;") +
+        jet::connectionStringFor(dataFile);
     constexpr int PerWorkstation = 25;
     QList<qint32> taken[2];
     QString failure[2];
@@ -368,7 +367,7 @@ public:
         if (m_child == 0) {
             ::close(ask[1]);
             ::close(told[0]);
-            jet::Connection db(QStringLiteral("Data Source=") + dataFile);
+            jet::Connection db(jet::connectionStringFor(dataFile));
             db.open();
             char request = 0;
             while (::read(ask[0], &request, 1) == 1) {

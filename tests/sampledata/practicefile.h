@@ -23,7 +23,7 @@ protected:
         Global::CurrentUserId = QStringLiteral("i");
         Global::CurrentDataFile = QStringLiteral("default.mdb");
         Global::CentreSettings().setDataFilesDirectory(dir.path());
-        Global::DbConnection().open(QStringLiteral("Data Source=") + path);
+        Global::DbConnection().open(jet::connectionStringFor(path));
     }
     void TearDown() override
     {

@@ -116,7 +116,7 @@ TEST_F(SampleFile, PassesTheStructureVerificationWithoutAChange)
     Global::CurrentUserId = "i";
     Global::CurrentDataFile = "default.mdb";
     Global::CentreSettings().setDataFilesDirectory(dir.path());
-    Global::DbConnection().open("Data Source=" + copy);
+    Global::DbConnection().open(jet::connectionStringFor(copy));
     int result = -1;
     {
         ui::DialogScript script; // any box fails the test

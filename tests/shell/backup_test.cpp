@@ -117,7 +117,7 @@ TEST_F(BackupTest, CopiesAnOpenFileWhileAnotherConnectionWritesToIt)
         return queryValue(path, QStringLiteral("SELECT COUNT(*) FROM Computers WHERE ") + where)
             .toInt();
     };
-    jet::Connection writer(QStringLiteral("Data Source=") + dataFile());
+    jet::Connection writer(jet::connectionStringFor(dataFile()));
     writer.open();
     writer.beginTrans();
     for (int i = 0; i < 200; ++i)
@@ -129,7 +129,7 @@ TEST_F(BackupTest, CopiesAnOpenFileWhileAnotherConnectionWritesToIt)
     std::atomic<bool> stop = false;
     std::atomic<int> written = 0;
     std::thread busy([&] {
-        jet::Connection db(QStringLiteral("Data Source=") + dataFile());
+        jet::Connection db(jet::connectionStringFor(dataFile()));
         db.open();
         while (!stop) {
             try {
@@ -327,7 +327,7 @@ TEST_F(BackupTest, MaintenanceClearsInUseMarksAndAFailingStageStopsTheRest)
     execute(dataFile(),
             QStringLiteral("INSERT INTO Accounts (AccountNo, Name) VALUES ('1-100', 'Bank')"));
     EXPECT_FALSE(
-        shell::RunDataMaintenance(QStringLiteral("Data Source=") + dataFile()).has_value());
+        shell::RunDataMaintenance(jet::connectionStringFor(dataFile())).has_value());
     EXPECT_EQ(queryValue(dataFile(), QStringLiteral("SELECT InUse FROM Computers WHERE Name = 'A'"))
                   .toString(),
               QStringLiteral("0"));
@@ -338,7 +338,7 @@ TEST_F(BackupTest, MaintenanceClearsInUseMarksAndAFailingStageStopsTheRest)
     execute(dataFile(), QStringLiteral("UPDATE Accounts SET TaxCode = NULL"));
     execute(dataFile(), QStringLiteral("DROP TABLE Students"));
     const std::optional<shell::MaintenanceFailure> failure =
-        shell::RunDataMaintenance(QStringLiteral("Data Source=") + dataFile());
+        shell::RunDataMaintenance(jet::connectionStringFor(dataFile()));
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->stage, QStringLiteral("Students"));
     EXPECT_TRUE(queryValue(dataFile(), QStringLiteral("SELECT TaxCode FROM Accounts")).isNull());

@@ -143,7 +143,7 @@ TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
     const QByteArray before = readBytes(other);
 
     // Another connection of the program in the middle of a save, as a long write holds it.
-    jet::Connection saving(QStringLiteral("Data Source=") + dataFile());
+    jet::Connection saving(jet::connectionStringFor(dataFile()));
     saving.open();
     saving.beginTrans();
     saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));
@@ -235,7 +235,7 @@ TEST_F(DataFileGuardTest, EveryPathRefusesTheDataFileAndKeepsTheProgramsLock)
 // goes through.
 TEST_F(DataFileGuardTest, NothingElseOfTheProcessOpensTheDataFileUnderASave)
 {
-    jet::Connection saving(QStringLiteral("Data Source=") + dataFile());
+    jet::Connection saving(jet::connectionStringFor(dataFile()));
     saving.open();
     const QByteArray name = QFile::encodeName(dataFile());
     QUrl withHost = QUrl::fromLocalFile(dataFile());
@@ -343,7 +343,7 @@ TEST_F(DataFileGuardTest, ATargetAnotherWorkstationHasOpenIsRefused)
 // opening it: a descriptor of its own, closed again, would let go of the program's locks.
 TEST_F(DataFileGuardTest, EveryReadingPathRefusesTheDataFileAndKeepsTheProgramsLock)
 {
-    jet::Connection saving(QStringLiteral("Data Source=") + dataFile());
+    jet::Connection saving(jet::connectionStringFor(dataFile()));
     saving.open();
     saving.beginTrans();
     saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));

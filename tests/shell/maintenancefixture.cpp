@@ -61,14 +61,14 @@ void MaintenanceTest::openDataFile()
     Global::CurrentDataFile = QStringLiteral("default.mdb");
     Global::DatabaseType = QStringLiteral("Jet");
     Global::CurrentUserId = QStringLiteral("1");
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile());
+    Global::DbConnection().open(jet::connectionStringFor(dataFile()));
     Global::CentreSettings().LoadSettingsFromDb();
 }
 
 QVariant MaintenanceTest::queryValue(const QString &path, const QString &sql)
 {
     jet::Connection db;
-    db.open(QStringLiteral("Data Source=") + path);
+    db.open(jet::connectionStringFor(path));
     jet::Recordset rs(db, sql);
     return rs.eof() ? QVariant() : rs.value(0);
 }
@@ -76,7 +76,7 @@ QVariant MaintenanceTest::queryValue(const QString &path, const QString &sql)
 void MaintenanceTest::execute(const QString &path, const QString &sql)
 {
     jet::Connection db;
-    db.open(QStringLiteral("Data Source=") + path);
+    db.open(jet::connectionStringFor(path));
     db.execute(sql);
 }
 
@@ -84,7 +84,7 @@ bool MaintenanceTest::isReadableDataFile(const QString &path)
 {
     try {
         jet::Connection db;
-        db.open(QStringLiteral("Data Source=") + path);
+        db.open(jet::connectionStringFor(path));
         if (!db.tableExists(QStringLiteral("CentreInfo")))
             return false;
         sqlite3_stmt *check = nullptr;

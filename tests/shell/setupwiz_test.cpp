@@ -124,6 +124,27 @@ TEST_F(SetupWizTest, BackSavesThePageItLeaves)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// Back and Finish write the declaration's lines with CR LF, as every writer of the file.
+TEST_F(SetupWizTest, TheDeclarationIsWrittenWithCrLfEitherWay)
+{
+    for (const bool back : {true, false}) {
+        SCOPED_TRACE(back ? "Back" : "Finish");
+        writeDeclaration("Old");
+        frmSetupWiz *w = showWizard();
+        for (int i = 0; i < 3; ++i)
+            w->cmdNext->click();
+        w->txtDeclaration->setPlainText(QStringLiteral("I agree.\nSigned\r\n"));
+        if (back) {
+            w->cmdBack->click();
+            ui::Forms::unloadAll(ui::CloseReason::Code);
+        } else {
+            script->answer(ui::vbOK);
+            w->cmdNext->click();
+        }
+        EXPECT_EQ(readBytes(declarationFile()), QByteArray("I agree.\r\nSigned\r\n"));
+    }
+}
+
 TEST_F(SetupWizTest, CancelKeepsThePagesLeftButNotThePageOnScreen)
 {
     frmSetupWiz *w = showWizard();

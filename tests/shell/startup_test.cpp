@@ -445,7 +445,7 @@ TEST_F(StartupTest, LogonModeAndWorkstationRegistration)
     const QString otherCase = name.toUpper() == name ? name.toLower() : name.toUpper();
     {
         jet::Connection db;
-        db.open("Data Source=" + file);
+        db.open(jet::connectionStringFor(file));
         db.execute("INSERT INTO Computers (Name, InUse) VALUES ('Front Desk', '0')");
         db.execute("INSERT INTO Computers (Name, InUse) VALUES ('" + otherCase + "', '0')");
     }
@@ -477,14 +477,14 @@ TEST_F(StartupTest, AMarkedWorkstationIsNotWrittenAgain)
     const QString name = shell::WorkstationName();
     {
         jet::Connection db;
-        db.open("Data Source=" + file);
+        db.open(jet::connectionStringFor(file));
         db.execute("INSERT INTO Computers (Name, InUse) VALUES ('" + name + "', '1')");
     }
     ovix::test::Restore restore;
     restore.undo([saved = jet::busyTimeout()] { jet::setBusyTimeout(saved); });
     jet::setBusyTimeout(50);
-    Global::DbConnection().open("Data Source=" + file);
-    jet::Connection holder("Data Source=" + file);
+    Global::DbConnection().open(jet::connectionStringFor(file));
+    jet::Connection holder(jet::connectionStringFor(file));
     holder.open();
     ASSERT_EQ(sqlite3_exec(holder.handle(), "BEGIN IMMEDIATE; UPDATE Users SET Name = Name;",
                            nullptr, nullptr, nullptr),
@@ -503,7 +503,7 @@ TEST_F(StartupTest, LaterErrorsAreReportedAndAsked)
     const QString file = makeDataFile(dir.path() + "/club.mdb");
     {
         jet::Connection db;
-        db.open("Data Source=" + file);
+        db.open(jet::connectionStringFor(file));
         db.execute("DROP TABLE Computers");
     }
     shell::RegisterWindow("frmParent", []() -> ui::Form * { throw vb::Error(7, "Out of memory"); });

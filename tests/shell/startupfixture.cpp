@@ -80,7 +80,7 @@ QString StartupTest::makeDataFile(const QString &path, const QString &centreName
     QDir().mkpath(QFileInfo(path).absolutePath());
     imodStructure::CreateTemplate(path);
     jet::Connection db;
-    db.open(QStringLiteral("Data Source=") + path);
+    db.open(jet::connectionStringFor(path));
     db.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = '%1', RequireLogonAtStart = %2")
                    .arg(centreName)
                    .arg(requireLogon));
@@ -116,7 +116,7 @@ void StartupTest::recordSteps()
 QStringList StartupTest::computers(const QString &path) const
 {
     jet::Connection db;
-    db.open(QStringLiteral("Data Source=") + path);
+    db.open(jet::connectionStringFor(path));
     jet::Recordset rs(db, QStringLiteral("SELECT Name, InUse FROM Computers ORDER BY ComputerID"));
     QStringList rows;
     while (!rs.eof()) {

@@ -92,7 +92,7 @@ TEST_F(MembershipTest, SavingAStoredMembershipKeepsVisitsCountedElsewhere)
     ASSERT_EQ(m.VisitsUsed, 2);
 
     // Another workstation counts three visits while the window is open.
-    jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+    jet::Connection other(jet::connectionStringFor(dataFile));
     other.open();
     other.execute(
         QStringLiteral("UPDATE Membership SET VisitsUsed = 5 WHERE MembershipID = %1").arg(id));

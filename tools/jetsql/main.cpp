@@ -152,7 +152,7 @@ int main(int argc, char **argv)
 
     jet::Connection db;
     try {
-        db.open(QStringLiteral("Data Source=") + args.front());
+        db.open(jet::connectionStringFor(args.front()));
     } catch (const jet::Error &e) {
         write(errorLine(e));
         return 1;

@@ -33,9 +33,10 @@ QString text(const QVariant &v)
     return v.isNull() ? QString() : vb::CStr(v);
 }
 
+// Blank when the stored birth date is empty or not a date: the row is shown all the same.
 QString ageText(const QVariant &dateOfBirth, const QDate &today)
 {
-    if (empty(dateOfBirth))
+    if (empty(dateOfBirth) || !vb::IsDate(dateOfBirth))
         return {};
     return imodStudents::GetAgeText(vb::CDate(dateOfBirth).date(), today);
 }
@@ -190,7 +191,8 @@ QString ActiveCaption(const QString &day, const QString &time, const QString &le
 
 QString OwingText(const QVariant &amount)
 {
-    if (amount.isNull())
+    // A stored amount that is not a number is shown blank, its row listed all the same.
+    if (amount.isNull() || !vb::IsNumeric(amount))
         return {};
     return vb::Format(QVariant::fromValue(vb::CCur(amount)), OwingPattern);
 }

@@ -72,7 +72,7 @@ inline const QList<int> CentredColumns{0, 1, 2, 4, 5, 6, 9};
 // The red of a flag for a student's notes.
 inline const QColor NotesRed = QColor(255, 0, 0);
 
-// "$12.50", "-$3.00"; "" for Null.
+// "$12.50", "-$3.00"; "" for Null or a value that is not a number.
 QString OwingText(const QVariant &amount);
 // The colour of a booking status (the booking status key carries the same).
 QColor StatusColor(const QString &status);

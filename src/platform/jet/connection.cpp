@@ -57,7 +57,97 @@ void runSql(sqlite3 *db, const QString &sql)
 
 namespace {
 void (*statementWatcher)(const QString &jetSql) = nullptr;
+
+// A value of a connection string as the OLE DB dialect writes it: as it is when nothing in
+// it would be read otherwise, else in double quotes with each double quote doubled.
+QString quoteConnectionValue(const QString &value)
+{
+    const bool plain = !value.isEmpty() && !value.contains(QLatin1Char(';')) &&
+                       !value.front().isSpace() && !value.back().isSpace() &&
+                       value.front() != QLatin1Char('"') && value.front() != QLatin1Char('\'');
+    if (plain)
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 } // namespace
+
+QString connectionStringFor(const QString &path)
+{
+    return QStringLiteral("Data Source=") + quoteConnectionValue(path);
+}
+
+QString connectionStringValue(const QString &connectionString, const QString &keyword)
+{
+    const auto malformed = [] {
+        return Error(err::Unspecified,
+                     QStringLiteral("Format of the initialization string does not conform to "
+                                    "the OLE DB specification."));
+    };
+    const QString &s = connectionString;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // The keyword, up to its "=" ("==" is an "=" of the keyword).
+        QString key;
+        while (i < n) {
+            if (s[i] == QLatin1Char('=')) {
+                if (i + 1 < n && s[i + 1] == QLatin1Char('=')) {
+                    key += QLatin1Char('=');
+                    i += 2;
+                    continue;
+                }
+                break;
+            }
+            if (s[i] == QLatin1Char(';'))
+                break;
+            key += s[i++];
+        }
+        if (i >= n || s[i] == QLatin1Char(';')) {
+            // A pair without "=": nothing but blanks is an empty pair, else malformed.
+            if (!key.trimmed().isEmpty())
+                throw malformed();
+            ++i;
+            continue;
+        }
+        ++i; // the "="
+        while (i < n && s[i].isSpace())
+            ++i;
+        QString value;
+        if (i < n && (s[i] == QLatin1Char('"') || s[i] == QLatin1Char('\''))) {
+            // Quoted: everything up to the closing quote as it is, a doubled quote one.
+            const QChar quote = s[i++];
+            for (;;) {
+                if (i >= n)
+                    throw malformed();
+                if (s[i] == quote) {
+                    if (i + 1 < n && s[i + 1] == quote) {
+                        value += quote;
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += s[i++];
+            }
+            while (i < n && s[i].isSpace())
+                ++i;
+            if (i < n && s[i] != QLatin1Char(';'))
+                throw malformed();
+        } else {
+            while (i < n && s[i] != QLatin1Char(';'))
+                value += s[i++];
+            value = value.trimmed();
+        }
+        ++i; // the ";"
+        if (key.trimmed().compare(keyword, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
 
 void setStatementWatcher(void (*watcher)(const QString &jetSql))
 {
@@ -93,21 +183,7 @@ void Connection::setConnectionString(const QString &connectionString)
 
 QString Connection::dataSource() const
 {
-    const QStringList parts = m_connectionString.split(QLatin1Char(';'));
-    for (const QString &part : parts) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        if (part.left(eq).trimmed().compare(QLatin1String("Data Source"), Qt::CaseInsensitive) != 0)
-            continue;
-        QString value = part.mid(eq + 1).trimmed();
-        if (value.size() >= 2 &&
-            (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
-            value.back() == value.front())
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return {};
+    return connectionStringValue(m_connectionString, QStringLiteral("Data Source"));
 }
 
 void Connection::open(const QString &connectionString)

@@ -29,13 +29,24 @@ int busyTimeout();
 // translated, while set (nullptr: none); for measuring, such as the benchmarks' replay.
 void setStatementWatcher(void (*watcher)(const QString &jetSql));
 
+// The connection string of the data file at `path`: "Data Source=" and the path, quoted
+// as the OLE DB dialect quotes a value when it holds a ";", begins or ends with a blank,
+// begins with a quote or is empty (in double quotes, each double quote doubled), so that
+// the engine opens that path whatever its name holds. Every caller names a file this way.
+QString connectionStringFor(const QString &path);
+// The value of `keyword` (without regard to case) in a connection string: unquoted values
+// trimmed, quoted ones as written between their quotes (a doubled quote one quote); empty
+// when the keyword is not there. A string that does not read as keyword=value pairs (a
+// quote left open, text after a closing quote) fails with err::Unspecified.
+QString connectionStringValue(const QString &connectionString, const QString &keyword);
+
 // A connection to one data file, in the shape of ADO's: a connection string whose
-// "Data Source" names the file (the rest is ignored), open and close, statements that
-// return no rows, transactions, an online backup and the structure of the file.
-// Every statement is Jet SQL, translated before it runs. Failures throw jet::Error.
-// Several connections, in one process or several, may use one file at once (rollback
-// journal; a statement waits up to a few seconds for another connection's lock). A
-// connection and its recordsets belong to the thread that opened it.
+// "Data Source" names the file (see connectionStringFor; the rest is ignored), open and
+// close, statements that return no rows, transactions, an online backup and the
+// structure of the file. Every statement is Jet SQL, translated before it runs. Failures
+// throw jet::Error. Several connections, in one process or several, may use one file at
+// once (rollback journal; a statement waits up to a few seconds for another connection's
+// lock). A connection and its recordsets belong to the thread that opened it.
 class Connection
 {
 public:

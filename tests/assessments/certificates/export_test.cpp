@@ -199,7 +199,7 @@ TEST_F(Export, TheSampleFileExportsCertificatesForItsCurrentTerm)
     const QString sample = dir.path() + QStringLiteral("/sample.mdb");
     SampleData::Generate(sample, SampleData::Options{});
     Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + sample);
+    Global::DbConnection().open(jet::connectionStringFor(sample));
     const qint32 starfishCert = GetCertIdForName(QStringLiteral("Starfish Certificate"));
     ASSERT_NE(starfishCert, 0);
     const qint32 learnToSwim = GetStreamIdForDescription(QStringLiteral("Learn to Swim"));

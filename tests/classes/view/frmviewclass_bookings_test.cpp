@@ -174,6 +174,65 @@ protected:
     qint32 program = 0;
 };
 
+// A stored value that is not what its column claims (a birth date that is not a date, an
+// amount owing that is not a number) is shown blank and hides no row: the student list
+// and the waiting list keep every booking, and Add Student counts every one waiting.
+TEST_F(ViewClassBookingsTest, AValueThatIsNotWhatItsColumnClaimsHidesNoRow)
+{
+    const struct
+    {
+        const char *assignment; // of the odd students' rows, or their bookings'
+        bool ofBooking;
+        int cell; // where it shows
+    } cases[] = {
+        {"[Date of Birth] = 'soon'", false, 2},
+        {"[Date of Birth] = '2019-02-31'", false, 2},
+        {"Owing = 'n/a'", true, 8},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.assignment);
+        const qint32 cls = mondayClass(5);
+        const auto odd = [&](const QString &first, const QString &status) {
+            const qint32 booking =
+                addBooking(cls, addStudent(first, QStringLiteral("Odd")), status);
+            runSqlite(QByteArray(c.ofBooking ? "UPDATE Bookings SET " : "UPDATE Students SET ") +
+                      c.assignment +
+                      (c.ofBooking ? " WHERE BookingID = " + QByteArray::number(booking)
+                                   : " WHERE StudentID = (SELECT StudentID FROM Bookings WHERE "
+                                     "BookingID = " +
+                                         QByteArray::number(booking) + ")"));
+        };
+        odd(QStringLiteral("In"), QStringLiteral("Confirmed"));
+        addBooking(cls, addStudent(QStringLiteral("In"), QStringLiteral("2")));
+        odd(QStringLiteral("Wait"), QStringLiteral("Waiting"));
+        for (int i = 0; i < 2; ++i)
+            addBooking(cls, addStudent(QStringLiteral("Wait"), QString::number(i)),
+                       QStringLiteral("Waiting"));
+        auto windows = standIns();
+        frmViewClass *v = open(cls);
+        EXPECT_TRUE(titles().isEmpty()) << titles().join(QLatin1Char('|')).toStdString();
+        for (ui::FlexGrid *grid : {v->grd, v->wgrd}) {
+            QStringList shown;
+            for (int r = 1; r < grid->rows(); ++r)
+                if (grid->textMatrix(r, 3).endsWith(QLatin1String("Odd")))
+                    shown << grid->textMatrix(r, c.cell);
+            EXPECT_EQ(shown, QStringList{QString()}) << grid->objectName().toStdString();
+        }
+        EXPECT_EQ(v->grd->rows(), 3);
+        EXPECT_EQ(v->wgrd->rows(), 4);
+
+        // Three waiting for the three free places: Add Student asks first.
+        ui::DialogScript answers;
+        answers.answer(ui::vbNo);
+        v->cmdAddStudent->click();
+        ASSERT_EQ(answers.shown().size(), 1);
+        EXPECT_EQ(answers.shown()[0].title, QStringLiteral("Waiting List"));
+        v->unload();
+        for (ui::Form *f : ui::Forms::all())
+            f->unload();
+    }
+}
+
 TEST_F(ViewClassBookingsTest, AddStudentAsksAboutWaitingAndFullClassesInOrder)
 {
     const struct

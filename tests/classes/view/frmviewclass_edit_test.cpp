@@ -288,7 +288,7 @@ TEST_F(ClassEditTest, ASaveRefusedByAnotherWorkstationsLockIsTold)
     frmViewClass *v = open(c);
     v->cmdEdit_Click();
     v->cboField[1]->setEditText(QStringLiteral("Changed"));
-    jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+    jet::Connection other(jet::connectionStringFor(dataFile));
     other.open();
     other.beginTrans();
     script->answer(ui::vbOK);

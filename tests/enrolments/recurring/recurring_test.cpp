@@ -253,9 +253,8 @@ TEST_F(DueWork, ARowRunByAnotherWorkstationIsNotChargedAgain)
     // Another workstation, on its own connection, charges and marks the row meanwhile.
     {
         jet::Connection other(
-            QStringLiteral("Provider=MICROSOFT.JET.OLEDB.4.0;Mode=ReadWrite|Share Deny None;"
-                           "Data Source=") +
-            dataFile);
+            QStringLiteral("Provider=MICROSOFT.JET.OLEDB.4.0;Mode=ReadWrite|Share Deny None;") +
+            jet::connectionStringFor(dataFile));
         other.open();
         other.beginTrans();
         other.execute(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, "

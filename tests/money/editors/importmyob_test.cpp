@@ -646,7 +646,7 @@ TEST_F(ImportFiles, TheDataFileInUseIsRefusedAndKeepsItsLock)
     const QString data = Global::DbConnection().dataSource();
     const QString link = dir.file(QStringLiteral("alias.txt"));
     ASSERT_TRUE(QFile::link(data, link));
-    jet::Connection saving(QStringLiteral("Data Source=") + data);
+    jet::Connection saving(jet::connectionStringFor(data));
     saving.open();
     saving.beginTrans();
     saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));

@@ -253,6 +253,32 @@ TEST_F(ChangeMethod, ANamedUserApproves)
     EXPECT_EQ(script->shown()[0].title, "Who was it?");
 }
 
+// Names that sort before "(none)" (a leading blank, "!", "'") come after it: "(none)" is
+// first and chosen at opening for a user who is not listed, the user's own entry for one
+// who is.
+TEST_F(ChangeMethod, NoneStaysFirstWhateverTheNames)
+{
+    addEmployee(" Al", "Ames", "AL", QString());
+    addEmployee("!Bo", "Bart", "BO", QString());
+    addEmployee("'Cy", "Cole", "CY", QString());
+    const struct
+    {
+        const char *user;
+        const char *chosen;
+    } cases[] = {{"i", "(none)"}, {"AL", " Al Ames"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.user);
+        signIn(QLatin1String(c.user), QString());
+        frmChangePM *w = open(addPayment(PaymentRow()));
+        EXPECT_EQ(items(w->cboField[6]), (QStringList{"(none)", " Al Ames", "!Bo Bart", "'Cy Cole",
+                                                      "Ann Bell", "Ned Free", "Pat Kerr"}));
+        EXPECT_EQ(w->cboField[6]->currentText(), QLatin1String(c.chosen));
+        w->unload();
+        summary()->unload();
+        flush();
+    }
+}
+
 // The approver is read at Save, for the user signed in then: a window opened by a user
 // who approves by himself and still open when another signs in writes nothing; it
 // tells, and is filled again for the one signed in now, who approves as his own account

@@ -84,8 +84,8 @@ TEST_F(Reversal, TwoWorkstationsReversingOneRowWriteOneReversal)
 {
     const qint32 id = addPayment({});
     jet::Connection other(QStringLiteral("Provider=MICROSOFT.JET.OLEDB.4.0;Mode=ReadWrite|Share "
-                                         "Deny None;Data Source=") +
-                          dataFile);
+                                         "Deny None;") +
+                          jet::connectionStringFor(dataFile));
     other.open();
     // Both windows showed the row unreversed; the second to press finds it marked.
     EXPECT_EQ(imodMoney::ReversePaymentRow(other, id, QStringLiteral("Other")),

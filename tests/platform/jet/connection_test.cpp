@@ -48,6 +48,75 @@ TEST_F(ConnectionTest, OpensTheDataSourceAndCloses)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Classes")).toInt(), 2);
 }
 
+// A path written by connectionStringFor is read back whole, with the other keywords of the
+// loader's string around it; values are quoted as the OLE DB dialect quotes them.
+TEST(ConnectionString, ThePathIsReadBackWhole)
+{
+    const struct
+    {
+        QString path;
+        QString written; // the value as connectionStringFor writes it
+    } cases[] = {
+        {QStringLiteral("/data/swim.mdb"), QStringLiteral("/data/swim.mdb")},
+        {QStringLiteral("/data/swim;old.mdb"), QStringLiteral("\"/data/swim;old.mdb\"")},
+        {QStringLiteral("/data/say \"hi\";.mdb"), QStringLiteral("\"/data/say \"\"hi\"\";.mdb\"")},
+        {QStringLiteral("\"q.mdb\""), QStringLiteral("\"\"\"q.mdb\"\"\"")},
+        {QStringLiteral("'s.mdb'"), QStringLiteral("\"'s.mdb'\"")},
+        {QStringLiteral(" lead.mdb"), QStringLiteral("\" lead.mdb\"")},
+        {QStringLiteral("trail.mdb "), QStringLiteral("\"trail.mdb \"")},
+        {QStringLiteral("it's #1 & x=y.mdb"), QStringLiteral("it's #1 & x=y.mdb")},
+        {QStringLiteral("Plavání ü.mdb"), QStringLiteral("Plavání ü.mdb")},
+        {QString(), QStringLiteral("\"\"")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QString written = connectionStringFor(c.path);
+        EXPECT_EQ(written, QStringLiteral("Data Source=") + c.written);
+        for (const QString &whole :
+             {written, test::connectionString(c.path), written + QStringLiteral("; Mode=Read ;")}) {
+            Connection db(whole);
+            EXPECT_EQ(db.dataSource(), c.path) << whole.toStdString();
+        }
+    }
+}
+
+// Keywords without regard to case, blanks around them and unquoted values dropped, single
+// quotes, "==" in a keyword; a string that does not read as pairs fails.
+TEST(ConnectionString, ValuesAreReadAsTheDialectWritesThem)
+{
+    const struct
+    {
+        const char *string;
+        const char *value; // nullptr: fails
+    } cases[] = {
+        {"Provider=X;  data source =  /a b.mdb  ;Mode=Read", "/a b.mdb"},
+        {"Data Source='it''s;\"here\"'", "it's;\"here\""},
+        {"Data Source = \"x\"  ; Mode=Read", "x"},
+        {"Mode=Read", ""},
+        {";;Data Source=x;;", "x"},
+        {"Odd==Key=1;Data Source=y", "y"},
+        {"Data Source=\"open", nullptr},
+        {"Data Source=\"x\" y", nullptr},
+        {"Provider;Data Source=x", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.string);
+        const QString string = QString::fromUtf8(c.string);
+        if (c.value) {
+            EXPECT_EQ(connectionStringValue(string, QStringLiteral("Data Source")),
+                      QString::fromUtf8(c.value));
+        } else {
+            EXPECT_EQ(errorNumber([&] { connectionStringValue(string, QStringLiteral("Data Source")); }),
+                      err::Unspecified);
+            Connection db(string);
+            EXPECT_EQ(errorNumber([&] { db.open(); }), err::Unspecified);
+            EXPECT_FALSE(db.isOpen());
+        }
+    }
+    EXPECT_EQ(connectionStringValue(QStringLiteral("A==B=1;C=2"), QStringLiteral("a=b")),
+              QStringLiteral("1"));
+}
+
 TEST(ConnectionOpen, RefusesWhatIsNotADataFile)
 {
     ovix::test::TempDir dir;

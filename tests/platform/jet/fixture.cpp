@@ -20,8 +20,8 @@ QString connectionString(const QString &path)
 {
     return QStringLiteral(
                "Provider=MICROSOFT.JET.OLEDB.4.0;Jet OLEDB:Database Password=2871906;"
-               "Persist Security Info=False;Mode=ReadWrite|Share Deny None;Data Source=") +
-           path;
+               "Persist Security Info=False;Mode=ReadWrite|Share Deny None;") +
+           connectionStringFor(path);
 }
 
 long errorNumber(const std::function<void()> &call)

@@ -82,7 +82,7 @@ protected:
         ovix::test::Restore restore;
         restore.undo([before = ui::Printers::currentName()] { ui::Printers::setCurrent(before); });
         ASSERT_TRUE(ui::Printers::setCurrent(ui::Printers::saveAsPdfName()));
-        jet::Connection saving(QStringLiteral("Data Source=") + dataFile);
+        jet::Connection saving(jet::connectionStringFor(dataFile));
         saving.open();
         saving.beginTrans();
         saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));

@@ -118,7 +118,7 @@ TEST_F(DetailsForm, ThePracticeFilePrintsTheInstalledDeclaration)
     Global::DropDbConnection();
     Global::CurrentDataFile = "sample.mdb";
     Global::CentreSettings().setDataFilesDirectory(home);
-    Global::DbConnection().open("Data Source=" + home + "/sample.mdb");
+    Global::DbConnection().open(jet::connectionStringFor(home + "/sample.mdb"));
     Global::CentreSettings().LoadSettingsFromDb();
     const qint32 student =
         irecObjectCode::OpenRecordset("SELECT Min(StudentID) FROM Students")->value(0).toInt();

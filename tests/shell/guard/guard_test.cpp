@@ -100,7 +100,7 @@ TEST(ApplicationGuard, TheWriteOfTheFailingHandlerIsRolledBackBeforeTheBox)
     script.answer(ui::vbOK, [&](const ui::ShownDialog &) {
         openWhileShown = Global::DbTransaction::isOpen();
         // Another workstation writes while the box waits.
-        jet::Connection other(QStringLiteral("Data Source=") + path);
+        jet::Connection other(jet::connectionStringFor(path));
         other.open();
         other.execute(QStringLiteral("INSERT INTO ClassGroups (Description) VALUES ('Other');"));
         writtenWhileShown = true;

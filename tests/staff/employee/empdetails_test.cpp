@@ -717,7 +717,7 @@ TEST_F(EmpDetailsTest, ARemovalRefusedByAnotherWorkstationsLockIsTold)
         for (int i = 0; i < c.bookings; ++i)
             addBooking(cls, personOf(kay));
         frmEmpDetails *w = open(kay);
-        jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+        jet::Connection other(jet::connectionStringFor(dataFile));
         other.open();
         other.beginTrans();
         for (const int a : c.answers)

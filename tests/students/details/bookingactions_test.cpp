@@ -902,7 +902,7 @@ TEST_F(BookingActionsTest, AChangeRefusedByAnotherWorkstationsLockIsTold)
         frmStudentDetails *w = open(student);
         pick(w, booking);
         w->grd_Click();
-        jet::Connection other(QStringLiteral("Data Source=") + dataFile);
+        jet::Connection other(jet::connectionStringFor(dataFile));
         other.open();
         other.beginTrans();
         script->answer(ui::vbOK);

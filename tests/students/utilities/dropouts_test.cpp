@@ -286,7 +286,7 @@ TEST_F(DropoutsTest, TheDataFileInUseIsRefusedInItsOwnWords)
     frmDropouts *w = open();
     w->cmdCalculate_Click();
     const QString data = Global::DbConnection().dataSource();
-    jet::Connection saving(QStringLiteral("Data Source=") + data);
+    jet::Connection saving(jet::connectionStringFor(data));
     saving.open();
     saving.beginTrans();
     saving.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Saved Meanwhile'"));

@@ -744,7 +744,7 @@ using ovix::test::CountedStatements;
 void openDataFile(const QString &file)
 {
     Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + file);
+    Global::DbConnection().open(jet::connectionStringFor(file));
 }
 
 } // namespace

@@ -258,7 +258,7 @@ TEST_F(StatementBatch, StatementsDoNotGrowWithTheDebtors)
 {
     ovix::test::CountedStatements counted;
     Global::DropDbConnection();
-    Global::DbConnection().open(QStringLiteral("Data Source=") + dataFile);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
     const auto statementsOfBatch = [&] {
         const qint64 before = ovix::test::CountedStatements::count;
         mReports::StatementBatchPages pages({term1, term2}, periodStart, periodEnd, true, false);
