@@ -71,15 +71,15 @@ void removeFile(const QString &path)
     QFile::remove(path);
 }
 
-// The files of the mark in the folder (its mark file not among them).
+// The files and folders of the mark in the folder (its mark file not among them).
 void removeMarked(const QString &folder, const QString &mark)
 {
     const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("*-") + mark + QStringLiteral("-*")},
-                      QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString &name : names)
+    const QStringList pattern = {QStringLiteral("*-") + mark + QStringLiteral("-*")};
+    for (const QString &name : dir.entryList(pattern, QDir::Files | QDir::Hidden | QDir::System))
         removeFile(dir.filePath(name));
+    for (const QString &name : dir.entryList(pattern, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(dir.filePath(name)).removeRecursively();
 }
 
 struct FolderMark

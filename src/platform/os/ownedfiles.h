@@ -8,7 +8,8 @@ class QRandomGenerator;
 namespace os {
 
 // The files a running copy of the program makes for itself (report pages, the parts of a
-// page shown, the web view's warm-up page) belong to that copy, whatever way it ends.
+// page shown, the web view's warm-up page, a print's folder of pieces) belong to that copy,
+// whatever way it ends.
 //
 // In each folder it makes them in, a copy holds a mark file ".ovixian-<mark>.run", its
 // mark six lower-case letters or digits drawn for that folder, locked by the copy for as
@@ -16,8 +17,8 @@ namespace os {
 // the process lets go, and which another workstation sharing the folder sees). Its files
 // carry the mark in their names: "<stem>-<mark>-<rest>". A mark file that nobody holds
 // locked belongs to a copy no longer running (ended, killed, its workstation switched
-// off): its files, and it, are deleted by the next copy that looks at the folder. A copy
-// still running keeps its own, here or on another workstation.
+// off): its files and folders, and it, are deleted by the next copy that looks at the
+// folder. A copy still running keeps its own, here or on another workstation.
 
 // This copy's mark in `folder`, its mark file made and locked the first time (after the
 // files of copies no longer running are deleted from the folder); empty when no mark file

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -21,9 +22,10 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace {
 
-// Another copy of the program, in a child process: it makes a page and a part file in the
-// folder under its own mark, tells their names, and then ends at once (as a crash ends it:
-// nothing deleted) or lives until it is killed. Killed when the test ends, whatever it did.
+// Another copy of the program, in a child process: it makes a page, a part file and a
+// print's folder in the folder under its own mark, tells their names, and then ends at
+// once (as a crash ends it: nothing deleted) or lives until it is killed. Killed when the
+// test ends, whatever it did.
 class ChildCopy
 {
 public:
@@ -45,7 +47,13 @@ public:
                                                       QStringLiteral(".htm")));
             part.setAutoRemove(false);
             part.open();
-            const QByteArray names = QFile::encodeName(page + QLatin1Char('\n') + part.fileName());
+            QTemporaryDir print(os::ownedFileTemplate(folder, QStringLiteral("ovixian-print"), {}));
+            print.setAutoRemove(false);
+            QFile piece(print.filePath(QStringLiteral("part0.pdf")));
+            piece.open(QIODevice::WriteOnly);
+            piece.close();
+            const QByteArray names = QFile::encodeName(page + QLatin1Char('\n') + part.fileName() +
+                                                       QLatin1Char('\n') + print.path());
             [[maybe_unused]] const ssize_t written = ::write(fds[1], names.constData(), names.size());
             ::close(fds[1]);
             if (endAtOnce)
@@ -110,7 +118,7 @@ TEST(OwnedFiles, ACopyDeletesWhatEndedCopiesLeftAndNothingARunningCopyHas)
     // The children first: a child made after this process marked the folder would share
     // its mark.
     ChildCopy ended(dir.path(), true);
-    ASSERT_EQ(ended.files.size(), 2);
+    ASSERT_EQ(ended.files.size(), 3);
     EXPECT_EQ(existing(ended.files), names(ended.files)) << "a copy killed leaves its files";
     const QRegularExpression page(QStringLiteral("^temp-[a-z0-9]{6}-([a-z][0-9]){4}\\.htm$"));
     const QRegularExpression part(QStringLiteral("^\\.part-[a-z0-9]{6}-\\w{6}\\.htm$"));
@@ -119,7 +127,7 @@ TEST(OwnedFiles, ACopyDeletesWhatEndedCopiesLeftAndNothingARunningCopyHas)
 
     // The next copy's first file in the folder: the ended copy's go.
     ChildCopy running(dir.path(), false);
-    ASSERT_EQ(running.files.size(), 2);
+    ASSERT_EQ(running.files.size(), 3);
     EXPECT_EQ(existing(ended.files), QStringList());
     EXPECT_EQ(existing(running.files), names(running.files));
     EXPECT_EQ(existing(others), names(others));

@@ -669,8 +669,9 @@ TEST_F(EmailWindowTest, TheEmailWindowKeepsThePageItWasHandedUntilItIsDone)
         viewer()->cmdEmail->click();
         auto *mail = qobject_cast<frmEmail *>(ui::LoadWindowByName(core::EmailWindowShared));
         EXPECT_NE(mail, nullptr);
-        if (mail)
+        if (mail) {
             EXPECT_EQ(mail->txtAttach->text(), file);
+        }
         return mail;
     };
     const auto showAnother = [&](const QString &name) {
