@@ -210,9 +210,10 @@ TEST_F(BackupTest, RunNowMaintainsCopiesAndEndsTheProgram)
     // page of a copy still running (this process, standing for another workstation) stays.
     const QString running =
         os::ownedFileName(dataFolder(), QStringLiteral("temp"), QStringLiteral(".htm"));
-    for (const QString &name : {QStringLiteral("temp1.htm"), QStringLiteral("tempReport.htm"),
-                                QStringLiteral("keep.htm"), QStringLiteral(".ovixian-zz99zz.run"),
-                                QStringLiteral("temp-zz99zz-a1b2c3d4.htm"), QFileInfo(running).fileName()})
+    for (const QString &name :
+         {QStringLiteral("temp1.htm"), QStringLiteral("tempReport.htm"), QStringLiteral("keep.htm"),
+          QStringLiteral(".ovixian-zz99zz.run"), QStringLiteral("temp-zz99zz-a1b2c3d4.htm"),
+          QFileInfo(running).fileName()})
         QFile(dataFolder() + QLatin1Char('/') + name).open(QIODevice::WriteOnly);
 
     frmBackup *w = openBackupWindow(1);

@@ -78,7 +78,8 @@ void removeMarked(const QString &folder, const QString &mark)
     const QStringList pattern = {QStringLiteral("*-") + mark + QStringLiteral("-*")};
     for (const QString &name : dir.entryList(pattern, QDir::Files | QDir::Hidden | QDir::System))
         removeFile(dir.filePath(name));
-    for (const QString &name : dir.entryList(pattern, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+    for (const QString &name :
+         dir.entryList(pattern, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
         QDir(dir.filePath(name)).removeRecursively();
 }
 
@@ -136,7 +137,8 @@ QString removeFilesNoCopyHas(const QString &folder, const QString &pattern)
                                              QDir::Files | QDir::Hidden | QDir::System))
         running << QLatin1Char('-') + name.mid(MarkStart.size(), 6) + QLatin1Char('-');
     QString failed;
-    for (const QString &name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString &name :
+         dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
         if (std::any_of(running.cbegin(), running.cend(),
                         [&name](const QString &mark) { return name.contains(mark); }))
             continue;

@@ -869,8 +869,8 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         QString pdfPath;
         // Named for this running copy (os::ownedFileTemplate): a copy ended during a print
         // leaves it to the next start to delete.
-        QTemporaryDir folder{os::ownedFileTemplate(QDir::tempPath(), QStringLiteral("ovixian-print"),
-                                                   QString())};
+        QTemporaryDir folder{
+            os::ownedFileTemplate(QDir::tempPath(), QStringLiteral("ovixian-print"), QString())};
         // The files printed and not yet put together, and those put together so far.
         QStringList pieces;
         QStringList batches;

@@ -370,9 +370,9 @@ void SeedTempReportFileNames(quint32 seed)
 
 QString TempReportFile()
 {
-    const QString name = os::ownedFileName(Global::CentreSettings().DataFilesDirectory(),
-                                           QStringLiteral("temp"), QStringLiteral(".htm"),
-                                           &tempNames());
+    const QString name =
+        os::ownedFileName(Global::CentreSettings().DataFilesDirectory(), QStringLiteral("temp"),
+                          QStringLiteral(".htm"), &tempNames());
     const QMutexLocker lock(&namesGivenLock);
     namesGiven().append(name);
     return name;

@@ -80,8 +80,8 @@ protected:
         // Rows enough to show in parts.
         QByteArray html = "<html><head><title>Rows</title></head><body><table>\r\n";
         for (int i = 0; i < 6000; ++i)
-            html += "<tr><td>" + QByteArray::number(i) +
-                    "</td><td>Swimmer</td><td>Class</td></tr>\r\n";
+            html +=
+                "<tr><td>" + QByteArray::number(i) + "</td><td>Swimmer</td><td>Class</td></tr>\r\n";
         html += "</table></body></html>\r\n";
         file = dataFile;
         page = dir.write(QStringLiteral("rows.htm"), html);
@@ -93,14 +93,14 @@ protected:
     {
         const auto filters = QDir::Files | QDir::Hidden;
         QStringList out;
-        for (const QString &name : QDir(data()).entryList(
-                 {QStringLiteral("temp*.htm"), QStringLiteral(".part-*"), QStringLiteral(".ovixian-*")},
-                 filters))
+        for (const QString &name :
+             QDir(data()).entryList({QStringLiteral("temp*.htm"), QStringLiteral(".part-*"),
+                                     QStringLiteral(".ovixian-*")},
+                                    filters))
             out << QStringLiteral("data/") + name;
-        for (const QString &name : QDir(dir.file(QStringLiteral("tmp")))
-                                       .entryList({QStringLiteral("ovixian-*"),
-                                                   QStringLiteral(".ovixian-*")},
-                                                  filters))
+        for (const QString &name :
+             QDir(dir.file(QStringLiteral("tmp")))
+                 .entryList({QStringLiteral("ovixian-*"), QStringLiteral(".ovixian-*")}, filters))
             out << QStringLiteral("tmp/") + name;
         return out;
     }

@@ -43,8 +43,8 @@ public:
             pageFile.open(QIODevice::WriteOnly);
             pageFile.write("<html></html>");
             pageFile.close();
-            QTemporaryFile part(os::ownedFileTemplate(folder, QStringLiteral(".part"),
-                                                      QStringLiteral(".htm")));
+            QTemporaryFile part(
+                os::ownedFileTemplate(folder, QStringLiteral(".part"), QStringLiteral(".htm")));
             part.setAutoRemove(false);
             part.open();
             QTemporaryDir print(os::ownedFileTemplate(folder, QStringLiteral("ovixian-print"), {}));
@@ -54,7 +54,8 @@ public:
             piece.close();
             const QByteArray names = QFile::encodeName(page + QLatin1Char('\n') + part.fileName() +
                                                        QLatin1Char('\n') + print.path());
-            [[maybe_unused]] const ssize_t written = ::write(fds[1], names.constData(), names.size());
+            [[maybe_unused]] const ssize_t written =
+                ::write(fds[1], names.constData(), names.size());
             ::close(fds[1]);
             if (endAtOnce)
                 ::_exit(0);
@@ -133,7 +134,8 @@ TEST(OwnedFiles, ACopyDeletesWhatEndedCopiesLeftAndNothingARunningCopyHas)
     EXPECT_EQ(existing(others), names(others));
 
     // Another copy beside it: the running copy's stay.
-    const QString mine = os::ownedFileName(dir.path(), QStringLiteral("temp"), QStringLiteral(".htm"));
+    const QString mine =
+        os::ownedFileName(dir.path(), QStringLiteral("temp"), QStringLiteral(".htm"));
     EXPECT_TRUE(page.match(QFileInfo(mine).fileName()).hasMatch()) << qPrintable(mine);
     QFile mineFile(mine);
     ASSERT_TRUE(mineFile.open(QIODevice::WriteOnly));
@@ -141,8 +143,8 @@ TEST(OwnedFiles, ACopyDeletesWhatEndedCopiesLeftAndNothingARunningCopyHas)
     EXPECT_EQ(existing(running.files), names(running.files));
     EXPECT_EQ(existing(others), names(others));
     const auto marks = [&dir] {
-        return QDir(dir.path()).entryList({QStringLiteral(".ovixian-*.run")},
-                                          QDir::Files | QDir::Hidden);
+        return QDir(dir.path())
+            .entryList({QStringLiteral(".ovixian-*.run")}, QDir::Files | QDir::Hidden);
     };
     EXPECT_EQ(marks().size(), 2) << "the running copy's and this one's";
 
