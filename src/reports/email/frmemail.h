@@ -61,8 +61,6 @@ public:
     // it (os::holdFile) until the message has gone or the window closes, and lets go of a
     // page held before.
     Q_INVOKABLE void HoldReportPage(const QString &path);
-    // The report page the window holds, empty when none.
-    QString reportPage() const { return m_reportPage; }
     bool boolHtml() const { return m_html; }
     int lngPriority() const { return m_priority; }
     bool boolReceipt() const { return m_receipt; }

@@ -173,8 +173,8 @@ void frmReportViewer::letGoTempFile()
 void frmReportViewer::deleteLetGo(bool all)
 {
     // Not while the engine may still read one: the page that replaces it loads first, and
-    // a print of it ends. One that cannot be deleted now is tried again later.
-    // One the e-mail window holds stays for it.
+    // a print of it ends. One that cannot be deleted now is tried again later; one the
+    // e-mail window holds stays for it.
     m_letGo.removeIf([this, all](const QString &file) {
         if (!all && brw->holdsFile(file))
             return false;
@@ -416,15 +416,13 @@ void ShowFirstPartOfReport(const QString &path, const QByteArray &text)
 
 void DeleteLeftReportFiles()
 {
-    const auto *viewer =
-        qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
     QStringList names;
     {
         const QMutexLocker lock(&Global::namesGivenLock);
         names = std::exchange(Global::namesGiven(), {});
     }
     for (const QString &name : std::as_const(names)) {
-        if ((viewer && viewer->HoldsFile(name)) || os::isFileHeld(name)) {
+        if (os::isFileHeld(name)) {
             const QMutexLocker lock(&Global::namesGivenLock);
             Global::namesGiven().append(name);
             continue;
