@@ -1,11 +1,14 @@
 // Starts Ovixian: the splash, then the data-file window and the sign-in.
 #include "appwindows.h"
 #include "core/centresettings.h"
+#include "platform/os/folders.h"
 #include "platform/os/memory.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/forms.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "shell/appfiles.h"
 #include "shell/application.h"
+#include "shell/endsignals.h"
 #include "shell/frmsplash.h"
 
 int main(int argc, char **argv)
@@ -16,6 +19,11 @@ int main(int argc, char **argv)
     shell::Application app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Ovixian"));
     QApplication::setApplicationName(QStringLiteral("Ovixian"));
+    // A desktop logging out or a shutdown ends the program as its close box does.
+    shell::EndOnSignals();
+    // What copies of the program that no longer run left in the temporary folder (the
+    // data folder's go once a data file is loaded).
+    os::removeFilesOfEndedCopies(os::Folders::temp());
 
     // Every subsystem makes its windows known by name; they reach each other so.
     app::RegisterWindows();
@@ -27,5 +35,8 @@ int main(int argc, char **argv)
     const int code = app.exec();
     // The pages written and not yet deleted (a viewer deletes those it shows).
     mReports::DeleteLeftReportFiles();
+    // Whatever else this copy made and still has (the parts of the page last shown, the
+    // warm-up page), and its marks.
+    os::removeOwnFiles();
     return code;
 }

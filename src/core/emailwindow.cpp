@@ -65,7 +65,7 @@ void EmailPerson(const QString &address, const QString &name, const QString &ids
     mail->setProperty("strIDs", ids);
 }
 
-void EmailReport(const QString &attachment, const QString &title)
+void EmailReport(const QString &attachment, const QString &title, bool handOver)
 {
     ui::Form *mail = ui::LoadWindowByName(EmailWindowShared);
     if (!mail)
@@ -79,6 +79,8 @@ void EmailReport(const QString &attachment, const QString &title)
                             ui::vbExclamation, QStringLiteral("Send Email"));
         return;
     }
+    if (handOver && mail->metaObject()->indexOfMethod("HoldReportPage(QString)") >= 0)
+        ui::callByName(mail, QStringLiteral("HoldReportPage"), {attachment});
     setEmailBox(mail, "txtAttach", attachment);
     setEmailBox(mail, "txtSubject", title);
     setEmailBox(mail, "txtMsg",

@@ -27,7 +27,9 @@ void EmailPerson(const QString &address, const QString &name, const QString &ids
 // Opens the one shared e-mail window on a report: the report's file as its attachment
 // ("txtAttach"), the report's title as the subject ("txtSubject") and the message
 // "Please find attached report '" title "'." ("txtMsg"), replacing what they held. While
-// that window is sending a message, says so and changes nothing.
-void EmailReport(const QString &attachment, const QString &title);
+// that window is sending a message, says so and changes nothing. A page of the program's
+// own making (`handOver`) is held by the window (its "HoldReportPage"), so that it stays
+// until the message has gone or the window closes, whoever else lets go of it.
+void EmailReport(const QString &attachment, const QString &title, bool handOver = false);
 
 } // namespace core

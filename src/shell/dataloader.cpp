@@ -12,6 +12,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
@@ -225,6 +226,9 @@ LoadResult LoadDataFile2(QString &appString, QString &fileName, bool noShow, boo
         },
         [&] {
             frmLoadUp::ShowStep(QStringLiteral("Registering workstation..."));
+            // The pages and parts that copies no longer running (on any workstation) left
+            // in the data folder.
+            os::removeFilesOfEndedCopies(settings.DataFilesDirectory());
             RegisterWorkstation();
             return Step::Next;
         },

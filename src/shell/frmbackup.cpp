@@ -11,11 +11,13 @@
 #include "maintenancewindows.h"
 #include "pagesetup.h"
 #include "platform/jet/connection.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/labels.h"
+#include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 
 #include <QButtonGroup>
@@ -252,7 +254,13 @@ void frmBackup::RunDataMaintenance()
 void frmBackup::DeleteReportTempFiles()
 {
     try {
-        shell::DeleteReportTempFiles(Global::CentreSettings().DataFilesDirectory());
+        // Never a page another copy of the program still has (another workstation's on
+        // the share, or another process of this machine).
+        const QString failed = os::removeFilesNoCopyHas(
+            Global::CentreSettings().DataFilesDirectory(), QStringLiteral("temp*.htm"));
+        if (!failed.isEmpty())
+            throw vb::Error(vb::err::PermissionDenied,
+                            QStringLiteral("Permission denied: '%1'").arg(failed));
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(

@@ -308,6 +308,14 @@ void frmParent::onLoad()
     // The report viewer's web engine starts once the main window is up, not when the
     // first report is shown, in the window the viewer shows in.
     QTimer::singleShot(1000, this, [this] { ui::HtmlView::warmUp(this); });
+    // For the tests that start the program itself: OVIXIAN_TEST_PAGE names an HTML file,
+    // shown as a report page of its own once the main window is up.
+    if (const QString page = qEnvironmentVariable("OVIXIAN_TEST_PAGE"); !page.isEmpty())
+        QTimer::singleShot(0, this, [page] {
+            const QString path = Global::TempReportFile();
+            if (QFile::copy(os::checkedPath(page), path))
+                mReports::ShowReportFile(path);
+        });
 }
 
 void frmParent::resizeEvent(QResizeEvent *event)
@@ -410,8 +418,11 @@ void frmParent::onUnload(ui::CloseReason reason, bool &cancel)
     } catch (const std::exception &) {
         // The way out goes on: the next sign-in marks the data file again.
     }
-    // The backup window comes after every window of the user has gone (it is none).
-    if (reason != ui::CloseReason::Code)
+    // The backup window comes after every window of the user has gone (it is none). A
+    // session that ends, or an end asked from outside (shell::EndOnSignals), does not wait
+    // for it.
+    if (reason != ui::CloseReason::Code && reason != ui::CloseReason::AppWindows &&
+        reason != ui::CloseReason::AppTaskManager)
         showBackup(1);
 }
 

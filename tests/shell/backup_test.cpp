@@ -5,6 +5,7 @@
 #include "core/globalsettings.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/sql/error.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
 #include "shell/backup.h"
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -204,8 +206,15 @@ TEST_F(BackupTest, AFailedCopyLeavesTheExistingTargetAsItWas)
 
 TEST_F(BackupTest, RunNowMaintainsCopiesAndEndsTheProgram)
 {
-    for (const char *name : {"temp1.htm", "tempReport.htm", "keep.htm"})
-        QFile(dataFolder() + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
+    // Pages of no copy, and a page of an ended copy (its mark file held by nobody), go; a
+    // page of a copy still running (this process, standing for another workstation) stays.
+    const QString running =
+        os::ownedFileName(dataFolder(), QStringLiteral("temp"), QStringLiteral(".htm"));
+    for (const QString &name :
+         {QStringLiteral("temp1.htm"), QStringLiteral("tempReport.htm"), QStringLiteral("keep.htm"),
+          QStringLiteral(".ovixian-zz99zz.run"), QStringLiteral("temp-zz99zz-a1b2c3d4.htm"),
+          QFileInfo(running).fileName()})
+        QFile(dataFolder() + QLatin1Char('/') + name).open(QIODevice::WriteOnly);
 
     frmBackup *w = openBackupWindow(1);
     ASSERT_NE(w, nullptr);
@@ -237,7 +246,7 @@ TEST_F(BackupTest, RunNowMaintainsCopiesAndEndsTheProgram)
     EXPECT_TRUE(boxTitles().isEmpty()) << boxTitles().join(", ").toStdString();
     EXPECT_TRUE(isReadableDataFile(target));
     EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("*.htm")}, QDir::Files),
-              QStringList{QStringLiteral("keep.htm")});
+              (QStringList{QStringLiteral("keep.htm"), QFileInfo(running).fileName()}));
     EXPECT_FALSE(Global::DbConnection().isOpen());
     EXPECT_EQ(endProgramCalls, 1);
 }

@@ -253,7 +253,7 @@ TEST_F(AlertsWindowTest, ReportOpensInTheViewerAndGoesWithIt)
     const QString file = viewer->TempFile();
     EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     EXPECT_TRUE(QFileInfo(file).fileName().contains(
-        QRegularExpression(QStringLiteral("^temp([a-z][0-9]){4}\\.htm$"))))
+        QRegularExpression(QStringLiteral("^temp-[a-z0-9]{6}-([a-z][0-9]){4}\\.htm$"))))
         << qPrintable(file);
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

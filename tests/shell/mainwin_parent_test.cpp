@@ -15,6 +15,7 @@
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "shell/endsignals.h"
 #include "shell/frmabout.h"
 #include "shell/frmbrowser.h"
 #include "shell/frmparent.h"
@@ -552,6 +553,8 @@ TEST_F(MainWindowTest, AWayOutRefusedByAWorkingWindowChangesNothing)
         {"Logoff", [](frmParent *m) { m->menuAction(QStringLiteral("mnuFileLogoff"))->trigger(); },
          false, true},
         {"Sign out", [](frmParent *) { useraccess::SignOut(); }, false, true},
+        // SIGTERM or SIGHUP: the session ends without waiting for the backup window.
+        {"a signal", [](frmParent *) { shell::EndAsSignalled(); }, false, false},
     };
     const QString me = shell::WorkstationName();
     for (const auto &way : ways) {

@@ -6,6 +6,7 @@
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/os/memory.h"
+#include "platform/os/ownedfiles.h"
 #include "printers.h"
 
 #include <QCoreApplication>
@@ -410,7 +411,11 @@ void HtmlView::warmUp(QWidget *window)
         connect(view->m_page, &QWebEnginePage::loadFinished, view, &QObject::deleteLater);
         connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
     }
-    auto *file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/ovixian-XXXXXX.htm"), view);
+    // Named for this running copy, so that a copy ended before it was deleted leaves it to
+    // the next start to delete (os::removeFilesOfEndedCopies).
+    auto *file = new QTemporaryFile(
+        os::ownedFileTemplate(QDir::tempPath(), QStringLiteral("ovixian"), QStringLiteral(".htm")),
+        view);
     if (file->open() && file->write(WarmUpPage) == qint64(sizeof(WarmUpPage) - 1) && file->flush()) {
         file->close();
         view->m_page->load(os::checkedUrl(QUrl::fromLocalFile(os::checkedPath(file->fileName()))));
@@ -544,9 +549,11 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
     // In a file beside its document, so that what the document addresses by a relative
     // path is found; given as content (a data address) when no file can be written there.
     if (document.isLocalFile()) {
-        auto file =
-            std::make_unique<QTemporaryFile>(QFileInfo(os::localPathOf(document)).absolutePath() +
-                                             QStringLiteral("/.part-XXXXXX.htm"));
+        // Named for this running copy (os::ownedFileTemplate): one that a copy ended
+        // without deleting it left is deleted by the next that looks at the folder.
+        auto file = std::make_unique<QTemporaryFile>(
+            os::ownedFileTemplate(QFileInfo(os::localPathOf(document)).absolutePath(),
+                                  QStringLiteral(".part"), QStringLiteral(".htm")));
         if (file->open() && file->write(text) == text.size() && file->flush()) {
             file->close();
             const QUrl url = QUrl::fromLocalFile(os::checkedPath(file->fileName()));
@@ -860,7 +867,10 @@ void HtmlView::printWhole(const QString &pdfPath, const QPageLayout &layout)
         QUrl address;
         QPageLayout layout;
         QString pdfPath;
-        QTemporaryDir folder;
+        // Named for this running copy (os::ownedFileTemplate): a copy ended during a print
+        // leaves it to the next start to delete.
+        QTemporaryDir folder{
+            os::ownedFileTemplate(QDir::tempPath(), QStringLiteral("ovixian-print"), QString())};
         // The files printed and not yet put together, and those put together so far.
         QStringList pieces;
         QStringList batches;

@@ -4,6 +4,7 @@
 #include "emailrules.h"
 #include "frmemailrecipients.h"
 #include "platform/mail/smtpsender.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -336,6 +338,24 @@ void frmEmail::AddressTo(const QString &address, const QString &name, const QStr
     const qint32 id = ids.toInt(&single);
     setRecipients({{single ? id : 0, name, address}});
     m_strIDs = ids;
+}
+
+void frmEmail::HoldReportPage(const QString &path)
+{
+    if (QFileInfo(path).absoluteFilePath() == QFileInfo(m_reportPage).absoluteFilePath())
+        return;
+    if (!m_reportPage.isEmpty())
+        os::letGoFile(m_reportPage, this);
+    m_reportPage = path;
+    os::holdFile(path, this);
+}
+
+void frmEmail::onUnload(ui::CloseReason, bool &)
+{
+    // Sent (the window closes on success) or given up: the page goes unless the viewer
+    // still shows it.
+    if (!m_reportPage.isEmpty())
+        os::letGoFile(std::exchange(m_reportPage, QString()), this);
 }
 
 void frmEmail::onProgress(int percent)

@@ -57,6 +57,10 @@ public:
     // A person's window addresses the message to its person: the address field as the
     // record holds it, the name and the record's ID, which become strIDs.
     Q_INVOKABLE void AddressTo(const QString &address, const QString &name, const QString &ids);
+    // A report page handed over with the attachment (core::EmailReport): the window holds
+    // it (os::holdFile) until the message has gone or the window closes, and lets go of a
+    // page held before.
+    Q_INVOKABLE void HoldReportPage(const QString &path);
     bool boolHtml() const { return m_html; }
     int lngPriority() const { return m_priority; }
     bool boolReceipt() const { return m_receipt; }
@@ -72,6 +76,7 @@ public:
 
 protected:
     void onLoad() override;
+    void onUnload(ui::CloseReason reason, bool &cancel) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -90,6 +95,7 @@ private:
     mail::SmtpSender *poSendMail = nullptr;
     QList<reports::email::Recipient> m_to;
     QString m_strIDs;
+    QString m_reportPage;
     bool m_html = false;
     int m_priority = 3;
     bool m_receipt = false;

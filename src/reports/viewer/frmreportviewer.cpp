@@ -5,6 +5,7 @@
 #include "core/errorinfo.h"
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -155,6 +156,9 @@ void frmReportViewer::SetTempFile(const QString &FilePath)
     if (!m_tempFile.isEmpty() && QFileInfo(m_tempFile).absoluteFilePath() != file)
         letGoTempFile();
     m_tempFile = FilePath;
+    // Held by the viewer: the e-mail window may hold it too, and keeps it when the viewer
+    // lets go (os::letGoFile deletes it with the last).
+    os::holdFile(FilePath, this);
     SetLocalFile(FilePath);
 }
 
@@ -169,12 +173,12 @@ void frmReportViewer::letGoTempFile()
 void frmReportViewer::deleteLetGo(bool all)
 {
     // Not while the engine may still read one: the page that replaces it loads first, and
-    // a print of it ends. One that cannot be deleted now is tried again later.
+    // a print of it ends. One that cannot be deleted now is tried again later; one the
+    // e-mail window holds stays for it.
     m_letGo.removeIf([this, all](const QString &file) {
         if (!all && brw->holdsFile(file))
             return false;
-        QFile::setPermissions(file, QFile::permissions(file) | QFile::WriteOwner);
-        return !QFileInfo::exists(file) || QFile::remove(file);
+        return os::letGoFile(file, this);
     });
 }
 
@@ -324,7 +328,9 @@ void frmReportViewer::cmdEmail_Click()
     const QString attachment = url.isLocalFile()
                                    ? os::localPathOf(url)
                                    : url.toString().remove(QStringLiteral("file:///"));
-    core::EmailReport(attachment, lblTitle->text());
+    // A page of the program's own making goes to the e-mail window with it: the window
+    // holds it until the message has gone or it closes, whatever the viewer shows meanwhile.
+    core::EmailReport(attachment, lblTitle->text(), HoldsFile(attachment));
 }
 
 void frmReportViewer::onUnload(ui::CloseReason, bool &)
@@ -332,8 +338,8 @@ void frmReportViewer::onUnload(ui::CloseReason, bool &)
     deleteLetGo(true);
     if (m_tempFile.isEmpty())
         return;
-    QFile::setPermissions(m_tempFile, QFile::permissions(m_tempFile) | QFile::WriteOwner);
-    if (QFileInfo::exists(m_tempFile) && !QFile::remove(m_tempFile))
+    // A page the e-mail window holds stays for it.
+    if (!os::letGoFile(m_tempFile, this))
         ui::Dialogs::msgBox(QStringLiteral("An error occurred while clearing the temporary file."),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
     m_tempFile.clear();
@@ -364,8 +370,9 @@ void SeedTempReportFileNames(quint32 seed)
 
 QString TempReportFile()
 {
-    const QString folder = Global::CentreSettings().DataFilesDirectory() + QStringLiteral("/temp");
-    const QString name = os::Folders::freeRandomName(folder, QStringLiteral(".htm"), &tempNames());
+    const QString name =
+        os::ownedFileName(Global::CentreSettings().DataFilesDirectory(), QStringLiteral("temp"),
+                          QStringLiteral(".htm"), &tempNames());
     const QMutexLocker lock(&namesGivenLock);
     namesGiven().append(name);
     return name;
@@ -409,15 +416,13 @@ void ShowFirstPartOfReport(const QString &path, const QByteArray &text)
 
 void DeleteLeftReportFiles()
 {
-    const auto *viewer =
-        qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
     QStringList names;
     {
         const QMutexLocker lock(&Global::namesGivenLock);
         names = std::exchange(Global::namesGiven(), {});
     }
     for (const QString &name : std::as_const(names)) {
-        if (viewer && viewer->HoldsFile(name)) {
+        if (os::isFileHeld(name)) {
             const QMutexLocker lock(&Global::namesGivenLock);
             Global::namesGiven().append(name);
             continue;

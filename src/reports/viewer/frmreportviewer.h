@@ -130,8 +130,8 @@ QString GetTempReportFileName(bool withExtension);
 // shows it, takes it over and deletes it when it shows another or closes.
 void ShowReportFile(const QString &path);
 // At the program's end: deletes the temporary report files this program was given
-// names for (Global::TempReportFile) that are still there, except those a viewer still
-// owns (it deletes them itself as it closes).
+// names for (Global::TempReportFile) that are still there, except those a window still
+// holds (the viewer, the e-mail window: os::holdFile; each lets go as it closes).
 void DeleteLeftReportFiles();
 // The shared viewer made (when it was not) and shown for a page about to be written
 // (frmReportViewer::AwaitPage); the first part of the page, shown in it once written;

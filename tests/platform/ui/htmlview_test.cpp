@@ -245,8 +245,13 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
             }
         }
         EXPECT_EQ(partFiles(), QStringList());
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-                  QStringList{"untitled list.htm"});
+        // Beside the document only the mark of this running copy, which goes with it
+        // (os::runningMarkIn).
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeIf([](const QString &name) {
+            return name.startsWith(".ovixian-") && name.endsWith(".run");
+        });
+        EXPECT_EQ(left, QStringList{"untitled list.htm"});
     }
 }
 

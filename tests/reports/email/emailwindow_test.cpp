@@ -641,6 +641,84 @@ TEST_F(EmailWindowTest, TheMenuAndTheViewerUseTheSharedWindow)
               QByteArray("<html><head><title>Class List</title></head><body>Rows</body></html>"));
 }
 
+// A page handed to the Send Email window from the viewer stays while the window may still
+// send it: after the viewer shows another page and after the viewer closes. It goes once
+// its message has gone or the window closes, unless the viewer still shows it; a file the
+// user opened in the viewer is never the program's to delete.
+TEST_F(EmailWindowTest, TheEmailWindowKeepsThePageItWasHandedUntilItIsDone)
+{
+    SmtpServer server;
+    ASSERT_TRUE(server.error().isEmpty()) << qPrintable(server.error());
+    useServer(server);
+    const QByteArray text = "<html><head><title>Class List</title></head><body>Rows</body></html>";
+    const auto viewer = [] {
+        return qobject_cast<frmReportViewer *>(ui::Forms::find(QStringLiteral("frmReportViewer")));
+    };
+    // Shows the file as a report page of the program's (taken over by the viewer) or as a
+    // saved report the user opened, and presses "Email this Report".
+    const auto showAndEmail = [&](const QString &file, bool programsPage) {
+        if (programsPage) {
+            mReports::ShowReportFile(file);
+        } else {
+            ui::Forms::shared<frmReportViewer>()->showForm();
+            viewer()->SetLocalFile(file);
+            viewer()->brw->navigate(file);
+        }
+        QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+        EXPECT_TRUE(loaded.wait(30000));
+        viewer()->cmdEmail->click();
+        auto *mail = qobject_cast<frmEmail *>(ui::LoadWindowByName(core::EmailWindowShared));
+        EXPECT_NE(mail, nullptr);
+        if (mail) {
+            EXPECT_EQ(mail->txtAttach->text(), file);
+        }
+        return mail;
+    };
+    const auto showAnother = [&](const QString &name) {
+        mReports::ShowReportFile(dir.write(name, text));
+        QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+        EXPECT_TRUE(loaded.wait(30000));
+    };
+
+    // Another page shown, then the viewer closed: the page waits for its message, which
+    // takes it whole; once the window has closed on the success it is gone.
+    const QString sent = dir.write(QStringLiteral("sent.htm"), text);
+    frmEmail *mail = showAndEmail(sent, true);
+    ASSERT_NE(mail, nullptr);
+    showAnother(QStringLiteral("next.htm"));
+    EXPECT_TRUE(QFileInfo::exists(sent)) << "after the viewer showed another page";
+    viewer()->unload();
+    flush();
+    EXPECT_TRUE(QFileInfo::exists(sent)) << "after the viewer closed";
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("next.htm"))));
+    mail->txtCc->setText(QStringLiteral("coach@club.test"));
+    EXPECT_EQ(send(mail), Sent);
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_EQ(server.messages().first().attachment(QStringLiteral("sent.htm")), text);
+    flush();
+    EXPECT_FALSE(QFileInfo::exists(sent));
+
+    // The window closed unsent while the viewer still shows the page: the viewer keeps it,
+    // and it goes when the viewer shows another.
+    const QString shown = dir.write(QStringLiteral("shown.htm"), text);
+    mail = showAndEmail(shown, true);
+    ASSERT_NE(mail, nullptr);
+    mail->unload();
+    flush();
+    EXPECT_TRUE(QFileInfo::exists(shown));
+    showAnother(QStringLiteral("last.htm"));
+    EXPECT_FALSE(QFileInfo::exists(shown));
+
+    // A saved report of the user's, e-mailed from the viewer: it stays whatever closes.
+    const QString saved = dir.write(QStringLiteral("saved report.htm"), text);
+    mail = showAndEmail(saved, false);
+    ASSERT_NE(mail, nullptr);
+    mail->unload();
+    viewer()->unload();
+    flush();
+    EXPECT_TRUE(QFileInfo::exists(saved));
+}
+
 // While the message goes Send, Browse, Choose and the boxes that make the message are
 // disabled, and Send pressed again, by click, Enter or Space, or its handler run again,
 // starts nothing and leaves the attempt as it was: one message reaches the server.

@@ -164,11 +164,12 @@ TEST_F(ReportFiles, APageNotFinishedIsDeleted)
     }
 }
 
-// Names are the data folder, "temp", four letter-digit pairs and ".htm"; a name that a
-// file already has (another workstation's report) is drawn again.
+// Names are the data folder, "temp-", this copy's mark in the folder and "-", four
+// letter-digit pairs and ".htm"; a name that a file already has (another workstation's
+// report) is drawn again.
 TEST_F(ReportFiles, TemporaryNamesAreDrawnAgainWhenTaken)
 {
-    const QRegularExpression pattern(QStringLiteral("^temp([a-z][0-9]){4}\\.htm$"));
+    const QRegularExpression pattern(QStringLiteral("^temp-[a-z0-9]{6}-([a-z][0-9]){4}\\.htm$"));
     Global::SeedTempReportFileNames(7);
     const QString first = Global::TempReportFile();
     EXPECT_EQ(QFileInfo(first).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
@@ -186,7 +187,9 @@ TEST_F(ReportFiles, TemporaryNamesAreDrawnAgainWhenTaken)
     EXPECT_FALSE(QFile::exists(second));
 
     const QString bare = mReports::GetTempReportFileName(false);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("/temp([a-z][0-9]){4}$")).match(bare).hasMatch())
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("/temp-[a-z0-9]{6}-([a-z][0-9]){4}$"))
+                    .match(bare)
+                    .hasMatch())
         << qPrintable(bare);
     EXPECT_TRUE(mReports::GetTempReportFileName(true).endsWith(QStringLiteral(".htm")));
 }

@@ -1,0 +1,82 @@
+#include "endsignals.h"
+
+#include "platform/ui/closereason.h"
+#include "platform/ui/form.h"
+#include "platform/ui/forms.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+// The pipe between the handler and the program's thread.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int number)
+{
+    const int saved = errno;
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+void EndAsSignalled()
+{
+    // A box waiting for an answer keeps the program: the user is in the middle of
+    // something, and closing its windows from under it would lose it.
+    if (QApplication::activeModalWidget())
+        return;
+    ui::Form *parent = ui::Forms::find(QStringLiteral("frmParent"));
+    if (parent && parent->isLoaded()) {
+        // The close box's way out: a window with unsaved changes asks, a long action is
+        // stopped, and either keeps the program.
+        if (!parent->unload(ui::CloseReason::AppWindows))
+            return;
+    } else {
+        // Before the main window (the data-file window, the sign-in, the set-up wizard):
+        // its windows asked as at the session's end.
+        const QList<ui::Form *> loaded = [] {
+            QList<ui::Form *> out;
+            for (ui::Form *f : ui::Forms::all())
+                if (f->isLoaded())
+                    out << f;
+            return out;
+        }();
+        if (!ui::Forms::unloadTogether(loaded, ui::CloseReason::AppWindows))
+            return;
+    }
+    QCoreApplication::quit();
+}
+
+void EndOnSignals()
+{
+    if (signalPipe[0] >= 0)
+        return;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        // On a turn of its own, out of whatever emitted the notifier.
+        QTimer::singleShot(0, qApp, [] { EndAsSignalled(); });
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+} // namespace shell

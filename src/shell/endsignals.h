@@ -1,0 +1,18 @@
+#pragma once
+
+namespace shell {
+
+// SIGTERM and SIGHUP (a desktop logging out, a shutdown, a terminal closing) end the
+// program as the main window's close box does, without the backup window: each becomes an
+// event on the program's thread (a pipe written by the handler, read by a socket notifier),
+// which unloads the main window as the desktop session's end (ui::CloseReason::AppWindows)
+// and quits once it has gone. A window with unsaved changes asks as it would at the close
+// box, and a long action is told to stop: the program then stays, as it does while a box
+// waits for an answer. Installed once, after the application object is made.
+void EndOnSignals();
+
+// What a signal does, called on the program's thread: also the way a test ends the
+// program as a signal would.
+void EndAsSignalled();
+
+} // namespace shell
