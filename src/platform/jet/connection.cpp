@@ -263,6 +263,8 @@ void Connection::runTranslated(const sql::Translation &t, const QString &jetSql,
     try {
         if (t.statements.size() > 1)
             write.emplace(db, QStringLiteral("jet_statement"));
+        else if (sqlite3_get_autocommit(db) && (changesRows(t.kind) || isDefinition(t.kind)))
+            detail::takeTurn(db); // a change written on its own waits in line too
         for (const QString &sql : t.statements) {
             detail::Statement statement = detail::Statement::cached(db, sql, jetSql);
             statement.bind(t.parameters);
@@ -274,6 +276,8 @@ void Connection::runTranslated(const sql::Translation &t, const QString &jetSql,
             write->end();
     } catch (...) {
         write.reset();
+        if (sqlite3_get_autocommit(db))
+            detail::leaveLine(db);
         if (isDefinition(t.kind))
             m_catalog.invalidate();
         throw;
@@ -342,7 +346,14 @@ int Connection::beginTrans()
     // The first level takes the write lock at once, so that two workstations that both
     // change the file wait for each other instead of failing half way.
     if (level == 1) {
-        runSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+        // It waits in line behind the writers that wait already, the file free or not.
+        detail::takeTurn(db);
+        try {
+            runSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            detail::leaveLine(db);
+            throw;
+        }
     } else {
         runSql(db, QStringLiteral("SAVEPOINT jet_level_%1").arg(level));
     }
