@@ -157,12 +157,19 @@ void Connection::open()
         detail::gateDataFile(db, path);
         sqlite3_extended_result_codes(db, 1);
         detail::installBusyWait(db, path, busyTimeoutMs());
-        // The rollback journal: a file on a network share cannot use a write-ahead log.
+        // The rollback journal: a file on a network share cannot use a write-ahead log. A
+        // commit empties the journal rather than deleting it, and syncs it once before the
+        // file's pages are written (then the file once), not twice: on a share, the close
+        // and deletion of the journal, and each sync, are requests that the other
+        // workstations wait out while this one holds the file. A journal that a kill or a
+        // full disk leaves behind is played back at the next open as before; an emptied one
+        // is not (SQLite takes an empty journal for none).
         try {
-            runSql(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
+            runSql(db, QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
         } catch (const Error &) {
             // Another connection holds the file in its journal mode; keep that one.
         }
+        runSql(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
         // Reads the schema now, so that a damaged file fails at open.
         runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         sql::registerFunctions(db);
@@ -190,6 +197,10 @@ void Connection::close()
     m_transactionLevel = 0;
     m_catalog.setDatabase(nullptr);
     detail::forgetCachedStatements(m_db);
+    // The emptied journal goes, as SQLite deletes it on this change of mode: under the write
+    // lock, and only when the lock is there for the taking at once (a journal another
+    // workstation writes stays, and that workstation empties it).
+    sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     detail::removeBusyWait(m_db);
     sqlite3_close_v2(m_db);
     detail::ungateDataFile(m_db);

@@ -777,6 +777,52 @@ TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
 }
 
+// A transaction over a share asks few requests of it, each of which the other workstations
+// wait out while this one holds the file on a slow link: the journal is emptied at the
+// commit, not deleted, and synced once before the file's pages are written, the file once
+// after; the journal's emptying is not synced. A reader after another workstation's commit
+// finds the emptied journal as none, and opens nothing to look into it.
+TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    // The first commit makes the journal; the next ones find it there.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        link.takeCounts();
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(20 + round));
+        over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Round %1')").arg(round));
+        over.commitTrans();
+        const LinkCounts saved = link.takeCounts();
+        EXPECT_EQ(saved.deletes, 0);
+        EXPECT_EQ(saved.syncs, 2);
+        EXPECT_LE(saved.opens, 1);
+        // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters.
+        EXPECT_LE(saved.locks, 5);
+        EXPECT_LE(saved.marks, 2);
+
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
+        EXPECT_EQ(Recordset(over, QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = "
+                                                 "'Round %1'")
+                                      .arg(round))
+                      .value(0)
+                      .toInt(),
+                  1);
+        const LinkCounts read = link.takeCounts();
+        EXPECT_EQ(read.opens, 0);
+        EXPECT_EQ(read.marks, 0);
+    }
+    // The emptied journal goes with the connection that closes while nobody writes.
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    over.close();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
 // change written on its own, a recordset's new row or deleted row, a statement run on the
 // connection's own handle. Behind a waiter that has waited longer it lets that one go
@@ -1304,8 +1350,10 @@ TEST_F(ConnectionTest, BackupCopiesTheOpenFile)
     restored.open(test::connectionString(copy));
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restored).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students")).toInt(), 0);
-    // Nothing but the copy is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    // Nothing but the copy is left beside it (and the open file's emptied journal).
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.removeAll(QFileInfo(path).fileName() + QStringLiteral("-journal"));
+    EXPECT_EQ(files.size(), 2);
 
     const QString nowhere = dir.file(QStringLiteral("no/such/folder/copy.mdb"));
     EXPECT_EQ(errorNumber([&] { db.backupTo(nowhere); }), err::Unspecified);
@@ -1667,7 +1715,10 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
         EXPECT_EQ(description(c.write), full);
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Notes")).toInt(), 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    // Nothing beside the file but its emptied journal.
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.removeAll(QFileInfo(path).fileName() + QStringLiteral("-journal"));
+    EXPECT_EQ(files.size(), 1);
 }
 
 TEST_F(ConnectionTest, DescribesTheStructure)
