@@ -63,6 +63,10 @@ constexpr qint64 TurnBoundMs = 500;
 // longer one lets go of its mark while it tries the file, and takes it again at once
 // when the file is still held.
 constexpr qint64 LongerWaiterGoneMs = 5;
+// A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
+// slow link) joins the line as it begins: the others then see it while its first try is on
+// the way, a good while before that try reaches the file.
+constexpr qint64 SlowLookMs = 10;
 // A read that lets the writes of before go first takes a write that holds the file
 // within TakenForLongerMs of the last sight of a longer waiter's mark for that waiter's.
 constexpr qint64 TakenForLongerMs = 100;
@@ -94,6 +98,8 @@ struct Wait
     std::optional<quint32> changes; // the file's change counter at the previous look
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
     off_t level = -1;         // the byte marked, -1 when none
+    QElapsedTimer moved;      // since the mark last moved
+    qint64 moveMs = 0;        // how long that move took (two requests)
     bool toWrite = false;     // waits to begin writing: takes its turn
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
@@ -364,11 +370,26 @@ void markLevel(Wait *wait, off_t level)
 {
     if (wait->fd < 0 || level == wait->level)
         return;
+    QElapsedTimer moving;
+    moving.start();
     if (level >= 0)
         setMark(wait->fd, WaitLevelBase + level, F_RDLCK);
     if (wait->level >= 0)
         setMark(wait->fd, WaitLevelBase + wait->level, F_UNLCK);
     wait->level = level;
+    wait->moveMs = moving.elapsed();
+    wait->moved.start();
+}
+
+// Moves the waiter's mark to the time it has waited: at each level on the local disk; over a
+// link where each move takes a while, no sooner than twice that time after the last move
+// (still far within StillMarkMs), so that its looks are not spent on moving its mark.
+void markWaited(Wait *wait)
+{
+    if (wait->level >= 0 && wait->moved.isValid() &&
+        wait->moved.elapsed() < std::max<qint64>(LevelMs, 2 * wait->moveMs))
+        return;
+    markLevel(wait, off_t(std::min<qint64>(wait->waited.elapsed() / LevelMs, WaitLevels - 1)));
 }
 
 // The end of a wait, the file taken or given up.
@@ -510,7 +531,7 @@ int waitInLine(Wait *wait)
             left = std::min(left, wait->deadline.remainingTime());
         if (left <= 0)
             return endWait(wait, 0);
-        markLevel(wait, off_t(std::min<qint64>(waited / LevelMs, WaitLevels - 1)));
+        markWaited(wait);
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
         if (!mayLetGo)
@@ -544,7 +565,7 @@ int waitInLine(Wait *wait)
         // begins meanwhile must still see it there. The mark goes as its write ends
         // (committed or rolled back, see leaveLine) or with its wait; one left behind
         // stays still and is passed over.
-        markLevel(wait, off_t(std::min<qint64>(wait->waited.elapsed() / LevelMs, WaitLevels - 1)));
+        markWaited(wait);
     } else {
         // Another waiter is unmarked while it tries: when it takes the file, no mark of it
         // stays behind.
@@ -684,11 +705,22 @@ void takeTurn(sqlite3 *db)
     if (!wait->clock.isValid())
         wait->clock.start();
     // One look while nobody waits (a single request for the whole range).
-    if (livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels, wait->clock.elapsed(),
-                    wait->turnMarks) == 0)
+    QElapsedTimer looking;
+    looking.start();
+    const int living = livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels,
+                                   wait->clock.elapsed(), wait->turnMarks);
+    const bool slow = looking.elapsed() >= SlowLookMs;
+    if (living == 0 && !slow)
         return;
-    // Waiters of before: this write waits in line behind them, the file free or not.
     beginWait(wait, true);
+    if (living == 0) {
+        // Nobody ahead, over a slow link: in line at once, marked as a waiter that has just
+        // begun, and on to its first try.
+        markLevel(wait, 0);
+        wait->entered = true;
+        return;
+    }
+    // Waiters of before: this write waits in line behind them, the file free or not.
     // Its wait ran out: the write tries the file once; a busy file refuses it at once.
     wait->gaveUp = waitInLine(wait) == 0;
     wait->entered = true;

@@ -351,6 +351,9 @@ WriteSavepoint::~WriteSavepoint()
 {
     if (m_open)
         undoWrite(m_db, m_name, m_beganTransaction);
+    // Its place in the line, when the transaction it began wrote nothing.
+    if (m_beganTransaction)
+        leaveLine(m_db);
 }
 
 void WriteSavepoint::end()
