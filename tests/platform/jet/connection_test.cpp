@@ -802,9 +802,10 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
         EXPECT_EQ(saved.deletes, 0);
         EXPECT_EQ(saved.syncs, 2);
         EXPECT_LE(saved.opens, 1);
-        // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters.
+        // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters (and
+        // when a look takes long on a busy machine, its own mark taken and taken off).
         EXPECT_LE(saved.locks, 5);
-        EXPECT_LE(saved.marks, 2);
+        EXPECT_LE(saved.marks, 4);
 
         db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
         EXPECT_EQ(Recordset(over, QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = "
