@@ -62,8 +62,7 @@ constexpr int TurnMs = LaterPauseMs + 1;
 constexpr qint64 TurnBoundMs = 500;
 // How long a waiter still lets a longer waiter go first after it last saw its mark: a
 // longer one that waits to read lets go of its mark while it tries the file, and takes it
-// again at once when the file is still held; one that moves its mark shows on no byte of
-// the range above for a moment.
+// again at once when the file is still held.
 constexpr qint64 LongerWaiterGoneMs = 5;
 // A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
 // slow link) joins the line as it begins: the others then see it while its first try is on
