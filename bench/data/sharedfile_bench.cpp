@@ -18,6 +18,15 @@
 // every sync 2 ms (a share whose client cache the other workstations' writes keep
 // breaking). OVIXIAN_BENCH_SHARE_READ_MS, _WRITE_MS, _SYNC_MS and _MBPS try other links.
 //
+// A slow workstation beside two savers ("SlowWorkstation/lock:N ms"): the two save as above
+// over the share, and a third saves the same way over a slow link (a VPN to a second pool,
+// a busy share), where every lock request (the engine's marks on the file included), every
+// open, close and deletion of a file and every look for a journal takes N ms more (30 and
+// 100), and every sync too; its reads and writes as the share's. For
+// OVIXIAN_BENCH_SLOW_RUN_S seconds (60 unless set), no heavy action: its saves, their
+// longest (from its beginning to its end, the wait for the file included: the longest time
+// the slow one went without saving), and the two savers' longest save.
+//
 // Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
 // an open, the program copy with its students, re-pricing a program, an import of 100,000
 // accounts, 1,000 attendance marks one after the other, the statement batch (stopped after
@@ -111,6 +120,7 @@ jet::SlowLink &shareLink()
         d.write = ms("OVIXIAN_BENCH_SHARE_WRITE_MS", 0.3);
         d.sync = ms("OVIXIAN_BENCH_SHARE_SYNC_MS", 2);
         d.megabytesPerSecond = setting("OVIXIAN_BENCH_SHARE_MBPS", 100);
+        d.lock = ms("OVIXIAN_BENCH_SHARE_LOCK_MS", 0);
         return d;
     }());
     return link;
@@ -310,12 +320,20 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
 class Workstation
 {
 public:
-    Workstation(const QString &role, const QString &path, bool share, double mbps)
+    // `slowMs`: over a slow link, each lock request and sync that much longer.
+    Workstation(const QString &role, const QString &path, bool share, double mbps,
+                double slowMs = 0)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (mbps > 0) {
+        if (mbps > 0 || slowMs > 0) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_MBPS"), QString::number(mbps));
+            if (mbps > 0)
+                env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_MBPS"), QString::number(mbps));
+            if (slowMs > 0) {
+                env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_LOCK_MS"), QString::number(slowMs));
+                env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_SYNC_MS"),
+                           QString::number(slowMs + setting("OVIXIAN_BENCH_SHARE_SYNC_MS", 2)));
+            }
             m_process.setProcessEnvironment(env);
         }
         m_process.start(QCoreApplication::applicationFilePath(),
@@ -656,6 +674,55 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
     useShare(false);
 }
 
+// A workstation over a slow link (`slowMs` a lock request) saving beside two that save over
+// the share, for a while.
+void timeSlowWorkstation(benchmark::State &state, double slowMs)
+{
+    QTemporaryDir dir;
+    Global::DropDbConnection();
+    useShare(false);
+    const QString path = benchdata::OpenCopyAsProgram(dir.path());
+    {
+        ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+        if (imodData::VerifyDatabase() != 0)
+            throw std::runtime_error("the copy of the big file did not pass its verification" +
+                                     toldIn(quiet));
+    }
+    Global::DropDbConnection();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Workstation>> local;
+        for (int i = 0; i < 2; ++i)
+            local.push_back(std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0));
+        Workstation slow(QStringLiteral("save"), path, true, 0, slowMs);
+        for (auto &w : local)
+            w->go();
+        slow.go();
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(qint64(setting("OVIXIAN_BENCH_SLOW_RUN_S", 60) * 1000)));
+        const Figures s = slow.stop();
+        Figures l;
+        for (auto &w : local) {
+            const Figures f = w->stop();
+            l.done += f.done;
+            l.refused += f.refused;
+            l.longestMs = std::max(l.longestMs, f.longestMs);
+            if (l.firstRefusal.empty())
+                l.firstRefusal = f.firstRefusal;
+        }
+        state.counters["slow saves"] = s.done;
+        state.counters["slow refused"] = s.refused;
+        state.counters["slow longest s"] = s.longestMs / 1000;
+        state.counters["saves"] = l.done + l.refused;
+        state.counters["saves refused"] = l.refused;
+        state.counters["longest save s"] = l.longestMs / 1000;
+        for (const Figures &f : {s, l}) {
+            if (!f.firstRefusal.empty())
+                std::fprintf(stderr, "slow workstation: refused: %s\n", f.firstRefusal.c_str());
+        }
+    }
+    Global::DropDbConnection();
+}
+
 // With OVIXIAN_BENCH_SLOW_MS set, each statement of a process (the acting one or a
 // workstation) that ran longer than that (from its first step to its end) is written to
 // standard error with its time and who ran it: what held the file while the others waited.
@@ -691,6 +758,13 @@ void registerAll()
     imodData::SetProgramEnd([](int) {});
     watchSlowStatementsOf("action");
     reports::RegisterListReports();
+    for (const int slowMs : {30, 100})
+        benchmark::RegisterBenchmark(
+            ("SlowWorkstation/lock:" + std::to_string(slowMs) + "ms").c_str(),
+            [slowMs](benchmark::State &state) { timeSlowWorkstation(state, slowMs); })
+            ->Iterations(1)
+            ->UseRealTime()
+            ->Unit(benchmark::kSecond);
     // Two and four workstations saving; the statement batch also alone, for the time it
     // takes with nobody else saving.
     for (const bool share : {false, true}) {

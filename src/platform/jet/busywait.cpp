@@ -42,10 +42,8 @@ constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour
 constexpr off_t ProgressBase = WaitLevelBase + WaitLevels;
 constexpr off_t ProgressBytes = 4096;
 constexpr off_t VerdictBase = ProgressBase + ProgressBytes;
-// A waiter to write whose tries take a while (its lock requests go over a slow link) marks,
-// while it tries, one byte of this range, the next one at each try: a committer sees that a
-// waiter is there while its request is on its way to the file, and the other waiters do not
-// take it for one that has waited longer (they read the waiters' range alone).
+// Bytes that earlier versions marked while a slow waiter tried the file; kept free, so that
+// the running marks stay where they were.
 constexpr off_t TryingBase = VerdictBase + ProgressBytes;
 constexpr off_t TryingBytes = 4096;
 // The running marks of jobs (jet::RunningMark), one byte a key, past the other bytes.
@@ -58,16 +56,18 @@ constexpr int LaterPauseMs = 2;
 constexpr qint64 FirstPausesForMs = 100;
 // A committer that finds a waiter's mark pauses until the waiter has taken the file, or
 // until no waiter's mark has been seen for TurnMs (longer than a waiter's pause: a waiter
-// lets go of its mark as it tries), for at most TurnBoundMs.
+// to read lets go of its mark as it tries; one to write keeps it until its write ends), for
+// at most TurnBoundMs.
 constexpr int TurnMs = LaterPauseMs + 1;
 constexpr qint64 TurnBoundMs = 500;
-// A waiter to write whose last try took SlowTryMs or longer marks itself as trying (see
-// TryingBase) while it tries: its request reaches the file a good while after it was sent.
-constexpr qint64 SlowTryMs = 10;
-// How long a waiter still lets a longer waiter go first after it last saw its mark: the
-// longer one lets go of its mark while it tries the file, and takes it again at once
-// when the file is still held.
+// How long a waiter still lets a longer waiter go first after it last saw its mark: a
+// longer one that waits to read lets go of its mark while it tries the file, and takes it
+// again at once when the file is still held.
 constexpr qint64 LongerWaiterGoneMs = 5;
+// A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
+// slow link) joins the line as it begins: the others then see it while its first try is on
+// the way, a good while before that try reaches the file.
+constexpr qint64 SlowLookMs = 10;
 // A read that lets the writes of before go first takes a write that holds the file
 // within TakenForLongerMs of the last sight of a longer waiter's mark for that waiter's.
 constexpr qint64 TakenForLongerMs = 100;
@@ -99,20 +99,59 @@ struct Wait
     std::optional<quint32> changes; // the file's change counter at the previous look
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
     off_t level = -1;         // the byte marked, -1 when none
+    QElapsedTimer moved;      // since the mark last moved
+    qint64 moveMs = 0;        // how long that move took (two requests)
     bool toWrite = false;     // waits to begin writing: takes its turn
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
     std::vector<SeenMark> marks; // the longer waiters' marks at the last look
-    QElapsedTimer tried;      // since it went to try the file; invalid when not trying
-    qint64 lastTryMs = 0;     // how long its last try that failed took
-    off_t trying = -1;        // the byte marked while it tries, -1 when none
-    off_t nextTrying = 0;
-    // Of the pauses after its commits, the waiters' and the trying ones' marks at the last
-    // look, and the clock of their sightings:
+    bool entered = false;     // a wait begun by takeTurn, which the write's busy wait goes on
+    bool gaveUp = false;      // that wait ran out: the write's next busy wait ends at once
+    LinkRequests link;        // the link to the file, as last asked
+    // Of the looks at the waiters' marks as writes begin and after commits, the marks at the
+    // last look and the clock of their sightings (one for the connection's life: a stopped
+    // waiter's mark is passed over once, not at every write):
     QElapsedTimer clock;
     std::vector<SeenMark> turnMarks;
-    std::vector<SeenMark> turnTries;
 };
+
+// The link the current thread's requests for marks cross (a connection's over a modelled
+// slow link, while one of its waits looks); none by default.
+thread_local LinkRequests currentLink;
+
+// While it lives, the current thread's requests for marks cross the connection's link: as
+// the file answers now (`ask`), or as it answered last (within SQLite's commit, where the
+// connection is not asked).
+class OverLink
+{
+public:
+    OverLink(Wait *wait, bool ask)
+    {
+        if (ask) {
+            LinkRequests link;
+            wait->link = sqlite3_file_control(wait->db, "main", LinkRequestsFileControl,
+                                              &link) == SQLITE_OK
+                             ? link
+                             : LinkRequests();
+        }
+        currentLink = wait->link;
+    }
+    ~OverLink() { currentLink = {}; }
+    OverLink(const OverLink &) = delete;
+    OverLink &operator=(const OverLink &) = delete;
+};
+
+// One request for a mark or a read of the file, across the current link.
+template <typename Request> auto acrossLink(bool lock, Request request)
+{
+    const LinkRequests link = currentLink;
+    if (link.request)
+        link.request(link.link, lock, true);
+    const auto result = request();
+    if (link.request)
+        link.request(link.link, lock, false);
+    return result;
+}
 
 std::function<void(bool)> &holdNotice()
 {
@@ -148,7 +187,7 @@ bool setMark(int fd, off_t byte, short type)
     lock.l_whence = SEEK_SET;
     lock.l_start = byte;
     lock.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
 }
 
 // The first byte of [from, from + count) on which another descriptor than fd holds a mark;
@@ -162,7 +201,8 @@ off_t markedByAnother(int fd, off_t from, off_t count)
     lock.l_whence = SEEK_SET;
     lock.l_start = from;
     lock.l_len = count;
-    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+    if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
+        lock.l_type == F_UNLCK)
         return -1;
     return std::max<off_t>(lock.l_start, from);
 }
@@ -246,21 +286,6 @@ int longerWaiters(Wait *wait)
                        wait->waited.elapsed(), wait->marks);
 }
 
-// Marks the waiter as trying the file (a byte of the trying range, another at each try), or
-// takes that mark off (`on` false).
-void markTrying(Wait *wait, bool on)
-{
-    if (wait->trying >= 0) {
-        setMark(wait->fd, wait->trying, F_UNLCK);
-        wait->trying = -1;
-    }
-    if (on && wait->fd >= 0) {
-        wait->trying = TryingBase + wait->nextTrying;
-        wait->nextTrying = (wait->nextTrying + 1) % TryingBytes;
-        setMark(wait->fd, wait->trying, F_RDLCK);
-    }
-}
-
 // How long another's long hold may go without coming a step further, in ms; -1 when none
 // holds the file.
 qint64 longHoldBound(int fd)
@@ -274,7 +299,8 @@ qint64 longHoldBound(int fd)
 std::optional<quint32> changeCounter(int fd)
 {
     uchar counter[4];
-    if (fd < 0 || ::pread(fd, counter, sizeof counter, 24) != ssize_t(sizeof counter))
+    if (fd < 0 || acrossLink(false, [&] { return ::pread(fd, counter, sizeof counter, 24); }) !=
+                      ssize_t(sizeof counter))
         return std::nullopt;
     return qFromBigEndian<quint32>(counter);
 }
@@ -345,11 +371,26 @@ void markLevel(Wait *wait, off_t level)
 {
     if (wait->fd < 0 || level == wait->level)
         return;
+    QElapsedTimer moving;
+    moving.start();
     if (level >= 0)
         setMark(wait->fd, WaitLevelBase + level, F_RDLCK);
     if (wait->level >= 0)
         setMark(wait->fd, WaitLevelBase + wait->level, F_UNLCK);
     wait->level = level;
+    wait->moveMs = moving.elapsed();
+    wait->moved.start();
+}
+
+// Moves the waiter's mark to the time it has waited: at each level on the local disk; over a
+// link where each move takes a while, no sooner than twice that time after the last move
+// (still far within StillMarkMs), so that its looks are not spent on moving its mark.
+void markWaited(Wait *wait)
+{
+    if (wait->level >= 0 && wait->moved.isValid() &&
+        wait->moved.elapsed() < std::max<qint64>(LevelMs, 2 * wait->moveMs))
+        return;
+    markLevel(wait, off_t(std::min<qint64>(wait->waited.elapsed() / LevelMs, WaitLevels - 1)));
 }
 
 // The end of a wait, the file taken or given up.
@@ -357,6 +398,8 @@ int endWait(Wait *wait, int result)
 {
     markLevel(wait, -1);
     wait->marks.clear();
+    wait->entered = false;
+    wait->gaveUp = false;
     if (wait->holdSeen.isValid()) {
         wait->holdSeen.invalidate();
         if (holdNotice())
@@ -409,50 +452,50 @@ Hold lookAtHold(Wait *wait)
     return Hold::Going;
 }
 
-// SQLite's busy handler. Waiters take the file in the order they began waiting: each marks
-// how long it has waited, and one that finds the mark of a longer waiter lets it try
-// first. The timeout counts the time outside another's long hold, from the end of the
-// last one seen, so that every waiter of a hold still has its whole wait when the hold
-// ends; a hold whose progress stands still for its bound (a job that stopped) ends the
-// wait, and every other wait for it. The timeout counts afresh each time the file changes
-// hands: another connection commits, or one of the longer waiters goes through. Behind
-// three others, each of whose commits waits for a long read, a waiter would otherwise be
-// refused though the file never stopped changing hands.
-int busyWait(void *arg, int tries)
+// The first look of a wait for a lock: a wait to begin writing (`toWrite`) or another.
+void beginWait(Wait *wait, bool toWrite)
 {
-    auto *wait = static_cast<Wait *>(arg);
-    // The last try failed; its time tells how long the next one will take.
-    if (tries > 0 && wait->tried.isValid())
-        wait->lastTryMs = wait->tried.elapsed();
-    wait->tried.invalidate();
-    markTrying(wait, false);
-    if (tries == 0) {
-        // A wait that ended by taking the file while a hold was still marked is told
-        // as ended now, if not before.
-        if (wait->holdSeen.isValid()) {
-            wait->holdSeen.invalidate();
-            if (holdNotice())
-                holdNotice()(false);
-        }
-        wait->waited.start();
-        wait->lastLook = 0;
-        wait->counted = 0;
-        wait->longerSeen.invalidate();
-        wait->ahead = 0;
-        wait->fewerSeen.invalidate();
-        wait->marks.clear();
-        wait->holdStopped = false;
-        wait->progress = -1;
-        wait->progressSeen.invalidate();
-        wait->changes = changeCounter(wait->fd);
-        // Only a connection that waits to begin writing lets a longer waiter go first. One
-        // that holds a lock already (a commit waiting for the readers to go, a write
-        // spilling its pages) never does: that one waits for it. Nor does one that waits
-        // to read: readers share the file and keep no writer from its turn, and an open's
-        // or a page's many reads would each wait a whole round of writers.
-        wait->toWrite = waitsToWrite(wait->db);
-        forgetPastVerdicts();
+    // A wait that ended by taking the file while a hold was still marked is told as ended
+    // now, if not before.
+    if (wait->holdSeen.isValid()) {
+        wait->holdSeen.invalidate();
+        if (holdNotice())
+            holdNotice()(false);
     }
+    wait->waited.start();
+    wait->lastLook = 0;
+    wait->counted = 0;
+    wait->longerSeen.invalidate();
+    wait->ahead = 0;
+    wait->fewerSeen.invalidate();
+    wait->marks.clear();
+    wait->holdStopped = false;
+    wait->progress = -1;
+    wait->progressSeen.invalidate();
+    wait->changes = changeCounter(wait->fd);
+    // Only a connection that waits to begin writing lets a longer waiter go first. One that
+    // holds a lock already (a commit waiting for the readers to go, a write spilling its
+    // pages) never does: that one waits for it. Nor does one that waits to read: readers
+    // share the file and keep no writer from its turn, and an open's or a page's many reads
+    // would each wait a whole round of writers.
+    wait->toWrite = toWrite;
+    wait->entered = false;
+    wait->gaveUp = false;
+    forgetPastVerdicts();
+}
+
+// Waits in line: the time counted against the timeout, the longer waiters let go first.
+// 1 when it is this waiter's turn to try the file, 0 when its wait is over.
+//
+// The timeout counts the time outside another's long hold, from the end of the last one
+// seen, so that every waiter of a hold still has its whole wait when the hold ends; a hold
+// whose progress stands still for its bound (a job that stopped) ends the wait, and every
+// other wait for it. The timeout counts afresh each time the file changes hands: another
+// connection commits, or one of the longer waiters goes through. Behind three others, each
+// of whose commits waits for a long read, a waiter would otherwise be refused though the
+// file never stopped changing hands.
+int waitInLine(Wait *wait)
+{
     // A change written on its own waits again, as the same wait, for the readers to go
     // once it holds the file: then it lets nobody go first.
     const bool mayLetGo =
@@ -489,7 +532,7 @@ int busyWait(void *arg, int tries)
             left = std::min(left, wait->deadline.remainingTime());
         if (left <= 0)
             return endWait(wait, 0);
-        markLevel(wait, off_t(std::min<qint64>(waited / LevelMs, WaitLevels - 1)));
+        markWaited(wait);
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
         if (!mayLetGo)
@@ -498,8 +541,8 @@ int busyWait(void *arg, int tries)
         // Fewer ahead for a while: one went through (or gave up), the file changes hands
         // in turn, and the timeout counts afresh. Waiting behind others while they go
         // through one after another is not the file locked by another user; a longer
-        // waiter that never goes (a hung workstation) is, and ends the wait. (The first
-        // waiter lets go of its mark for a moment at each try: not a going.)
+        // waiter that never goes (a hung workstation) is, and ends the wait. (A waiter's
+        // mark shows on two bytes for a moment as it moves on: not another waiter.)
         if (longer >= wait->ahead) {
             wait->ahead = longer;
             wait->fewerSeen.invalidate();
@@ -517,15 +560,62 @@ int busyWait(void *arg, int tries)
         if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
             break;
     }
-    // Unmarked while it tries: when it takes the file, no mark of it stays behind. A waiter to
-    // write whose tries take a while (a slow link) is marked as trying meanwhile: else a
-    // committer would find no mark in most of its wait and go on with its next transaction
-    // long before the try reaches the file. That mark goes at the next look of the wait or at
-    // the end of the write (yieldAfterCommit); one left behind stays still and is passed over.
-    markLevel(wait, -1);
-    markTrying(wait, wait->toWrite && wait->lastTryMs >= SlowTryMs);
-    wait->tried.start();
+    if (wait->toWrite) {
+        // A waiter to write stays marked while it tries, moved to its time now: its try may
+        // take a while to reach the file (a slow link), and a committer or a write that
+        // begins meanwhile must still see it there. The mark goes as its write ends
+        // (committed or rolled back, see leaveLine) or with its wait; one left behind
+        // stays still and is passed over.
+        markWaited(wait);
+    } else {
+        // Another waiter is unmarked while it tries: when it takes the file, no mark of it
+        // stays behind.
+        markLevel(wait, -1);
+    }
     return 1;
+}
+
+// SQLite's busy handler. Waiters take the file in the order they began waiting: each marks
+// how long it has waited, and one that finds the mark of a longer waiter lets it try
+// first (waitInLine). A write whose wait began as it began (takeTurn) goes on with that
+// wait.
+int busyWait(void *arg, int tries)
+{
+    auto *wait = static_cast<Wait *>(arg);
+    OverLink link(wait, tries == 0);
+    if (tries == 0) {
+        const bool toWrite = waitsToWrite(wait->db);
+        if (toWrite && wait->entered) {
+            wait->entered = false;
+            if (wait->gaveUp)
+                return endWait(wait, 0);
+        } else {
+            beginWait(wait, toWrite);
+        }
+    }
+    return waitInLine(wait);
+}
+
+// The end of a write's transaction, committed or rolled back: its mark as a waiter goes.
+void leaveLineOf(Wait *wait)
+{
+    wait->entered = false;
+    wait->gaveUp = false;
+    if (wait->level >= 0 && wait->toWrite) {
+        OverLink link(wait, false);
+        markLevel(wait, -1);
+    }
+}
+
+int onCommit(void *arg)
+{
+    leaveLineOf(static_cast<Wait *>(arg));
+    return 0; // the commit goes on
+}
+
+void onRollback(void *arg)
+{
+    leaveLineOf(static_cast<Wait *>(arg));
 }
 
 } // namespace
@@ -571,8 +661,6 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     wait->path = path;
     wait->timeoutMs = std::max(timeoutMs, 0);
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
-    // Where its marks of trying begin: not where another's left behind is likely to be.
-    wait->nextTrying = QRandomGenerator::global()->bounded(int(TryingBytes));
     // Without a descriptor of its own the connection still waits, unmarked.
     wait->fd = takeFileDescriptor(path);
     Wait *replaced = nullptr;
@@ -587,6 +675,8 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
         delete replaced;
     }
     sqlite3_busy_handler(db, busyWait, wait);
+    sqlite3_commit_hook(db, onCommit, wait);
+    sqlite3_rollback_hook(db, onRollback, wait);
 }
 
 void removeBusyWait(sqlite3 *db)
@@ -601,8 +691,46 @@ void removeBusyWait(sqlite3 *db)
         waits().erase(it);
     }
     sqlite3_busy_handler(db, nullptr, nullptr);
+    sqlite3_commit_hook(db, nullptr, nullptr);
+    sqlite3_rollback_hook(db, nullptr, nullptr);
     giveBackFileDescriptor(wait->fd);
     delete wait;
+}
+
+void takeTurn(sqlite3 *db)
+{
+    Wait *wait = waitOf(db);
+    if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
+        return;
+    OverLink link(wait, true);
+    if (!wait->clock.isValid())
+        wait->clock.start();
+    // One look while nobody waits (a single request for the whole range).
+    QElapsedTimer looking;
+    looking.start();
+    const int living = livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels,
+                                   wait->clock.elapsed(), wait->turnMarks);
+    const bool slow = looking.elapsed() >= SlowLookMs;
+    if (living == 0 && !slow)
+        return;
+    beginWait(wait, true);
+    if (living == 0) {
+        // Nobody ahead, over a slow link: in line at once, marked as a waiter that has just
+        // begun, and on to its first try.
+        markLevel(wait, 0);
+        wait->entered = true;
+        return;
+    }
+    // Waiters of before: this write waits in line behind them, the file free or not.
+    // Its wait ran out: the write tries the file once; a busy file refuses it at once.
+    wait->gaveUp = waitInLine(wait) == 0;
+    wait->entered = true;
+}
+
+void leaveLine(sqlite3 *db)
+{
+    if (Wait *wait = waitOf(db))
+        leaveLineOf(wait);
 }
 
 void yieldAfterCommit(sqlite3 *db)
@@ -610,18 +738,19 @@ void yieldAfterCommit(sqlite3 *db)
     Wait *wait = waitOf(db);
     if (!wait)
         return;
-    // The mark of a slow try that took the file.
-    markTrying(wait, false);
-    if (markedByAnother(wait->fd, WaitLevelBase, WaitLevels) < 0 &&
-        markedByAnother(wait->fd, TryingBase, TryingBytes) < 0)
+    leaveLineOf(wait);
+    OverLink link(wait, true);
+    if (!wait->clock.isValid())
+        wait->clock.start();
+    if (livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels, wait->clock.elapsed(),
+                    wait->turnMarks) == 0)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another
     // holds the write lock or has committed already) or no living waiter's mark has been
     // seen for TurnMs (a waiter to read takes the file without a write lock), for at most
-    // TurnBoundMs. A waiter on the local disk takes the file within a millisecond or two; one
-    // on a slow link is marked while it tries and takes it when its request arrives.
-    if (!wait->clock.isValid())
-        wait->clock.start();
+    // TurnBoundMs. A waiter to write stays marked until it has had the file, however long its
+    // try takes to reach it; past the bound, the next write of this connection waits in line
+    // behind it (takeTurn).
     sqlite3_file *file = mainFile(db);
     const std::optional<quint32> changes = changeCounter(wait->fd);
     QElapsedTimer paused;
@@ -631,12 +760,8 @@ void yieldAfterCommit(sqlite3 *db)
         sqlite3_sleep(1);
         if (anotherWrites(file) || changeCounter(wait->fd) != changes)
             return;
-        const qint64 now = wait->clock.elapsed();
-        if (livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels, now,
-                        wait->turnMarks) +
-                livingMarks(wait->fd, TryingBase, TryingBase + TryingBytes, now,
-                            wait->turnTries) >
-            0)
+        if (livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels,
+                        wait->clock.elapsed(), wait->turnMarks) > 0)
             seen = paused.elapsed();
         else if (paused.elapsed() - seen >= TurnMs)
             return;
@@ -648,6 +773,7 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
     Wait *wait = waitOf(db);
     if (!wait || wait->fd < 0 || maxMs <= 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
         return;
+    OverLink link(wait, true);
     sqlite3_file *file = mainFile(db);
     // Another connection holds the write lock: its commit would wait for the read.
     const auto writing = [file] { return anotherWrites(file); };

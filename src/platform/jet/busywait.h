@@ -20,10 +20,12 @@ struct sqlite3;
 // not, whichever way its statement came. A wait's timeout counts afresh each time the file
 // changes hands (another connection commits, a longer waiter goes), and ends the wait when
 // it does not; a longer waiter's mark that stays still (a workstation stopped while it
-// waited) is passed over. A connection that has just committed and finds
-// a waiter's mark pauses until the waiter has taken the file (or, briefly, until no mark is
-// there) before it goes on; a waiter whose tries take a while (a slow link) stays marked
-// while it tries, so that its turn does not pass before its request reaches the file.
+// waited) is passed over. A waiter to write keeps its mark from its first look to the end of
+// its write, its tries included: one whose requests cross a slow link never looks absent
+// while its request is on the way. Every write looks for those marks as it begins, the file
+// free or not (takeTurn): one that finds a waiter's mark waits in line behind it. A
+// connection that has just committed and finds a waiter's mark pauses until the waiter has
+// taken the file (or, briefly, until no mark is there) before it goes on.
 namespace jet::detail {
 
 // Sets the busy wait of a connection to the file at `path`: up to `timeoutMs` per lock.
@@ -54,10 +56,35 @@ qint64 waitMarkByte(qint64 waitedMs);
 // How long a longer waiter's mark may stay on one byte before a waiter passes it over.
 inline constexpr qint64 StillMarkMs = 1000;
 
-// Called after a connection has committed a change: when another connection waits for
-// the file, gives it the turn before the next transaction of this one, pausing until it has
-// taken the file, for at most half a second.
+// At the beginning of each write of the connection outside a transaction, before its first
+// request for the write lock: when another connection, of this process or another, is
+// marked as waiting to write (it began before this write), this one waits in line behind it
+// as a waiter of the busy file does, the file free or not, until the waiters of before have
+// had the file (their marks gone) or their marks stood still for StillMarkMs; its own mark
+// stays until leaveLine. Its wait's timeout counts as a busy wait's: a wait that runs out
+// lets the write try the file once, and a busy file then refuses it at once.
+void takeTurn(sqlite3 *db);
+// At the end of the connection's write (committed, rolled back or refused): its mark as a
+// waiter, kept since its wait, goes.
+void leaveLine(sqlite3 *db);
+
+// Called after a connection has committed a change: leaves the line (leaveLine), and when
+// another connection waits for the file, gives it the turn before the next transaction of
+// this one, pausing until it has taken the file, for at most half a second.
 void yieldAfterCommit(sqlite3 *db);
+
+// A modelled link to the file (the tests' jet::SlowLink) answers this file control of the
+// connection's main file by filling the LinkRequests given: every mark of the connection's
+// waits, and each look at the file's change counter, then crosses the link as SQLite's own
+// lock requests and reads do. A file that is not behind such a link leaves it empty.
+inline constexpr int LinkRequestsFileControl = 0x4f560001;
+struct LinkRequests
+{
+    void *link = nullptr;
+    // Called before (`before` true) and after each request: lock requests (`lock` true)
+    // and reads of the file.
+    void (*request)(void *link, bool lock, bool before) = nullptr;
+};
 
 // Before a long read of a connection outside a transaction (the next piece of a page read
 // in pieces): the read takes its turn in the line of writes, for up to `maxMs`, as a

@@ -233,12 +233,19 @@ void Connection::open()
         detail::gateDataFile(db, path);
         sqlite3_extended_result_codes(db, 1);
         detail::installBusyWait(db, path, busyTimeoutMs());
-        // The rollback journal: a file on a network share cannot use a write-ahead log.
+        // The rollback journal: a file on a network share cannot use a write-ahead log. A
+        // commit empties the journal rather than deleting it, and syncs it once before the
+        // file's pages are written (then the file once), not twice: on a share, the close
+        // and deletion of the journal, and each sync, are requests that the other
+        // workstations wait out while this one holds the file. A journal that a kill or a
+        // full disk leaves behind is played back at the next open as before; an emptied one
+        // is not (SQLite takes an empty journal for none).
         try {
-            runSql(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
+            runSql(db, QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
         } catch (const Error &) {
             // Another connection holds the file in its journal mode; keep that one.
         }
+        runSql(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
         // Reads the schema now, so that a damaged file fails at open.
         runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         sql::registerFunctions(db);
@@ -266,6 +273,10 @@ void Connection::close()
     m_transactionLevel = 0;
     m_catalog.setDatabase(nullptr);
     detail::forgetCachedStatements(m_db);
+    // The emptied journal goes, as SQLite deletes it on this change of mode: under the write
+    // lock, and only when the lock is there for the taking at once (a journal another
+    // workstation writes stays, and that workstation empties it).
+    sqlite3_exec(m_db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
     detail::removeBusyWait(m_db);
     sqlite3_close_v2(m_db);
     detail::ungateDataFile(m_db);
@@ -339,6 +350,8 @@ void Connection::runTranslated(const sql::Translation &t, const QString &jetSql,
     try {
         if (t.statements.size() > 1)
             write.emplace(db, QStringLiteral("jet_statement"));
+        else if (sqlite3_get_autocommit(db) && (changesRows(t.kind) || isDefinition(t.kind)))
+            detail::takeTurn(db); // a change written on its own waits in line too
         for (const QString &sql : t.statements) {
             detail::Statement statement = detail::Statement::cached(db, sql, jetSql);
             statement.bind(t.parameters);
@@ -350,6 +363,8 @@ void Connection::runTranslated(const sql::Translation &t, const QString &jetSql,
             write->end();
     } catch (...) {
         write.reset();
+        if (sqlite3_get_autocommit(db))
+            detail::leaveLine(db);
         if (isDefinition(t.kind))
             m_catalog.invalidate();
         throw;
@@ -418,7 +433,14 @@ int Connection::beginTrans()
     // The first level takes the write lock at once, so that two workstations that both
     // change the file wait for each other instead of failing half way.
     if (level == 1) {
-        runSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+        // It waits in line behind the writers that wait already, the file free or not.
+        detail::takeTurn(db);
+        try {
+            runSql(db, QStringLiteral("BEGIN IMMEDIATE"));
+        } catch (...) {
+            detail::leaveLine(db);
+            throw;
+        }
     } else {
         runSql(db, QStringLiteral("SAVEPOINT jet_level_%1").arg(level));
     }

@@ -1,5 +1,6 @@
 #include "rowwriter.h"
 
+#include "busywait.h"
 #include "statement.h"
 
 #include "platform/jet/sql/error.h"
@@ -288,6 +289,9 @@ void RowWriter::insertReturning(const QString &table,
     // after the insert undoes the transaction: the row is read back by its rowid, which
     // costs SQLite less than RETURNING's table of rows.
     const bool locked = !sqlite3_get_autocommit(m_db);
+    // A row added on its own waits in line behind the writers that wait already.
+    if (!locked)
+        takeTurn(m_db);
     Statement statement = Statement::cached(
         m_db, locked ? insert : insert + QStringLiteral(" RETURNING ") + returned, m_jetSql);
     for (size_t i = 0; i < bound.size(); ++i)
@@ -321,6 +325,9 @@ void RowWriter::remove(const Row &row)
         noKey(m_jetSql);
 
     const Locator at = unchanged(target, row);
+    // A deletion written on its own waits in line behind the writers that wait already.
+    if (sqlite3_get_autocommit(m_db))
+        takeTurn(m_db);
     if (run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(realName(target), at.where), at.values) ==
         0)
         conflict(m_jetSql);

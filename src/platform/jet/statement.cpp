@@ -1,5 +1,6 @@
 #include "statement.h"
 
+#include "busywait.h"
 #include "sqliteerror.h"
 
 #include <QHash>
@@ -339,6 +340,10 @@ WriteSavepoint::WriteSavepoint(sqlite3 *db, const QString &name)
     , m_name(name)
     , m_beganTransaction(sqlite3_get_autocommit(db) != 0)
 {
+    // A write that begins the transaction waits in line behind the writers that wait
+    // already, the file free or not.
+    if (m_beganTransaction)
+        takeTurn(db);
     Statement::cached(db, QStringLiteral("SAVEPOINT ") + name).run();
 }
 
@@ -346,6 +351,9 @@ WriteSavepoint::~WriteSavepoint()
 {
     if (m_open)
         undoWrite(m_db, m_name, m_beganTransaction);
+    // Its place in the line, when the transaction it began wrote nothing.
+    if (m_beganTransaction)
+        leaveLine(m_db);
 }
 
 void WriteSavepoint::end()

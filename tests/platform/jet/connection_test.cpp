@@ -796,49 +796,109 @@ int waitMarks(const QString &path, int most = 2)
 
 } // namespace
 
-// A workstation on a slow link, each of whose lock requests takes 100 ms to come back, gets
-// its turn beside a loop of transactions on the local disk: after a commit the loop waits
-// for it to take the file (a pause of a few milliseconds would be over long before its
-// request reaches the file), and its save goes through within a few rounds of its tries.
+// A workstation on a slow link, each of whose requests for a lock (the engine's marks on the
+// file too) takes 100 ms to come back, and whose reads and syncs are slow as well, gets its
+// turn beside two workstations on the local disk that save in loops: it stays marked for its
+// whole wait, each local write that begins sees it and waits in line behind it, the file
+// free or not, and its save goes through within a few rounds of the loops.
 TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
 {
     ShortLockWait wait(5000);
     SlowLink link;
     // The work of each save holds the file for a while.
-    TransactionLoop loop(path, 10);
-    loop.waitForRounds(5);
+    TransactionLoop first(path, 10), second(path, 10);
+    first.waitForRounds(5);
+    second.waitForRounds(5);
 
     Connection waiting;
     {
         OverSlowLink over(link);
         openSecond(waiting);
     }
-    link.setDelays({.lock = std::chrono::milliseconds(100)});
-    const int before = loop.rounds;
+    link.setDelays({.read = std::chrono::milliseconds(5),
+                    .sync = std::chrono::milliseconds(20),
+                    .lock = std::chrono::milliseconds(100)});
+    link.takeCounts();
+    const auto rounds = [&] { return first.rounds + second.rounds; };
+    const int before = rounds();
     InThread save([&] {
         waiting.beginTrans();
         waiting.execute(QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
         waiting.commitTrans();
     });
-    constexpr int MostRounds = 100; // a second of the loop's transactions at least
-    while (!save.done && !loop.failed && loop.rounds - before < MostRounds)
+    // Both loops go several seconds' worth of transactions when the slow one never gets in.
+    constexpr int MostRounds = 200;
+    while (!save.done && !first.failed && !second.failed && rounds() - before < MostRounds)
         std::this_thread::yield();
-    const int during = loop.rounds - before;
-    loop.stop();
+    const int during = rounds() - before;
+    first.stop();
+    second.stop();
     save.join();
+    const LinkCounts asked = link.takeCounts();
     link.setDelays({});
     waiting.close();
-    EXPECT_FALSE(loop.failed);
+    EXPECT_FALSE(first.failed);
+    EXPECT_FALSE(second.failed);
     EXPECT_TRUE(save.failure.isEmpty()) << qPrintable(save.failure);
     EXPECT_LT(during, MostRounds);
+    // The model took its marks over the link too.
+    EXPECT_GT(asked.marks, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
 }
 
+// A transaction over a share asks few requests of it, each of which the other workstations
+// wait out while this one holds the file on a slow link: the journal is emptied at the
+// commit, not deleted, and synced once before the file's pages are written, the file once
+// after; the journal's emptying is not synced. A reader after another workstation's commit
+// finds the emptied journal as none, and opens nothing to look into it.
+TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    // The first commit makes the journal; the next ones find it there.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        link.takeCounts();
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(20 + round));
+        over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Round %1')").arg(round));
+        over.commitTrans();
+        const LinkCounts saved = link.takeCounts();
+        EXPECT_EQ(saved.deletes, 0);
+        EXPECT_EQ(saved.syncs, 2);
+        EXPECT_LE(saved.opens, 1);
+        // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters (and
+        // when a look takes long on a busy machine, its own mark taken and taken off).
+        EXPECT_LE(saved.locks, 5);
+        EXPECT_LE(saved.marks, 4);
+
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
+        EXPECT_EQ(Recordset(over, QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = "
+                                                 "'Round %1'")
+                                      .arg(round))
+                      .value(0)
+                      .toInt(),
+                  1);
+        const LinkCounts read = link.takeCounts();
+        EXPECT_EQ(read.opens, 0);
+        EXPECT_EQ(read.marks, 0);
+    }
+    // The emptied journal goes with the connection that closes while nobody writes.
+    ASSERT_TRUE(QFileInfo::exists(path + QStringLiteral("-journal")));
+    over.close();
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
+}
+
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
-// change written on its own, a recordset's new row, a statement run on the connection's
-// own handle. Behind a waiter that has waited longer it lets that one go first; a waiter's
-// mark that stays where it is (its workstation stopped while it waited) is passed over
-// after a while, and the write goes through.
+// change written on its own, a recordset's new row or deleted row, a statement run on the
+// connection's own handle. Behind a waiter that has waited longer it lets that one go
+// first, and every write of the engine does so as it begins, the file free or not; a
+// waiter's mark that stays where it is (its workstation stopped while it waited) is passed
+// over after a while, and the write goes through.
 TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
 {
     ShortLockWait wait(5000);
@@ -846,10 +906,14 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
     db.open();
     Connection holder;
     openSecond(holder);
+    db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Gone 1')"));
+    db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Gone 2')"));
+    int deleted = 0;
     const struct
     {
         const char *what;
         std::function<void()> write;
+        bool engines = true; // whether it comes through the engine (not the bare handle)
     } writes[] = {
         {"a transaction",
          [&] {
@@ -866,13 +930,21 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
              rs.setValue(QStringLiteral("Surname"), QStringLiteral("Turn"));
              rs.update();
          }},
+        {"a recordset's deleted row",
+         [&] {
+             Recordset rs(db, QStringLiteral("SELECT * FROM Students WHERE Surname = 'Gone %1'")
+                                  .arg(++deleted));
+             rs.deleteRecord();
+         }},
         {"a statement on the handle",
          [&] {
              if (sqlite3_exec(db.handle(), "UPDATE Students SET Age = 13 WHERE StudentID = 1",
                               nullptr, nullptr, nullptr) != SQLITE_OK)
                  throw Error(err::Unspecified, QString::fromUtf8(sqlite3_errmsg(db.handle())));
-         }},
+         },
+         false},
     };
+    qint64 stoppedFor = 60'000; // a byte of its own for each stopped waiter
     for (const auto &write : writes) {
         SCOPED_TRACE(write.what);
         holder.beginTrans();
@@ -880,7 +952,7 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
         InThread writing(write.write);
         while (!writing.done && !detail::waitedForAtLeast(path, 20))
             std::this_thread::yield();
-        StoppedWaiter stopped(path, 60'000);
+        StoppedWaiter stopped(path, stoppedFor += 1000);
         ASSERT_TRUE(stopped.marked);
         QElapsedTimer clock;
         clock.start();
@@ -890,6 +962,23 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
         EXPECT_GE(clock.elapsed(), detail::StillMarkMs);
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 13);
+    // The file free: the engine's writes wait behind the waiter's mark all the same.
+    for (const auto &write : writes) {
+        if (!write.engines)
+            continue;
+        SCOPED_TRACE(write.what);
+        StoppedWaiter stopped(path, stoppedFor += 1000);
+        ASSERT_TRUE(stopped.marked);
+        QElapsedTimer clock;
+        clock.start();
+        InThread writing(write.write);
+        writing.join();
+        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+        EXPECT_GE(clock.elapsed(), detail::StillMarkMs);
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Gone *'"))
+                  .toInt(),
+              0);
 }
 
 // A long read's next piece takes its turn in the line of writes, as one that has waited
@@ -1331,8 +1420,10 @@ TEST_F(ConnectionTest, BackupCopiesTheOpenFile)
     restored.open(test::connectionString(copy));
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restored).toInt(), 3);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students")).toInt(), 0);
-    // Nothing but the copy is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    // Nothing but the copy is left beside it (and the open file's emptied journal).
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.removeAll(QFileInfo(path).fileName() + QStringLiteral("-journal"));
+    EXPECT_EQ(files.size(), 2);
 
     const QString nowhere = dir.file(QStringLiteral("no/such/folder/copy.mdb"));
     EXPECT_EQ(errorNumber([&] { db.backupTo(nowhere); }), err::Unspecified);
@@ -1694,7 +1785,10 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
         EXPECT_EQ(description(c.write), full);
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Notes")).toInt(), 0);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    // Nothing beside the file but its emptied journal.
+    QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    files.removeAll(QFileInfo(path).fileName() + QStringLiteral("-journal"));
+    EXPECT_EQ(files.size(), 1);
 }
 
 TEST_F(ConnectionTest, DescribesTheStructure)

@@ -136,6 +136,14 @@ TEST_F(FileGateTest, RefusesTheOpenDataFileAndItsJournalsByAnyNameAndWay)
     QFile::remove(dir.file(QStringLiteral("elsewhere/journal")));
     db.commitTrans();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 9);
+    // The commit empties the journal and leaves it there: refused all the same.
+    ASSERT_TRUE(QFileInfo::exists(journal));
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.what);
+        errno = 0;
+        EXPECT_EQ(way.open(nameOf(journal)), -1);
+        EXPECT_EQ(errno, EACCES);
+    }
 
     // Other files, and names beside the data file's that are no journal of it.
     for (const char *n : {"other.txt", "data/school.mdb-old", "data/other.mdb-journal"}) {

@@ -1,5 +1,7 @@
 #include "slowlink.h"
 
+#include "platform/jet/busywait.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -40,6 +42,8 @@ struct SlowLinkFile
     template <typename Request>
     static int lockRequest(sqlite3_file *f, Request request)
     {
+        if (of(f)->delayed)
+            of(f)->link->count(&LinkCounts::locks);
         const auto half = halfLock(f);
         if (half.count() > 0)
             std::this_thread::sleep_for(half);
@@ -52,26 +56,41 @@ struct SlowLinkFile
     static int close(sqlite3_file *f)
     {
         sqlite3_file *r = below(f);
+        if (of(f)->delayed) {
+            of(f)->link->count(&LinkCounts::closes);
+            of(f)->link->halfRequest();
+        }
         const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
+        if (of(f)->delayed)
+            of(f)->link->halfRequest();
         f->pMethods = nullptr;
         return rc;
     }
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
+        if (of(f)->delayed)
+            of(f)->link->count(&LinkCounts::reads);
         transfer(f, of(f)->link->delays().read, amount);
         return below(f)->pMethods->xRead(below(f), buffer, amount, offset);
     }
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
+        if (of(f)->delayed)
+            of(f)->link->count(&LinkCounts::writes);
         transfer(f, of(f)->link->delays().write, amount);
         return below(f)->pMethods->xWrite(below(f), buffer, amount, offset);
     }
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
+        if (of(f)->delayed)
+            of(f)->link->count(&LinkCounts::writes);
+        transfer(f, of(f)->link->delays().write, 0);
         return below(f)->pMethods->xTruncate(below(f), size);
     }
     static int sync(sqlite3_file *f, int flags)
     {
+        if (of(f)->delayed)
+            of(f)->link->count(&LinkCounts::syncs);
         transfer(f, of(f)->link->delays().sync, 0);
         return below(f)->pMethods->xSync(below(f), flags);
     }
@@ -107,6 +126,11 @@ struct SlowLinkFile
     }
     static int fileControl(sqlite3_file *f, int op, void *arg)
     {
+        // The engine's marks on the file cross the link too.
+        if (op == detail::LinkRequestsFileControl && of(f)->delayed) {
+            *static_cast<detail::LinkRequests *>(arg) = {of(f)->link, &SlowLink::markRequest};
+            return SQLITE_OK;
+        }
         return below(f)->pMethods->xFileControl(below(f), op, arg);
     }
     static int sectorSize(sqlite3_file *f) { return below(f)->pMethods->xSectorSize(below(f)); }
@@ -149,7 +173,13 @@ struct SlowLinkFile
         file->delayed = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
         file->level = SQLITE_LOCK_NONE;
         sqlite3_vfs *below = link->m_below;
+        if (file->delayed) {
+            link->count(&LinkCounts::opens);
+            link->halfRequest();
+        }
         const int rc = below->xOpen(below, name, file->real, flags, outFlags);
+        if (file->delayed)
+            link->halfRequest();
         // SQLite calls xClose only on a file whose methods are set.
         f->pMethods = file->real->pMethods ? &methods : nullptr;
         return rc;
@@ -189,6 +219,8 @@ SlowLink::SlowLink(const Delays &delays)
     m_vfs->zName = m_name.c_str();
     m_vfs->szOsFile = int(sizeof(SlowLinkFile)) + m_below->szOsFile;
     m_vfs->xOpen = SlowLinkFile::open;
+    m_vfs->xAccess = SlowLink::access;
+    m_vfs->xDelete = SlowLink::remove;
     m_vfs->pAppData = this;
     m_vfs->pNext = nullptr;
     sqlite3_vfs_register(m_vfs, 0);
@@ -223,6 +255,57 @@ std::vector<qint64> SlowLink::takeHolds()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return std::exchange(m_holds, {});
+}
+
+LinkCounts SlowLink::takeCounts()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_counts, {});
+}
+
+void SlowLink::halfRequest()
+{
+    const auto half = delays().lock / 2;
+    if (half.count() > 0)
+        std::this_thread::sleep_for(half);
+}
+
+void SlowLink::markRequest(void *arg, bool lock, bool before)
+{
+    auto *link = static_cast<SlowLink *>(arg);
+    if (!lock) {
+        if (before) {
+            link->count(&LinkCounts::reads);
+            const Delays d = link->delays();
+            auto wait = std::chrono::duration<double, std::micro>(d.read);
+            if (wait.count() > 0)
+                std::this_thread::sleep_for(wait);
+        }
+        return;
+    }
+    if (before)
+        link->count(&LinkCounts::marks);
+    link->halfRequest();
+}
+
+int SlowLink::access(sqlite3_vfs *vfs, const char *name, int flags, int *out)
+{
+    auto *link = static_cast<SlowLink *>(vfs->pAppData);
+    link->count(&LinkCounts::looks);
+    link->halfRequest();
+    const int rc = link->m_below->xAccess(link->m_below, name, flags, out);
+    link->halfRequest();
+    return rc;
+}
+
+int SlowLink::remove(sqlite3_vfs *vfs, const char *name, int syncDir)
+{
+    auto *link = static_cast<SlowLink *>(vfs->pAppData);
+    link->count(&LinkCounts::deletes);
+    link->halfRequest();
+    const int rc = link->m_below->xDelete(link->m_below, name, syncDir);
+    link->halfRequest();
+    return rc;
 }
 
 void SlowLink::held(qint64 ms)

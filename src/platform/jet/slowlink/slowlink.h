@@ -20,12 +20,33 @@ struct LinkDelays
     double megabytesPerSecond = 0; // 0: no time for the bytes
 };
 
+// What the connections over a link asked of the file and its journal, counted.
+struct LinkCounts
+{
+    int locks = 0;   // SQLite's lock requests: taking, letting go, looking at a lock
+    int marks = 0;   // the engine's own lock requests (its waiters' marks)
+    int reads = 0;   // the engine's own reads included
+    int writes = 0;  // truncations included
+    int syncs = 0;
+    int opens = 0;   // a journal made or opened (the data file at its connection's open)
+    int closes = 0;
+    int deletes = 0; // a journal deleted
+    int looks = 0;   // whether a journal is there
+
+    int lockRequests() const { return locks + marks; }
+    // Every request that crosses the link and waits for its answer.
+    int total() const { return locks + marks + reads + writes + syncs + opens + closes + deletes + looks; }
+};
+
 // A workstation's link to the data file as a model: a SQLite VFS over the default one
 // through which each request of the connections opened over it reaches the data file or
 // its journal late. A read or write waits its fixed time plus its bytes at the link's
 // rate, a sync its time, and a lock request (taking, letting go, looking at a lock) its
-// time, half on the way to the file and half back, so that the file sees it in the middle.
-// No memory-mapped reads: every page goes through the link. For the tests and benchmarks.
+// time, half on the way to the file and half back, so that the file sees it in the middle;
+// so do the engine's own marks on the file (answered to its waits through a file control)
+// and each open, close, deletion of a file and look whether a journal is there, a request
+// as a lock's. No memory-mapped reads: every page goes through the link. For the tests and
+// benchmarks.
 class SlowLink
 {
 public:
@@ -49,9 +70,22 @@ public:
     // lock to letting go of every lock, in ms, since the last call (in the order they ended).
     std::vector<qint64> takeHolds();
 
+    // The requests of the link's connections since the last call.
+    LinkCounts takeCounts();
+
 private:
     friend struct SlowLinkFile;
     void held(qint64 ms);
+    template <typename Field> void count(Field field)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++(m_counts.*field);
+    }
+    // A request of a kind that waits a lock request's time: half before it, half after.
+    void halfRequest();
+    static void markRequest(void *link, bool lock, bool before);
+    static int access(sqlite3_vfs *vfs, const char *name, int flags, int *out);
+    static int remove(sqlite3_vfs *vfs, const char *name, int syncDir);
 
     sqlite3_vfs *m_vfs;
     sqlite3_vfs *m_below;
@@ -59,6 +93,7 @@ private:
     mutable std::mutex m_lock;
     Delays m_delays;
     std::vector<qint64> m_holds;
+    LinkCounts m_counts;
 };
 
 // While it lives, connections opened reach their files over `link`.
