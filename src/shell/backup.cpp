@@ -148,20 +148,6 @@ std::optional<MaintenanceFailure> RunDataMaintenance(const QString &connectionSt
     }
 }
 
-void DeleteReportTempFiles(const QString &dataFolder)
-{
-    const QDir dir(dataFolder);
-    const QStringList files =
-        dir.entryList({QStringLiteral("temp*.htm")}, QDir::Files | QDir::Hidden);
-    for (const QString &name : files) {
-        const QString path = dir.filePath(name);
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-        if (!QFile::remove(path))
-            throw vb::Error(vb::err::PermissionDenied,
-                            QStringLiteral("Permission denied: '%1'").arg(path));
-    }
-}
-
 void CopyDataFile(const QString &source, const QString &target)
 {
     const QFileInfo info(target);

@@ -45,10 +45,6 @@ const QList<MaintenanceStatement> &MaintenanceStatements();
 // the connection string (not adapted, not logged); the first failure ends the run.
 std::optional<MaintenanceFailure> RunDataMaintenance(const QString &connectionString);
 
-// Deletes the report viewer's left-over "temp*.htm" files of the data folder. That
-// none is there is no error; a file that cannot be deleted raises vb::Error 70.
-void DeleteReportTempFiles(const QString &dataFolder);
-
 // Copies the data file at `source` to `target` with the engine's online backup,
 // consistent while other connections use the source. The copy is written under a
 // temporary name beside the target (with the source's permissions), read back and
