@@ -81,10 +81,10 @@ QString connectionStringFor(const QString &path)
 
 QString connectionStringValue(const QString &connectionString, const QString &keyword)
 {
-    const auto malformed = [] {
+    const auto malformed = [&connectionString] {
         return Error(err::Unspecified,
-                     QStringLiteral("Format of the initialization string does not conform to "
-                                    "the OLE DB specification."));
+                     QStringLiteral("The connection string '%1' is not well formed.")
+                         .arg(connectionString));
     };
     const QString &s = connectionString;
     const qsizetype n = s.size();
