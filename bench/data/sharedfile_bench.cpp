@@ -11,7 +11,8 @@
 // pages, and pages a second; a backup's also how long its last pass held the file, as the
 // backup itself measured it, "last pass s"). Each action runs with two and with
 // four saving workstations; the statement batch also with none (and no opener), for its
-// time with nobody else saving.
+// time with nobody else saving. OVIXIAN_BENCH_OPENER=0 leaves the opener out, =1 adds it
+// even beside no savers: what an open costs the others, against the same run without it.
 //
 // The share is modelled by a SQLite VFS over the default one (jet::SlowLink): every
 // read or write of the data file or its journal waits 0.3 ms plus its bytes at 100 MB/s,
@@ -580,7 +581,8 @@ const std::vector<Action> &actions()
 }
 
 // One action on a fresh copy of the big file while `savers` workstations save and one
-// opens the file again and again (none of them with no savers).
+// opens the file again and again (none of them with no savers; OVIXIAN_BENCH_OPENER says
+// otherwise).
 void timeAction(benchmark::State &state, const Action &action, bool share, int savers)
 {
     QTemporaryDir dir;
@@ -611,7 +613,7 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
             saving.push_back(
                 std::make_unique<Workstation>(QStringLiteral("save"), path, share, action.mbps));
         std::unique_ptr<Workstation> opener;
-        if (savers > 0)
+        if (setting("OVIXIAN_BENCH_OPENER", savers > 0 ? 1 : 0) != 0)
             opener = std::make_unique<Workstation>(QStringLiteral("open"), path, share,
                                                    action.mbps);
         for (auto &w : saving)

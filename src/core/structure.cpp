@@ -330,7 +330,9 @@ std::vector<TableDef> makeTables()
                       {},
                       {},
                       {index({"BookingID"}), index({"SID"}), index({"ReceiptNo"}), index({"Date"}),
-                       index({"AttendanceID"}), index({"Method", "Banked"}), index({"Time"})}});
+                       index({"AttendanceID"}), index({"Method", "Banked"}), index({"Time"}),
+                       // The open's check of the payments' students reads it alone.
+                       index({"BookingID", "SID"})}});
 
     tables.push_back({QStringLiteral("Attend"),
                       false,

@@ -79,8 +79,9 @@ void UpgradeProgramCopy();
 void FixInstructorLinks();
 
 // Puts in place the indexes of the current structure that the file lacks (the program's
-// own indexes and the unique ones that refuse duplicates); failures are passed over.
-void EnsureIndexes();
+// own indexes and the unique ones that refuse duplicates), of every table or of the one
+// named; failures are passed over.
+void EnsureIndexes(const QString &table = QString());
 
 // Gives a text column narrower in the file than in the current structure the structure's
 // size (a file upgraded while a new size changed nothing in the file keeps the old one,

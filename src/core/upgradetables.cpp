@@ -239,10 +239,12 @@ void FixInstructorLinks()
     });
 }
 
-void EnsureIndexes()
+void EnsureIndexes(const QString &table)
 {
     auto &db = Global::DbConnection();
     for (const imodStructure::TableDef &t : imodStructure::Tables()) {
+        if (!table.isEmpty() && t.name != table)
+            continue;
         for (const QString &sql : imodStructure::CreateIndexSql(t)) {
             try {
                 db.execute(sql);

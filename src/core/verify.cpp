@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <memory>
 
@@ -84,45 +83,50 @@ public:
     }
 
     // Gives each payment the student of its booking where the two differ. The payments
-    // are weighed a range of keys at a time, each range a short reading statement of its
-    // own (a reader holds up the other workstations' saves), and a range is written, in a
-    // short transaction of its own, only when it holds payments to put right. The ranges
-    // are sized by the time the last one held the file (jet::GroupSizes), whatever the
-    // link to the file: 5,000 payments a statement held it for seconds on a slow one.
+    // are weighed by ranges of their bookings' keys, each range a short reading statement
+    // of its own that the index of the payments' bookings and students serves (the
+    // bookings found by their key), and a range is written, in a short transaction of its
+    // own, only when it holds payments to put right. A reader holds up the other
+    // workstations' saves: each range holds the file about RangeHoldMs, sized by the time
+    // the last one held it, its waits for the others not counted (jet::HeldClock),
+    // whatever the link to the file; before each range the saves that wait go first.
     void linkPaymentsToStudents()
     {
-        constexpr int FirstRange = 500;
+        constexpr int FirstRange = 100; // bookings
+        constexpr int RangeHoldMs = 100;
         const QString update = QStringLiteral(
             "UPDATE Bookings INNER JOIN Payments ON Bookings.BookingID = Payments.BookingID SET "
             "Payments.SID = Bookings.StudentID WHERE (((Payments.SID)<>[Bookings].[StudentID]))");
         try {
             int range = FirstRange;
-            QVariant first = firstValue(QStringLiteral("SELECT MIN(PaymentID) FROM Payments;"));
+            QVariant first = firstValue(QStringLiteral("SELECT MIN(BookingID) FROM Payments;"));
             while (!first.isNull()) {
                 const qint64 from = first.toLongLong();
                 const qint64 to = from + range - 1;
                 const QString ranged =
                     update +
-                    QStringLiteral(" AND Payments.PaymentID BETWEEN %1 AND %2;").arg(from).arg(to);
-                QElapsedTimer reading;
-                reading.start();
-                const bool changes = m_own.wouldChange(ranged);
-                qint64 held = reading.elapsed();
-                if (changes) {
+                    QStringLiteral(" AND Payments.BookingID BETWEEN %1 AND %2;").arg(from).arg(to);
+                m_own.letWritersGoFirst(0, RangeHoldMs);
+                jet::HeldClock held(m_own);
+                qint64 heldMs = 0;
+                if (m_own.wouldChange(ranged)) {
                     m_own.beginTrans();
                     try {
                         m_own.execute(ranged);
+                        // Up to the commit, which then lets the waiting saves go first.
+                        heldMs = held.elapsed();
                         m_own.commitTrans();
                     } catch (...) {
                         if (m_own.transactionLevel() > 0)
                             m_own.rollbackTrans();
                         throw;
                     }
-                    held = std::max(held, m_own.lastTransactionMs());
+                } else {
+                    heldMs = held.elapsed();
                 }
-                range = jet::GroupSizes::sizedFor(range, held, jet::GroupSizes::DefaultHoldMs);
+                range = jet::GroupSizes::sizedFor(range, heldMs, RangeHoldMs);
                 first = firstValue(
-                    QStringLiteral("SELECT MIN(PaymentID) FROM Payments WHERE PaymentID > %1;")
+                    QStringLiteral("SELECT MIN(BookingID) FROM Payments WHERE BookingID > %1;")
                         .arg(to));
             }
         } catch (const jet::Error &e) {
@@ -374,6 +378,8 @@ int runSteps(jet::Connection &own)
         UpgradePayments();
     }
     ShowVerifyCaption(QStringLiteral("Verifying Data Links - Payments..."));
+    // The check reads through the payments' indexes: a file that lacks one gets it first.
+    EnsureIndexes(QStringLiteral("Payments"));
     run.linkPaymentsToStudents();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Assessments..."));
     execNumber(QStringLiteral("ALTER TABLE Assessments ADD COLUMN CertificateComment NVARCHAR(255)"));

@@ -560,7 +560,7 @@ TEST_F(Verify, AnOldFileGainsTheIndexesOfTheCurrentStructure)
     sqlite3_finalize(st);
     sqlite3_close(db);
     for (const char *name :
-         {"Payments_SID", "Bookings_ClassIDStatus", "Students_Family", "InstructorLink_ClassID",
+         {"Payments_SID", "Payments_BookingIDSID", "Bookings_ClassIDStatus", "Students_Family", "InstructorLink_ClassID",
           "ChargeDate_ProgramID", "TaxCode_Description", "Membership_StudentID"})
         EXPECT_TRUE(indexes.contains(QLatin1String(name))) << name;
 }
@@ -837,12 +837,17 @@ TEST_F(VerifyCurrentFile, OpensWithoutWritingWhileAnotherWorkstationHoldsTheFile
     }
 }
 
-// Payments whose student is not their booking's, wherever their keys lie, are put right;
-// the others, and a payment without a booking, keep their student.
+// Payments whose student is not their booking's, wherever their keys and their bookings'
+// keys lie, are put right; the others, and a payment without a booking, keep their student.
 TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)
 {
     auto &db = Global::DbConnection();
     for (const char *sql : {
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (5000, 3, 1)",
+             "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (90000, 2, 1)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (3, 90000, 3, 5)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (90002, 5000, 2, 5)",
+             "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (90003, 5000, 3, 5)",
              "UPDATE Payments SET SID = 9 WHERE PaymentID = 1",
              "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (4999, 2, 2, 5)",
              "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (5001, 1, 3, 5)",
@@ -856,7 +861,8 @@ TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)
     ASSERT_EQ(imodData::VerifyDatabase(), 0);
     const std::pair<int, QVariant> expected[] = {
         {1, 2},     {2, 3},      {4999, 3},   {5001, 2}, {90000, QVariant()},
-        {90001, 2}, {250000, 3}, {250001, 4},
+        {90001, 2}, {250000, 3}, {250001, 4}, {3, 2},    {90002, 3},
+        {90003, 3},
     };
     for (const auto &[payment, student] : expected)
         EXPECT_EQ(scalar(QString("SELECT SID FROM Payments WHERE PaymentID = %1").arg(payment)),
@@ -866,16 +872,22 @@ TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)
 
 // On a workstation on a slow link the check of the payments' students reads the payments in
 // ranges sized by the time each read held the file: no statement keeps the other
-// workstations' saves waiting much longer than a group of a long write does.
+// workstations' saves waiting much longer than a tenth of a second.
 TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheTimeTheyHoldTheFile)
 {
     auto &db = Global::DbConnection();
+    // 1,000 bookings of students 2 and 3 in turn, six payments each, their students right.
     ASSERT_EQ(sqlite3_exec(db.handle(),
                            "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
+                           "k < 1002) INSERT INTO Bookings (BookingID, StudentID, ClassID) "
+                           "SELECT k, 2 + k % 2, 1 FROM n; "
+                           "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
                            "k < 6000) INSERT INTO Payments (PaymentID, BookingID, SID, Amount) "
-                           "SELECT k, 1 + k % 2, 2 + k % 2, 5 FROM n",
+                           "SELECT k, 3 + k % 1000, 2 + (3 + k % 1000) % 2, 5 FROM n",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
+    // A range aims at a tenth of a second; one may take more than the one before it did.
+    constexpr qint64 HoldsAtMostMs = 300;
     jet::SlowLink link;
     std::vector<qint64> holds;
     imodData::SetVerifyCaption([&](const QString &caption) {
@@ -895,8 +907,72 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheTimeTheyHoldTheF
     }
     imodData::SetVerifyCaption({});
     ASSERT_GE(holds.size(), 3u);
-    EXPECT_LE(*std::max_element(holds.begin(), holds.end()), 2 * jet::GroupSizes::DefaultHoldMs);
-    EXPECT_EQ(scalar("SELECT Count(*) FROM Payments WHERE PaymentID > 2 AND SID <> 2 + PaymentID MOD 2").toInt(), 0);
+    EXPECT_LE(*std::max_element(holds.begin(), holds.end()), HoldsAtMostMs);
+    EXPECT_EQ(scalar("SELECT Count(*) FROM Payments INNER JOIN Bookings ON Payments.BookingID = "
+                     "Bookings.BookingID WHERE SID <> StudentID")
+                  .toInt(),
+              0);
+}
+
+// The check of the payments' students reads the payments through an index alone, their
+// bookings by their key: whatever the size of the payments' rows, it reads a small part of
+// the file.
+TEST_F(VerifyCurrentFile, ThePaymentCheckReadsThePaymentsThroughAnIndexAlone)
+{
+    static QStringList ran;
+    static bool watching = false;
+    ran.clear();
+    const auto onOpen = +[](sqlite3 *db, const char **, const sqlite3_api_routines *) {
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void *, void *statement, void *) {
+                if (watching) {
+                    char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+                    ran << QString::fromUtf8(sql);
+                    sqlite3_free(sql);
+                }
+                return 0;
+            },
+            nullptr);
+        return SQLITE_OK;
+    };
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    imodData::SetVerifyCaption(
+        [](const QString &caption) { watching = caption == "Verifying Data Links - Payments..."; });
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    imodData::SetVerifyCaption({});
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    watching = false;
+
+    sqlite3 *file = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &file,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    int readsOfPayments = 0;
+    for (const QString &sql : ran) {
+        if (!sql.contains("Payments") || !sql.startsWith("SELECT", Qt::CaseInsensitive))
+            continue;
+        sqlite3_stmt *plan = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(file, ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1,
+                                     &plan, nullptr),
+                  SQLITE_OK)
+            << qPrintable(sql);
+        while (sqlite3_step(plan) == SQLITE_ROW) {
+            const QString step =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)));
+            EXPECT_FALSE(step.startsWith("SCAN")) << qPrintable(step + "\n" + sql);
+            if (step.contains("Payments")) {
+                ++readsOfPayments;
+                EXPECT_TRUE(step.contains("COVERING INDEX")) << qPrintable(step + "\n" + sql);
+            }
+        }
+        sqlite3_finalize(plan);
+    }
+    sqlite3_close(file);
+    EXPECT_GE(readsOfPayments, 2); // the first booking, and a range weighed
 }
 
 // The file's structure stamp says which open runs the fills of whole tables: a stamped file

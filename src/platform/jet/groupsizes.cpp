@@ -1,9 +1,13 @@
 #include "groupsizes.h"
 
 #include "connection.h"
+#include "lockwaits.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace jet {
 
@@ -14,6 +18,7 @@ constexpr int MostItems = 100'000;
 
 GroupSizes::GroupSizes(const Connection &db, int size, int firstByTime, int holdMs)
     : m_db(db)
+    , m_commitWaitsMs(detail::lockWaits(db.handle()).toCommitMs)
     , m_size(std::clamp(size > 0 ? size : firstByTime, 1, MostItems))
     , m_holdMs(std::max(holdMs, 1))
     , m_byTime(size <= 0)
@@ -25,9 +30,13 @@ int GroupSizes::next()
         m_first = false;
         return m_size;
     }
-    const qint64 held = m_db.lastTransactionMs();
-    if (held >= 0)
-        m_size = sizedFor(m_size, held, m_holdMs);
+    // The last group's commit is the only wait inside its transaction: the write lock is
+    // taken before its time begins.
+    const qint64 commitWaits = detail::lockWaits(m_db.handle()).toCommitMs;
+    const qint64 waited =
+        std::max<qint64>(commitWaits - std::exchange(m_commitWaitsMs, commitWaits), 0);
+    if (const qint64 held = m_db.lastTransactionMs(); held >= 0)
+        m_size = sizedFor(m_size, std::max<qint64>(held - waited, 0), m_holdMs);
     return m_size;
 }
 
@@ -35,6 +44,35 @@ int GroupSizes::sizedFor(int size, qint64 heldMs, int holdMs)
 {
     const double scaled = double(size) * holdMs / double(std::max<qint64>(heldMs, 1));
     return int(std::clamp(std::floor(scaled), 1.0, std::min(2.0 * size, double(MostItems))));
+}
+
+HeldClock::HeldClock(const Connection &db)
+    : HeldClock(
+          [timer = std::make_shared<QElapsedTimer>()] {
+              if (!timer->isValid())
+                  timer->start();
+              return timer->elapsed();
+          },
+          [&db] { return detail::lockWaits(db.handle()).allMs; })
+{}
+
+HeldClock::HeldClock(std::function<qint64()> nowMs, std::function<qint64()> waitedMs)
+    : m_now(std::move(nowMs))
+    , m_waited(std::move(waitedMs))
+{
+    restart();
+}
+
+void HeldClock::restart()
+{
+    m_startNow = m_now();
+    m_startWaited = m_waited();
+}
+
+qint64 HeldClock::elapsed() const
+{
+    const qint64 waited = std::max<qint64>(m_waited() - m_startWaited, 0);
+    return std::max<qint64>(m_now() - m_startNow - waited, 0);
 }
 
 } // namespace jet

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QtGlobal>
+#include <functional>
+
 namespace jet {
 class Connection;
 
@@ -9,7 +12,9 @@ class Connection;
 // size of the items, so that other workstations save in between and none waits long: the
 // first group has `firstByTime` items, each next one is sized by how long the
 // connection's last transaction held the file, at most twice the one before (a group that
-// went quickly, its pages cached, says little of the next one's time). A
+// went quickly, its pages cached, says little of the next one's time). The time its commit
+// waited for other workstations' readers to go is not counted: a group that waited its
+// turn says nothing of how long the next one holds the file. A
 // size above 0 gives groups of that many items (where a caller needs known boundaries).
 class GroupSizes
 {
@@ -26,10 +31,35 @@ public:
 
 private:
     const Connection &m_db;
+    qint64 m_commitWaitsMs; // the connection's, at the last group
     int m_size;
     int m_holdMs;
     bool m_byTime;
     bool m_first = true;
+};
+
+// The time a piece of work held the file: the real time it took, less the time its
+// connection waited meanwhile for the locks of other connections and workstations (a read
+// that waited for another's commit, a commit that waited for the readers to go). Reads in
+// pieces are sized by it, so that a piece that waited its turn behind the others' saves
+// does not make the next one smaller. Starts when made.
+class HeldClock
+{
+public:
+    explicit HeldClock(const Connection &db);
+    // A clock on the given sources, each giving ms from a start of its own (a test's clock
+    // and waits).
+    HeldClock(std::function<qint64()> nowMs, std::function<qint64()> waitedMs);
+
+    void restart();
+    // The time held since the start (or restart), in ms; never below 0.
+    qint64 elapsed() const;
+
+private:
+    std::function<qint64()> m_now;
+    std::function<qint64()> m_waited;
+    qint64 m_startNow = 0;
+    qint64 m_startWaited = 0;
 };
 
 } // namespace jet

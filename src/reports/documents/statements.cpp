@@ -1,6 +1,7 @@
 #include "statements.h"
 
 #include "core/centresettings.h"
+#include "core/globaldata.h"
 #include "core/imodlanguage.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
@@ -23,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
@@ -642,8 +642,8 @@ StatementBatchPages::~StatementBatchPages() = default;
 
 void StatementBatchPages::readChunk(qsizetype first)
 {
-    QElapsedTimer reading;
-    reading.start();
+    // The time the chunk held the file: its waits for the others' commits not counted.
+    jet::HeldClock reading(Global::DbConnection());
     const QList<qint32> holders = m_debtors.mid(first, m_nextChunk);
     auto chunk = std::make_unique<Chunk>();
     const QString ids = Global::SqlNumberList(holders);

@@ -10,7 +10,6 @@
 #include "reports/run/reportrun.h"
 #include "timetable/classes.h"
 
-#include <QElapsedTimer>
 #include <QStringList>
 #include <algorithm>
 #include <optional>
@@ -120,8 +119,8 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
             range << QStringLiteral("Classes.ClassID <= ") + Global::SqlNumber(classes.at(end - 1));
         const QString classCondition = range.join(QStringLiteral(" AND "));
         db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
-        QElapsedTimer reading;
-        reading.start();
+        // The time the piece held the file: its waits for the others' commits not counted.
+        jet::HeldClock reading(db);
         readPiece(rs, sql(classCondition), classColumn, columns);
         // The piece is sized by its longest statement.
         qint64 longest = lastRead = reading.elapsed();

@@ -82,7 +82,8 @@ class RowsByClass
 {
 public:
     // How many of a program's classes a piece reads; ByTime sizes the pieces by the time
-    // each took to read (see read()).
+    // each held the file while it read, its waits for the others' commits not counted
+    // (see read()).
     static constexpr int ByTime = 0;
     static constexpr int FirstPiece = 2;
     static constexpr int PieceReadMs = 250;

@@ -1,0 +1,99 @@
+#include "fixture.h"
+
+#include "platform/jet/busywait.h"
+#include "platform/jet/groupsizes.h"
+#include "platform/jet/lockwaits.h"
+
+#include <sqlite3.h>
+
+#include <thread>
+
+namespace jet::test {
+
+// A piece of long work is sized by the time it held the file: what it waited for other
+// workstations is taken off, so that a piece that waited its turn does not shrink the next.
+TEST(HeldClock, APieceSizedByItsHoldKeepsItsSizeWhenItMostlyWaited)
+{
+    const struct
+    {
+        qint64 tookMs;
+        qint64 waitedMs;
+        qint64 heldMs;
+        int next; // after a piece of 10 aimed at 250 ms
+    } cases[] = {
+        {2'000, 1'900, 100, 20}, // mostly a wait: grows as a quick piece does
+        {500, 0, 500, 5},        // no wait: its own time
+        {600, 100, 500, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tookMs);
+        qint64 now = 1'000, waited = 7;
+        HeldClock clock([&] { return now; }, [&] { return waited; });
+        now += c.tookMs;
+        waited += c.waitedMs;
+        EXPECT_EQ(clock.elapsed(), c.heldMs);
+        EXPECT_EQ(GroupSizes::sizedFor(10, clock.elapsed(), 250), c.next);
+    }
+}
+
+// Ends `other`'s hold of the file once a connection has waited for it `ms`, on a thread of
+// its own; joined when it goes.
+class EndsOnceWaited
+{
+public:
+    EndsOnceWaited(const QString &path, Connection &other, qint64 ms)
+        : m_thread([&path, &other, ms] {
+            while (!detail::waitedForAtLeast(path, ms))
+                std::this_thread::yield();
+            sqlite3_exec(other.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        })
+    {}
+    ~EndsOnceWaited() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+// The waits of a real connection: a read that waits for another workstation's commit, and a
+// commit that waits for another's read, are counted as waits, so that neither shrinks the
+// next piece or group of the work; the time of the work itself still counts.
+TEST_F(DataFileTest, WaitsForOtherWorkstationsAreNotCountedAsTimeHeld)
+{
+    constexpr qint64 WaitMs = 1'200;
+    constexpr int HoldMs = 1'000;
+    Connection other;
+    openSecond(other);
+    ASSERT_EQ(detail::lockWaits(db.handle()).allMs, 0);
+
+    // A read while the other writes.
+    ASSERT_EQ(sqlite3_exec(other.handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    HeldClock reading(db);
+    {
+        EndsOnceWaited end(path, other, WaitMs);
+        EXPECT_EQ(scalar("SELECT Count(*) FROM Students").toInt(), 3);
+    }
+    const detail::LockWaits afterRead = detail::lockWaits(db.handle());
+    EXPECT_GE(afterRead.allMs, WaitMs);
+    EXPECT_EQ(afterRead.toCommitMs, 0);
+    EXPECT_GE(GroupSizes::sizedFor(10, reading.elapsed(), HoldMs), 10);
+
+    // A group whose commit waits while the other reads.
+    GroupSizes sizes(db, GroupSizes::ByTime, 10, HoldMs);
+    ASSERT_EQ(sizes.next(), 10);
+    ASSERT_EQ(sqlite3_exec(other.handle(), "BEGIN; SELECT Count(*) FROM Classes;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    db.beginTrans();
+    db.execute("UPDATE Students SET Age = 7 WHERE StudentID = 1");
+    {
+        EndsOnceWaited end(path, other, WaitMs);
+        db.commitTrans();
+    }
+    EXPECT_GE(db.lastTransactionMs(), WaitMs);
+    EXPECT_GE(detail::lockWaits(db.handle()).toCommitMs, WaitMs);
+    EXPECT_GE(sizes.next(), 10);
+    EXPECT_EQ(scalar("SELECT Age FROM Students WHERE StudentID = 1", &other).toInt(), 7);
+}
+
+} // namespace jet::test
