@@ -508,8 +508,6 @@ const Allowed allowed[] = {
      "adds the change to the count the row holds when it is written"},
     {"src/students/details/membershiptab.cpp", "DeleteMembership",
      "the membership chosen, by its key; nothing of it is kept"},
-    {"src/money/absence/frmabsentrec.cpp", "WriteLateStartDiscount",
-     "a new discount row, in the window's transaction with the owing it shows"},
     {"src/access/frmchangepass.cpp", "ChangeAccountPassword",
      "the password of the account named, the typed one checked against the row just read"},
     // Whole sets written as the window holds them: not yet read again at the write.
