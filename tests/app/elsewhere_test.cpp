@@ -14,7 +14,9 @@
 #include "classes/view/frmviewclass.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "core/listcontrol.h"
 #include "enrolments/booking/frmbooking.h"
+#include "enrolments/move/frmpreenrol.h"
 #include "enrolments/recurring/frmpayplan.h"
 #include "enrolments/recurring/frmrecurring.h"
 #include "core/passwords.h"
@@ -297,6 +299,31 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
             ui::Forms::find(QStringLiteral("frmCompanyDetails")));
     };
 
+    // A pre-enrolment entry of its own program, chosen in the list; the key is the student's.
+    auto preEnrolMade = [](T &t) {
+        const qint32 program = t.addProgram(QStringLiteral("Pre Term"));
+        const qint32 student = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        t.exec(QStringLiteral("INSERT INTO PreEnrol (StudentID, ProgramID, Preferences) VALUES "
+                              "(%1, %2, 'mornings')")
+                   .arg(student)
+                   .arg(program));
+        return QString::number(student);
+    };
+    auto preEnrolShown = [](T &t, qint32 student) -> ui::Form * {
+        const qint32 program =
+            t.value(QStringLiteral("SELECT ProgramID FROM PreEnrol WHERE StudentID = %1")
+                        .arg(student))
+                .toInt();
+        auto *w = t.shared<frmPreEnrol>();
+        for (int i = 0; i < w->cboProgram->count(); ++i)
+            if (core::listItemData(w->cboProgram, i) == program)
+                w->cboProgram->setCurrentIndex(i);
+        if (w->grd->rows() < 2)
+            return nullptr;
+        w->grd->setGridRow(1);
+        return w;
+    };
+
     // An instructor; the key is the person's, in Students.
     auto instructorMade = [](T &t) {
         const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
@@ -537,6 +564,14 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }},
         {"frmDays", "delete", "Days", "DayName", "RunTue", "1", dayMade, dayShown,
          yesDelete<frmDays>},
+        {"frmPreEnrol", "edit the preferences", "PreEnrol", "StudentID", "Preferences",
+         "'Elsewhere'", preEnrolMade, preEnrolShown,
+         [](T &t, ui::Form *w) {
+             t.script->input(QStringLiteral("Typed"));
+             static_cast<frmPreEnrol *>(w)->cmdEdit_Click();
+         }},
+        {"frmPreEnrol", "take off the list", "PreEnrol", "StudentID", nullptr, nullptr,
+         preEnrolMade, preEnrolShown, yesDelete<frmPreEnrol>},
         {"frmBooking", "save", "Bookings", "BookingID", "Notes", "'Elsewhere'",
          [](T &t) {
              const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));

@@ -511,8 +511,6 @@ const Allowed allowed[] = {
     {"src/access/frmchangepass.cpp", "ChangeAccountPassword",
      "the password of the account named, the typed one checked against the row just read"},
     // Whole sets written as the window holds them: not yet read again at the write.
-    {"src/enrolments/move/frmpreenrol.cpp", "PreEnrol",
-     "not yet read again: a pre-enrolment entry's preferences or its removal"},
     {"src/students/utilities/frmpassports.cpp", "SetPassportStatus",
      "not yet read again: the passport status of the people chosen"},
     {"src/assessments/assessing/frmassessf.cpp", "FinaliseProgram",
