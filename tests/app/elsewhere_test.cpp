@@ -42,6 +42,7 @@
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
+#include "students/utilities/frmpassports.h"
 #include "timetable/days/frmdays.h"
 #include "timetable/lookups/frmclassgroups.h"
 #include "timetable/programs/frmprograms.h"
@@ -572,6 +573,31 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          }},
         {"frmPreEnrol", "take off the list", "PreEnrol", "StudentID", nullptr, nullptr,
          preEnrolMade, preEnrolShown, yesDelete<frmPreEnrol>},
+        {"frmPassports", "change the passports", "Programs", "ProgramID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Passport Term"));
+             const qint32 student = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("UPDATE Students SET Issued = 1 WHERE StudentID = %1")
+                        .arg(student));
+             t.addBooking(t.addClass(program), student);
+             return QString::number(program);
+         },
+         [](T &, qint32 program) -> ui::Form * {
+             auto *w = qobject_cast<frmPassports *>(
+                 ui::LoadWindowByName(QStringLiteral("frmPassports")));
+             if (!w)
+                 return nullptr;
+             w->showForm();
+             for (int i = 0; i < w->cboProgram->count(); ++i)
+                 if (core::listItemData(w->cboProgram, i) == program)
+                     w->cboProgram->setCurrentIndex(i);
+             w->cboPassport->setCurrentIndex(0);
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmPassports *>(w)->cmdOK_Click();
+         }},
         {"frmBooking", "save", "Bookings", "BookingID", "Notes", "'Elsewhere'",
          [](T &t) {
              const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
