@@ -565,6 +565,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }},
         {"frmDays", "delete", "Days", "DayName", "RunTue", "1", dayMade, dayShown,
          yesDelete<frmDays>},
+        {"frmDays", "arrange the order", "Days", "DayName", "Sequence", "-1", dayMade,
+         then(dayShown, [](frmDays *w) { w->cmdUp_Click(); }),
+         [](T &, ui::Form *w) { w->unload(); }},
         {"frmPreEnrol", "edit the preferences", "PreEnrol", "StudentID", "Preferences",
          "'Elsewhere'", preEnrolMade, preEnrolShown,
          [](T &t, ui::Form *w) {

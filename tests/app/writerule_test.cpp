@@ -517,8 +517,6 @@ const Allowed allowed[] = {
      "not yet read again: every instructor's tick written as shown"},
     {"src/timetable/programs/programrules.cpp", "execute(",
      "not yet read again: every class of the program reset to the program's way of charging"},
-    {"src/timetable/days/daypatternsave.cpp", "UPDATE Days SET Sequence",
-     "not yet read again: the order of the day patterns, as the list shows it"},
 };
 
 } // namespace writerule
