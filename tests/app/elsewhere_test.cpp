@@ -8,6 +8,7 @@
 #include "access/permissions.h"
 #include "access/signin.h"
 #include "assessments/assessing/frmassess3.h"
+#include "assessments/assessing/frmassessf.h"
 #include "assessments/assessing/frmawardlevels.h"
 #include "assessments/assessing/frmpastassessment.h"
 #include "classes/oneoff/frmooe.h"
@@ -600,6 +601,33 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          [](T &t, ui::Form *w) {
              t.script->answer(ui::vbYes);
              static_cast<frmPassports *>(w)->cmdOK_Click();
+         }},
+        {"frmAssessF", "finalise", "Programs", "ProgramID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Finals"));
+             const qint32 student = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("INSERT INTO Assessments (StudentID, Processed, ClassID) "
+                                   "VALUES (%1, 1, %2)")
+                        .arg(student)
+                        .arg(t.addClass(program)));
+             return QString::number(program);
+         },
+         [](T &, qint32 program) -> ui::Form * {
+             auto *w = qobject_cast<frmAssessF *>(
+                 ui::LoadWindowByName(QStringLiteral("frmAssessF")));
+             if (!w)
+                 return nullptr;
+             w->showForm();
+             for (int i = 0; i < w->cboProgram->count(); ++i)
+                 if (core::listItemData(w->cboProgram, i) == program)
+                     w->cboProgram->setCurrentIndex(i);
+             return core::listItemData(w->cboProgram, w->cboProgram->currentIndex()) == program
+                        ? w
+                        : nullptr;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmAssessF *>(w)->cmdOK_Click();
          }},
         {"frmBooking", "save", "Bookings", "BookingID", "Notes", "'Elsewhere'",
          [](T &t) {
