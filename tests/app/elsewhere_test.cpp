@@ -557,6 +557,12 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90", programMade,
          then(programShown, typedInBox),
          [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }},
+        {"frmPrograms", "reset the classes' charge mode", "Programs", "ProgramID", "DefaultCost",
+         "90", programMade, programShown,
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmPrograms *>(w)->cmdUpdateChargeMode_Click();
+         }},
         {"frmDays", "save", "Days", "DayName", "RunTue", "1", dayMade,
          then(dayShown,
               [](frmDays *w) {

@@ -511,8 +511,6 @@ const Allowed allowed[] = {
     {"src/access/frmchangepass.cpp", "ChangeAccountPassword",
      "the password of the account named, the typed one checked against the row just read"},
     // Whole sets written as the window holds them: not yet read again at the write.
-    {"src/timetable/programs/programrules.cpp", "execute(",
-     "not yet read again: every class of the program reset to the program's way of charging"},
 };
 
 } // namespace writerule
