@@ -510,7 +510,6 @@ const Allowed allowed[] = {
      "the membership chosen, by its key; nothing of it is kept"},
     {"src/access/frmchangepass.cpp", "ChangeAccountPassword",
      "the password of the account named, the typed one checked against the row just read"},
-    // Whole sets written as the window holds them: not yet read again at the write.
 };
 
 } // namespace writerule
