@@ -4,11 +4,21 @@
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
 
 namespace imodAssessments {
 
 FinaliseCounts FinaliseProgram(qint32 programId, FinaliseOption option)
 {
+    FinaliseCounts counts;
+    Global::DbTransaction transaction;
+    if (jet::Recordset(Global::DbConnection(),
+                       QStringLiteral("SELECT ProgramID FROM Programs WHERE ProgramID = ") +
+                           Global::SqlNumber(programId))
+            .eof()) {
+        counts.programGone = true;
+        return counts;
+    }
     // One statement per kind of change rather than a walk of the rows: the same
     // rows change, and a big program closes at once.
     const QString ofProgram =
@@ -17,8 +27,6 @@ FinaliseCounts FinaliseProgram(qint32 programId, FinaliseOption option)
     auto run = [](const QString &sql) {
         return int(Global::DbConnection().execute(Global::AdaptSql(sql)));
     };
-    FinaliseCounts counts;
-    Global::DbTransaction transaction;
     switch (option) {
     case FinaliseOption::Finalise:
         counts.finalised = run(

@@ -75,8 +75,12 @@ QString GetSessionStatusHtml(qint32 bookingId, int session);
 // together or not at all (a header-row click: the whole column); a failure leaves
 // the marks and cells as they were. Each change is told to the open windows once
 // committed (core::BookingChanges), so the class views reload their students and
-// grid; a mark found changed elsewhere makes a host window named "frmViewClass"
-// reload them itself. Errors are shown ("Unexpected error").
+// grid. Each cell is stepped from what it shows, read again inside the write: a mark
+// or passport found changed elsewhere is left as it is and told, a booking found
+// deleted is told by its student's name (nothing of a header click written); then a
+// host window named "frmViewClass" reloads its students and grid itself, one named
+// "frmAttendanceBook" is shown again (cmdShow_Click). Errors are shown ("Unexpected
+// error").
 void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 
 // Adds an "Attended" mark (BKID, Session, StudentID, Status) for the booking's
@@ -84,9 +88,10 @@ void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow);
 // inside the write), tells it once committed, and paints the current row's cell in
 // the column: Written.
 // A session already marked when the transaction looks (since the grid was read)
-// keeps its mark: AlreadyMarked, nothing written. Failed, having shown why
-// ("Marking Attendance") and written nothing, on a failure.
-enum class AttendWrite { Written, AlreadyMarked, Failed };
+// keeps its mark: AlreadyMarked, nothing written. A booking no longer in the file:
+// Gone, nothing written nor told. Failed, having shown why ("Marking Attendance")
+// and written nothing, on a failure.
+enum class AttendWrite { Written, AlreadyMarked, Gone, Failed };
 AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QWidget *host,
                            int column);
 

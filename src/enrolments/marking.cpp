@@ -8,6 +8,7 @@
 #include "core/errorinfo.h"
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
+#include "core/shownrecord.h"
 #include "core/sqlquote.h"
 #include "imodenrolments.h"
 #include "money/imodmoney.h"
@@ -92,6 +93,25 @@ std::optional<QString> storedMark(qint32 bookingId, int session)
     return std::nullopt;
 }
 
+// Whether the booking is still in the file.
+bool bookingStands(qint32 bookingId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT BookingID FROM Bookings WHERE BookingID=") +
+        Global::SqlNumber(bookingId) + QLatin1Char(';'));
+    return !rs->eof();
+}
+
+// Told, after the write was rolled back, when the booking of the grid's row is no longer
+// in the file: the row's student names it.
+void tellBookingGone(ui::FlexGrid *grid, int row)
+{
+    core::TellListEntryGone(QStringLiteral("booking"), grid->textMatrix(row, 0));
+}
+
+// How a step of what a cell showed went.
+enum class Step { Done, Changed, Gone };
+
 // Told when a mark the grid showed was changed elsewhere since the grid was read.
 void tellMarkChanged()
 {
@@ -127,29 +147,52 @@ int owingColumnOf(ui::FlexGrid *grid, int headerRow)
 }
 
 // The passport cycle None -> In -> Out -> None, with the fee offered on the way to In.
-void stepPassport(ui::FlexGrid *grid, int row)
+// The step is from the code the cell shows, read again inside the write with the
+// booking: one changed or gone since the grid was read is told, nothing written.
+Step stepPassport(ui::FlexGrid *grid, int row)
 {
     const qint32 bookingId = vb::CLng(grid->textMatrix(row, 1));
-    const qint32 studentId = GetBookingStudentID(bookingId);
+    const QString shown = grid->text();
+    qint32 studentId = 0;
     QString code;
+    Step step = Step::Done;
     {
+        Global::DbTransaction transaction;
+        studentId = GetBookingStudentID(bookingId);
         auto rs = irecObjectCode::OpenRecordset(
             QStringLiteral("SELECT StudentID, Issued FROM Students WHERE StudentID=") +
             Global::SqlNumber(studentId) + QLatin1Char(';'));
-        if (rs->eof())
-            return;
-        const int issued = vb::CLng(vb::Nz(rs->value(1), 0));
-        const int next = issued == 2 ? 0 : (issued == 1 ? 2 : 1);
-        rs->setValue(1, next);
-        rs->update();
-        code = imodStudents::PassportCodeFor(next);
+        if (!bookingStands(bookingId) || rs->eof()) {
+            step = Step::Gone;
+        } else if (imodStudents::PassportCodeFor(rs->value(1)) != shown) {
+            step = Step::Changed;
+        } else {
+            const int issued = vb::CLng(vb::Nz(rs->value(1), 0));
+            const int next = issued == 2 ? 0 : (issued == 1 ? 2 : 1);
+            rs->setValue(1, next);
+            rs->update();
+            code = imodStudents::PassportCodeFor(next);
+            rs->close();
+            transaction.commit();
+        }
+    }
+    if (step == Step::Gone) {
+        tellBookingGone(grid, row);
+        return step;
+    }
+    if (step == Step::Changed) {
+        ui::Dialogs::msgBox(QStringLiteral("This student's passport has been changed on another "
+                                           "computer since the grid was shown; it was left as it "
+                                           "is. The grid now shows it."),
+                            ui::vbExclamation, QStringLiteral("Passport"));
+        return step;
     }
     grid->setText(code);
 
     GlobalSettings &settings = Global::CentreSettings();
     const vb::Currency fee = vb::CCur(vb::Nz(settings.Settings(CentreSettingIds::JoiningFee), 0));
     if (code != QLatin1String("In") || fee == vb::Currency())
-        return;
+        return step;
     const QString prompt =
         QStringLiteral("You have just issued a passport for this student. Would you like to "
                        "charge the ") +
@@ -157,7 +200,7 @@ void stepPassport(ui::FlexGrid *grid, int row)
         QStringLiteral(" passport fee now?");
     if (ui::Dialogs::msgBox(prompt, ui::vbYesNo | ui::vbQuestion, QStringLiteral("Charge Fee?")) !=
         ui::vbYes)
-        return;
+        return step;
     const QString taxCode =
         vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeTaxCode)));
     // The fee includes its tax.
@@ -186,16 +229,19 @@ void stepPassport(ui::FlexGrid *grid, int row)
                                            "computer since it was issued here. The fee was not "
                                            "charged."),
                             ui::vbExclamation, QStringLiteral("Charge Fee?"));
+    return step;
 }
 
 // Marks every unmarked booking of the block "Attended" in the column's session,
 // all rows or none. True when a session the grid showed unmarked was found marked
-// elsewhere (and kept its mark).
+// elsewhere (and kept its mark), or a booking of the block was found deleted (nothing
+// written, told by its student's name).
 bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int column)
 {
     QList<int> painted;
     bool failed = false;
     bool markedElsewhere = false;
+    int goneRow = -1;
     {
         Global::DbTransaction transaction;
         int row = headerRow;
@@ -211,6 +257,11 @@ bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
                 failed = true;
                 break;
             }
+            if (written == AttendWrite::Gone) {
+                failed = true;
+                goneRow = row;
+                break;
+            }
             if (written == AttendWrite::Written)
                 painted << row;
             else
@@ -223,13 +274,18 @@ bool markWholeSession(QWidget *host, ui::FlexGrid *grid, int headerRow, int colu
         for (int row : painted)
             grid->setCellBackColor(row, column, QColor());
     }
+    if (goneRow >= 0) {
+        tellBookingGone(grid, goneRow);
+        return true;
+    }
     return markedElsewhere && !failed;
 }
 
 // Steps the session's mark on from the one the cell showed, with the ledger row it
-// carries, in one transaction that reads the stored mark first: false, nothing
-// written, when it is no longer the mark shown.
-bool stepStoredMark(qint32 bookingId, int session, const QString &shown, const KeyColours &key,
+// carries, in one transaction that reads the booking and its stored mark first:
+// Changed or Gone, nothing written, when it is no longer the mark shown or the booking
+// is no longer in the file.
+Step stepStoredMark(qint32 bookingId, int session, const QString &shown, const KeyColours &key,
                     int &phase, ui::FlexGrid *grid, int row, int column)
 {
     const QColor colour = grid->cellBackColor(row, column);
@@ -237,8 +293,10 @@ bool stepStoredMark(qint32 bookingId, int session, const QString &shown, const K
     QColor after;
     bool changed = false;
     Global::DbTransaction transaction;
+    if (!bookingStands(bookingId))
+        return Step::Gone;
     if (storedMark(bookingId, session) != shown)
-        return false;
+        return Step::Changed;
     // The class as it is now: its mode and price decide the session's ledger rows.
     const SessionContext s = contextOf(bookingId);
     if (colour == key.attended) {
@@ -275,11 +333,12 @@ bool stepStoredMark(qint32 bookingId, int session, const QString &shown, const K
     // Without a mark to change the cell keeps its colour (the ledger step still ran).
     if (changed)
         grid->setCellBackColor(row, column, after);
-    return true;
+    return Step::Done;
 }
 
 // One step of a booking's mark in a session, with the ledger row it carries. True
-// when the mark was found changed elsewhere (and was left as it is).
+// when the mark was found changed elsewhere (and was left as it is) or the booking
+// deleted (told by its student's name).
 bool stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase)
 {
     phase = 7;
@@ -288,7 +347,12 @@ bool stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase
     const KeyColours key = keyColours(host);
     if (!grid->hasCellBackColor(row, column)) {
         phase = 8;
-        if (WriteAttendRow(bookingId, session, grid, host, column) != AttendWrite::AlreadyMarked)
+        const AttendWrite written = WriteAttendRow(bookingId, session, grid, host, column);
+        if (written == AttendWrite::Gone) {
+            tellBookingGone(grid, row);
+            return true;
+        }
+        if (written != AttendWrite::AlreadyMarked)
             return false;
         tellMarkChanged();
         return true;
@@ -310,17 +374,25 @@ bool stepMark(QWidget *host, ui::FlexGrid *grid, int row, int column, int &phase
         shown = AttendanceStatus::Other;
     else
         return false; // a heading or any other colour
-    if (stepStoredMark(bookingId, session, shown, key, phase, grid, row, column))
+    const Step step = stepStoredMark(bookingId, session, shown, key, phase, grid, row, column);
+    if (step == Step::Done)
         return false;
-    tellMarkChanged();
+    if (step == Step::Gone)
+        tellBookingGone(grid, row);
+    else
+        tellMarkChanged();
     return true;
 }
 
-// The class view's students and grid read again, for marks found changed elsewhere:
-// a mark written reaches the class views through its notice.
+// The class view's students and grid, or the attendance book, read again, for marks
+// found changed elsewhere: a mark written reaches the class views through its notice.
 void refreshClassView(QWidget *host, ui::FlexGrid *grid)
 {
     auto *view = qobject_cast<ui::Form *>(host);
+    if (view && view->name() == QLatin1String("frmAttendanceBook")) {
+        ui::callByName(view, QStringLiteral("cmdShow_Click"));
+        return;
+    }
     if (!view || view->name() != QLatin1String("frmViewClass"))
         return;
     ui::callByName(view, QStringLiteral("Load_Students"));
@@ -338,6 +410,9 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QW
     try {
         const QColor attended = ui::squareFillColor(host, QStringLiteral("shpAttended"));
         Global::DbTransaction transaction;
+        // A booking deleted since the grid was read takes no mark.
+        if (!bookingStands(bookingId))
+            return AttendWrite::Gone;
         // The grid showed the session unmarked; a mark added since (another window or
         // workstation) is kept, never doubled.
         if (storedMark(bookingId, session))
@@ -448,7 +523,7 @@ void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow)
         bool markedElsewhere = false;
         if (column == owingColumn - 1) {
             phase = 5;
-            stepPassport(grid, row);
+            markedElsewhere = stepPassport(grid, row) != Step::Done;
         } else if (row == headerRow) {
             if (column > 1) {
                 phase = 6;

@@ -1,6 +1,7 @@
 // The pre-enrolment list's rows and its edits.
 #include "preenrol.h"
 
+#include "core/dbtransaction.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
@@ -47,23 +48,56 @@ QString CleanPreEnrolPreferences(const QString &answer)
     return out;
 }
 
-std::optional<int> EditPreEnrolPreferences(qint32 studentId, qint32 programId,
-                                           const QString &answer)
+namespace {
+
+// The entry's preferences as the file holds them now; nothing when it has no entry.
+std::optional<QString> storedPreferences(qint32 studentId, qint32 programId)
 {
-    const QString preferences = CleanPreEnrolPreferences(answer);
-    if (preferences.isEmpty())
+    auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT Preferences FROM PreEnrol") +
+                                            preEnrolEntryKey(studentId, programId));
+    if (rs->eof())
         return std::nullopt;
-    return imodData::ExecSQL(QStringLiteral("UPDATE PreEnrol SET Preferences = ") +
-                                 Global::SqlText(preferences) +
-                                 preEnrolEntryKey(studentId, programId),
-                             false);
+    return vb::CStr(vb::Nz(rs->value(0)));
 }
 
-void CancelPreEnrolEntry(qint32 studentId, qint32 programId)
+// Runs the statement inside the caller's transaction, committing it when it is taken.
+PreEnrolWrite written(const QString &sql, Global::DbTransaction &transaction)
 {
-    imodData::ExecSQL(QStringLiteral("DELETE * FROM PreEnrol") +
-                          preEnrolEntryKey(studentId, programId),
-                      false);
+    const int error = imodData::ExecSQL(sql, false);
+    if (error != 0)
+        return {PreEnrolWrite::Refused, error};
+    transaction.commit();
+    return {};
+}
+
+} // namespace
+
+std::optional<PreEnrolWrite> EditPreEnrolPreferences(qint32 studentId, qint32 programId,
+                                                     const QString &shown,
+                                                     const QString &answer)
+{
+    const QString preferences = CleanPreEnrolPreferences(answer);
+    if (preferences.isEmpty() || preferences == shown)
+        return std::nullopt;
+    Global::DbTransaction transaction;
+    const std::optional<QString> stored = storedPreferences(studentId, programId);
+    if (!stored)
+        return PreEnrolWrite{PreEnrolWrite::Gone};
+    if (*stored != shown)
+        return PreEnrolWrite{PreEnrolWrite::Changed};
+    return written(QStringLiteral("UPDATE PreEnrol SET Preferences = ") +
+                       Global::SqlText(preferences) + preEnrolEntryKey(studentId, programId),
+                   transaction);
+}
+
+PreEnrolWrite CancelPreEnrolEntry(qint32 studentId, qint32 programId)
+{
+    Global::DbTransaction transaction;
+    if (!storedPreferences(studentId, programId))
+        return {PreEnrolWrite::Gone};
+    return written(QStringLiteral("DELETE * FROM PreEnrol") +
+                       preEnrolEntryKey(studentId, programId),
+                   transaction);
 }
 
 } // namespace imodEnrolments

@@ -29,13 +29,24 @@ QList<PreEnrolEntry> ReadPreEnrolList(qint32 programId, const QString &searchTex
 // apostrophes.
 QString CleanPreEnrolPreferences(const QString &answer);
 
-// Stores the edited preferences (cleaned first) of the entry; an answer that is
-// empty once cleaned changes nothing and gives no result. Otherwise 0 when stored, or
-// the number of the database error that refused it (told by the caller).
-std::optional<int> EditPreEnrolPreferences(qint32 studentId, qint32 programId,
-                                           const QString &answer);
+// What became of an edit or a removal of an entry, read again inside its write (told
+// by the caller): Written; Gone, the entry no longer in the file; Changed, its
+// preferences no longer those the list showed; Refused, by the database error given.
+// Nothing is written but on Written.
+struct PreEnrolWrite
+{
+    enum Outcome { Written, Gone, Changed, Refused } outcome = Written;
+    int error = 0;
+};
 
-// Takes the entry off the list; a failure is not reported.
-void CancelPreEnrolEntry(qint32 studentId, qint32 programId);
+// Stores the edited preferences (cleaned first) of the entry whose preferences the
+// list showed as `shown`; an answer that is empty once cleaned, or the preferences
+// shown, changes nothing and gives no result.
+std::optional<PreEnrolWrite> EditPreEnrolPreferences(qint32 studentId, qint32 programId,
+                                                     const QString &shown,
+                                                     const QString &answer);
+
+// Takes the entry off the list, when it is still on it.
+PreEnrolWrite CancelPreEnrolEntry(qint32 studentId, qint32 programId);
 
 } // namespace imodEnrolments

@@ -85,10 +85,20 @@ QList<qint32> PassportStudents(const PassportSelection &selection)
     return ids;
 }
 
-int SetPassportStatus(const QList<qint32> &studentIds, int status)
+std::optional<int> SetPassportStatus(const PassportSelection &selection, int status)
 {
     Global::DbTransaction transaction;
-    for (qint32 id : studentIds) {
+    if (detail::open(QStringLiteral("SELECT ProgramID FROM Programs WHERE ProgramID = ") +
+                     Global::SqlNumber(selection.programId))
+            ->eof())
+        return std::nullopt;
+    QList<qint32> ids;
+    auto rs = detail::open(PassportSelectionSql(selection));
+    for (; !rs->eof(); rs->moveNext())
+        if (detail::number(rs->value(1)) != status)
+            ids << detail::number(rs->value(0));
+    rs.reset();
+    for (qint32 id : std::as_const(ids)) {
         const qint64 changed = Global::DbConnection().execute(
             QStringLiteral("UPDATE Students SET Issued = ") + Global::SqlNumber(status) +
             QStringLiteral(" WHERE StudentID = ") + Global::SqlNumber(id));
@@ -96,7 +106,7 @@ int SetPassportStatus(const QList<qint32> &studentIds, int status)
             detail::noCurrentRecord();
     }
     transaction.commit();
-    return int(studentIds.size());
+    return int(ids.size());
 }
 
 } // namespace imodStudents

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Swimming passports: the status texts and the bulk change of a program's issued
 // passports.
 namespace imodStudents {
@@ -36,10 +38,11 @@ QString PassportSelectionSql(const PassportSelection &selection);
 // Those students' IDs.
 QList<qint32> PassportStudents(const PassportSelection &selection);
 
-// Sets Students.Issued of every student to the status (0, 1 or 2), all or none in
-// one transaction, straight on the connection (the statements are not logged).
-// Gives the number of students changed; a failure, or a student no longer there,
-// raises the error and changes nothing.
-int SetPassportStatus(const QList<qint32> &studentIds, int status);
+// Sets Students.Issued to the status (0, 1 or 2) of every student of the selection as
+// its transaction reads them, all or none, straight on the connection (the statements
+// are not logged); a student already at the status is not written. Gives the number
+// of students changed; nothing, having written nothing, when the selection's program
+// is no longer in the file. A failure raises the error and changes nothing.
+std::optional<int> SetPassportStatus(const PassportSelection &selection, int status);
 
 } // namespace imodStudents

@@ -10,15 +10,18 @@
 #include "access/permissions.h"
 #include "access/signin.h"
 #include "assessments/assessing/frmassess3.h"
+#include "assessments/assessing/frmassessf.h"
 #include "assessments/assessing/frmawardlevels.h"
 #include "assessments/assessing/frmpastassessment.h"
 #include "classes/oneoff/frmooe.h"
 #include "classes/view/frmviewclass.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
+#include "core/listcontrol.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
 #include "enrolments/booking/frmbooking.h"
+#include "enrolments/move/frmpreenrol.h"
 #include "enrolments/recurring/frmpayplan.h"
 #include "enrolments/recurring/frmrecurring.h"
 #include "money/editors/frmaccounts.h"
@@ -44,6 +47,7 @@
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
+#include "students/utilities/frmpassports.h"
 #include "timetable/days/frmdays.h"
 #include "timetable/lookups/frmclassgroups.h"
 #include "timetable/lookups/frmevents.h"
@@ -315,6 +319,31 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
             ui::Forms::find(QStringLiteral("frmCompanyDetails")));
     };
 
+    // A pre-enrolment entry of its own program, chosen in the list; the key is the student's.
+    auto preEnrolMade = [](T &t) {
+        const qint32 program = t.addProgram(QStringLiteral("Pre Term"));
+        const qint32 student = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+        t.exec(QStringLiteral("INSERT INTO PreEnrol (StudentID, ProgramID, Preferences) VALUES "
+                              "(%1, %2, 'mornings')")
+                   .arg(student)
+                   .arg(program));
+        return QString::number(student);
+    };
+    auto preEnrolShown = [](T &t, qint32 student) -> ui::Form * {
+        const qint32 program =
+            t.value(QStringLiteral("SELECT ProgramID FROM PreEnrol WHERE StudentID = %1")
+                        .arg(student))
+                .toInt();
+        auto *w = t.shared<frmPreEnrol>();
+        for (int i = 0; i < w->cboProgram->count(); ++i)
+            if (core::listItemData(w->cboProgram, i) == program)
+                w->cboProgram->setCurrentIndex(i);
+        if (w->grd->rows() < 2)
+            return nullptr;
+        w->grd->setGridRow(1);
+        return w;
+    };
+
     // An instructor; the key is the person's, in Students.
     auto instructorMade = [](T &t) {
         const qint32 instructor = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
@@ -562,6 +591,12 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          then(programShown, typedInBox),
          [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }, "Program",
          "'Typed'", "'Both'"},
+        {"frmPrograms", "reset the classes' charge mode", "Programs", "ProgramID", "DefaultCost",
+         "90", programMade, programShown,
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmPrograms *>(w)->cmdUpdateChargeMode_Click();
+         }},
         {"frmDays", "save", "Days", "DayName", "RunTue", "1", dayMade,
          then(dayShown,
               [](frmDays *w) {
@@ -571,6 +606,69 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }, "RunWed", "1"},
         {"frmDays", "delete", "Days", "DayName", "RunTue", "1", dayMade, dayShown,
          yesDelete<frmDays>},
+        {"frmDays", "arrange the order", "Days", "DayName", "Sequence", "-1", dayMade,
+         then(dayShown, [](frmDays *w) { w->cmdUp_Click(); }),
+         [](T &, ui::Form *w) { w->unload(); }},
+        {"frmPreEnrol", "edit the preferences", "PreEnrol", "StudentID", "Preferences",
+         "'Elsewhere'", preEnrolMade, preEnrolShown,
+         [](T &t, ui::Form *w) {
+             t.script->input(QStringLiteral("Typed"));
+             static_cast<frmPreEnrol *>(w)->cmdEdit_Click();
+         }},
+        {"frmPreEnrol", "take off the list", "PreEnrol", "StudentID", nullptr, nullptr,
+         preEnrolMade, preEnrolShown, yesDelete<frmPreEnrol>},
+        {"frmPassports", "change the passports", "Programs", "ProgramID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Passport Term"));
+             const qint32 student = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("UPDATE Students SET Issued = 1 WHERE StudentID = %1")
+                        .arg(student));
+             t.addBooking(t.addClass(program), student);
+             return QString::number(program);
+         },
+         [](T &, qint32 program) -> ui::Form * {
+             auto *w = qobject_cast<frmPassports *>(
+                 ui::LoadWindowByName(QStringLiteral("frmPassports")));
+             if (!w)
+                 return nullptr;
+             w->showForm();
+             for (int i = 0; i < w->cboProgram->count(); ++i)
+                 if (core::listItemData(w->cboProgram, i) == program)
+                     w->cboProgram->setCurrentIndex(i);
+             w->cboPassport->setCurrentIndex(0);
+             return w;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmPassports *>(w)->cmdOK_Click();
+         }},
+        {"frmAssessF", "finalise", "Programs", "ProgramID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Finals"));
+             const qint32 student = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("INSERT INTO Assessments (StudentID, Processed, ClassID) "
+                                   "VALUES (%1, 1, %2)")
+                        .arg(student)
+                        .arg(t.addClass(program)));
+             return QString::number(program);
+         },
+         [](T &, qint32 program) -> ui::Form * {
+             auto *w = qobject_cast<frmAssessF *>(
+                 ui::LoadWindowByName(QStringLiteral("frmAssessF")));
+             if (!w)
+                 return nullptr;
+             w->showForm();
+             for (int i = 0; i < w->cboProgram->count(); ++i)
+                 if (core::listItemData(w->cboProgram, i) == program)
+                     w->cboProgram->setCurrentIndex(i);
+             return core::listItemData(w->cboProgram, w->cboProgram->currentIndex()) == program
+                        ? w
+                        : nullptr;
+         },
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmAssessF *>(w)->cmdOK_Click();
+         }},
         {"frmBooking", "save", "Bookings", "BookingID", "Notes", "'Elsewhere'",
          [](T &t) {
              const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));

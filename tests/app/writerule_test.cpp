@@ -508,24 +508,8 @@ const Allowed allowed[] = {
      "adds the change to the count the row holds when it is written"},
     {"src/students/details/membershiptab.cpp", "DeleteMembership",
      "the membership chosen, by its key; nothing of it is kept"},
-    {"src/money/absence/frmabsentrec.cpp", "WriteLateStartDiscount",
-     "a new discount row, in the window's transaction with the owing it shows"},
     {"src/access/frmchangepass.cpp", "ChangeAccountPassword",
      "the password of the account named, the typed one checked against the row just read"},
-    // Whole sets written as the window holds them: not yet read again at the write.
-    {"", "MarkGridAttendance", "not yet read again: the attendance ticks of a grid, as shown"},
-    {"src/enrolments/move/frmpreenrol.cpp", "PreEnrol",
-     "not yet read again: a pre-enrolment entry's preferences or its removal"},
-    {"src/students/utilities/frmpassports.cpp", "SetPassportStatus",
-     "not yet read again: the passport status of the people chosen"},
-    {"src/assessments/assessing/frmassessf.cpp", "FinaliseProgram",
-     "not yet read again: the program's assessments finalised as a whole"},
-    {"src/classes/oneoff/oneoffcentre.cpp", "execute(",
-     "not yet read again: every instructor's tick written as shown"},
-    {"src/timetable/programs/programrules.cpp", "execute(",
-     "not yet read again: every class of the program reset to the program's way of charging"},
-    {"src/timetable/days/daypatternsave.cpp", "UPDATE Days SET Sequence",
-     "not yet read again: the order of the day patterns, as the list shows it"},
 };
 
 } // namespace writerule

@@ -104,6 +104,20 @@ TEST_F(Finalising, AFailureHalfWayLeavesEveryRowAsItWas)
     EXPECT_EQ(states(), QStringLiteral("0 1 2 5 0 1 0 1"));
 }
 
+// The program is read again inside the write: one deleted since it was chosen changes
+// none of the assessments of the classes it had.
+TEST_F(Finalising, AProgramDeletedSinceItWasChosenChangesNothing)
+{
+    exec(QStringLiteral("DELETE FROM Programs WHERE ProgramID = %1").arg(term));
+    for (const FinaliseOption option :
+         {FinaliseOption::Finalise, FinaliseOption::Delete, FinaliseOption::Leave}) {
+        const FinaliseCounts done = FinaliseProgram(term, option);
+        EXPECT_TRUE(done.programGone);
+        EXPECT_EQ(done.deleted + done.finalised, 0);
+        EXPECT_EQ(states(), QStringLiteral("0 1 2 5 0 1 0 1"));
+    }
+}
+
 TEST_F(Finalising, AProgramWithoutAssessmentsAndTheProgramsStillOffered)
 {
     const qint32 empty = addProgram(QStringLiteral("Empty"));

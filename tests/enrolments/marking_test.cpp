@@ -262,6 +262,82 @@ TEST_F(Marking, AMarkIsToldAndOnlyAMarkFoundMadeElsewhereReloadsTheClassViewItse
     EXPECT_EQ(view->agrd->textMatrix(rowOf(view->agrd, b), 13), QStringLiteral("$30.00"));
 }
 
+// A click steps what its cell shows, read again at the write: a booking deleted
+// elsewhere since the grid was read is told by its student's name and a passport
+// changed elsewhere is told; nothing is written (a header click: the whole column) and
+// the host reads its grid again.
+TEST_F(Marking, ABookingDeletedOrAPassportChangedSinceTheGridWasReadIsToldNotWritten)
+{
+    const struct
+    {
+        const char *what;
+        int col;     // clicked on Amy's row; 0: the header row of session 2
+        int session; // Amy's session 1 marked "Attended" first, when given
+        const char *elsewhere;
+        const char *title, *text;
+    } cases[] = {
+        {"an unmarked session", 3, 0, "DELETE FROM Bookings WHERE BookingID = %1", "Oops!",
+         "This booking (\"Amy Ng\") was deleted on another workstation. The list is filled "
+         "again."},
+        {"a marked session", 2, 1, "DELETE FROM Bookings WHERE BookingID = %1", "Oops!",
+         "This booking (\"Amy Ng\") was deleted on another workstation. The list is filled "
+         "again."},
+        {"the header of a session", 0, 0, "DELETE FROM Bookings WHERE BookingID = %1", "Oops!",
+         "This booking (\"Amy Ng\") was deleted on another workstation. The list is filled "
+         "again."},
+        {"the passport of a deleted booking", 12, 0, "DELETE FROM Bookings WHERE BookingID = %1",
+         "Oops!",
+         "This booking (\"Amy Ng\") was deleted on another workstation. The list is filled "
+         "again."},
+        {"a passport issued elsewhere", 12, 0,
+         "UPDATE Students SET Issued = 1 WHERE StudentID IN (SELECT StudentID FROM Bookings "
+         "WHERE BookingID = %1)",
+         "Passport",
+         "This student's passport has been changed on another computer since the grid was "
+         "shown; it was left as it is. The grid now shows it."},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        for (const char *form : {"frmViewClass", "frmAttendanceBook"}) {
+            SCOPED_TRACE(std::string(c.what) + " in " + form);
+            const qint32 cls = addClass(addProgram(QStringLiteral("Term %1").arg(++n)));
+            const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+            const qint32 a = addBooking(cls, amy);
+            const qint32 b = addBooking(cls, addStudent(QStringLiteral("Bo"), QStringLiteral("Li")));
+            if (c.session)
+                addAttend(a, c.session, AttendanceStatus::Attended);
+            GridHostStandIn *host = openHost(cls, QString::fromLatin1(form));
+            const int row = c.col ? rowOf(host->agrd, a) : 0;
+            exec(QString::fromLatin1(c.elsewhere).arg(a));
+            const QStringList marksBefore = marks(a);
+            const int issuedBefore =
+                value(QStringLiteral("SELECT Issued FROM Students WHERE StudentID = %1").arg(amy))
+                    .toInt();
+            const int shownBefore = int(script->shown().size());
+            const int paymentsBefore = count(QStringLiteral("SELECT * FROM Payments"));
+            script->answer(ui::vbOK);
+            click(host, row, c.col ? c.col : 3);
+
+            ASSERT_EQ(int(script->shown().size()), shownBefore + 1);
+            EXPECT_EQ(script->shown().last().title, QString::fromLatin1(c.title));
+            EXPECT_EQ(script->shown().last().text, QString::fromUtf8(c.text));
+            EXPECT_EQ(marks(a), marksBefore);
+            EXPECT_TRUE(marks(b).isEmpty()) << "nothing of the column is written";
+            EXPECT_EQ(value(QStringLiteral("SELECT Issued FROM Students WHERE StudentID = %1")
+                                .arg(amy))
+                          .toInt(),
+                      issuedBefore);
+            EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), paymentsBefore);
+            if (QLatin1String(form) == QLatin1String("frmViewClass"))
+                EXPECT_EQ(rowOf(host->agrd, a) < 0, QLatin1String(c.title) == QLatin1String("Oops!"))
+                    << "the view shows the file as it is now";
+            EXPECT_EQ(host->calls, QStringList{QLatin1String(form) == QLatin1String("frmViewClass")
+                                                   ? QStringLiteral("Load_Students")
+                                                   : QStringLiteral("cmdShow_Click")});
+        }
+    }
+}
+
 // However re-pricing and marking interleave (the class view's re-charge "P", the
 // program's price reset "R", grid clicks, marks by date "d"), a session's ledger rows
 // come to what its mark makes of the class's price at that moment.

@@ -5,6 +5,7 @@
 #include "core/errorinfo.h"
 #include "core/imodlanguage.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -167,9 +168,10 @@ void frmAssessF::cmdOK_Click()
         optFinalise->isChecked() ? imodAssessments::FinaliseOption::Finalise
         : optDelete->isChecked() ? imodAssessments::FinaliseOption::Delete
                                  : imodAssessments::FinaliseOption::Leave;
+    imodAssessments::FinaliseCounts done;
     try {
         ui::Hourglass hourglass;
-        imodAssessments::FinaliseProgram(core::listItemData(cboProgram, program), option);
+        done = imodAssessments::FinaliseProgram(core::listItemData(cboProgram, program), option);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         ui::Dialogs::msgBox(name + QStringLiteral(" could not be ") + w +
@@ -177,6 +179,12 @@ void frmAssessF::cmdOK_Click()
                                 QString::number(error.number) + QStringLiteral(" - ") +
                                 error.description + QLatin1Char(')'),
                             ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    if (done.programGone) {
+        // Deleted on another workstation since the list was filled: nothing was changed.
+        core::TellListEntryGone(QStringLiteral("program"), name);
+        LoadProgramList();
         return;
     }
     ui::Dialogs::msgBox(name + QStringLiteral(" has been ") + w + QStringLiteral("d."),

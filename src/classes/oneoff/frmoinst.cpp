@@ -1,6 +1,7 @@
 #include "frmoinst.h"
 
 #include "core/errorinfo.h"
+#include "core/shownrecord.h"
 #include "oneoffcentre.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
@@ -85,14 +86,21 @@ void frmOInst::cmdSave_Click()
         if (i.shown != item->data(LoadedTickRole).toBool())
             ticks << i;
     }
+    QStringList gone;
     try {
-        oneoffcentre::SaveShownInstructors(ticks);
+        gone = oneoffcentre::SaveShownInstructors(ticks);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("Error #") + QString::number(e.number) +
                                 QStringLiteral(" (") + e.description +
                                 QStringLiteral(") occurred when saving the instructors."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    if (!gone.isEmpty()) {
+        // Deleted on another workstation since the list was filled: nothing was written.
+        core::TellListEntryGone(QStringLiteral("instructor"), gone.first());
+        Load_Instructors();
         return;
     }
     unload();

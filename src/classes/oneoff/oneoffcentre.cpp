@@ -66,14 +66,28 @@ QList<CentreInstructor> AllInstructors()
     return readCentreInstructors(CentreInstructorSql + QStringLiteral(" ORDER BY [First Name];"));
 }
 
-void SaveShownInstructors(const QList<CentreInstructor> &instructors)
+QStringList SaveShownInstructors(const QList<CentreInstructor> &instructors)
 {
     Global::DbTransaction transaction;
-    for (const CentreInstructor &i : instructors)
+    QStringList gone;
+    QList<const CentreInstructor *> changed;
+    for (const CentreInstructor &i : instructors) {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT ShowInOOE FROM Instructors WHERE InstructorID = ") +
+            Global::SqlNumber(i.id) + QLatin1Char(';'));
+        if (rs->eof())
+            gone << i.name;
+        else if (rs->value(0).isNull() || (vb::CLng(rs->value(0)) == 1) != i.shown)
+            changed << &i;
+    }
+    if (!gone.isEmpty())
+        return gone;
+    for (const CentreInstructor *i : std::as_const(changed))
         Global::DbConnection().execute(Global::AdaptSql(
-            QStringLiteral("UPDATE Instructors SET ShowInOOE = ") + Global::SqlNumber(i.shown ? 1 : 0) +
-            QStringLiteral(" WHERE InstructorID = ") + Global::SqlNumber(i.id) + QLatin1Char(';')));
+            QStringLiteral("UPDATE Instructors SET ShowInOOE = ") + Global::SqlNumber(i->shown ? 1 : 0) +
+            QStringLiteral(" WHERE InstructorID = ") + Global::SqlNumber(i->id) + QLatin1Char(';')));
     transaction.commit();
+    return gone;
 }
 
 QString SlotClass::cellText() const

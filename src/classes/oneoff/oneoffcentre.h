@@ -31,8 +31,10 @@ struct CentreInstructor
 QList<CentreInstructor> ShownInstructors();
 // Every instructor with a person, in first-name order, with its ShowInOOE.
 QList<CentreInstructor> AllInstructors();
-// Writes every instructor's ShowInOOE (1 shown, 0 not), by InstructorID, in one transaction.
-void SaveShownInstructors(const QList<CentreInstructor> &instructors);
+// Writes every instructor's ShowInOOE (1 shown, 0 not), by InstructorID, in one transaction
+// that reads each instructor again first; one already as given is not written. Gives the
+// names of those no longer in the file: when there are any, nothing is written.
+QStringList SaveShownInstructors(const QList<CentreInstructor> &instructors);
 
 struct SlotClass
 {

@@ -8,6 +8,7 @@
 #include "core/globalsettings.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "enrolments/preenrol.h"
 #include "platform/ui/boxtext.h"
@@ -294,20 +295,37 @@ void frmPreEnrol::cmdEdit_Click()
         ui::Dialogs::inputBox(QStringLiteral("Enter Preferences:"),
                               QStringLiteral("Edit Preferences"),
                               grd->textMatrix(row, ColPreferences));
-    const std::optional<int> result = imodEnrolments::EditPreEnrolPreferences(
-        vb::CLng(vb::Val(grd->textMatrix(row, ColSid))), selectedProgramId(), answer);
+    const std::optional<imodEnrolments::PreEnrolWrite> result =
+        imodEnrolments::EditPreEnrolPreferences(vb::CLng(vb::Val(grd->textMatrix(row, ColSid))),
+                                                selectedProgramId(),
+                                                grd->textMatrix(row, ColPreferences), answer);
     if (!result)
         return;
-    if (*result != 0)
+    tellRefused(*result, row);
+    if (result->outcome == imodEnrolments::PreEnrolWrite::Refused)
         ui::Dialogs::msgBox(
             imodEnrolments::CleanPreEnrolPreferences(answer).size() >
                     imodEnrolments::PreEnrolPreferencesLength
                 ? QStringLiteral("The preferences were not changed: they can be at most %1 "
                                  "characters long.")
                       .arg(imodEnrolments::PreEnrolPreferencesLength)
-                : QStringLiteral("The preferences could not be saved (Err#%1).").arg(*result),
+                : QStringLiteral("The preferences could not be saved (Err#%1).")
+                      .arg(result->error),
             ui::vbExclamation, QStringLiteral("Oops!"));
     Load_PreEnrolments();
+}
+
+void frmPreEnrol::tellRefused(const imodEnrolments::PreEnrolWrite &result, int row)
+{
+    const QString name = grd->textMatrix(row, ColName);
+    if (result.outcome == imodEnrolments::PreEnrolWrite::Gone)
+        core::TellListEntryGone(QStringLiteral("pre-enrolment entry"), name);
+    else if (result.outcome == imodEnrolments::PreEnrolWrite::Changed)
+        ui::Dialogs::msgBox(QStringLiteral("The preferences of ") + name +
+                                QStringLiteral(" were changed on another workstation since the "
+                                               "list was shown; they were left as they are. The "
+                                               "list is filled again."),
+                            ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
 }
 
 void frmPreEnrol::cmdDelete_Click()
@@ -321,8 +339,13 @@ void frmPreEnrol::cmdDelete_Click()
                             ui::vbYesNo | ui::vbQuestion | ui::vbDefaultButton2,
                             QStringLiteral("Are you Sure?")) != ui::vbYes)
         return;
-    imodEnrolments::CancelPreEnrolEntry(vb::CLng(vb::Val(grd->textMatrix(row, ColSid))),
-                                        selectedProgramId());
+    const imodEnrolments::PreEnrolWrite result = imodEnrolments::CancelPreEnrolEntry(
+        vb::CLng(vb::Val(grd->textMatrix(row, ColSid))), selectedProgramId());
+    tellRefused(result, row);
+    if (result.outcome == imodEnrolments::PreEnrolWrite::Refused)
+        ui::Dialogs::msgBox(
+            QStringLiteral("The entry could not be taken off the list (Err#%1).").arg(result.error),
+            ui::vbExclamation, QStringLiteral("Oops!"));
     Load_PreEnrolments();
 }
 

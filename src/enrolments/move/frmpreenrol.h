@@ -12,6 +12,9 @@ class QPushButton;
 namespace ui {
 class FlexGrid;
 }
+namespace imodEnrolments {
+struct PreEnrolWrite;
+}
 
 // "Pre-Enrolments": the students on one program's pre-enrolment list with their
 // preferences and last assessment; students are added, edited, taken off, looked
@@ -61,5 +64,8 @@ private:
     qint32 selectedProgramId() const;
     // The current entry's row; 0 while the header row is current.
     int entryRow() const;
+    // Tells an edit or removal of the row's entry refused because the entry is gone or
+    // changed (the list is filled again after).
+    void tellRefused(const imodEnrolments::PreEnrolWrite &result, int row);
     bool m_loading = false;
 };

@@ -6,6 +6,7 @@
 #include "core/globalsettings.h"
 #include "core/listcontrol.h"
 #include "core/listfillers.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -180,7 +181,7 @@ void frmPassports::cmdOK_Click()
             ui::vbYesNo | ui::vbQuestion, QStringLiteral("Are You Sure?")) != ui::vbYes)
         return;
 
-    int changed = 0;
+    std::optional<int> changed;
     {
         ui::Hourglass hourglass;
         selection.day = cboDay->currentText();
@@ -188,8 +189,7 @@ void frmPassports::cmdOK_Click()
         const qsizetype marker = instructor.indexOf(QStringLiteral(" (EID#"));
         selection.instructor = marker < 0 ? instructor : instructor.left(marker);
         try {
-            changed = imodStudents::SetPassportStatus(imodStudents::PassportStudents(selection),
-                                                      status);
+            changed = imodStudents::SetPassportStatus(selection, status);
         } catch (...) {
             const core::ErrorInfo e = core::currentError();
             ui::Hourglass::reset();
@@ -199,7 +199,13 @@ void frmPassports::cmdOK_Click()
             return;
         }
     }
-    ui::Dialogs::msgBox(QString::number(changed) +
+    if (!changed) {
+        // The program chosen was deleted elsewhere: nothing was written.
+        core::TellListEntryGone(QStringLiteral("program"), cboProgram->currentText());
+        Load_Program_List();
+        return;
+    }
+    ui::Dialogs::msgBox(QString::number(*changed) +
                             QStringLiteral(" students were updated successfully."),
                         ui::vbInformation, QStringLiteral("Yay!"));
     unload();

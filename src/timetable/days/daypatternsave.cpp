@@ -1,5 +1,4 @@
 #include "daypatternsave.h"
-
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
 #include "core/dbtransaction.h"
@@ -10,6 +9,8 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
+
+#include <QHash>
 
 namespace daypatterns {
 
@@ -126,20 +127,43 @@ int DeleteDayPattern(const QString &name)
     return 0;
 }
 
-void SaveDaySequence(const QStringList &names)
+SequenceSave SaveDaySequence(const QStringList &listed, const QStringList &names)
 {
     try {
         Global::DbTransaction transaction;
-        for (int position = 0; position < names.size(); ++position)
+        QStringList stored;
+        QHash<QString, qint64> numbers;
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              Global::AdaptSql(QStringLiteral("SELECT DayName, Sequence FROM Days "
+                                                              "ORDER BY Sequence;")));
+            for (; !rs.eof(); rs.moveNext()) {
+                stored << rs.value(0).toString();
+                numbers.insert(stored.last(),
+                               rs.value(1).isNull() ? -1 : rs.value(1).toLongLong());
+            }
+        }
+        if (stored != listed) {
+            SequenceSave refused{false, {}};
+            for (const QString &name : listed)
+                if (!numbers.contains(name))
+                    refused.gone << name;
+            return refused;
+        }
+        for (int position = 0; position < names.size(); ++position) {
+            if (numbers.value(names.at(position), -1) == position)
+                continue;
             imodData::ExecSQL(QStringLiteral("UPDATE Days SET Sequence = ") +
                                   Global::SqlNumber(position) +
                                   QStringLiteral(" WHERE DayName = ") +
                                   Global::SqlText(names.at(position)) + QStringLiteral(";"),
                               false);
+        }
         transaction.commit();
     } catch (...) {
         // The order is the user's convenience: a failure leaves the stored one.
     }
+    return {};
 }
 
 } // namespace daypatterns

@@ -40,8 +40,17 @@ void SaveDayPattern(bool adding, const QString &storedName, const QString &name,
 // Raises the engine's error, having changed nothing, when a statement fails.
 int DeleteDayPattern(const QString &name);
 
-// Numbers the patterns 0, 1, 2 ... in the order given, in one transaction. A
-// pattern that cannot be written is passed over; never raises.
-void SaveDaySequence(const QStringList &names);
+// Numbers the patterns 0, 1, 2 ... in the order given (`names`), in one transaction
+// that reads the stored order first: only a pattern whose number is not its position
+// is written. Not written, nothing written, when the stored order is no longer
+// `listed`, the order the list was filled with (a pattern added, deleted, renamed or
+// moved on another workstation since); `gone` then names the listed patterns no longer
+// stored. A pattern that cannot be written is passed over; never raises.
+struct SequenceSave
+{
+    bool written = true;
+    QStringList gone;
+};
+SequenceSave SaveDaySequence(const QStringList &listed, const QStringList &names);
 
 } // namespace daypatterns

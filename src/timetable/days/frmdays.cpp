@@ -147,6 +147,9 @@ void frmDays::LoadList()
     } catch (const std::exception &) {
         // The list keeps what was read.
     }
+    m_listed.clear();
+    for (int i = 0; i < lst->count(); ++i)
+        m_listed << lst->item(i)->text();
     if (lst->count() > 0)
         lst->setCurrentRow(0);
     lst->blockSignals(false);
@@ -366,7 +369,21 @@ void frmDays::SaveSequence()
     QStringList names;
     for (int i = 0; i < lst->count(); ++i)
         names << lst->item(i)->text();
-    daypatterns::SaveDaySequence(names);
+    const daypatterns::SequenceSave saved = daypatterns::SaveDaySequence(m_listed, names);
+    if (saved.written) {
+        m_listed = names;
+        return;
+    }
+    if (!saved.gone.isEmpty())
+        core::TellListEntryGone(QStringLiteral("day"), saved.gone.first());
+    else
+        ui::Dialogs::msgBox(QStringLiteral("The days were changed on another workstation since "
+                                           "the list was shown; the order arranged here was not "
+                                           "saved."),
+                            ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
+    // The list shows the order stored now; a pattern being edited keeps what was typed.
+    if (!cmdSave->isEnabled())
+        LoadList();
 }
 
 void frmDays::onQueryUnload(ui::CloseReason reason, bool &cancel)

@@ -4,6 +4,8 @@
 
 #include "platform/ui/form.h"
 
+#include <QStringList>
+
 #include <array>
 
 class QCheckBox;
@@ -64,4 +66,5 @@ private:
     std::array<QCheckBox *, 7> m_weekdays{};
 
     core::ShownRecord m_shown; // the pattern as shown: a save or delete reads it again
+    QStringList m_listed;      // the order the list was filled with, as stored then
 };

@@ -751,8 +751,21 @@ void frmPrograms::cmdUpdateChargeMode_Click()
                             ui::vbYesNo | ui::vbExclamation,
                             QStringLiteral("Are You Sure?")) != ui::vbYes)
         return;
+    // The program shown is read again inside the write: one deleted elsewhere is told by
+    // name, one changed elsewhere is asked about (or shown again) before its classes change.
     try {
-        programrules::ResetClassChargeMode(*id, mode);
+        switch (core::writeShown(m_shown, core::ShownAction::Change, [&] {
+            programrules::ResetClassChargeMode(*id, mode);
+            return true;
+        })) {
+        case core::ShownWrite::Written: break;
+        case core::ShownWrite::Reload:
+            setViewing();
+            showProgram(*id); // as another workstation left it
+            return;
+        case core::ShownWrite::Gone:
+        case core::ShownWrite::Refused: return; // told
+        }
     } catch (...) {
         showClassesNotChanged();
         return;

@@ -357,6 +357,33 @@ TEST_F(OneOffCentreTest, InstructorListKeepsTicksChangedElsewhere)
     EXPECT_EQ(w->columnInstructors(), QList<qint32>{});
 }
 
+// An instructor whose tick the user changed, deleted on another workstation meanwhile: told
+// by name, no tick written, the list filled again and kept open.
+TEST_F(OneOffCentreTest, InstructorListTellsATickedInstructorDeletedElsewhere)
+{
+    exec(QStringLiteral("UPDATE Instructors SET ShowInOOE = 1"));
+    frmOOE *w = centre(tuesday);
+    w->cmdShowHide_Click();
+    auto *list = ui::Forms::shared<frmOInst>();
+    ASSERT_EQ(list->lstInstructors->count(), 2);
+    for (int r = 0; r < list->lstInstructors->count(); ++r)
+        list->lstInstructors->item(r)->setCheckState(Qt::Unchecked);
+    exec(QStringLiteral("DELETE FROM Instructors WHERE InstructorID = %1").arg(kim));
+    script->answer(ui::vbOK);
+    list->cmdSave_Click();
+    ASSERT_FALSE(script->shown().isEmpty());
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This instructor (\"Kim Ray\") was deleted on another workstation. "
+                             "The list is filled again."));
+    EXPECT_EQ(value(QStringLiteral("SELECT ShowInOOE FROM Instructors WHERE InstructorID = %1")
+                        .arg(ann))
+                  .toInt(),
+              1);
+    EXPECT_TRUE(list->isLoaded());
+    ASSERT_EQ(list->lstInstructors->count(), 1);
+    EXPECT_EQ(list->lstInstructors->item(0)->checkState(), Qt::Checked);
+}
+
 TEST_F(OneOffCentreTest, NewMakesTheClassForTheChosenInstructorAfterTheColumnsMove)
 {
     const qint32 zoe = addInstructor(QStringLiteral("Zoe"), QStringLiteral("Wu"));

@@ -215,6 +215,23 @@ TEST_F(BulkPassportTest, TheSelectionFollowsTheFilters)
     }
 }
 
+// The change reads its students inside its write and writes only those not already at
+// the status; a program deleted since it was chosen changes nobody.
+TEST_F(BulkPassportTest, TheChangeWritesOnlyStudentsNotAtTheStatusOfAProgramStillThere)
+{
+    EXPECT_EQ(imodStudents::SetPassportStatus({program, QStringLiteral("(All)"), QStringLiteral("(All)")}, 2),
+              std::optional<int>(1));
+    EXPECT_EQ(issued(twice), 2);
+    EXPECT_EQ(issued(cancelledOwn), 2);
+    EXPECT_EQ(issued(noInstructor), 1);
+
+    exec(QStringLiteral("DELETE FROM Programs WHERE ProgramID = %1").arg(program));
+    EXPECT_EQ(imodStudents::SetPassportStatus({program, QStringLiteral("(All)"), QStringLiteral("(All)")}, 0),
+              std::nullopt);
+    EXPECT_EQ(issued(twice), 2);
+    EXPECT_EQ(issued(cancelledOwn), 2);
+}
+
 TEST_F(BulkPassportTest, TheWindowChangesAllAndCloses)
 {
     students::RegisterStudentUtilityWindows();
