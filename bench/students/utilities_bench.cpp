@@ -109,8 +109,7 @@ void registerUtilities()
         // Every run changes the same students, back and forth between the issued statuses.
         f.status = f.status == 1 ? 2 : 1;
         imodStudents::SetPassportStatus(
-            imodStudents::PassportStudents({f.newest, QStringLiteral("(All)"), QStringLiteral("(All)")}),
-            f.status);
+            {f.newest, QStringLiteral("(All)"), QStringLiteral("(All)")}, f.status);
     });
 }
 
