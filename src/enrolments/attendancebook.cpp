@@ -41,7 +41,7 @@ QList<qint32> AttendanceBookClasses(qint32 programId, const QString &instructor,
                        "In (SELECT InstructorLink.ClassID FROM (Instructors INNER JOIN "
                        "InstructorLink ON Instructors.InstructorID = InstructorLink.InstructorID) "
                        "INNER JOIN Students ON Instructors.StudentID = Students.StudentID WHERE "
-                       "(((([First Name]+\" \"+[Last Name])) Like ") +
+                       "(((([First Name]&\" \"&[Last Name])) Like ") +
         Global::SqlText(pattern(instructor)) +
         QStringLiteral("))))) ORDER BY Classes.Day, Classes.Time;"));
     QList<qint32> classes;

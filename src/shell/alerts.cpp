@@ -138,7 +138,7 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
     const QString renewals =
         QStringLiteral(
             "SELECT Assessments.[Date], Assessments.RenewalDate, Assessments.RenewalNoticeSent, "
-            "Students.[First Name] + ' ' + Students.[Last Name] AS StudentName, Students.Address, "
+            "Students.[First Name] & ' ' & Students.[Last Name] AS StudentName, Students.Address, "
             "Students.City + ' ' + Students.State + ' ' + Students.Postcode AS CSP, "
             "Students.[Home Phone], Students.[Work Phone], Students.[Mobile Phone], "
             "Levels.Description FROM Assessments, Students, Levels WHERE Assessments.StudentID = "

@@ -64,7 +64,7 @@ QString PassportSelectionSql(const PassportSelection &selection)
                "Classes.ClassID FROM ((Instructors INNER JOIN InstructorLink ON "
                "Instructors.InstructorID = InstructorLink.InstructorID) INNER JOIN Students ON "
                "Instructors.StudentID = Students.StudentID) INNER JOIN Classes ON "
-               "InstructorLink.ClassID = Classes.ClassID WHERE (((([First Name]+\" \"+[Last "
+               "InstructorLink.ClassID = Classes.ClassID WHERE (((([First Name]&\" \"&[Last "
                "Name])) Like ") +
            passportLikePattern(selection.instructor) +
            QStringLiteral(")))) AND ((Classes.[Day]) Like ") + day +

@@ -146,7 +146,7 @@ void frmAttendanceBook::Load_Inst_List()
     skippingErrors([this] {
         irecObjectCode::FillListFromSql(
             cboInstructor,
-            QStringLiteral("SELECT Students.[First Name] + \" \" + Students.[Last Name] As Expr1 "
+            QStringLiteral("SELECT Students.[First Name] & \" \" & Students.[Last Name] As Expr1 "
                            "FROM Students INNER JOIN Instructors ON Students.StudentID = "
                            "Instructors.StudentID WHERE Students.Inactive = 0;"),
             1);

@@ -71,7 +71,7 @@ void attendanceGridBody(reports::ReportFrame &frame, qint32 classId)
                 "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
                 "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, "
                 "Classes.Description AS ClassDescription, Classes.ProgramID, Classes.[Time], "
-                "Classes.ClassID, Students.[First Name] + ' ' + Students.[Last Name] AS Student, "
+                "Classes.ClassID, Students.[First Name] & ' ' & Students.[Last Name] AS Student, "
                 "Students.[Parents Name], Students.[Home Phone], Students.[Work Phone], "
                 "Students.[Mobile Phone], Programs.Program, Students.Notes, Students.InternalNotes "
                 "FROM Classes, Bookings, Students, Programs ") +

@@ -72,7 +72,7 @@ QString RenewalSql(const QDate &today, const QDate &end)
 {
     return QStringLiteral(
                "SELECT Assessments.[Date], Assessments.RenewalDate, "
-               "Assessments.RenewalNoticeSent, Students.[First Name] + ' ' + Students.[Last Name] "
+               "Assessments.RenewalNoticeSent, Students.[First Name] & ' ' & Students.[Last Name] "
                "AS StudentName, Students.Address, Students.City + ' ' + Students.State + ' ' + "
                "Students.Postcode AS CSP, Students.[Home Phone], Students.[Work Phone], "
                "Students.[Mobile Phone], Levels.Description FROM Assessments, Students, Levels "

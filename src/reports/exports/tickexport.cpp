@@ -121,7 +121,7 @@ QString ClassesSql(qint32 programId, const QString &group, const QString &day,
                "JOIN InstructorLink ON Instructors.InstructorID = InstructorLink.InstructorID) "
                "INNER JOIN Students ON Instructors.StudentID = Students.StudentID) INNER JOIN "
                "Classes ON InstructorLink.ClassID = Classes.ClassID WHERE (((([First "
-               "Name]+\" \"+[Last Name])) Like ") +
+               "Name]&\" \"&[Last Name])) Like ") +
            likeValue(instructor) + QStringLiteral(")))) ORDER BY Classes.Day, Classes.Time;");
 }
 

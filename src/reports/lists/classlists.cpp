@@ -35,7 +35,7 @@ WalkStatements variantA(const ReportRun &run)
 QString classListBookings(qint32 programId, const QString &classCondition)
 {
     return QStringLiteral(
-               "SELECT Students.[First Name] + ' ' + Students.[Last Name] AS Student, "
+               "SELECT Students.[First Name] & ' ' & Students.[Last Name] AS Student, "
                "Bookings.Status, Bookings.SessionNo, Bookings.ClassID FROM (Bookings INNER JOIN "
                "Students ON Bookings.StudentID = Students.StudentID) INNER JOIN Classes ON "
                "Bookings.ClassID = Classes.ClassID WHERE ((Bookings.Status = 'Confirmed') OR "

@@ -176,7 +176,7 @@ const QString ClassColumns = QStringLiteral(
 const QString ListColumns = QStringLiteral(
     "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
     "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, Classes.Description AS "
-    "ClassDescription, Classes.ProgramID, Classes.[Time], Students.[First Name] + ' ' + "
+    "ClassDescription, Classes.ProgramID, Classes.[Time], Students.[First Name] & ' ' & "
     "Students.[Last Name] AS Student, Students.[Parents Name], Students.[Home Phone], "
     "Students.[Work Phone], Students.[Mobile Phone], Programs.Program, Students.Notes, "
     "Students.InternalNotes");
@@ -228,7 +228,7 @@ QString InstructorTest(const ReportRun &run, const QString &classColumn)
                "ON InstructorLink.InstructorID = Instructors.InstructorID) INNER JOIN Students ON "
                "Instructors.StudentID = Students.StudentID WHERE (InstructorLink.ClassID = ") +
            classColumn +
-           QStringLiteral(") AND ((Students.[First Name]+\" \"+Students.[Last Name]) Like ") +
+           QStringLiteral(") AND ((Students.[First Name]&\" \"&Students.[Last Name]) Like ") +
            run.pattern(2) + QStringLiteral("))");
 }
 

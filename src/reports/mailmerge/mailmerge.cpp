@@ -25,7 +25,7 @@ namespace {
 const QString MoneyFormat = QStringLiteral("$#,###,##0.00;-$#,###,##0.00");
 
 const QString MailoutSelect = QStringLiteral(
-    "SELECT Students.[First Name], Students.[Last Name], [First Name]+' '+[Last Name] AS Expr1, "
+    "SELECT Students.[First Name], Students.[Last Name], [First Name]&' '&[Last Name] AS Expr1, "
     "Students.[Parents Name], Students.Address, Students.City, Students.State, Students.Postcode, "
     "Students.[Home Phone], Students.[Work Phone], Students.[Mobile Phone], Students.[Email "
     "Address] FROM Students ");

@@ -209,6 +209,45 @@ TEST_F(AttendanceBook, TheChosenOfTwoProgramsOfOneNameIsShown)
     }
 }
 
+// An instructor without a first or last name is listed with the part there is, and the
+// class that instructor teaches is shown under "(All)" and under the name listed.
+TEST_F(AttendanceBook, AnInstructorWithoutANamePartHidesNoClass)
+{
+    addProgram(QStringLiteral("Term 1"));
+    const qint32 p = addProgram(QStringLiteral("Term 2"));
+    const struct
+    {
+        const char *missing;
+        QString listed;
+    } cases[] = {{"[First Name]", QStringLiteral(" Tan")}, {"[Last Name]", QStringLiteral("Bo ")}};
+    QList<qint32> bookings;
+    for (const auto &c : cases) {
+        const qint32 instructor = addInstructor(QStringLiteral("Bo"), QStringLiteral("Tan"));
+        exec(QStringLiteral("UPDATE Students SET %1 = Null WHERE StudentID = (SELECT StudentID "
+                            "FROM Instructors WHERE InstructorID = %2)")
+                 .arg(QLatin1String(c.missing))
+                 .arg(instructor));
+        const qint32 k = addClass(p, QStringLiteral("Squad ") + QLatin1String(c.missing),
+                                  QStringLiteral("Monday"), 9 + int(bookings.size()), 0);
+        linkInstructor(k, instructor);
+        bookings << addBooking(k, addStudent(QStringLiteral("Amy"), QStringLiteral("Ng")));
+    }
+    addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"));
+
+    frmAttendanceBook *book = openBook();
+    EXPECT_EQ(items(book->cboInstructor), (QStringList{"(All)", " Tan", "Bo ", "Ann Lee"}));
+    show(book, QStringLiteral("Term 2"));
+    for (qint32 b : bookings)
+        EXPECT_NE(bookRow(book, b), -1) << "under (All): " << b;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].missing);
+        show(book, QStringLiteral("Term 2"), QStringLiteral("(All)"), cases[i].listed);
+        EXPECT_NE(bookRow(book, bookings[i]), -1);
+        EXPECT_EQ(bookRow(book, bookings[1 - i]), -1);
+    }
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
 TEST_F(AttendanceBook, QuotesAndWildcardsInTheFiltersAreTextAsTyped)
 {
     const QString program = QStringLiteral("Term \"A\"; O'Neil #1 <b>");

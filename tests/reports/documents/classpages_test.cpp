@@ -163,7 +163,7 @@ TEST_F(ClassPages, AttendanceGrid)
     } cases[] = {
         {"no bookings: the heads only", empty, heads + QStringList{end}},
         {"Tentative and Confirmed only, by first name; a Null first name empty", full,
-         heads + row("<td><font size='2'>" + alert) + row("<td><font size='2'>Amy Ash" + plain) +
+         heads + row("<td><font size='2'> Nofirst" + alert) + row("<td><font size='2'>Amy Ash" + plain) +
              row("<td><font size='2'>Ian Ivy" + plain) +
              row("<td><font size='2'>Kim O'Brien &lt;i&gt;&amp;&lt;/i&gt;; #1" + plain) +
              row("<td><font size='2'>Zoe Zed" + alert) + QStringList{end}},

@@ -156,7 +156,7 @@ TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
         // by first name; a catch-up with its session.
         {"Class List",
          "Class List",
-         {"P:Term 1", "C:Level 2", "L:Dan Dee<br>", "L:Eve Ezra<br>", "C:Level 1", "L:<br>",
+         {"P:Term 1", "C:Level 2", "L:Dan Dee<br>", "L:Eve Ezra<br>", "C:Level 1", "L: Nobody<br>",
           "L:Amy Able<br>", "L:Ben Brown<br>", "L:Cat Cole (Session 3)<br>",
           "L:Dan Dee (Session 0)<br>", "C:Level 3", "L:&lt;i&gt;Zoë&lt;/i&gt; &amp; Co<br>",
           "C:Level 7", "C:Level 8", "L:Amy Able<br>", "L:Ben Brown<br>", "P:Term 2", "C:Level 1",
@@ -194,7 +194,7 @@ TEST_F(ListsTest, ConfirmedBookingsPage)
              << plainRow(id("eveC"), eve, "Eve Ezra", NoContact, centred("$0.00")) << Spacer;
     expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 1")
-             << plainRow(id("nulC"), nul, "", NoContact, centred("$0.00"))
+             << plainRow(id("nulC"), nul, " Nobody", NoContact, centred("$0.00"))
              << plainRow(id("amyC"), amy, "Amy Able",
                          {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, centred(amyOwing))
              << Spacer;
@@ -307,7 +307,7 @@ TEST_F(ListsTest, AlertAndPassportRows)
              << note + "Internal Note: Pays late</font></td></tr>" << Spacer,
          "Level 1"},
         {"All Alerts",
-         openRow(id("nulC"), nul, "", "$0.00")
+         openRow(id("nulC"), nul, " Nobody", "$0.00")
              << note + "Parent Note: &nbsp;<br>Internal Note: &nbsp;<br>Booking Note: Needs a "
                        "noodle</font></td></tr>"
              << openRow(id("amyC"), amy, "Amy Able", "$40.00",
@@ -616,13 +616,13 @@ TEST_F(ListsTest, CommonBookingSelect)
                     rs.value(20).toDate().toString(Qt::ISODate);
     const auto id = [this](const char *name) { return QString::number(bookingIds.value(name)); };
     EXPECT_EQ(rows,
-              (QStringList{id("nulC") + "|||0|", id("amyC") + "|Amy Able|Nut allergy|0|2019-05-04",
+              (QStringList{id("nulC") + "| Nobody||0|", id("amyC") + "|Amy Able|Nut allergy|0|2019-05-04",
                            id("catU3") + "|Cat Cole||3|", id("danU0") + "|Dan Dee||0|"}));
 }
 
 // Days run in Sequence order whatever the time: a "Mon/Wed" class at 07:00 comes after the
 // Monday classes and before Tuesday's. A class whose only instructor lacks a last name is
-// never listed, as the name does not match even "%".
+// listed, in its place.
 TEST_F(ListsTest, DayPatternsInSequenceAndNamelessInstructors)
 {
     const qint32 early =
@@ -633,12 +633,12 @@ TEST_F(ListsTest, DayPatternsInSequenceAndNamelessInstructors)
     exec(QStringLiteral("UPDATE Students SET [Last Name] = Null WHERE StudentID = (SELECT "
                         "StudentID FROM Instructors WHERE InstructorID = %1)")
              .arg(nameless));
-    const qint32 hidden =
+    const qint32 taught =
         addClass(term1, QStringLiteral("Level 10"), QStringLiteral("Monday"), 6, 0);
-    linkInstructor(hidden, nameless);
-    booking(QStringLiteral("amyH"), hidden, amy, QStringLiteral("Confirmed"));
+    linkInstructor(taught, nameless);
+    booking(QStringLiteral("amyH"), taught, amy, QStringLiteral("Confirmed"));
     EXPECT_EQ(outline(page("Confirmed Bookings")),
-              (QStringList{"P:Term 1", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC",
+              (QStringList{"P:Term 1", "C:Level 10", "B:amyH", "C:Level 2", "B:eveC", "C:Level 1", "B:nulC", "B:amyC",
                            "C:Level 9", "B:danE", "C:Level 3", "B:zoeC", "C:Level 8", "B:amyO",
                            "B:benO", "P:Term 2", "C:Level 1", "B:catC"}));
 }

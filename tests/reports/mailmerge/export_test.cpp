@@ -73,7 +73,7 @@ TEST_F(MailMergeExportTest, EverySourceWritesItsFieldsAndRows)
         {"One per Family (Mailout)", Address, {annAddress, bobAddress, cyAddress}},
         {"All Students (Mailout)",
          Mailout,
-         {QStringLiteral("Ann;Able;Ann Able;") + annAddress, QStringLiteral(";Brown;;") + bobAddress}},
+         {QStringLiteral("Ann;Able;Ann Able;") + annAddress, QStringLiteral(";Brown; Brown;") + bobAddress}},
         {"All Employees (Mailout)", Mailout, {QStringLiteral("Cy;Coe;Cy Coe;") + cyAddress}},
         {"All Email Addresses",
          QStringLiteral("Parents Name;Email Address"),

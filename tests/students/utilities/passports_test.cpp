@@ -215,6 +215,25 @@ TEST_F(BulkPassportTest, TheSelectionFollowsTheFilters)
     }
 }
 
+// A class whose only instructor has no first name still counts, under "(All)" and under
+// the name that instructor is listed by.
+TEST_F(BulkPassportTest, AnInstructorWithoutAFirstNameHidesNoClass)
+{
+    const qint32 tan = addInstructor(QStringLiteral("Bo"), QStringLiteral("Tan"));
+    exec(QStringLiteral("UPDATE Students SET [First Name] = Null WHERE StudentID = (SELECT "
+                        "StudentID FROM Instructors WHERE InstructorID = %1)")
+             .arg(tan));
+    const qint32 wednesday = addClass(program, QStringLiteral("L5"), QStringLiteral("Wednesday"));
+    linkInstructor(wednesday, tan);
+    const qint32 kid = pupil("Tan", 1, {wednesday});
+    for (const char *instructor : {"(All)", " Tan"}) {
+        SCOPED_TRACE(instructor);
+        EXPECT_TRUE(imodStudents::PassportStudents(
+                        {program, QStringLiteral("(All)"), QString::fromLatin1(instructor)})
+                        .contains(kid));
+    }
+}
+
 // The change reads its students inside its write and writes only those not already at
 // the status; a program deleted since it was chosen changes nobody.
 TEST_F(BulkPassportTest, TheChangeWritesOnlyStudentsNotAtTheStatusOfAProgramStillThere)

@@ -82,7 +82,7 @@ QHash<qint32, vb::Currency> classBalances(const QHash<qint32, LedgerSums> &ledge
 const QString BookingColumns = QStringLiteral(
     "SELECT Bookings.BookingID, Bookings.StudentID, Bookings.ClassID, Bookings.Owing, "
     "Bookings.Status, Bookings.Notes, Bookings.Description, Classes.Day, Classes.Description AS "
-    "ClassDescription, Classes.ProgramID, Classes.[Time], Students.[First Name] + ' ' + "
+    "ClassDescription, Classes.ProgramID, Classes.[Time], Students.[First Name] & ' ' & "
     "Students.[Last Name] AS Student, Students.[Parents Name], Students.[Home Phone], "
     "Students.[Work Phone], Students.[Mobile Phone], Programs.Program FROM Classes, Bookings, "
     "Students, Programs WHERE Classes.ClassID = Bookings.ClassID AND Bookings.StudentID = "
