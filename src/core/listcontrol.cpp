@@ -184,6 +184,27 @@ void listAddKeyedItems(QWidget *list, const QList<QPair<QString, QVariant>> &ite
         addItem(list, text, key);
 }
 
+void listAddFirst(QWidget *list, const QString &text, qint32 mark)
+{
+    const QVariant data = QVariant::fromValue(qlonglong(mark));
+    if (auto *l = qobject_cast<QListWidget *>(list)) {
+        auto *item = new QListWidgetItem(text);
+        item->setData(Qt::UserRole, data);
+        l->insertItem(0, item);
+        return;
+    }
+    if (auto *c = qobject_cast<QComboBox *>(list)) {
+        // As addItem: a combo box that was empty does not select the item.
+        const int selected = c->currentIndex();
+        const bool blocked = c->blockSignals(true);
+        c->insertItem(0, text, data);
+        c->setCurrentIndex(selected >= 0 ? selected + 1 : -1);
+        c->blockSignals(blocked);
+        return;
+    }
+    unsupported();
+}
+
 QVariant listItemKey(QWidget *list, int index)
 {
     if (index < 0 || index >= listCount(list))

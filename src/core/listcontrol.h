@@ -28,6 +28,11 @@ void listAddItems(QWidget *list, const QList<QPair<QString, qint32>> &items);
 void listAddItems(QWidget *list, const QStringList &texts);
 // The same with a key of any kind (a number, a text) kept beside each item.
 void listAddKeyedItems(QWidget *list, const QList<QPair<QString, QVariant>> &items);
+// Puts an item first whatever the list's order, with a number that marks it: a
+// "(none)" above sorted names, some of which sort before it (one beginning with a
+// blank, "!" or "'"). The selection stays on the item it was on; the item is found
+// again by its mark, never by its place. A list box or combo box.
+void listAddFirst(QWidget *list, const QString &text, qint32 mark);
 // The key kept beside an item (invalid when none); an index outside the list raises
 // vb::Error 381.
 QVariant listItemKey(QWidget *list, int index);

@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QSignalBlocker>
 
 namespace imodMoney {
 
@@ -23,9 +22,8 @@ qint32 signedInEmployee()
     return Global::GetInstructorIdOfUser(Global::CurrentUserId);
 }
 
-// The item data that marks NoApproverEntry; the employees carry their InstructorID. A
-// sorted list would put a name that sorts before it (one beginning with a blank, "!" or
-// "'") ahead of it: it is put first once the names are in, and found by this mark.
+// The item data that marks NoApproverEntry, put first once the names are in; the
+// employees carry their InstructorID.
 constexpr qint32 NoApproverMark = -1;
 
 } // namespace
@@ -34,10 +32,7 @@ void FillApproverList(QComboBox *list, QLineEdit *password)
 {
     core::listClear(list);
     core::listAddItems(list, Global::GetInstructorsWithUserId());
-    {
-        const QSignalBlocker quiet(list);
-        list->insertItem(0, NoApproverEntry, QVariant::fromValue(qlonglong(NoApproverMark)));
-    }
+    core::listAddFirst(list, NoApproverEntry, NoApproverMark);
     core::setListIndex(list, ui::findComboItemData(list, NoApproverMark));
     list->setEnabled(true);
     password->setReadOnly(false);

@@ -9,6 +9,7 @@
 #include "frmassess2.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/comboitemdata.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
@@ -24,6 +25,9 @@
 namespace {
 // The employee's right to assess every class of a program.
 constexpr int AssessAllRight = 50;
+// The item data that marks the employee list's "(none)"; the employees carry their
+// InstructorID.
+constexpr qint32 NoEmployeeMark = -1;
 } // namespace
 
 frmAssess::frmAssess()
@@ -97,10 +101,11 @@ void frmAssess::LoadProgramList()
 void frmAssess::LoadEmployeeList()
 {
     cboEmployee->clear();
-    core::listAddItem(cboEmployee, QStringLiteral("(none)"), 0);
     for (const imodAssessments::Employee &e : imodAssessments::EmployeesToAssess())
         core::listAddItem(cboEmployee, e.name, e.instructorId);
-    cboEmployee->setCurrentIndex(cboEmployee->findText(QStringLiteral("(none)")));
+    // "(none)" first, above names that sort before it, and chosen by its mark.
+    core::listAddFirst(cboEmployee, QStringLiteral("(none)"), NoEmployeeMark);
+    cboEmployee->setCurrentIndex(ui::findComboItemData(cboEmployee, NoEmployeeMark));
 }
 
 void frmAssess::cmdOK_Click()

@@ -43,6 +43,8 @@ const QColor InfoCellColour(0xEF, 0xEF, 0xFF);
 const QColor EditCellColour(0xF7, 0xE7, 0xBD);
 const QColor EditorColour(0xFF, 0xFF, 0x8C);
 const QString None = QStringLiteral("(none)");
+// The item data that marks "(none)" in the method list, first above the sorted methods.
+constexpr qint32 NoMethodMark = -1;
 const QString AutoNumber = QStringLiteral("Auto#");
 
 // The columns of the grid.
@@ -362,11 +364,10 @@ void frmPayments::LoadPaymentMethods()
     QComboBox *list = cboField[4];
     list->clear();
     core::setListSorted(list, true);
-    core::listAddItem(list, None);
-    for (const QString &name : imodMoney::PaymentMethodNames())
-        core::listAddItem(list, name);
+    core::listAddItems(list, imodMoney::PaymentMethodNames());
+    core::listAddFirst(list, None, NoMethodMark);
     list->setCurrentIndex(-1);
-    list->setCurrentIndex(0);
+    list->setCurrentIndex(ui::findComboItemData(list, NoMethodMark));
 }
 
 void frmPayments::ReceiptBoxFollowsMethod()

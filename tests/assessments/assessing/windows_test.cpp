@@ -393,6 +393,23 @@ TEST_F(Assessing, TheEntryWindowChecksTheChosenEmployee)
     EXPECT_EQ(ui::Forms::find(QStringLiteral("frmAssess")), nullptr);
 }
 
+// Employees whose names sort before "(none)" (a leading blank, "!", "'") come after it,
+// and "(none)" is chosen at opening.
+TEST_F(Assessing, NoneStaysFirstWhateverTheNames)
+{
+    addInstructor(QStringLiteral(" Al"), QStringLiteral("Ames"));
+    addInstructor(QStringLiteral("!Bo"), QStringLiteral("Bart"));
+    addInstructor(QStringLiteral("'Cy"), QStringLiteral("Cole"));
+    auto *w = ui::Forms::shared<frmAssess>();
+    w->showForm();
+    EXPECT_EQ(items(w->cboEmployee), (QStringList{"(none)", " Al Ames", "!Bo Bart", "'Cy Cole",
+                                                  "Bob Ray", "Cat Ng"}));
+    EXPECT_EQ(w->cboEmployee->currentText(), QStringLiteral("(none)"));
+    w->cmdOK_Click(); // "(none)": nothing
+    EXPECT_TRUE(script->shown().isEmpty());
+    EXPECT_TRUE(w->isLoaded());
+}
+
 TEST_F(Assessing, TheEntryWindowOpensTheChosenOfTwoProgramsOfOneName)
 {
     const qint32 twin = addProgram(QStringLiteral("Term 1"));

@@ -292,6 +292,31 @@ TEST_F(PaymentsWindow, TheSignedInEmployeeIsFoundByHisAccount)
               QStringLiteral("PAT"));
 }
 
+// Methods and employees whose names sort before "(none)" (a leading blank, "!", "'")
+// come after it: "(none)" is first in both lists and chosen at opening.
+TEST_F(PaymentsWindow, NoneStaysFirstWhateverTheNames)
+{
+    for (const char *method : {" Card", "!Cheque", "'Voucher"})
+        exec(QStringLiteral("INSERT INTO BankLink (PaymentType, Account) VALUES (%1, '1-1100')")
+                 .arg(Global::SqlText(QLatin1String(method))));
+    addEmployee(QStringLiteral(" Al"), QStringLiteral("Ames"), QStringLiteral("AL"),
+                QStringLiteral("pw"));
+    Global::CurrentUserId = QStringLiteral("i");
+    frmPayments *w = open();
+    const auto items = [](QComboBox *list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(w->cboField[4]), (QStringList{"(none)", " Card", "!Cheque", "'Voucher", "Cash",
+                                                  "EFTPOS", "Receipt Book"}));
+    EXPECT_EQ(w->cboField[4]->currentText(), QStringLiteral("(none)"));
+    EXPECT_EQ(items(w->cboField[6]), (QStringList{"(none)", " Al Ames", "Pat Kerr"}));
+    EXPECT_EQ(w->cboField[6]->currentText(), QStringLiteral("(none)"));
+    EXPECT_TRUE(w->cboField[6]->isEnabled());
+}
+
 TEST_F(PaymentsWindow, WithoutEmployeesItSaysSoAndLoads)
 {
     exec(QStringLiteral("DELETE FROM Instructors"));
