@@ -3,6 +3,7 @@
 #include "xmltext.h"
 
 #include "platform/os/datafileguard.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/vb/error.h"
 
 #include <QDir>
@@ -205,8 +206,11 @@ struct Body
     pugi::xml_node letter; // the template's main text
     long idStride = 1;
     int copies = 0;
-    // What precedes the body's content in doc, serialised, then the copies.
-    QTemporaryFile text{QDir::tempPath() + QStringLiteral("/ovixian-document-XXXXXX.xml")};
+    // What precedes the body's content in doc, serialised, then the copies. Named for this
+    // running copy (os::ownedFileTemplate): one that a copy ended during a merge left
+    // behind goes at the next start.
+    QTemporaryFile text{os::ownedFileTemplate(QDir::tempPath(), QStringLiteral("ovixian-document"),
+                                              QStringLiteral(".xml"))};
     qint64 written = 0; // the bytes of the file
 };
 

@@ -1,9 +1,11 @@
 #include "platform/office/csv.h"
 #include "platform/office/docxmerge.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/vb/error.h"
 #include "platform/office/docxfixture.h"
 #include "support/tempdir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -483,6 +485,29 @@ TEST_F(DocxMergeTest, WritesTheMainDocumentExactly)
         // Stored as the other parts are, whichever way it was written.
         EXPECT_EQ(attributes(out, "word/document.xml"), attributes(out, "[Content_Types].xml"));
     }
+}
+
+// The copies wait in a file of the temporary folder that carries this running copy's
+// mark, so that a start after a copy ended during a merge deletes it; it goes with the
+// copies.
+TEST_F(DocxMergeTest, TheCopiesWaitInAFileOfThisRunningCopy)
+{
+    const QString tmpl = dir.path() + "/Sample statement.dotx";
+    ASSERT_TRUE(ovix::test::WriteWordPackage(tmpl, CopiesBody, true, "<w:p/>"));
+    const QDir temp(QDir::tempPath());
+    const QStringList pattern{QStringLiteral("ovixian-document-*.xml")};
+    {
+        office::TemplateCopies copies(tmpl, {{"<<Centre>>", "Bay"}});
+        copies.addCopy({{"<<CustomerName>>", "Ann"}}, 2, {});
+        // Named on the disk once the document is written from it.
+        copies.save(dir.path() + "/out.docx");
+        const QStringList waiting = temp.entryList(pattern, QDir::Files);
+        ASSERT_EQ(waiting.size(), 1);
+        const QString mark = os::runningMarkIn(QDir::tempPath());
+        ASSERT_FALSE(mark.isEmpty());
+        EXPECT_TRUE(waiting.first().startsWith("ovixian-document-" + mark + "-")) << waiting.first().toStdString();
+    }
+    EXPECT_EQ(temp.entryList(pattern, QDir::Files), QStringList());
 }
 
 // Copies added after the document was saved go into the next save.
