@@ -8,8 +8,8 @@ class QRandomGenerator;
 namespace os {
 
 // The files a running copy of the program makes for itself (report pages, the parts of a
-// page shown, the web view's warm-up page, a print's folder of pieces) belong to that copy,
-// whatever way it ends.
+// page shown, the web view's warm-up page, a print's folder of pieces, the document merge's
+// file of waiting copies) belong to that copy, whatever way it ends.
 //
 // In each folder it makes them in, a copy holds a mark file ".ovixian-<mark>.run", its
 // mark six lower-case letters or digits drawn for that folder, locked by the copy for as
