@@ -168,6 +168,10 @@ struct Case
     const char *typedColumn = nullptr;
     const char *typed = nullptr;
     const char *typedElsewhere = nullptr;
+    // A window that stays open after the save: what it shows of `column`, and what it is
+    // to show once that column was kept to the other workstation's value.
+    std::function<QString(ui::Form *)> box = {};
+    const char *boxShows = nullptr;
 };
 
 // A column's name without its brackets ("[Last Name]": "Last Name").
@@ -466,7 +470,12 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmPaymentMethods", "save", "BankLink", "BankLinkID", "Exclude", "1", methodMade,
          lookupShow(+methods, "Zip"),
          lookupSave([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; }),
-         "PaymentType", "'Typed'", "'Both'"},
+         "PaymentType", "'Typed'", "'Both'",
+         // The one editor that keeps its entry shown after a save.
+         [](ui::Form *w) {
+             return QString::number(static_cast<frmPaymentMethods *>(w)->chkAdmin->isChecked());
+         },
+         "1"},
         {"frmPaymentMethods", "delete", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
          methodMade, lookupShow(+methods, "Zip"), lookupDelete},
         {"frmDiscounts", "save", "Discounts", "DiscountID", "Amount", "-7", discountMade,
@@ -500,7 +509,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                   w->setFieldText(1, QStringLiteral("Typed"));
               }),
          [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->cmdSave_Click(); },
-         "CompanyName", "'Typed'", "'Both'"},
+         "CompanyName", "'Typed'", "'Both'",
+         [](ui::Form *w) { return static_cast<frmCompanyDetails *>(w)->fieldText(3); },
+         "Elsewhere"},
         {"frmCompanyDetails", "delete", "Companies", "CompanyID", "City", "'Elsewhere'",
          companyMade, companyShown,
          // The confirmation window calls the deletion once "yes" is typed.
@@ -543,7 +554,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                   w->txtField[6]->setText(QStringLiteral("12"));
               }),
          [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }, "[Max]", "12",
-         "14"},
+         "14", [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); },
+         "$80.00"},
         {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'", classMade,
          then(classShown,
               [](frmViewClass *w) {
@@ -575,7 +587,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
          then(loadedWith<frmStudentDetails>, typedInField5),
          [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }, "Address",
-         "'Typed'", "'Both'"},
+         "'Typed'", "'Both'",
+         [](ui::Form *w) { return static_cast<frmStudentDetails *>(w)->fieldText(6); },
+         "Elsewhere"},
         {"frmStudentDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
          loadedWith<frmStudentDetails>,
          // The confirmation window calls the deletion once "yes" is typed.
@@ -583,14 +597,17 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          then(loadedWith<frmFamDetails>, typedInField5),
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }, "Address",
-         "'Typed'", "'Both'"},
+         "'Typed'", "'Both'",
+         [](ui::Form *w) { return static_cast<frmFamDetails *>(w)->fieldText(6); }, "Elsewhere"},
         {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          loadedWith<frmFamDetails>,
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
         {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90", programMade,
          then(programShown, typedInBox),
          [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }, "Program",
-         "'Typed'", "'Both'"},
+         "'Typed'", "'Both'",
+         [](ui::Form *w) { return static_cast<frmPrograms *>(w)->txtField[3]->text(); },
+         "$90.00"},
         {"frmPrograms", "reset the classes' charge mode", "Programs", "ProgramID", "DefaultCost",
          "90", programMade, programShown,
          [](T &t, ui::Form *w) {
@@ -980,6 +997,13 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                 faults << where + QStringLiteral(": the row was written again");
             if (!deleted && !sameColumn && !holds(c.column, c.elsewhere))
                 faults << where + QStringLiteral(": the other workstation's change was written over");
+            // The window shows what the file holds of the column kept to the other
+            // workstation's value, not what it showed before.
+            if (mode == Elsewhere::Changed && !sameColumn && c.box &&
+                c.box(w) != QLatin1String(c.boxShows))
+                faults << where + QStringLiteral(": the window shows \"") + c.box(w) +
+                              QStringLiteral("\" where the file holds \"") +
+                              QLatin1String(c.boxShows) + QLatin1Char('"');
             if (mode == Elsewhere::Changed && sameColumn && !holds(c.column, c.elsewhere))
                 faults << where +
                               QStringLiteral(": the other workstation's change was written over "
