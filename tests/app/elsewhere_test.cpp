@@ -9,8 +9,10 @@
 #include "access/frmusers.h"
 #include "access/permissions.h"
 #include "access/signin.h"
+#include "assessments/assessing/frmassess2.h"
 #include "assessments/assessing/frmassess3.h"
 #include "assessments/assessing/frmassessf.h"
+#include "assessments/assessing/frmassessfs.h"
 #include "assessments/assessing/frmawardlevels.h"
 #include "assessments/assessing/frmpastassessment.h"
 #include "classes/oneoff/frmooe.h"
@@ -44,6 +46,7 @@
 #include "staff/companies/frmfindcompany.h"
 #include "staff/employee/frmempdetails.h"
 #include "staff/employee/frmempqual.h"
+#include "staff/employee/frmpromotestudent.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
@@ -908,6 +911,51 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          },
          instructorShown,
          [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->DemoteInstructor(); }},
+        // Lists filled earlier: the student chosen is gone when the action comes.
+        {"frmPromoteStudent", "promote", "Students", "StudentID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("UPDATE Students SET Student = 'Y', Employee = 'N' WHERE "
+                                   "StudentID = %1")
+                        .arg(ann));
+             return QString::number(ann);
+         },
+         [](T &t, qint32 ann) -> ui::Form * {
+             auto *w = t.shared<frmPromoteStudent>();
+             w->cbo->setText(QStringLiteral("Lee, Ann (SID#%1)").arg(ann));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmPromoteStudent *>(w)->cmdNext_Click(); }},
+        {"frmAssessFS", "place in the class", "Students", "StudentID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Assess Term"));
+             const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             t.linkInstructor(t.addClass(program), ivy);
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("UPDATE Students SET Special = 'N' WHERE StudentID = %1")
+                        .arg(ann));
+             return QString::number(ann);
+         },
+         [](T &t, qint32 ann) -> ui::Form * {
+             const qint32 program =
+                 t.value(QStringLiteral("SELECT Max(ProgramID) FROM Programs")).toInt();
+             const qint32 ivy =
+                 t.value(QStringLiteral("SELECT Max(InstructorID) FROM Instructors")).toInt();
+             auto *classes = ui::Forms::shared<frmAssess2>();
+             classes->load();
+             classes->txtProgramID->setText(QString::number(program));
+             classes->LoadUp(program, ivy, QStringLiteral("Ivy Coach"), true);
+             classes->showForm();
+             if (classes->chosenClass() == 0)
+                 return nullptr;
+             classes->cmdAddStudent_Click();
+             auto *w = qobject_cast<frmAssessFS *>(ui::Forms::find(QStringLiteral("frmAssessFS")));
+             for (int i = 0; w && i < w->cbo->count(); ++i)
+                 if (w->cbo->itemData(i) == ann)
+                     w->cbo->setListIndex(i);
+             return w && w->cbo->listIndex() >= 0 ? w : nullptr;
+         },
+         [](T &, ui::Form *w) { static_cast<frmAssessFS *>(w)->cmdNext_Click(); }},
     };
     // What another workstation does between the showing and the action: deletes the row,
     // changes a column, or (a save of what is typed) changes that column and the typed one.

@@ -497,10 +497,6 @@ const Allowed allowed[] = {
     {"src/students/details/passportactions.cpp", "AddCharge", "a new charge row for the passport"},
     {"src/enrolments/doublebook/frmdoublebook.cpp", "BookNow",
      "a new booking, made by the enrolment's own rules"},
-    {"src/assessments/assessing/frmassessfs.cpp", "PlaceStudent",
-     "a new booking of an assessed student in the class chosen"},
-    {"src/staff/employee/frmpromotestudent.cpp", "PromoteStudent",
-     "a new instructor row for the person chosen"},
     {"src/students/memberjoin/frmmemberjoin.cpp", "SaveMembership",
      "the membership bought, its row read again at the write"},
     // Changes that take the stored value as it is at the write.
