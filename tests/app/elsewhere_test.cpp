@@ -27,6 +27,7 @@
 #include "enrolments/recurring/frmpayplan.h"
 #include "enrolments/recurring/frmrecurring.h"
 #include "money/editors/frmaccounts.h"
+#include "money/editors/frmdiscountpicklist.h"
 #include "money/editors/frmdiscounts.h"
 #include "money/editors/frmpaymentmethods.h"
 #include "money/editors/frmtaxcodes.h"
@@ -755,6 +756,23 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmAbsentRec *>(w)->cmdOK_Click(); }},
+        {"frmDiscountPickList", "grant a discount", "Bookings", "BookingID", nullptr, nullptr,
+         [patAuthorises](T &t) {
+             patAuthorises(t);
+             t.exec(QStringLiteral("UPDATE Users SET ReceivePayments = 1 WHERE UserID = 'PAT'"));
+             const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             return QString::number(
+                 t.addBooking(classId, t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"))));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmDiscountPickList>();
+             w->Load(id);
+             w->showForm();
+             w->cboAuthorisedBy->setCurrentText(QStringLiteral("Pat Kerr"));
+             w->txtPassword->setText(QStringLiteral("pw"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmDiscountPickList *>(w)->cmdOK_Click(); }},
         {"frmRecurring", "process now", "ChargeDate", "ChargeDateID", "Amount", "55",
          [](T &t) {
              const qint32 program = t.addProgram(QStringLiteral("Plan"));
