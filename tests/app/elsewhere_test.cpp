@@ -17,7 +17,9 @@
 #include "assessments/assessing/frmpastassessment.h"
 #include "classes/oneoff/frmooe.h"
 #include "classes/view/frmviewclass.h"
+#include "core/centresettings.h"
 #include "core/frmconfirmdelete.h"
+#include "core/globalsettings.h"
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
 #include "core/passwords.h"
@@ -59,6 +61,7 @@
 #include "timetable/programs/frmprograms.h"
 #include "watertests/windows/frmwatertestdetail.h"
 #include "watertests/windows/frmwatertesting.h"
+#include "support/restore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -86,6 +89,8 @@ public:
     using TimetableTest::linkInstructor;
     using TimetableTest::script;
     using TimetableTest::value;
+    // The centre's settings a case changes, put back after the test.
+    ovix::test::Restore restore;
 
 protected:
     void SetUp() override
@@ -594,6 +599,26 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          "'Typed'", "'Both'",
          [](ui::Form *w) { return static_cast<frmStudentDetails *>(w)->fieldText(6); },
          "Elsewhere"},
+        {"frmStudentDetails", "charge the passport fee", "Students", "StudentID", "Issued", "1",
+         [studentMade](T &t) {
+             GlobalSettings &settings = Global::CentreSettings();
+             const int fee = int(CentreSettingIds::JoiningFee);
+             t.restore.undo([fee, was = settings.Settings(fee)] {
+                 Global::CentreSettings().setSettings(fee, was);
+             });
+             settings.setSettings(fee, QVariant::fromValue(vb::Currency(50)));
+             return studentMade(t);
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = loadedWith<frmStudentDetails>(t, id);
+             w->cmdEdit_Click();
+             return w;
+         },
+         // Issued, and the fee's question answered Yes.
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmStudentDetails *>(w)->cboPassport->setCurrentIndex(1);
+         }},
         {"frmStudentDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
          loadedWith<frmStudentDetails>,
          // The confirmation window calls the deletion once "yes" is typed.

@@ -493,7 +493,6 @@ const Allowed allowed[] = {
     {"src/staff/companies/frmcompanydetails.cpp", "AddCompany", "a new company"},
     {"src/timetable/rollover/programcopy.cpp", "execute(",
      "the new program, its classes and its copy mark, in the copy's transaction"},
-    {"src/students/details/passportactions.cpp", "AddCharge", "a new charge row for the passport"},
     {"src/enrolments/doublebook/frmdoublebook.cpp", "BookNow",
      "a new booking, made by the enrolment's own rules"},
     {"src/students/memberjoin/frmmemberjoin.cpp", "SaveMembership",
