@@ -25,6 +25,8 @@
 #include "core/passwords.h"
 #include "core/sqlquote.h"
 #include "enrolments/booking/frmbooking.h"
+#include "enrolments/doublebook/frmdoublebook.h"
+#include "enrolments/imodenrolments.h"
 #include "enrolments/move/frmpreenrol.h"
 #include "enrolments/recurring/frmpayplan.h"
 #include "enrolments/recurring/frmrecurring.h"
@@ -69,6 +71,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 #include <functional>
@@ -781,6 +784,30 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmAbsentRec *>(w)->cmdOK_Click(); }},
+        // Booked all the same in a class the student is in already.
+        {"frmDoubleBook", "book all the same", "Classes", "ClassID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             t.addBooking(classId, t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+             return QString::number(classId);
+         },
+         [](T &t, qint32 classId) -> ui::Form * {
+             auto *w = ui::Forms::create<frmDoubleBook>();
+             w->LoadMe(
+                 t.value(QStringLiteral("SELECT StudentID FROM Bookings WHERE ClassID = %1")
+                             .arg(classId))
+                     .toInt(),
+                 QStringLiteral("Lee, Ann"),
+                 t.value(QStringLiteral("SELECT ProgramID FROM Classes WHERE ClassID = %1")
+                             .arg(classId))
+                     .toInt(),
+                 classId, 0, vb::Currency(100), imodEnrolments::EnrolmentErrorCode::AlreadyInClass,
+                 0);
+             w->showForm();
+             w->optIgnore->setChecked(true);
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmDoubleBook *>(w)->cmdOK_Click(); }},
         {"frmDiscountPickList", "grant a discount", "Bookings", "BookingID", nullptr, nullptr,
          [patAuthorises](T &t) {
              patAuthorises(t);

@@ -494,7 +494,8 @@ const Allowed allowed[] = {
     {"src/timetable/rollover/programcopy.cpp", "execute(",
      "the new program, its classes and its copy mark, in the copy's transaction"},
     {"src/enrolments/doublebook/frmdoublebook.cpp", "BookNow",
-     "a new booking, made by the enrolment's own rules"},
+     "a new booking, made by the enrolment's own rules: the student and the class read again "
+     "inside its transaction"},
     {"src/students/memberjoin/frmmemberjoin.cpp", "SaveMembership",
      "the membership bought, its row read again at the write"},
     // Changes that take the stored value as it is at the write.
