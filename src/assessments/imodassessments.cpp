@@ -495,14 +495,16 @@ PlacedStudent PlaceStudent(qint32 studentId, qint32 instructorId, qint32 classId
 {
     PlacedStudent placed;
     placed.studentId = studentId;
+    // The student chosen from a list filled earlier is read again with the write.
+    Global::DbTransaction transaction;
     {
         Rs who = open(QStringLiteral("SELECT [First Name], [Last Name] FROM Students WHERE "
                                      "StudentID=") +
                       Global::SqlNumber(studentId) + QStringLiteral(";"));
-        if (!who->eof()) {
-            placed.firstName = text(who->value(0));
-            placed.lastName = text(who->value(1));
-        }
+        if (who->eof())
+            return placed;
+        placed.firstName = text(who->value(0));
+        placed.lastName = text(who->value(1));
     }
     Rs rs = open(QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID=0;"));
     rs->addNew();
@@ -512,6 +514,8 @@ PlacedStudent PlaceStudent(qint32 studentId, qint32 instructorId, qint32 classId
     rs->setValue(10, classId);
     rs->update();
     placed.assessmentId = number(rs->value(0));
+    rs->close();
+    transaction.commit();
     return placed;
 }
 

@@ -177,7 +177,9 @@ struct PlacedStudent
     // The entry of the placed student in the unassessed list: "First Last (AIDn)".
     StudentEntry entry() const;
 };
-// Writes the state-0 row of the student in the class for the instructor.
+// Writes the state-0 row of the student in the class for the instructor. A student no
+// longer in the file (deleted on another workstation) is not placed: nothing is written and
+// the assessment's key is 0.
 PlacedStudent PlaceStudent(qint32 studentId, qint32 instructorId, qint32 classId);
 
 // --- The assessment sheet.

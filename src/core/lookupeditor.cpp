@@ -274,6 +274,7 @@ bool LookupEditor::cmdSave_Click()
             outcome = core::writeShown(isAdding() ? none : m_shown, core::ShownAction::Save, [&] {
                 ui::Hourglass hourglass;
                 refusal = writeRow();
+                core::whenShownKeptElsewhere([this](const QVariantMap &) { showEntry(m_shown); });
                 return refusal.isEmpty();
             });
         }

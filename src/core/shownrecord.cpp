@@ -275,6 +275,7 @@ struct SaveInWrite
 {
     std::vector<std::function<void()>> steps;
     std::optional<QVariant> key;
+    std::function<void(const QVariantMap &)> show; // whenShownKeptElsewhere()
 };
 SaveInWrite *saveInWrite = nullptr;
 } // namespace
@@ -359,8 +360,15 @@ struct SettledSave
         for (const auto &step : told.steps)
             step();
         transaction.commit();
-        // What the window shows: the row as its write left it, before the settling.
         shown.m_key = key;
+        if (!back.isEmpty() && told.show) {
+            // The window shows the columns kept to another workstation's values as the
+            // row holds them, and the record is taken as stored.
+            shown.reread();
+            told.show(back);
+            return ShownWrite::Written;
+        }
+        // What the window shows: the row as its write left it, before the settling.
         shown.m_values = written;
         if (!shown.m_rowsSql.isEmpty())
             shown.m_rows = rowsText(shown.m_rowsSql);
@@ -374,6 +382,12 @@ void whenShownSettled(const std::function<void()> &step)
         saveInWrite->steps.push_back(step);
     else
         step();
+}
+
+void whenShownKeptElsewhere(const std::function<void(const QVariantMap &)> &show)
+{
+    if (saveInWrite)
+        saveInWrite->show = show;
 }
 
 void shownKeyChanged(const QVariant &key)

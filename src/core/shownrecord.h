@@ -106,7 +106,8 @@ enum class ShownAction { Save, Delete, Change };
 //    and the user is asked, each such column named with its value now: Yes writes again
 //    (a column changed once more while the question waited is asked about again), No
 //    gives Reload. Changed rows of withRows() are asked about the same way. After the
-//    commit the record is taken as the window wrote it: what it shows;
+//    commit the record is taken as the window wrote it: what it shows (but for columns
+//    kept to another workstation's values, see whenShownKeptElsewhere());
 //  - any other action on a changed record: rolled back, then the user is asked whether to
 //    go ahead over those changes (Yes: read again and written in a new transaction) or
 //    to see the record as it is now (No: Reload, the caller shows it again).
@@ -123,6 +124,14 @@ ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::functio
 // transaction, once the row is settled (a value changed elsewhere and left alone here is
 // what is copied); anywhere else at once.
 void whenShownSettled(const std::function<void()> &step);
+// Told by a save's write how the window shows what the file holds: once the save has
+// committed, when columns the user left alone were kept to the values another workstation
+// wrote, `show` gets those columns (their own spelling) with the values the row holds, and
+// the window shows them (or the whole record as stored). The shown record is then taken as
+// stored, so a later save compares with what the window shows. A window that tells none
+// keeps showing what it wrote, and its shown record stays as the window wrote it. Nothing
+// outside a save.
+void whenShownKeptElsewhere(const std::function<void(const QVariantMap &)> &show);
 // Told by a save's write that changes the key of the row it writes (a renamed day
 // pattern): the row is settled under its new key. Nothing outside a save.
 void shownKeyChanged(const QVariant &key);

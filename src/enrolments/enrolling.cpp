@@ -85,6 +85,18 @@ bool enrolAsk(const QString &text)
                                QStringLiteral("Please check this...")) == ui::vbYes;
 }
 
+// Whether the row of the key is in the file now.
+bool enrolRowThere(const char *table, const char *keyColumn, qint32 key)
+{
+    auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = %3;")
+                                                .arg(QLatin1String(keyColumn),
+                                                     QLatin1String(table),
+                                                     Global::SqlNumber(key)));
+    const bool there = !rs->eof();
+    rs->close();
+    return there;
+}
+
 enum class Upgrade { Done, NotWaiting, ChargeFailed };
 
 // The charge of an upgraded waiting booking and its status, together: a charge
@@ -163,6 +175,20 @@ void BookNow(const EnrolmentRequest &r)
         qint32 bookingId = 0;
         {
             Global::DbTransaction transaction;
+            // The student and the class, chosen in windows filled earlier, are read again
+            // with the write: one deleted on another workstation meanwhile gets no booking.
+            const bool studentGone = !enrolRowThere("Students", "StudentID", r.studentId);
+            if (studentGone || !enrolRowThere("Classes", "ClassID", r.classId)) {
+                Global::TellAfterTransaction(
+                    studentGone
+                        ? QStringLiteral("This student (\"") + r.studentName +
+                              QStringLiteral("\") was deleted on another workstation, so no "
+                                             "booking was made.")
+                        : QStringLiteral("The class was deleted on another workstation, so ") +
+                              r.studentName + QStringLiteral(" was not booked into it."),
+                    ui::vbExclamation, QStringLiteral("Oops!"));
+                return;
+            }
             bookingId = AddBookingRow(r.studentId, r.classId, r.waitList, r.session, r.userId);
             if (bookingId == 0)
                 return;

@@ -39,7 +39,9 @@ struct EnrolmentRequest
 // Makes the booking of the request. The no-show question (not for a catch-up) and
 // the overdue question, then the refusals 614 (already in the class), 615 (already
 // in the program; plain enrolments only) and 616 (already waiting), each skipped
-// with the override flag. The row and its charge are written in one transaction
+// with the override flag. The student and the class are read again inside the write:
+// one deleted on another workstation is told and nothing is written. The row and its
+// charge are written in one transaction
 // (a plain enrolment only; "Attendance" and "Payment Plan" classes are not
 // charged); after the commit the booking told, the credit offer, the late-starter
 // window for a class that started on an earlier day, the caller closed and, unless

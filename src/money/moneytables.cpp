@@ -2,6 +2,7 @@
 
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/globalsettings.h"
 #include "core/irecobjectcode.h"
 #include "core/listtext.h"
@@ -218,6 +219,24 @@ QList<Approver> LoadApprovers()
                     text(rs->value(3))});
     rs->close();
     return out;
+}
+
+DiscountWrite WriteShownDiscount(const DiscountGrant &grant, const std::optional<PooledOn> &pooled)
+{
+    Global::DbTransaction transaction;
+    if (grant.bookingId != 0) {
+        Rs booking = open(QStringLiteral("SELECT BookingID FROM Bookings WHERE BookingID = ") +
+                          Global::SqlNumber(grant.bookingId) + QLatin1Char(';'));
+        const bool gone = booking->eof();
+        booking->close();
+        if (gone)
+            return DiscountWrite::BookingGone;
+    }
+    if (pooled && GetSessionDiscounts(grant.bookingId, pooled->session) != pooled->granted)
+        return DiscountWrite::GrantedChanged;
+    WriteDiscountRow(grant);
+    transaction.commit();
+    return DiscountWrite::Written;
 }
 
 qint32 WriteDiscountRow(const DiscountGrant &grant)

@@ -136,6 +136,20 @@ struct DiscountGrant
 // (core::BookingChanges). Gives the new PaymentID.
 qint32 WriteDiscountRow(const DiscountGrant &grant);
 
+// What the window's pooled total was worked from: the discounts the booking had been
+// granted, for the session (0: the booking as a whole).
+struct PooledOn
+{
+    int session = 0;
+    vb::Currency granted;
+};
+enum class DiscountWrite { Written, BookingGone, GrantedChanged };
+// WriteDiscountRow() in one transaction, after the booking (when there is one) is read
+// again and, for a pooled total, the discounts it has been granted: a booking deleted on
+// another workstation, or granted other discounts there since the total was worked out,
+// gets nothing (rolled back; the caller tells).
+DiscountWrite WriteShownDiscount(const DiscountGrant &grant, const std::optional<PooledOn> &pooled);
+
 // --- General-ledger accounts: Accounts (code, name, type, tax code; Bank by name).
 
 // Every account as "code - name"; an account without a name gives no text.

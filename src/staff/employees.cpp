@@ -346,6 +346,8 @@ void ForEachProgramTaught(qint32 instructorId,
 
 std::optional<qint32> PromoteStudent(qint32 studentId)
 {
+    // The person chosen from a list filled earlier is read again with the write.
+    Global::DbTransaction transaction;
     {
         auto rs = staffOpen(QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") +
                             staffId(studentId) + QLatin1Char(';'));
@@ -353,7 +355,6 @@ std::optional<qint32> PromoteStudent(qint32 studentId)
             return std::nullopt;
         rs->close();
     }
-    Global::DbTransaction transaction;
     execStaff(QStringLiteral("UPDATE Students SET Student = 'Y' WHERE StudentID = ") +
               staffId(studentId) + QLatin1Char(';'));
     auto rs = staffOpen(QStringLiteral("SELECT Instructors.* FROM Instructors WHERE StudentID = ") +

@@ -9,22 +9,29 @@
 #include "access/frmusers.h"
 #include "access/permissions.h"
 #include "access/signin.h"
+#include "assessments/assessing/frmassess2.h"
 #include "assessments/assessing/frmassess3.h"
 #include "assessments/assessing/frmassessf.h"
+#include "assessments/assessing/frmassessfs.h"
 #include "assessments/assessing/frmawardlevels.h"
 #include "assessments/assessing/frmpastassessment.h"
 #include "classes/oneoff/frmooe.h"
 #include "classes/view/frmviewclass.h"
+#include "core/centresettings.h"
 #include "core/frmconfirmdelete.h"
+#include "core/globalsettings.h"
 #include "core/globaldata.h"
 #include "core/listcontrol.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
 #include "enrolments/booking/frmbooking.h"
+#include "enrolments/doublebook/frmdoublebook.h"
+#include "enrolments/imodenrolments.h"
 #include "enrolments/move/frmpreenrol.h"
 #include "enrolments/recurring/frmpayplan.h"
 #include "enrolments/recurring/frmrecurring.h"
 #include "money/editors/frmaccounts.h"
+#include "money/editors/frmdiscountpicklist.h"
 #include "money/editors/frmdiscounts.h"
 #include "money/editors/frmpaymentmethods.h"
 #include "money/editors/frmtaxcodes.h"
@@ -44,6 +51,7 @@
 #include "staff/companies/frmfindcompany.h"
 #include "staff/employee/frmempdetails.h"
 #include "staff/employee/frmempqual.h"
+#include "staff/employee/frmpromotestudent.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
@@ -55,6 +63,7 @@
 #include "timetable/programs/frmprograms.h"
 #include "watertests/windows/frmwatertestdetail.h"
 #include "watertests/windows/frmwatertesting.h"
+#include "support/restore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -62,6 +71,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 
 #include <functional>
@@ -82,6 +92,8 @@ public:
     using TimetableTest::linkInstructor;
     using TimetableTest::script;
     using TimetableTest::value;
+    // The centre's settings a case changes, put back after the test.
+    ovix::test::Restore restore;
 
 protected:
     void SetUp() override
@@ -168,6 +180,10 @@ struct Case
     const char *typedColumn = nullptr;
     const char *typed = nullptr;
     const char *typedElsewhere = nullptr;
+    // A window that stays open after the save: what it shows of `column`, and what it is
+    // to show once that column was kept to the other workstation's value.
+    std::function<QString(ui::Form *)> box = {};
+    const char *boxShows = nullptr;
 };
 
 // A column's name without its brackets ("[Last Name]": "Last Name").
@@ -466,7 +482,12 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmPaymentMethods", "save", "BankLink", "BankLinkID", "Exclude", "1", methodMade,
          lookupShow(+methods, "Zip"),
          lookupSave([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; }),
-         "PaymentType", "'Typed'", "'Both'"},
+         "PaymentType", "'Typed'", "'Both'",
+         // The one editor that keeps its entry shown after a save.
+         [](ui::Form *w) {
+             return QString::number(static_cast<frmPaymentMethods *>(w)->chkAdmin->isChecked());
+         },
+         "1"},
         {"frmPaymentMethods", "delete", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
          methodMade, lookupShow(+methods, "Zip"), lookupDelete},
         {"frmDiscounts", "save", "Discounts", "DiscountID", "Amount", "-7", discountMade,
@@ -500,7 +521,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                   w->setFieldText(1, QStringLiteral("Typed"));
               }),
          [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->cmdSave_Click(); },
-         "CompanyName", "'Typed'", "'Both'"},
+         "CompanyName", "'Typed'", "'Both'",
+         [](ui::Form *w) { return static_cast<frmCompanyDetails *>(w)->fieldText(3); },
+         "Elsewhere"},
         {"frmCompanyDetails", "delete", "Companies", "CompanyID", "City", "'Elsewhere'",
          companyMade, companyShown,
          // The confirmation window calls the deletion once "yes" is typed.
@@ -543,7 +566,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                   w->txtField[6]->setText(QStringLiteral("12"));
               }),
          [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }, "[Max]", "12",
-         "14"},
+         "14", [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); },
+         "$80.00"},
         {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'", classMade,
          then(classShown,
               [](frmViewClass *w) {
@@ -575,7 +599,29 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
          then(loadedWith<frmStudentDetails>, typedInField5),
          [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }, "Address",
-         "'Typed'", "'Both'"},
+         "'Typed'", "'Both'",
+         [](ui::Form *w) { return static_cast<frmStudentDetails *>(w)->fieldText(6); },
+         "Elsewhere"},
+        {"frmStudentDetails", "charge the passport fee", "Students", "StudentID", "Issued", "1",
+         [studentMade](T &t) {
+             GlobalSettings &settings = Global::CentreSettings();
+             const int fee = int(CentreSettingIds::JoiningFee);
+             t.restore.undo([fee, was = settings.Settings(fee)] {
+                 Global::CentreSettings().setSettings(fee, was);
+             });
+             settings.setSettings(fee, QVariant::fromValue(vb::Currency(50)));
+             return studentMade(t);
+         },
+         [](T &t, qint32 id) -> ui::Form * {
+             auto *w = loadedWith<frmStudentDetails>(t, id);
+             w->cmdEdit_Click();
+             return w;
+         },
+         // Issued, and the fee's question answered Yes.
+         [](T &t, ui::Form *w) {
+             t.script->answer(ui::vbYes);
+             static_cast<frmStudentDetails *>(w)->cboPassport->setCurrentIndex(1);
+         }},
         {"frmStudentDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
          loadedWith<frmStudentDetails>,
          // The confirmation window calls the deletion once "yes" is typed.
@@ -583,14 +629,17 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          then(loadedWith<frmFamDetails>, typedInField5),
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }, "Address",
-         "'Typed'", "'Both'"},
+         "'Typed'", "'Both'",
+         [](ui::Form *w) { return static_cast<frmFamDetails *>(w)->fieldText(6); }, "Elsewhere"},
         {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          loadedWith<frmFamDetails>,
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
         {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90", programMade,
          then(programShown, typedInBox),
          [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }, "Program",
-         "'Typed'", "'Both'"},
+         "'Typed'", "'Both'",
+         [](ui::Form *w) { return static_cast<frmPrograms *>(w)->txtField[3]->text(); },
+         "$90.00"},
         {"frmPrograms", "reset the classes' charge mode", "Programs", "ProgramID", "DefaultCost",
          "90", programMade, programShown,
          [](T &t, ui::Form *w) {
@@ -735,6 +784,47 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmAbsentRec *>(w)->cmdOK_Click(); }},
+        // Booked all the same in a class the student is in already.
+        {"frmDoubleBook", "book all the same", "Classes", "ClassID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             t.addBooking(classId, t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")));
+             return QString::number(classId);
+         },
+         [](T &t, qint32 classId) -> ui::Form * {
+             auto *w = ui::Forms::create<frmDoubleBook>();
+             w->LoadMe(
+                 t.value(QStringLiteral("SELECT StudentID FROM Bookings WHERE ClassID = %1")
+                             .arg(classId))
+                     .toInt(),
+                 QStringLiteral("Lee, Ann"),
+                 t.value(QStringLiteral("SELECT ProgramID FROM Classes WHERE ClassID = %1")
+                             .arg(classId))
+                     .toInt(),
+                 classId, 0, vb::Currency(100), imodEnrolments::EnrolmentErrorCode::AlreadyInClass,
+                 0);
+             w->showForm();
+             w->optIgnore->setChecked(true);
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmDoubleBook *>(w)->cmdOK_Click(); }},
+        {"frmDiscountPickList", "grant a discount", "Bookings", "BookingID", nullptr, nullptr,
+         [patAuthorises](T &t) {
+             patAuthorises(t);
+             t.exec(QStringLiteral("UPDATE Users SET ReceivePayments = 1 WHERE UserID = 'PAT'"));
+             const qint32 classId = t.addClass(t.addProgram(QStringLiteral("Term 1")));
+             return QString::number(
+                 t.addBooking(classId, t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"))));
+         },
+         [](T &, qint32 id) -> ui::Form * {
+             auto *w = ui::Forms::create<frmDiscountPickList>();
+             w->Load(id);
+             w->showForm();
+             w->cboAuthorisedBy->setCurrentText(QStringLiteral("Pat Kerr"));
+             w->txtPassword->setText(QStringLiteral("pw"));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmDiscountPickList *>(w)->cmdOK_Click(); }},
         {"frmRecurring", "process now", "ChargeDate", "ChargeDateID", "Amount", "55",
          [](T &t) {
              const qint32 program = t.addProgram(QStringLiteral("Plan"));
@@ -891,6 +981,51 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          },
          instructorShown,
          [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->DemoteInstructor(); }},
+        // Lists filled earlier: the student chosen is gone when the action comes.
+        {"frmPromoteStudent", "promote", "Students", "StudentID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("UPDATE Students SET Student = 'Y', Employee = 'N' WHERE "
+                                   "StudentID = %1")
+                        .arg(ann));
+             return QString::number(ann);
+         },
+         [](T &t, qint32 ann) -> ui::Form * {
+             auto *w = t.shared<frmPromoteStudent>();
+             w->cbo->setText(QStringLiteral("Lee, Ann (SID#%1)").arg(ann));
+             return w;
+         },
+         [](T &, ui::Form *w) { static_cast<frmPromoteStudent *>(w)->cmdNext_Click(); }},
+        {"frmAssessFS", "place in the class", "Students", "StudentID", nullptr, nullptr,
+         [](T &t) {
+             const qint32 program = t.addProgram(QStringLiteral("Assess Term"));
+             const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             t.linkInstructor(t.addClass(program), ivy);
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("UPDATE Students SET Special = 'N' WHERE StudentID = %1")
+                        .arg(ann));
+             return QString::number(ann);
+         },
+         [](T &t, qint32 ann) -> ui::Form * {
+             const qint32 program =
+                 t.value(QStringLiteral("SELECT Max(ProgramID) FROM Programs")).toInt();
+             const qint32 ivy =
+                 t.value(QStringLiteral("SELECT Max(InstructorID) FROM Instructors")).toInt();
+             auto *classes = ui::Forms::shared<frmAssess2>();
+             classes->load();
+             classes->txtProgramID->setText(QString::number(program));
+             classes->LoadUp(program, ivy, QStringLiteral("Ivy Coach"), true);
+             classes->showForm();
+             if (classes->chosenClass() == 0)
+                 return nullptr;
+             classes->cmdAddStudent_Click();
+             auto *w = qobject_cast<frmAssessFS *>(ui::Forms::find(QStringLiteral("frmAssessFS")));
+             for (int i = 0; w && i < w->cbo->count(); ++i)
+                 if (w->cbo->itemData(i) == ann)
+                     w->cbo->setListIndex(i);
+             return w && w->cbo->listIndex() >= 0 ? w : nullptr;
+         },
+         [](T &, ui::Form *w) { static_cast<frmAssessFS *>(w)->cmdNext_Click(); }},
     };
     // What another workstation does between the showing and the action: deletes the row,
     // changes a column, or (a save of what is typed) changes that column and the typed one.
@@ -980,6 +1115,13 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                 faults << where + QStringLiteral(": the row was written again");
             if (!deleted && !sameColumn && !holds(c.column, c.elsewhere))
                 faults << where + QStringLiteral(": the other workstation's change was written over");
+            // The window shows what the file holds of the column kept to the other
+            // workstation's value, not what it showed before.
+            if (mode == Elsewhere::Changed && !sameColumn && c.box &&
+                c.box(w) != QLatin1String(c.boxShows))
+                faults << where + QStringLiteral(": the window shows \"") + c.box(w) +
+                              QStringLiteral("\" where the file holds \"") +
+                              QLatin1String(c.boxShows) + QLatin1Char('"');
             if (mode == Elsewhere::Changed && sameColumn && !holds(c.column, c.elsewhere))
                 faults << where +
                               QStringLiteral(": the other workstation's change was written over "

@@ -493,14 +493,9 @@ const Allowed allowed[] = {
     {"src/staff/companies/frmcompanydetails.cpp", "AddCompany", "a new company"},
     {"src/timetable/rollover/programcopy.cpp", "execute(",
      "the new program, its classes and its copy mark, in the copy's transaction"},
-    {"src/money/editors/frmdiscountpicklist.cpp", "WriteDiscountRow", "a new discount row"},
-    {"src/students/details/passportactions.cpp", "AddCharge", "a new charge row for the passport"},
     {"src/enrolments/doublebook/frmdoublebook.cpp", "BookNow",
-     "a new booking, made by the enrolment's own rules"},
-    {"src/assessments/assessing/frmassessfs.cpp", "PlaceStudent",
-     "a new booking of an assessed student in the class chosen"},
-    {"src/staff/employee/frmpromotestudent.cpp", "PromoteStudent",
-     "a new instructor row for the person chosen"},
+     "a new booking, made by the enrolment's own rules: the student and the class read again "
+     "inside its transaction"},
     {"src/students/memberjoin/frmmemberjoin.cpp", "SaveMembership",
      "the membership bought, its row read again at the write"},
     // Changes that take the stored value as it is at the write.

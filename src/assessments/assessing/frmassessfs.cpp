@@ -4,6 +4,7 @@
 #include "core/errorinfo.h"
 #include "core/listcontrol.h"
 #include "core/listfillers.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "frmassess2.h"
 #include "platform/ui/boxtext.h"
@@ -87,6 +88,11 @@ void frmAssessFS::cmdNext_Click()
         if (student != 0) {
             const imodAssessments::PlacedStudent placed = imodAssessments::PlaceStudent(
                 student, assess2->txtEmpID->text().toInt(), classId);
+            if (placed.assessmentId == 0) {
+                core::TellListEntryGone(QStringLiteral("student"), cbo->list(cbo->listIndex()));
+                Load_Students();
+                return;
+            }
             assess2->addPlacedStudent(placed.entry());
             ui::Dialogs::msgBox(placed.firstName + QLatin1Char(' ') + placed.lastName +
                                     QStringLiteral(" has been successfully added to this "

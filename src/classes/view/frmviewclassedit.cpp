@@ -499,6 +499,10 @@ int frmViewClass::SaveClass()
                                                    0));
                                            }
                                            saved = classsave::SaveClassRow(known, e);
+                                           core::whenShownKeptElsewhere(
+                                               [&](const QVariantMap &) {
+                                                   Load_Class_Record(saved);
+                                               });
                                            return true;
                                        });
         } catch (const classsave::InstructorLinksFailed &f) {

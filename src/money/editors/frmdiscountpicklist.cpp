@@ -256,23 +256,21 @@ void frmDiscountPickList::CalculateTotal()
         const vb::Currency amount = *typed;
         const bool pooling = chkPool->isChecked();
         const QString sessionText = txtSession->text();
-        vb::Currency total;
+        int session = 0; // the booking as a whole
         if (sessionText != QLatin1String("0") && !sessionText.isEmpty() &&
             !chkAllSessions->isChecked()) {
-            int session = 0;
             if (const std::optional<qint32> read = core::ReadWholeNumber(sessionText))
                 session = *read;
             else
                 warn(QStringLiteral("The session must be numeric."),
                      QStringLiteral("Invalid Session Number"));
-            total = moneytables::DiscountTotal(
-                amount, pooling ? moneytables::GetSessionDiscounts(m_booking, session) : vb::Currency(),
-                pooling);
-        } else {
-            total = moneytables::DiscountTotal(
-                amount, pooling ? moneytables::GetBookingDiscounts(m_booking) : vb::Currency(),
-                pooling);
         }
+        m_pooledOn.reset();
+        if (pooling)
+            m_pooledOn = moneytables::PooledOn{
+                session, moneytables::GetSessionDiscounts(m_booking, session)};
+        const vb::Currency total = moneytables::DiscountTotal(
+            amount, pooling ? m_pooledOn->granted : vb::Currency(), pooling);
         m_total = total;
         lblTotal->setText(vb::Format(QVariant::fromValue(total), moneytables::TotalFormat));
     });
@@ -325,16 +323,38 @@ void frmDiscountPickList::cmdOK_Click()
     }
     if (GetAuthorisingUser().isEmpty())
         return;
+    moneytables::DiscountWrite written = moneytables::DiscountWrite::Written;
     try {
         ui::Hourglass hourglass;
-        moneytables::WriteDiscountRow({m_booking, m_student, m_program, txtDetails->text(),
-                                       cboAuthorisedBy->currentText(), m_total,
-                                       txtSession->text()});
+        // The booking and, for a pooled total, what it was granted are read again with
+        // the write.
+        written = moneytables::WriteShownDiscount({m_booking, m_student, m_program,
+                                                   txtDetails->text(),
+                                                   cboAuthorisedBy->currentText(), m_total,
+                                                   txtSession->text()},
+                                                  m_pooledOn);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("An error occurred when saving the discount.\r\n\r\nErr #") +
                  QString::number(e.number) + QStringLiteral(" - ") + e.description,
              QStringLiteral("Save Error"));
+        return;
+    }
+    if (written == moneytables::DiscountWrite::BookingGone) {
+        warn(QStringLiteral("The booking of ") + lblStudentName->text() +
+                 QStringLiteral(" (") + lblBookingDetails->text() +
+                 QStringLiteral(") was deleted on another workstation, so the discount was not "
+                                "saved."),
+             QStringLiteral("Oops!"));
+        return;
+    }
+    if (written == moneytables::DiscountWrite::GrantedChanged) {
+        CalculateTotal();
+        warn(QStringLiteral("The discounts of this booking were changed on another workstation "
+                            "after the total was worked out, so the discount was not saved. The "
+                            "total is now ") +
+                 lblTotal->text() + QStringLiteral(": check it and click OK again."),
+             QStringLiteral("Changed on Another Workstation"));
         return;
     }
     unload();

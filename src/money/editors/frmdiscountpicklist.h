@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/form.h"
+#include "money/moneytables.h"
 #include "platform/vb/currency.h"
 
 #include <QStringList>
@@ -72,4 +73,6 @@ private:
     QStringList m_userIds;
     // The discount total the label shows and OK writes.
     vb::Currency m_total;
+    // What a pooled total was worked from (none: not pooled).
+    std::optional<moneytables::PooledOn> m_pooledOn;
 };

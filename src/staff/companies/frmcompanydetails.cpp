@@ -275,7 +275,11 @@ bool frmCompanyDetails::cmdSave_Click()
             // meanwhile, the edits stay to be kept or dropped.
             const qint32 id = fieldText(0).trimmed().toInt();
             switch (core::writeShown(m_shown, core::ShownAction::Save,
-                                     [&] { return imodCompanies::UpdateCompany(id, boxes); })) {
+                                     [&] {
+                                         core::whenShownKeptElsewhere(
+                                             [&](const QVariantMap &) { loadCompany(id); });
+                                         return imodCompanies::UpdateCompany(id, boxes);
+                                     })) {
             case core::ShownWrite::Written: break;
             case core::ShownWrite::Reload:
                 loadCompany(id);

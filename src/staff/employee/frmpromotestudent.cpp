@@ -4,6 +4,7 @@
 
 #include "core/errorinfo.h"
 #include "core/listfillers.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
@@ -108,8 +109,12 @@ void frmPromoteStudent::cmdNext_Click()
                             ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     }
-    if (!instructorId)
+    if (!instructorId) {
+        // Deleted on another workstation since the list was filled.
+        core::TellListEntryGone(QStringLiteral("student"), cbo->list(index));
+        Load_Students();
         return;
+    }
     // The one shared employee window, reused when it is open: shown, then filled.
     auto *employee = ui::Forms::shared<frmEmpDetails>();
     employee->showForm();

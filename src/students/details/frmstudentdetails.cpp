@@ -935,6 +935,7 @@ bool frmStudentDetails::cmdSave_Click()
         switch (core::writeShown(m_studentId != 0 ? m_shown : none, core::ShownAction::Save, [&] {
             id = imodStudents::SaveStudentDetails(m_studentId, edits);
             core::whenShownSettled([&] { CopyContactToFamily(id); });
+            core::whenShownKeptElsewhere([this](const QVariantMap &) { Load_Details(); });
             return true;
         })) {
         case core::ShownWrite::Written: break;

@@ -5,6 +5,7 @@
 #include "core/centresettings.h"
 #include "core/globalsettings.h"
 #include "core/lookups.h"
+#include "core/shownrecord.h"
 #include "money/imodmoney.h"
 #include "money/payments.h"
 #include "platform/ui/dialogs.h"
@@ -15,6 +16,7 @@
 #include "platform/vb/format.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 
 void frmStudentDetails::cboPassport_Click()
 {
@@ -40,12 +42,32 @@ void frmStudentDetails::cboPassport_Click()
                 const vb::Currency tax =
                     imodMoney::JoiningFeeRowTax(fee, Global::GetTaxRate(taxCode));
                 const qint32 studentId = vb::CLng(QVariant(fieldText(0)));
+                // The passport the fee is charged on is read again with the charge: a student
+                // deleted, or a passport issued, on another workstation meanwhile is told
+                // (a Yes charges all the same), never charged twice unasked.
+                core::ShownRecord passport = m_shown.comparing({QStringLiteral("Issued")});
+                bool charged = false;
+                const core::ShownWrite written =
+                    core::writeShown(passport, core::ShownAction::Change, [&] {
+                        charged = imodMoney::AddCharge(
+                            imodMoney::PaymentRowType::Charge, fee, tax,
+                            vb::CStr(
+                                vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))),
+                            0, studentId, 0, taxCode, imodMoney::PassportFeeNotes);
+                        return charged;
+                    });
                 // The charge reaches this window's charges and balance through its notice.
-                if (imodMoney::AddCharge(
-                        imodMoney::PaymentRowType::Charge, fee, tax,
-                        vb::CStr(vb::Nz(settings.Settings(CentreSettingIds::JoiningFeeAccount))),
-                        0, studentId, 0, taxCode, imodMoney::PassportFeeNotes))
+                if (written == core::ShownWrite::Written && charged)
                     core::BookingChanges::tell(0, studentId);
+                if (written == core::ShownWrite::Reload) {
+                    // The passport as another workstation left it; what else was typed stays.
+                    passport.reread();
+                    const int issued = vb::CInt(vb::Nz(passport.value(QStringLiteral("Issued")), 0));
+                    if (issued >= 0 && issued < cboPassport->count()) {
+                        const QSignalBlocker quiet(cboPassport);
+                        cboPassport->setCurrentIndex(issued);
+                    }
+                }
             }
         }
     } catch (...) {

@@ -484,6 +484,7 @@ bool frmFamDetails::cmdSave_Click()
         qint32 saved = 0;
         switch (core::writeShown(m_familyId != 0 ? m_shown : none, core::ShownAction::Save, [&] {
             saved = imodStudents::SaveFamily(m_familyId, edits, ContactDetailsChanged);
+            core::whenShownKeptElsewhere([this](const QVariantMap &) { LoadFamilyRecord(); });
             return true;
         })) {
         case core::ShownWrite::Written: break;

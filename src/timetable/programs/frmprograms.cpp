@@ -594,6 +594,7 @@ bool frmPrograms::cmdSave_Click()
         core::ShownRecord none;
         switch (core::writeShown(programId ? m_shown : none, core::ShownAction::Save, [&] {
             saved = programrules::SaveProgram(e, programId);
+            core::whenShownKeptElsewhere([&](const QVariantMap &) { showProgram(saved); });
             return true;
         })) {
         case core::ShownWrite::Written: break;

@@ -269,6 +269,32 @@ TEST_F(PickListTest, TotalsPoolOverWhatWasGranted)
     }
 }
 
+// A discount granted on the booking on another workstation after the pooled total was
+// worked out: nothing is written, the user is told the total as it is now, and a second OK
+// writes that.
+TEST_F(PickListTest, ADiscountGrantedElsewhereAfterTheTotalIsToldNotPooledOver)
+{
+    auto *w = open();
+    ASSERT_EQ(w->lblTotal->text(), "$1.00");
+    approve(w, "Ann Lee", "pw");
+    granted("0.25", 0);
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(lastBox().title, "Changed on Another Workstation");
+    EXPECT_EQ(lastBox().text, "The discounts of this booking were changed on another workstation "
+                              "after the total was worked out, so the discount was not saved. The "
+                              "total is now $0.75: check it and click OK again.");
+    EXPECT_EQ(discountRows(), 1);
+    EXPECT_TRUE(ui::Forms::all().contains(w));
+    w->cmdOK_Click();
+    EXPECT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT DiscountAmount FROM Payments WHERE Notes = 'Upfront "
+                                   "payment of term'"))
+                  .toDouble(),
+              0.75);
+}
+
 TEST_F(PickListTest, WritesTheRowColumnByColumn)
 {
     granted("4", 5);
