@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "sqliteerror.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/ownedfiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -58,17 +59,6 @@ bool takeInUseLock(int fd)
     return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
-// Six letters or digits, drawn from the system's randomness (never the same in two
-// processes, forks included).
-QString randomTag()
-{
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QString tag;
-    for (int i = 0; i < 6; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::system()->bounded(62)]);
-    return tag;
-}
-
 // A copy being written beside its target ("<target>.XXXXXX.part"), removed with its
 // journal unless it was moved into place.
 class PartialCopy
@@ -117,7 +107,7 @@ private:
         QString made;
         m_fd = -1;
         for (int attempt = 0; m_fd < 0; ++attempt) {
-            made = base + randomTag() + QStringLiteral(".new");
+            made = base + os::randomTag() + QStringLiteral(".new");
             m_fd = ::open(QFile::encodeName(made).constData(),
                           O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (m_fd < 0 && (errno != EEXIST || attempt == 100))
@@ -138,7 +128,7 @@ private:
         // Named without replacing a file of that name (another copy's, however unlikely).
         const QByteArray from = QFile::encodeName(made);
         for (int attempt = 0;; ++attempt) {
-            m_path = base + randomTag() + QStringLiteral(".part");
+            m_path = base + os::randomTag() + QStringLiteral(".part");
             const QByteArray to = QFile::encodeName(m_path);
             if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
                             RENAME_NOREPLACE) == 0)

@@ -56,15 +56,6 @@ bool stillNamed(int fd, const QString &path)
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
-QString drawMark()
-{
-    static const char chars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString mark;
-    for (int i = 0; i < 6; ++i)
-        mark += QLatin1Char(chars[QRandomGenerator::system()->bounded(36)]);
-    return mark;
-}
-
 void removeFile(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
@@ -103,6 +94,15 @@ Owned &owned()
 }
 
 } // namespace
+
+QString randomTag()
+{
+    static const char chars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag += QLatin1Char(chars[QRandomGenerator::system()->bounded(36)]);
+    return tag;
+}
 
 void removeFilesOfEndedCopies(const QString &folder)
 {
@@ -166,7 +166,7 @@ QString runningMarkIn(const QString &folder)
         return {};
     removeFilesOfEndedCopies(key);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString mark = drawMark();
+        const QString mark = randomTag();
         const QString path = markFile(key, mark);
         const int fd = ::open(QFile::encodeName(checkedPath(path)).constData(),
                               O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);

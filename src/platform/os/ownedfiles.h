@@ -20,6 +20,10 @@ namespace os {
 // off): its files and folders, and it, are deleted by the next copy that looks at the
 // folder. A copy still running keeps its own, here or on another workstation.
 
+// Six lower-case letters or digits from the system's randomness (never the same in two
+// processes, forks included), the same whatever case a share's file names keep.
+QString randomTag();
+
 // This copy's mark in `folder`, its mark file made and locked the first time (after the
 // files of copies no longer running are deleted from the folder); empty when no mark file
 // can be made there (a folder missing or read-only).
