@@ -23,6 +23,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <algorithm>
 #include <cerrno>
 
 namespace Global {
@@ -310,7 +311,9 @@ int CountConnectedUsers()
         if (!db.isOpen())
             db.open();
         auto rs = irecObjectCode::OpenRecordset(computersInUseSql());
-        return othersInUse(*rs) + 1;
+        // The other connections to the file count too: a workstation whose mark was
+        // cleared (the backup window's maintenance clears them all) still has it open.
+        return std::max(othersInUse(*rs), db.otherConnections()) + 1;
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         const QString app = CentreSettings().ShortAppName();

@@ -73,7 +73,8 @@ void FillDetailsForm(qint32 studentId, bool printNow, bool forPayment);
 QString GetWorkstationName();
 
 // The number of workstations that have the data file open: the Computers rows
-// marked in use (InUse "1") other than this one, plus this one. The shared
+// marked in use (InUse "1") other than this one, or the other connections to the file
+// (jet::Connection::otherConnections) when they are more, plus this one. The shared
 // connection is opened first when it is closed. A failure is shown in an "Unable
 // to Determine User List" box and gives 0.
 int CountConnectedUsers();

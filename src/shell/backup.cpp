@@ -215,6 +215,11 @@ bool IsDataFileInUseElsewhere(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         return false;
+    // A workstation that has the file open marks it so for as long as its connection
+    // lives, whatever its row in Computers says (the backup window's maintenance clears
+    // every row's mark).
+    if (jet::Connection::connectionsTo(path) > 0)
+        return true;
     try {
         jet::Connection db;
         db.open(jet::connectionStringFor(path));

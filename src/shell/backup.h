@@ -67,9 +67,10 @@ void CopyDataFile(const QString &source, const QString &target);
 // Failures throw jet::Error (or vb::Error).
 void RestoreDataFile(const QString &backup, const QString &target);
 
-// Whether another workstation has the data file at `path` open: its in-use mark is set
-// in the file's Computers rows (the count the backup window warns of), or the file is
-// locked past the engine's wait. A missing file, or one that is not a data file of this
+// Whether another workstation has the data file at `path` open: a connection to it is
+// open (jet::Connection::connectionsTo; any process, this one's included), its in-use
+// mark is set in the file's Computers rows (the count the backup window warns of), or the
+// file is locked past the engine's wait. A missing file, or one that is not a data file of this
 // program, is in nobody's use.
 bool IsDataFileInUseElsewhere(const QString &path);
 

@@ -74,6 +74,7 @@ frmBackup::frmBackup(QWidget *parent)
     optBackup->setChecked(true);
     lblBackupTarget = new QLabel(QStringLiteral("C:\\"), copy);
     lblBackupTarget->setObjectName(QStringLiteral("lblBackupTarget"));
+    lblBackupTarget->setTextFormat(Qt::PlainText); // a path, whatever its folders are named
     lblBackupTarget->setWordWrap(true);
     lblBackupTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblChangeTarget = new QLabel(QStringLiteral("<a href=\"#\">Change...</a>"), copy);

@@ -51,6 +51,7 @@ frmBrowser::frmBrowser()
         QStringLiteral("QFrame#picHeading { background: rgb(107, 134, 222); }"));
     lblTitle = new QLabel(picHeading);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setTextFormat(Qt::PlainText); // a page's title, or its file's path: never markup
     lblTitle->setStyleSheet(QStringLiteral("color: white; font: bold 12pt 'Arial';"));
     auto *headLayout = new QHBoxLayout(picHeading);
     headLayout->setContentsMargins(ui::twipsToPixels(120), 0, 0, 0);

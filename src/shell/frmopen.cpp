@@ -228,6 +228,9 @@ void frmOpen::CreateNewDataFile()
                                 QStringLiteral(". Do you wish to overwrite it?"),
                             ui::vbYesNo + ui::vbQuestion, QStringLiteral("Oops!")) != ui::vbYes)
         return;
+    // Looked at again as it is replaced: another workstation may have opened it meanwhile.
+    if (shell::RefuseTargetInUse(chosen))
+        return;
     const QString target = Global::GetParentFolder(chosen);
     try {
         // The copy replaces the old file only once it is complete.

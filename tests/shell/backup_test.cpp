@@ -111,6 +111,13 @@ TEST_F(BackupTest, NamesTheBackupAfterTheMomentAndTheCentresFolder)
                                          dir.path() + QStringLiteral("/safe/"));
     EXPECT_EQ(shell::BackupFolder(), dir.path() + QStringLiteral("/safe"));
     EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/safe")).exists());
+
+    // The window shows the target as it is named, never as markup.
+    const QString marked = dir.path() + QStringLiteral("/<b>safe</b> &amp; <i>sound");
+    Global::CentreSettings().setSettings(int(CentreSettingIds::BackupLocation), marked);
+    frmBackup *w = openBackupWindow(0);
+    EXPECT_TRUE(w->lblBackupTarget->text().startsWith(marked + QStringLiteral("/ibackup")));
+    EXPECT_EQ(w->lblBackupTarget->textFormat(), Qt::PlainText);
 }
 
 TEST_F(BackupTest, CopiesAnOpenFileWhileAnotherConnectionWritesToIt)

@@ -64,18 +64,6 @@ protected:
                 dir.file(QStringLiteral("mounted/default.mdb"))};
     }
 
-    // What the New button needs in the application data folder.
-    void installTemplate()
-    {
-        imodStructure::CreateTemplate(home() + QStringLiteral("/new.md_"));
-        for (const QString &name : shell::SupportFileNames()) {
-            const QString path = home() + QLatin1Char('/') + name;
-            QDir().mkpath(QFileInfo(path).absolutePath());
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        }
-    }
-
     frmBackup *openBackupWindow()
     {
         ui::Form *f = shell::LoadWindowByName(QStringLiteral("frmBackup"));

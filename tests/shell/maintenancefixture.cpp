@@ -7,6 +7,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
+#include "shell/appfiles.h"
 #include "shell/frmopen.h"
 #include "shell/maintenancewindows.h"
 #include "platform/ui/windowregistry.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <sqlite3.h>
 
@@ -63,6 +65,17 @@ void MaintenanceTest::openDataFile()
     Global::CurrentUserId = QStringLiteral("1");
     Global::DbConnection().open(jet::connectionStringFor(dataFile()));
     Global::CentreSettings().LoadSettingsFromDb();
+}
+
+void MaintenanceTest::installTemplate()
+{
+    imodStructure::CreateTemplate(home() + QStringLiteral("/new.md_"));
+    for (const QString &name : shell::SupportFileNames()) {
+        const QString path = home() + QLatin1Char('/') + name;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
 }
 
 QVariant MaintenanceTest::queryValue(const QString &path, const QString &sql)

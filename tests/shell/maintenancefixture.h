@@ -30,6 +30,8 @@ protected:
     static void makeDataFile(const QString &path, const QString &centreName);
     // Opens the data file on the shared connection and reads its settings.
     void openDataFile();
+    // What the data-file window's New button needs in the application data folder.
+    void installTemplate();
     // Runs a statement on a connection of its own and gives the first value it reads.
     static QVariant queryValue(const QString &path, const QString &sql);
     static void execute(const QString &path, const QString &sql);

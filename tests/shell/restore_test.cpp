@@ -4,7 +4,12 @@
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
+#include "core/lookups.h"
+#include "shell/backup.h"
+#include "shell/frmbackup.h"
+#include "shell/frmopen.h"
 #include "shell/frmrestore.h"
+#include "support/otherworkstation.h"
 #include "support/screenshot.h"
 
 #include <QComboBox>
@@ -278,4 +283,70 @@ TEST_F(RestoreTest, AFileAnotherWorkstationHasOpenIsNotRestoredOver)
     EXPECT_EQ(queryValue(target, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
               QStringLiteral("Shared Centre"));
     EXPECT_TRUE(isReadableDataFile(target));
+}
+
+// A data file that a workstation has open is never replaced, whatever its Computers rows say
+// after the backup window's maintenance has cleared them: the restore window and New Data
+// File refuse it as in use, and Run Now asks about the other workstation. Once that
+// workstation has gone, each goes on.
+TEST_F(RestoreTest, AFileAWorkstationHasOpenIsNeverReplacedWhateverItsMarksSay)
+{
+    makeBackups();
+    installTemplate();
+    const QString shared = dir.file(QStringLiteral("shared.mdb"));
+    makeDataFile(shared, QStringLiteral("Shared Centre"));
+    for (const QString &file : {dataFile(), shared})
+        execute(file, QStringLiteral("INSERT INTO Computers (Name, InUse) VALUES ('FRONT-DESK', '1')"));
+    ovix::test::OtherWorkstation other({dataFile(), shared});
+    ASSERT_TRUE(other.open());
+    for (const QString &file : {dataFile(), shared}) {
+        ASSERT_EQ(shell::RunDataMaintenance(jet::connectionStringFor(file)), std::nullopt);
+        EXPECT_EQ(queryValue(file, QStringLiteral("SELECT Count(*) FROM Computers WHERE InUse = '1'"))
+                      .toInt(),
+                  0);
+    }
+    const QByteArray before = readBytes(shared);
+    const std::string inUse =
+        (QStringLiteral("The file at ") + shared +
+         QStringLiteral(" is in use and cannot be replaced. Please choose another file name."))
+            .toStdString();
+
+    frmRestore *w = openRestoreWindow();
+    chooseKind(w, 0);
+    selectFile(w, QStringLiteral("ibackup20100105173012.mdb"));
+    script->saveFile(shared).answer(ui::vbOK).saveFile(QString()); // refused, then cancelled
+    w->cmdOK->click();
+    EXPECT_EQ(boxTitles(), QStringList{QStringLiteral("File In Use")});
+    EXPECT_EQ(lastBoxText(), inUse);
+
+    script->saveFile(shared).answer(ui::vbOK);
+    ui::Forms::shared<frmOpen>()->CreateNewDataFile();
+    EXPECT_EQ(boxTitles().last(), QStringLiteral("File In Use"));
+    EXPECT_EQ(lastBoxText(), inUse);
+
+    auto *backup = qobject_cast<frmBackup *>(shell::LoadWindowByName(QStringLiteral("frmBackup")));
+    backup->showForm();
+    script->answer(ui::vbNo);
+    backup->cmdOK->click();
+    EXPECT_EQ(boxTitles().last(), QStringLiteral("Just making sure..."));
+    EXPECT_EQ(lastBoxText(), "There appears to be 1 other workstations connected to this database. "
+                             "Performing this operation may slow down their interaction with Ovix "
+                             "while you are backing up and verifying. Are you sure you want to "
+                             "continue?");
+    EXPECT_TRUE(backup->cmdOK->isEnabled());
+    EXPECT_EQ(readBytes(shared), before);
+    EXPECT_EQ(script->pending(), 0);
+
+    other.end();
+    EXPECT_EQ(Global::CountConnectedUsers(), 1); // Run Now asks nothing
+    const qsizetype shown = boxTitles().size();
+    script->saveFile(shared).answer(ui::vbNo);
+    ui::Forms::shared<frmOpen>()->CreateNewDataFile();
+    EXPECT_EQ(boxTitles().mid(shown), QStringList{QStringLiteral("Oops!")}); // the overwrite question
+    script->saveFile(shared).answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdOK->click();
+    EXPECT_EQ(boxTitles().mid(shown + 1),
+              (QStringList{QStringLiteral("Replace Existing File?"), QStringLiteral("Done")}));
+    EXPECT_EQ(queryValue(shared, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+              QStringLiteral("From Backup"));
 }

@@ -89,16 +89,6 @@ public:
     int descriptor() const { return m_fd; }
     void placed() { m_placed = true; }
 
-    // Writes what the copy holds to the disk.
-    void sync() const
-    {
-        if (::fsync(m_fd) == 0)
-            return;
-        const int error = errno;
-        throw sqliteError(resultOfSystemError(SQLITE_IOERR_FSYNC, error),
-                          QString::fromLocal8Bit(std::strerror(error)), {}, m_path);
-    }
-
 private:
     // Creates the copy as "<base>XXXXXX.new", locks it and names it "<base>XXXXXX.part";
     // false when the new file was taken for a leftover before it was locked or named.
@@ -154,6 +144,24 @@ private:
     QString m_path;
     bool m_placed = false;
 };
+
+std::function<void(Synced, const QString &)> &syncObserver()
+{
+    static auto *observer = new std::function<void(Synced, const QString &)>;
+    return *observer;
+}
+
+void synced(Synced what, const QString &path)
+{
+    if (syncObserver())
+        syncObserver()(what, path);
+}
+
+[[noreturn]] void syncFailed(int error, const QString &path)
+{
+    throw sqliteError(resultOfSystemError(SQLITE_IOERR_FSYNC, error),
+                      QString::fromLocal8Bit(std::strerror(error)), {}, path);
+}
 
 // Whether a file starts as a rollback journal: its magic, or (a journal not yet synced,
 // as a killed copy leaves it) zeros in place of the magic and the record count, then the
@@ -597,21 +605,33 @@ void backupDatabase(sqlite3 *source, const QString &target,
             copyFileInSteps(source, part.descriptor(), steps, target, steps.restarts);
         }
     }
-    part.sync();
+    // On the disk before it takes the target's name: a power cut never leaves the name on
+    // a copy whose pages were still on the way.
+    syncFile(part.descriptor(), part.path());
     if (check)
         check(part.path());
+    // Never over a file that another workstation (or connection) has opened meanwhile.
+    if (connectionsOpen(target) > 0)
+        fail(target, QStringLiteral("the file there is open on another workstation."));
 
     // A journal beside the target belongs to the file being replaced; left there, the
-    // next open would play it into the copy.
+    // next open would play it into the copy. Its removal is on the disk before the copy
+    // takes the name, so that a power cut between the two never brings it back beside the
+    // copy.
     const QString journal = target + QStringLiteral("-journal");
-    if (QFileInfo::exists(journal) && !QFile::remove(journal))
-        fail(target,
-             QStringLiteral("the journal '%1' of the file there cannot be removed.").arg(journal));
+    if (QFileInfo::exists(journal)) {
+        if (!QFile::remove(journal))
+            fail(target, QStringLiteral("the journal '%1' of the file there cannot be removed.")
+                             .arg(journal));
+        syncFolderOf(target);
+    }
     // Only a complete copy replaces what is at the target.
     if (::rename(QFile::encodeName(part.path()).constData(),
                  QFile::encodeName(target).constData()) != 0)
         fail(target, QString::fromLocal8Bit(std::strerror(errno)));
     part.placed();
+    // The new name on the disk before the backup is said to be done.
+    syncFolderOf(target);
 }
 
 void restoreDatabase(sqlite3 *target, const QString &source)
@@ -624,18 +644,74 @@ void restoreDatabase(sqlite3 *target, const QString &source)
                              nullptr);
     if (rc != SQLITE_OK)
         throw sqliteError(rc, QString::fromUtf8(sqlite3_errmsg(from.db)), {}, source);
+    // Never under another workstation (or connection) that has the file open.
+    if (othersOpen(target) > 0)
+        fail(targetPath, QStringLiteral("the file there is open on another workstation."));
     sqlite3_backup *backup = sqlite3_backup_init(target, "main", from.db, "main");
     if (!backup)
         throw sqliteError(target, sqlite3_errcode(target));
     // One step: the target's write lock is taken (its busy wait applies), a hot journal
     // of the target is rolled back into the target first, and every page is written in
-    // one transaction of the target.
+    // one transaction of the target. Its end syncs as the most careful setting does: the
+    // journal emptied, or removed and its folder, on the disk before the restore returns,
+    // so that a power cut never brings the old journal back to undo the restore.
+    const QByteArray synchronous = pragmaValue(target, "PRAGMA main.synchronous");
+    sqlite3_exec(target, "PRAGMA main.synchronous = EXTRA", nullptr, nullptr, nullptr);
     rc = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
+    if (!synchronous.isEmpty())
+        sqlite3_exec(target, ("PRAGMA main.synchronous = " + synchronous).constData(), nullptr,
+                     nullptr, nullptr);
     if (rc != SQLITE_DONE)
         throw copyFailure(target, rc, targetPath);
     if (finished != SQLITE_OK)
         throw copyFailure(target, finished, targetPath);
+    syncFileAndFolder(target);
+}
+
+void syncFile(int fd, const QString &path)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            syncFailed(errno, path);
+    }
+    synced(Synced::File, path);
+}
+
+void syncFolderOf(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const int fd = ::open(QFile::encodeName(folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        syncFailed(errno, folder);
+    int result = 0;
+    while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+    }
+    const int error = errno;
+    ::close(fd);
+    // A file system that cannot sync a folder keeps its names on its own.
+    if (result != 0 && error != EINVAL)
+        syncFailed(error, folder);
+    synced(Synced::Folder, path);
+}
+
+void syncFileAndFolder(sqlite3 *db)
+{
+    const QString path = QString::fromUtf8(sqlite3_db_filename(db, "main"));
+    sqlite3_file *file = nullptr;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+    if (!file || !file->pMethods)
+        syncFailed(EBADF, path);
+    if (const int rc = file->pMethods->xSync(file, SQLITE_SYNC_FULL); rc != SQLITE_OK)
+        throw copyFailure(db, rc, path);
+    synced(Synced::File, path);
+    syncFolderOf(path);
+}
+
+void setSyncObserver(std::function<void(Synced, const QString &)> observer)
+{
+    syncObserver() = std::move(observer);
 }
 
 } // namespace jet::detail

@@ -57,6 +57,23 @@ void backupDatabase(sqlite3 *source, const QString &target,
 // another connection held the target.
 void restoreDatabase(sqlite3 *target, const QString &source);
 
+// Syncs that make a copy survive a power cut once it is said to be done: a file's content
+// (through a descriptor of ours, or through SQLite's own handle of an open database, whose
+// locks a descriptor of ours closed would let go of), and the names in the folder that holds
+// a file (an entry made, replaced or removed there). Every sync of a backup or a restore
+// goes through these: the copy's content before it takes the target's name (and so before
+// the file there goes), the folder after; a restored file and its folder before the
+// restore returns. Failures throw jet::Error.
+enum class Synced { File, Folder };
+void syncFile(int fd, const QString &path);
+void syncFolderOf(const QString &path);
+// The file of the open database `db` and its folder, in that order.
+void syncFileAndFolder(sqlite3 *db);
+// Called after each of those syncs has returned, with what was synced and the path of the
+// file (the file in the folder, for a folder); tests and the power-cut model watch here. An
+// empty one removes it.
+void setSyncObserver(std::function<void(Synced what, const QString &path)> observer);
+
 // Removes from a folder what a killed backup or restore left: partial copies
 // ("*.XXXXXX.part", and "*.XXXXXX.copy" of earlier versions), their journals, and the
 // empty "*.XXXXXX.new" a copy is created as before it takes its name. A copy that a

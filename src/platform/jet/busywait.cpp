@@ -48,6 +48,13 @@ constexpr off_t TryingBase = VerdictBase + ProgressBytes;
 constexpr off_t TryingBytes = 4096;
 // The running marks of jobs (jet::RunningMark), one byte a key, past the other bytes.
 constexpr off_t RunningBase = TryingBase + TryingBytes;
+constexpr off_t RunningKeys = off_t(1) << 31;
+// The marks of the open connections, past the running marks: every connection holds one
+// byte of the range, drawn at random, for as long as it is open (its process ending lets go
+// of it too), whatever the file's own rows say. A byte that two connections happened to
+// draw counts once (markOpen draws again when it sees one taken).
+constexpr off_t OpenBase = RunningBase + RunningKeys;
+constexpr off_t OpenBytes = 4096;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -207,6 +214,37 @@ off_t markedByAnother(int fd, off_t from, off_t count)
     return std::max<off_t>(lock.l_start, from);
 }
 
+// How many bytes of [from, end) another descriptor than fd marks. A look gives one of the
+// marks in the range, not always the first: the bytes on either side of it are looked at
+// in turn.
+int marksBesides(int fd, off_t from, off_t end)
+{
+    if (from >= end)
+        return 0;
+    const off_t byte = markedByAnother(fd, from, end - from);
+    if (byte < 0)
+        return 0;
+    return 1 + marksBesides(fd, from, byte) + marksBesides(fd, byte + 1, end);
+}
+
+int openMarksBesides(int fd)
+{
+    return marksBesides(fd, OpenBase, OpenBase + OpenBytes);
+}
+
+// Marks the file open on a byte of its own: drawn at random, again when another
+// connection holds the byte drawn (a few times), so that the connections are counted.
+void markOpen(int fd)
+{
+    off_t byte = OpenBase;
+    for (int draw = 0; draw < 8; ++draw) {
+        byte = OpenBase + QRandomGenerator::global()->bounded(int(OpenBytes));
+        if (markedByAnother(fd, byte, 1) < 0)
+            break;
+    }
+    setMark(fd, byte, F_RDLCK);
+}
+
 // Descriptors of the data files that no connection uses at the moment, by file.
 //
 // A descriptor of ours is never closed: closing any descriptor of a file lets go of every
@@ -226,6 +264,13 @@ std::mutex &spareLock()
 std::map<FileId, std::vector<int>> &spares()
 {
     static auto *all = new std::map<FileId, std::vector<int>>;
+    // A child process (a fork) shares the descriptors it was born with, and their marks,
+    // with its parent: it takes descriptors of its own, so that its marks go with it.
+    static pid_t owner = ::getpid();
+    if (owner != ::getpid()) {
+        all->clear();
+        owner = ::getpid();
+    }
     return *all;
 }
 
@@ -663,6 +708,8 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     // Without a descriptor of its own the connection still waits, unmarked.
     wait->fd = takeFileDescriptor(path);
+    if (wait->fd >= 0)
+        markOpen(wait->fd);
     Wait *replaced = nullptr;
     {
         std::lock_guard<std::mutex> guard(waitsLock());
@@ -826,6 +873,21 @@ bool waitedForAtLeast(const QString &path, qint64 ms)
     const bool waited = markedByAnother(fd, WaitLevelBase + from, WaitLevels - from) >= 0;
     giveBackFileDescriptor(fd);
     return waited;
+}
+
+int othersOpen(sqlite3 *db)
+{
+    const Wait *wait = waitOf(db);
+    return wait ? openMarksBesides(wait->fd) : 0;
+}
+
+int connectionsOpen(const QString &path)
+{
+    // A descriptor of the file holds no mark as it is taken.
+    const int fd = takeFileDescriptor(path);
+    const int count = openMarksBesides(fd);
+    giveBackFileDescriptor(fd);
+    return count;
 }
 
 qint64 waitMarkByte(qint64 waitedMs)

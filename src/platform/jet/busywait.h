@@ -50,6 +50,15 @@ void setLongHoldNotice(std::function<void(bool held)> notice);
 // `ms` or longer and still waits.
 bool waitedForAtLeast(const QString &path, qint64 ms);
 
+// Every connection marks its file as open for as long as it is open (installBusyWait to
+// removeBusyWait), and its process ending ends the mark: a lock of its own on a byte past
+// SQLite's lock bytes, as the waiters' marks are. How many other connections, of this
+// process or another, have the connection's file open by their marks:
+int othersOpen(sqlite3 *db);
+// How many connections, of this process or another, have the file at `path` open; 0 when
+// it cannot be opened.
+int connectionsOpen(const QString &path);
+
 // The byte of the file that marks a waiter that has waited `waitedMs` (a test stands in
 // for another workstation's waiter with a mark of its own there).
 qint64 waitMarkByte(qint64 waitedMs);

@@ -283,6 +283,16 @@ void Connection::close()
     m_db = nullptr;
 }
 
+int Connection::otherConnections() const
+{
+    return m_db ? detail::othersOpen(m_db) : 0;
+}
+
+int Connection::connectionsTo(const QString &path)
+{
+    return detail::connectionsOpen(path);
+}
+
 sqlite3 *Connection::openHandle() const
 {
     if (!m_db)

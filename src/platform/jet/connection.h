@@ -70,6 +70,12 @@ public:
     void close();
     ObjectState state() const { return m_db ? ObjectState::Open : ObjectState::Closed; }
     bool isOpen() const { return m_db != nullptr; }
+    // An open connection marks its file as open until it closes or its process ends (a
+    // lock of its own past SQLite's lock bytes, whatever the file's rows say). How many
+    // other connections, of this process or another workstation, have this one's file open
+    // (0 when closed); and how many have the file at `path` open (0 when there is none).
+    int otherConnections() const;
+    static int connectionsTo(const QString &path);
 
     // Runs a statement that returns no rows; the rows it inserted, changed or deleted.
     qint64 execute(const QString &jetSql);
@@ -118,14 +124,16 @@ public:
     // caller. Copies that a killed backup or restore left in that folder go first. A
     // `path` that names the open file itself or its journal (any name of it: same device
     // and inode), or the program's data file in use (os::isOpenDataFile), is refused
-    // before anything is written.
+    // before anything is written, and so is one that another connection has open. The copy
+    // and its folder are on the disk when it returns (detail::syncFileAndFolder).
     void backupTo(const QString &path, const std::function<void(const QString &copy)> &check = {});
     // Replaces the whole content of the open file by that of the data file at `source`,
     // through SQLite's backup into this connection's file under its write lock: another
     // connection's lock fails it as locked (after the wait) with nothing changed, a
     // killed restore is rolled back by the file's own journal, and the file keeps its
     // permissions. Not inside a transaction. Copies that a killed backup or restore left
-    // in the file's folder go first.
+    // in the file's folder go first. A file that another connection has open is refused,
+    // nothing written; the restored file and its folder are on the disk when it returns.
     void restoreFrom(const QString &source);
 
     // The structure of the file.

@@ -6,6 +6,7 @@
 #include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
+#include "support/otherworkstation.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -1539,6 +1541,162 @@ TEST_F(ConnectionTest, ABackupRefusesTheFileItCopiesByAnyName)
     db.commitTrans();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 9);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
+}
+
+// Every open connection marks its file until it closes or its process ends, whatever the
+// file's rows say: the others count it, of this process or another workstation.
+TEST_F(ConnectionTest, EveryOpenConnectionMarksItsFileUntilItClosesOrItsProcessEnds)
+{
+    EXPECT_EQ(Connection::connectionsTo(path), 1);
+    EXPECT_EQ(db.otherConnections(), 0);
+    {
+        Connection second;
+        openSecond(second);
+        EXPECT_EQ(db.otherConnections(), 1);
+        EXPECT_EQ(second.otherConnections(), 1);
+        EXPECT_EQ(Connection::connectionsTo(path), 2);
+    }
+    EXPECT_EQ(db.otherConnections(), 0);
+    ovix::test::OtherWorkstation other({path});
+    ASSERT_TRUE(other.open());
+    EXPECT_EQ(db.otherConnections(), 1);
+    other.end(); // killed: nothing closed
+    EXPECT_EQ(db.otherConnections(), 0);
+    db.close();
+    EXPECT_EQ(db.otherConnections(), 0);
+    EXPECT_EQ(Connection::connectionsTo(path), 0);
+    EXPECT_EQ(Connection::connectionsTo(dir.file(QStringLiteral("missing.mdb"))), 0);
+}
+
+namespace {
+
+// Watches the syncs of backups and restores while it lives.
+class SyncWatch
+{
+public:
+    explicit SyncWatch(std::function<void(detail::Synced, const QString &)> watch)
+    {
+        detail::setSyncObserver(std::move(watch));
+    }
+    ~SyncWatch() { detail::setSyncObserver({}); }
+    SyncWatch(const SyncWatch &) = delete;
+    SyncWatch &operator=(const SyncWatch &) = delete;
+};
+
+QByteArray startOf(const QString &file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+}
+
+} // namespace
+
+// A backup is on the disk before it takes the target's name (so before the file there goes),
+// the removal of the old file's journal before that, and the new name before it returns; a
+// restore's file and folder before it returns, the file's own setting of syncs as it was.
+TEST_F(ConnectionTest, ABackupAndARestoreAreOnTheDiskBeforeTheyReturn)
+{
+    const QString copy = dir.file(QStringLiteral("copy.mdb"));
+    const QString journal = copy + QStringLiteral("-journal");
+    for (const QString &stale : {copy, journal}) {
+        QFile file(stale);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("an older file of that name");
+    }
+    struct Seen
+    {
+        detail::Synced what;
+        QString path;
+        QByteArray target; // how the file at the target began
+        bool journal;      // whether the old journal was still there
+    };
+    std::vector<Seen> seen;
+    {
+        SyncWatch watch([&](detail::Synced what, const QString &synced) {
+            seen.push_back({what, synced, startOf(copy), QFile::exists(journal)});
+        });
+        db.backupTo(copy);
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].what, detail::Synced::File);
+    EXPECT_TRUE(seen[0].path.startsWith(copy + QLatin1Char('.')) &&
+                seen[0].path.endsWith(QStringLiteral(".part")))
+        << seen[0].path.toStdString();
+    EXPECT_EQ(seen[0].target, QByteArray("an older file of"));
+    EXPECT_EQ(seen[1].what, detail::Synced::Folder);
+    EXPECT_FALSE(seen[1].journal);
+    EXPECT_EQ(seen[1].target, QByteArray("an older file of"));
+    EXPECT_EQ(seen[2].what, detail::Synced::Folder);
+    EXPECT_EQ(seen[2].path, copy);
+    EXPECT_EQ(seen[2].target, QByteArray("SQLite format 3\0", 16));
+
+    seen.clear();
+    Connection restored;
+    restored.open(test::connectionString(copy));
+    db.execute(QStringLiteral("DELETE FROM Students"));
+    {
+        SyncWatch watch([&](detail::Synced what, const QString &synced) {
+            seen.push_back({what, synced, {}, false});
+        });
+        restored.restoreFrom(path);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].what, detail::Synced::File);
+    EXPECT_EQ(seen[0].path, copy);
+    EXPECT_EQ(seen[1].what, detail::Synced::Folder);
+    EXPECT_EQ(seen[1].path, copy);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restored).toInt(), 0);
+    sqlite3_stmt *synchronous = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(restored.openHandle(), "PRAGMA synchronous", -1, &synchronous,
+                                 nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(synchronous), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(synchronous, 0), 1); // NORMAL, as every connection has it
+    sqlite3_finalize(synchronous);
+}
+
+// Neither a backup nor a restore replaces a file that another connection has open, of this
+// process or another workstation: refused, the file as it was; once it has closed, both go.
+TEST_F(ConnectionTest, NeitherABackupNorARestoreReplacesAFileAnotherConnectionHasOpen)
+{
+    const QString copy = dir.file(QStringLiteral("copy.mdb"));
+    db.backupTo(copy);
+    db.execute(QStringLiteral("DELETE FROM Students"));
+    const QString refusal = QStringLiteral("The data file could not be copied to '") + copy +
+                            QStringLiteral("': the file there is open on another workstation.");
+    const auto failureOf = [](const std::function<void()> &call) {
+        try {
+            call();
+        } catch (const Error &e) {
+            return e.description();
+        }
+        return QString();
+    };
+    Connection restoring;
+    restoring.open(test::connectionString(copy));
+    for (const bool anotherProcess : {false, true}) {
+        SCOPED_TRACE(anotherProcess ? "another workstation" : "another connection");
+        Connection holder;
+        std::optional<ovix::test::OtherWorkstation> other;
+        if (anotherProcess) {
+            other.emplace(QStringList{copy});
+            ASSERT_TRUE(other->open());
+        } else {
+            holder.open(test::connectionString(copy));
+        }
+        EXPECT_EQ(failureOf([&] { restoring.restoreFrom(path); }), refusal);
+        restoring.close();
+        EXPECT_EQ(failureOf([&] { db.backupTo(copy); }), refusal);
+        restoring.open(test::connectionString(copy));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restoring).toInt(), 3);
+    }
+    EXPECT_EQ(failureOf([&] { restoring.restoreFrom(path); }), QString());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restoring).toInt(), 0);
+    restoring.close();
+    db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Lee')"));
+    EXPECT_EQ(failureOf([&] { db.backupTo(copy); }), QString());
+    restoring.open(test::connectionString(copy));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restoring).toInt(), 1);
 }
 
 // A backup that finds the file locked by another workstation gives up when its wait is
