@@ -1,6 +1,7 @@
 #include "maintenancefixture.h"
 
 #include "datafile/filedump.h"
+#include "platform/jet/backup.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/windowregistry.h"
@@ -150,8 +151,25 @@ TEST_F(RestoreTest, RestoresAChosenBackupToANewPath)
 
     const QString target = dir.file(QStringLiteral("restored/swim.mdb"));
     QDir().mkpath(dir.file(QStringLiteral("restored")));
+    // The copy, and then its name in the folder, are on the disk before "Copying complete".
+    struct Synced
+    {
+        jet::detail::Synced what;
+        QString path;
+        bool told;
+    };
+    std::vector<Synced> synced;
+    jet::detail::setSyncObserver([&](jet::detail::Synced what, const QString &path) {
+        synced.push_back({what, path, boxTitles().contains(QStringLiteral("Done"))});
+    });
     script->saveFile(target).answer(ui::vbOK);
     w->cmdOK->click();
+    jet::detail::setSyncObserver({});
+    ASSERT_EQ(synced.size(), 2u);
+    EXPECT_EQ(synced[0].what, jet::detail::Synced::File);
+    EXPECT_EQ(synced[1].what, jet::detail::Synced::Folder);
+    EXPECT_EQ(synced[1].path, target);
+    EXPECT_FALSE(synced[0].told || synced[1].told);
     EXPECT_EQ(boxTitles(), QStringList{QStringLiteral("Done")});
     EXPECT_EQ(script->shown().last().text, QStringLiteral("Copying complete"));
     EXPECT_TRUE(isReadableDataFile(target));
