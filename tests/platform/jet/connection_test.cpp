@@ -1583,6 +1583,17 @@ public:
     SyncWatch &operator=(const SyncWatch &) = delete;
 };
 
+// The description of the error a call throws; empty when it throws none.
+QString descriptionOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const Error &e) {
+        return e.description();
+    }
+    return QString();
+}
+
 QByteArray startOf(const QString &file)
 {
     QFile f(file);
@@ -1664,14 +1675,6 @@ TEST_F(ConnectionTest, NeitherABackupNorARestoreReplacesAFileAnotherConnectionHa
     db.execute(QStringLiteral("DELETE FROM Students"));
     const QString refusal = QStringLiteral("The data file could not be copied to '") + copy +
                             QStringLiteral("': the file there is open on another workstation.");
-    const auto failureOf = [](const std::function<void()> &call) {
-        try {
-            call();
-        } catch (const Error &e) {
-            return e.description();
-        }
-        return QString();
-    };
     Connection restoring;
     restoring.open(test::connectionString(copy));
     for (const bool anotherProcess : {false, true}) {
@@ -1684,17 +1687,17 @@ TEST_F(ConnectionTest, NeitherABackupNorARestoreReplacesAFileAnotherConnectionHa
         } else {
             holder.open(test::connectionString(copy));
         }
-        EXPECT_EQ(failureOf([&] { restoring.restoreFrom(path); }), refusal);
+        EXPECT_EQ(descriptionOf([&] { restoring.restoreFrom(path); }), refusal);
         restoring.close();
-        EXPECT_EQ(failureOf([&] { db.backupTo(copy); }), refusal);
+        EXPECT_EQ(descriptionOf([&] { db.backupTo(copy); }), refusal);
         restoring.open(test::connectionString(copy));
         EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restoring).toInt(), 3);
     }
-    EXPECT_EQ(failureOf([&] { restoring.restoreFrom(path); }), QString());
+    EXPECT_EQ(descriptionOf([&] { restoring.restoreFrom(path); }), QString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restoring).toInt(), 0);
     restoring.close();
     db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Lee')"));
-    EXPECT_EQ(failureOf([&] { db.backupTo(copy); }), QString());
+    EXPECT_EQ(descriptionOf([&] { db.backupTo(copy); }), QString());
     restoring.open(test::connectionString(copy));
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &restoring).toInt(), 1);
 }
@@ -1909,14 +1912,6 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
         }
     };
     const QString full = QStringLiteral("Not enough space on disk.");
-    const auto description = [](const std::function<void()> &call) {
-        try {
-            call();
-        } catch (const Error &e) {
-            return e.description();
-        }
-        return QString();
-    };
     const struct
     {
         const char *what;
@@ -1940,7 +1935,7 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const Limit limit(c.limit);
-        EXPECT_EQ(description(c.write), full);
+        EXPECT_EQ(descriptionOf(c.write), full);
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Notes")).toInt(), 0);
     // Nothing beside the file but its emptied journal.
