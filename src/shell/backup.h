@@ -53,15 +53,18 @@ std::optional<MaintenanceFailure> RunDataMaintenance(const QString &connectionSt
 // anything fails. Partial copies that a killed backup or restore left in the target's
 // folder are removed first. A `target` that names the source or the data file open on
 // the shared connection (or a journal of either; any name of them, see
-// os::namesDataFile) is refused by the engine's backup before anything is written.
-// Failures throw jet::Error (or vb::Error).
+// os::namesDataFile) is refused by the engine's backup before anything is written, and a
+// file there that a connection has open (another workstation's) before it is replaced. The
+// copy and its folder are on the disk when it returns. Failures throw jet::Error (or
+// vb::Error).
 void CopyDataFile(const QString &source, const QString &target);
 
 // Restores the backup at `backup` to `target`. The backup is checked as a data file
 // first. A data file at `target` is overwritten in place through the engine's restore
 // (jet::Connection::restoreFrom): under its write lock (another connection's lock fails
-// the restore as locked, the file unchanged), its journal played into it before, never
-// into the restored content, its permissions kept. A target that is missing or not a
+// the restore as locked, the file unchanged; a file another connection has open is
+// refused), its journal played into it before, never into the restored content, its
+// permissions kept, the file and its folder on the disk when it returns. A target that is missing or not a
 // data file is written as CopyDataFile does. A `target` that names the backup or the
 // data file in use is refused as CopyDataFile refuses it, before anything is opened.
 // Failures throw jet::Error (or vb::Error).
