@@ -159,12 +159,17 @@ TEST_F(RestoreTest, RestoresAChosenBackupToANewPath)
         bool told;
     };
     std::vector<Synced> synced;
-    jet::detail::setSyncObserver([&](jet::detail::Synced what, const QString &path) {
-        synced.push_back({what, path, boxTitles().contains(QStringLiteral("Done"))});
-    });
-    script->saveFile(target).answer(ui::vbOK);
-    w->cmdOK->click();
-    jet::detail::setSyncObserver({});
+    {
+        struct Unwatch
+        {
+            ~Unwatch() { jet::detail::setSyncObserver({}); }
+        } unwatch;
+        jet::detail::setSyncObserver([&](jet::detail::Synced what, const QString &path) {
+            synced.push_back({what, path, boxTitles().contains(QStringLiteral("Done"))});
+        });
+        script->saveFile(target).answer(ui::vbOK);
+        w->cmdOK->click();
+    }
     ASSERT_EQ(synced.size(), 2u);
     EXPECT_EQ(synced[0].what, jet::detail::Synced::File);
     EXPECT_EQ(synced[1].what, jet::detail::Synced::Folder);
