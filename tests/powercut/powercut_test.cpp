@@ -238,12 +238,14 @@ protected:
     }
 
     // The data file opened again through the model: from here every request is recorded.
-    std::unique_ptr<Cuts> under(int cuts)
+    std::unique_ptr<Cuts> under(int cuts, const QString &file = {})
     {
+        const QString path = file.isEmpty() ? dataFile : file;
         Global::DropDbConnection();
-        auto run = std::make_unique<Cuts>(dataFile, cuts);
+        auto run = std::make_unique<Cuts>(path, cuts);
         run->model().use(true);
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        Global::CurrentDataFile = QFileInfo(path).fileName();
+        Global::DbConnection().open(jet::connectionStringFor(path));
         return run;
     }
 
@@ -435,4 +437,65 @@ TEST_F(PowerCutTest, ARestoreIsWholeOrAbsentAfterACut)
                                       .arg(students[0]));
              });
     EXPECT_GE(run->check(), 40);
+}
+
+// A backup of the file in use between two saves, as the backup window makes it: the file it
+// reads stays whole, and both saves outlive a cut.
+TEST_F(PowerCutTest, SavesBesideABackupOutliveACut)
+{
+    const QString backup = dir.file(QStringLiteral("backup.mdb"));
+    auto run = under(40);
+    const auto save = [&](int round) {
+        run->act(QStringLiteral("a save %1").arg(round),
+                 QStringLiteral("SELECT Postcode FROM Students WHERE StudentID = %1").arg(students[round]),
+                 [&] {
+                     ovix::test::Exec(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE "
+                                                     "StudentID = %2")
+                                          .arg(7000 + round)
+                                          .arg(students[round]));
+                 });
+    };
+    save(0);
+    run->act(QStringLiteral("the backup"), [] { return Presence::Whole; },
+             [&] { shell::CopyDataFile(dataFile, backup); });
+    save(1);
+    EXPECT_GE(run->check(), 30);
+    EXPECT_TRUE(QFileInfo(backup).size() > 0);
+}
+
+// The upgrade of a file an older version of the program left, cut anywhere: the next open
+// brings it to exactly what an upgrade never cut gives.
+TEST_F(PowerCutTest, AnUpgradeCutAnywhereEndsAsAnUnbrokenOne)
+{
+    Global::DropDbConnection();
+    const QString old = dir.file(QStringLiteral("old.mdb")), clean = dir.file(QStringLiteral("clean.mdb"));
+    sqlite3 *made = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(old).constData(), &made), SQLITE_OK);
+    sqlite3_exec(made, "PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+    sqlite3_close(made);
+    const auto verified = [](const QString &file) {
+        Global::CurrentDataFile = QFileInfo(file).fileName();
+        Global::DbConnection().open(jet::connectionStringFor(file));
+        ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+        const int result = imodData::VerifyDatabase();
+        Global::DropDbConnection();
+        return result;
+    };
+    Global::DbConnection().open(jet::connectionStringFor(old));
+    ovix::test::FillOldDataFile();
+    Global::DropDbConnection();
+    ASSERT_TRUE(QFile::copy(old, clean));
+    ASSERT_EQ(verified(clean), 0);
+    const QString upgraded = ovix::test::DumpDataFile(clean);
+
+    auto run = under(40, old);
+    run->act(QStringLiteral("the upgrade"), [] { return Presence::Whole; },
+             [&] {
+                 ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+                 ASSERT_EQ(imodData::VerifyDatabase(), 0);
+             });
+    EXPECT_GE(run->check([&](const QString &file, const PowerCut::Disk &) {
+                  EXPECT_EQ(ovix::test::FirstDifference(ovix::test::DumpDataFile(file), upgraded), "");
+              }),
+              30);
 }
