@@ -463,6 +463,43 @@ TEST_F(PowerCutTest, SavesBesideABackupOutliveACut)
     EXPECT_TRUE(QFileInfo(backup).size() > 0);
 }
 
+// A backup said done is on the disk after a cut, whole, with the save before it; under way,
+// it is absent or whole. Off until the backup syncs the folder once the copy takes its name:
+// until then a cut may take the name back, and the copy with it.
+TEST_F(PowerCutTest, DISABLED_ABackupSaidDoneOutlivesACut)
+{
+    const QString backup = dir.file(QStringLiteral("backup.mdb"));
+    auto run = under(60);
+    run->act(QStringLiteral("a save"),
+             QStringLiteral("SELECT Postcode FROM Students WHERE StudentID = %1").arg(students[0]),
+             [&] {
+                 ovix::test::Exec(QStringLiteral("UPDATE Students SET Postcode = '7100' WHERE "
+                                                 "StudentID = %1")
+                                      .arg(students[0]));
+             });
+    // The copy on the cut's disk, beside its data file.
+    const QString copy = dir.file(QStringLiteral("cut/backup.mdb"));
+    run->act(QStringLiteral("the backup"),
+             [&] {
+                 if (!QFileInfo::exists(copy))
+                     return Presence::Absent;
+                 try {
+                     jet::Connection read(jet::connectionStringFor(copy));
+                     read.open();
+                     jet::Recordset rs(read, QStringLiteral("SELECT Postcode FROM Students WHERE "
+                                                            "StudentID = %1")
+                                                 .arg(students[0]));
+                     return !rs.eof() && rs.value(0).toString() == QLatin1String("7100")
+                                ? Presence::Whole
+                                : Presence::Partial;
+                 } catch (const std::exception &) {
+                     return Presence::Partial;
+                 }
+             },
+             [&] { shell::CopyDataFile(dataFile, backup); });
+    EXPECT_GE(run->check(), 30);
+}
+
 // The upgrade of a file an older version of the program left, cut anywhere: the next open
 // brings it to exactly what an upgrade never cut gives.
 TEST_F(PowerCutTest, AnUpgradeCutAnywhereEndsAsAnUnbrokenOne)

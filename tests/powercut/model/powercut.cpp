@@ -6,10 +6,19 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ovix::test {
 
 namespace {
+
+// The model in use, for the C library's calls of the program's own code.
+std::atomic<PowerCut *> inUse{nullptr};
 
 // The path as the model compares it: the folder's canonical path and the file's name.
 QString comparable(const QString &path)
@@ -142,10 +151,12 @@ struct PowerCutFile
         file->file = -1;
         file->syncsFolder = false;
         sqlite3_vfs *below = model->m_below;
+        const QString watched = name ? model->watched(QString::fromUtf8(name)) : QString();
+        const bool existed = !watched.isEmpty() && QFileInfo::exists(QString::fromUtf8(name));
         const int rc = below->xOpen(below, name, file->real, flags, outFlags);
         if (rc == SQLITE_OK) {
-            if (const int watched = model->watched(name); watched >= 0) {
-                file->file = model->fileOf(watched, flags & SQLITE_OPEN_CREATE);
+            if (!watched.isEmpty()) {
+                file->file = model->fileOf(watched, existed, flags & SQLITE_OPEN_CREATE);
                 // As SQLite's own file layer: the folder is synced at the first sync of a
                 // journal opened to be created if need be.
                 file->syncsFolder = (flags & SQLITE_OPEN_CREATE) &&
@@ -200,18 +211,15 @@ PowerCut::PowerCut(const QString &dataFile, quint64 seed, int cuts)
     : m_vfs(new sqlite3_vfs)
     , m_below(sqlite3_vfs_find(nullptr))
     , m_vfsName("ovixian-powercut-" + std::to_string(reinterpret_cast<quintptr>(this)))
+    , m_folder(QFileInfo(comparable(dataFile)).path())
     , m_seed(seed)
     , m_cuts(std::max(cuts, 1))
     , m_pick(seed)
 {
-    m_names[0] = comparable(dataFile);
-    m_names[1] = m_names[0] + QStringLiteral("-journal");
-    for (int n = 0; n < 2; ++n) {
-        if (QFileInfo::exists(m_names[n])) {
-            m_files.push_back({readWhole(m_names[n]), {}});
-            m_now[n] = m_lasting[n] = int(m_files.size()) - 1;
-        }
-    }
+    const QString name = QFileInfo(dataFile).fileName();
+    for (const QString &present : {name, name + QStringLiteral("-journal")})
+        if (QFileInfo::exists(m_folder + QLatin1Char('/') + present))
+            adopt(present, true);
     *m_vfs = *m_below;
     m_vfs->iVersion = std::min(m_below->iVersion, 3);
     m_vfs->zName = m_vfsName.c_str();
@@ -225,6 +233,8 @@ PowerCut::PowerCut(const QString &dataFile, quint64 seed, int cuts)
 
 PowerCut::~PowerCut()
 {
+    PowerCut *self = this;
+    inUse.compare_exchange_strong(self, nullptr);
     if (sqlite3_vfs_find(nullptr) == m_vfs)
         sqlite3_vfs_register(m_below, 1);
     sqlite3_vfs_unregister(m_vfs);
@@ -234,6 +244,7 @@ PowerCut::~PowerCut()
 void PowerCut::use(bool over)
 {
     sqlite3_vfs_register(over ? m_vfs : m_below, 1);
+    inUse = over ? this : nullptr;
 }
 
 int PowerCut::begin(const QString &name)
@@ -286,27 +297,51 @@ bool PowerCut::writeOut(const Disk &disk, const QString &folder)
     return true;
 }
 
-int PowerCut::watched(const char *path) const
+QString PowerCut::watched(const QString &path) const
 {
-    if (!path)
-        return -1;
-    const QString name = comparable(QString::fromUtf8(path));
-    for (int n = 0; n < 2; ++n)
-        if (name == m_names[n])
-            return n;
-    return -1;
+    const QString full = comparable(path);
+    const qsizetype slash = full.lastIndexOf(QLatin1Char('/'));
+    return full.left(slash) == m_folder ? full.mid(slash + 1) : QString();
 }
 
-int PowerCut::fileOf(int name, bool create)
+int PowerCut::adopt(const QString &name, bool lasting)
+{
+    m_files.push_back({readWhole(m_folder + QLatin1Char('/') + name), {}});
+    const int file = int(m_files.size()) - 1;
+    m_now[name] = file;
+    if (lasting)
+        m_lasting[name] = file;
+    else
+        m_folderPending.push_back({name, file});
+    return file;
+}
+
+int PowerCut::fileOf(const QString &name, bool existed, bool create)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    if (m_now[name] >= 0 || !create)
-        return m_now[name];
+    if (const auto known = m_now.find(name); known != m_now.end())
+        return known->second;
+    if (existed)
+        return adopt(name, true);
+    if (!create)
+        return -1;
     step();
     m_files.push_back({});
     m_now[name] = int(m_files.size()) - 1;
-    m_folderPending.push_back({m_names[name], m_now[name]});
+    m_folderPending.push_back({name, m_now[name]});
     return m_now[name];
+}
+
+void PowerCut::rename(const QString &from, const QString &to)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_lock);
+    step();
+    const auto known = m_now.find(from);
+    const int file = known != m_now.end() ? known->second : adopt(from, false);
+    m_now.erase(from);
+    m_now[to] = file;
+    m_folderPending.push_back({to, file});
+    m_folderPending.push_back({from, -1});
 }
 
 // Every step may be a cut: the disks of `m_cuts` steps drawn evenly from all of them so far
@@ -352,20 +387,24 @@ void PowerCut::sync(int file, bool folderToo)
         syncFolder();
 }
 
-void PowerCut::remove(int name, bool syncFolderToo)
+void PowerCut::remove(const QString &name, bool syncFolderToo)
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     step();
-    m_now[name] = -1;
-    m_folderPending.push_back({m_names[name], -1});
+    m_now.erase(name);
+    m_folderPending.push_back({name, -1});
     if (syncFolderToo)
         syncFolder();
 }
 
 void PowerCut::syncFolder()
 {
-    for (int n = 0; n < 2; ++n)
-        m_lasting[n] = m_now[n];
+    for (const Entry &e : m_folderPending) {
+        if (e.file < 0)
+            m_lasting.erase(e.name);
+        else
+            m_lasting[e.name] = e.file;
+    }
     m_folderPending.clear();
 }
 
@@ -376,18 +415,20 @@ PowerCut::Disk PowerCut::cut(qint64 step) const
     disk.step = step;
     disk.told = m_told;
     disk.inFlight = m_inFlight;
-    int held[2] = {m_lasting[0], m_lasting[1]};
+    std::map<QString, int> held = m_lasting;
     const size_t kept = size_t(chance() % (m_folderPending.size() + 1));
-    for (size_t i = 0; i < kept; ++i)
-        held[m_folderPending[i].name == m_names[0] ? 0 : 1] = m_folderPending[i].file;
-    for (int n = 0; n < 2; ++n) {
-        if (held[n] < 0)
-            continue;
-        File file{m_files[size_t(held[n])].lasting, {}};
-        for (const Change &c : m_files[size_t(held[n])].pending)
+    for (size_t i = 0; i < kept; ++i) {
+        if (m_folderPending[i].file < 0)
+            held.erase(m_folderPending[i].name);
+        else
+            held[m_folderPending[i].name] = m_folderPending[i].file;
+    }
+    for (const auto &[name, index] : held) {
+        File file{m_files[size_t(index)].lasting, {}};
+        for (const Change &c : m_files[size_t(index)].pending)
             if (chance() & 1)
                 file.pending.push_back(c);
-        disk.files[QFileInfo(m_names[n]).fileName()] = file.now();
+        disk.files[name] = file.now();
     }
     return disk;
 }
@@ -396,9 +437,158 @@ int PowerCut::deleteFile(sqlite3_vfs *vfs, const char *name, int syncDir)
 {
     auto *model = static_cast<PowerCut *>(vfs->pAppData);
     const int rc = model->m_below->xDelete(model->m_below, name, 0);
-    if (const int watched = model->watched(name); watched >= 0 && rc == SQLITE_OK)
+    if (const QString watched = model->watched(QString::fromUtf8(name));
+        !watched.isEmpty() && rc == SQLITE_OK)
         model->remove(watched, syncDir);
     return rc;
 }
 
+// The C library's calls of the program's own code (the engine's backup, a sync of a
+// folder) on the files of the watched folder, recorded as the VFS records SQLite's. Only
+// the executable's own code reaches these definitions: they are not exported, so SQLite's
+// and Qt's calls go to the C library's as before.
+struct CLibrary
+{
+    template <typename Function> static Function real(const char *name)
+    {
+        return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+    }
+
+    static QString pathOf(int fd)
+    {
+        char link[64], path[PATH_MAX];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t n = ::readlink(link, path, sizeof path - 1);
+        if (n <= 0)
+            return {};
+        const QString named = QFile::decodeName(QByteArray(path, int(n)));
+        return named.endsWith(QLatin1String(" (deleted)")) ? QString() : named;
+    }
+
+    // The model's file behind a descriptor, -1 for one not watched; taken when first met
+    // as created then, with what the disk holds of it now.
+    static int fileOf(PowerCut *model, int fd)
+    {
+        const QString name = model->watched(pathOf(fd));
+        if (name.isEmpty())
+            return -1;
+        std::lock_guard<std::recursive_mutex> guard(model->m_lock);
+        const auto known = model->m_now.find(name);
+        return known != model->m_now.end() ? known->second : model->adopt(name, false);
+    }
+
+    // The model's sync of a descriptor; false when it is not watched (the real sync is made).
+    static bool sync(int fd)
+    {
+        PowerCut *model = inUse;
+        if (!model)
+            return false;
+        const QString path = pathOf(fd);
+        if (!path.isEmpty() && path == model->m_folder) {
+            std::lock_guard<std::recursive_mutex> guard(model->m_lock);
+            model->step();
+            model->syncFolder();
+            return true;
+        }
+        const int file = fileOf(model, fd);
+        if (file < 0)
+            return false;
+        model->sync(file, false);
+        return true;
+    }
+
+    static ssize_t pwrite(const char *name, int fd, const void *buffer, size_t count, off_t offset)
+    {
+        PowerCut *model = inUse;
+        const int file = model ? fileOf(model, fd) : -1;
+        const ssize_t written =
+            real<ssize_t (*)(int, const void *, size_t, off_t)>(name)(fd, buffer, count, offset);
+        if (file >= 0 && written > 0)
+            model->write(file, offset, QByteArray(static_cast<const char *>(buffer), int(written)),
+                         4096);
+        return written;
+    }
+
+    static int ftruncate(const char *name, int fd, off_t size)
+    {
+        PowerCut *model = inUse;
+        const int file = model ? fileOf(model, fd) : -1;
+        const int rc = real<int (*)(int, off_t)>(name)(fd, size);
+        if (file >= 0 && rc == 0)
+            model->truncate(file, size);
+        return rc;
+    }
+
+    // A rename within the watched folder; `rename` makes the real one.
+    template <typename Rename> static int rename(const char *from, const char *to, Rename rename)
+    {
+        PowerCut *model = inUse;
+        const QString was = model ? model->watched(QFile::decodeName(from)) : QString();
+        const QString will = model ? model->watched(QFile::decodeName(to)) : QString();
+        if (was.isEmpty() || will.isEmpty())
+            return rename();
+        std::lock_guard<std::recursive_mutex> guard(model->m_lock);
+        if (model->m_now.find(was) == model->m_now.end())
+            model->adopt(was, false);
+        const int rc = rename();
+        if (rc == 0)
+            model->rename(was, will);
+        return rc;
+    }
+};
+
 } // namespace ovix::test
+
+using ovix::test::CLibrary;
+
+extern "C" {
+
+int fsync(int fd)
+{
+    return CLibrary::sync(fd) ? 0 : CLibrary::real<int (*)(int)>("fsync")(fd);
+}
+
+int fdatasync(int fd)
+{
+    return CLibrary::sync(fd) ? 0 : CLibrary::real<int (*)(int)>("fdatasync")(fd);
+}
+
+ssize_t pwrite(int fd, const void *buffer, size_t count, off_t offset)
+{
+    return CLibrary::pwrite("pwrite", fd, buffer, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void *buffer, size_t count, off_t offset)
+{
+    return CLibrary::pwrite("pwrite64", fd, buffer, count, offset);
+}
+
+int ftruncate(int fd, off_t size)
+{
+    return CLibrary::ftruncate("ftruncate", fd, size);
+}
+
+int ftruncate64(int fd, off_t size)
+{
+    return CLibrary::ftruncate("ftruncate64", fd, size);
+}
+
+int rename(const char *from, const char *to)
+{
+    return CLibrary::rename(from, to, [&] {
+        return CLibrary::real<int (*)(const char *, const char *)>("rename")(from, to);
+    });
+}
+
+int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)
+{
+    const auto real = [&] {
+        return CLibrary::real<int (*)(int, const char *, int, const char *, unsigned int)>(
+            "renameat2")(fromDir, from, toDir, to, flags);
+    };
+    if (fromDir != AT_FDCWD || toDir != AT_FDCWD)
+        return real();
+    return CLibrary::rename(from, to, real);
+}
+
+} // extern "C"
