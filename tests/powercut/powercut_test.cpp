@@ -77,6 +77,10 @@ public:
         : m_dataFile(dataFile)
         , m_model(dataFile, seedOfRun(), cuts)
     {}
+    // A run that stopped early leaves no connection over the model that goes.
+    ~Cuts() { Global::DropDbConnection(); }
+    Cuts(const Cuts &) = delete;
+    Cuts &operator=(const Cuts &) = delete;
 
     PowerCut &model() { return m_model; }
 

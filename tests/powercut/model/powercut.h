@@ -33,10 +33,18 @@ namespace ovix::test {
 // Removals that the program makes through Qt are not seen: a file so removed stays on the
 // model's disk.
 //
+// The cuts fall at random steps (every write, truncation, sync, creation, rename and
+// deletion is a step), as many as asked and spread evenly over the steps of a run: their
+// disks are kept and looked at once the run is over, each written out as files and opened
+// as the program opens a data file. The seed decides the steps and the disks; a run with
+// the same seed and the same requests gives the same cuts. No sync of a connection opened
+// over the model reaches the real disk, nor one of the program's own of a watched file or
+// the folder while the model is in use: the model keeps its own disk, and the real one is
+// only what the connections read back. For the tests.
 class PowerCut
 {
 public:
-    // What a cut left of one file, by its name in the folder.
+    // What a cut left: each file of the folder by its name.
     struct Disk
     {
         qint64 step = 0;
