@@ -540,3 +540,83 @@ TEST_F(PowerCutTest, AnUpgradeCutAnywhereEndsAsAnUnbrokenOne)
               }),
               30);
 }
+
+// The model itself, under SQLite alone: thirty commits of a row each, cut at four hundred
+// steps of a seed of its own (the same figures at every run: 0 and 0 with FULL, 1 file
+// damaged and 6 commits undone with NORMAL). Syncing the journal's emptying (FULL)
+// leaves no file damaged and no commit undone; leaving it to the disk (NORMAL) does both,
+// as a power cut does.
+TEST(PowerCutModel, FindsWhatAnUnsyncedEmptyingOfTheJournalLoses)
+{
+    const struct
+    {
+        const char *synchronous;
+        bool harmed;
+    } cases[] = {{"FULL", false}, {"NORMAL", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.synchronous);
+        ovix::test::TempDir dir;
+        const QString path = dir.file(QStringLiteral("plain.db"));
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE t (n INTEGER PRIMARY KEY, v TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        std::vector<PowerCut::Disk> disks;
+        {
+            PowerCut model(path, 1, 400);
+            ovix::test::UnderPowerCut over(model);
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+            sqlite3_exec(db,
+                         QStringLiteral("PRAGMA journal_mode = TRUNCATE; PRAGMA synchronous = %1")
+                             .arg(QLatin1String(c.synchronous))
+                             .toUtf8()
+                             .constData(),
+                         nullptr, nullptr, nullptr);
+            for (int n = 1; n <= 30; ++n) {
+                model.begin(QString::number(n));
+                ASSERT_EQ(sqlite3_exec(db,
+                                       QStringLiteral("INSERT INTO t VALUES (%1, '%2')")
+                                           .arg(n)
+                                           .arg(QString(500, QLatin1Char(char('a' + n))))
+                                           .toUtf8()
+                                           .constData(),
+                                       nullptr, nullptr, nullptr),
+                          SQLITE_OK);
+                model.done();
+            }
+            sqlite3_close(db);
+            model.cutNow();
+            disks = model.disks();
+        }
+        ASSERT_GE(disks.size(), size_t(400));
+        int damaged = 0, undone = 0;
+        const QString folder = dir.file(QStringLiteral("cut"));
+        // Opened over a model that watches another folder: their syncs cost no time.
+        PowerCut quick(dir.file(QStringLiteral("elsewhere/none")), 1, 1);
+        ovix::test::UnderPowerCut over(quick);
+        for (const PowerCut::Disk &disk : disks) {
+            ASSERT_TRUE(PowerCut::writeOut(disk, folder));
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(folder + QStringLiteral("/plain.db")).constData(),
+                                   &db),
+                      SQLITE_OK);
+            char **rows = nullptr;
+            int rowCount = 0, columns = 0;
+            const bool whole =
+                sqlite3_get_table(db, "PRAGMA integrity_check", &rows, &rowCount, &columns,
+                                  nullptr) == SQLITE_OK &&
+                rowCount == 1 && qstrcmp(rows[1], "ok") == 0;
+            sqlite3_free_table(rows);
+            sqlite3_stmt *count = nullptr;
+            int kept = -1;
+            if (whole && sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &count, nullptr) ==
+                             SQLITE_OK &&
+                sqlite3_step(count) == SQLITE_ROW)
+                kept = sqlite3_column_int(count, 0);
+            sqlite3_finalize(count);
+            sqlite3_close(db);
+            damaged += whole ? 0 : 1;
+            undone += whole && kept < disk.told ? 1 : 0;
+        }
+        EXPECT_EQ(damaged + undone > 0, c.harmed) << damaged << " damaged, " << undone << " undone";
+    }
+}
