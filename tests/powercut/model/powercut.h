@@ -3,9 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
-#include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
