@@ -37,6 +37,12 @@ void CloseTemplateDataFile();
 // wait is put back when `restore` goes.
 void ShortenLockWait(Restore &restore, const QString &dataFile, int milliseconds = 50);
 
+// Writes into the data file open on Global::DbConnection(), empty, what an older version of
+// the program left: the base tables with their base columns, a few columns that later
+// versions dropped, and some rows (a centre, a user, two programs and classes, six
+// students, a booking with its payment and a payment of no booking).
+void FillOldDataFile();
+
 // Runs a statement on the open data file / the first column of the first row of
 // a query (an invalid QVariant when there is none).
 void Exec(const QString &sql);

@@ -234,18 +234,20 @@ void Connection::open()
         sqlite3_extended_result_codes(db, 1);
         detail::installBusyWait(db, path, busyTimeoutMs());
         // The rollback journal: a file on a network share cannot use a write-ahead log. A
-        // commit empties the journal rather than deleting it, and syncs it once before the
-        // file's pages are written (then the file once), not twice: on a share, the close
-        // and deletion of the journal, and each sync, are requests that the other
-        // workstations wait out while this one holds the file. A journal that a kill or a
-        // full disk leaves behind is played back at the next open as before; an emptied one
-        // is not (SQLite takes an empty journal for none).
+        // commit empties the journal rather than deleting it: on a share, the close and
+        // deletion of the journal are requests that the other workstations wait out while
+        // this one holds the file. The emptying is synced before the commit returns (FULL):
+        // an emptying the disk has not kept brings the journal back at a power cut, and the
+        // next open plays it back over a save said done, or, with the next commit's journal
+        // written over part of it, pages of two versions into the file. A journal that a
+        // kill or a full disk leaves behind is played back at the next open as before; an
+        // emptied one is not (SQLite takes an empty journal for none).
         try {
             runSql(db, QStringLiteral("PRAGMA journal_mode = TRUNCATE"));
         } catch (const Error &) {
             // Another connection holds the file in its journal mode; keep that one.
         }
-        runSql(db, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        runSql(db, QStringLiteral("PRAGMA synchronous = FULL"));
         // Reads the schema now, so that a damaged file fails at open.
         runSql(db, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
         sql::registerFunctions(db);

@@ -850,9 +850,11 @@ TEST_F(ConnectionTest, AWaiterOnASlowLinkGetsItsTurnBesideALoopOfTransactions)
 
 // A transaction over a share asks few requests of it, each of which the other workstations
 // wait out while this one holds the file on a slow link: the journal is emptied at the
-// commit, not deleted, and synced once before the file's pages are written, the file once
-// after; the journal's emptying is not synced. A reader after another workstation's commit
-// finds the emptied journal as none, and opens nothing to look into it.
+// commit, not deleted. Its syncs are those a power cut needs (tests/powercut): the journal
+// twice before the file's pages are written (its pages, then its header that counts them),
+// the file once after, and the emptying of the journal before the commit returns. A reader
+// after another workstation's commit finds the emptied journal as none, and opens nothing
+// to look into it.
 TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
 {
     SlowLink link;
@@ -871,7 +873,7 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
         over.commitTrans();
         const LinkCounts saved = link.takeCounts();
         EXPECT_EQ(saved.deletes, 0);
-        EXPECT_EQ(saved.syncs, 2);
+        EXPECT_EQ(saved.syncs, 4);
         EXPECT_LE(saved.opens, 1);
         // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters (and
         // when a look takes long on a busy machine, its own mark taken and taken off).
