@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
-#include <chrono>
 #include <functional>
 
 using ovix::test::PowerCut;
@@ -42,7 +41,8 @@ quint64 seedOfRun()
     static const quint64 seed = [] {
         bool ok = false;
         const quint64 set = qEnvironmentVariable("OVIXIAN_POWERCUT_SEED").toULongLong(&ok);
-        return ok ? set : quint64(std::chrono::steady_clock::now().time_since_epoch().count());
+        // A fixed seed by default, so that a run is repeatable; another is set to explore.
+        return ok ? set : quint64(20261214);
     }();
     return seed;
 }
@@ -468,9 +468,9 @@ TEST_F(PowerCutTest, SavesBesideABackupOutliveACut)
 }
 
 // A backup said done is on the disk after a cut, whole, with the save before it; under way,
-// it is absent or whole. Off until the backup syncs the folder once the copy takes its name:
-// until then a cut may take the name back, and the copy with it.
-TEST_F(PowerCutTest, DISABLED_ABackupSaidDoneOutlivesACut)
+// it is absent or whole: the folder is synced once the copy takes its name, or a cut could
+// take the name back, and the copy with it.
+TEST_F(PowerCutTest, ABackupSaidDoneOutlivesACut)
 {
     const QString backup = dir.file(QStringLiteral("backup.mdb"));
     auto run = under(60);

@@ -1664,7 +1664,7 @@ TEST_F(ConnectionTest, ABackupAndARestoreAreOnTheDiskBeforeTheyReturn)
                                  nullptr),
               SQLITE_OK);
     EXPECT_EQ(sqlite3_step(synchronous), SQLITE_ROW);
-    EXPECT_EQ(sqlite3_column_int(synchronous, 0), 1); // NORMAL, as every connection has it
+    EXPECT_EQ(sqlite3_column_int(synchronous, 0), 2); // FULL, as every connection has it
     sqlite3_finalize(synchronous);
 }
 
