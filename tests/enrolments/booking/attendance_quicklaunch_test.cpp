@@ -11,6 +11,7 @@
 #include "core/sqlquote.h"
 #include "datafile/heardchanges.h"
 #include "enrolments/attendance.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/mdihost.h"
@@ -174,7 +175,8 @@ TEST_F(DateMarking, AnAttendanceClassIsChargedOnceAndAnExistingMarkChanges)
     exec(QStringLiteral("UPDATE Attend SET StudentID = Null"));
     ovix::test::HeardChanges heard;
     imodEnrolments::MarkAttendanceOnDate(b, amy, QDateTime(secondMonday, {}),
-                                         imodEnrolments::AttendanceStatus::Attended);
+                                         imodEnrolments::AttendanceStatus::Attended,
+                                         imodEnrolments::BookingStatus::Confirmed);
     EXPECT_EQ(marks(b), QStringList{"2:Attended"});
     EXPECT_EQ(value(QStringLiteral("SELECT StudentID FROM Attend")).toInt(), amy);
     EXPECT_EQ(heard.classes(), QList<qint32>{paid});
@@ -188,7 +190,8 @@ TEST_F(DateMarking, AnAttendanceClassIsChargedOnceAndAnExistingMarkChanges)
     // the tax of it, as a re-charge of the class would have given it.
     exec(QStringLiteral("UPDATE Classes SET Cost = 200 WHERE ClassID = %1").arg(paid));
     imodEnrolments::MarkAttendanceOnDate(b, amy, QDateTime(secondMonday, {}),
-                                         imodEnrolments::AttendanceStatus::Attended);
+                                         imodEnrolments::AttendanceStatus::Attended,
+                                         imodEnrolments::BookingStatus::Confirmed);
     EXPECT_EQ(marks(b), QStringList{"2:Attended"});
     EXPECT_EQ(ledger(b), QStringList{"20/2"});
 }
