@@ -216,11 +216,11 @@ int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list,
     // The run flag of the weekday: "Run" and the first three letters of its name.
     const QString flag = QStringLiteral("Days.Run") + weekday.left(3);
     auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Bookings.BookingID, Classes.ProgramID, Classes.[Day], Classes.[Time], "
-                       "Classes.Description, Bookings.Status FROM (Bookings INNER JOIN Classes "
-                       "ON Bookings.ClassID = Classes.ClassID) LEFT JOIN Days ON Classes.[Day] = "
-                       "Days.DayName WHERE "
-                       "(Bookings.StudentID = ") +
+        QStringLiteral(
+            "SELECT Bookings.BookingID, Classes.ProgramID, Classes.[Day], Classes.[Time], "
+            "Classes.Description, Bookings.Status FROM (Bookings INNER JOIN Classes ON "
+            "Bookings.ClassID = Classes.ClassID) LEFT JOIN Days ON Classes.[Day] = Days.DayName "
+            "WHERE (Bookings.StudentID = ") +
         Global::SqlNumber(studentId) + QStringLiteral(") AND ((") + flag +
         QStringLiteral(" = 1) OR (Classes.[Day] = ") + Global::SqlText(QStringLiteral("Other")) +
         QStringLiteral(")) AND (Classes.StartDate <= ") + Global::SqlDate(day) +

@@ -463,6 +463,8 @@ std::optional<vb::Currency> keptAmount(const std::function<vb::Currency()> &work
     return std::nullopt;
 }
 
+// Refuses a re-pricing (AmountBeyondFile): `what` of the class over its sessions is more
+// than the file keeps; `notDone`, when given, ends the message.
 [[noreturn]] void refuseBeyondFile(const QString &what, const ClassToCharge &c,
                                    const QString &notDone)
 {
@@ -472,7 +474,7 @@ std::optional<vb::Currency> keptAmount(const std::function<vb::Currency()> &work
         QStringLiteral(" sessions is more than the largest amount the data file holds (") +
         vb::Format(QVariant::fromValue(jet::LargestStoredAmount),
                    QStringLiteral("$#,###,##0.0000")) +
-        QStringLiteral("). ") + notDone);
+        QStringLiteral(").") + (notDone.isEmpty() ? QString() : QLatin1Char(' ') + notDone));
 }
 
 // The change of the enrolment price of a class charged on its enrolment, from its stored
@@ -687,8 +689,9 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
 void CreditProgramEnrolments(qint32 programId)
 {
     const Ledger ledger = programLedger(programId);
-    for (const auto &[c, change] : enrolledClassChanges(programId, QString(), vb::Currency(), 0,
-                                                        QStringLiteral("No class was changed.")))
+    // The caller tells what was not done.
+    for (const auto &[c, change] :
+         enrolledClassChanges(programId, QString(), vb::Currency(), 0, QString()))
         chargeEnrolmentChange(c, ledger, change);
 }
 

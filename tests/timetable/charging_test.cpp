@@ -277,12 +277,11 @@ TEST_F(ClassCharging, APriceOverItsSessionsBeyondTheFilesLimitIsRefusedBeforeAny
         const char *title, *text, *notDone;
     } cases[] = {
         {"the program reset per session", "Enrolment",
-         [&] { return ResetProgramClassPrices(program, limit, 1); },
-         "Price Reset Error", "The new price of the class \"", "No price was changed."},
+         [&] { return ResetProgramClassPrices(program, limit, 1); }, "Price Reset Error",
+         "The new price of the class \"", "No price was changed."},
         {"the class view's change per session", "Enrolment (discount absence)",
-         [&] { return ChargeStudentsInClass(classId, limit, 1); },
-         "Charge Students in Class Error", "The change of the price of the class \"",
-         "No student was charged."},
+         [&] { return ChargeStudentsInClass(classId, limit, 1); }, "Charge Students in Class Error",
+         "The change of the price of the class \"", "No student was charged."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
