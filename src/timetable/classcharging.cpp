@@ -522,10 +522,9 @@ void showChargeStudentsError()
 // The classes of the program (those `where` takes, when given, over Classes) that hold
 // enrolled bookings, each with the change of its enrolment price from its stored price
 // to the new one (enrolmentPriceChange), in the order of their keys.
-QList<std::pair<ClassToCharge, vb::Currency>> enrolledClassChanges(qint32 programId,
-                                                                   const QString &where,
-                                                                   vb::Currency newCost, int basis,
-                                                                   const QString &notDone)
+QList<std::pair<ClassToCharge, vb::Currency>>
+enrolledClassChangesNow(qint32 programId, const QString &where, vb::Currency newCost, int basis,
+                        const QString &notDone)
 {
     const QString classes = QStringLiteral("ProgramID=") + Global::SqlNumber(programId) +
                             (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where);
@@ -622,7 +621,7 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
         }
         // Every change of price the file could not keep is refused before any group is
         // written.
-        enrolledClassChanges(programId, differs, newCost, basis, notDone);
+        enrolledClassChangesNow(programId, differs, newCost, basis, notDone);
         const Ledger ledger = programLedger(programId);
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesRepricedFirst);
         for (qsizetype first = 0, step = sizes.next(); first < toPrice.size();
@@ -635,7 +634,7 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
             Global::DbTransaction transaction;
             // Read again under the write lock: a class priced or filled since is taken as
             // it is now, each with the change of its enrolment price.
-            const QList<std::pair<ClassToCharge, vb::Currency>> changed = enrolledClassChanges(
+            const QList<std::pair<ClassToCharge, vb::Currency>> changed = enrolledClassChangesNow(
                 programId, differs + QStringLiteral(" AND ") + group, newCost, basis, notDone);
             QStringList charged;
             for (const auto &[c, change] : changed) {
@@ -691,7 +690,7 @@ void CreditProgramEnrolments(qint32 programId)
     const Ledger ledger = programLedger(programId);
     // The caller tells what was not done.
     for (const auto &[c, change] :
-         enrolledClassChanges(programId, QString(), vb::Currency(), 0, QString()))
+         enrolledClassChangesNow(programId, QString(), vb::Currency(), 0, QString()))
         chargeEnrolmentChange(c, ledger, change);
 }
 
