@@ -3,7 +3,11 @@
 // rule of a session's rows from first principles: an "Attendance" class charges an
 // attended session one session's price, an "Enrolment (discount absence)" class
 // credits an absence ("DNA", "Sick", "Absent") that price, and the rows' tax is the
-// tax of their total. Money is counted in ten-thousandths and rounded half to even.
+// tax of their total. An enrolment is charged its class's price once, whatever re-prices
+// and charge-mode resets came between (the reset credits the price it sets to 0); a
+// booking no longer enrolled keeps what re-pricing left it when its mark is entered
+// again; a mark by date on a booking moved or deleted since it was listed writes nothing.
+// Money is counted in ten-thousandths and rounded half to even.
 // A second connection is the other workstation: it writes some of the class view's
 // saves and reads the ledger that is checked, so only what was committed counts.
 #include "enrolments/fixture/enrolmentsfixture.h"
