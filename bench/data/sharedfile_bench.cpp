@@ -46,6 +46,7 @@
 #include "core/listcontrol.h"
 #include "core/upgrade.h"
 #include "enrolments/attendance.h"
+#include "enrolments/imodenrolments.h"
 #include "money/accountsimport.h"
 #include "money/imodmoney.h"
 #include "platform/jet/backup.h"
@@ -503,7 +504,8 @@ void runAttendance(const QString &)
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     for (const Mark &m : marks)
         imodEnrolments::MarkAttendanceOnDate(m.booking, m.student, m.date,
-                                             imodEnrolments::AttendanceStatus::Attended);
+                                             imodEnrolments::AttendanceStatus::Attended,
+                                             imodEnrolments::BookingStatus::Confirmed);
 }
 
 // The statements the last batch printed: a batch stopped after a while is compared by its

@@ -121,9 +121,11 @@ void registerAll()
         "MarkByDate", [](BookingFixture &f) { f.forgetMark(); },
         [](BookingFixture &f) {
             QListWidget list;
-            imodEnrolments::ListBookingsOnDate(f.markStudent, f.markDate, &list);
+            QHash<qint32, QString> listed;
+            imodEnrolments::ListBookingsOnDate(f.markStudent, f.markDate, &list, &listed);
             imodEnrolments::MarkAttendanceOnDate(f.markBooking, f.markStudent, f.markDate,
-                                                 QStringLiteral("Attended"));
+                                                 QStringLiteral("Attended"),
+                                                 listed.value(f.markBooking));
         });
     registerPair(
         "BarcodeLookup", [](BookingFixture &) {},

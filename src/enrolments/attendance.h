@@ -95,17 +95,23 @@ enum class AttendWrite { Written, AlreadyMarked, Gone, Failed };
 AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QWidget *host,
                            int column);
 
+// How a mark by date went: Marked; Gone or Changed, nothing written, when the booking is
+// no longer in the file or its status is no longer the one it was listed with.
+enum class DateMark { Marked, Gone, Changed };
 // Marks one booking's session of a date with the status, as the attendance-by-date
-// window does: the session is GetSessionNumber of the booking's class on the date;
-// the booking's first row of that session takes the status and the student, else
-// one row is added (BKID, Session, StudentID, Status). The session's ledger rows are
-// brought to what the status makes of the booking's class as it is now, as the
-// grid's marking does (imodClasses::SettleBookingSession), a row added for the
-// booking's student with the program's tax, account and tax code when there is
-// none. All of it in one write transaction, told once committed: a failure (a charge
-// that cannot be written included) leaves nothing and reaches the caller. Gives the
-// AttendanceID of the row.
-qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime &date,
-                            const QString &status);
+// window does, the booking as that window listed it (`listedStatus`: its status then).
+// The booking is read again first: deleted, or its status changed (moved, cancelled) on
+// another workstation since, nothing is written. The session is GetSessionNumber of the
+// booking's class on the date; the booking's first row of that session takes the status
+// and the student, else one row is added (BKID, Session, StudentID, Status). The
+// session's ledger rows are brought to what the status makes of the booking's class as
+// it is now, as the grid's marking does (imodClasses::SettleBookingSession), a row added
+// for the booking's student with the program's tax, account and tax code when there is
+// none; the mark already there entered again on a booking that is neither "Confirmed"
+// nor "Tentative" (which re-pricing leaves as it was charged) leaves its rows as they
+// are. All of it in one write transaction, told once committed: a failure (a charge
+// that cannot be written included) leaves nothing and reaches the caller.
+DateMark MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime &date,
+                              const QString &status, const QString &listedStatus);
 
 } // namespace imodEnrolments

@@ -143,8 +143,10 @@ int GetProgramWeek(qint32 programId, const QDateTime &date);
 // their status, in classes running on the date (its weekday is a run day of the
 // class's pattern, or the pattern is "Other", and the date lies within the
 // class's dates): "Term 1 - Monday 04:30 PM Level 2 (BKID#812)", each line keeping
-// its BookingID as its item data. Gives the number of lines.
-int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list);
+// its BookingID as its item data. Gives the number of lines; with `statuses`, each
+// listed booking's status as read with it, by BookingID.
+int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list,
+                       QHash<qint32, QString> *statuses = nullptr);
 
 // Charges each booking that `where` chooses (a condition on the bookings as B and their
 // classes as C, all of the program) as ChargeBooking charges one: its class's up-front

@@ -465,18 +465,30 @@ AttendWrite WriteAttendRow(qint32 bookingId, int session, ui::FlexGrid *grid, QW
     }
 }
 
-qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime &date,
-                            const QString &status)
+DateMark MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime &date,
+                              const QString &status, const QString &listedStatus)
 {
     // The write lock from the start: two workstations never add two rows for one
     // booking and session.
     Global::DbTransaction transaction;
+    // The booking as it was listed, read again: one deleted, moved or changed otherwise
+    // on another workstation since takes no mark.
+    if (!bookingStands(bookingId))
+        return DateMark::Gone;
+    const QString bookingStatus = GetBookingStatus(bookingId);
+    if (bookingStatus != listedStatus)
+        return DateMark::Changed;
     const qint32 classId = GetBookingClassID(bookingId);
     const int session = GetSessionNumber(classId, date);
     auto rs = irecObjectCode::OpenRecordset(
         QStringLiteral("SELECT Attend.* FROM Attend WHERE (([Session] = ") +
         Global::SqlNumber(session) + QStringLiteral(") AND (BKID = ") +
         Global::SqlNumber(bookingId) + QStringLiteral("));"));
+    // The mark already there, entered again on a booking that re-pricing leaves as it
+    // was charged (one no longer enrolled): its rows stay as they are.
+    const bool keepsItsRows = !rs->eof() && vb::CStr(vb::Nz(rs->value(4))) == status &&
+                              bookingStatus != BookingStatus::Confirmed &&
+                              bookingStatus != BookingStatus::Tentative;
     if (rs->eof()) {
         rs->close();
         // A selection that reads no row: the table is never read whole to add one.
@@ -492,12 +504,14 @@ qint32 MarkAttendanceOnDate(qint32 bookingId, qint32 studentId, const QDateTime 
     const qint32 attendanceId = vb::CLng(rs->value(0));
     rs->close();
 
-    SessionContext s = contextOf(bookingId);
-    s.studentId = studentId;
-    settleSession(s, session, status, attendanceId);
+    if (!keepsItsRows) {
+        SessionContext s = contextOf(bookingId);
+        s.studentId = studentId;
+        settleSession(s, session, status, attendanceId);
+    }
     transaction.commit();
     core::BookingChanges::tell(classId, studentId);
-    return attendanceId;
+    return DateMark::Marked;
 }
 
 void MarkGridAttendance(QWidget *host, ui::FlexGrid *grid, int headerRow)

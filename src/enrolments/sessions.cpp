@@ -205,18 +205,22 @@ int GetProgramWeek(qint32 programId, const QDateTime &date)
     return int(week);
 }
 
-int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list)
+int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list,
+                       QHash<qint32, QString> *statuses)
 {
     core::listClear(list);
+    if (statuses)
+        statuses->clear();
     const QDate day = vb::DateValue(date).date();
     const QString weekday = Global::DayNameForNumber(vb::Weekday(day));
     // The run flag of the weekday: "Run" and the first three letters of its name.
     const QString flag = QStringLiteral("Days.Run") + weekday.left(3);
     auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Bookings.BookingID, Classes.ProgramID, Classes.[Day], Classes.[Time], "
-                       "Classes.Description FROM (Bookings INNER JOIN Classes ON Bookings.ClassID "
-                       "= Classes.ClassID) LEFT JOIN Days ON Classes.[Day] = Days.DayName WHERE "
-                       "(Bookings.StudentID = ") +
+        QStringLiteral(
+            "SELECT Bookings.BookingID, Classes.ProgramID, Classes.[Day], Classes.[Time], "
+            "Classes.Description, Bookings.Status FROM (Bookings INNER JOIN Classes ON "
+            "Bookings.ClassID = Classes.ClassID) LEFT JOIN Days ON Classes.[Day] = Days.DayName "
+            "WHERE (Bookings.StudentID = ") +
         Global::SqlNumber(studentId) + QStringLiteral(") AND ((") + flag +
         QStringLiteral(" = 1) OR (Classes.[Day] = ") + Global::SqlText(QStringLiteral("Other")) +
         QStringLiteral(")) AND (Classes.StartDate <= ") + Global::SqlDate(day) +
@@ -224,6 +228,8 @@ int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list)
         QStringLiteral(") ORDER BY Bookings.BookingID;"));
     for (; !rs->eof(); rs->moveNext()) {
         const qint32 booking = vb::CLng(rs->value(0));
+        if (statuses)
+            statuses->insert(booking, vb::CStr(vb::Nz(rs->value(5))));
         core::listAddItem(
             list,
             imodPrograms::GetProgramName(vb::CLng(rs->value(1))) + QStringLiteral(" - ") +

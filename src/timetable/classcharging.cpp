@@ -14,9 +14,11 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/storedvalue.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
+#include "platform/vb/format.h"
 #include "programs.h"
 
 #include <QHash>
@@ -24,6 +26,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <tuple>
 
 namespace imodClasses {
@@ -382,11 +386,18 @@ struct ClassToCharge
     int sessions = 0;
 };
 
+// Whether the charge mode (in lower case) charges a booking's enrolment: the two
+// "Enrolment" modes.
+bool chargesEnrolment(const QString &mode)
+{
+    return mode == QLatin1String("enrolment") ||
+           mode == QLatin1String("enrolment (discount absence)");
+}
+
 // Whether the charge mode charges a price change at all.
 bool chargesAChange(const QString &mode)
 {
-    return mode == QLatin1String("enrolment") || mode == QLatin1String("attendance") ||
-           mode == QLatin1String("enrolment (discount absence)");
+    return chargesEnrolment(mode) || mode == QLatin1String("attendance");
 }
 
 QString enrolledIn(qint32 classId)
@@ -402,24 +413,89 @@ vb::Currency wholePrice(vb::Currency price, int basis, int sessions)
     return basis == 1 ? price * vb::Currency(sessions) : price;
 }
 
-// Charges the enrolled students of the class the change of its enrolment price (the
-// two "Enrolment" modes, one statement, in the order the bookings were written); their
-// sessions are then brought to the class as it is now (SettleEnrolledSessions). A
-// class that meets no session has no session charge for an "Attendance" class priced
-// for the whole program or an "Enrolment (discount absence)" class: division by zero,
-// before anything is written. Raises the first failure.
-void chargeEnrolments(const ClassToCharge &c, const Ledger &ledger, vb::Currency enrolmentChange,
-                      int basis)
+// Charges each enrolled booking of a class charged on its enrolment the change of its
+// enrolment price, in one statement, in the order the bookings were written; a change
+// of 0 writes nothing.
+void chargeEnrolmentChange(const ClassToCharge &c, const Ledger &ledger,
+                           vb::Currency enrolmentChange)
 {
-    const bool discountAbsence = c.mode == QLatin1String("enrolment (discount absence)");
-    if (c.sessions == 0 &&
-        (discountAbsence || (c.mode == QLatin1String("attendance") && basis != 1)))
-        throw vb::Error(vb::err::DivisionByZero);
-    if ((discountAbsence || c.mode == QLatin1String("enrolment")) &&
-        enrolmentChange != vb::Currency())
+    if (chargesEnrolment(c.mode) && enrolmentChange != vb::Currency())
         imodMoney::AddBookingCharges(
             enrolmentChange, tax(enrolmentChange, ledger.rate), ledger.account, ledger.taxCode,
             QStringLiteral("Bookings AS B"), enrolledIn(c.classId), QStringLiteral("B.BookingID"));
+}
+
+// Charges the enrolled students of the class the change of its enrolment price
+// (chargeEnrolmentChange); their sessions are then brought to the class as it is now
+// (SettleEnrolledSessions). A class that meets no session has no session charge for an
+// "Attendance" class priced for the whole program or an "Enrolment (discount absence)"
+// class: division by zero, before anything is written. Raises the first failure.
+void chargeEnrolments(const ClassToCharge &c, const Ledger &ledger, vb::Currency enrolmentChange,
+                      int basis)
+{
+    if (c.sessions == 0 && (c.mode == QLatin1String("enrolment (discount absence)") ||
+                            (c.mode == QLatin1String("attendance") && basis != 1)))
+        throw vb::Error(vb::err::DivisionByZero);
+    chargeEnrolmentChange(c, ledger, enrolmentChange);
+}
+
+// A re-pricing refused before any row because an amount it works out is beyond what the
+// file keeps (jet::LargestStoredAmount): its description is the whole message.
+class AmountBeyondFile : public vb::Error
+{
+public:
+    explicit AmountBeyondFile(const QString &text)
+        : vb::Error(vb::err::Overflow, text)
+    {}
+};
+
+// An amount worked out of stored ones (a price over its sessions, a change of price),
+// checked before any row of it is written: nothing when the file would not keep it.
+std::optional<vb::Currency> keptAmount(const std::function<vb::Currency()> &workedOut)
+{
+    try {
+        const vb::Currency amount = workedOut();
+        if (jet::keepsAmount(amount))
+            return amount;
+    } catch (const vb::Error &) {
+        // beyond the range of any amount
+    }
+    return std::nullopt;
+}
+
+// Refuses a re-pricing (AmountBeyondFile): `what` of the class over its sessions is more
+// than the file keeps; `notDone`, when given, ends the message.
+[[noreturn]] void refuseBeyondFile(const QString &what, const ClassToCharge &c,
+                                   const QString &notDone)
+{
+    throw AmountBeyondFile(
+        what + QStringLiteral(" of the class \"") + GetClassCaption(c.classId) +
+        QStringLiteral("\" over its ") + QString::number(c.sessions) +
+        QStringLiteral(" sessions is more than the largest amount the data file holds (") +
+        vb::Format(QVariant::fromValue(jet::LargestStoredAmount),
+                   QStringLiteral("$#,###,##0.0000")) +
+        QStringLiteral(").") + (notDone.isEmpty() ? QString() : QLatin1Char(' ') + notDone));
+}
+
+// The change of the enrolment price of a class charged on its enrolment, from its stored
+// price (on its stored basis) to the new one; 0 for any other class. Raises
+// AmountBeyondFile, naming the class and what was not done, when the file would not keep
+// one of the amounts.
+vb::Currency enrolmentPriceChange(const ClassToCharge &c, vb::Currency stored, int storedBasis,
+                                  vb::Currency newCost, int basis, const QString &notDone)
+{
+    if (!chargesEnrolment(c.mode))
+        return {};
+    const auto before = keptAmount([&] { return wholePrice(stored, storedBasis, c.sessions); });
+    if (!before)
+        refuseBeyondFile(QStringLiteral("The present price"), c, notDone);
+    const auto after = keptAmount([&] { return wholePrice(newCost, basis, c.sessions); });
+    if (!after)
+        refuseBeyondFile(QStringLiteral("The new price"), c, notDone);
+    const auto change = keptAmount([&] { return *after - *before; });
+    if (!change)
+        refuseBeyondFile(QStringLiteral("The change of the price"), c, notDone);
+    return *change;
 }
 
 // The students charged by the classes' re-charges, by class, to be told once committed.
@@ -443,6 +519,48 @@ void showChargeStudentsError()
               QStringLiteral("Charge Students in Class Error"));
 }
 
+// The classes of the program (those `where` takes, when given, over Classes) that hold
+// enrolled bookings, each with the change of its enrolment price from its stored price
+// to the new one (enrolmentPriceChange), in the order of their keys.
+QList<std::pair<ClassToCharge, vb::Currency>>
+enrolledClassChangesNow(qint32 programId, const QString &where, vb::Currency newCost, int basis,
+                        const QString &notDone)
+{
+    const QString classes = QStringLiteral("ProgramID=") + Global::SqlNumber(programId) +
+                            (where.isEmpty() ? QString() : QStringLiteral(" AND ") + where);
+    QSet<qint32> enrolled;
+    {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE ClassID IN (SELECT "
+                           "ClassID FROM Classes WHERE %1) AND (Status = 'Confirmed' OR "
+                           "Status = 'Tentative');")
+                .arg(classes));
+        for (; !rs->eof(); rs->moveNext())
+            enrolled.insert(vb::CLng(rs->value(0)));
+    }
+    const int programSessions = imodPrograms::GetProgramNumSessions(programId);
+    QHash<QString, int> runDays;
+    QList<std::pair<ClassToCharge, vb::Currency>> changes;
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT ClassID, [Cost], AttendChargeOn, [Day], ChargePerSession FROM "
+                       "Classes WHERE %1 ORDER BY ClassID;")
+            .arg(classes));
+    for (; !rs->eof(); rs->moveNext()) {
+        const qint32 classId = vb::CLng(rs->value(0));
+        if (!enrolled.contains(classId))
+            continue;
+        const QString day = vb::CStr(vb::Nz(rs->value(3)));
+        if (!runDays.contains(day))
+            runDays.insert(day, imodGlobalSubs::CountRunDays(day));
+        const ClassToCharge c{classId, vb::CStr(vb::Nz(rs->value(2))).toLower(),
+                              runDays.value(day) * programSessions};
+        changes.append({c, enrolmentPriceChange(c, vb::CCur(vb::Nz(rs->value(1), 0)),
+                                                vb::CLng(vb::Nz(rs->value(4), 0)) == 1 ? 1 : 0,
+                                                newCost, basis, notDone)});
+    }
+    return changes;
+}
+
 } // namespace
 
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
@@ -454,7 +572,13 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
         const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
                               GetClassSessionCount(classId)};
         const Ledger ledger = programLedger(GetClassProgramId(classId));
-        chargeEnrolments(c, ledger, wholePrice(amount, perSession, c.sessions), perSession);
+        // The change over the whole program, refused before any row when the file would
+        // not keep it.
+        const auto change = keptAmount([&] { return wholePrice(amount, perSession, c.sessions); });
+        if (!change && chargesEnrolment(c.mode))
+            refuseBeyondFile(QStringLiteral("The change of the price"), c,
+                             QStringLiteral("No student was charged."));
+        chargeEnrolments(c, ledger, change.value_or(vb::Currency()), perSession);
         SettleEnrolledSessions({classId});
         const auto told = chargesAChange(c.mode)
                               ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
@@ -463,6 +587,10 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
         for (const auto &[cls, student] : told)
             core::BookingChanges::tell(cls, student);
         return 1;
+    } catch (const AmountBeyondFile &refused) {
+        Global::TellAfterTransaction(refused.description(), ui::vbExclamation,
+                                     QStringLiteral("Charge Students in Class Error"));
+        return 0;
     } catch (...) {
         showChargeStudentsError();
         return 0;
@@ -472,6 +600,7 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
                             int classesPerTransaction)
 {
+    const QString notDone = QStringLiteral("No price was changed.");
     try {
         const int basis = perSession == 1 ? 1 : 0;
         // A class is re-priced when its price or the basis it is priced on differs: each
@@ -490,9 +619,10 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
             for (; !rs->eof(); rs->moveNext())
                 toPrice << vb::CLng(rs->value(0));
         }
+        // Every change of price the file could not keep is refused before any group is
+        // written.
+        enrolledClassChangesNow(programId, differs, newCost, basis, notDone);
         const Ledger ledger = programLedger(programId);
-        const int programSessions = imodPrograms::GetProgramNumSessions(programId);
-        QHash<QString, int> runDays;
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesRepricedFirst);
         for (qsizetype first = 0, step = sizes.next(); first < toPrice.size();
              first += step, step = sizes.next()) {
@@ -503,41 +633,13 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                 QStringLiteral("ClassID IN (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
             Global::DbTransaction transaction;
             // Read again under the write lock: a class priced or filled since is taken as
-            // it is now.
-            QSet<qint32> enrolled;
-            {
-                auto rs = irecObjectCode::OpenRecordset(
-                    QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE %1 AND "
-                                   "(Status = 'Confirmed' OR Status = 'Tentative');")
-                        .arg(group));
-                for (; !rs->eof(); rs->moveNext())
-                    enrolled.insert(vb::CLng(rs->value(0)));
-            }
-            // Each class and the change of its whole program's price.
-            QList<std::pair<ClassToCharge, vb::Currency>> changed;
+            // it is now, each with the change of its enrolment price.
+            const QList<std::pair<ClassToCharge, vb::Currency>> changed = enrolledClassChangesNow(
+                programId, differs + QStringLiteral(" AND ") + group, newCost, basis, notDone);
             QStringList charged;
-            {
-                auto rs = irecObjectCode::OpenRecordset(
-                    QStringLiteral("SELECT ClassID, [Cost], AttendChargeOn, [Day], "
-                                   "ChargePerSession FROM Classes WHERE ProgramID=%1 AND %2 AND "
-                                   "%3 ORDER BY ClassID;")
-                        .arg(Global::SqlNumber(programId), differs, group));
-                for (; !rs->eof(); rs->moveNext()) {
-                    const qint32 classId = vb::CLng(rs->value(0));
-                    if (!enrolled.contains(classId))
-                        continue;
-                    const QString day = vb::CStr(vb::Nz(rs->value(3)));
-                    if (!runDays.contains(day))
-                        runDays.insert(day, imodGlobalSubs::CountRunDays(day));
-                    const ClassToCharge c{classId, vb::CStr(vb::Nz(rs->value(2))).toLower(),
-                                          runDays.value(day) * programSessions};
-                    const vb::Currency old =
-                        wholePrice(vb::CCur(vb::Nz(rs->value(1), 0)),
-                                   vb::CLng(vb::Nz(rs->value(4), 0)) == 1 ? 1 : 0, c.sessions);
-                    changed.append({c, wholePrice(newCost, basis, c.sessions) - old});
-                    if (chargesAChange(c.mode))
-                        charged << QString::number(classId);
-                }
+            for (const auto &[c, change] : changed) {
+                if (chargesAChange(c.mode))
+                    charged << QString::number(c.classId);
             }
             // The group's prices in one statement; the students are then charged the
             // change of their enrolments, class by class, and their sessions come to what
@@ -549,7 +651,7 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                          Global::SqlNumber(basis), differs, group)));
             try {
                 QList<qint32> settled;
-                for (const auto &[c, change] : std::as_const(changed)) {
+                for (const auto &[c, change] : changed) {
                     chargeEnrolments(c, ledger, change, basis);
                     settled << c.classId;
                 }
@@ -571,12 +673,25 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                 core::BookingChanges::tell(cls, student);
         }
         return 1;
+    } catch (const AmountBeyondFile &refused) {
+        Global::TellAfterTransaction(refused.description(), ui::vbExclamation,
+                                     QStringLiteral("Price Reset Error"));
+        return 0;
     } catch (...) {
         showError(
             QStringLiteral("An error occurred when resetting the price of classes (Err#%1 - %2)"),
             QStringLiteral("Price Reset Error"));
         return 0;
     }
+}
+
+void CreditProgramEnrolments(qint32 programId)
+{
+    const Ledger ledger = programLedger(programId);
+    // The caller tells what was not done.
+    for (const auto &[c, change] :
+         enrolledClassChangesNow(programId, QString(), vb::Currency(), 0, QString()))
+        chargeEnrolmentChange(c, ledger, change);
 }
 
 } // namespace imodClasses

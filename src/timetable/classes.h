@@ -151,9 +151,11 @@ void SettleEnrolledSessions(const QList<qint32> &classIds);
 // amount times its sessions when perSession is 1), and then every marked session of
 // the enrolled bookings is brought to what its mark makes of the class's stored price
 // (SettleEnrolledSessions): the class's Cost is already the new price. When a charge
-// row cannot be written nothing of the re-charge stays. Gives 1 when done (also when
-// the mode charges nothing), 0 after an error, which it has shown ("Charge Students
-// in Class Error"). Each student charged is told once committed (core::BookingChanges).
+// row cannot be written nothing of the re-charge stays. A change over the whole program
+// beyond what the file keeps (jet::LargestStoredAmount) is refused before any row.
+// Gives 1 when done (also when the mode charges nothing), 0 after an error or refusal,
+// which it has shown ("Charge Students in Class Error"). Each student charged is told
+// once committed (core::BookingChanges).
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession);
 // Charges the amount to each Attend row of the booking that has the status
 // (withStatus) or has another one (!withStatus); gives the number of rows. A row
@@ -171,13 +173,22 @@ int ChargeBookingAttendance(qint32 bookingId, qint32 classId, vb::Currency amoun
 // transaction of its own, so that other workstations save in between. Gives 1 when
 // done, 0 after an error, which it has shown ("Price Reset Error"); then the groups
 // before the failing one are re-priced and charged, the rest are as they were, and
-// running it again re-prices only those. The groups are sized by the time they hold the
-// file (jet::GroupSizes), the first of ClassesRepricedFirst classes, unless
+// running it again re-prices only those. A price, or change of price, over a class's
+// sessions beyond what the file keeps (jet::LargestStoredAmount) refuses the whole
+// re-pricing, told by class, before any group. The groups are sized by the time they
+// hold the file (jet::GroupSizes), the first of ClassesRepricedFirst classes, unless
 // classesPerTransaction gives their size.
 constexpr int ClassesRepricedFirst = 10;
 constexpr int ClassesRepricedPerTransaction = jet::GroupSizes::ByTime;
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
                             int classesPerTransaction = ClassesRepricedPerTransaction);
+// Credits, in the caller's transaction, the enrolled bookings of every class of the
+// program charged on its enrolment (the two "Enrolment" modes) the whole program's price
+// the class holds now, as re-pricing the class to 0 would: the charge-mode reset, which
+// sets every price to 0, begins with it, so that the re-pricing after it charges each
+// enrolment its new price once. Raises when a credit cannot be written or the file would
+// not keep it; the caller's transaction is then to be undone.
+void CreditProgramEnrolments(qint32 programId);
 
 // --- Whole classes.
 // Deletes the class and its instructor links and writes its DeleteLog row, in one

@@ -3,7 +3,11 @@
 // rule of a session's rows from first principles: an "Attendance" class charges an
 // attended session one session's price, an "Enrolment (discount absence)" class
 // credits an absence ("DNA", "Sick", "Absent") that price, and the rows' tax is the
-// tax of their total. Money is counted in ten-thousandths and rounded half to even.
+// tax of their total. An enrolment is charged its class's price once, whatever re-prices
+// and charge-mode resets came between (the reset credits the price it sets to 0); a
+// booking no longer enrolled keeps what re-pricing left it when its mark is entered
+// again; a mark by date on a booking moved or deleted since it was listed writes nothing.
+// Money is counted in ten-thousandths and rounded half to even.
 // A second connection is the other workstation: it writes some of the class view's
 // saves and reads the ledger that is checked, so only what was committed counts.
 #include "enrolments/fixture/enrolmentsfixture.h"
@@ -229,9 +233,25 @@ protected:
         }
     }
 
-    void markOnDate(BookingModel &b, int session, const QString &mark)
+    // The attendance-by-date window's mark on the booking it listed with the status given
+    // (the booking's own unless it changed since): a booking deleted or changed since
+    // takes nothing; the mark already there entered again on a booking no longer enrolled
+    // keeps the rows that re-pricing left it.
+    void markOnDate(BookingModel &b, int session, const QString &mark, QString listed = {})
     {
-        MarkAttendanceOnDate(b.id, b.student, GetSessionDate(model[b.cls].id, session), mark);
+        if (listed.isEmpty())
+            listed = b.status;
+        const DateMark done = MarkAttendanceOnDate(
+            b.id, b.student, GetSessionDate(model[b.cls].id, session), mark, listed);
+        const DateMark expected = b.status == QLatin1String("Deleted") ? DateMark::Gone
+                                  : b.status != listed                 ? DateMark::Changed
+                                                                       : DateMark::Marked;
+        EXPECT_EQ(int(done), int(expected))
+            << "booking " << b.id << " listed " << qPrintable(listed);
+        if (expected != DateMark::Marked)
+            return;
+        if (!b.enrolled() && b.marks.value(session) == mark)
+            return;
         setMark(b, session, mark);
     }
 
@@ -289,11 +309,18 @@ protected:
         }
     }
 
+    // Every price goes to 0 as a re-price to 0 would take it: the enrolments of a class
+    // charged on them are credited its whole price.
     void resetChargeMode(const QString &mode)
     {
         programrules::ResetClassChargeMode(program, mode);
         for (int cls = 0; cls < model.size(); ++cls) {
+            const qint64 before = model[cls].mode == Attendance ? 0 : model[cls].whole();
             model[cls] = {model[cls].id, mode, 0, 0};
+            for (BookingModel &b : bookings) {
+                if (b.cls == cls && b.enrolled())
+                    b.loose += Money::of(-before);
+            }
             recharged(cls, 0);
         }
     }
@@ -333,8 +360,7 @@ protected:
     void lateStart(BookingModel &b, double amount)
     {
         Global::DbTransaction transaction;
-        ASSERT_TRUE(
-            imodMoney::WriteLateStartDiscount(b.id, vb::Currency(amount)));
+        ASSERT_TRUE(imodMoney::WriteLateStartDiscount(b.id, vb::Currency(amount)));
         transaction.commit();
         b.loose += Money::of(-raw(amount));
     }
@@ -521,6 +547,50 @@ TEST_F(LedgerWalk, TheOfficesCases)
     EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
 }
 
+// The charge-mode reset and the re-pricing after it charge each enrolment its price
+// once; a cancelled booking's mark entered again keeps the rows re-pricing left it; a
+// mark by date on a booking moved or deleted since it was listed writes nothing.
+TEST_F(LedgerWalk, AnEnrolmentIsChargedOnceAndAMarkByDateMeetsTheBookingAsItIs)
+{
+    enrol(1); // "Attendance", 150 for the program
+    enrol(2); // "Enrolment (discount absence)", 185
+    enrol(2);
+    markOnDate(bookings[0], 1, "Attended");
+    markOnDate(bookings[1], 2, "DNA");
+    resetChargeMode(DiscountAbsence);
+    check("charge mode reset");
+    resetPrices(185, 0);
+    check("re-priced at 185 after the reset");
+    const QStringList file = held();
+    for (const int i : {0, 2})
+        EXPECT_TRUE(file.contains(QStringLiteral("%1 all 185/18.5").arg(bookings[i].id)))
+            << file.join(", ").toStdString();
+
+    // Priced per session, nothing up front: the absence is credited one session's price.
+    enrol(0);
+    BookingModel &cancelled = bookings.last();
+    resetPrices(12, 1);
+    markOnDate(cancelled, 1, "DNA");
+    cancel(cancelled, 0);
+    resetPrices(15, 1);
+    markOnDate(cancelled, 1, "DNA");
+    check("a cancelled booking's mark entered again after re-pricing");
+    resetChargeMode(DiscountAbsence);
+    markOnDate(cancelled, 1, "DNA");
+    check("and again after the charge-mode reset");
+    EXPECT_TRUE(held().contains(QStringLiteral("%1 session 1 -12/-1.2").arg(cancelled.id)));
+
+    enrol(0);
+    const int listed = int(bookings.size()) - 1;
+    move(listed, 1, false);
+    markOnDate(bookings[listed], 2, "Attended", QStringLiteral("Confirmed"));
+    check("a mark by date on a booking moved since it was listed");
+    remove(bookings.last());
+    markOnDate(bookings.last(), 2, "Attended", QStringLiteral("Confirmed"));
+    check("a mark by date on a booking deleted since it was listed");
+    EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
+}
+
 // A seeded walk over every action that writes money, from two workstations, the
 // ledger checked after each step. OVIXIAN_LEDGER_SEED runs another seed.
 TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
@@ -546,7 +616,19 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         const QList<int> enrolled = which([](const BookingModel &b) { return b.enrolled(); });
         const QList<int> marked = which(markable);
         QString done;
-        switch (enrolled.isEmpty() ? 0 : pick(15)) {
+        // The marks entered again: half the time a cancelled booking's, which re-pricing
+        // left as charged.
+        const QList<int> cancelledMarked = which([](const BookingModel &b) {
+            return b.status == QLatin1String("Cancelled") && !b.marks.isEmpty();
+        });
+        const QList<int> markedBefore =
+            !cancelledMarked.isEmpty() && pick(2) == 0
+                ? cancelledMarked
+                : which([&](const BookingModel &b) { return markable(b) && !b.marks.isEmpty(); });
+        const QList<int> gone = which([](const BookingModel &b) {
+            return b.status == QLatin1String("Moved") || b.status == QLatin1String("Deleted");
+        });
+        switch (enrolled.isEmpty() ? 0 : pick(17)) {
         case 0:
         case 1: {
             const int cls = pick(int(model.size()));
@@ -649,6 +731,32 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
             }
             break;
         }
+        case 14:
+            if (!markedBefore.isEmpty()) {
+                BookingModel &b = bookings[pickOf(markedBefore)];
+                const QList<int> sessions = b.marks.keys();
+                const int session = sessions[pick(int(sessions.size()))];
+                done = QStringLiteral("mark booking %1 session %2 by date again \"%3\"")
+                           .arg(b.id)
+                           .arg(session)
+                           .arg(b.marks.value(session));
+                markOnDate(b, session, b.marks.value(session));
+                break;
+            }
+            [[fallthrough]];
+        case 15:
+            if (!gone.isEmpty()) {
+                // Listed as enrolled, then moved or deleted on the other workstation.
+                BookingModel &b = bookings[pickOf(gone)];
+                const int session = 1 + pick(MarkedUpTo);
+                done = QStringLiteral("mark %1 booking %2 session %3 by date as listed before")
+                           .arg(b.status)
+                           .arg(b.id)
+                           .arg(session);
+                markOnDate(b, session, QStringLiteral("Attended"), QStringLiteral("Confirmed"));
+                break;
+            }
+            [[fallthrough]];
         default: {
             BookingModel &b = bookings[pickOf(enrolled)];
             const int session = 1 + pick(MarkedUpTo);

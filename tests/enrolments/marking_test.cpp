@@ -412,7 +412,7 @@ TEST_F(Marking, TheLedgerFollowsThePriceAndTheMarkWhateverTheirOrder)
                 price = now;
             } else if (step.startsWith(QLatin1Char('d'))) {
                 mark = word.value(step.mid(1));
-                MarkAttendanceOnDate(b, s, GetSessionDate(c, 4), mark);
+                MarkAttendanceOnDate(b, s, GetSessionDate(c, 4), mark, BookingStatus::Confirmed);
             } else {
                 mark = word.value(step);
                 LoadAttendanceGrid(c, host->agrd, host, 0, -1);

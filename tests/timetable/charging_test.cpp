@@ -1,6 +1,7 @@
 #include "fixture/timetablefixture.h"
 
 #include "platform/jet/recordset.h"
+#include "platform/jet/storedvalue.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/convert.h"
 #include "timetable/classes.h"
@@ -14,6 +15,8 @@
 
 #include <QMap>
 #include <QSet>
+
+#include <functional>
 
 using namespace imodClasses;
 
@@ -73,6 +76,17 @@ protected:
     }
 
     static vb::Currency money(double v) { return vb::Currency(v); }
+
+    // The class's price as stored: Cost and ChargePerSession.
+    QString classRow(qint32 id)
+    {
+        return value(QStringLiteral("SELECT Cost FROM Classes WHERE ClassID = %1").arg(id))
+                   .toString() +
+               QLatin1Char('/') +
+               value(QStringLiteral("SELECT ChargePerSession FROM Classes WHERE ClassID = %1")
+                         .arg(id))
+                   .toString();
+    }
 
     qint32 program = 0;
     qint32 classId = 0;
@@ -246,6 +260,50 @@ TEST_F(ClassCharging, AResetStoppedPartWayIsFinishedByRunningItAgain)
         EXPECT_EQ(c.amount, money(30));
     }
     EXPECT_EQ(QSet<qint32>(charged.begin(), charged.end()).size(), 6) << "no booking twice";
+}
+
+// A price accepted at the file's limit, taken over the sessions (12 of them, Mon/Wed for
+// 6 weeks), comes to more than the file keeps: the re-pricing is refused, naming the
+// class, before any row or price is written.
+TEST_F(ClassCharging, APriceOverItsSessionsBeyondTheFilesLimitIsRefusedBeforeAnyRow)
+{
+    const vb::Currency limit = jet::LargestStoredAmount;
+    const QString limitText = QStringLiteral("($99,999,999,999.9999)");
+    const struct
+    {
+        const char *what;
+        const char *mode;
+        std::function<int()> reprice;
+        const char *title, *text, *notDone;
+    } cases[] = {
+        {"the program reset per session", "Enrolment",
+         [&] { return ResetProgramClassPrices(program, limit, 1); }, "Price Reset Error",
+         "The new price of the class \"", "No price was changed."},
+        {"the class view's change per session", "Enrolment (discount absence)",
+         [&] { return ChargeStudentsInClass(classId, limit, 1); }, "Charge Students in Class Error",
+         "The change of the price of the class \"", "No student was charged."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        makeClass(QString::fromLatin1(c.mode), QStringLiteral("Mon/Wed"));
+        exec(QStringLiteral("UPDATE Programs SET Sessions = 6"));
+        addAttend(bookings[bookings.size() - 7], 1, QStringLiteral("DNA"));
+        const QString before = classRow(classId);
+        const qsizetype told = script->shown().size();
+        script->answer(ui::vbOK);
+        EXPECT_EQ(c.reprice(), 0);
+        ASSERT_EQ(script->shown().size(), told + 1);
+        EXPECT_EQ(script->shown()[told].title, QString::fromLatin1(c.title));
+        const QString text = script->shown()[told].text;
+        EXPECT_TRUE(text.startsWith(QString::fromLatin1(c.text) + GetClassCaption(classId) +
+                                    QStringLiteral("\" over its 12 sessions is more than the "
+                                                   "largest amount the data file holds ") +
+                                    limitText))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QString::fromLatin1(c.notDone))) << text.toStdString();
+        EXPECT_TRUE(charges().isEmpty());
+        EXPECT_EQ(classRow(classId), before);
+    }
 }
 
 TEST_F(ClassCharging, PriceLookups)

@@ -2,6 +2,7 @@
 
 #include "core/errorinfo.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
@@ -136,19 +137,29 @@ void frmAttendanceMark::showError()
 
 void frmAttendanceMark::cmdOK_Click()
 {
+    listBookings(true);
+}
+
+void frmAttendanceMark::listBookings(bool markTheOnlyOne)
+{
     int count = 0;
     try {
         count = imodEnrolments::ListBookingsOnDate(m_studentId, QDateTime(DTPicker1->date(), {}),
-                                                   lstClasses);
+                                                   lstClasses, &m_listed);
     } catch (...) {
         showError();
         return;
     }
-    if (count == 0) {
+    if (count == 0 && markTheOnlyOne) {
         ui::Dialogs::msgBox(QStringLiteral("There are no sessions for this student matching the "
                                            "date you have chosen."),
                             ui::vbExclamation, QStringLiteral("Oops!"));
-    } else if (count == 1) {
+    } else if (count == 0) {
+        ShowBottom(false);
+        setStageHeight(FirstStageHeight);
+        setDefaultButton(cmdOK);
+        setCancelButton(cmdEsc);
+    } else if (count == 1 && markTheOnlyOne) {
         lstClasses->setCurrentRow(0);
         lstClasses_DblClick();
     } else {
@@ -193,11 +204,28 @@ void frmAttendanceMark::lstClasses_DblClick()
         return;
     // The booking is found by the key its line keeps, never by the text.
     const qint32 bookingId = core::listItemData(lstClasses, row);
+    const QString line = lstClasses->item(row)->text();
+    imodEnrolments::DateMark done = imodEnrolments::DateMark::Marked;
     try {
-        imodEnrolments::MarkAttendanceOnDate(bookingId, m_studentId,
-                                             QDateTime(DTPicker1->date(), {}), Combo1->currentText());
+        done = imodEnrolments::MarkAttendanceOnDate(
+            bookingId, m_studentId, QDateTime(DTPicker1->date(), {}), Combo1->currentText(),
+            m_listed.value(bookingId));
     } catch (...) {
         showError();
+        return;
+    }
+    if (done != imodEnrolments::DateMark::Marked) {
+        // Nothing was written: told, and the bookings of the date listed as they are now.
+        if (done == imodEnrolments::DateMark::Gone)
+            core::TellListEntryGone(QStringLiteral("booking"), line);
+        else
+            ui::Dialogs::msgBox(QStringLiteral("This booking (\"") + line +
+                                    QStringLiteral("\") was moved, cancelled or otherwise "
+                                                   "changed on another workstation since it was "
+                                                   "listed. No attendance was recorded. The list "
+                                                   "is filled again."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+        listBookings(false);
         return;
     }
     ui::Dialogs::msgBox(QStringLiteral("Attendance recorded successfully!"), ui::vbInformation,

@@ -2,6 +2,9 @@
 
 #include "platform/ui/form.h"
 
+#include <QHash>
+#include <QString>
+
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -49,7 +52,12 @@ protected:
 
 private:
     void setStageHeight(int twips);
+    // Lists the student's bookings of the date: none told (or, after a refused mark,
+    // the first stage shown again), the only one marked at once when markTheOnlyOne,
+    // else the second stage.
+    void listBookings(bool markTheOnlyOne);
     void showError();
 
     qint32 m_studentId = 0;
+    QHash<qint32, QString> m_listed; // each listed booking's status as it was listed
 };

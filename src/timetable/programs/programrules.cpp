@@ -186,6 +186,9 @@ void ResetClassChargeMode(qint32 programId, const QString &mode)
     QList<std::pair<qint32, qint32>> told;
     {
         Global::DbTransaction transaction;
+        // The prices go to 0: what the enrolments were charged of them is credited first,
+        // as re-pricing to 0 would, so that the prices set again charge each once.
+        imodClasses::CreditProgramEnrolments(programId);
         Global::DbConnection().execute(Global::AdaptSql(
             QStringLiteral(
                 "UPDATE Classes SET Cost = 0.00, ChargePerSession = 0, AttendChargeOn = ") +

@@ -69,10 +69,12 @@ std::optional<vb::Currency> FullCostFor(const QString &costPerSession, const QSt
 int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate);
 
 // Sets every class of the program to the charge mode, with cost 0 and
-// per-session charging off, and brings every marked session of its enrolled
-// students to what that makes of its mark (imodClasses::SettleEnrolledSessions), in
-// one transaction; the students are told once committed. Raises on a failure; then
-// no class has changed.
+// per-session charging off, in one transaction: the enrolled students of a class
+// charged on its enrolment are first credited its price as re-pricing to 0 would
+// (imodClasses::CreditProgramEnrolments), and every marked session of its enrolled
+// students is brought to what the new mode makes of its mark
+// (imodClasses::SettleEnrolledSessions); the students are told once committed. Raises
+// on a failure; then no class has changed.
 void ResetClassChargeMode(qint32 programId, const QString &mode);
 
 } // namespace programrules

@@ -11,6 +11,7 @@
 #include "core/sqlquote.h"
 #include "datafile/heardchanges.h"
 #include "enrolments/attendance.h"
+#include "enrolments/imodenrolments.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/mdihost.h"
@@ -174,7 +175,8 @@ TEST_F(DateMarking, AnAttendanceClassIsChargedOnceAndAnExistingMarkChanges)
     exec(QStringLiteral("UPDATE Attend SET StudentID = Null"));
     ovix::test::HeardChanges heard;
     imodEnrolments::MarkAttendanceOnDate(b, amy, QDateTime(secondMonday, {}),
-                                         imodEnrolments::AttendanceStatus::Attended);
+                                         imodEnrolments::AttendanceStatus::Attended,
+                                         imodEnrolments::BookingStatus::Confirmed);
     EXPECT_EQ(marks(b), QStringList{"2:Attended"});
     EXPECT_EQ(value(QStringLiteral("SELECT StudentID FROM Attend")).toInt(), amy);
     EXPECT_EQ(heard.classes(), QList<qint32>{paid});
@@ -188,9 +190,54 @@ TEST_F(DateMarking, AnAttendanceClassIsChargedOnceAndAnExistingMarkChanges)
     // the tax of it, as a re-charge of the class would have given it.
     exec(QStringLiteral("UPDATE Classes SET Cost = 200 WHERE ClassID = %1").arg(paid));
     imodEnrolments::MarkAttendanceOnDate(b, amy, QDateTime(secondMonday, {}),
-                                         imodEnrolments::AttendanceStatus::Attended);
+                                         imodEnrolments::AttendanceStatus::Attended,
+                                         imodEnrolments::BookingStatus::Confirmed);
     EXPECT_EQ(marks(b), QStringList{"2:Attended"});
     EXPECT_EQ(ledger(b), QStringList{"20/2"});
+}
+
+// A booking moved or deleted on another workstation after the window listed it takes no
+// mark: told by its line, nothing written, and the bookings of the date listed again.
+TEST_F(DateMarking, ABookingMovedOrDeletedSinceItWasListedIsToldAndNotMarked)
+{
+    const struct
+    {
+        const char *what, *elsewhere, *told;
+        int listedAgain;
+    } cases[] = {
+        {"moved", "UPDATE Bookings SET Status = 'Moved' WHERE BookingID = %1",
+         "\") was moved, cancelled or otherwise changed on another workstation since it was "
+         "listed. No attendance was recorded. The list is filled again.",
+         2},
+        {"deleted", "DELETE FROM Bookings WHERE BookingID = %1",
+         "\") was deleted on another workstation. The list is filled again.", 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("DELETE FROM Bookings"));
+        const qint32 b = addBooking(paid, amy);
+        addBooking(monday, amy);
+        QPointer<frmAttendanceMark> w = openMark(secondMonday);
+        w->cmdOK_Click();
+        ASSERT_EQ(w->lstClasses->count(), 2);
+        const QString line = w->lstClasses->item(0)->text();
+        ASSERT_TRUE(line.endsWith(QStringLiteral("(BKID#%1)").arg(b)));
+        exec(QString::fromLatin1(c.elsewhere).arg(b));
+        w->lstClasses->setCurrentRow(0);
+        script->answer(ui::vbOK);
+        w->cmdOK2_Click();
+        flush();
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(script->shown().last().title, "Oops!");
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("This booking (\"") + line + QString::fromLatin1(c.told));
+        EXPECT_TRUE(marks(b).isEmpty());
+        EXPECT_TRUE(ledger(b).isEmpty());
+        EXPECT_EQ(w->lstClasses->count(), c.listedAgain);
+        EXPECT_TRUE(w->lstClasses->isVisible());
+        w->unload();
+        flush();
+    }
 }
 
 TEST_F(DateMarking, AChargeThatCannotBeWrittenLeavesNoMark)

@@ -145,7 +145,8 @@ TEST_F(RecordFollows, EachWriteShowsInTheOpenRecordOfANewStudent)
         {"attendance", [&] {
              imodEnrolments::MarkAttendanceOnDate(
                  booking, student, imodEnrolments::GetSessionDate(byAttendance, 1),
-                 imodEnrolments::AttendanceStatus::Attended);
+                 imodEnrolments::AttendanceStatus::Attended,
+                 imodEnrolments::GetBookingStatus(booking));
          }},
         {"cancel", [&] {
              imodEnrolments::Cancellation c;

@@ -8,6 +8,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tag.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
 #include "platform/ui/windowregistry.h"
 #include "support/screenshot.h"
@@ -595,6 +596,17 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
                  10, 1, QStringLiteral("Payment Plan")),
     };
     const qint32 elsewhere = addClass(addProgram(QStringLiteral("Winter")));
+    // The enrolments of a class charged on them are credited its price, as re-pricing it
+    // to 0 would; a payment plan's are not.
+    const qint32 student = addStudent(QStringLiteral("Amy"), QStringLiteral("Ng"));
+    const qint32 enrolled = addBooking(classes[0], student);
+    const qint32 planned = addBooking(classes[1], student);
+    auto charged = [this](qint32 booking) {
+        return vb::CCur(vb::Nz(
+            value(QStringLiteral("SELECT Sum(ChargeAmount) FROM Payments WHERE BookingID = %1")
+                      .arg(booking)),
+            0));
+    };
     frmPrograms *w = open();
     select(w, QStringLiteral("Autumn"));
     w->cboField[14]->setCurrentText(QStringLiteral("Attendance"));
@@ -615,14 +627,20 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
         EXPECT_EQ(classColumn(cls, "ChargePerSession").toInt(), 0);
     }
     EXPECT_EQ(classColumn(elsewhere, "AttendChargeOn").toString(), "Enrolment");
+    EXPECT_EQ(charged(enrolled), vb::Currency(-100));
+    EXPECT_EQ(charged(planned), vb::Currency());
 
-    // A failure changes no class and reports no success.
+    // A failure changes no class, credits nothing and reports no success.
+    exec(QStringLiteral("UPDATE Classes SET Cost = 80, AttendChargeOn = 'Enrolment' WHERE "
+                        "ClassID = %1")
+             .arg(classes[0]));
     refuseClassUpdates("Level 2");
     w->cboField[14]->setCurrentText(QStringLiteral("Enrolment"));
     script->answer(ui::vbYes).answer(ui::vbOK);
     w->cmdUpdateChargeMode_Click();
     EXPECT_EQ(script->shown().last().title, "Oops!");
-    EXPECT_EQ(classColumn(classes[0], "AttendChargeOn").toString(), "Attendance");
+    EXPECT_EQ(classColumn(classes[0], "Cost").value<vb::Currency>(), vb::Currency(80));
+    EXPECT_EQ(charged(enrolled), vb::Currency(-100));
 }
 
 TEST_F(ProgramsTest, ClosingWhileEditingAsksFirst)
