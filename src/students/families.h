@@ -40,11 +40,12 @@ qint32 CreateFamily(const QString &first, const QString &last, const QString &co
 // when there is no such row.
 std::optional<QStringList> ReadContactDetails(qint32 studentId);
 
-// Writes the contact details into the family row and every member:
-// the values of the positions from firstColumn to 12 (all nine by default; the
-// employee window copies from 5, Address, on and leaves [Parents Name] alone).
-void UpdateFamily(qint32 familyId, const QStringList &contact,
-                  int firstColumn = FirstContactColumn);
+// Copies the contact details at `positions` (4 to 12; others are passed over) of the
+// person's row as stored now to the family that row names now (its Family column) and to
+// every member of it, in one transaction that reads the row first: the columns the user
+// changed go to the family the file holds, whichever family the window showed. Nothing
+// when the row or its family is no longer there, or names no family.
+void CopyContactToFamily(qint32 studentId, const QList<int> &positions);
 
 // The family row as the family window shows it.
 struct FamilyRow

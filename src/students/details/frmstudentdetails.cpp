@@ -747,6 +747,7 @@ void frmStudentDetails::Load_Details()
         ContactDetailsChanged = false;
         for (auto it = d.texts.cbegin(); it != d.texts.cend(); ++it)
             setFieldText(it.key(), it.value());
+        rememberContactShown();
         setFieldText(3, d.dateOfBirth.isNull() ? QString()
                                                : vb::Format(d.dateOfBirth, Global::DateFormat));
         lblBarcode->setText(d.barcode.isEmpty() ? none : d.barcode);
@@ -790,6 +791,13 @@ void frmStudentDetails::Load_Details()
                             "correctly. Please report this error to ") +
              app + QStringLiteral(" support."));
     }
+}
+
+void frmStudentDetails::rememberContactShown()
+{
+    m_contactShown.clear();
+    for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
+        m_contactShown.insert(i, fieldText(i));
 }
 
 void frmStudentDetails::placeFamilyButtons(bool member)
@@ -949,6 +957,7 @@ bool frmStudentDetails::cmdSave_Click()
         m_studentId = id;
         if (!m_shown.isSet())
             m_shown = shownStudent(id);
+        rememberContactShown();
         setFieldText(0, QString::number(id));
         ContactDetailsChanged = false;
         setLook(false);
