@@ -583,6 +583,8 @@ private:
         };
     }
 
+    // The tables each function writes and reads (m_writeTables, m_readTables), and the
+    // names of the functions of an unnamed namespace (m_localNames).
     void findTables()
     {
         for (const Source &s : std::as_const(m_sources))
@@ -621,10 +623,6 @@ private:
     // (m_unguarded), through the calls they make to each other.
     void findWriters()
     {
-        for (const Source &s : std::as_const(m_sources))
-            for (const Function &f : s.functions)
-                if (f.local)
-                    m_localNames.insert(s.relative + QLatin1Char('#') + f.bare);
         for (bool changed = true; changed;) {
             changed = false;
             for (const Source &s : std::as_const(m_sources)) {

@@ -188,11 +188,13 @@ void frmStudentDetails::cmdRemoveFamily_Click()
 
 void frmStudentDetails::CopyContactToFamily(qint32 studentId)
 {
-    // The details the user changed, as the row holds them once settled, go to the family
-    // the row names now (another workstation may have moved the student meanwhile).
+    // The details the user changed (all of them when the user attached the student to a
+    // family), as the row holds them once settled, go to the family the row names now
+    // (another workstation may have moved the student meanwhile).
+    const bool attached = ui::tag(lblFamily) != m_familyShown;
     QList<int> changed;
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
-        if (fieldText(i) != m_contactShown.value(i))
+        if (attached || fieldText(i) != m_contactShown.value(i))
             changed << i;
     if (!changed.isEmpty())
         imodStudents::CopyContactToFamily(studentId, changed);

@@ -747,7 +747,6 @@ void frmStudentDetails::Load_Details()
         ContactDetailsChanged = false;
         for (auto it = d.texts.cbegin(); it != d.texts.cend(); ++it)
             setFieldText(it.key(), it.value());
-        rememberContactShown();
         setFieldText(3, d.dateOfBirth.isNull() ? QString()
                                                : vb::Format(d.dateOfBirth, Global::DateFormat));
         lblBarcode->setText(d.barcode.isEmpty() ? none : d.barcode);
@@ -759,6 +758,7 @@ void frmStudentDetails::Load_Details()
         chkInactive->setChecked(d.inactive != 0);
         lblFamily->setText(d.family == 0 ? individual
                                          : imodStudents::GetFamilyContactName(d.family));
+        rememberContactShown();
         placeFamilyButtons(lblFamily->text() != individual);
         const bool guarded =
             Global::CurrentUserRights().Permissions(6) != 1 && d.employee == QLatin1String("Y");
@@ -798,6 +798,7 @@ void frmStudentDetails::rememberContactShown()
     m_contactShown.clear();
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
         m_contactShown.insert(i, fieldText(i));
+    m_familyShown = ui::tag(lblFamily);
 }
 
 void frmStudentDetails::placeFamilyButtons(bool member)
