@@ -195,7 +195,8 @@ FamilyJoin AddPersonToFamily(qint32 studentId, qint32 familyId, qint32 decidedFa
     return FamilyJoin::Added;
 }
 
-qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, const QDate &today)
+qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, const QList<int> &copied,
+                  const QDate &today)
 {
     const QDate day = today.isValid() ? today : vb::Date().date();
     Global::DbTransaction transaction;
@@ -223,15 +224,15 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, c
     rs->update();
     const qint32 saved = number(rs->value(0));
     rs->close();
-    if (copyContact) {
+    if (!copied.isEmpty()) {
         // To the members, as the family's row holds them once its save is settled: a
         // detail another workstation changed and this one did not is the row's.
-        core::whenShownSettled([saved] {
+        core::whenShownSettled([saved, copied] {
             const std::optional<FamilyRow> row = ReadFamilyRow(saved);
             if (!row)
                 return;
             QMap<int, QString> contact;
-            for (int position = FirstContactColumn; position <= LastContactColumn; ++position)
+            for (int position : copied)
                 contact.insert(position, row->texts.value(position));
             updateContact(saved, contact, true);
         });

@@ -89,10 +89,11 @@ struct FamilyEdits
     bool student = false;
     bool employee = false;
 };
-// Writes the family row (0: a new one) and, when copyContact is set, its contact
-// details into every member, in one transaction; gives the row's StudentID. A
-// failure changes nothing; error 3021 when the row has gone.
-qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact,
+// Writes the family row (0: a new one) and its contact details at the positions
+// `copied` (4 to 12: those the user changed), as the row holds them once settled, into
+// every member, in one transaction; gives the row's StudentID. A failure changes
+// nothing; error 3021 when the row has gone.
+qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, const QList<int> &copied,
                   const QDate &today = {});
 
 // Deletes the family row and its own bookings (their payments stay) and makes

@@ -1129,10 +1129,11 @@ TEST_F(FamiliesTest, FamilySaveWritesAndCopiesTextsAsTyped)
         EXPECT_EQ(column(QStringLiteral("Parents Name"), id), typed[1]);
         EXPECT_EQ(column(QStringLiteral("Address"), id), typed[0] + typed[1]);
         EXPECT_EQ(column(QStringLiteral("City"), id), typed[2]);
-        // Empty texts are copied too; the family's own Null is the empty box, left alone.
-        EXPECT_EQ(column(QStringLiteral("Work Phone"), id),
-                  id == fam ? QStringLiteral("<null>") : QString());
     }
+    // A detail the user did not type stays each member's own; the family's own Null is the
+    // empty box, left alone.
+    EXPECT_EQ(column(QStringLiteral("Work Phone"), b), QStringLiteral("own"));
+    EXPECT_EQ(column(QStringLiteral("Work Phone"), fam), QStringLiteral("<null>"));
     EXPECT_EQ(column(QStringLiteral("First Name"), a), QStringLiteral("Ben"));
     EXPECT_EQ(record->fieldText(6), typed[2]) << "open records reload";
     EXPECT_FALSE(w->ContactDetailsChanged);
