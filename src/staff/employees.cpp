@@ -96,15 +96,18 @@ void markLinkedAccount(const QString &userId)
               Global::SqlText(userId) + QLatin1Char(';'));
 }
 
-// The person's Address to Email Address, as the row holds them once a save is settled, to
-// the family the row names then ([Parents Name] stays the family's).
+// The person's contact details the user changed, as the row holds them once a save is
+// settled, to the family the row names then ([Parents Name] stays the family's).
 void copyToFamily(const EmployeeEdits &edits, qint32 studentId)
 {
-    if (!edits.copyContactToFamily)
+    QList<int> copied;
+    for (int position : edits.copiedContact)
+        if (position >= 5 && position <= imodStudents::LastContactColumn)
+            copied << position;
+    if (copied.isEmpty())
         return;
-    core::whenShownSettled([studentId] {
-        imodStudents::CopyContactToFamily(studentId, {5, 6, 7, 8, 9, 10, 11, 12});
-    });
+    core::whenShownSettled(
+        [studentId, copied] { imodStudents::CopyContactToFamily(studentId, copied); });
 }
 
 } // namespace
