@@ -123,10 +123,9 @@ void CopyContactToFamily(qint32 studentId, const QList<int> &positions)
             if (positions.contains(position))
                 contact.insert(position, text(rs->value(position)));
     }
-    if (familyId == 0 ||
-        open(QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") + id(familyId) +
-             QLatin1Char(';'))
-            ->eof())
+    if (familyId == 0 || open(QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") +
+                              id(familyId) + QLatin1Char(';'))
+                             ->eof())
         return;
     updateContact(familyId, contact);
     transaction.commit();

@@ -108,9 +108,8 @@ QList<Function> functionsOf(const QStringList &lines, QStringList *namespaces = 
         f.name = m.hasMatch() ? m.captured(1) : QString();
         f.bare = f.name.section(QStringLiteral("::"), -1);
         f.local = open.contains(QString());
-        f.ns = f.name.contains(QLatin1String("::"))
-                   ? f.name.section(QStringLiteral("::"), -2, -2)
-                   : QString();
+        f.ns = f.name.contains(QLatin1String("::")) ? f.name.section(QStringLiteral("::"), -2, -2)
+                                                    : QString();
         for (qsizetype o = open.size() - 1; f.ns.isEmpty() && o >= 0; --o)
             f.ns = open.at(o).section(QStringLiteral("::"), -1);
         f.first = i;
@@ -390,13 +389,13 @@ public:
                     off.append({s.relative, i + 1, line.trimmed()});
                     continue;
                 }
-                if (in && (readAgainInTransaction(s.lines, in->first, i,
-                                                  callee.isEmpty() ? lineWrites(s, *in, i)
-                                                                   : m_unguardedTables.value(callee),
-                                                  readsOf(s, *in)) ||
-                           ruledFor(in->bare, callee.isEmpty()
-                                                  ? lineWrites(s, *in, i)
-                                                  : m_unguardedTables.value(callee))))
+                if (in &&
+                    (readAgainInTransaction(s.lines, in->first, i,
+                                            callee.isEmpty() ? lineWrites(s, *in, i)
+                                                             : m_unguardedTables.value(callee),
+                                            readsOf(s, *in)) ||
+                     ruledFor(in->bare, callee.isEmpty() ? lineWrites(s, *in, i)
+                                                         : m_unguardedTables.value(callee))))
                     continue;
                 off.append({s.relative, i + 1, line.trimmed()});
             }
@@ -690,7 +689,8 @@ private:
 
     // Whether each writing function the line calls reads what it writes over before it
     // writes (inside the caller's transaction, then, it reads again).
-    bool callsOnlyReadersFirst(const Source &s, const QString &line, bool unguardedOnly = true) const
+    bool callsOnlyReadersFirst(const Source &s, const QString &line,
+                               bool unguardedOnly = true) const
     {
         bool any = false;
         for (const QString &c : freeCalls(line)) {
@@ -736,10 +736,9 @@ private:
                         // A call that writes is run on the rule when the transaction reads
                         // again what it writes; one that writes nothing known, after any read.
                         const QSet<QString> writes = writesOfCall(s, c);
-                        if (readAgainInTransaction(s.lines, f.first, k,
-                                                   writes.isEmpty() ? QSet<QString>{AnyTable}
-                                                                    : writes,
-                                                   readsOf(s, f)))
+                        if (readAgainInTransaction(
+                                s.lines, f.first, k,
+                                writes.isEmpty() ? QSet<QString>{AnyTable} : writes, readsOf(s, f)))
                             m_ruled[c].insert(AnyTable);
                     }
         }
@@ -970,7 +969,8 @@ TEST(WriteRule, TellsAWriteOnTheRuleFromOneOffIt)
          1},
         {"a new row after a question of another table",
          "    Global::DbTransaction transaction;\n    if (imodX::GetOther(1).isEmpty())\n"
-         "        return;\n    imodData::ExecSQL(QStringLiteral(\"INSERT INTO T (A) VALUES (1)\"));",
+         "        return;\n    imodData::ExecSQL(QStringLiteral(\"INSERT INTO T (A) VALUES "
+         "(1)\"));",
          0},
         {"inside writeShown of the table written",
          "    m_shown = core::ShownRecord::read(QStringLiteral(\"t\"), QStringLiteral(\"T\"),\n"

@@ -15,9 +15,9 @@
 #include "platform/ui/labels.h"
 
 #include <QComboBox>
-#include <QHash>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>

@@ -613,9 +613,12 @@ TEST_F(Assessing, FinalisingWhatTheListShows)
     ASSERT_EQ(w->lstStudents2->count(), 2);
     const auto states = [&] {
         return value(QStringLiteral("SELECT Processed & '/' FROM Assessments WHERE "
-                                    "AssessmentID = %1").arg(amyA)).toString() +
+                                    "AssessmentID = %1")
+                         .arg(amyA))
+                   .toString() +
                value(QStringLiteral("SELECT Processed FROM Assessments WHERE AssessmentID = %1")
-                         .arg(benA)).toString();
+                         .arg(benA))
+                   .toString();
     };
     script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
         execElsewhere(QStringLiteral("UPDATE Assessments SET Processed = 0 WHERE AssessmentID = %1")
@@ -623,10 +626,12 @@ TEST_F(Assessing, FinalisingWhatTheListShows)
     });
     script->answer(ui::vbOK);
     w->cmdFinalise_Click();
-    EXPECT_EQ(script->shown().last().text,
-              QStringLiteral("The assessment of Ben Lee (AID%1) was finalised, deleted or changed on "
-                             "another workstation since the list was shown, so no assessment was "
-                             "finalised. The list is filled again.").arg(benA));
+    EXPECT_EQ(
+        script->shown().last().text,
+        QStringLiteral("The assessment of Ben Lee (AID%1) was finalised, deleted or changed on "
+                       "another workstation since the list was shown, so no assessment was "
+                       "finalised. The list is filled again.")
+            .arg(benA));
     EXPECT_EQ(states(), QStringLiteral("1/0"));
     EXPECT_EQ(items(w->lstStudents2), QStringList{QStringLiteral("Amy Lee (AID%1)").arg(amyA)});
 

@@ -194,7 +194,11 @@ TEST_F(ClassSaveTest, RowIsWrittenTypedWithItsLinks)
     EXPECT_EQ(value("SELECT ClassActive" + where).toInt(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(id)), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1 AND "
-                                   "InstructorID IN (%2, %3)").arg(id).arg(i5).arg(i9)), 2);
+                                   "InstructorID IN (%2, %3)")
+                        .arg(id)
+                        .arg(i5)
+                        .arg(i9)),
+              2);
 
     // The same class again: one row, the links replaced.
     e.chargeMode = QStringLiteral("Attendance");
@@ -243,7 +247,9 @@ TEST_F(ClassSaveTest, LinksAreTheUsersDifferencesOverThoseStoredNow)
         QStringList ids;
         for (qint32 i : {ann, bob, cat, dan})
             if (count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1 AND "
-                                     "InstructorID = %2").arg(c).arg(i)) == 1)
+                                     "InstructorID = %2")
+                          .arg(c)
+                          .arg(i)) == 1)
                 ids << QString::number(i);
         return ids.join(QLatin1Char(' '));
     };
@@ -251,8 +257,10 @@ TEST_F(ClassSaveTest, LinksAreTheUsersDifferencesOverThoseStoredNow)
     e.shownInstructors = {ann, bob};
 
     // Elsewhere: Cat linked, Bob unlinked. Here: only Max typed.
-    execElsewhere(QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
-                      .arg(cat).arg(c));
+    execElsewhere(
+        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
+            .arg(cat)
+            .arg(c));
     execElsewhere(QStringLiteral("DELETE FROM InstructorLink WHERE InstructorID = %1").arg(bob));
     e.instructors = {ann, bob};
     EXPECT_EQ(classsave::SaveClassRow(c, e), c);
@@ -265,8 +273,10 @@ TEST_F(ClassSaveTest, LinksAreTheUsersDifferencesOverThoseStoredNow)
     EXPECT_EQ(links(), QStringLiteral("%1 %2").arg(cat).arg(dan));
 
     // Here and elsewhere: Bob added to the class (Cat shown, so not removed).
-    execElsewhere(QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
-                      .arg(bob).arg(c));
+    execElsewhere(
+        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
+            .arg(bob)
+            .arg(c));
     e.shownInstructors = {dan};
     e.instructors = {dan, bob};
     EXPECT_EQ(classsave::SaveClassRow(c, e), c);

@@ -448,9 +448,10 @@ TEST_F(ClassEditTest, AnInstructorLinkedElsewhereStaysThroughASave)
     frmViewClass *v = open(id);
     v->cmdEdit_Click();
     v->txtField[6]->setText(QStringLiteral("12"));
-    execElsewhere(QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
-                      .arg(lee)
-                      .arg(id));
+    execElsewhere(
+        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
+            .arg(lee)
+            .arg(id));
     v->cmdSave_Click();
     const QString links = QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(id);
     EXPECT_EQ(classValue(id, QStringLiteral("Max")), QStringLiteral("12"));

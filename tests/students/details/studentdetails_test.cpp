@@ -364,17 +364,25 @@ TEST_F(StudentDetailsTest, ContactCopiesGoToTheFamilyTheFileHoldsNow)
     const qint32 newFamily = addStudent(QStringLiteral("Bea"), QStringLiteral("Kay"));
     const qint32 cousin = addStudent(QStringLiteral("Cal"), QStringLiteral("Kay"));
     exec(QStringLiteral("UPDATE Students SET Family = %1, City = 'Cairns', [Home Phone] = '111' "
-                        "WHERE StudentID IN (%2, %3)").arg(oldFamily).arg(sister).arg(tom));
+                        "WHERE StudentID IN (%2, %3)")
+             .arg(oldFamily)
+             .arg(sister)
+             .arg(tom));
     exec(QStringLiteral("UPDATE Students SET City = 'Cairns', [Home Phone] = '111' WHERE "
-                        "StudentID = %1").arg(oldFamily));
+                        "StudentID = %1")
+             .arg(oldFamily));
     exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
-             .arg(newFamily).arg(cousin));
+             .arg(newFamily)
+             .arg(cousin));
     exec(QStringLiteral("UPDATE Students SET City = 'Perth', [Home Phone] = '222' WHERE "
-                        "StudentID IN (%1, %2)").arg(newFamily).arg(cousin));
+                        "StudentID IN (%1, %2)")
+             .arg(newFamily)
+             .arg(cousin));
     frmStudentDetails *w = open(tom);
     w->cmdEdit_Click();
     execElsewhere(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
-                      .arg(newFamily).arg(tom));
+                      .arg(newFamily)
+                      .arg(tom));
     w->setFieldText(9, QStringLiteral("333"));
     ASSERT_TRUE(w->cmdSave_Click());
     EXPECT_EQ(column(QStringLiteral("Family"), tom), QString::number(newFamily));
