@@ -121,7 +121,8 @@ void registerAll()
         edits.barcode = row->barcode;
         edits.student = row->student;
         edits.employee = row->employee;
-        benchmark::DoNotOptimize(imodStudents::SaveFamily(f()->family, edits, true));
+        benchmark::DoNotOptimize(imodStudents::SaveFamily(
+            f()->family, edits, {4, 5, 6, 7, 8, 9, 10, 11, 12})); // every detail copied
     });
     // What Finish does: the chosen pupil's key checked, its family read, the row set.
     registerPair("AddStudentToFamily", [f] {

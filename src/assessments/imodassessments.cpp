@@ -277,22 +277,33 @@ LevelDeletion DeleteLevel(qint32 levelId)
     return LevelDeletion::Deleted;
 }
 
-void AddCriterion(qint32 levelId, const QString &name)
+bool AddCriterion(qint32 levelId, const QString &name)
 {
+    Global::DbTransaction transaction;
+    if (open(QStringLiteral("SELECT LevelID FROM Levels WHERE LevelID=") +
+             Global::SqlNumber(levelId) + QStringLiteral(";"))
+            ->eof())
+        return false;
     Rs rs = open(QStringLiteral("SELECT LevelCriterion.* FROM LevelCriterion WHERE LevelCritID=0;"));
     rs->addNew();
     rs->setValue(1, levelId);
     setText(*rs, QStringLiteral("CriterionName"), name);
     rs->update();
+    rs->close();
+    transaction.commit();
+    return true;
 }
 
 bool DeleteCriterion(qint32 levelId, const QString &name)
 {
+    Global::DbTransaction transaction;
     Rs rs = open(QStringLiteral("SELECT LevelCriterion.* FROM LevelCriterion WHERE Level=") +
                  Global::SqlNumber(levelId) + QStringLiteral(" ORDER BY LevelCritID;"));
     for (; !rs->eof(); rs->moveNext()) {
         if (text(rs->value(2)) == name) {
             rs->deleteRecord();
+            rs->close();
+            transaction.commit();
             return true;
         }
     }
@@ -463,25 +474,37 @@ ResetResult ResetAssessment(qint32 assessmentId)
     return ResetResult::Reset;
 }
 
-int FinaliseClass(qint32 classId)
+FinaliseOutcome FinaliseClass(qint32 classId, const QList<qint32> &listed)
 {
+    FinaliseOutcome done;
     Global::DbTransaction transaction;
-    const qint64 n = Global::DbConnection().execute(
-        Global::AdaptSql(QStringLiteral("UPDATE Assessments SET Processed = 2 WHERE (Processed = 1 "
-                                        "AND ClassID = ") +
-                         Global::SqlNumber(classId) + QStringLiteral(");")));
+    for (const qint32 assessmentId : listed) {
+        Rs rs = open(QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID = ") +
+                     Global::SqlNumber(assessmentId) + QStringLiteral(";"));
+        if (rs->eof() || number(rs->value(9)) != Assessed || number(rs->value(10)) != classId) {
+            done.changed = assessmentId;
+            done.count = 0;
+            return done; // rolled back as the transaction ends
+        }
+        rs->setValue(9, int(AssessmentState::Finalised));
+        rs->update();
+        ++done.count;
+    }
     transaction.commit();
-    return int(n);
+    return done;
 }
 
 bool RemovePlacedStudent(qint32 assessmentId)
 {
     Global::DbTransaction transaction;
-    const qint64 n = Global::DbConnection().execute(
-        Global::AdaptSql(QStringLiteral("DELETE FROM Assessments WHERE AssessmentID = ") +
-                         Global::SqlNumber(assessmentId) + QStringLiteral(" AND Processed = 0;")));
+    Rs rs = open(QStringLiteral("SELECT Assessments.* FROM Assessments WHERE AssessmentID = ") +
+                 Global::SqlNumber(assessmentId) + QStringLiteral(";"));
+    if (rs->eof() || number(rs->value(9)) != Placed)
+        return false;
+    rs->deleteRecord();
+    rs->close();
     transaction.commit();
-    return n > 0;
+    return true;
 }
 
 // --- Placing a student for assessment.

@@ -109,8 +109,12 @@ enum class LevelDeletion { Deleted, Missing, InUse };
 LevelDeletion DeleteLevel(qint32 levelId);
 // The longest criterion name.
 constexpr int MaxCriterionLength = 50;
-void AddCriterion(qint32 levelId, const QString &name);
-// Deletes the first criterion of the level with that name; false when none.
+// Adds the criterion to the level, in one transaction that reads the level again first:
+// false, nothing written, when the level is no longer there (deleted on another
+// workstation since it was shown).
+bool AddCriterion(qint32 levelId, const QString &name);
+// Deletes the first criterion of the level with that name, read and deleted in one
+// transaction; false when none.
 bool DeleteCriterion(qint32 levelId, const QString &name);
 // Whether the data file holds any level / any criterion at all.
 bool AnyLevels();
@@ -162,9 +166,19 @@ enum class ResetResult {
 // Puts an assessment of state 1 back to state 0 with level 0 and empty notes and
 // deletes its criteria, in one transaction that reads its state first.
 ResetResult ResetAssessment(qint32 assessmentId);
-// Raises the class's assessments of state 1 to 2; gives how many.
-int FinaliseClass(qint32 classId);
-// Deletes the placed (state 0) assessment; false when there is none.
+// Raises the listed assessments (those the window shows of the class) from state 1 to 2,
+// in one transaction that reads each again first. When one is no longer an assessed
+// assessment of the class (finalised, put back or deleted on another workstation since it
+// was listed) nothing is written and `changed` gives its AssessmentID. An assessment
+// assessed since the list was filled is not listed and stays as it is.
+struct FinaliseOutcome
+{
+    int count = 0;      // the assessments finalised
+    qint32 changed = 0; // the first listed one no longer assessed; 0: none
+};
+FinaliseOutcome FinaliseClass(qint32 classId, const QList<qint32> &listed);
+// Deletes the placed (state 0) assessment, read again in the deletion's transaction;
+// false when there is none (removed or assessed on another workstation since).
 bool RemovePlacedStudent(qint32 assessmentId);
 
 // --- Placing a student for assessment.

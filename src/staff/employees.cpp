@@ -3,6 +3,7 @@
 #include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
+#include "core/shownrecord.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -95,16 +96,18 @@ void markLinkedAccount(const QString &userId)
               Global::SqlText(userId) + QLatin1Char(';'));
 }
 
-void copyToFamily(const EmployeeEdits &edits)
+// The person's contact details the user changed, as the row holds them once a save is
+// settled, to the family the row names then ([Parents Name] stays the family's).
+void copyToFamily(const EmployeeEdits &edits, qint32 studentId)
 {
-    bool isNumber = false;
-    const qint32 family = edits.familyTag.trimmed().toInt(&isNumber);
-    if (!edits.copyContactToFamily || !isNumber || family == 0)
+    QList<int> copied;
+    for (int position : edits.copiedContact)
+        if (position >= 5 && position <= imodStudents::LastContactColumn)
+            copied << position;
+    if (copied.isEmpty())
         return;
-    QStringList contact;
-    for (int box = 4; box <= 11; ++box)
-        contact << edits.fields.value(box);
-    imodStudents::UpdateFamily(family, contact, 5);
+    core::whenShownSettled(
+        [studentId, copied] { imodStudents::CopyContactToFamily(studentId, copied); });
 }
 
 } // namespace
@@ -171,7 +174,7 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits)
             saved.studentId = vb::CLng(rs->value(0));
     }
     markLinkedAccount(edits.userId);
-    copyToFamily(edits);
+    copyToFamily(edits, saved.studentId);
     if (isNew) {
         auto rs = staffOpen(QStringLiteral("SELECT Instructors.* FROM Instructors WHERE "
                                            "InstructorID = 0;"));

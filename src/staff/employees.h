@@ -54,8 +54,10 @@ struct EmployeeEdits
     QString barcode;   // "" for none
     QString familyTag; // the family's StudentID; any other text keeps the stored Family
     QString userId;    // the linked account, "" for none
-    // The family's contact details take the employee's (boxes 4 to 11).
-    bool copyContactToFamily = false;
+    // The contact details (positions 5, Address, to 12 of Students: boxes 4 to 11) that
+    // the family and its members take from the person's row as saved: those the user
+    // changed. None: nothing is copied.
+    QList<int> copiedContact;
 };
 struct EmployeeIds
 {

@@ -33,15 +33,17 @@ const char *const contactColumns[] = {"[Parents Name]", "Address",        "City"
                                       "State",          "Postcode",       "[Home Phone]",
                                       "[Work Phone]",   "[Mobile Phone]", "[Email Address]"};
 
-// The contact details from the first column on of every member and, unless `membersOnly`,
-// of the family row, in one statement.
-void updateContact(qint32 familyId, const QStringList &contact,
-                   int firstColumn = FirstContactColumn, bool membersOnly = false)
+// The contact details given (by position, 4 to 12) of every member and, unless
+// `membersOnly`, of the family row, in one statement; nothing when none is given.
+void updateContact(qint32 familyId, const QMap<int, QString> &contact, bool membersOnly = false)
 {
     QStringList sets;
-    for (int i = firstColumn - FirstContactColumn; i < 9; ++i)
-        sets << QString::fromLatin1(contactColumns[i]) + QStringLiteral(" = ") +
-                    Global::SqlText(contact.value(i - (firstColumn - FirstContactColumn)));
+    for (auto it = contact.cbegin(); it != contact.cend(); ++it)
+        if (it.key() >= FirstContactColumn && it.key() <= LastContactColumn)
+            sets << QString::fromLatin1(contactColumns[it.key() - FirstContactColumn]) +
+                        QStringLiteral(" = ") + Global::SqlText(it.value());
+    if (sets.isEmpty())
+        return;
     Global::DbConnection().execute(Global::AdaptSql(
         QStringLiteral("UPDATE Students SET ") + sets.join(QStringLiteral(", ")) +
         QStringLiteral(" WHERE (Family = ") + id(familyId) +
@@ -106,11 +108,27 @@ std::optional<QStringList> ReadContactDetails(qint32 studentId)
     return contact;
 }
 
-void UpdateFamily(qint32 familyId, const QStringList &contact, int firstColumn)
+void CopyContactToFamily(qint32 studentId, const QList<int> &positions)
 {
-    if (familyId == 0 || firstColumn < FirstContactColumn || firstColumn > LastContactColumn)
+    Global::DbTransaction transaction;
+    QMap<int, QString> contact;
+    qint32 familyId = 0;
+    {
+        auto rs = open(QStringLiteral("SELECT Students.* FROM Students WHERE StudentID = ") +
+                       id(studentId) + QLatin1Char(';'));
+        if (rs->eof())
+            return;
+        familyId = number(rs->value(QStringLiteral("Family")));
+        for (int position = FirstContactColumn; position <= LastContactColumn; ++position)
+            if (positions.contains(position))
+                contact.insert(position, text(rs->value(position)));
+    }
+    if (familyId == 0 || open(QStringLiteral("SELECT StudentID FROM Students WHERE StudentID = ") +
+                              id(familyId) + QLatin1Char(';'))
+                             ->eof())
         return;
-    updateContact(familyId, contact, firstColumn);
+    updateContact(familyId, contact);
+    transaction.commit();
 }
 
 std::optional<FamilyRow> ReadFamilyRow(qint32 familyId)
@@ -176,7 +194,8 @@ FamilyJoin AddPersonToFamily(qint32 studentId, qint32 familyId, qint32 decidedFa
     return FamilyJoin::Added;
 }
 
-qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, const QDate &today)
+qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, const QList<int> &copied,
+                  const QDate &today)
 {
     const QDate day = today.isValid() ? today : vb::Date().date();
     Global::DbTransaction transaction;
@@ -204,17 +223,17 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact, c
     rs->update();
     const qint32 saved = number(rs->value(0));
     rs->close();
-    if (copyContact) {
+    if (!copied.isEmpty()) {
         // To the members, as the family's row holds them once its save is settled: a
         // detail another workstation changed and this one did not is the row's.
-        core::whenShownSettled([saved] {
+        core::whenShownSettled([saved, copied] {
             const std::optional<FamilyRow> row = ReadFamilyRow(saved);
             if (!row)
                 return;
-            QStringList contact;
-            for (int position = FirstContactColumn; position <= LastContactColumn; ++position)
-                contact << row->texts.value(position);
-            updateContact(saved, contact, FirstContactColumn, true);
+            QMap<int, QString> contact;
+            for (int position : copied)
+                contact.insert(position, row->texts.value(position));
+            updateContact(saved, contact, true);
         });
     }
     transaction.commit();

@@ -40,11 +40,12 @@ qint32 CreateFamily(const QString &first, const QString &last, const QString &co
 // when there is no such row.
 std::optional<QStringList> ReadContactDetails(qint32 studentId);
 
-// Writes the contact details into the family row and every member:
-// the values of the positions from firstColumn to 12 (all nine by default; the
-// employee window copies from 5, Address, on and leaves [Parents Name] alone).
-void UpdateFamily(qint32 familyId, const QStringList &contact,
-                  int firstColumn = FirstContactColumn);
+// Copies the contact details at `positions` (4 to 12; others are passed over) of the
+// person's row as stored now to the family that row names now (its Family column) and to
+// every member of it, in one transaction that reads the row first: the columns the user
+// changed go to the family the file holds, whichever family the window showed. Nothing
+// when the row or its family is no longer there, or names no family.
+void CopyContactToFamily(qint32 studentId, const QList<int> &positions);
 
 // The family row as the family window shows it.
 struct FamilyRow
@@ -88,10 +89,11 @@ struct FamilyEdits
     bool student = false;
     bool employee = false;
 };
-// Writes the family row (0: a new one) and, when copyContact is set, its contact
-// details into every member, in one transaction; gives the row's StudentID. A
-// failure changes nothing; error 3021 when the row has gone.
-qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, bool copyContact,
+// Writes the family row (0: a new one) and its contact details at the positions
+// `copied` (4 to 12: those the user changed), as the row holds them once settled, into
+// every member, in one transaction; gives the row's StudentID. A failure changes
+// nothing; error 3021 when the row has gone.
+qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, const QList<int> &copied,
                   const QDate &today = {});
 
 // Deletes the family row and its own bookings (their payments stay) and makes

@@ -1,13 +1,19 @@
 // Every write a window makes to the data file is on the one rule of writes: it runs inside
-// core::writeShown (the record shown, read again by its key), or in a Global::DbTransaction
-// that reads again what it was decided on before it writes, or through a call of a rules
-// library that does so itself, or in a function that one of those runs. The sources of
-// every window library are read for a write that is none of these; the short list below
-// names each such write that is sound for a reason of its own, with the reason.
+// core::writeShown (the record shown, read again by its key) and writes that record's
+// table, or in a Global::DbTransaction that reads again, before it writes, the table it
+// writes, or through a call of a rules library that does so itself, or in a function that
+// one of those runs. The sources of every window library are read for a write that is
+// none of these; the short list below names each such write that is sound for a reason of
+// its own, with the reason.
 //
 // A write is a statement through imodData::ExecSQL or the connection's execute, a
 // recordset's update, addNew or deleteRecord, or a call of a function of a rules library
-// that makes one (found in the rules libraries' own sources, through the calls they make).
+// that makes one (found in the rules libraries' own sources, through the calls they make;
+// a bare name through the file's using-directives). Its tables are those its statement
+// names (UPDATE, DELETE FROM), or its recordset was opened on; a new row (INSERT INTO,
+// addNew) is over nothing, and any read again of what it was decided on will do. A read
+// is a statement's FROM or JOIN, a recordset's end asked, or a rules library's question
+// with the tables its own statements read.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -16,6 +22,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "support/sourcetree.h"
@@ -51,6 +58,7 @@ struct Function
     QString name;       // as defined, with its class or namespace when written with it
     QString bare;       // without them
     bool local = false; // in an unnamed namespace
+    QString ns;         // its class or innermost named namespace
     qsizetype first = 0, last = 0;
 };
 
@@ -100,6 +108,10 @@ QList<Function> functionsOf(const QStringList &lines, QStringList *namespaces = 
         f.name = m.hasMatch() ? m.captured(1) : QString();
         f.bare = f.name.section(QStringLiteral("::"), -1);
         f.local = open.contains(QString());
+        f.ns = f.name.contains(QLatin1String("::")) ? f.name.section(QStringLiteral("::"), -2, -2)
+                                                    : QString();
+        for (qsizetype o = open.size() - 1; f.ns.isEmpty() && o >= 0; --o)
+            f.ns = open.at(o).section(QStringLiteral("::"), -1);
         f.first = i;
         f.last = k;
         found << f;
@@ -143,8 +155,120 @@ bool inTransaction(const QStringList &lines, qsizetype first, qsizetype at)
     return false;
 }
 
-// Whether a transaction begun in the function before `at` reads before the line `at`.
-bool readAgainInTransaction(const QStringList &lines, qsizetype first, qsizetype at)
+// Tables a write or a read is known to reach; "*" for one not known (a statement in a
+// variable, a recordset opened elsewhere), which any other matches.
+const QString AnyTable = QStringLiteral("*");
+// A new row is over no row another workstation wrote: what it was decided on, read again,
+// may be of any table.
+const QString NewRow = QStringLiteral("+");
+
+// The tables a statement's text reads (FROM, JOIN) and writes (UPDATE, INSERT INTO,
+// DELETE FROM), by upper-case name. A "DELETE ... FROM" is no read.
+QSet<QString> tablesRead(const QString &text)
+{
+    static const QRegularExpression deleting(QStringLiteral(R"(\bDELETE\s+(?:\S+\s+)?FROM\b)"));
+    static const QRegularExpression from(QStringLiteral(
+        R"(\b(?:FROM|From)\s+((?:[\[\]\w(]+(?:\s+(?:AS\s+)?(?!WHERE|ORDER|GROUP|INNER|LEFT|RIGHT)\w+)?\s*,\s*)*[\[\]\w(]+))"));
+    static const QRegularExpression join(QStringLiteral(R"(\bJOIN\s+\(?\[?(\w+))"));
+    QString t = text;
+    t.replace(deleting, QStringLiteral("DELETE_FROM"));
+    QSet<QString> tables;
+    for (auto it = from.globalMatch(t); it.hasNext();)
+        for (QString part : it.next().captured(1).split(QLatin1Char(','))) {
+            part = part.trimmed().section(QLatin1Char(' '), 0, 0);
+            part.remove(QLatin1Char('(')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+            if (!part.isEmpty())
+                tables.insert(part.toUpper());
+        }
+    for (auto it = join.globalMatch(t); it.hasNext();)
+        tables.insert(it.next().captured(1).toUpper());
+    return tables;
+}
+
+QSet<QString> tablesWritten(const QString &text)
+{
+    static const QRegularExpression write(
+        QStringLiteral(R"(\b(?:UPDATE|DELETE\s+(?:\S+\s+)?FROM)\s+\[?(\w+))"));
+    static const QRegularExpression insert(QStringLiteral(R"(\bINSERT\s+INTO\b)"));
+    QSet<QString> tables;
+    for (auto it = write.globalMatch(text); it.hasNext();)
+        tables.insert(it.next().captured(1).toUpper());
+    if (insert.match(text).hasMatch())
+        tables.insert(NewRow);
+    return tables;
+}
+
+// The text of the statement that begins on line `at`: to the line that ends it.
+QString statementAt(const QStringList &lines, qsizetype at, qsizetype last)
+{
+    QString text;
+    for (qsizetype k = at; k <= last && k < at + 12; ++k) {
+        text += lines.at(k) + QLatin1Char('\n');
+        const QString t = lines.at(k).trimmed();
+        if (t.endsWith(QLatin1Char(';')) || t.endsWith(QLatin1Char('{')))
+            break;
+    }
+    return text;
+}
+
+// Whether a read of `read` reads again what a write of `writes` reaches.
+bool meet(const QSet<QString> &read, const QSet<QString> &writes)
+{
+    if (read.contains(AnyTable) || writes.contains(AnyTable))
+        return true;
+    const QSet<QString> rows = QSet<QString>(writes).subtract({NewRow});
+    return rows.isEmpty() ? !read.isEmpty() : read.intersects(rows);
+}
+// Whether writes of `writes` reach no table but `tables` (new rows of any).
+bool within(const QSet<QString> &writes, const QSet<QString> &tables)
+{
+    return tables.contains(AnyTable) || writes.contains(AnyTable) ||
+           QSet<QString>(writes).subtract(tables).subtract({NewRow}).isEmpty();
+}
+
+// The tables the recordset `name` used on line `at` was opened on, found above it in the
+// function ("rs = open(…)", "jet::Recordset rs(…)"); "*" when not known.
+QSet<QString> openedTables(const QStringList &lines, qsizetype first, qsizetype at,
+                           const QString &name)
+{
+    const QRegularExpression opened(
+        QStringLiteral(R"(\b%1\s*(?:=[^=]|\())").arg(QRegularExpression::escape(name)));
+    for (qsizetype k = at - 1; k >= first; --k)
+        if (opened.match(lines.at(k)).hasMatch()) {
+            const QSet<QString> t = tablesRead(statementAt(lines, k, at));
+            return t.isEmpty() ? QSet<QString>{AnyTable} : t;
+        }
+    return {AnyTable};
+}
+
+// The tables a recordset's write on line `at` reaches: those its opening reads, found
+// above it in the function ("rs = open(…)", "jet::Recordset rs(…)"); empty: none found.
+QSet<QString> recordsetTables(const QStringList &lines, qsizetype first, qsizetype at)
+{
+    static const QRegularExpression write(QStringLiteral(
+        R"((\w+)\s*(?:\.|->)\s*(?:update\s*\(\s*\)|addNew\s*\(|deleteRecord\s*\())"));
+    const auto m = write.match(lines.at(at));
+    if (!m.hasMatch())
+        return {};
+    if (m.captured(0).contains(QLatin1String("addNew")))
+        return {NewRow}; // as a statement's INSERT
+    // The update of a row added since the recordset was opened is of a new row too.
+    const QRegularExpression added(QStringLiteral(R"(\b%1\s*(?:\.|->)\s*addNew\s*\()")
+                                       .arg(QRegularExpression::escape(m.captured(1))));
+    const QRegularExpression opened(
+        QStringLiteral(R"(\b%1\s*(?:=[^=]|\())").arg(QRegularExpression::escape(m.captured(1))));
+    for (qsizetype k = at - 1; k >= first && !opened.match(lines.at(k)).hasMatch(); --k)
+        if (added.match(lines.at(k)).hasMatch())
+            return {NewRow};
+    return openedTables(lines, first, at, m.captured(1));
+}
+
+// Whether a transaction begun in the function before `at` reads again, before the line
+// `at` or on it, one of `tables` (those the write on `at` reaches): `readOf` gives the
+// tables the line of a number reads, "*" for a read of what is not known, empty for none.
+bool readAgainInTransaction(const QStringList &lines, qsizetype first, qsizetype at,
+                            const QSet<QString> &tables,
+                            const std::function<QSet<QString>(qsizetype)> &readOf)
 {
     qsizetype begun = -1;
     for (qsizetype k = first; k < at; ++k)
@@ -152,9 +276,11 @@ bool readAgainInTransaction(const QStringList &lines, qsizetype first, qsizetype
             begun = k;
     if (begun < 0)
         return false;
-    for (qsizetype k = begun; k <= at; ++k)
-        if (reads(lines.at(k)))
+    for (qsizetype k = begun; k <= at; ++k) {
+        const QSet<QString> read = readOf(k);
+        if (!read.isEmpty() && meet(read, tables))
             return true;
+    }
     return false;
 }
 
@@ -225,6 +351,7 @@ public:
     // The writes of the window files that are not on the rule.
     QList<Site> offRule()
     {
+        findTables();
         findWriters();
         findRuledNames();
         QList<Site> off;
@@ -238,20 +365,37 @@ public:
                     continue;
                 bool write = writesItself(line);
                 bool guarded = false;
+                QString callee;
                 if (!write && !line.isEmpty() && line.at(0).isSpace()) {
-                    const QString callee = writerCalled(line);
+                    callee = writerCalled(s, line);
                     write = !callee.isEmpty();
                     guarded = write && !m_unguarded.contains(callee);
                 }
                 if (!write || guarded)
                     continue;
-                if (std::any_of(spans.cbegin(), spans.cend(), [i](const auto &span) {
-                        return span.first <= i && i <= span.second;
-                    }))
-                    continue;
                 const Function *in = enclosing(s, i);
+                const auto span = std::find_if(spans.cbegin(), spans.cend(), [i](const auto &sp) {
+                    return sp.first <= i && i <= sp.second;
+                });
+                if (span != spans.cend()) {
+                    // Inside writeShown the shown row is read again: a write to another
+                    // table is on the rule only when it reads again what it writes itself.
+                    const QSet<QString> shown = shownTablesOf(s, span->first);
+                    const QSet<QString> writes =
+                        callee.isEmpty() ? (in ? lineWrites(s, *in, i) : QSet<QString>{AnyTable})
+                                         : m_unguardedTables.value(callee);
+                    if (shown.isEmpty() || within(writes, shown))
+                        continue;
+                    off.append({s.relative, i + 1, line.trimmed()});
+                    continue;
+                }
                 if (in &&
-                    (readAgainInTransaction(s.lines, in->first, i) || m_ruled.contains(in->bare)))
+                    (readAgainInTransaction(s.lines, in->first, i,
+                                            callee.isEmpty() ? lineWrites(s, *in, i)
+                                                             : m_unguardedTables.value(callee),
+                                            readsOf(s, *in)) ||
+                     ruledFor(in->bare, callee.isEmpty() ? lineWrites(s, *in, i)
+                                                         : m_unguardedTables.value(callee))))
                     continue;
                 off.append({s.relative, i + 1, line.trimmed()});
             }
@@ -265,7 +409,10 @@ private:
         QString relative;
         QStringList lines;
         QList<Function> functions;
+        QSet<QString> usings; // the namespaces of its using-directives
         bool window = false;
+        // The tables the statement on a line reads, as found (the scan asks again and again).
+        mutable QHash<qsizetype, QSet<QString>> statementReads;
     };
 
     void add(const QString &relative, const QString &text, bool window)
@@ -276,13 +423,25 @@ private:
         s.window = window;
         QStringList namespaces;
         s.functions = functionsOf(s.lines, &namespaces);
+        static const QRegularExpression using_(
+            QStringLiteral(R"(^\s*using\s+namespace\s+([\w:]+)\s*;)"));
+        for (const QString &l : std::as_const(s.lines))
+            if (const auto m = using_.match(l); m.hasMatch())
+                s.usings.insert(m.captured(1).section(QStringLiteral("::"), -1));
         if (!window) {
             for (const QString &n : std::as_const(namespaces))
                 m_namespaces.insert(n);
-            for (const Function &f : std::as_const(s.functions))
+            for (const Function &f : std::as_const(s.functions)) {
                 if (!f.local && f.name.contains(QLatin1String("::")))
                     m_members.insert(f.bare);
+                if (!f.local)
+                    m_namespaceOf[f.bare].insert(f.ns);
+                m_functions.insert(keyOf(s, f));
+            }
         }
+        for (const Function &f : std::as_const(s.functions))
+            if (const QString t = shownTableIn(bodyOf(s, f)); !t.isEmpty())
+                m_shownTables.insert(f.bare, t);
         m_sources.append(s);
     }
 
@@ -305,15 +464,164 @@ private:
         return m_writers.contains(local) || m_localNames.contains(local) ? local : name;
     }
 
-    // The functions of the rules libraries that write (m_writers), and of those the ones
-    // that write without reading again in their transaction what they decided on
-    // (m_unguarded), through the calls they make to each other.
-    void findWriters()
+    // The table of the record a writeShown call on line `at` reads again: that of each
+    // ShownRecord its first argument names, as the window's files assign it (through
+    // ShownRecord::read or a function that gives one); empty: not known.
+    QSet<QString> shownTablesOf(const Source &s, qsizetype at) const
+    {
+        static const QRegularExpression call(QStringLiteral(R"(\bwriteShown\s*\(([^,]*))"));
+        static const QRegularExpression name(QStringLiteral(R"(\b([A-Za-z_]\w*)\b(?!\s*\(|::))"));
+        const auto m = call.match(s.lines.mid(at, 3).join(QLatin1Char(' ')));
+        if (!m.hasMatch())
+            return {};
+        const QString folder = s.relative.section(QLatin1Char('/'), 0, -2);
+        QSet<QString> tables;
+        for (auto it = name.globalMatch(m.captured(1)); it.hasNext();) {
+            const QRegularExpression assigned(
+                QStringLiteral(R"(\b%1\s*=[^=])").arg(it.next().captured(1)));
+            for (const Source &o : m_sources) {
+                if (o.relative.section(QLatin1Char('/'), 0, -2) != folder)
+                    continue;
+                for (qsizetype k = 0; k < o.lines.size(); ++k) {
+                    if (!assigned.match(o.lines.at(k)).hasMatch())
+                        continue;
+                    const QString statement = statementAt(o.lines, k, o.lines.size() - 1);
+                    if (const QString t = shownTableIn(statement); !t.isEmpty())
+                        tables.insert(t);
+                    for (const QString &c : allCalls(statement))
+                        if (m_shownTables.contains(c))
+                            tables.insert(m_shownTables.value(c));
+                }
+            }
+        }
+        return tables;
+    }
+
+    static QString shownTableIn(const QString &text)
+    {
+        static const QRegularExpression read(QStringLiteral(
+            R"re(ShownRecord::read\(\s*[^,]*,\s*QStringLiteral\(\s*"(\w+)"\s*\))re"));
+        const auto m = read.match(text);
+        return m.hasMatch() ? m.captured(1).toUpper() : QString();
+    }
+
+    // A window's function is known by its folder (the window's files) and name.
+    static QString windowKey(const Source &s, const QString &name)
+    {
+        return s.relative.section(QLatin1Char('/'), 0, -2) + QLatin1Char('#') + name;
+    }
+    // The tables a call of `name` on a line of `s` writes: a function of the window's own
+    // files, or of the rules libraries.
+    QSet<QString> writesOfCall(const Source &s, const QString &name) const
+    {
+        if (s.window)
+            if (const auto it = m_writeTables.constFind(windowKey(s, name));
+                it != m_writeTables.cend())
+                return *it;
+        return m_writeTables.value(keyCalled(s, name));
+    }
+
+    // The tables the statement or recordset write on line `k` of `f` reaches itself.
+    static QSet<QString> directWrites(const Source &s, const Function &f, qsizetype k)
+    {
+        QSet<QString> tables;
+        if (writesItself(s.lines.at(k))) {
+            tables = recordsetTables(s.lines, f.first, k);
+            if (tables.isEmpty())
+                tables = tablesWritten(statementAt(s.lines, k, f.last));
+            if (tables.isEmpty())
+                tables.insert(AnyTable);
+        }
+        return tables;
+    }
+
+    // The tables the write on line `k` of `f` reaches: its statement's, its recordset's,
+    // and those of the writing functions it calls.
+    QSet<QString> lineWrites(const Source &s, const Function &f, qsizetype k) const
+    {
+        const QString &line = s.lines.at(k);
+        QSet<QString> tables = directWrites(s, f, k);
+        for (const QString &c : freeCalls(line))
+            if (c != f.bare)
+                tables += writesOfCall(s, c);
+        if (s.window)
+            tables += m_writeTables.value(writerCalled(s, line));
+        return tables;
+    }
+
+    // The tables a line of `s` reads: those its statement text names and those of the
+    // reading functions it calls; "*" for a read of what is not known (a recordset's
+    // statement in a variable, a shown record compared, a question of no rules library).
+    std::function<QSet<QString>(qsizetype)> readsOf(const Source &s, const Function &f) const
+    {
+        return [this, &s, &f](qsizetype k) {
+            const QString &line = s.lines.at(k);
+            auto known = s.statementReads.constFind(k);
+            if (known == s.statementReads.cend())
+                known = s.statementReads.insert(k, tablesRead(statementAt(s.lines, k, f.last)));
+            QSet<QString> tables = *known;
+            if (!tables.isEmpty() || !reads(line))
+                return tables;
+            // A recordset's end asked: the statement it was opened with.
+            static const QRegularExpression end(QStringLiteral(R"((\w+)\s*(?:\.|->)\s*eof\s*\()"));
+            if (const auto m = end.match(line); m.hasMatch())
+                return openedTables(s.lines, f.first, k, m.captured(1));
+            static const QRegularExpression direct(
+                QStringLiteral(R"(SELECT|Recordset|\.compare\s*\()"));
+            bool unknown = direct.match(line).hasMatch();
+            for (const QString &c : allCalls(line)) {
+                const QString key = keyCalled(s, c);
+                if (m_functions.contains(key))
+                    tables += m_readTables.value(key);
+                else if (reads(c + QLatin1Char('(')))
+                    unknown = true;
+            }
+            if (tables.isEmpty() && unknown)
+                tables.insert(AnyTable);
+            return tables;
+        };
+    }
+
+    // The tables each function writes and reads (m_writeTables, m_readTables), and the
+    // names of the functions of an unnamed namespace (m_localNames).
+    void findTables()
     {
         for (const Source &s : std::as_const(m_sources))
             for (const Function &f : s.functions)
                 if (f.local)
                     m_localNames.insert(s.relative + QLatin1Char('#') + f.bare);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const Source &s : std::as_const(m_sources))
+                for (const Function &f : s.functions) {
+                    if (m_sound.contains(f.bare))
+                        continue;
+                    const QString key = s.window ? windowKey(s, f.bare) : keyOf(s, f);
+                    QSet<QString> writes = m_writeTables.value(key), read;
+                    const auto readOf = readsOf(s, f);
+                    for (qsizetype k = f.first; k <= f.last; ++k) {
+                        writes += lineWrites(s, f, k);
+                        if (!s.window)
+                            read += readOf(k);
+                    }
+                    if (writes != m_writeTables.value(key)) {
+                        m_writeTables.insert(key, writes);
+                        changed = true;
+                    }
+                    read += m_readTables.value(key);
+                    if (!s.window && read != m_readTables.value(key)) {
+                        m_readTables.insert(key, read);
+                        changed = true;
+                    }
+                }
+        }
+    }
+
+    // The functions of the rules libraries that write (m_writers), and of those the ones
+    // that write without reading again in their transaction what they decided on
+    // (m_unguarded), through the calls they make to each other.
+    void findWriters()
+    {
         for (bool changed = true; changed;) {
             changed = false;
             for (const Source &s : std::as_const(m_sources)) {
@@ -324,9 +632,12 @@ private:
                     if (m_sound.contains(f.bare))
                         continue;
                     bool writes = false, unguarded = false, readsSoFar = false;
+                    QSet<QString> unguardedTables = m_unguardedTables.value(key);
                     for (qsizetype k = f.first; k <= f.last; ++k) {
                         const QString &line = s.lines.at(k);
                         bool here = writesItself(line), hereUnguarded = here;
+                        // The tables this line writes without reading them again itself.
+                        QSet<QString> need = directWrites(s, f, k);
                         if (!here) {
                             for (const QString &c : freeCalls(line)) {
                                 const QString callee = keyCalled(s, c);
@@ -334,16 +645,24 @@ private:
                                     continue;
                                 here = true;
                                 hereUnguarded = hereUnguarded || m_unguarded.contains(callee);
+                                need += m_unguardedTables.value(callee);
                             }
                         }
                         writes = writes || here;
-                        if (hereUnguarded && !readAgainInTransaction(s.lines, f.first, k) &&
+                        if (hereUnguarded &&
+                            !readAgainInTransaction(s.lines, f.first, k,
+                                                    need.isEmpty() ? QSet<QString>{AnyTable} : need,
+                                                    readsOf(s, f)) &&
                             !(inTransaction(s.lines, f.first, k) &&
                               callsOnlyReadersFirst(s, line)) &&
-                            !bodyOf(s, f).contains(QLatin1String("writeShown(")))
+                            !bodyOf(s, f).contains(QLatin1String("writeShown("))) {
                             unguarded = true;
+                            unguardedTables += need.isEmpty() ? QSet<QString>{AnyTable} : need;
+                        }
+                        // A first write through functions that read first reads first.
                         if (here && !readsSoFar && !m_readsFirst.contains(key) &&
-                            !m_notReadingFirst.contains(key))
+                            !m_notReadingFirst.contains(key) &&
+                            (writesItself(line) || !callsOnlyReadersFirst(s, line, false)))
                             m_notReadingFirst.insert(key);
                         readsSoFar = readsSoFar || reads(line);
                     }
@@ -359,6 +678,10 @@ private:
                         m_unguarded.insert(key);
                         changed = true;
                     }
+                    if (unguardedTables != m_unguardedTables.value(key)) {
+                        m_unguardedTables.insert(key, unguardedTables);
+                        changed = true;
+                    }
                 }
             }
         }
@@ -366,12 +689,13 @@ private:
 
     // Whether each writing function the line calls reads what it writes over before it
     // writes (inside the caller's transaction, then, it reads again).
-    bool callsOnlyReadersFirst(const Source &s, const QString &line) const
+    bool callsOnlyReadersFirst(const Source &s, const QString &line,
+                               bool unguardedOnly = true) const
     {
         bool any = false;
         for (const QString &c : freeCalls(line)) {
             const QString callee = keyCalled(s, c);
-            if (!m_unguarded.contains(callee))
+            if (!(unguardedOnly ? m_unguarded : m_writers).contains(callee))
                 continue;
             if (!m_readsFirst.contains(callee))
                 return false;
@@ -385,20 +709,38 @@ private:
         return s.lines.mid(f.first, f.last - f.first + 1).join(QLatin1Char('\n'));
     }
 
+    // Whether a write reaching `writes` in the function `name` is run on the rule by its
+    // callers (m_ruled).
+    bool ruledFor(const QString &name, const QSet<QString> &writes) const
+    {
+        const QSet<QString> tables = m_ruled.value(name);
+        return !tables.isEmpty() && within(writes, tables);
+    }
+
     // The names of the functions run inside a writeShown call or after a transaction's
     // reading again, and of those they call in turn.
     void findRuledNames()
     {
         for (const Source &s : std::as_const(m_sources)) {
-            for (const auto &span : writeShownSpans(s.lines))
+            for (const auto &span : writeShownSpans(s.lines)) {
+                QSet<QString> shown = shownTablesOf(s, span.first);
+                if (shown.isEmpty())
+                    shown.insert(AnyTable);
                 for (qsizetype k = span.first; k <= span.second; ++k)
                     for (const QString &c : allCalls(s.lines.at(k)))
-                        m_ruled.insert(c);
+                        m_ruled[c] += shown;
+            }
             for (const Function &f : s.functions)
                 for (qsizetype k = f.first; k <= f.last; ++k)
-                    if (readAgainInTransaction(s.lines, f.first, k))
-                        for (const QString &c : allCalls(s.lines.at(k)))
-                            m_ruled.insert(c);
+                    for (const QString &c : allCalls(s.lines.at(k))) {
+                        // A call that writes is run on the rule when the transaction reads
+                        // again what it writes; one that writes nothing known, after any read.
+                        const QSet<QString> writes = writesOfCall(s, c);
+                        if (readAgainInTransaction(
+                                s.lines, f.first, k,
+                                writes.isEmpty() ? QSet<QString>{AnyTable} : writes, readsOf(s, f)))
+                            m_ruled[c].insert(AnyTable);
+                    }
         }
         for (bool changed = true; changed;) {
             changed = false;
@@ -406,10 +748,11 @@ private:
                 for (const Function &f : s.functions) {
                     if (!m_ruled.contains(f.bare))
                         continue;
+                    const QSet<QString> tables = m_ruled.value(f.bare);
                     for (qsizetype k = f.first; k <= f.last; ++k)
                         for (const QString &c : allCalls(s.lines.at(k)))
-                            if (!m_ruled.contains(c)) {
-                                m_ruled.insert(c);
+                            if (!m_ruled.value(c).contains(tables)) {
+                                m_ruled[c] += tables;
                                 changed = true;
                             }
                 }
@@ -417,9 +760,17 @@ private:
     }
 
     // The rules library's writing function a window's line calls ("ns::Name(" of one of
-    // their namespaces, or a member "->Name(" of one of their classes); empty: none.
-    QString writerCalled(const QString &line) const
+    // their namespaces, "Name(" of one its using-directives name, or a member "->Name("
+    // of one of their classes); empty: none.
+    QString writerCalled(const Source &s, const QString &line) const
     {
+        // A bare name is the function of a namespace the file's using-directives name.
+        static const QRegularExpression bare(QStringLiteral(R"((?<![\w.>:~])(\w+)\s*\()"));
+        for (auto it = bare.globalMatch(line); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (m_writers.contains(name) && m_namespaceOf.value(name).intersects(s.usings))
+                return name;
+        }
         static const QRegularExpression call(
             QStringLiteral(R"(\b(\w+)::(\w+)\s*\(|(?:\.|->)(\w+)\s*\()"));
         for (auto it = call.globalMatch(line); it.hasNext();) {
@@ -451,8 +802,17 @@ public:
 private:
     QList<Source> m_sources;
     QSet<QString> m_sound, m_readsFirst, m_notReadingFirst;
-    QSet<QString> m_namespaces, m_members, m_localNames;
-    QSet<QString> m_writers, m_unguarded, m_ruled;
+    QSet<QString> m_namespaces, m_members, m_localNames, m_functions;
+    QHash<QString, QSet<QString>> m_namespaceOf; // a rules function's namespaces, by name
+    // The tables each function writes (of every library) and reads (of the rules
+    // libraries), through the calls it makes; "*" for one not known.
+    QHash<QString, QSet<QString>> m_writeTables, m_readTables;
+    QHash<QString, QString> m_shownTables; // the table of the ShownRecord a function reads
+    QSet<QString> m_writers, m_unguarded;
+    QHash<QString, QSet<QString>> m_unguardedTables; // those m_unguarded write unread
+    // The functions run inside a writeShown call, with the tables of the record it reads
+    // again, or after a transaction's reading again ("*"), and those they call in turn.
+    QHash<QString, QSet<QString>> m_ruled;
 };
 
 // Functions of the rules libraries whose writes are sound without reading again.
@@ -465,6 +825,12 @@ const struct
                        "new row, over nothing another workstation wrote"},
     {"CheckUserPasswordValue", "at a good check, replaces a password kept as typed by its hash "
                                "on the row the check has just read: the same password"},
+    {"moveBookingRows", "the booking read again in its transaction (its status as decided on): "
+                        "every ledger and attendance row of it, by its key, goes with it to the "
+                        "new booking as stored, whatever the rows hold"},
+    {"ResetAssessment", "the assessment read again in its transaction (still assessed) goes back "
+                        "to state 0; its criteria rows, by its key, go with it whatever they "
+                        "hold"},
 };
 
 // Writes of windows sound for a reason of their own.
@@ -480,6 +846,9 @@ const Allowed allowed[] = {
      "the structure brought up to date at the opening, each step a transaction of its own"},
     {"src/shell/appfiles.cpp", "InstallTemplate", "a new data file made from the template"},
     {"src/shell/frmsetupwiz.cpp", "rs->update()", "the set-up of a new data file's centre"},
+    {"src/timetable/programs/programrules.cpp", "execute(Global::AdaptSql(",
+     "the charge mode chosen for the program, set on every class of it by the program's key "
+     "in the program's save: no class's own value was what it was decided on"},
     {"src/shell/frmalerts.cpp", "CountDueCharges",
      "makes the table of charge dates an older file lacks; no row is written"},
     {"src/shell/backup.cpp", "db.execute(s.sql)",
@@ -493,9 +862,6 @@ const Allowed allowed[] = {
     {"src/staff/companies/frmcompanydetails.cpp", "AddCompany", "a new company"},
     {"src/timetable/rollover/programcopy.cpp", "execute(",
      "the new program, its classes and its copy mark, in the copy's transaction"},
-    {"src/enrolments/doublebook/frmdoublebook.cpp", "BookNow",
-     "a new booking, made by the enrolment's own rules: the student and the class read again "
-     "inside its transaction"},
     {"src/students/memberjoin/frmmemberjoin.cpp", "SaveMembership",
      "the membership bought, its row read again at the write"},
     // Changes that take the stored value as it is at the write.
@@ -533,6 +899,26 @@ TEST(WriteRule, TellsAWriteOnTheRuleFromOneOffIt)
                        "    return true;\n"
                        "}\n"
                        "\n"
+                       "bool SetCheckedByOther(int id)\n"
+                       "{\n"
+                       "    Global::DbTransaction transaction;\n"
+                       "    if (GetOther(id).isEmpty())\n"
+                       "        return false;\n"
+                       "    SetFree(id);\n"
+                       "    transaction.commit();\n"
+                       "    return true;\n"
+                       "}\n"
+                       "\n"
+                       "QString GetStatus(int id)\n"
+                       "{\n"
+                       "    return open(QStringLiteral(\"SELECT Status FROM T WHERE ID = 1\"));\n"
+                       "}\n"
+                       "\n"
+                       "QString GetOther(int id)\n"
+                       "{\n"
+                       "    return open(QStringLiteral(\"SELECT Name FROM U WHERE ID = 1\"));\n"
+                       "}\n"
+                       "\n"
                        "} // namespace imodX\n"
                        "\n"
                        "bool Model::Save()\n"
@@ -564,14 +950,57 @@ TEST(WriteRule, TellsAWriteOnTheRuleFromOneOffIt)
          "    Global::DbTransaction transaction;\n    rs->deleteRecord();", 1},
         {"a rules call that writes as it is told", "    imodX::SetFree(4);", 1},
         {"a rules call that reads again", "    imodX::SetChecked(4);", 0},
+        {"a rules call that reads another table again", "    imodX::SetCheckedByOther(4);", 1},
         {"a rules member that writes as it is told", "    model->Save();", 1},
+        {"a bare name of a namespace used", "using namespace imodX;\n    SetFree(4);", 1},
+        {"a bare name of no namespace used", "    SetFree(4);", 0},
+        {"another table read again",
+         "    Global::DbTransaction transaction;\n"
+         "    auto rs = open(QStringLiteral(\"SELECT * FROM U WHERE ID = 1\"));\n"
+         "    imodData::ExecSQL(QStringLiteral(\"UPDATE T SET A = 1 WHERE ID = 1\"));",
+         1},
+        {"a rules question of the table written",
+         "    Global::DbTransaction transaction;\n    if (imodX::GetStatus(1).isEmpty())\n"
+         "        return;\n    imodData::ExecSQL(QStringLiteral(\"DELETE FROM T WHERE ID = 1\"));",
+         0},
+        {"a rules question of another table",
+         "    Global::DbTransaction transaction;\n    if (imodX::GetOther(1).isEmpty())\n"
+         "        return;\n    imodData::ExecSQL(QStringLiteral(\"DELETE FROM T WHERE ID = 1\"));",
+         1},
+        {"a new row after a question of another table",
+         "    Global::DbTransaction transaction;\n    if (imodX::GetOther(1).isEmpty())\n"
+         "        return;\n    imodData::ExecSQL(QStringLiteral(\"INSERT INTO T (A) VALUES "
+         "(1)\"));",
+         0},
+        {"inside writeShown of the table written",
+         "    m_shown = core::ShownRecord::read(QStringLiteral(\"t\"), QStringLiteral(\"T\"),\n"
+         "                                      QStringLiteral(\"ID\"), 1, {});\n"
+         "    core::writeShown(m_shown, core::ShownAction::Save, [&] {\n"
+         "        imodX::SetFree(1);\n"
+         "        return true;\n"
+         "    });",
+         0},
+        {"inside writeShown of another table",
+         "    m_shown = core::ShownRecord::read(QStringLiteral(\"u\"), QStringLiteral(\"U\"),\n"
+         "                                      QStringLiteral(\"ID\"), 1, {});\n"
+         "    core::writeShown(m_shown, core::ShownAction::Save, [&] {\n"
+         "        imodX::SetFree(1);\n"
+         "        return true;\n"
+         "    });",
+         1},
     };
     for (const auto &c : cases) {
         Scan scan;
         scan.addRules(QStringLiteral("src/x/x.cpp"), rules);
+        // A directive before the function ("using namespace …;") goes above it.
+        QString body = QString::fromUtf8(c.body), head;
+        if (body.startsWith(QLatin1String("using"))) {
+            head = body.section(QLatin1Char('\n'), 0, 0) + QLatin1Char('\n');
+            body = body.section(QLatin1Char('\n'), 1);
+        }
         scan.addWindow(QStringLiteral("src/x/windows/frma.cpp"),
-                       QStringLiteral("void frmA::cmdSave_Click()\n{\n") +
-                           QString::fromUtf8(c.body) + QStringLiteral("\n}\n"));
+                       head + QStringLiteral("void frmA::cmdSave_Click()\n{\n") + body +
+                           QStringLiteral("\n}\n"));
         EXPECT_EQ(scan.offRule().size(), c.off) << c.what;
     }
     // A window's function that another window runs inside writeShown (a look-up editor's

@@ -193,9 +193,12 @@ TEST_F(AssessmentTest, CriteriaOfALevel)
     EXPECT_EQ(LevelCriteria(other), QStringList{QStringLiteral("Kick")});
     EXPECT_FALSE(DeleteCriterion(level, QStringLiteral("kick ")));
 
-    // Deleting the level leaves its criteria.
+    // Deleting the level leaves its criteria; a level deleted (on another workstation)
+    // gets no criterion.
     EXPECT_EQ(DeleteLevel(level), LevelDeletion::Deleted);
     EXPECT_EQ(DeleteLevel(level), LevelDeletion::Missing);
+    EXPECT_EQ(LevelCriteria(level).size(), 2);
+    EXPECT_FALSE(AddCriterion(level, QStringLiteral("Glide")));
     EXPECT_EQ(LevelCriteria(level).size(), 2);
 }
 
@@ -288,7 +291,7 @@ TEST_F(AssessmentTest, StudentListsOfAClassAndTheirChanges)
     addAssessment(amy, cls, level, 0);             // placed only: still unassessed
     const qint32 fayA = addAssessment(fay, cls, level, 1); // assessed
     addAssessment(gus, cls, level, 2);             // finalised
-    addAssessment(hal, otherClass, level, 1);      // another class's assessment
+    const qint32 halA = addAssessment(hal, otherClass, level, 1); // another class's
     addCrit(fayA, QStringLiteral("Kick"), 1);
 
     EXPECT_EQ(entries(UnassessedStudents(cls)),
@@ -310,14 +313,35 @@ TEST_F(AssessmentTest, StudentListsOfAClassAndTheirChanges)
         entries(UnassessedStudents(cls)).contains(QStringLiteral("Fay Lee (SID%1) %1/0").arg(fay)));
     EXPECT_EQ(ResetAssessment(fayA + 100), ResetResult::Missing);
 
-    // Finalising raises only this class's state-1 rows.
+    // Finalising raises the listed assessments, each read again: one no longer an assessed
+    // assessment of the class (finalised meanwhile, another class's) finalises none.
     const qint32 again = addAssessment(fay, cls, level, 1);
-    EXPECT_EQ(FinaliseClass(cls), 1);
-    EXPECT_EQ(FinaliseClass(cls), 0);
+    const qint32 unlisted = addAssessment(gus, cls, level, 1);
+    const struct
+    {
+        const char *what;
+        QList<qint32> listed;
+        int count;
+        qint32 changed;
+    } cases[] = {
+        {"another class's", {again, halA}, 0, halA},
+        {"listed", {again}, 1, 0},
+        {"finalised meanwhile", {again}, 0, again},
+        {"none listed", {}, 0, 0},
+    };
+    for (const auto &c : cases) {
+        const FinaliseOutcome done = FinaliseClass(cls, c.listed);
+        EXPECT_EQ(done.count, c.count) << c.what;
+        EXPECT_EQ(done.changed, c.changed) << c.what;
+    }
     EXPECT_EQ(value(QStringLiteral("SELECT Processed FROM Assessments WHERE AssessmentID = %1")
                         .arg(again)),
               2);
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE Processed = 1")), 1);
+    // Assessed after the list was filled: not listed, not finalised.
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Assessments WHERE Processed = 1")), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT Processed FROM Assessments WHERE AssessmentID = %1")
+                        .arg(unlisted)),
+              1);
 }
 
 TEST_F(AssessmentTest, ResetAndRemoveChangeNothingWhenAWriteFails)

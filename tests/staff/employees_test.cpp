@@ -154,11 +154,11 @@ TEST_F(EmployeesTest, ContactChangesReachTheWholeFamilyOnlyWhenAsked)
     for (int i = 0; i < 8; ++i)
         e.fields.insert(4 + i, contact[i]);
     e.familyTag = QString::number(family);
-    e.copyContactToFamily = false;
+    e.copiedContact.clear();
     imodStaff::SaveEmployee({instructor, person}, e);
     EXPECT_EQ(column(QStringLiteral("Address"), child), QStringLiteral("Old St"));
 
-    e.copyContactToFamily = true;
+    e.copiedContact = {5, 6, 7, 8, 9, 10, 11, 12};
     imodStaff::SaveEmployee({instructor, person}, e);
     const char *columns[] = {"Address",    "City",       "State",        "Postcode",
                              "Home Phone", "Work Phone", "Mobile Phone", "Email Address"};

@@ -4,6 +4,7 @@
 #include "core/daypatterns.h"
 #include "core/errorinfo.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "frmassess3.h"
 #include "frmassessfs.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -440,8 +442,17 @@ void frmAssess2::cmdFinalise_Click()
                             ui::vbInformation, QStringLiteral("It's Okay"));
         return;
     }
+    // The assessments listed are those finalised: each is read again with the write.
+    QList<qint32> listed;
+    QHash<qint32, QString> entries;
+    for (int i = 0; i < lstStudents2->count(); ++i) {
+        const qint32 id = lstStudents2->item(i)->data(AssessmentRole).toInt();
+        listed << id;
+        entries.insert(id, lstStudents2->item(i)->text());
+    }
+    FinaliseOutcome done;
     try {
-        FinaliseClass(cls);
+        done = FinaliseClass(cls, listed);
     } catch (...) {
         reportFailure(QStringLiteral("The assessments could not be finalised; nothing was "
                                      "changed."));
@@ -449,6 +460,21 @@ void frmAssess2::cmdFinalise_Click()
         return;
     }
     cboClass2_Click();
+    if (done.changed != 0) {
+        ui::Dialogs::msgBox(QStringLiteral("The assessment of ") + entries.value(done.changed) +
+                                QStringLiteral(" was finalised, deleted or changed on another "
+                                               "workstation since the list was shown, so no "
+                                               "assessment was finalised. The list is filled "
+                                               "again."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    if (done.count == 0) {
+        ui::Dialogs::msgBox(QStringLiteral("There were no assessments to finalise, so none was "
+                                           "finalised."),
+                            ui::vbInformation, QStringLiteral("All finished!"));
+        return;
+    }
     ui::Dialogs::msgBox(QStringLiteral("Finalisation operation complete."), ui::vbInformation,
                         QStringLiteral("All finished!"));
 }
@@ -479,7 +505,9 @@ void frmAssess2::cmdRemoveStudent_Click()
         return;
     }
     try {
-        RemovePlacedStudent(entry->assessmentId);
+        if (!RemovePlacedStudent(entry->assessmentId))
+            // Removed or assessed on another workstation since the list was filled.
+            core::TellListEntryGone(QStringLiteral("placement"), entry->text);
     } catch (...) {
         reportFailure(QStringLiteral("The student could not be removed; nothing was changed."));
     }

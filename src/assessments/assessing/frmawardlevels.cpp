@@ -7,6 +7,7 @@
 #include "core/imodvista.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
+#include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
 #include "platform/ui/buttons.h"
@@ -391,7 +392,12 @@ void frmAwardLevels::cmdAddC_Click()
             last = answer;
             continue;
         }
-        AddCriterion(id, answer);
+        if (!AddCriterion(id, answer)) {
+            // The level was deleted on another workstation since it was shown.
+            core::TellShownGone(m_shown, core::ShownAction::Change);
+            LoadLevelList();
+            return;
+        }
         core::listAddItem(lstCompetency, answer);
         return;
     }
@@ -402,8 +408,13 @@ void frmAwardLevels::cmdDelC_Click()
     QListWidgetItem *item = lstCompetency->currentItem();
     if (!item)
         return;
-    if (DeleteCriterion(shownLevel(), item->text()))
+    if (DeleteCriterion(shownLevel(), item->text())) {
         delete lstCompetency->takeItem(lstCompetency->row(item));
+        return;
+    }
+    // Deleted on another workstation since the list was filled: nothing was changed.
+    core::TellListEntryGone(QStringLiteral("criterion"), item->text());
+    LoadCriteria(shownLevel());
 }
 
 void frmAwardLevels::onQueryUnload(ui::CloseReason reason, bool &cancel)

@@ -15,6 +15,8 @@
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
+#include <QSet>
+
 namespace classsave {
 
 namespace {
@@ -160,7 +162,8 @@ qint32 SaveClassRow(qint32 classId, const ClassEntries &e)
     rs->close();
 
     try {
-        SaveInstructorLinks(saved, e.instructors);
+        SaveInstructorLinks(saved, classId == 0 ? QList<qint32>() : e.shownInstructors,
+                            e.instructors);
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         throw InstructorLinksFailed{int(error.number), error.description};
@@ -169,23 +172,41 @@ qint32 SaveClassRow(qint32 classId, const ClassEntries &e)
     return saved;
 }
 
-void SaveInstructorLinks(qint32 classId, const QList<qint32> &instructors)
+void SaveInstructorLinks(qint32 classId, const QList<qint32> &shown,
+                         const QList<qint32> &instructors)
 {
+    const QString cls = Global::SqlNumber(classId);
     Global::DbTransaction transaction;
-    Global::DbConnection().execute(
-        Global::AdaptSql(QStringLiteral("DELETE * FROM InstructorLink WHERE ClassID = ") +
-                         Global::SqlNumber(classId) + QLatin1Char(';')));
-    auto links = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT InstructorLink.* FROM InstructorLink WHERE InstructorLinkID = 0;"));
-    for (qint32 instructor : instructors) {
-        if (instructor == 0)
-            continue;
-        links->addNew();
-        links->setValue(QStringLiteral("InstructorID"), instructor);
-        links->setValue(QStringLiteral("ClassID"), classId);
-        links->update();
+    QSet<qint32> stored;
+    {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT InstructorID FROM InstructorLink WHERE ClassID = ") + cls +
+            QLatin1Char(';'));
+        for (; !rs->eof(); rs->moveNext())
+            stored.insert(vb::CLng(rs->value(0)));
     }
-    links->close();
+    QList<qint32> added, removed;
+    for (qint32 id : instructors)
+        if (id != 0 && !shown.contains(id) && !stored.contains(id) && !added.contains(id))
+            added << id;
+    for (qint32 id : shown)
+        if (id != 0 && !instructors.contains(id) && stored.contains(id) && !removed.contains(id))
+            removed << id;
+    for (qint32 id : std::as_const(removed))
+        Global::DbConnection().execute(Global::AdaptSql(
+            QStringLiteral("DELETE * FROM InstructorLink WHERE ClassID = ") + cls +
+            QStringLiteral(" AND InstructorID = ") + Global::SqlNumber(id) + QLatin1Char(';')));
+    if (!added.isEmpty()) {
+        auto links = irecObjectCode::OpenRecordset(QStringLiteral(
+            "SELECT InstructorLink.* FROM InstructorLink WHERE InstructorLinkID = 0;"));
+        for (qint32 id : std::as_const(added)) {
+            links->addNew();
+            links->setValue(QStringLiteral("InstructorID"), id);
+            links->setValue(QStringLiteral("ClassID"), classId);
+            links->update();
+        }
+        links->close();
+    }
     transaction.commit();
 }
 

@@ -24,6 +24,9 @@ struct ClassEntries
     int waitingList = 0;
     int active = 1;
     QList<qint32> instructors;
+    // The instructors the class was shown with (none for a new class): the links the
+    // user added or removed are those that differ from these.
+    QList<qint32> shownInstructors;
 };
 
 // A refused save: its box title and message.
@@ -61,13 +64,16 @@ QString ShortDate(const QDateTime &date);
 // The charge basis of a charge mode: 1 for "Attendance", else 0.
 int ChargePerSessionOf(const QString &chargeMode);
 
-// Writes the class's row (a new one when classId is 0) and replaces its
-// instructor links (zero numbers skipped) in one transaction; gives the ClassID.
+// Writes the class's row (a new one when classId is 0) and the instructor links the
+// user added or removed (SaveInstructorLinks) in one transaction; gives the ClassID.
 // Anything that fails undoes both and reaches the caller.
 qint32 SaveClassRow(qint32 classId, const ClassEntries &e);
-// Replaces the class's instructor links by the list, zero numbers skipped, in one
-// transaction (joining one the caller holds).
-void SaveInstructorLinks(qint32 classId, const QList<qint32> &instructors);
+// Writes the differences between the instructors shown and those chosen (zero numbers
+// skipped) to the class's links as they are stored now, read again in one transaction
+// (joining one the caller holds): a link added or removed on another workstation meanwhile
+// stays as it is unless the user added or removed the same one.
+void SaveInstructorLinks(qint32 classId, const QList<qint32> &shown,
+                         const QList<qint32> &instructors);
 // The link step of SaveClassRow failed (with the error it raised); nothing was written.
 struct InstructorLinksFailed
 {

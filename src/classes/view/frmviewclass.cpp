@@ -935,7 +935,10 @@ void frmViewClass::Load_Class_Record(qint32 classId)
         field([&] { txtField[17]->setText(r.activityName.isNull() ? QString()
                                                                    : vb::CStr(r.activityName)); });
         field([&] { txtInstructor->setText(imodClasses::GetClassInstructorNames(classId, false)); });
-        field([&] { m_intInstructors = imodClasses::GetClassInstructorIds(classId); });
+        field([&] {
+            m_intInstructors = imodClasses::GetClassInstructorIds(classId);
+            m_shownInstructors = m_intInstructors;
+        });
         field([&] {
             if (!isEmpty(r.program))
                 txtProgram->setText(trimmed(r.program));

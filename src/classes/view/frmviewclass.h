@@ -79,7 +79,6 @@ public:
     Q_INVOKABLE void cmdSave_Click();
     // 0 when the class was saved, 1 when it was not.
     Q_INVOKABLE int SaveClass();
-    Q_INVOKABLE void SaveInstructors(qint32 intClassID);
 
     // The four "Change..." links and the one-off form.
     Q_INVOKABLE void cmdProgChange_Click();
@@ -254,6 +253,7 @@ private:
     void editListedStudent(ui::FlexGrid *grid);
 
     QList<qint32> m_intInstructors;
+    QList<qint32> m_shownInstructors; // the class's links as shown: a save writes the difference
     vb::Currency m_curLoadedCost;
     int m_intLoadedChargePerSession = 0;
     // The class row as the window showed it: a save reads it again inside its write.

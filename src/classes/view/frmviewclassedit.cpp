@@ -441,6 +441,7 @@ int frmViewClass::SaveClass()
         e.notes = txtClassNotes->toPlainText();
         e.instructorText = txtInstructor->text();
         e.instructors = m_intInstructors;
+        e.shownInstructors = m_shownInstructors;
         return e;
     };
     auto refuse = [](const classsave::Refusal &r) {
@@ -523,8 +524,12 @@ int frmViewClass::SaveClass()
         }
         if (!m_shownClass.isSet() || m_shownClass.key() != QVariant(saved))
             m_shownClass = classsave::ShownClass(saved);
-        // The row exists: a later save updates it, whatever happens next.
+        // The row exists: a later save updates it, whatever happens next. Its instructors
+        // as stored now: those the user chose, with any another workstation linked meanwhile.
         txtField[0]->setText(QString::number(saved));
+        m_intInstructors = imodClasses::GetClassInstructorIds(saved);
+        m_shownInstructors = m_intInstructors;
+        txtInstructor->setText(imodClasses::GetClassInstructorNames(saved, false));
         ViewClassMode->setText(QString());
         setNotesLocked(true);
 
@@ -551,20 +556,6 @@ int frmViewClass::SaveClass()
         // Refused by the file (another workstation's lock, say): told, and still editing.
         tellClassNotSaved();
         return 1;
-    }
-}
-
-void frmViewClass::SaveInstructors(qint32 intClassID)
-{
-    try {
-        classsave::SaveInstructorLinks(intClassID, m_intInstructors);
-    } catch (...) {
-        const core::ErrorInfo e = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("There was an error when saving the instructors.\r\n") +
-                                editErrLine(e) + QStringLiteral("\r\n") + editShortApp() +
-                                QStringLiteral(" will attempt to continue but the instructors may "
-                                               "not be saved correctly."),
-                            ui::vbExclamation, QStringLiteral("Error Saving Instructors"));
     }
 }
 

@@ -631,6 +631,15 @@ void frmEmpDetails::LoadEmployee()
         if (born.isValid())
             lblAge->setText(QStringLiteral("Age: ") + imodStudents::GetAgeText(born));
     });
+    rememberContactShown();
+}
+
+void frmEmpDetails::rememberContactShown()
+{
+    m_contactShown.clear();
+    for (int box = 4; box <= 11; ++box)
+        m_contactShown.insert(box, fieldText(box));
+    m_familyShown = ui::tag(lblFamily);
 }
 
 void frmEmpDetails::Load_User_List()
@@ -779,8 +788,12 @@ bool frmEmpDetails::cmdSave_Click()
     edits.barcode = lblBarcode->text() == empNone ? QString() : lblBarcode->text();
     edits.familyTag = ui::tag(lblFamily);
     edits.userId = chosenUserId();
-    edits.copyContactToFamily =
-        lblFamily->text() != students::IndividualCaption && boolContactChanged;
+    // The details the user changed (all of them when the user attached the person to a
+    // family) go to the family the person's row names at the save.
+    const bool attached = ui::tag(lblFamily) != m_familyShown;
+    for (int box = 4; box <= 11; ++box)
+        if (attached || fieldText(box) != m_contactShown.value(box))
+            edits.copiedContact << box + 1;
     const bool adding = m_mode == QLatin1String("Add");
     imodStaff::EmployeeIds ids;
     if (!adding)
@@ -815,6 +828,7 @@ bool frmEmpDetails::cmdSave_Click()
         return false;
     }
     boolContactChanged = false;
+    rememberContactShown();
     if (adding) {
         m_mode.clear();
         setFieldText(21, QString::number(ids.studentId));

@@ -139,6 +139,11 @@ private:
 
     qint32 m_instructorId = 0;
     core::ShownRecord m_shown; // the person's row as shown: a save reads it again
+    // The contact boxes' texts (4 to 11) and the family line's tag as shown: a save copies
+    // to the family the details the user changed since, or all when a family was attached.
+    QMap<int, QString> m_contactShown;
+    QString m_familyShown;
+    void rememberContactShown();
     QString m_mode;
     QString m_userId;
     QStringList strUserIDs;

@@ -188,17 +188,16 @@ void frmStudentDetails::cmdRemoveFamily_Click()
 
 void frmStudentDetails::CopyContactToFamily(qint32 studentId)
 {
-    // A family text whose number part is no number (or "NEWFAM") names no family.
-    const auto family = tagNumber(lblFamily);
-    if (lblFamily->text() == students::IndividualCaption || !ContactDetailsChanged || !family ||
-        *family == 0)
-        return;
-    // As stored: a detail another workstation changed and this one did not is the row's.
-    const imodStudents::StudentDetails stored = imodStudents::ReadStudentDetails(studentId);
-    QStringList contact;
+    // The details the user changed (all of them when the user attached the student to a
+    // family), as the row holds them once settled, go to the family the row names now
+    // (another workstation may have moved the student meanwhile).
+    const bool attached = ui::tag(lblFamily) != m_familyShown;
+    QList<int> changed;
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
-        contact << stored.texts.value(i);
-    imodStudents::UpdateFamily(*family, contact);
+        if (attached || fieldText(i) != m_contactShown.value(i))
+            changed << i;
+    if (!changed.isEmpty())
+        imodStudents::CopyContactToFamily(studentId, changed);
 }
 
 void frmStudentDetails::cmdPrintFamily_Click()

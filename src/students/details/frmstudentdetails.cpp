@@ -758,6 +758,7 @@ void frmStudentDetails::Load_Details()
         chkInactive->setChecked(d.inactive != 0);
         lblFamily->setText(d.family == 0 ? individual
                                          : imodStudents::GetFamilyContactName(d.family));
+        rememberContactShown();
         placeFamilyButtons(lblFamily->text() != individual);
         const bool guarded =
             Global::CurrentUserRights().Permissions(6) != 1 && d.employee == QLatin1String("Y");
@@ -790,6 +791,14 @@ void frmStudentDetails::Load_Details()
                             "correctly. Please report this error to ") +
              app + QStringLiteral(" support."));
     }
+}
+
+void frmStudentDetails::rememberContactShown()
+{
+    m_contactShown.clear();
+    for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
+        m_contactShown.insert(i, fieldText(i));
+    m_familyShown = ui::tag(lblFamily);
 }
 
 void frmStudentDetails::placeFamilyButtons(bool member)
@@ -949,6 +958,7 @@ bool frmStudentDetails::cmdSave_Click()
         m_studentId = id;
         if (!m_shown.isSet())
             m_shown = shownStudent(id);
+        rememberContactShown();
         setFieldText(0, QString::number(id));
         ContactDetailsChanged = false;
         setLook(false);

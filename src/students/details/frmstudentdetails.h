@@ -5,6 +5,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
+#include <QMap>
 #include <QPointer>
 
 class QCheckBox;
@@ -95,6 +96,8 @@ public:
     qint32 studentId() const { return m_studentId; }
     QString userId() const { return m_userId; }
     bool ContactDetailsChanged = false;
+    QMap<int, QString> m_contactShown; // the contact boxes' texts as shown, by position
+    QString m_familyShown;             // the family line's tag as shown
 
     // The photograph file of a person: "<data folder>/jpegs/<id>.jpg".
     static QString PersonPhotoFile(qint32 studentId);
@@ -187,6 +190,10 @@ private:
     // After the row is written: the contact details to the family, when they changed.
     // Copies the contact details as the student's row holds them to the family.
     void CopyContactToFamily(qint32 studentId);
+    // Takes the contact details as the boxes show them now, and the family, as those shown:
+    // a save copies to the family only the details the user changes after this, or all of
+    // them when the user attached the student to another family.
+    void rememberContactShown();
     void refreshEntryPoints();
     // The booking of the grid's current row, 0 on the heading row.
     qint32 selectedBooking();

@@ -359,10 +359,27 @@ void frmFamDetails::LoadFamilyRecord()
         chkEmployee->setChecked(row->employee);
         lblBarcode->setText(row->barcode.isEmpty() ? none : row->barcode);
     }
+    rememberContactShown();
     picStudent->setToolTip(QStringLiteral("Photo of ") + fieldText(1));
     guarded([this] { showPhoto(); });
     setCaption(QStringLiteral("Family Details - ") + fieldText(1) + QLatin1Char(' ') +
                fieldText(2));
+}
+
+void frmFamDetails::rememberContactShown()
+{
+    m_contactShown.clear();
+    for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
+        m_contactShown.insert(i, fieldText(i));
+}
+
+QList<int> frmFamDetails::changedContact() const
+{
+    QList<int> changed;
+    for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
+        if (fieldText(i) != m_contactShown.value(i))
+            changed << i;
+    return changed;
 }
 
 void frmFamDetails::showPhoto()
@@ -483,7 +500,7 @@ bool frmFamDetails::cmdSave_Click()
         core::ShownRecord none;
         qint32 saved = 0;
         switch (core::writeShown(m_familyId != 0 ? m_shown : none, core::ShownAction::Save, [&] {
-            saved = imodStudents::SaveFamily(m_familyId, edits, ContactDetailsChanged);
+            saved = imodStudents::SaveFamily(m_familyId, edits, changedContact());
             core::whenShownKeptElsewhere([this](const QVariantMap &) { LoadFamilyRecord(); });
             return true;
         })) {
@@ -508,6 +525,7 @@ bool frmFamDetails::cmdSave_Click()
     }
     setFieldText(0, QString::number(m_familyId));
     ContactDetailsChanged = false;
+    rememberContactShown();
     setLook(false);
     for (ui::Form *f : ui::Forms::all())
         if (f->name() == QLatin1String("frmStudentDetails"))

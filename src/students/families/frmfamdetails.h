@@ -5,6 +5,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
+#include <QMap>
 #include <QPointer>
 
 class QCheckBox;
@@ -51,6 +52,7 @@ public:
     qint32 familyId() const { return m_familyId; }
     QString userId() const { return m_userId; }
     bool ContactDetailsChanged = false;
+    QMap<int, QString> m_contactShown; // the contact boxes' texts as shown, by position
 
     QString fieldText(int index) const;
     void setFieldText(int index, const QString &text);
@@ -89,6 +91,10 @@ protected:
 
 private:
     void LoadFamilyRecord();
+    // Takes the contact boxes' texts as shown; the positions whose text the user has
+    // changed since (a save copies those to the members).
+    void rememberContactShown();
+    QList<int> changedContact() const;
     static core::ShownRecord shownFamily(qint32 id);
     void txtField_Change(int index);
     void setLook(bool editing);

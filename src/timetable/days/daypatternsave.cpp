@@ -88,7 +88,8 @@ void SaveDayPattern(bool adding, const QString &storedName, const QString &name,
         rs.setValue(0, name);
         for (int day = 0; day < 7; ++day)
             rs.setValue(1 + day, runs[day] ? 1 : 0);
-        rs.setValue(8, sequence);
+        if (adding)
+            rs.setValue(8, sequence);
         rs.update();
     }
     // Classes name their pattern: a renamed pattern keeps its classes.

@@ -27,10 +27,11 @@ QString InvalidSetupMessage(const QString &name);
 // error when the read fails.
 bool DayNameTaken(const QString &name, const QString &except);
 
-// Adds a pattern, or writes over the one stored as `storedName` (a rename also
-// moves the classes of that pattern to the new name), with its runs and its
-// Sequence, in one transaction. Raises the engine's error, having changed
-// nothing, when a statement fails or no pattern is stored as `storedName`.
+// Adds a pattern, with its runs and the Sequence `sequence`, or writes over the one
+// stored as `storedName` its name and runs (a rename also moves the classes of that
+// pattern to the new name; its place in the lists stays as stored), in one transaction.
+// Raises the engine's error, having changed nothing, when a statement fails or no
+// pattern is stored as `storedName`.
 void SaveDayPattern(bool adding, const QString &storedName, const QString &name,
                     const RunDays &runs, int sequence);
 

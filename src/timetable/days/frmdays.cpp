@@ -261,6 +261,9 @@ bool frmDays::cmdSave_Click()
     daypatterns::RunDays runs{};
     for (int day = 0; day < 7; ++day)
         runs[day] = m_weekdays[day]->isChecked();
+    // The order, when the user arranged one, is written over the order stored now first
+    // (the pattern's own save leaves its place as stored).
+    SaveSequence();
     try {
         if (daypatterns::DayNameTaken(name, stored)) {
             warn(QStringLiteral(
@@ -364,8 +367,18 @@ void frmDays::cmdDown_Click()
     moveEntry(1);
 }
 
+bool frmDays::reordered() const
+{
+    QStringList names;
+    for (int i = 0; i < lst->count(); ++i)
+        names << lst->item(i)->text();
+    return names != m_listed;
+}
+
 void frmDays::SaveSequence()
 {
+    if (!reordered())
+        return; // an order another workstation arranged stays
     QStringList names;
     for (int i = 0; i < lst->count(); ++i)
         names << lst->item(i)->text();

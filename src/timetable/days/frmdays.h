@@ -60,7 +60,10 @@ private:
     void SetEditMode(bool editing);
     void ClearFields();
     bool IsValidDaySetup() const;
+    // Writes the order the user arranged, when it differs from the one listed, over the
+    // stored order read again (daypatterns::SaveDaySequence); a refusal is told.
     void SaveSequence();
+    bool reordered() const;
     void moveEntry(int by);
 
     std::array<QCheckBox *, 7> m_weekdays{};

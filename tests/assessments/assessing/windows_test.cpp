@@ -305,6 +305,25 @@ TEST_F(AwardLevels, Competencies)
     EXPECT_EQ(items(w->lstCompetency), (QStringList{QStringLiteral("Kick"), fifty}));
     EXPECT_EQ(imodAssessments::LevelCriteria(id), (QStringList{fifty, QStringLiteral("Kick")}));
     ovix::test::saveScreenshot(w->frame(), QStringLiteral("award-levels"));
+
+    // A criterion, then the level, deleted on another workstation: each is told by name and
+    // nothing is written.
+    execElsewhere(QStringLiteral("DELETE FROM LevelCriterion WHERE CriterionName = 'Kick'"));
+    w->lstCompetency->setCurrentRow(0);
+    script->answer(ui::vbOK);
+    w->cmdDelC_Click();
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This criterion (\"Kick\") was deleted on another workstation. The "
+                             "list is filled again."));
+    EXPECT_EQ(items(w->lstCompetency), QStringList{fifty});
+    execElsewhere(QStringLiteral("DELETE FROM Levels WHERE LevelID = %1").arg(id));
+    script->input(QStringLiteral("Glide")).answer(ui::vbOK);
+    w->cmdAddC_Click();
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("This award level (\"Starfish\") was deleted on another "
+                             "workstation, so nothing was changed."));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM LevelCriterion WHERE CriterionName = 'Glide'")),
+              0);
 }
 
 // --- Entering the class assessment.
@@ -566,6 +585,7 @@ TEST_F(Assessing, AssessingAClassFromPlacingToFinalising)
 
     // Finalise: No changes nothing; Yes raises state 1 to 2.
     exec(QStringLiteral("UPDATE Assessments SET Processed = 1 WHERE AssessmentID = %1").arg(aid));
+    w->cboClass2_Click();
     script->answer(ui::vbNo).answer(ui::vbOK);
     w->cmdFinalise_Click();
     EXPECT_EQ(script->shown().last().title, QStringLiteral("It's Okay"));
@@ -575,6 +595,61 @@ TEST_F(Assessing, AssessingAClassFromPlacingToFinalising)
     EXPECT_EQ(value(QStringLiteral("SELECT Processed FROM Assessments WHERE AssessmentID = %1")
                         .arg(aid)),
               2);
+}
+
+// Finalise acts on the assessments listed, each read again: one put back on another
+// workstation while the question waited stops it, nothing finalised and told; one assessed
+// there after the list was filled is not finalised unseen; an empty list finalises nothing
+// and says so.
+TEST_F(Assessing, FinalisingWhatTheListShows)
+{
+    const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));
+    const qint32 ben = addStudent(QStringLiteral("Ben"), QStringLiteral("Lee"));
+    const qint32 amyA = addAssessment(amy, monday, level, 1);
+    const qint32 benA = addAssessment(ben, monday, level, 1);
+    frmAssess2 *w = classWindow(true);
+    w->cboDay->setCurrentText(QStringLiteral("Monday"));
+    w->cboDay_Click();
+    ASSERT_EQ(w->lstStudents2->count(), 2);
+    const auto states = [&] {
+        return value(QStringLiteral("SELECT Processed & '/' FROM Assessments WHERE "
+                                    "AssessmentID = %1")
+                         .arg(amyA))
+                   .toString() +
+               value(QStringLiteral("SELECT Processed FROM Assessments WHERE AssessmentID = %1")
+                         .arg(benA))
+                   .toString();
+    };
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("UPDATE Assessments SET Processed = 0 WHERE AssessmentID = %1")
+                          .arg(benA));
+    });
+    script->answer(ui::vbOK);
+    w->cmdFinalise_Click();
+    EXPECT_EQ(
+        script->shown().last().text,
+        QStringLiteral("The assessment of Ben Lee (AID%1) was finalised, deleted or changed on "
+                       "another workstation since the list was shown, so no assessment was "
+                       "finalised. The list is filled again.")
+            .arg(benA));
+    EXPECT_EQ(states(), QStringLiteral("1/0"));
+    EXPECT_EQ(items(w->lstStudents2), QStringList{QStringLiteral("Amy Lee (AID%1)").arg(amyA)});
+
+    script->answer(ui::vbYes, [&](const ui::ShownDialog &) {
+        execElsewhere(QStringLiteral("UPDATE Assessments SET Processed = 1 WHERE AssessmentID = %1")
+                          .arg(benA));
+    });
+    script->answer(ui::vbOK);
+    w->cmdFinalise_Click();
+    EXPECT_EQ(script->shown().last().text, QStringLiteral("Finalisation operation complete."));
+    EXPECT_EQ(states(), QStringLiteral("2/1"));
+
+    exec(QStringLiteral("UPDATE Assessments SET Processed = 2"));
+    w->cboClass2_Click();
+    script->answer(ui::vbYes).answer(ui::vbOK);
+    w->cmdFinalise_Click();
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("There were no assessments to finalise, so none was finalised."));
 }
 
 // The list offered the assessment as assessed; another workstation finalises it

@@ -172,7 +172,10 @@ TEST_F(ClassSaveTest, RowIsWrittenTypedWithItsLinks)
     ClassEntries e = validEntries(program);
     e.level = QStringLiteral("Tom's \"Sharks\"; #1 <b>");
     e.notes = QStringLiteral("Line 1\r\nIt's #2; <b>bold</b>");
-    e.instructors = {5, 0, 9};
+    const qint32 i5 = addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const qint32 i9 = addInstructor(QStringLiteral("Bob"), QStringLiteral("Ray"));
+    const qint32 i7 = addInstructor(QStringLiteral("Cat"), QStringLiteral("Ng"));
+    e.instructors = {i5, 0, i9};
     const qint32 id = classsave::SaveClassRow(0, e);
     ASSERT_GT(id, 0);
     const QString where = QStringLiteral(" FROM Classes WHERE ClassID = %1").arg(id);
@@ -191,11 +194,16 @@ TEST_F(ClassSaveTest, RowIsWrittenTypedWithItsLinks)
     EXPECT_EQ(value("SELECT ClassActive" + where).toInt(), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(id)), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1 AND "
-                                   "InstructorID IN (5, 9)").arg(id)), 2);
+                                   "InstructorID IN (%2, %3)")
+                        .arg(id)
+                        .arg(i5)
+                        .arg(i9)),
+              2);
 
     // The same class again: one row, the links replaced.
     e.chargeMode = QStringLiteral("Attendance");
-    e.instructors = {7};
+    e.shownInstructors = e.instructors;
+    e.instructors = {i7};
     EXPECT_EQ(classsave::SaveClassRow(id, e), id);
     EXPECT_EQ(count("SELECT * FROM Classes WHERE ProgramID = " + QString::number(program)), 1);
     EXPECT_EQ(value("SELECT ChargePerSession" + where).toInt(), 1);
@@ -212,7 +220,7 @@ TEST_F(ClassSaveTest, FailedLinkWriteLeavesNeitherRowNorLinks)
     linkInstructor(c, 3);
     block(QStringLiteral("InstructorLink"), QStringLiteral("INSERT"));
     ClassEntries e = validEntries(program);
-    e.instructors = {5};
+    e.instructors = {addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"))};
     EXPECT_THROW(classsave::SaveClassRow(0, e), classsave::InstructorLinksFailed);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes")), 1);
 
@@ -221,4 +229,56 @@ TEST_F(ClassSaveTest, FailedLinkWriteLeavesNeitherRowNorLinks)
                   .toString(),
               QStringLiteral("Level 1"));
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(c)), 1);
+}
+
+// The links are written as the user's differences, over the links stored now: one linked or
+// unlinked on another workstation between show and save stays; the user's own lands; one
+// the user and the other workstation both changed alike is written once.
+TEST_F(ClassSaveTest, LinksAreTheUsersDifferencesOverThoseStoredNow)
+{
+    const qint32 ann = addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const qint32 bob = addInstructor(QStringLiteral("Bob"), QStringLiteral("Ray"));
+    const qint32 cat = addInstructor(QStringLiteral("Cat"), QStringLiteral("Ng"));
+    const qint32 dan = addInstructor(QStringLiteral("Dan"), QStringLiteral("Ito"));
+    const qint32 c = addClass(program);
+    linkInstructor(c, ann);
+    linkInstructor(c, bob);
+    const auto links = [&] {
+        QStringList ids;
+        for (qint32 i : {ann, bob, cat, dan})
+            if (count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1 AND "
+                                     "InstructorID = %2")
+                          .arg(c)
+                          .arg(i)) == 1)
+                ids << QString::number(i);
+        return ids.join(QLatin1Char(' '));
+    };
+    ClassEntries e = validEntries(program);
+    e.shownInstructors = {ann, bob};
+
+    // Elsewhere: Cat linked, Bob unlinked. Here: only Max typed.
+    execElsewhere(
+        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
+            .arg(cat)
+            .arg(c));
+    execElsewhere(QStringLiteral("DELETE FROM InstructorLink WHERE InstructorID = %1").arg(bob));
+    e.instructors = {ann, bob};
+    EXPECT_EQ(classsave::SaveClassRow(c, e), c);
+    EXPECT_EQ(links(), QStringLiteral("%1 %2").arg(ann).arg(cat));
+
+    // Here: Ann swapped for Dan, with Bob (removed elsewhere too) left out.
+    e.shownInstructors = {ann, bob};
+    e.instructors = {dan};
+    EXPECT_EQ(classsave::SaveClassRow(c, e), c);
+    EXPECT_EQ(links(), QStringLiteral("%1 %2").arg(cat).arg(dan));
+
+    // Here and elsewhere: Bob added to the class (Cat shown, so not removed).
+    execElsewhere(
+        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
+            .arg(bob)
+            .arg(c));
+    e.shownInstructors = {dan};
+    e.instructors = {dan, bob};
+    EXPECT_EQ(classsave::SaveClassRow(c, e), c);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(c)), 3);
 }

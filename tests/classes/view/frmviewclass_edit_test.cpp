@@ -438,6 +438,31 @@ TEST_F(ClassEditTest, NewClassIsSavedOnceAndKeepsItsId)
 // asked about no difference. A price typed here too is asked about by name: Yes writes it
 // and asks to charge the difference from the price the file held; No shows the class as
 // it is now and writes nothing.
+// The class view writes the instructor links the user changed, over those stored now: an
+// instructor linked on another workstation while only Max was typed here stays, and shows
+// once saved, so that the next save keeps it too.
+TEST_F(ClassEditTest, AnInstructorLinkedElsewhereStaysThroughASave)
+{
+    const qint32 id = mondayClass();
+    const qint32 lee = addInstructor(QStringLiteral("Lee"), QStringLiteral("Ong"));
+    frmViewClass *v = open(id);
+    v->cmdEdit_Click();
+    v->txtField[6]->setText(QStringLiteral("12"));
+    execElsewhere(
+        QStringLiteral("INSERT INTO InstructorLink (InstructorID, ClassID) VALUES (%1, %2)")
+            .arg(lee)
+            .arg(id));
+    v->cmdSave_Click();
+    const QString links = QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID = %1").arg(id);
+    EXPECT_EQ(classValue(id, QStringLiteral("Max")), QStringLiteral("12"));
+    EXPECT_EQ(count(links), 2);
+    EXPECT_TRUE(v->classInstructors().contains(lee));
+    v->cmdEdit_Click();
+    v->cmdSave_Click();
+    EXPECT_EQ(count(links), 2);
+    EXPECT_TRUE(script->shown().isEmpty());
+}
+
 TEST_F(ClassEditTest, APriceResetElsewhereIsNeverUndoneInSilence)
 {
     const struct

@@ -776,6 +776,12 @@ TEST_F(EmpDetailsTest, FamilyButtonsLinkCopyAndRemove)
     w->setFieldText(2, QStringLiteral("Coach"));
     ASSERT_TRUE(w->cmdSave_Click());
     EXPECT_EQ(column(QStringLiteral("City"), member), QStringLiteral("Theirs"));
+    // A detail typed goes alone: the member's own City stays.
+    w->cmdEdit_Click();
+    w->setFieldText(8, QStringLiteral("9999"));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("Home Phone"), member), QStringLiteral("9999"));
+    EXPECT_EQ(column(QStringLiteral("City"), member), QStringLiteral("Theirs"));
 
     // Opening the family: the window's user needs right 12.
     EmpStandIn *details = standIn(QStringLiteral("frmFamDetails"));

@@ -352,6 +352,59 @@ TEST_F(StudentDetailsTest, FamilyMembersShowTheirFamilyAndKeepTheContactLocked)
     EXPECT_FALSE(locked(single, 4));
 }
 
+// The contact details the user changed, and only those, go to the family the student's row
+// holds at the save: a student moved to another family on another workstation while a Home
+// Phone was typed here gives the new family that phone and nothing else, and the old family
+// keeps its own.
+TEST_F(StudentDetailsTest, ContactCopiesGoToTheFamilyTheFileHoldsNow)
+{
+    const qint32 oldFamily = addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const qint32 sister = addStudent(QStringLiteral("Sue"), QStringLiteral("Lee"));
+    const qint32 tom = addStudent(QStringLiteral("Tom"), QStringLiteral("Lee"));
+    const qint32 newFamily = addStudent(QStringLiteral("Bea"), QStringLiteral("Kay"));
+    const qint32 cousin = addStudent(QStringLiteral("Cal"), QStringLiteral("Kay"));
+    exec(QStringLiteral("UPDATE Students SET Family = %1, City = 'Cairns', [Home Phone] = '111' "
+                        "WHERE StudentID IN (%2, %3)")
+             .arg(oldFamily)
+             .arg(sister)
+             .arg(tom));
+    exec(QStringLiteral("UPDATE Students SET City = 'Cairns', [Home Phone] = '111' WHERE "
+                        "StudentID = %1")
+             .arg(oldFamily));
+    exec(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+             .arg(newFamily)
+             .arg(cousin));
+    exec(QStringLiteral("UPDATE Students SET City = 'Perth', [Home Phone] = '222' WHERE "
+                        "StudentID IN (%1, %2)")
+             .arg(newFamily)
+             .arg(cousin));
+    frmStudentDetails *w = open(tom);
+    w->cmdEdit_Click();
+    execElsewhere(QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+                      .arg(newFamily)
+                      .arg(tom));
+    w->setFieldText(9, QStringLiteral("333"));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(column(QStringLiteral("Family"), tom), QString::number(newFamily));
+    const auto contact = [&](qint32 id) {
+        return column(QStringLiteral("City"), id) + QLatin1Char('/') +
+               column(QStringLiteral("Home Phone"), id);
+    };
+    EXPECT_EQ(contact(tom), QStringLiteral("Cairns/333"));
+    for (qint32 id : {newFamily, cousin})
+        EXPECT_EQ(contact(id), QStringLiteral("Perth/333")) << id;
+    for (qint32 id : {oldFamily, sister})
+        EXPECT_EQ(contact(id), QStringLiteral("Cairns/111")) << id;
+
+    // A save with no contact detail typed copies nothing.
+    exec(QStringLiteral("UPDATE Students SET [Home Phone] = '444' WHERE StudentID = %1")
+             .arg(cousin));
+    w->cmdEdit_Click();
+    w->setFieldText(1, QStringLiteral("Thomas"));
+    ASSERT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(contact(cousin), QStringLiteral("Perth/444"));
+}
+
 TEST_F(StudentDetailsTest, NamesFromTheFileAreShownAsWritten)
 {
     // Markup typed into a name is text: the heading and the family line show it as typed.

@@ -467,15 +467,21 @@ TEST_F(FamiliesTest, RecordSaveCopiesTheDetailsToTheWholeFamilyInOneStep)
                         "WHERE StudentID = %1")
              .arg(a));
 
-    // Loaded unchanged: the details go to the family and every member.
+    // Loaded unchanged: the details stay the member's own. One typed goes to the family and
+    // every member, and only that one.
     frmStudentDetails *w = openStudent(a);
     EXPECT_TRUE(w->ContactDetailsChanged);
     EXPECT_EQ(w->lblFamily->text(), QStringLiteral("Brown, Amy (ID#%1)").arg(fam));
     w->Edit_Me();
     ASSERT_TRUE(w->cmdSave_Click());
     for (qint32 id : {fam, b})
-        EXPECT_EQ(column(QStringLiteral("Mobile Phone"), id), QStringLiteral("0400"));
-    EXPECT_EQ(column(QStringLiteral("Parents Name"), b), QStringLiteral("Amy"));
+        EXPECT_NE(column(QStringLiteral("Mobile Phone"), id), QStringLiteral("0400"));
+    w->Edit_Me();
+    w->setFieldText(11, QStringLiteral("0401"));
+    ASSERT_TRUE(w->cmdSave_Click());
+    for (qint32 id : {fam, b})
+        EXPECT_EQ(column(QStringLiteral("Mobile Phone"), id), QStringLiteral("0401"));
+    EXPECT_NE(column(QStringLiteral("Parents Name"), b), QStringLiteral("Amy"));
 
     // A member without details copies nothing.
     exec(QStringLiteral("UPDATE Students SET [Mobile Phone] = '', [Parents Name] = '' WHERE "
@@ -485,7 +491,7 @@ TEST_F(FamiliesTest, RecordSaveCopiesTheDetailsToTheWholeFamilyInOneStep)
     EXPECT_FALSE(other->ContactDetailsChanged);
     other->Edit_Me();
     ASSERT_TRUE(other->cmdSave_Click());
-    EXPECT_EQ(column(QStringLiteral("Mobile Phone"), fam), QStringLiteral("0400"));
+    EXPECT_EQ(column(QStringLiteral("Mobile Phone"), fam), QStringLiteral("0401"));
 
     // A copy that cannot be written undoes the member's save too.
     w->Edit_Me();
@@ -1123,10 +1129,11 @@ TEST_F(FamiliesTest, FamilySaveWritesAndCopiesTextsAsTyped)
         EXPECT_EQ(column(QStringLiteral("Parents Name"), id), typed[1]);
         EXPECT_EQ(column(QStringLiteral("Address"), id), typed[0] + typed[1]);
         EXPECT_EQ(column(QStringLiteral("City"), id), typed[2]);
-        // Empty texts are copied too; the family's own Null is the empty box, left alone.
-        EXPECT_EQ(column(QStringLiteral("Work Phone"), id),
-                  id == fam ? QStringLiteral("<null>") : QString());
     }
+    // A detail the user did not type stays each member's own; the family's own Null is the
+    // empty box, left alone.
+    EXPECT_EQ(column(QStringLiteral("Work Phone"), b), QStringLiteral("own"));
+    EXPECT_EQ(column(QStringLiteral("Work Phone"), fam), QStringLiteral("<null>"));
     EXPECT_EQ(column(QStringLiteral("First Name"), a), QStringLiteral("Ben"));
     EXPECT_EQ(record->fieldText(6), typed[2]) << "open records reload";
     EXPECT_FALSE(w->ContactDetailsChanged);

@@ -335,6 +335,43 @@ TEST_F(DaysTest, CancelAtTheClosingQuestionStillWritesTheOrder)
     EXPECT_EQ(count(QStringLiteral("SELECT DayName FROM Days WHERE DayName = 'Anything'")), 0);
 }
 
+// The order is written only when the user arranged one: a save that ticked a weekday keeps
+// another workstation's reordering; an order arranged here over one changed elsewhere is
+// told and not written, the pattern's own change still saved.
+TEST_F(DaysTest, ASaveKeepsTheOrderArrangedElsewhere)
+{
+    frmDays *w = open();
+    execElsewhere(QStringLiteral("UPDATE Days SET Sequence = 20 WHERE DayName = 'Mon/Wed'"));
+    select(w, QStringLiteral("Mon/Wed"));
+    w->cmdEdit_Click();
+    w->chkSaturday->setChecked(true);
+    EXPECT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(runs(QStringLiteral("Mon/Wed")), QStringLiteral("1010010"));
+    EXPECT_EQ(sequence(QStringLiteral("Mon/Wed")), 20);
+    EXPECT_EQ(listed(w).last(), "Mon/Wed");
+
+    select(w, QStringLiteral("Other"));
+    w->cmdUp_Click();
+    execElsewhere(QStringLiteral("UPDATE Days SET Sequence = 30 WHERE DayName = 'Monday'"));
+    w->cmdEdit_Click();
+    w->chkSunday->setChecked(true);
+    script->answer(ui::vbOK);
+    EXPECT_TRUE(w->cmdSave_Click());
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("The days were changed on another workstation since the list was "
+                             "shown; the order arranged here was not saved."));
+    EXPECT_EQ(runs(QStringLiteral("Other")).right(1), QStringLiteral("1"));
+    EXPECT_EQ(sequence(QStringLiteral("Monday")), 30);
+    EXPECT_EQ(listed(w).last(), "Monday");
+
+    // Nothing arranged: closing writes no order and tells nothing.
+    execElsewhere(QStringLiteral("UPDATE Days SET Sequence = 40 WHERE DayName = 'Sunday'"));
+    const qsizetype told = script->shown().size();
+    EXPECT_TRUE(w->unload());
+    EXPECT_EQ(script->shown().size(), told);
+    EXPECT_EQ(sequence(QStringLiteral("Sunday")), 40);
+}
+
 TEST_F(DaysTest, ANewPatternTakesThePositionSelected)
 {
     frmDays *w = open();
@@ -346,12 +383,13 @@ TEST_F(DaysTest, ANewPatternTakesThePositionSelected)
     EXPECT_EQ(sequence(QStringLiteral("Fortnightly")), 2);
     EXPECT_EQ(sequence(QStringLiteral("Tuesday")), 2);
 
-    // Moves not yet written are lost when a save reloads the list.
+    // Moves not yet written are written by a save, before it reloads the list.
     select(w, QStringLiteral("Other"));
     w->cmdUp_Click();
+    const QStringList arranged = listed(w);
     w->cmdEdit_Click();
     EXPECT_TRUE(w->cmdSave_Click());
-    EXPECT_EQ(listed(w).last(), "Other");
+    EXPECT_EQ(listed(w), arranged);
 
     // Closing numbers the patterns without gaps.
     EXPECT_TRUE(w->unload());
