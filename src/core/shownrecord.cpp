@@ -133,7 +133,8 @@ QString plainCaption(QString text)
     return text.trimmed();
 }
 
-// The caption the window shows for a box: the label whose buddy it is, else a tick's text.
+// The caption the window shows for a box: the label whose buddy it is, else a tick's text,
+// else the name a screen reader gives it.
 QString boxCaption(QWidget *box)
 {
     if (!box)
@@ -144,7 +145,7 @@ QString boxCaption(QWidget *box)
     }
     if (auto *button = qobject_cast<QAbstractButton *>(box))
         return plainCaption(button->text());
-    return {};
+    return plainCaption(box->accessibleName());
 }
 
 QString named(const ShownRecord &shown)
@@ -191,6 +192,10 @@ void ShownRecord::setShown(const QString &column, const QVariant &value)
     m_values.insert(column.toUpper(), value);
     if (!m_compared.isEmpty() && !m_compared.contains(column.toUpper()))
         m_compared << column.toUpper();
+    // Its box shows that value now.
+    for (auto it = m_boxes.begin(); it != m_boxes.end(); ++it)
+        if (it.key() == column.toUpper())
+            it->shown = boxState(it->box);
 }
 
 void ShownRecord::withRows(const QString &sql)

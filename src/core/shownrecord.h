@@ -55,7 +55,8 @@ public:
     void reread();
 
     // What the window showed of a column when that came from elsewhere than the row
-    // read (a list filled earlier): the row is compared with it.
+    // read (a list filled earlier): the row is compared with it, and the column's boxes
+    // are taken as showing it now.
     void setShown(const QString &column, const QVariant &value);
     // Rows of another table that the window shows as part of the record (an
     // assessment's results): `sql` selects them in a fixed order; they are taken now, and

@@ -90,6 +90,8 @@ protected:
 private:
     void LoadFamilyRecord();
     static core::ShownRecord shownFamily(qint32 id);
+    // Tells m_shown the boxes of its columns, as the window filled them.
+    void takeBoxes();
     void txtField_Change(int index);
     void setLook(bool editing);
     void requestAuthorisation(const QString &text, const QString &extra);
