@@ -38,13 +38,13 @@ constexpr int InternalNotes = 21;
 QString StudentColumnAt(int position)
 {
     static const char *const names[] = {
-        "StudentID",    "First Name", "Last Name",  "Date of Birth", "Parents Name", "Address",
-        "City",         "State",      "Postcode",   "Home Phone",    "Work Phone",
-        "Mobile Phone", "Email Address", "Notes",   "Gender"};
+        "StudentID",  "First Name",   "Last Name",     "Date of Birth", "Parents Name",
+        "Address",    "City",         "State",         "Postcode",      "Home Phone",
+        "Work Phone", "Mobile Phone", "Email Address", "Notes",         "Gender"};
     if (position == InternalNotes)
         return QStringLiteral("InternalNotes");
     return position >= 0 && position < int(std::size(names)) ? QString::fromLatin1(names[position])
-                                                              : QString();
+                                                             : QString();
 }
 
 StudentDetails ReadStudentDetails(qint32 studentId)

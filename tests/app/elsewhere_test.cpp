@@ -19,8 +19,8 @@
 #include "classes/view/frmviewclass.h"
 #include "core/centresettings.h"
 #include "core/frmconfirmdelete.h"
-#include "core/globalsettings.h"
 #include "core/globaldata.h"
+#include "core/globalsettings.h"
 #include "core/listcontrol.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
@@ -30,12 +30,12 @@
 #include "enrolments/move/frmpreenrol.h"
 #include "enrolments/recurring/frmpayplan.h"
 #include "enrolments/recurring/frmrecurring.h"
+#include "money/absence/frmabsentrec.h"
 #include "money/editors/frmaccounts.h"
 #include "money/editors/frmdiscountpicklist.h"
 #include "money/editors/frmdiscounts.h"
 #include "money/editors/frmpaymentmethods.h"
 #include "money/editors/frmtaxcodes.h"
-#include "money/absence/frmabsentrec.h"
 #include "money/imodmoney.h"
 #include "money/receipts/frmchangepm.h"
 #include "money/receipts/frmreceiptsummary.h"
@@ -57,6 +57,7 @@
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
 #include "students/utilities/frmpassports.h"
+#include "support/restore.h"
 #include "timetable/days/frmdays.h"
 #include "timetable/lookups/frmclassgroups.h"
 #include "timetable/lookups/frmevents.h"
@@ -64,7 +65,6 @@
 #include "timetable/programs/frmprograms.h"
 #include "watertests/windows/frmwatertestdetail.h"
 #include "watertests/windows/frmwatertesting.h"
-#include "support/restore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -463,36 +463,31 @@ std::vector<Case> everyWindow()
 
     return {
         {"frmClassGroups", "save", "ClassGroups", "ClassGroupCode", "MaxInClass", "9", groupMade,
-         lookupShow(+groups, "Dolphins", true),
-         lookupSave,
+         lookupShow(+groups, "Dolphins", true), lookupSave,
          lookupType([](ui::Form *w) { return static_cast<frmClassGroups *>(w)->txtField[1]; }),
          "Description", "'Typed'", "'Both'", "Name"},
         {"frmClassGroups", "delete", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
          groupMade, lookupShow(+groups, "Dolphins"), lookupDelete},
         {"frmPoolAreas", "save", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'", areaMade,
-         lookupShow(+areas, "Deep End", true),
-         lookupSave,
+         lookupShow(+areas, "Deep End", true), lookupSave,
          lookupType([](ui::Form *w) { return static_cast<frmPoolAreas *>(w)->txtField[1]; }),
          "AreaName", "'Typed'", "'Both'", "Location"},
         {"frmPoolAreas", "delete", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'", areaMade,
          lookupShow(+areas, "Deep End"), lookupDelete},
         {"frmEvents", "save", "Events", "EventID", "EventDate", "#2026-04-01#", eventMade,
-         lookupShow(+events, "Gala", true),
-         lookupSave,
+         lookupShow(+events, "Gala", true), lookupSave,
          lookupType([](ui::Form *w) { return static_cast<frmEvents *>(w)->txtEventName; }),
          "EventName", "'Typed'", "'Both'", "Event"},
         {"frmEvents", "delete", "Events", "EventID", "EventName", "'Elsewhere'", eventMade,
          lookupShow(+events, "Gala"), lookupDelete},
         {"frmTaxCodes", "save", "TaxCode", "TaxCode", "TaxPercentage", "7", taxMade,
-         lookupShow(+taxes, "ZZ - Zed", true),
-         lookupSave,
+         lookupShow(+taxes, "ZZ - Zed", true), lookupSave,
          lookupType([](ui::Form *w) { return static_cast<frmTaxCodes *>(w)->txtField[1]; }),
          "Description", "'Typed'", "'Both'", "Name"},
         {"frmTaxCodes", "delete", "TaxCode", "TaxCode", "Description", "'Elsewhere'", taxMade,
          lookupShow(+taxes, "ZZ - Zed"), lookupDelete},
         {"frmPaymentMethods", "save", "BankLink", "BankLinkID", "Exclude", "1", methodMade,
-         lookupShow(+methods, "Zip", true),
-         lookupSave,
+         lookupShow(+methods, "Zip", true), lookupSave,
          lookupType([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; }),
          "PaymentType", "'Typed'", "'Both'", "Method",
          // The one editor that keeps its entry shown after a save.
@@ -503,8 +498,7 @@ std::vector<Case> everyWindow()
         {"frmPaymentMethods", "delete", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
          methodMade, lookupShow(+methods, "Zip"), lookupDelete},
         {"frmDiscounts", "save", "Discounts", "DiscountID", "Amount", "-7", discountMade,
-         lookupShow(+discounts, "Sibling", true),
-         lookupSave,
+         lookupShow(+discounts, "Sibling", true), lookupSave,
          lookupType([](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtName; }),
          "DiscountName", "'Typed'", "'Both'", "Name"},
         {"frmDiscounts", "delete", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
@@ -512,22 +506,19 @@ std::vector<Case> everyWindow()
         {"frmAccounts", "save", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
          then(accountShown, editing),
          [](T &, ui::Form *w) { static_cast<frmAccounts *>(w)->cmdSave_Click(); },
-         typedIn<frmAccounts>, "[Name]",
-         "'Typed'", "'Both'", "Name"},
+         typedIn<frmAccounts>, "[Name]", "'Typed'", "'Both'", "Name"},
         {"frmAccounts", "delete", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
          accountShown, yesDelete<frmAccounts>},
         {"frmAwardLevels", "save", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
          then(levelShown, editing),
          [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); },
-         typedIn<frmAwardLevels>, "Description",
-         "'Typed'", "'Both'", "Level Name"},
+         typedIn<frmAwardLevels>, "Description", "'Typed'", "'Both'", "Level Name"},
         {"frmAwardLevels", "delete", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
          levelShown, yesDelete<frmAwardLevels>},
         {"frmUsers", "save", "Users", "UserID", "Name", "'Elsewhere'", userMade(true),
          then(userShown, editing),
-         [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); },
-         typedIn<frmUsers>, "Name", "'Typed'",
-         "'Both'", "Name"},
+         [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); }, typedIn<frmUsers>,
+         "Name", "'Typed'", "'Both'", "Name"},
         {"frmUsers", "delete", "Users", "UserID", "Name", "'Elsewhere'", userMade(false), userShown,
          yesDelete<frmUsers>},
         {"frmCompanyDetails", "save", "Companies", "CompanyID", "City", "'Elsewhere'", companyMade,
@@ -561,8 +552,7 @@ std::vector<Case> everyWindow()
         {"frmEmpDetails", "save", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, then(instructorShown, editing),
          [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); },
-         typedInField5<frmEmpDetails>, "City",
-         "'Typed'", "'Both'", "City"},
+         typedInField5<frmEmpDetails>, "City", "'Typed'", "'Both'", "City"},
         {"frmEmpDetails", "delete", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, instructorShown,
          // The confirmation window calls the removal once "yes" is typed.
@@ -581,17 +571,15 @@ std::vector<Case> everyWindow()
          [](ui::Form *w) {
              static_cast<frmViewClass *>(w)->txtField[6]->setText(QStringLiteral("12"));
          },
-         "[Max]", "12",
-         "14", "Max Students", [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); },
-         "$80.00"},
+         "[Max]", "12", "14", "Max Students",
+         [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); }, "$80.00"},
         {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'", classMade,
          then(classShown, [](frmViewClass *w) { w->EditNotes(); }),
          [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); },
          [](ui::Form *w) {
              static_cast<frmViewClass *>(w)->txtClassNotes->setPlainText(QStringLiteral("Typed"));
          },
-         "Notes",
-         "'Typed'", "'Both'", "Notes"},
+         "Notes", "'Typed'", "'Both'", "Notes"},
         {"frmFamDetails", "remove from the family", "Students", "StudentID", "Family", "0",
          [](T &t) {
              const qint32 family = imodStudents::CreateFamily(
@@ -615,8 +603,7 @@ std::vector<Case> everyWindow()
         {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
          then(loadedWith<frmStudentDetails>, editing),
          [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); },
-         typedInField5<frmStudentDetails>, "Address",
-         "'Typed'", "'Both'", "Address",
+         typedInField5<frmStudentDetails>, "Address", "'Typed'", "'Both'", "Address",
          [](ui::Form *w) { return static_cast<frmStudentDetails *>(w)->fieldText(6); },
          "Elsewhere"},
         {"frmStudentDetails", "charge the passport fee", "Students", "StudentID", "Issued", "1",
@@ -646,8 +633,7 @@ std::vector<Case> everyWindow()
         {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          then(loadedWith<frmFamDetails>, editing),
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); },
-         typedInField5<frmFamDetails>, "Address",
-         "'Typed'", "'Both'", "Address",
+         typedInField5<frmFamDetails>, "Address", "'Typed'", "'Both'", "Address",
          [](ui::Form *w) { return static_cast<frmFamDetails *>(w)->fieldText(6); }, "Elsewhere"},
         {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          loadedWith<frmFamDetails>,
@@ -655,18 +641,15 @@ std::vector<Case> everyWindow()
         {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90", programMade,
          then(programShown, editing),
          [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); },
-         typedIn<frmPrograms>, "Program",
-         "'Typed'", "'Both'", "Program",
-         [](ui::Form *w) { return static_cast<frmPrograms *>(w)->txtField[3]->text(); },
-         "$90.00"},
+         typedIn<frmPrograms>, "Program", "'Typed'", "'Both'", "Program",
+         [](ui::Form *w) { return static_cast<frmPrograms *>(w)->txtField[3]->text(); }, "$90.00"},
         {"frmPrograms", "reset the classes' charge mode", "Programs", "ProgramID", "DefaultCost",
          "90", programMade, programShown,
          [](T &t, ui::Form *w) {
              t.script->answer(ui::vbYes);
              static_cast<frmPrograms *>(w)->cmdUpdateChargeMode_Click();
          }},
-        {"frmDays", "save", "Days", "DayName", "RunTue", "1", dayMade,
-         then(dayShown, editing),
+        {"frmDays", "save", "Days", "DayName", "RunTue", "1", dayMade, then(dayShown, editing),
          [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); },
          [](ui::Form *w) { static_cast<frmDays *>(w)->chkWednesday->setChecked(true); }, "RunWed",
          "1"},
@@ -751,14 +734,14 @@ std::vector<Case> everyWindow()
          [](ui::Form *w) {
              static_cast<frmBooking *>(w)->txtNotes->setPlainText(QStringLiteral("Typed"));
          },
-         "Notes",
-         "'Typed'", "'Both'", "Booking Notes"},
+         "Notes", "'Typed'", "'Both'", "Booking Notes"},
         {"frmPayPlan", "save", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
          then(chargeShown, editing),
          [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdSave_Click(); },
-         [](ui::Form *w) { static_cast<frmPayPlan *>(w)->txtField[3]->setText(QStringLiteral("55")); },
-         "Amount", "55",
-         "66", "Amount"},
+         [](ui::Form *w) {
+             static_cast<frmPayPlan *>(w)->txtField[3]->setText(QStringLiteral("55"));
+         },
+         "Amount", "55", "66", "Amount"},
         {"frmPayPlan", "delete", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
          chargeShown, [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdDelete_Click(); }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
@@ -944,9 +927,10 @@ std::vector<Case> everyWindow()
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmEmpQual *>(w)->cmdOK_Click(); },
-         [](ui::Form *w) { static_cast<frmEmpQual *>(w)->setFieldText(3, QStringLiteral("Typed")); },
-         "[Number]",
-         "'Typed'", "'Both'", "Number"},
+         [](ui::Form *w) {
+             static_cast<frmEmpQual *>(w)->setFieldText(3, QStringLiteral("Typed"));
+         },
+         "[Number]", "'Typed'", "'Both'", "Number"},
         {"frmEmpQual", "delete", "QualRec", "QualRecID", "Notes", "'Elsewhere'", qualificationMade,
          [](T &t, qint32 id) -> ui::Form * {
              auto *w = t.shared<frmEmpQual>();
@@ -993,8 +977,7 @@ std::vector<Case> everyWindow()
          [](ui::Form *w) {
              static_cast<frmAssess3 *>(w)->txtMemo[5]->setPlainText(QStringLiteral("Typed"));
          },
-         "Notes", "'Typed'",
-         "'Both'", "Notes"},
+         "Notes", "'Typed'", "'Both'", "Notes"},
         {"frmEmpDetails", "turn into a student", "Students", "StudentID", "[Last Name]",
          "'Elsewhere'",
          [instructorMade](T &t) {
@@ -1362,9 +1345,9 @@ QMap<QString, QString> storedRow(const QString &sql)
     jet::Recordset rs(Global::DbConnection(), sql);
     for (int i = 0; !rs.eof() && i < rs.fieldCount(); ++i) {
         const QVariant v = rs.value(i);
-        row.insert(rs.fieldName(i), v.isNull() ? QStringLiteral("<null>")
-                                               : QString::fromLatin1(v.typeName()) +
-                                                     QLatin1Char(':') + vb::CStr(v));
+        row.insert(rs.fieldName(i),
+                   v.isNull() ? QStringLiteral("<null>")
+                              : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + vb::CStr(v));
     }
     return row;
 }
@@ -1453,8 +1436,7 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
                                       .arg(QLatin1String(c.table),
                                            changes.join(QStringLiteral(", ")), keyed));
                 // What the file must hold after the save, but for what is typed.
-                QMap<QString, QString> expected =
-                    storedRow(QStringLiteral("SELECT * FROM ") + row);
+                QMap<QString, QString> expected = storedRow(QStringLiteral("SELECT * FROM ") + row);
                 if (typedChanged)
                     script->answer(ui::vbYes);
                 c.act(*this, w);

@@ -303,8 +303,7 @@ TEST_F(ShownRecordTest, TheBoxTheUserTypedInDecidesWhatIsTheUsers)
         {"Deep End", nullptr, "UPDATE PoolAreas SET AreaName = 'Other' WHERE AreaID = 1", 0,
          "Other", "Line 1\r\nLine 2", ""},
         {"Typed", nullptr, "UPDATE PoolAreas SET AreaName = 'Other' WHERE AreaID = 1", ui::vbYes,
-         "Typed", "Line 1\r\nLine 2",
-         "Pool area was changed on another workstation to \"Other\"."},
+         "Typed", "Line 1\r\nLine 2", "Pool area was changed on another workstation to \"Other\"."},
     };
     QWidget window;
     auto *name = new QLineEdit(&window);

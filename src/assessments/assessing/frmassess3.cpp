@@ -134,10 +134,11 @@ void takeSheetBoxes(core::ShownRecord &shown, frmAssess3 *w)
 {
     if (!shown.isSet())
         return;
-    const std::pair<const char *, QWidget *> boxes[] = {
-        {"Date", w->txtField[2]},      {"RenewalDate", w->txtField[6]},
-        {"LevelID", w->cboField[4]},   {"Notes", w->txtMemo[5]},
-        {"CertificateComment", w->txtMemo[11]}};
+    const std::pair<const char *, QWidget *> boxes[] = {{"Date", w->txtField[2]},
+                                                        {"RenewalDate", w->txtField[6]},
+                                                        {"LevelID", w->cboField[4]},
+                                                        {"Notes", w->txtMemo[5]},
+                                                        {"CertificateComment", w->txtMemo[11]}};
     for (const auto &[column, box] : boxes)
         shown.showsIn(QString::fromLatin1(column), box);
 }

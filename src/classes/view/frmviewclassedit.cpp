@@ -481,9 +481,9 @@ int frmViewClass::SaveClass()
         const qint32 known = txtField[0]->text().isEmpty() ? 0 : classIdText();
         // The students' charge follows a price the user changed: the price box or the
         // charge mode edited (a price shown rounded and left alone stays as stored).
-        const bool priceTyped = !m_shownClass.isSet() ||
-                                m_shownClass.typedIn(QStringLiteral("Cost")).value_or(true) ||
-                                m_shownClass.typedIn(QStringLiteral("ChargePerSession")).value_or(true);
+        const bool priceTyped =
+            !m_shownClass.isSet() || m_shownClass.typedIn(QStringLiteral("Cost")).value_or(true) ||
+            m_shownClass.typedIn(QStringLiteral("ChargePerSession")).value_or(true);
         qint32 saved = 0;
         // What the file held just before the write: the students' charge follows the
         // price as it was stored, also when another workstation's change is written over.

@@ -219,7 +219,7 @@ namespace {
 // Tells the company's record the boxes of its columns (by position), as they show now.
 void takeCompanyBoxes(core::ShownRecord &shown, const ui::ControlArray<QWidget> &boxes)
 {
-    static const char *const columns[] = {"CompanyID", "CompanyName", "Address", "City", "State",
+    static const char *const columns[] = {"CompanyID", "CompanyName", "Address", "City",  "State",
                                           "Postcode",  "Phone",       "Web",     "Email", "Notes"};
     if (!shown.isSet())
         return;

@@ -635,9 +635,9 @@ void frmEmpDetails::LoadEmployee()
         return;
     // The boxes of the person's columns, as filled: a save writes what was changed in them.
     static const char *const columns[] = {
-        nullptr,      "First Name",   "Last Name",     "Date of Birth", "Address",
-        "City",       "State",        "Postcode",      "Home Phone",    "Work Phone",
-        "Mobile Phone", "Email Address", "Notes",      "Gender"};
+        nullptr,        "First Name",    "Last Name", "Date of Birth", "Address",
+        "City",         "State",         "Postcode",  "Home Phone",    "Work Phone",
+        "Mobile Phone", "Email Address", "Notes",     "Gender"};
     for (int i = 1; i <= 13; ++i)
         m_shown.showsIn(QString::fromLatin1(columns[i]), txtField[i]);
     m_shown.showsIn(QStringLiteral("InternalNotes"), txtField[EmpInternalNotes]);

@@ -132,8 +132,8 @@ namespace {
 void takeQualificationBoxes(core::ShownRecord &shown, const ui::ControlArray<QWidget> &boxes,
                             QWidget *inactive)
 {
-    static const char *const columns[] = {"QualRecID", "InstructorID", "Qualification",
-                                          "Number",    "Expires",      "AuthorisedBy", "Notes"};
+    static const char *const columns[] = {"QualRecID", "InstructorID", "Qualification", "Number",
+                                          "Expires",   "AuthorisedBy", "Notes"};
     if (!shown.isSet())
         return;
     for (int i = 2; i <= 6; ++i)

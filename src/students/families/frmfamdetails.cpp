@@ -29,8 +29,8 @@
 #include "students/barcodes.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
-#include "students/studentrecord.h"
 #include "students/imodstudents.h"
+#include "students/studentrecord.h"
 
 #include <QApplication>
 #include <QCheckBox>
