@@ -500,7 +500,9 @@ std::vector<Case> everyWindow()
         {"frmDiscounts", "save", "Discounts", "DiscountID", "Amount", "-7", discountMade,
          lookupShow(+discounts, "Sibling", true), lookupSave,
          lookupType([](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtName; }),
-         "DiscountName", "'Typed'", "'Both'", "Name"},
+         "DiscountName", "'Typed'", "'Both'", "Name",
+         // The discount saved stays shown.
+         [](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtAmount->text(); }, "-$7.00"},
         {"frmDiscounts", "delete", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
          discountMade, lookupShow(+discounts, "Sibling"), lookupDelete},
         {"frmAccounts", "save", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
