@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>

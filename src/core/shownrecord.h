@@ -63,8 +63,8 @@ public:
     // compare() counts any difference in them as a change of the record.
     void withRows(const QString &sql);
     // The box that shows a column, and the caption the window gives it ("Program cost:";
-    // none: the label whose buddy the box is, the form's label beside it, or a tick's own
-    // text). What the box holds when this is called is taken for what the window put
+    // none: the label whose buddy the box is, else a tick's own text, else the name a
+    // screen reader gives the box). What the box holds when this is called is taken for what the window put
     // there: at a save the column is the user's only when its box holds another text by
     // then, whatever the window's write stores; so a box that cannot show the stored value
     // exactly (line ends, decimals, a time of day) leaves it as stored unless the user
