@@ -288,6 +288,14 @@ void frmUsers::lstUsers_Click()
                     return;
             }
         }
+        // The boxes of the account's columns, as filled: a save writes what was changed in them.
+        if (m_shown.isSet()) {
+            m_shown.showsIn(QStringLiteral("Name"), txtField[1]);
+            m_shown.showsIn(QStringLiteral("Password"), txtField[2]);
+            m_shown.showsIn(QStringLiteral("Admin"), chkAdmin);
+            for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it)
+                m_shown.showsIn(Global::PermissionNames().at(it.key()), it.value());
+        }
     }
     if (IsDefaultAccount(userId)) {
         txtField[2]->clear();

@@ -210,9 +210,28 @@ void LookupEditor::showShownAgain()
 {
     m_shown.reread();
     if (m_shown.found())
-        showEntry(m_shown);
+        showShown();
     else
         LoadList(); // deleted since as well
+}
+
+void LookupEditor::showsColumn(const QString &column, QWidget *box)
+{
+    m_columnBoxes.append({column, box});
+}
+
+void LookupEditor::showsColumnsIn(core::ShownRecord &row) const
+{
+    if (!row.isSet())
+        return;
+    for (const auto &[column, box] : m_columnBoxes)
+        row.showsIn(column, box);
+}
+
+void LookupEditor::showShown()
+{
+    showEntry(m_shown);
+    showsColumnsIn(m_shown);
 }
 
 void LookupEditor::showSelected()
@@ -232,7 +251,7 @@ void LookupEditor::showSelected()
             readShown(key);
             gone = !m_shown.found();
             if (!gone)
-                showEntry(m_shown);
+                showShown();
         } catch (...) {
             const core::ErrorInfo error = core::currentError();
             warn(QStringLiteral("An error occurred when showing the ") + m_kind +
@@ -274,7 +293,7 @@ bool LookupEditor::cmdSave_Click()
             outcome = core::writeShown(isAdding() ? none : m_shown, core::ShownAction::Save, [&] {
                 ui::Hourglass hourglass;
                 refusal = writeRow();
-                core::whenShownKeptElsewhere([this](const QVariantMap &) { showEntry(m_shown); });
+                core::whenShownKeptElsewhere([this](const QVariantMap &) { showShown(); });
                 return refusal.isEmpty();
             });
         }
@@ -298,8 +317,18 @@ bool LookupEditor::cmdSave_Click()
         showShownAgain();
         return false;
     }
-    readShown(fieldsKey());
-    LoadList(m_selectAfterSave);
+    const QVariant saved = fieldsKey();
+    readShown(saved);
+    showsColumnsIn(m_shown);
+    LoadList(m_afterSave == AfterSave::ShowFirst);
+    if (m_afterSave == AfterSave::ShowSaved && saved.isValid()) {
+        for (int i = 0; i < core::listCount(m_list); ++i) {
+            if (core::listItemKey(m_list, i).toString() == saved.toString()) {
+                core::setListIndex(m_list, i);
+                break;
+            }
+        }
+    }
     return true;
 }
 

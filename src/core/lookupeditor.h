@@ -98,9 +98,14 @@ protected:
     // what they show.
     void LoadList(bool selectFirst = true);
     void setListFill(ListFill fill) { m_fill = fill; }
-    // Whether a successful save reloads the list showing its first entry (the
-    // default) or without a selection, the fields keeping the saved row.
-    void setSelectAfterSave(bool selectFirst) { m_selectAfterSave = selectFirst; }
+    // What a successful save leaves shown once the list is filled again: its first entry
+    // (the default), the fields as saved with no entry selected, or the entry saved.
+    enum class AfterSave { ShowFirst, KeepFields, ShowSaved };
+    void setAfterSave(AfterSave shows) { m_afterSave = shows; }
+    // The column of the table a box shows, told once when the box is made: a save takes
+    // the column for the user's only when the user changed the box since the entry was
+    // shown, and the questions name it by the caption beside it.
+    void showsColumn(const QString &column, QWidget *box);
     void SetEditMode(bool editing);
     // Shows the row of the selected entry, read again by the key kept beside it; the
     // handlers of the lists call it. A row deleted meanwhile is told and the list filled again.
@@ -165,6 +170,10 @@ private:
     void readShown(const QVariant &key);
     // Shows the row again as it is now.
     void showShownAgain();
+    // Shows m_shown in the fields, which it then takes as its boxes.
+    void showShown();
+    // Tells a record the boxes of showsColumn(), as they show now.
+    void showsColumnsIn(core::ShownRecord &row) const;
     // Fills the list (text and key of each row) as the window's ListFill says.
     void fillList();
 
@@ -178,6 +187,7 @@ private:
     QList<QWidget *> m_editControls;
     QList<QWidget *> m_paintedControls;
     ListFill m_fill = ListFill::LoadListFromSql;
-    bool m_selectAfterSave = true;
+    AfterSave m_afterSave = AfterSave::ShowFirst;
+    QList<QPair<QString, QWidget *>> m_columnBoxes; // showsColumn()
     QList<QWidget *> m_browseControls;
 };

@@ -4,14 +4,22 @@
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/callbyname.h"
+#include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
+#include "platform/ui/simplecombo.h"
 #include "platform/vb/convert.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -97,6 +105,50 @@ QString rowsText(const QString &sql)
     return parts.join(QLatin1Char('\x1e'));
 }
 
+// What a box shows, whatever kind it is: a tick as ticked or not, a list by its text.
+QString boxState(QWidget *box)
+{
+    if (!box)
+        return {};
+    if (auto *button = qobject_cast<QAbstractButton *>(box))
+        return button->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto *combo = qobject_cast<QComboBox *>(box))
+        return combo->currentText();
+    if (auto *combo = qobject_cast<ui::SimpleCombo *>(box))
+        return combo->text();
+    if (auto *picker = qobject_cast<ui::DatePicker *>(box))
+        return picker->value().toString();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(box))
+        return spin->text();
+    return ui::boxText(box);
+}
+
+// A caption as it shows, without its colon: "&Name:" is "Name".
+QString plainCaption(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    text = text.trimmed();
+    while (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// The caption the window shows for a box: the label whose buddy it is, else a tick's text,
+// else the name a screen reader gives it.
+QString boxCaption(QWidget *box)
+{
+    if (!box)
+        return {};
+    for (QLabel *label : box->window()->findChildren<QLabel *>()) {
+        if (label->buddy() == box)
+            return plainCaption(label->text());
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(box))
+        return plainCaption(button->text());
+    return plainCaption(box->accessibleName());
+}
+
 QString named(const ShownRecord &shown)
 {
     const QString name = shown.name();
@@ -141,6 +193,10 @@ void ShownRecord::setShown(const QString &column, const QVariant &value)
     m_values.insert(column.toUpper(), value);
     if (!m_compared.isEmpty() && !m_compared.contains(column.toUpper()))
         m_compared << column.toUpper();
+    // Its box shows that value now.
+    for (auto it = m_boxes.begin(); it != m_boxes.end(); ++it)
+        if (it.key() == column.toUpper())
+            it->shown = boxState(it->box);
 }
 
 void ShownRecord::withRows(const QString &sql)
@@ -158,6 +214,39 @@ QString ShownRecord::name() const
             parts << v.toString();
     }
     return parts.isEmpty() ? m_fallbackName : parts.join(QLatin1Char(' '));
+}
+
+void ShownRecord::showsIn(const QString &column, QWidget *box, const QString &caption)
+{
+    // A box shown anew is taken anew.
+    for (auto it = m_boxes.begin(); it != m_boxes.end();)
+        it = it.key() == column.toUpper() && it->box == box ? m_boxes.erase(it) : std::next(it);
+    m_boxes.insert(column.toUpper(), Box{box, boxState(box), caption});
+}
+
+void ShownRecord::boxesShown()
+{
+    for (Box &b : m_boxes)
+        b.shown = boxState(b.box);
+}
+
+std::optional<bool> ShownRecord::typedIn(const QString &column) const
+{
+    const auto boxes = m_boxes.values(column.toUpper());
+    if (boxes.isEmpty())
+        return std::nullopt;
+    return std::any_of(boxes.begin(), boxes.end(),
+                       [](const Box &b) { return b.box && boxState(b.box) != b.shown; });
+}
+
+QString ShownRecord::columnCaption(const QString &column) const
+{
+    for (const Box &b : m_boxes.values(column.toUpper())) {
+        const QString caption = b.caption.isEmpty() ? boxCaption(b.box) : plainCaption(b.caption);
+        if (!caption.isEmpty())
+            return caption;
+    }
+    return m_names.value(column.toUpper(), column);
 }
 
 ShownRecord::Now ShownRecord::compare() const
@@ -331,6 +420,7 @@ struct SettledSave
             return ShownWrite::Written;
         }
         QVariantMap back; // by the column's own spelling: what the row held before the write
+        QStringList untouched; // by upper-case name: the columns the user left alone
         const QStringList columns = shown.m_compared.isEmpty() ? now.keys() : shown.m_compared;
         for (const QString &c : columns) {
             if (!now.contains(c) || c == shown.m_keyColumn.toUpper())
@@ -338,13 +428,17 @@ struct SettledSave
             const QVariant was = shown.m_values.value(c), before = now.value(c),
                            after = written.value(c);
             const QString name = shown.m_names.value(c, c);
-            if (sameValue(after, was)) {
+            // The user's change is the box's, when the window named it: what the write
+            // made of an untouched box (a memo's line ends, a price's decimals) is not.
+            const std::optional<bool> typed = shown.typedIn(c);
+            if (typed ? !*typed : sameValue(after, was)) {
                 // Not the user's change: the row keeps what it held.
+                untouched << c;
                 if (!storedAlike(after, before))
                     back.insert(name, before);
             } else if (!sameValue(before, was) && !sameValue(after, before) &&
                        !(accepted.contains(c) && storedAlike(accepted.value(c), before))) {
-                conflicts.insert(name, before);
+                conflicts.insert(shown.columnCaption(c), before);
                 conflictsNow.insert(c, before);
             }
         }
@@ -366,12 +460,17 @@ struct SettledSave
             // row holds them, and the record is taken as stored.
             shown.reread();
             told.show(back);
+            shown.boxesShown();
             return ShownWrite::Written;
         }
-        // What the window shows: the row as its write left it, before the settling.
+        // What the window shows: what the user changed as the write stored it, the rest as
+        // it showed it before (the boxes left alone still show that).
+        for (const QString &c : std::as_const(untouched))
+            written.insert(c, shown.m_values.value(c));
         shown.m_values = written;
         if (!shown.m_rowsSql.isEmpty())
             shown.m_rows = rowsText(shown.m_rowsSql);
+        shown.boxesShown();
         return ShownWrite::Written;
     }
 };

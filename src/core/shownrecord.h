@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
+
+class QWidget;
 
 // The one rule of every window that writes, deletes or moves a record it shows: the
 // window keeps what the row held when it was shown (a ShownRecord, taken by the row's
@@ -14,7 +18,8 @@
 // columns whose value the user changed since the row was shown: the others keep what the
 // row holds now, whoever changed them; a column changed both here and on another
 // workstation is asked about by name. Nothing is ever written over another workstation's
-// change in silence.
+// change in silence. Whether the user changed a column is decided where the user changes
+// it: the box that shows it, against what the window put there (showsIn()).
 namespace core {
 
 class ShownRecord
@@ -50,12 +55,33 @@ public:
     void reread();
 
     // What the window showed of a column when that came from elsewhere than the row
-    // read (a list filled earlier): the row is compared with it.
+    // read (a list filled earlier): the row is compared with it, and the column's boxes
+    // are taken as showing it now.
     void setShown(const QString &column, const QVariant &value);
     // Rows of another table that the window shows as part of the record (an
     // assessment's results): `sql` selects them in a fixed order; they are taken now, and
     // compare() counts any difference in them as a change of the record.
     void withRows(const QString &sql);
+    // The box that shows a column, and the caption the window gives it ("Program cost:";
+    // none: the label whose buddy the box is, else a tick's own text, else the name a
+    // screen reader gives the box). What the box holds when this is called is taken for what the window put
+    // there: at a save the column is the user's only when its box holds another text by
+    // then, whatever the window's write stores; so a box that cannot show the stored value
+    // exactly (line ends, decimals, a time of day) leaves it as stored unless the user
+    // edits it. The questions name the column by its caption. Called once the window has
+    // filled the box; a column shown in several boxes (option buttons) is the user's when
+    // any of them changed. A column with no box is the user's when the write stores
+    // another value than the one shown.
+    void showsIn(const QString &column, QWidget *box, const QString &caption = {});
+    // Takes what every box of showsIn() holds now for what the window put there (a save's
+    // write does it once committed; a window that shows a record anew in the same boxes).
+    void boxesShown();
+    // Whether the user changed the column's box since the window filled it; none when the
+    // record knows no box of it.
+    std::optional<bool> typedIn(const QString &column) const;
+    // How the messages name a column: its box's caption without the colon, else its name.
+    QString columnCaption(const QString &column) const;
+
     // The name the messages give when the row was not there to name it (its list entry).
     void setName(const QString &name) { m_fallbackName = name; }
 
@@ -76,6 +102,13 @@ private:
     QMap<QString, QString> m_names; // the columns' own spellings, by upper-case name
     QString m_fallbackName;
     bool m_found = false;
+    struct Box
+    {
+        QPointer<QWidget> box;
+        QString shown;   // what the window put there
+        QString caption; // given by the window; empty: the box's label
+    };
+    QMultiMap<QString, Box> m_boxes; // by upper-case column name
 };
 
 // What a write of a shown record became.
@@ -98,12 +131,13 @@ enum class ShownAction { Save, Delete, Change };
 //  - a save (ShownAction::Save) of a record that was there when shown: `write` runs as
 //    the window writes (every column it shows, say), then the row is settled column by
 //    column (those compared, or all) against what was shown, what the row held just
-//    before the write, and what the write stored. A column whose stored value is the
-//    shown one (Null and empty text are one value) was not changed by the user and gets
-//    back what the row held before the write, so a change made elsewhere stays and a
-//    save with nothing typed changes none of them. A column the user changed is kept;
-//    when another workstation changed it too, to another value, the write is rolled back
-//    and the user is asked, each such column named with its value now: Yes writes again
+//    before the write, and what the write stored. A column whose box the user left alone
+//    (showsIn()), or without a box one whose stored value is the shown one (Null and
+//    empty text are one value), was not changed by the user and gets back what the row
+//    held before the write, so a change made elsewhere stays and a save with nothing
+//    typed changes none of them. A column the user changed is kept; when another
+//    workstation changed it too, to another value, the write is rolled back and the user
+//    is asked, each such column named (by its caption) with its value now: Yes writes again
 //    (a column changed once more while the question waited is asked about again), No
 //    gives Reload. Changed rows of withRows() are asked about the same way. After the
 //    commit the record is taken as the window wrote it: what it shows (but for columns
@@ -141,7 +175,7 @@ void shownKeyChanged(const QVariant &key);
 QString ShownGoneText(const ShownRecord &shown, ShownAction action);
 QString ShownChangedText(const ShownRecord &shown, ShownAction action);
 // The question of a save whose columns were changed here and on another workstation:
-// `fields` names each and its value now.
+// `fields` names each (as the window's caption does) and its value now.
 QString ShownChangedText(const ShownRecord &shown, const QVariantMap &fields);
 QString ShownChangedRefusalText(const ShownRecord &shown);
 // Tells the record is gone (a warning titled "Oops!").

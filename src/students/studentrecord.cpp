@@ -12,6 +12,8 @@
 
 #include <QHash>
 
+#include <iterator>
+
 namespace imodStudents {
 
 namespace {
@@ -32,6 +34,18 @@ constexpr int EmployeeFlag = 18;
 constexpr int InternalNotes = 21;
 
 } // namespace
+
+QString StudentColumnAt(int position)
+{
+    static const char *const names[] = {
+        "StudentID",  "First Name",   "Last Name",     "Date of Birth", "Parents Name",
+        "Address",    "City",         "State",         "Postcode",      "Home Phone",
+        "Work Phone", "Mobile Phone", "Email Address", "Notes",         "Gender"};
+    if (position == InternalNotes)
+        return QStringLiteral("InternalNotes");
+    return position >= 0 && position < int(std::size(names)) ? QString::fromLatin1(names[position])
+                                                             : QString();
+}
 
 StudentDetails ReadStudentDetails(qint32 studentId)
 {

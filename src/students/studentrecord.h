@@ -29,6 +29,10 @@ struct StudentDetails
     QString employee;              // position 18
 };
 
+// The name of the Students column at a position the windows' boxes are numbered by (1 to
+// 14 and 21: "First Name" to "Gender", "InternalNotes").
+QString StudentColumnAt(int position);
+
 // The person's row; error 3021 when there is none.
 StudentDetails ReadStudentDetails(qint32 studentId);
 

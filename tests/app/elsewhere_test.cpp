@@ -19,8 +19,8 @@
 #include "classes/view/frmviewclass.h"
 #include "core/centresettings.h"
 #include "core/frmconfirmdelete.h"
-#include "core/globalsettings.h"
 #include "core/globaldata.h"
+#include "core/globalsettings.h"
 #include "core/listcontrol.h"
 #include "core/passwords.h"
 #include "core/sqlquote.h"
@@ -30,12 +30,12 @@
 #include "enrolments/move/frmpreenrol.h"
 #include "enrolments/recurring/frmpayplan.h"
 #include "enrolments/recurring/frmrecurring.h"
+#include "money/absence/frmabsentrec.h"
 #include "money/editors/frmaccounts.h"
 #include "money/editors/frmdiscountpicklist.h"
 #include "money/editors/frmdiscounts.h"
 #include "money/editors/frmpaymentmethods.h"
 #include "money/editors/frmtaxcodes.h"
-#include "money/absence/frmabsentrec.h"
 #include "money/imodmoney.h"
 #include "money/receipts/frmchangepm.h"
 #include "money/receipts/frmreceiptsummary.h"
@@ -47,6 +47,7 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
+#include "platform/vb/convert.h"
 #include "staff/companies/frmcompanydetails.h"
 #include "staff/companies/frmfindcompany.h"
 #include "staff/employee/frmempdetails.h"
@@ -56,6 +57,7 @@
 #include "students/families.h"
 #include "students/families/frmfamdetails.h"
 #include "students/utilities/frmpassports.h"
+#include "support/restore.h"
 #include "timetable/days/frmdays.h"
 #include "timetable/lookups/frmclassgroups.h"
 #include "timetable/lookups/frmevents.h"
@@ -63,7 +65,6 @@
 #include "timetable/programs/frmprograms.h"
 #include "watertests/windows/frmwatertestdetail.h"
 #include "watertests/windows/frmwatertesting.h"
-#include "support/restore.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,7 +75,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -174,12 +177,16 @@ struct Case
     std::function<ui::Form *(ElsewhereTest &, qint32)> show;
     // The action, with the boxes it asks answered before it.
     std::function<void(ElsewhereTest &, ui::Form *)> act;
+    // A save: what is typed into the window open and editing (show put it there).
+    std::function<void(ui::Form *)> type = {};
     // A save of what is typed: the column the typing goes into and its value once saved
     // (SQL); another value of that column, written elsewhere too, or none where the box
     // takes no other (a tick). None: an action that writes nothing typed.
     const char *typedColumn = nullptr;
     const char *typed = nullptr;
     const char *typedElsewhere = nullptr;
+    // How the question names the column typed: its caption in the window.
+    const char *caption = nullptr;
     // A window that stays open after the save: what it shows of `column`, and what it is
     // to show once that column was kept to the other workstation's value.
     std::function<QString(ui::Form *)> box = {};
@@ -210,24 +217,32 @@ template <class W> void yesDelete(ElsewhereTest &t, ui::Form *w)
 
 } // namespace
 
-// The window walk: each window and action, after a change and after a deletion made on a
-// second connection while the window showed the record; a save also after a change of the
-// column typed, answered Yes.
-TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
+namespace {
+
+// "Typed" typed in the window's first text box, or in its field 5.
+template <class W> void typedIn(ui::Form *w)
+{
+    static_cast<W *>(w)->txtField[1]->setText(QStringLiteral("Typed"));
+}
+template <class W> void typedInField5(ui::Form *w)
+{
+    static_cast<W *>(w)->setFieldText(5, QStringLiteral("Typed"));
+}
+
+// Every window and action of the walks.
+std::vector<Case> everyWindow()
 {
     using T = ElsewhereTest;
-    auto lookupSave = [](QLineEdit *(*box)(ui::Form *)) {
-        return [box](T &, ui::Form *w) {
-            auto *e = static_cast<LookupEditor *>(w);
-            e->cmdEdit_Click();
-            box(w)->setText(QStringLiteral("Typed"));
-            e->cmdSave_Click();
-        };
+    auto lookupType = [](QLineEdit *(*box)(ui::Form *)) {
+        return [box](ui::Form *w) { box(w)->setText(QStringLiteral("Typed")); };
     };
-    auto lookupShow = [](auto *(*open)(T &), const char *entry) {
-        return [open, entry](T &t, qint32) -> ui::Form * {
+    auto lookupSave = [](T &, ui::Form *w) { static_cast<LookupEditor *>(w)->cmdSave_Click(); };
+    auto lookupShow = [](auto *(*open)(T &), const char *entry, bool edit = false) {
+        return [open, entry, edit](T &t, qint32) -> ui::Form * {
             LookupEditor *w = open(t);
             T::choose(w->findChild<QListWidget *>(), QString::fromLatin1(entry));
+            if (edit)
+                w->cmdEdit_Click();
             return w;
         };
     };
@@ -258,15 +273,7 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
             return w;
         };
     };
-    // Edit clicked and "Typed" typed in the window's first text box.
-    auto typedInBox = [](auto *w) {
-        w->cmdEdit_Click();
-        w->txtField[1]->setText(QStringLiteral("Typed"));
-    };
-    auto typedInField5 = [](auto *w) {
-        w->cmdEdit_Click();
-        w->setFieldText(5, QStringLiteral("Typed"));
-    };
+    auto editing = [](auto *w) { w->cmdEdit_Click(); };
 
     auto groupMade = inserted("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
                               "('Dolphins', 0, 8)",
@@ -454,35 +461,35 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                    .arg(Global::SqlText(Global::HashPassword(QStringLiteral("pw"), 10))));
     };
 
-    const Case cases[] = {
+    return {
         {"frmClassGroups", "save", "ClassGroups", "ClassGroupCode", "MaxInClass", "9", groupMade,
-         lookupShow(+groups, "Dolphins"),
-         lookupSave([](ui::Form *w) { return static_cast<frmClassGroups *>(w)->txtField[1]; }),
-         "Description", "'Typed'", "'Both'"},
+         lookupShow(+groups, "Dolphins", true), lookupSave,
+         lookupType([](ui::Form *w) { return static_cast<frmClassGroups *>(w)->txtField[1]; }),
+         "Description", "'Typed'", "'Both'", "Name"},
         {"frmClassGroups", "delete", "ClassGroups", "ClassGroupCode", "Description", "'Elsewhere'",
          groupMade, lookupShow(+groups, "Dolphins"), lookupDelete},
         {"frmPoolAreas", "save", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'", areaMade,
-         lookupShow(+areas, "Deep End"),
-         lookupSave([](ui::Form *w) { return static_cast<frmPoolAreas *>(w)->txtField[1]; }),
-         "AreaName", "'Typed'", "'Both'"},
+         lookupShow(+areas, "Deep End", true), lookupSave,
+         lookupType([](ui::Form *w) { return static_cast<frmPoolAreas *>(w)->txtField[1]; }),
+         "AreaName", "'Typed'", "'Both'", "Location"},
         {"frmPoolAreas", "delete", "PoolAreas", "AreaID", "AreaName", "'Elsewhere'", areaMade,
          lookupShow(+areas, "Deep End"), lookupDelete},
         {"frmEvents", "save", "Events", "EventID", "EventDate", "#2026-04-01#", eventMade,
-         lookupShow(+events, "Gala"),
-         lookupSave([](ui::Form *w) { return static_cast<frmEvents *>(w)->txtEventName; }),
-         "EventName", "'Typed'", "'Both'"},
+         lookupShow(+events, "Gala", true), lookupSave,
+         lookupType([](ui::Form *w) { return static_cast<frmEvents *>(w)->txtEventName; }),
+         "EventName", "'Typed'", "'Both'", "Event"},
         {"frmEvents", "delete", "Events", "EventID", "EventName", "'Elsewhere'", eventMade,
          lookupShow(+events, "Gala"), lookupDelete},
         {"frmTaxCodes", "save", "TaxCode", "TaxCode", "TaxPercentage", "7", taxMade,
-         lookupShow(+taxes, "ZZ - Zed"),
-         lookupSave([](ui::Form *w) { return static_cast<frmTaxCodes *>(w)->txtField[1]; }),
-         "Description", "'Typed'", "'Both'"},
+         lookupShow(+taxes, "ZZ - Zed", true), lookupSave,
+         lookupType([](ui::Form *w) { return static_cast<frmTaxCodes *>(w)->txtField[1]; }),
+         "Description", "'Typed'", "'Both'", "Name"},
         {"frmTaxCodes", "delete", "TaxCode", "TaxCode", "Description", "'Elsewhere'", taxMade,
          lookupShow(+taxes, "ZZ - Zed"), lookupDelete},
         {"frmPaymentMethods", "save", "BankLink", "BankLinkID", "Exclude", "1", methodMade,
-         lookupShow(+methods, "Zip"),
-         lookupSave([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; }),
-         "PaymentType", "'Typed'", "'Both'",
+         lookupShow(+methods, "Zip", true), lookupSave,
+         lookupType([](ui::Form *w) { return static_cast<frmPaymentMethods *>(w)->txtField[1]; }),
+         "PaymentType", "'Typed'", "'Both'", "Method",
          // The one editor that keeps its entry shown after a save.
          [](ui::Form *w) {
              return QString::number(static_cast<frmPaymentMethods *>(w)->chkAdmin->isChecked());
@@ -491,37 +498,38 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
         {"frmPaymentMethods", "delete", "BankLink", "BankLinkID", "PaymentType", "'Elsewhere'",
          methodMade, lookupShow(+methods, "Zip"), lookupDelete},
         {"frmDiscounts", "save", "Discounts", "DiscountID", "Amount", "-7", discountMade,
-         lookupShow(+discounts, "Sibling"),
-         lookupSave([](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtName; }),
-         "DiscountName", "'Typed'", "'Both'"},
+         lookupShow(+discounts, "Sibling", true), lookupSave,
+         lookupType([](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtName; }),
+         "DiscountName", "'Typed'", "'Both'", "Name",
+         // The discount saved stays shown.
+         [](ui::Form *w) { return static_cast<frmDiscounts *>(w)->txtAmount->text(); }, "-$7.00"},
         {"frmDiscounts", "delete", "Discounts", "DiscountID", "DiscountName", "'Elsewhere'",
          discountMade, lookupShow(+discounts, "Sibling"), lookupDelete},
         {"frmAccounts", "save", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
-         then(accountShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmAccounts *>(w)->cmdSave_Click(); }, "[Name]",
-         "'Typed'", "'Both'"},
+         then(accountShown, editing),
+         [](T &, ui::Form *w) { static_cast<frmAccounts *>(w)->cmdSave_Click(); },
+         typedIn<frmAccounts>, "[Name]", "'Typed'", "'Both'", "Name"},
         {"frmAccounts", "delete", "Accounts", "AccountNo", "[Name]", "'Elsewhere'", accountMade,
          accountShown, yesDelete<frmAccounts>},
         {"frmAwardLevels", "save", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
-         then(levelShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); }, "Description",
-         "'Typed'", "'Both'"},
+         then(levelShown, editing),
+         [](T &, ui::Form *w) { static_cast<frmAwardLevels *>(w)->cmdSave_Click(); },
+         typedIn<frmAwardLevels>, "Description", "'Typed'", "'Both'", "Level Name"},
         {"frmAwardLevels", "delete", "Levels", "LevelID", "Description", "'Elsewhere'", levelMade,
          levelShown, yesDelete<frmAwardLevels>},
         {"frmUsers", "save", "Users", "UserID", "Name", "'Elsewhere'", userMade(true),
-         then(userShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); }, "Name", "'Typed'",
-         "'Both'"},
+         then(userShown, editing),
+         [](T &, ui::Form *w) { static_cast<frmUsers *>(w)->cmdSave_Click(); }, typedIn<frmUsers>,
+         "Name", "'Typed'", "'Both'", "Name"},
         {"frmUsers", "delete", "Users", "UserID", "Name", "'Elsewhere'", userMade(false), userShown,
          yesDelete<frmUsers>},
         {"frmCompanyDetails", "save", "Companies", "CompanyID", "City", "'Elsewhere'", companyMade,
-         then(companyShown,
-              [](frmCompanyDetails *w) {
-                  w->Edit_Me();
-                  w->setFieldText(1, QStringLiteral("Typed"));
-              }),
+         then(companyShown, [](frmCompanyDetails *w) { w->Edit_Me(); }),
          [](T &, ui::Form *w) { static_cast<frmCompanyDetails *>(w)->cmdSave_Click(); },
-         "CompanyName", "'Typed'", "'Both'",
+         [](ui::Form *w) {
+             static_cast<frmCompanyDetails *>(w)->setFieldText(1, QStringLiteral("Typed"));
+         },
+         "CompanyName", "'Typed'", "'Both'", "Name",
          [](ui::Form *w) { return static_cast<frmCompanyDetails *>(w)->fieldText(3); },
          "Elsewhere"},
         {"frmCompanyDetails", "delete", "Companies", "CompanyID", "City", "'Elsewhere'",
@@ -544,9 +552,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          },
          [](T &, ui::Form *w) { static_cast<frmFindCompany *>(w)->cmdNext_Click(); }},
         {"frmEmpDetails", "save", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
-         instructorMade, then(instructorShown, typedInField5),
-         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); }, "City",
-         "'Typed'", "'Both'"},
+         instructorMade, then(instructorShown, editing),
+         [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); },
+         typedInField5<frmEmpDetails>, "City", "'Typed'", "'Both'", "City"},
         {"frmEmpDetails", "delete", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, instructorShown,
          // The confirmation window calls the removal once "yes" is typed.
@@ -560,22 +568,20 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              t.linkInstructor(id, t.addInstructor(QStringLiteral("Kim"), QStringLiteral("Ray")));
              return QString::number(id);
          },
-         then(classShown,
-              [](frmViewClass *w) {
-                  w->cmdEdit_Click();
-                  w->txtField[6]->setText(QStringLiteral("12"));
-              }),
-         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); }, "[Max]", "12",
-         "14", [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); },
-         "$80.00"},
+         then(classShown, editing),
+         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdSave_Click(); },
+         [](ui::Form *w) {
+             static_cast<frmViewClass *>(w)->txtField[6]->setText(QStringLiteral("12"));
+         },
+         "[Max]", "12", "14", "Max Students",
+         [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); }, "$80.00"},
         {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'", classMade,
-         then(classShown,
-              [](frmViewClass *w) {
-                  w->EditNotes();
-                  w->txtClassNotes->setPlainText(QStringLiteral("Typed"));
-              }),
-         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); }, "Notes",
-         "'Typed'", "'Both'"},
+         then(classShown, [](frmViewClass *w) { w->EditNotes(); }),
+         [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); },
+         [](ui::Form *w) {
+             static_cast<frmViewClass *>(w)->txtClassNotes->setPlainText(QStringLiteral("Typed"));
+         },
+         "Notes", "'Typed'", "'Both'", "Notes"},
         {"frmFamDetails", "remove from the family", "Students", "StudentID", "Family", "0",
          [](T &t) {
              const qint32 family = imodStudents::CreateFamily(
@@ -597,9 +603,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          },
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdRemoveStudent->click(); }},
         {"frmStudentDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", studentMade,
-         then(loadedWith<frmStudentDetails>, typedInField5),
-         [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); }, "Address",
-         "'Typed'", "'Both'",
+         then(loadedWith<frmStudentDetails>, editing),
+         [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->cmdSave_Click(); },
+         typedInField5<frmStudentDetails>, "Address", "'Typed'", "'Both'", "Address",
          [](ui::Form *w) { return static_cast<frmStudentDetails *>(w)->fieldText(6); },
          "Elsewhere"},
         {"frmStudentDetails", "charge the passport fee", "Students", "StudentID", "Issued", "1",
@@ -627,32 +633,28 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          // The confirmation window calls the deletion once "yes" is typed.
          [](T &, ui::Form *w) { static_cast<frmStudentDetails *>(w)->DeleteStudent(); }},
         {"frmFamDetails", "save", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
-         then(loadedWith<frmFamDetails>, typedInField5),
-         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); }, "Address",
-         "'Typed'", "'Both'",
+         then(loadedWith<frmFamDetails>, editing),
+         [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); },
+         typedInField5<frmFamDetails>, "Address", "'Typed'", "'Both'", "Address",
          [](ui::Form *w) { return static_cast<frmFamDetails *>(w)->fieldText(6); }, "Elsewhere"},
         {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          loadedWith<frmFamDetails>,
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
         {"frmPrograms", "save", "Programs", "ProgramID", "DefaultCost", "90", programMade,
-         then(programShown, typedInBox),
-         [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); }, "Program",
-         "'Typed'", "'Both'",
-         [](ui::Form *w) { return static_cast<frmPrograms *>(w)->txtField[3]->text(); },
-         "$90.00"},
+         then(programShown, editing),
+         [](T &, ui::Form *w) { static_cast<frmPrograms *>(w)->cmdSave_Click(); },
+         typedIn<frmPrograms>, "Program", "'Typed'", "'Both'", "Program",
+         [](ui::Form *w) { return static_cast<frmPrograms *>(w)->txtField[3]->text(); }, "$90.00"},
         {"frmPrograms", "reset the classes' charge mode", "Programs", "ProgramID", "DefaultCost",
          "90", programMade, programShown,
          [](T &t, ui::Form *w) {
              t.script->answer(ui::vbYes);
              static_cast<frmPrograms *>(w)->cmdUpdateChargeMode_Click();
          }},
-        {"frmDays", "save", "Days", "DayName", "RunTue", "1", dayMade,
-         then(dayShown,
-              [](frmDays *w) {
-                  w->cmdEdit_Click();
-                  w->chkWednesday->setChecked(true);
-              }),
-         [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); }, "RunWed", "1"},
+        {"frmDays", "save", "Days", "DayName", "RunTue", "1", dayMade, then(dayShown, editing),
+         [](T &, ui::Form *w) { static_cast<frmDays *>(w)->cmdSave_Click(); },
+         [](ui::Form *w) { static_cast<frmDays *>(w)->chkWednesday->setChecked(true); }, "RunWed",
+         "1"},
         {"frmDays", "delete", "Days", "DayName", "RunTue", "1", dayMade, dayShown,
          yesDelete<frmDays>},
         {"frmDays", "arrange the order", "Days", "DayName", "Sequence", "-1", dayMade,
@@ -728,19 +730,20 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              auto *w = ui::Forms::create<frmBooking>();
              w->showForm();
              w->LoadUp(id);
-             w->txtNotes->setPlainText(QStringLiteral("Typed"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmBooking *>(w)->cmdSave_Click(); }, "Notes",
-         "'Typed'", "'Both'"},
+         [](T &, ui::Form *w) { static_cast<frmBooking *>(w)->cmdSave_Click(); },
+         [](ui::Form *w) {
+             static_cast<frmBooking *>(w)->txtNotes->setPlainText(QStringLiteral("Typed"));
+         },
+         "Notes", "'Typed'", "'Both'", "Booking Notes"},
         {"frmPayPlan", "save", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
-         then(chargeShown,
-              [](frmPayPlan *w) {
-                  w->cmdEdit_Click();
-                  w->txtField[3]->setText(QStringLiteral("55"));
-              }),
-         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdSave_Click(); }, "Amount", "55",
-         "66"},
+         then(chargeShown, editing),
+         [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdSave_Click(); },
+         [](ui::Form *w) {
+             static_cast<frmPayPlan *>(w)->txtField[3]->setText(QStringLiteral("55"));
+         },
+         "Amount", "55", "66", "Amount"},
         {"frmPayPlan", "delete", "ChargeDate", "ChargeDateID", "Amount", "77", chargeMade,
          chargeShown, [](T &, ui::Form *w) { static_cast<frmPayPlan *>(w)->cmdDelete_Click(); }},
         {"frmChangePM", "change method", "Payments", "PaymentID", "[Method]", "'Cheque'",
@@ -851,11 +854,13 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              auto *w = ui::Forms::create<frmWaterTestDetail>();
              w->LoadWaterTest(id, 1);
              w->showForm();
-             w->setFieldText(16, QStringLiteral("28"));
              return w;
          },
          [](T &, ui::Form *w) { static_cast<frmWaterTestDetail *>(w)->cmdSave_Click(); },
-         "Temperature", "28", "29"},
+         [](ui::Form *w) {
+             static_cast<frmWaterTestDetail *>(w)->setFieldText(16, QStringLiteral("28"));
+         },
+         "Temperature", "28", "29", "Temperature"},
         {"frmWaterTesting", "delete", "WaterTesting", "TestID", "Name", "'Elsewhere'",
          [](T &t) {
              // Today: the list opens on this month.
@@ -921,11 +926,13 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                                             .arg(id))
                                     .toString());
              w->setFieldText(0, QString::number(id));
-             w->setFieldText(3, QStringLiteral("Typed"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmEmpQual *>(w)->cmdOK_Click(); }, "[Number]",
-         "'Typed'", "'Both'"},
+         [](T &, ui::Form *w) { static_cast<frmEmpQual *>(w)->cmdOK_Click(); },
+         [](ui::Form *w) {
+             static_cast<frmEmpQual *>(w)->setFieldText(3, QStringLiteral("Typed"));
+         },
+         "[Number]", "'Typed'", "'Both'", "Number"},
         {"frmEmpQual", "delete", "QualRec", "QualRecID", "Notes", "'Elsewhere'", qualificationMade,
          [](T &t, qint32 id) -> ui::Form * {
              auto *w = t.shared<frmEmpQual>();
@@ -966,11 +973,13 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
              w->load();
              w->LoadAssessment(id, 0, nullptr, 0, 0);
              w->showForm();
-             w->txtMemo[5]->setPlainText(QStringLiteral("Typed"));
              return w;
          },
-         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); }, "Notes", "'Typed'",
-         "'Both'"},
+         [](T &, ui::Form *w) { static_cast<frmAssess3 *>(w)->cmdOK_Click(); },
+         [](ui::Form *w) {
+             static_cast<frmAssess3 *>(w)->txtMemo[5]->setPlainText(QStringLiteral("Typed"));
+         },
+         "Notes", "'Typed'", "'Both'", "Notes"},
         {"frmEmpDetails", "turn into a student", "Students", "StudentID", "[Last Name]",
          "'Elsewhere'",
          [instructorMade](T &t) {
@@ -1027,6 +1036,16 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
          },
          [](T &, ui::Form *w) { static_cast<frmAssessFS *>(w)->cmdNext_Click(); }},
     };
+}
+
+} // namespace
+
+// The window walk: each window and action, after a change and after a deletion made on a
+// second connection while the window showed the record; a save also after a change of the
+// column typed, answered Yes.
+TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
+{
+    const std::vector<Case> cases = everyWindow();
     // What another workstation does between the showing and the action: deletes the row,
     // changes a column, or (a save of what is typed) changes that column and the typed one.
     enum class Elsewhere { Deleted, Changed, Both };
@@ -1060,6 +1079,8 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                 faults << where + QStringLiteral(": the window did not open");
                 continue;
             }
+            if (c.type)
+                c.type(w);
             QStringList sets;
             if (!deleted && !sameColumn)
                 sets << QStringLiteral("%1 = %2").arg(QLatin1String(c.column),
@@ -1089,9 +1110,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
                 // the action's own ("cannot be deleted").
                 if (box.title == QLatin1String("Changed on Another Workstation")) {
                     changeAsked = true;
-                    // A save asks about the column typed, by name.
+                    // A save asks about the column typed, by its caption.
                     told = !c.typedColumn ||
-                           box.text.contains(bare(c.typedColumn) +
+                           box.text.contains(QLatin1Char('\n') + QLatin1String(c.caption) +
                                              QStringLiteral(" was changed on another workstation"));
                 }
                 if (deleted && box.text.contains(deletion))
@@ -1249,4 +1270,208 @@ TEST_F(ElsewhereTest, ASaveWithNothingTypedAsksAndWritesNothing)
         EXPECT_EQ(boxes.join(QStringLiteral(" | ")).toStdString(), "");
         closeAll();
     }
+}
+
+namespace {
+
+// What a table's row may hold that a window cannot show exactly (memos with CR LF, amounts
+// to four decimals, dates with a time of day, Nulls, a text in a number column the window
+// does not show), what another workstation may change in it, and the columns every save
+// writes (the date a person's details were last completed).
+struct TableValues
+{
+    const char *table;
+    QStringList awkward;    // assignments in the program's SQL
+    QStringList rawAwkward; // assignments in SQLite's own (what the program would refuse)
+    QStringList elsewhere;  // assignments another workstation may make
+    QStringList alwaysWritten;
+};
+
+const TableValues *valuesOf(const QString &table)
+{
+    static const QString crlf = QStringLiteral(" & Chr(13) & Chr(10) & ");
+    static const TableValues tables[] = {
+        {"Students",
+         {"Notes = 'Line 1'" + crlf + "'Line 2'", "InternalNotes = 'Staff 1'" + crlf + "'Staff 2'",
+          "[Date of Birth] = #2015-03-15 14:30:00#", "[Work Phone] = Null"},
+         {"NewStudent = 'many'"},
+         {"City = 'Elsewhere'", "Notes = 'ALLERGY: peanuts'", "[Home Phone] = '555 0101'",
+          "Address = 'Both'", "InternalNotes = 'Seen'"},
+         {"DetailsFormCompleted", "Student"}},
+        {"Classes",
+         {"Cost = 8.3333", "Notes = 'Line 1'" + crlf + "'Line 2'", "DurationMins = 45",
+          "StartDate = #2026-02-02 09:15:00#"},
+         {"InstructorID = 'Kim'"},
+         {"Cost = 80", "Notes = 'Both'", "[Max] = 14", "DurationMins = 50"},
+         {}},
+        {"Discounts", {"Amount = -5.1234"}, {}, {"PerSession = 1", "DiscountName = 'Both'"}, {}},
+        {"Companies",
+         {"Notes = 'Line 1'" + crlf + "'Line 2'", "Phone = Null"},
+         {},
+         {"City = 'Elsewhere'", "Notes = 'Elsewhere'", "CompanyName = 'Both'"},
+         {}},
+        {"Events", {"EventDate = #2026-03-07 18:30:00#"}, {}, {"EventName = 'Both'"}, {}},
+        {"ChargeDate",
+         {"Amount = 40.1234", "[Date] = #2026-03-02 08:00:00#"},
+         {},
+         {"[Date] = #2026-03-09#"},
+         {}},
+        {"Programs", {"DefaultCost = 99.9999"}, {}, {"Sessions = 12"}, {}},
+        {"WaterTesting", {"[Time] = #10:00:30#"}, {}, {"Name = 'Elsewhere'"}, {}},
+        {"QualRec",
+         {"Expires = #2027-01-01 12:00:00#"},
+         {},
+         {"AuthorisedBy = 'Elsewhere'", "[Number] = 'Both'"},
+         {}},
+        // The sheet writes who assessed, in which class, and whether every competency
+        // ticked makes a pass.
+        {"Assessments",
+         {"Notes = 'Line 1'" + crlf + "'Line 2'", "[Date] = #2026-03-01 15:00:00#"},
+         {},
+         {"CertificateComment = 'Elsewhere'"},
+         {"InstructorID", "ClassID", "PassLevel"}},
+        {"Days", {}, {}, {"RunFri = 1"}, {}},
+        {"Bookings", {"Notes = 'Line 1'" + crlf + "'Line 2'"}, {}, {"Status = 'Tentative'"}, {}},
+    };
+    for (const TableValues &t : tables)
+        if (table == QLatin1String(t.table))
+            return &t;
+    return nullptr;
+}
+
+// Every column of a row as stored, by name ("Notes=QString:Line 1\r\nLine 2").
+QMap<QString, QString> storedRow(const QString &sql)
+{
+    QMap<QString, QString> row;
+    jet::Recordset rs(Global::DbConnection(), sql);
+    for (int i = 0; !rs.eof() && i < rs.fieldCount(); ++i) {
+        const QVariant v = rs.value(i);
+        row.insert(rs.fieldName(i),
+                   v.isNull() ? QStringLiteral("<null>")
+                              : QString::fromLatin1(v.typeName()) + QLatin1Char(':') + vb::CStr(v));
+    }
+    return row;
+}
+
+} // namespace
+
+// Every window of the walk that saves what is typed, on a row holding what its boxes cannot
+// show exactly, while another workstation changes random columns between the showing and
+// the save: saved with nothing typed, the file holds what it held before the save; with one
+// box typed, it differs by exactly what was typed. Another workstation's change stays, but
+// for the column typed, which is asked about (Yes answered). Seeded; a fault names its seed.
+TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
+{
+    constexpr int rounds = 3; // the first with no change elsewhere
+    const std::vector<Case> cases = everyWindow();
+    QStringList faults;
+    for (std::size_t at = 0; at < cases.size(); ++at) {
+        const Case &c = cases[at];
+        if (!c.type)
+            continue;
+        const TableValues *values = valuesOf(QString::fromLatin1(c.table));
+        // What another workstation may change: the walk's column, the column typed, and the
+        // table's own.
+        QStringList candidates;
+        if (c.column && (!c.typedColumn || bare(c.column) != bare(c.typedColumn)))
+            candidates << QStringLiteral("%1 = %2").arg(QLatin1String(c.column),
+                                                        QLatin1String(c.elsewhere));
+        if (c.typedElsewhere)
+            candidates << QStringLiteral("%1 = %2").arg(QLatin1String(c.typedColumn),
+                                                        QLatin1String(c.typedElsewhere));
+        if (values)
+            for (const QString &set : values->elsewhere)
+                if (!candidates.contains(set))
+                    candidates << set;
+        for (const bool typing : {false, true}) {
+            for (int round = 0; round < rounds; ++round) {
+                const unsigned seed = 12200u + unsigned(at) * 10u + unsigned(round);
+                std::mt19937 random(seed);
+                QStringList changes;
+                for (const QString &set : candidates)
+                    if (round > 0 && random() % 2 == 0)
+                        changes << set;
+                const bool typedChanged =
+                    typing && c.typedElsewhere &&
+                    std::any_of(changes.begin(), changes.end(), [&](const QString &set) {
+                        return set.section(QLatin1Char('='), 0, 0)
+                                   .remove(QLatin1Char('['))
+                                   .remove(QLatin1Char(']'))
+                                   .trimmed() == bare(c.typedColumn);
+                    });
+                const QString where =
+                    QStringLiteral("%1 %2 %3, seed %4, changed elsewhere: %5")
+                        .arg(QLatin1String(c.window), QLatin1String(c.action),
+                             typing ? QStringLiteral("typed") : QStringLiteral("nothing typed"))
+                        .arg(seed)
+                        .arg(changes.isEmpty() ? QStringLiteral("nothing")
+                                               : changes.join(QStringLiteral(", ")));
+                SCOPED_TRACE(where.toStdString());
+                script.reset();
+                script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+                const QString key = c.make(*this);
+                const QString keyed =
+                    QStringLiteral("%1 = %2").arg(QLatin1String(c.keyColumn), key);
+                const QString row =
+                    QStringLiteral("%1 WHERE %2").arg(QLatin1String(c.table), keyed);
+                if (values) {
+                    if (!values->awkward.isEmpty())
+                        exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                 .arg(QLatin1String(c.table),
+                                      values->awkward.join(QStringLiteral(", ")), keyed));
+                    for (const QString &set : values->rawAwkward)
+                        runSqlite(QStringLiteral("UPDATE [%1] SET %2 WHERE %3")
+                                      .arg(QLatin1String(c.table), set, keyed)
+                                      .toUtf8());
+                }
+                ui::Form *w = c.show(*this, key.toInt());
+                if (!w) {
+                    faults << where + QStringLiteral(": the window did not open");
+                    exec(QStringLiteral("DELETE FROM ") + row);
+                    continue;
+                }
+                if (typing)
+                    c.type(w);
+                if (!changes.isEmpty())
+                    execElsewhere(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                      .arg(QLatin1String(c.table),
+                                           changes.join(QStringLiteral(", ")), keyed));
+                // What the file must hold after the save, but for what is typed.
+                QMap<QString, QString> expected = storedRow(QStringLiteral("SELECT * FROM ") + row);
+                if (typedChanged)
+                    script->answer(ui::vbYes);
+                c.act(*this, w);
+                flush();
+                QMap<QString, QString> now = storedRow(QStringLiteral("SELECT * FROM ") + row);
+                QStringList skipped = values ? values->alwaysWritten : QStringList();
+                if (typing)
+                    skipped << bare(c.typedColumn);
+                for (const QString &column : std::as_const(skipped)) {
+                    expected.remove(column);
+                    now.remove(column);
+                }
+                for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                    if (now.value(it.key()) != it.value())
+                        faults << where + QStringLiteral(": %1 holds \"%2\" where it held \"%3\"")
+                                              .arg(it.key(), now.value(it.key()), it.value());
+                if (typing &&
+                    count(QStringLiteral("SELECT * FROM %1 AND %2 = %3")
+                              .arg(row, QLatin1String(c.typedColumn), QLatin1String(c.typed))) != 1)
+                    faults << where + QStringLiteral(": what was typed was not saved");
+                // Asked only about the column typed and changed elsewhere; nothing else told.
+                QStringList boxes;
+                for (const ui::ShownDialog &box : script->shown())
+                    boxes << box.title + QStringLiteral(": ") + box.text;
+                const bool asked =
+                    boxes.size() == 1 &&
+                    boxes.first().startsWith(QStringLiteral("Changed on Another Workstation"));
+                if (typedChanged ? !asked : !boxes.isEmpty())
+                    faults << where + QStringLiteral(": boxes: ") +
+                                  boxes.join(QStringLiteral(" | "));
+                closeAll();
+                exec(QStringLiteral("DELETE FROM ") + row);
+            }
+        }
+    }
+    EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
 }

@@ -5,7 +5,12 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
+#include "platform/ui/labels.h"
 #include "platform/ui/msgbox.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QWidget>
 
 namespace {
 
@@ -269,4 +274,106 @@ TEST_F(ShownRecordTest, ASaveThatChangesTheKeySettlesTheRowUnderTheNewOne)
     EXPECT_EQ(rs.value(1).toString(), "Shallow");
     EXPECT_EQ(shown.key().toInt(), 7);
     EXPECT_TRUE(script.shown().isEmpty());
+}
+
+// The boxes decide what the user changed: a box left alone keeps its column as stored
+// whatever the write makes of its text (a memo's CR LF read back as LF, a price shown
+// rounded), a box typed in is the user's even where its value is what was shown. The
+// question names the column by the box's caption.
+TEST_F(ShownRecordTest, TheBoxTheUserTypedInDecidesWhatIsTheUsers)
+{
+    const struct
+    {
+        const char *typedName, *typedNotes; // null: the box left alone
+        const char *elsewhere;
+        int answer;
+        const char *nameAfter, *notesAfter;
+        const char *asked; // a line of the question, or none asked
+    } cases[] = {
+        {nullptr, nullptr, "", 0, "Deep End", "Line 1\r\nLine 2", ""},
+        {"Typed", nullptr, "", 0, "Typed", "Line 1\r\nLine 2", ""},
+        // Another workstation's change of the memo stays: the box was not touched.
+        {"Typed", nullptr, "UPDATE PoolAreas SET Notes = 'ALLERGY' WHERE AreaID = 1", 0, "Typed",
+         "ALLERGY", ""},
+        {nullptr, "Line 1\nLine 3", "", 0, "Deep End", "Line 1\nLine 3", ""},
+        {nullptr, "Line 1\nLine 3", "UPDATE PoolAreas SET Notes = 'ALLERGY' WHERE AreaID = 1",
+         ui::vbNo, "Deep End", "ALLERGY",
+         "Remarks was changed on another workstation to \"ALLERGY\"."},
+        // Typed back as it was shown: left alone.
+        {"Deep End", nullptr, "UPDATE PoolAreas SET AreaName = 'Other' WHERE AreaID = 1", 0,
+         "Other", "Line 1\r\nLine 2", ""},
+        {"Typed", nullptr, "UPDATE PoolAreas SET AreaName = 'Other' WHERE AreaID = 1", ui::vbYes,
+         "Typed", "Line 1\r\nLine 2", "Pool area was changed on another workstation to \"Other\"."},
+    };
+    QWidget window;
+    auto *name = new QLineEdit(&window);
+    auto *memo = new QPlainTextEdit(&window);
+    ui::boxLabel(QStringLiteral("&Pool area:"), name, &window);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typedName ? c.typedName : "-");
+        SCOPED_TRACE(c.typedNotes ? c.typedNotes : "-");
+        {
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT * FROM PoolAreas WHERE AreaID = 1"));
+            rs.setValue(QStringLiteral("AreaName"), QStringLiteral("Deep End"));
+            rs.setValue(QStringLiteral("Notes"), QStringLiteral("Line 1\r\nLine 2"));
+            rs.update();
+        }
+        core::ShownRecord shown = core::ShownRecord::read(
+            QStringLiteral("location"), QStringLiteral("PoolAreas"), QStringLiteral("AreaID"), 1,
+            {QStringLiteral("AreaName")}, {QStringLiteral("AreaName"), QStringLiteral("Notes")});
+        // The window's loader: a plain text box holds LF line ends.
+        name->setText(shown.value(QStringLiteral("AreaName")).toString());
+        memo->setPlainText(shown.value(QStringLiteral("Notes")).toString());
+        shown.showsIn(QStringLiteral("AreaName"), name);
+        shown.showsIn(QStringLiteral("Notes"), memo, QStringLiteral("Remarks:"));
+        if (c.typedName) {
+            name->setText(QStringLiteral("Typing"));
+            name->setText(QString::fromLatin1(c.typedName));
+        }
+        if (c.typedNotes)
+            memo->setPlainText(QString::fromLatin1(c.typedNotes));
+        if (*c.elsewhere)
+            elsewhere(QString::fromLatin1(c.elsewhere));
+        ui::DialogScript script;
+        if (c.answer)
+            script.answer(c.answer);
+        // The window writes every box as it holds it.
+        core::writeShown(shown, core::ShownAction::Save, [&] {
+            jet::Recordset rs(Global::DbConnection(),
+                              QStringLiteral("SELECT * FROM PoolAreas WHERE AreaID = 1"));
+            rs.setValue(QStringLiteral("AreaName"), name->text());
+            rs.setValue(QStringLiteral("Notes"), memo->toPlainText());
+            rs.update();
+            return true;
+        });
+        EXPECT_EQ(this->name().toStdString(), c.nameAfter);
+        EXPECT_EQ(notes().toStdString(), c.notesAfter);
+        QStringList texts;
+        for (const ui::ShownDialog &box : script.shown())
+            texts << box.text;
+        if (*c.asked) {
+            ASSERT_EQ(texts.size(), 1);
+            EXPECT_TRUE(texts.first().contains(QString::fromLatin1(c.asked)))
+                << texts.first().toStdString();
+        } else {
+            EXPECT_EQ(texts.join(QLatin1Char('|')).toStdString(), "");
+        }
+        if (!c.answer || c.answer == ui::vbYes) {
+            // Taken as shown now: a second save with nothing more typed writes nothing.
+            elsewhere(QStringLiteral("UPDATE PoolAreas SET Notes = 'Later' WHERE AreaID = 1"));
+            ui::DialogScript again;
+            EXPECT_EQ(core::writeShown(shown, core::ShownAction::Save,
+                                       [&] {
+                                           Global::DbConnection().execute(
+                                               QStringLiteral("UPDATE PoolAreas SET Notes = '%1' "
+                                                              "WHERE AreaID = 1")
+                                                   .arg(memo->toPlainText()));
+                                           return true;
+                                       }),
+                      core::ShownWrite::Written);
+            EXPECT_EQ(notes(), "Later");
+            EXPECT_TRUE(again.shown().isEmpty());
+        }
+    }
 }

@@ -469,12 +469,6 @@ void frmAssess2::cmdFinalise_Click()
                             ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     }
-    if (done.count == 0) {
-        ui::Dialogs::msgBox(QStringLiteral("There were no assessments to finalise, so none was "
-                                           "finalised."),
-                            ui::vbInformation, QStringLiteral("All finished!"));
-        return;
-    }
     ui::Dialogs::msgBox(QStringLiteral("Finalisation operation complete."), ui::vbInformation,
                         QStringLiteral("All finished!"));
 }

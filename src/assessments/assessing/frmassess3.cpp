@@ -89,7 +89,7 @@ frmAssess3::frmAssess3()
     all->addWidget(new QLabel(QStringLiteral("Select the Competencies this Student has Attained"),
                               this));
     all->addWidget(lst, 1);
-    all->addWidget(new QLabel(QStringLiteral("Comment for Certificate:"), this));
+    all->addWidget(ui::boxLabel(QStringLiteral("Comment for Certificate:"), txtMemo[11], this));
     all->addWidget(txtMemo[11]);
     all->addLayout(buttons);
 
@@ -127,6 +127,24 @@ core::ShownRecord frmAssess3::shownSheet(qint32 assessmentId) const
     return shown;
 }
 
+namespace {
+
+// Tells the sheet's record the boxes of its columns, as they show now.
+void takeSheetBoxes(core::ShownRecord &shown, frmAssess3 *w)
+{
+    if (!shown.isSet())
+        return;
+    const std::pair<const char *, QWidget *> boxes[] = {{"Date", w->txtField[2]},
+                                                        {"RenewalDate", w->txtField[6]},
+                                                        {"LevelID", w->cboField[4]},
+                                                        {"Notes", w->txtMemo[5]},
+                                                        {"CertificateComment", w->txtMemo[11]}};
+    for (const auto &[column, box] : boxes)
+        shown.showsIn(QString::fromLatin1(column), box);
+}
+
+} // namespace
+
 void frmAssess3::LoadAssessment(qint32 AssessmentID, qint32 intEmpID, frmAssess2 *xf,
                                 qint32 intClassID, qint32 intSID)
 {
@@ -160,6 +178,7 @@ void frmAssess3::LoadAssessment(qint32 AssessmentID, qint32 intEmpID, frmAssess2
         cboField[4]->setCurrentIndex(
             cboField[4]->findText(Global::GetLevelDescription(sheet->levelId), Qt::MatchExactly));
         ui::showStoredText(txtMemo[11], sheet->comment);
+        takeSheetBoxes(m_shown, this);
         const QList<Criterion> stored = SheetCriteria(AssessmentID);
         if (!stored.isEmpty()) {
             lst->clear();
@@ -306,6 +325,7 @@ bool frmAssess3::save()
     txtAssessmentID->setText(QString::number(sheet.assessmentId));
     if (!m_shown.isSet())
         m_shown = shownSheet(sheet.assessmentId);
+    takeSheetBoxes(m_shown, this);
     return true;
 }
 

@@ -218,6 +218,14 @@ void frmAwardLevels::lstLevels_Click()
     cboField_Click(3);
     txtField[5]->setText(level->sequence);
     chkInactive->setChecked(level->inactive);
+    // The boxes of the level's columns, as filled: a save writes what was changed in them.
+    const std::pair<const char *, QWidget *> boxes[] = {{"Description", txtField[1]},
+                                                        {"DurationUnit", cboField[3]},
+                                                        {"DurationValue", txtField[2]},
+                                                        {"Inactive", chkInactive},
+                                                        {"Sequence", txtField[5]}};
+    for (const auto &[column, box] : boxes)
+        m_shown.showsIn(QString::fromLatin1(column), box);
     LoadCriteria(level->id);
 }
 

@@ -959,8 +959,41 @@ void frmViewClass::Load_Class_Record(qint32 classId)
         });
     }
     DisplayNumberOfSessions();
+    takeClassBoxes();
     // The window was activated before the class was read: its caption names the class now.
     Form_Activate();
+}
+
+void frmViewClass::takeClassBoxes()
+{
+    if (!m_shownClass.isSet())
+        return;
+    // The dates, the pool area and the activity are kept in hidden boxes beside the
+    // captions of what shows them.
+    const struct
+    {
+        const char *column;
+        QWidget *box;
+        QLabel *caption;
+    } boxes[] = {{"Description", cboField[1], nullptr},
+                 {"Day", cboField[4], nullptr},
+                 {"Time", txtField[5], nullptr},
+                 {"Max", txtField[6], nullptr},
+                 {"Cost", txtField[7], nullptr},
+                 {"StartDate", txtField[8], lblField[8]},
+                 {"EndDate", txtField[9], lblField[9]},
+                 {"WaitingList", chkWaitingList, nullptr},
+                 {"ChargePerSession", cboChargeOn, nullptr},
+                 {"AttendChargeOn", cboChargeOn, nullptr},
+                 {"PoolArea", txtField[14], lblField[10]},
+                 {"ClassActive", chkActive, nullptr},
+                 {"ActivityName", txtField[17], lblField[13]},
+                 {"DurationMins", txtDuration, nullptr}};
+    for (const auto &b : boxes)
+        m_shownClass.showsIn(QString::fromLatin1(b.column), b.box,
+                             b.caption ? b.caption->text() : QString());
+    // The notes' caption is a line of advice; the tab names them.
+    m_shownClass.showsIn(QStringLiteral("Notes"), txtClassNotes, QStringLiteral("Notes"));
 }
 
 void frmViewClass::SetClassInstructors(const QList<qint32> &intI)

@@ -258,6 +258,8 @@ private:
     int m_intLoadedChargePerSession = 0;
     // The class row as the window showed it: a save reads it again inside its write.
     core::ShownRecord m_shownClass;
+    // Tells m_shownClass the boxes of its columns, as the window filled them.
+    void takeClassBoxes();
     int m_classProgram = 0;
     QString m_sKey;
     // The bookings that call-backs awaiting approval act on.

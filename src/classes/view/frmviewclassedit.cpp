@@ -480,6 +480,11 @@ int frmViewClass::SaveClass()
 
         const bool existed = ViewClassMode->text() != QLatin1String("Add");
         const qint32 known = txtField[0]->text().isEmpty() ? 0 : classIdText();
+        // The students' charge follows a price the user changed: the price box or the
+        // charge mode edited (a price shown rounded and left alone stays as stored).
+        const bool priceTyped =
+            !m_shownClass.isSet() || m_shownClass.typedIn(QStringLiteral("Cost")).value_or(true) ||
+            m_shownClass.typedIn(QStringLiteral("ChargePerSession")).value_or(true);
         qint32 saved = 0;
         // What the file held just before the write: the students' charge follows the
         // price as it was stored, also when another workstation's change is written over.
@@ -539,7 +544,7 @@ int frmViewClass::SaveClass()
         const int perSession = vb::CLng(vb::Nz(now.value(QStringLiteral("ChargePerSession")), 0));
         const vb::Currency stored = vb::CCur(vb::Nz(now.value(QStringLiteral("Cost")), 0));
         vb::Currency difference;
-        if (e.chargeMode != QLatin1String("Payment Plan") && existed &&
+        if (priceTyped && e.chargeMode != QLatin1String("Payment Plan") && existed &&
             imodClasses::GetClassEnrolledCount(saved) > 0)
             difference = classsave::PriceDifference(
                 previousCost, previousPerSession, stored, perSession,
@@ -757,8 +762,8 @@ void frmViewClass::cmdNotesSave_Click()
             return true;
         })) {
         case core::ShownWrite::Written:
-            // The notes shown are now the ones stored; the rest stays as shown.
-            m_shownClass.setShown(QStringLiteral("Notes"), notes.isEmpty() ? QVariant() : notes);
+            // The notes shown are now the ones saved; the rest stays as shown.
+            m_shownClass.setShown(QStringLiteral("Notes"), shown.value(QStringLiteral("Notes")));
             break;
         case core::ShownWrite::Reload: {
             // The notes as another workstation left them.

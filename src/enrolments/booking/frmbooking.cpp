@@ -155,6 +155,7 @@ frmBooking::frmBooking()
                   {7, "Parent/Medical Notes:"}};
     for (const auto &l : labels)
         lblField.add(l.index, new QLabel(QString::fromLatin1(l.caption), this));
+    lblField[5]->setBuddy(txtNotes); // the notes named by their caption
 
     cmdSave = ui::namedButton(QStringLiteral("Save"), QStringLiteral("cmdSave"), this);
     cmdSave->setToolTip(QStringLiteral("Save changes to student record"));
@@ -344,6 +345,7 @@ void frmBooking::LoadUp(qint32 lngBKID)
         bookingStep([&] {
             if (!text(QStringLiteral("Notes")).isEmpty())
                 setFieldText(5, text(QStringLiteral("Notes")));
+            m_shown.showsIn(QStringLiteral("Notes"), txtNotes);
         });
         bookingStep([&] {
             txtName->setText(imodStudents::GetStudentName(vb::CLng(rs->value(QStringLiteral("StudentID")))));
@@ -444,6 +446,7 @@ void frmBooking::cmdSave_Click()
         case core::ShownWrite::Reload:
             m_shown.reread();
             txtNotes->setPlainText(vb::CStr(vb::Nz(m_shown.value(QStringLiteral("Notes")))));
+            m_shown.boxesShown();
             break;
         case core::ShownWrite::Gone:
         case core::ShownWrite::Refused: break;

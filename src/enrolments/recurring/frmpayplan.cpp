@@ -278,6 +278,10 @@ void frmPayPlan::cmdEdit_Click()
     txtField[0]->setText(grd->textMatrix(r, Id));
     txtField[2]->setText(grd->textMatrix(r, DateColumn));
     txtField[3]->setText(grd->textMatrix(r, Amount));
+    if (m_shown.isSet()) {
+        m_shown.showsIn(QStringLiteral("Date"), txtField[2]);
+        m_shown.showsIn(QStringLiteral("Amount"), txtField[3]);
+    }
     showRecordArea(true);
     if (grd->textMatrix(r, Executed) == QStringLiteral("Yes")) {
         showWarning(true);

@@ -232,9 +232,11 @@ void frmAccounts::showShown()
         const QString tag = ui::tag(control).trimmed();
         if (tag.isEmpty() || control->objectName().startsWith(QLatin1String("cmd")))
             continue;
-        const QVariant value = m_shown.value(tag.section(QLatin1Char('/'), 0, 0));
+        const QString column = tag.section(QLatin1Char('/'), 0, 0);
+        const QVariant value = m_shown.value(column);
         if (!value.isNull())
             accountsShowValue(control, value);
+        m_shown.showsIn(column, control);
     }
 }
 

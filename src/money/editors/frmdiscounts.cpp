@@ -39,6 +39,8 @@ frmDiscounts::frmDiscounts()
     lstDiscounts = listBox();
     core::setListSorted(lstDiscounts, true);
     setListFill(ListFill::FillListFromSql);
+    // A save keeps the discount saved shown, chosen in the list filled again.
+    setAfterSave(AfterSave::ShowSaved);
 
     fieldsLayout()->addRow(ui::sectionLabel(QStringLiteral("Discount Information"), this));
     txtDiscountID = box("txtDiscountID", this);
@@ -59,6 +61,10 @@ frmDiscounts::frmDiscounts()
         fieldsLayout()->addRow(QString(), c);
         addEditControl(c, true);
     }
+    showsColumn(QStringLiteral("DiscountName"), txtName);
+    showsColumn(QStringLiteral("Amount"), txtAmount);
+    showsColumn(QStringLiteral("PoolDiscounts"), chkPool);
+    showsColumn(QStringLiteral("PerSession"), chkPerSession);
 }
 
 QString frmDiscounts::listSql() const
@@ -117,9 +123,10 @@ LookupEditor::Message frmDiscounts::saveRefusal()
 
 LookupEditor::Message frmDiscounts::writeRow()
 {
-    moneytables::SaveDiscount(isAdding() ? 0 : idOf(txtDiscountID), txtName->text(),
-                              txtAmount->text(), chkPool->isChecked() ? 1 : 0,
-                              chkPerSession->isChecked() ? 1 : 0);
+    const qint32 saved = moneytables::SaveDiscount(
+        isAdding() ? 0 : idOf(txtDiscountID), txtName->text(), txtAmount->text(),
+        chkPool->isChecked() ? 1 : 0, chkPerSession->isChecked() ? 1 : 0);
+    txtDiscountID->setText(QString::number(saved)); // a discount added is shown by its number
     return {};
 }
 

@@ -26,7 +26,7 @@ frmPaymentMethods::frmPaymentMethods()
     core::setListSorted(lstUsers, true);
     setListFill(ListFill::FillListFromSql);
     // After a save the list has no selection and the fields keep the saved method.
-    setSelectAfterSave(false);
+    setAfterSave(AfterSave::KeepFields);
 
     fieldsLayout()->addRow(ui::sectionLabel(QStringLiteral("Payment Method Information"), this));
     fieldsLayout()->addRow(QStringLiteral("Method ID:"), txtField.add(0, new QLineEdit(this)));
@@ -43,6 +43,9 @@ frmPaymentMethods::frmPaymentMethods()
     chkAdmin->setObjectName(QStringLiteral("chkAdmin"));
     fieldsLayout()->addRow(QString(), chkAdmin);
     addEditControl(chkAdmin, true);
+    showsColumn(QStringLiteral("PaymentType"), txtField[1]);
+    showsColumn(QStringLiteral("Account"), cboAccount);
+    showsColumn(QStringLiteral("Exclude"), chkAdmin);
 }
 
 void frmPaymentMethods::onLoad()

@@ -46,6 +46,9 @@ frmTaxCodes::frmTaxCodes()
         fieldsLayout()->addRow(ui::boxLabel(QString::fromLatin1(b.caption), box, this), rate);
     }
     txtField[0]->setMaximumWidth(90);
+    showsColumn(QStringLiteral("TaxCode"), txtField[0]);
+    showsColumn(QStringLiteral("Description"), txtField[1]);
+    showsColumn(QStringLiteral("TaxPercentage"), txtField[2]);
 }
 
 QString frmTaxCodes::listSql() const

@@ -101,6 +101,7 @@ frmCompanyDetails::frmCompanyDetails()
         }
         txtField.add(def.index, box);
         QLabel *label = lblField.add(def.label, new QLabel(QString::fromLatin1(def.caption), this));
+        label->setBuddy(box); // the box named by its caption
         QGridLayout *grid = grids[def.index <= 5 ? 0 : def.index <= 8 ? 1 : 2];
         const int row = grid->rowCount();
         grid->addWidget(label, row, 0, Qt::AlignTop);
@@ -213,6 +214,21 @@ void frmCompanyDetails::LoadCompany()
     loadCompany(Global::SelectedCompanyId);
 }
 
+namespace {
+
+// Tells the company's record the boxes of its columns (by position), as they show now.
+void takeCompanyBoxes(core::ShownRecord &shown, const ui::ControlArray<QWidget> &boxes)
+{
+    static const char *const columns[] = {"CompanyID", "CompanyName", "Address", "City",  "State",
+                                          "Postcode",  "Phone",       "Web",     "Email", "Notes"};
+    if (!shown.isSet())
+        return;
+    for (int i = 1; i <= 9; ++i)
+        shown.showsIn(QString::fromLatin1(columns[i]), boxes[i]);
+}
+
+} // namespace
+
 void frmCompanyDetails::loadCompany(qint32 companyId)
 {
     m_shown.clear();
@@ -223,6 +239,7 @@ void frmCompanyDetails::loadCompany(qint32 companyId)
         m_shown = core::ShownRecord::read(QStringLiteral("company"), QStringLiteral("Companies"),
                                           QStringLiteral("CompanyID"), companyId,
                                           {QStringLiteral("CompanyName")});
+        takeCompanyBoxes(m_shown, txtField);
     } catch (...) {
     }
 }
@@ -270,6 +287,7 @@ bool frmCompanyDetails::cmdSave_Click()
                                               QStringLiteral("Companies"),
                                               QStringLiteral("CompanyID"), id,
                                               {QStringLiteral("CompanyName")});
+            takeCompanyBoxes(m_shown, txtField);
         } else {
             // Read again inside the write: deleted or changed on another workstation
             // meanwhile, the edits stay to be kept or dropped.

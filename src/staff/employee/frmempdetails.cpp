@@ -632,6 +632,19 @@ void frmEmpDetails::LoadEmployee()
             lblAge->setText(QStringLiteral("Age: ") + imodStudents::GetAgeText(born));
     });
     rememberContactShown();
+    if (!m_shown.isSet())
+        return;
+    // The boxes of the person's columns, as filled: a save writes what was changed in them.
+    static const char *const columns[] = {
+        nullptr,        "First Name",    "Last Name", "Date of Birth", "Address",
+        "City",         "State",         "Postcode",  "Home Phone",    "Work Phone",
+        "Mobile Phone", "Email Address", "Notes",     "Gender"};
+    for (int i = 1; i <= 13; ++i)
+        m_shown.showsIn(QString::fromLatin1(columns[i]), txtField[i]);
+    m_shown.showsIn(QStringLiteral("InternalNotes"), txtField[EmpInternalNotes]);
+    m_shown.showsIn(QStringLiteral("StaffNotes"), txtField[EmpStaffNotes]);
+    m_shown.showsIn(QStringLiteral("Barcode"), lblBarcode, QStringLiteral("Barcode"));
+    m_shown.showsIn(QStringLiteral("Inactive"), chkInactive);
 }
 
 void frmEmpDetails::rememberContactShown()

@@ -126,6 +126,23 @@ void frmEmpQual::onLoad()
     }
 }
 
+namespace {
+
+// Tells the qualification's record the boxes of its columns (by position), as they show now.
+void takeQualificationBoxes(core::ShownRecord &shown, const ui::ControlArray<QWidget> &boxes,
+                            QWidget *inactive)
+{
+    static const char *const columns[] = {"QualRecID", "InstructorID", "Qualification", "Number",
+                                          "Expires",   "AuthorisedBy", "Notes"};
+    if (!shown.isSet())
+        return;
+    for (int i = 2; i <= 6; ++i)
+        shown.showsIn(QString::fromLatin1(columns[i]), boxes[i]);
+    shown.showsIn(QStringLiteral("Inactive"), inactive);
+}
+
+} // namespace
+
 void frmEmpQual::txtField_Change(int index)
 {
     if (index != 0)
@@ -151,6 +168,7 @@ void frmEmpQual::txtField_Change(int index)
                 setFieldText(i, text);
         }
         chkInactive->setChecked(vb::CLng(vb::Nz(row->value(7), 0)) != 0);
+        takeQualificationBoxes(m_shown, txtField, chkInactive);
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         ui::Dialogs::msgBox(QStringLiteral("The qualification could not be loaded. (Err#") +
@@ -212,6 +230,7 @@ bool frmEmpQual::saveQualification()
         m_shown = core::ShownRecord::read(QStringLiteral("qualification"),
                                           QStringLiteral("QualRec"), QStringLiteral("QualRecID"),
                                           saved, {QStringLiteral("Qualification")});
+    takeQualificationBoxes(m_shown, txtField, chkInactive);
     return true;
 }
 

@@ -733,6 +733,21 @@ core::ShownRecord frmStudentDetails::shownStudent(qint32 id)
          QStringLiteral("Inactive"), QStringLiteral("Barcode")});
 }
 
+void frmStudentDetails::takeBoxes()
+{
+    if (!m_shown.isSet())
+        return;
+    for (int index : editable) {
+        const QString caption = index == 13   ? QStringLiteral("Medical Notes or Info from Parents")
+                                : index == 21 ? QStringLiteral("Internal Notes")
+                                              : QString();
+        m_shown.showsIn(imodStudents::StudentColumnAt(index), txtField[index], caption);
+    }
+    m_shown.showsIn(QStringLiteral("Issued"), cboPassport);
+    m_shown.showsIn(QStringLiteral("Inactive"), chkInactive);
+    m_shown.showsIn(QStringLiteral("Barcode"), lblBarcode, QStringLiteral("Barcode"));
+}
+
 void frmStudentDetails::Load_Details()
 {
     const qint32 id = m_studentId;
@@ -781,6 +796,7 @@ void frmStudentDetails::Load_Details()
                             imodStudents::GetAgeText(vb::CDate(d.dateOfBirth).date()) +
                             QLatin1Char(')'));
         setCaption(recordCaption(fieldText(1), fieldText(2)));
+        takeBoxes();
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         const QString app = Global::CentreSettings().ShortAppName();
@@ -956,8 +972,10 @@ bool frmStudentDetails::cmdSave_Click()
         case core::ShownWrite::Refused: return false; // told; what was typed stays
         }
         m_studentId = id;
-        if (!m_shown.isSet())
+        if (!m_shown.isSet()) {
             m_shown = shownStudent(id);
+            takeBoxes();
+        }
         rememberContactShown();
         setFieldText(0, QString::number(id));
         ContactDetailsChanged = false;

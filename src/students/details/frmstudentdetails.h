@@ -179,6 +179,8 @@ private:
     void Setup_Grids();
     void Load_Details();
     static core::ShownRecord shownStudent(qint32 id);
+    // Tells m_shown the boxes of its columns, as the window filled them.
+    void takeBoxes();
     void txtField_Change(int index);
     void setLook(bool editing);
     void clearFields();

@@ -30,6 +30,7 @@
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/imodstudents.h"
+#include "students/studentrecord.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -340,6 +341,17 @@ core::ShownRecord frmFamDetails::shownFamily(qint32 id)
          QStringLiteral("Student"), QStringLiteral("Employee")});
 }
 
+void frmFamDetails::takeBoxes()
+{
+    if (!m_shown.isSet())
+        return;
+    for (int index : editable)
+        m_shown.showsIn(imodStudents::StudentColumnAt(index), txtField[index]);
+    m_shown.showsIn(QStringLiteral("Student"), chkStudent);
+    m_shown.showsIn(QStringLiteral("Employee"), chkEmployee);
+    m_shown.showsIn(QStringLiteral("Barcode"), lblBarcode, QStringLiteral("Barcode"));
+}
+
 void frmFamDetails::LoadFamilyRecord()
 {
     std::optional<imodStudents::FamilyRow> row;
@@ -358,6 +370,7 @@ void frmFamDetails::LoadFamilyRecord()
         chkStudent->setChecked(row->student);
         chkEmployee->setChecked(row->employee);
         lblBarcode->setText(row->barcode.isEmpty() ? none : row->barcode);
+        takeBoxes();
     }
     rememberContactShown();
     picStudent->setToolTip(QStringLiteral("Photo of ") + fieldText(1));
@@ -513,8 +526,10 @@ bool frmFamDetails::cmdSave_Click()
         case core::ShownWrite::Refused: return false; // told; what was typed stays
         }
         m_familyId = saved;
-        if (!m_shown.isSet())
+        if (!m_shown.isSet()) {
             m_shown = shownFamily(saved);
+            takeBoxes();
+        }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();
         warn(QStringLiteral("An error occurred when saving the family. Nothing was saved. (Err#") +

@@ -96,6 +96,8 @@ private:
     void rememberContactShown();
     QList<int> changedContact() const;
     static core::ShownRecord shownFamily(qint32 id);
+    // Tells m_shown the boxes of its columns, as the window filled them.
+    void takeBoxes();
     void txtField_Change(int index);
     void setLook(bool editing);
     void requestAuthorisation(const QString &text, const QString &extra);

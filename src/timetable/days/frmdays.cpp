@@ -193,6 +193,12 @@ void frmDays::lst_Click()
         ui::showStoredText(txtDayName, rs.value(0).toString());
         for (int day = 0; day < 7; ++day)
             m_weekdays[day]->setChecked(rs.value(1 + day).toInt() == 1);
+        if (m_shown.isSet()) {
+            static const char *const columns[] = {"RunMon", "RunTue", "RunWed", "RunThu",
+                                                  "RunFri", "RunSat", "RunSun"};
+            for (int day = 0; day < 7; ++day)
+                m_shown.showsIn(QString::fromLatin1(columns[day]), m_weekdays[day]);
+        }
     } catch (const std::exception &) {
         // A pattern that cannot be read leaves the fields as they were.
     }

@@ -26,6 +26,7 @@ frmActivities::frmActivities()
     addNameBox(txtActivityName);
     irecObjectCode::LimitToColumn(txtActivityName, QStringLiteral("Activities"),
                                   QStringLiteral("ActivityName"));
+    showsColumn(QStringLiteral("ActivityName"), txtActivityName);
 }
 
 QString frmActivities::listSql() const

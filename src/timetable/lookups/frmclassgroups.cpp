@@ -51,6 +51,9 @@ frmClassGroups::frmClassGroups()
     chkInactive->setObjectName(QStringLiteral("chkInactive"));
     fieldsLayout()->addRow(QString(), chkInactive);
     addEditControl(chkInactive);
+    showsColumn(QStringLiteral("Description"), txtField[1]);
+    showsColumn(QStringLiteral("MaxInClass"), txtField[3]);
+    showsColumn(QStringLiteral("Inactive"), chkInactive);
 
     Check1 = new QCheckBox(QStringLiteral("Hide inactive"), this);
     Check1->setObjectName(QStringLiteral("Check1"));

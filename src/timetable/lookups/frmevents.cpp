@@ -33,6 +33,8 @@ frmEvents::frmEvents()
     dtEventDate->setDate(QDate::currentDate());
     fieldsLayout()->addRow(ui::boxLabel(QStringLiteral("Date:"), dtEventDate, this), dtEventDate);
     addEditControl(dtEventDate);
+    showsColumn(QStringLiteral("EventName"), txtEventName);
+    showsColumn(QStringLiteral("EventDate"), dtEventDate);
 }
 
 QString frmEvents::listSql() const

@@ -35,6 +35,7 @@ frmPoolAreas::frmPoolAreas()
     addNameBox(txtField[1]);
     irecObjectCode::LimitToColumn(txtField[1], QStringLiteral("PoolAreas"),
                                   QStringLiteral("AreaName"));
+    showsColumn(QStringLiteral("AreaName"), txtField[1]);
 }
 
 QString frmPoolAreas::listSql() const

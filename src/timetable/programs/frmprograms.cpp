@@ -402,6 +402,25 @@ void frmPrograms::showProgram(qint32 programId)
     });
     for (int index : {FullCost, CostPerSession, Sessions})
         ui::setTag(txtField[index], QString());
+    if (!m_shown.isSet())
+        return;
+    // The boxes of the columns the window writes, as filled.
+    const std::pair<const char *, QWidget *> boxes[] = {
+        {"Program", txtField[1]},
+        {"Inactive", chkInactive},
+        {"DefaultCost", txtField[FullCost]},
+        {"StartDate", dtStartDate},
+        {"DefaultDay", cboField[6]},
+        {"EndDate", dtEndDate},
+        {"Sessions", txtField[Sessions]},
+        {"TaxCode", cboField[10]},
+        {"RevenueAccount", cboField[11]},
+        {"AttendChargeOn", cboField[ChargeModeList]},
+        {"PricePerSession", txtField[CostPerSession]},
+        {"ChargePerSession", chkPSession},
+        {"AmountOverdue", dtFeesDue}};
+    for (const auto &[column, box] : boxes)
+        m_shown.showsIn(QString::fromLatin1(column), box);
 }
 
 void frmPrograms::selectChargeMode(int index)

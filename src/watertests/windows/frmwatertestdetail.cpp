@@ -181,6 +181,9 @@ void frmWaterTestDetail::LoadWaterTest(qint32 intTestID, qint16 intArea)
     m_shown = core::ShownRecord::read(QStringLiteral("water test"), QStringLiteral("WaterTesting"),
                                       QStringLiteral("TestID"), intTestID, {});
     m_shown.setName(texts[1] + QLatin1Char(' ') + texts[2]);
+    for (const watertests::EntryBox &b : watertests::EntryBoxes())
+        m_shown.showsIn(QString::fromLatin1(b.column), m_boxes.at(b.index),
+                        QString::fromLatin1(b.caption));
 }
 
 void frmWaterTestDetail::txtField_GotFocus(int index)

@@ -600,7 +600,7 @@ TEST_F(Assessing, AssessingAClassFromPlacingToFinalising)
 // Finalise acts on the assessments listed, each read again: one put back on another
 // workstation while the question waited stops it, nothing finalised and told; one assessed
 // there after the list was filled is not finalised unseen; an empty list finalises nothing
-// and says so.
+// and the finalisation still says it is complete.
 TEST_F(Assessing, FinalisingWhatTheListShows)
 {
     const qint32 amy = addStudent(QStringLiteral("Amy"), QStringLiteral("Lee"));
@@ -648,8 +648,9 @@ TEST_F(Assessing, FinalisingWhatTheListShows)
     w->cboClass2_Click();
     script->answer(ui::vbYes).answer(ui::vbOK);
     w->cmdFinalise_Click();
-    EXPECT_EQ(script->shown().last().text,
-              QStringLiteral("There were no assessments to finalise, so none was finalised."));
+    // Nothing listed: nothing changes, and the finalisation still says it is complete.
+    EXPECT_EQ(script->shown().last().text, QStringLiteral("Finalisation operation complete."));
+    EXPECT_EQ(states(), QStringLiteral("2/2"));
 }
 
 // The list offered the assessment as assessed; another workstation finalises it

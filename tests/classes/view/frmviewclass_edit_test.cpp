@@ -499,7 +499,7 @@ TEST_F(ClassEditTest, APriceResetElsewhereIsNeverUndoneInSilence)
         if (c.answer) {
             ASSERT_FALSE(script->shown().isEmpty());
             EXPECT_TRUE(script->shown().first().text.contains(
-                QStringLiteral("Cost was changed on another workstation to \"80\".")))
+                QStringLiteral("Program cost was changed on another workstation to \"80\".")))
                 << script->shown().first().text.toStdString();
         }
         if (c.answer == ui::vbYes)
@@ -513,6 +513,30 @@ TEST_F(ClassEditTest, APriceResetElsewhereIsNeverUndoneInSilence)
         script.reset(); // each case counts its own boxes
         script = std::make_unique<ui::DialogScript>();
     }
+}
+
+// A price the box shows rounded ($8.33 for 100 over 12 sessions) and notes kept with CR LF
+// line ends: a save that typed only the class size keeps both as stored and asks nothing
+// about the price; the enrolled student is charged nothing.
+TEST_F(ClassEditTest, APriceTheBoxShowsRoundedIsKeptAndAsksNothing)
+{
+    const qint32 id = mondayClass(QStringLiteral("Attendance"), 1);
+    addBooking(id, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")),
+               QStringLiteral("Confirmed"));
+    exec(QStringLiteral("UPDATE Classes SET Cost = 8.3333, Notes = 'Line 1' & Chr(13) & Chr(10) "
+                        "& 'Line 2' WHERE ClassID = %1")
+             .arg(id));
+    const int payments = count(QStringLiteral("SELECT * FROM Payments"));
+    frmViewClass *v = open(id);
+    EXPECT_EQ(v->txtField[7]->text(), QStringLiteral("$8.33"));
+    v->cmdEdit_Click();
+    v->txtField[6]->setText(QStringLiteral("12"));
+    v->cmdSave_Click();
+    EXPECT_EQ(editTitles(*script), QStringList());
+    EXPECT_EQ(classValue(id, QStringLiteral("Cost")).toStdString(), "8.3333");
+    EXPECT_EQ(classValue(id, QStringLiteral("Max")).toStdString(), "12");
+    EXPECT_EQ(classValue(id, QStringLiteral("Notes")).toStdString(), "Line 1\r\nLine 2");
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments")), payments);
 }
 
 TEST_F(ClassEditTest, PriceChangeChargesTheEnrolledStudents)

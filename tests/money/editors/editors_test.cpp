@@ -380,7 +380,8 @@ TEST_F(MoneyEditorsTest, DiscountsShowAndSaveAmounts)
     EXPECT_TRUE(w->txtDiscountID->isReadOnly());
     ovix::test::saveScreenshot(w, QStringLiteral("frmDiscounts"));
 
-    // Added with markup signs and "-$4.00" as typed; the list shows its first entry.
+    // Added with markup signs and "-$4.00" as typed; the discount saved stays shown,
+    // chosen in the list, with its number.
     const QString name = QStringLiteral("Kids #1; <b>&");
     w->cmdNew_Click();
     EXPECT_TRUE(w->isAdding());
@@ -391,26 +392,28 @@ TEST_F(MoneyEditorsTest, DiscountsShowAndSaveAmounts)
     w->chkPerSession->setChecked(true);
     ASSERT_TRUE(w->cmdSave_Click());
     EXPECT_FALSE(w->isAdding());
-    EXPECT_EQ(w->lstDiscounts->currentRow(), 0);
     const QString where = QStringLiteral(" FROM Discounts WHERE DiscountName = ") +
                           Global::SqlText(name);
     EXPECT_EQ(value(QStringLiteral("SELECT Amount") + where).toDouble(), -4.0);
     EXPECT_EQ(value(QStringLiteral("SELECT PerSession") + where).toInt(), 1);
-    QString entry = name + QStringLiteral(" (ID#") +
-                          value(QStringLiteral("SELECT DiscountID") + where).toString() +
-                          QLatin1Char(')');
-    select(w->lstDiscounts, entry);
+    const QString id = value(QStringLiteral("SELECT DiscountID") + where).toString();
+    QString entry = name + QStringLiteral(" (ID#") + id + QLatin1Char(')');
+    ASSERT_NE(w->lstDiscounts->currentItem(), nullptr);
+    EXPECT_EQ(w->lstDiscounts->currentItem()->text(), entry);
+    EXPECT_EQ(w->txtDiscountID->text(), id);
+    EXPECT_EQ(w->txtName->text(), name);
     EXPECT_EQ(w->txtAmount->text(), "-$4.00");
 
     // Saved twice without touching the amount: one row, the amount unchanged; the
-    // name of another discount is accepted when editing.
+    // name of another discount is accepted when editing. Each save keeps it shown.
     for (const char *newName : {"Kids", "Staff discount"}) {
-        // A save shows the first discount again.
-        select(w->lstDiscounts, entry);
         entry = QString::fromLatin1(newName) + entry.mid(entry.indexOf(QStringLiteral(" (ID#")));
         w->cmdEdit_Click();
         w->txtName->setText(QString::fromLatin1(newName));
         ASSERT_TRUE(w->cmdSave_Click());
+        ASSERT_NE(w->lstDiscounts->currentItem(), nullptr);
+        EXPECT_EQ(w->lstDiscounts->currentItem()->text(), entry);
+        EXPECT_EQ(w->txtDiscountID->text(), id);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Discounts WHERE DiscountName = 'Staff "
                                    "discount' AND Amount = -4 AND PerSession = 1")),
