@@ -356,7 +356,8 @@ TEST_F(PowerCutTest, MarksAndRePricingAreWholeOrAbsentAfterACut)
                          imodEnrolments::MarkAttendanceOnDate(
                              booking, student, firstMonday.addDays(7 * round),
                              round == 1 ? imodEnrolments::AttendanceStatus::Attended
-                                        : QStringLiteral("DNA"));
+                                        : QStringLiteral("DNA"),
+                             QStringLiteral("Confirmed"));
                      });
         }
         run->act(QStringLiteral("re-pricing %1").arg(round), prices,
