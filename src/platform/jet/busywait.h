@@ -42,9 +42,10 @@ int takeFileDescriptor(const QString &path);
 void giveBackFileDescriptor(int fd);
 
 // Called on the waiting thread when a wait of a connection of this process finds another's
-// long hold (true), and when that wait ends (false): so that the user is told why the
-// program waits. None by default.
-void setLongHoldNotice(std::function<void(bool held)> notice);
+// long hold (`held` true; for a write's hold, once the wait has lasted a couple of seconds),
+// and when that wait ends (false): so that the user is told why the program waits. `save`:
+// the hold is another workstation's write, not a backup's. None by default.
+void setLongHoldNotice(std::function<void(bool held, bool save)> notice);
 
 // Whether a connection, of this process or another, has waited for the file at `path` for
 // `ms` or longer and still waits.

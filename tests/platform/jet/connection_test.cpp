@@ -777,18 +777,29 @@ struct StoppedWaiter
 int waitMarks(const QString &path, int most = 2)
 {
     const int fd = detail::takeFileDescriptor(path);
+    // The system answers with any mark of the range (the first descriptor's): the part
+    // before it is asked again until the first mark is found.
+    const auto firstMark = [fd](off_t from, off_t end) {
+        off_t first = -1;
+        while (end > from) {
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = from;
+            lock.l_len = end - from;
+            if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+                break;
+            first = end = lock.l_start;
+        }
+        return first;
+    };
+    const off_t end = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) + 1;
     int count = 0;
-    for (off_t from = off_t(detail::waitMarkByte(0));
-         count < most && from <= off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max()));
-         ++count) {
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = from;
-        lock.l_len = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) - from + 1;
-        if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+    for (off_t from = off_t(detail::waitMarkByte(0)); count < most && from < end; ++count) {
+        const off_t mark = firstMark(from, end);
+        if (mark < 0)
             break;
-        from = lock.l_start + 1;
+        from = mark + 1;
     }
     detail::giveBackFileDescriptor(fd);
     return count;
@@ -979,6 +990,40 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Gone *'"))
                   .toInt(),
               0);
+}
+
+// A waiter's mark that stays where it is (its workstation stopped while it waited) is passed
+// over once by a connection: at its next waits for the file, behind another's transaction,
+// it does not wait for that mark again, and goes as soon as the file is let go.
+TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection)
+{
+    ShortLockWait wait(5000);
+    Connection holder;
+    openSecond(holder);
+    StoppedWaiter stopped(path, 60'000);
+    ASSERT_TRUE(stopped.marked);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        holder.beginTrans();
+        holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
+        InThread writing([&] {
+            db.beginTrans();
+            db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
+            db.commitTrans();
+        });
+        // The writer waits, marked beside the stopped one.
+        while (!writing.done && waitMarks(path) < 2)
+            std::this_thread::yield();
+        QElapsedTimer clock;
+        clock.start();
+        holder.rollbackTrans();
+        writing.join();
+        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+        if (round > 0) {
+            EXPECT_LT(clock.elapsed(), detail::StillMarkMs / 2);
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 2);
 }
 
 // A long read's next piece takes its turn in the line of writes, as one that has waited
@@ -1223,7 +1268,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     detail::LongHold hold(path, Bound);
     std::mutex toldLock;
     QList<bool> told;
-    detail::setLongHoldNotice([&](bool held) {
+    detail::setLongHoldNotice([&](bool held, bool) {
         const std::lock_guard<std::mutex> guard(toldLock);
         told << held;
     });
