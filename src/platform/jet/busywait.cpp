@@ -50,17 +50,14 @@ constexpr off_t TryingBytes = 4096;
 // The running marks of jobs (jet::RunningMark), one byte a key, past the other bytes.
 constexpr off_t RunningBase = TryingBase + TryingBytes;
 
-// A write of the connection that holds the write lock for WriteHoldShownAfterMs shows it to
+// A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
 // descriptor, so that its own waits do not see it) and with WriteHoldByte besides, which tells
-// a write's hold; its progress moves with the requests of the write to the file, at most
-// every WriteStepMs, and its bound is a whole wait: the others wait while it moves, and take
-// it for stopped when it made no step for that long. A waiter for a write's hold is told why
-// it waits once it has waited SaveNoticeAfterMs.
+// a write's hold; its progress moves with the write's requests to the file, at most every
+// fifth of a wait, and its bound is a whole wait: the others wait while it moves, and take it
+// for stopped when it made no step for that long. A waiter for a write's hold is told why it
+// waits once it has waited two fifths of its wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
-constexpr qint64 WriteHoldShownAfterMs = 500;
-constexpr qint64 WriteStepMs = 1000;
-constexpr qint64 SaveNoticeAfterMs = 2000;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -559,7 +556,7 @@ int waitInLine(Wait *wait)
                 wait->holdSeen.start();
                 wait->holdOfWrite = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0;
             }
-            if (!wait->holdTold && (!wait->holdOfWrite || waited >= SaveNoticeAfterMs)) {
+            if (!wait->holdTold && (!wait->holdOfWrite || waited >= 2 * wait->timeoutMs / 5)) {
                 wait->holdTold = true;
                 if (holdNotice())
                     holdNotice()(true, wait->holdOfWrite);
@@ -683,7 +680,7 @@ void writeStepped(void *arg)
     if (wait->fd < 0 || !wait->writing.isValid())
         return;
     if (wait->holdProgress < 0) {
-        if (wait->writing.elapsed() < WriteHoldShownAfterMs)
+        if (wait->writing.elapsed() < wait->timeoutMs / 10)
             return;
         // Held a while: shown as a long hold whose bound is a whole wait.
         OverLink link(wait, false);
@@ -696,7 +693,7 @@ void writeStepped(void *arg)
         wait->stepped.start();
         return;
     }
-    if (wait->stepped.elapsed() < WriteStepMs)
+    if (wait->stepped.elapsed() < wait->timeoutMs / 5)
         return;
     OverLink link(wait, false);
     const off_t next = (wait->holdProgress + 1) % ProgressBytes;

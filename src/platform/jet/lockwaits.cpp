@@ -88,6 +88,19 @@ struct WatchedFile
         toCheck = false;
     }
 
+    // The bytes read ahead at that place, when the file is still as they were read and they
+    // lie within one page read ahead; nullptr otherwise.
+    const char *aheadAt(int amount, qint64 offset) const
+    {
+        if (!ahead || pageSize == 0)
+            return nullptr;
+        const qint64 page = offset - offset % pageSize;
+        const auto found = pages.find(page);
+        if (found == pages.end() || offset + amount > page + found->second.size())
+            return nullptr;
+        return found->second.constData() + (offset - page);
+    }
+
     void step() const
     {
         if (level >= SQLITE_LOCK_RESERVED && events.step)
@@ -135,9 +148,8 @@ struct WatchedFile
             } else {
                 w->dropPages();
             }
-        } else if (const auto found = w->ahead ? w->pages.find(offset) : w->pages.end();
-                   found != w->pages.end() && found->second.size() == amount) {
-            std::memcpy(buffer, found->second.constData(), size_t(amount));
+        } else if (const char *ahead = w->aheadAt(amount, offset)) {
+            std::memcpy(buffer, ahead, size_t(amount));
         } else {
             rc = w->readBelow(f, buffer, amount, offset);
         }

@@ -4,6 +4,7 @@
 #include "platform/jet/busywait.h"
 #include "platform/jet/filegate.h"
 #include "platform/jet/groupsizes.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 
@@ -904,6 +905,78 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
+// Over a slow link, the pages a write reads are read before it takes the write lock, all at
+// once, while the writers after it wait behind its mark: under the write lock its statements
+// ask nothing of the link, and its commit only writes. When another workstation commits
+// between that read and the write lock, the pages are read from the file again, and the
+// write sees what was committed.
+TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
+    db.beginTrans();
+    for (int i = 0; i < 2000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1', %2)")
+                       .arg(i)
+                       .arg(i % 20));
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    const auto save = [&] {
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 1500"));
+        over.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('Over')"));
+        over.commitTrans();
+    };
+    save(); // its pages, as the write reads them
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Another workstation's commit: what SQLite keeps of the file is out of date.
+        db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 2").arg(round));
+        link.takeCounts();
+        over.beginTrans();
+        const LinkCounts before = link.takeCounts();
+        over.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 1500"));
+        over.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('Over')"));
+        over.commitTrans();
+        const LinkCounts under = link.takeCounts();
+        EXPECT_GT(before.reads, 2);
+        // The commit's look past the journal's end, no more.
+        EXPECT_LE(under.reads, 1);
+        // The journal's records and the file's pages: a few pages, a few requests each.
+        EXPECT_LE(under.writes, 16);
+    }
+
+    // A commit between the read ahead and the write lock.
+    sqlite3 *handle = over.handle();
+    const auto surname = [handle] {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(handle, "SELECT Surname FROM Students WHERE StudentID = 1500", -1,
+                           &statement, nullptr);
+        const QString name = sqlite3_step(statement) == SQLITE_ROW
+                                 ? QString::fromUtf8(reinterpret_cast<const char *>(
+                                       sqlite3_column_text(statement, 0)))
+                                 : QString();
+        sqlite3_finalize(statement);
+        return name;
+    };
+    save();
+    detail::readAheadForWrite(handle);
+    db.execute(QStringLiteral("UPDATE Students SET Surname = 'Changed' WHERE StudentID = 1500"));
+    link.takeCounts();
+    ASSERT_EQ(sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(surname(), QStringLiteral("Changed"));
+    EXPECT_GT(link.takeCounts().reads, 1);
+    sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    link.setDelays({});
+    over.close();
+}
+
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
 // change written on its own, a recordset's new row or deleted row, a statement run on the
 // connection's own handle. Behind a waiter that has waited longer it lets that one go
@@ -1296,6 +1369,71 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     EXPECT_LT(later.waitedMs, Bound);
     EXPECT_EQ(told.count(true), 2);
     EXPECT_EQ(told.count(false), 2);
+}
+
+// A write that holds the file for longer than a wait (its reads cross a slow link) shows the
+// others that it moves on: a workstation waiting for it waits it out, however long, and is
+// told why; one that stops moving (a workstation hung in its transaction) is taken for
+// stopped after a whole wait without a step, and its waiter is refused as any lock refuses.
+TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1')").arg(i));
+    db.commitTrans();
+    SlowLink link;
+    std::mutex toldLock;
+    QList<std::pair<bool, bool>> told;
+    detail::setLongHoldNotice([&](bool held, bool save) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        told << std::pair(held, save);
+    });
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "it stops" : "it moves on");
+        Connection over;
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        link.setDelays({.read = std::chrono::milliseconds(100)});
+        std::atomic<bool> holding = false, go = false, release = false;
+        InThread writing([&] {
+            over.beginTrans();
+            holding = true;
+            while (!go)
+                std::this_thread::yield();
+            // Every page of the table read over the link, each a step.
+            over.execute(QStringLiteral("UPDATE Students SET Age = Age + 1"));
+            while (stops && !release)
+                std::this_thread::yield();
+            over.commitTrans();
+        });
+        while (!holding)
+            std::this_thread::yield();
+        Saver behind(path, QStringLiteral("behind"));
+        while (!behind.done && !detail::waitedForAtLeast(path, 20))
+            std::this_thread::yield();
+        go = true;
+        behind.thread.join();
+        release = true;
+        writing.join();
+        link.setDelays({});
+        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+        if (stops) {
+            EXPECT_FALSE(behind.saved);
+            EXPECT_EQ(behind.failure, QStringLiteral("Could not update; currently locked by another user."));
+            EXPECT_GE(behind.waitedMs, Wait);
+        } else {
+            EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+            EXPECT_GE(behind.waitedMs, 2 * Wait);
+        }
+    }
+    detail::setLongHoldNotice({});
+    // Told as a save of another workstation, not a backup.
+    EXPECT_TRUE(told.contains(std::pair(true, true)));
+    EXPECT_FALSE(told.contains(std::pair(true, false)));
 }
 
 // While this connection is in a transaction, another connection of the program opening
