@@ -22,9 +22,11 @@ using WaitClock = std::chrono::steady_clock;
 // A read of the file that takes SlowReadUs or longer, on average, crosses a slow link: the
 // pages of a write are read ahead there.
 constexpr qint64 SlowReadUs = 5000;
-// The writes whose pages are read ahead (their union), and the most pages kept.
+// The writes whose pages are read ahead (their union, the latest first), and the most pages
+// read ahead: a long write (a program copied over the link) is not read again whole before
+// each save after it.
 constexpr size_t RememberedWrites = 4;
-constexpr size_t MostPagesAhead = 1000;
+constexpr size_t MostPagesAhead = 256;
 // Requests under way together while the pages are read ahead.
 constexpr size_t ReadsUnderWay = 16;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
@@ -126,7 +128,8 @@ struct WatchedFile
             offset % amount != 0)
             return;
         pageSize = amount;
-        if (writeReads.size() < MostPagesAhead)
+        if (writeReads.size() < MostPagesAhead &&
+            std::find(writeReads.begin(), writeReads.end(), offset) == writeReads.end())
             writeReads.push_back(offset);
     }
 
@@ -262,12 +265,14 @@ struct WatchedFile
     void readAhead(sqlite3_file *f)
     {
         std::vector<qint64> wanted{0}; // the header's page, for its counter
-        for (const std::vector<qint64> &write : lastWrites)
-            wanted.insert(wanted.end(), write.begin(), write.end());
-        std::sort(wanted.begin(), wanted.end());
-        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-        if (wanted.size() > MostPagesAhead)
-            wanted.resize(MostPagesAhead);
+        for (auto write = lastWrites.rbegin();
+             write != lastWrites.rend() && wanted.size() < MostPagesAhead; ++write) {
+            for (const qint64 page : *write) {
+                if (wanted.size() < MostPagesAhead &&
+                    std::find(wanted.begin(), wanted.end(), page) == wanted.end())
+                    wanted.push_back(page);
+            }
+        }
         std::vector<QByteArray> read(wanted.size(), QByteArray(pageSize, Qt::Uninitialized));
         std::atomic<size_t> next{0};
         std::atomic<bool> failed{false};
