@@ -54,7 +54,7 @@ constexpr off_t RunningBase = TryingBase + TryingBytes;
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
 // descriptor, so that its own waits do not see it) and with WriteHoldByte besides, which tells
 // a write's hold; its progress moves with the write's requests to the file, at most every
-// fifth of a wait, and its bound is a whole wait: the others wait while it moves, and take it
+// two fifths of a wait (each move two requests), and its bound is a whole wait: the others wait while it moves, and take it
 // for stopped when it made no step for that long. A waiter for a write's hold is told why it
 // waits once it has waited two fifths of its wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
@@ -693,7 +693,7 @@ void writeStepped(void *arg)
         wait->stepped.start();
         return;
     }
-    if (wait->stepped.elapsed() < wait->timeoutMs / 5)
+    if (wait->stepped.elapsed() < 2 * wait->timeoutMs / 5)
         return;
     OverLink link(wait, false);
     const off_t next = (wait->holdProgress + 1) % ProgressBytes;
@@ -845,9 +845,25 @@ void takeTurn(sqlite3 *db)
     if (wait->gaveUp)
         return;
     // Its turn: the pages it will read are read now, while the writers after it wait
-    // behind its mark, and not under its write lock (over a slow link).
+    // behind its mark, and not under its write lock (over a slow link); once the write under
+    // way, which began before the mark, has ended: its commit would leave them out of date.
+    // Its mark keeps moving meanwhile, as a waiter's does: a still one would be passed over.
+    const auto keepMarked = [wait] {
+        if (wait->level >= 0) {
+            OverLink link(wait, false);
+            markWaited(wait);
+        }
+        sqlite3_sleep(LaterPauseMs);
+    };
+    if (willReadAhead(db)) {
+        sqlite3_file *file = mainFile(db);
+        QElapsedTimer writer;
+        writer.start();
+        while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs)
+            keepMarked();
+    }
     wait->readingAhead = true;
-    readAheadForWrite(db);
+    readAheadForWrite(db, keepMarked);
     wait->readingAhead = false;
 }
 

@@ -8,6 +8,10 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <functional>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -33,6 +37,220 @@ constexpr size_t ReadsUnderWay = 16;
 // 16 bytes as it takes a lock, to tell whether another connection committed meanwhile).
 constexpr qint64 CounterAt = 24;
 constexpr int CounterBytes = 16;
+
+// Runs `work(i)` for i in [0, count), up to ReadsUnderWay at once, calling `meanwhile` on
+// the calling thread while they run.
+template <typename Work>
+void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile = {})
+{
+    std::atomic<size_t> next{0};
+    const size_t threads = std::min(ReadsUnderWay, count);
+    std::atomic<size_t> going{threads};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < count; i = next++)
+                work(i);
+            --going;
+        });
+    while (going > 0) {
+        if (meanwhile)
+            meanwhile();
+        else
+            std::this_thread::yield();
+    }
+    for (std::thread &t : workers)
+        t.join();
+}
+
+// Writes of a file over a slow link held back until the file is next synced, read, sized,
+// truncated, closed or its locks change: then all at once, each run of adjoining writes as
+// one request, the runs side by side. SQLite counts no write as made before the file's next
+// sync, and reads nothing back before it, so that holding them back changes nothing it
+// relies on; the commit only asks fewer requests (a journal's page records, three writes a
+// page, go as one). A write that overlaps one held back sends those first.
+struct HeldWrites
+{
+    struct Run
+    {
+        qint64 offset;
+        QByteArray bytes;
+    };
+    std::vector<Run> runs;
+
+    bool hold(const void *buffer, int amount, qint64 offset)
+    {
+        for (const Run &run : runs) {
+            if (offset < run.offset + run.bytes.size() && run.offset < offset + amount)
+                return false;
+        }
+        if (!runs.empty() && runs.back().offset + runs.back().bytes.size() == offset)
+            runs.back().bytes.append(static_cast<const char *>(buffer), amount);
+        else
+            runs.push_back({offset, QByteArray(static_cast<const char *>(buffer), amount)});
+        return true;
+    }
+
+    int send(sqlite3_file *f, const sqlite3_io_methods *below)
+    {
+        if (runs.empty())
+            return SQLITE_OK;
+        std::vector<Run> sending;
+        sending.swap(runs);
+        std::atomic<int> failed{SQLITE_OK};
+        allAtOnce(sending.size(), [&](size_t i) {
+            const int rc = below->xWrite(f, sending[i].bytes.constData(),
+                                         int(sending[i].bytes.size()), sending[i].offset);
+            if (rc != SQLITE_OK) {
+                int none = SQLITE_OK;
+                failed.compare_exchange_strong(none, rc);
+            }
+        });
+        return failed;
+    }
+};
+
+// A journal, its writes held back (HeldWrites) once one of them has taken SlowReadUs or
+// longer (it crosses a slow link). Its methods point at `methods`, the first member; made as
+// the journal is opened (heldJournalVfs), gone with its close.
+struct HeldJournal
+{
+    sqlite3_io_methods methods;
+    const sqlite3_io_methods *below;
+    HeldWrites held;
+    bool slow = false;
+
+    static HeldJournal *of(sqlite3_file *f)
+    {
+        return reinterpret_cast<HeldJournal *>(const_cast<sqlite3_io_methods *>(f->pMethods));
+    }
+    static int send(sqlite3_file *f) { return of(f)->held.send(f, of(f)->below); }
+
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        if (!of(f)->slow) {
+            const WaitClock::time_point asked = WaitClock::now();
+            const int rc = of(f)->below->xWrite(f, buffer, amount, offset);
+            of(f)->slow = WaitClock::now() - asked >= std::chrono::microseconds(SlowReadUs);
+            return rc;
+        }
+        if (of(f)->held.hold(buffer, amount, offset))
+            return SQLITE_OK;
+        const int rc = send(f);
+        if (rc != SQLITE_OK)
+            return rc;
+        return of(f)->held.hold(buffer, amount, offset)
+                   ? SQLITE_OK
+                   : of(f)->below->xWrite(f, buffer, amount, offset);
+    }
+    static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xRead(f, buffer, amount, offset);
+    }
+    static int truncate(sqlite3_file *f, sqlite3_int64 size)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xTruncate(f, size);
+    }
+    static int sync(sqlite3_file *f, int flags)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xSync(f, flags);
+    }
+    static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xFileSize(f, size);
+    }
+    static int fileControl(sqlite3_file *f, int op, void *arg)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xFileControl(f, op, arg);
+    }
+    static int close(sqlite3_file *f)
+    {
+        HeldJournal *j = of(f);
+        const int sent = send(f);
+        const int rc = j->below->xClose(f);
+        f->pMethods = nullptr;
+        delete j;
+        return sent != SQLITE_OK ? sent : rc;
+    }
+
+    static void wrap(sqlite3_file *f)
+    {
+        if (!f || !f->pMethods || f->pMethods->xWrite == &HeldJournal::write)
+            return;
+        auto *j = new HeldJournal;
+        j->methods = *f->pMethods;
+        j->below = f->pMethods;
+        j->methods.xWrite = &HeldJournal::write;
+        j->methods.xRead = &HeldJournal::read;
+        j->methods.xTruncate = &HeldJournal::truncate;
+        j->methods.xSync = &HeldJournal::sync;
+        j->methods.xFileSize = &HeldJournal::fileSize;
+        j->methods.xFileControl = &HeldJournal::fileControl;
+        j->methods.xClose = &HeldJournal::close;
+        f->pMethods = &j->methods;
+    }
+};
+
+static_assert(std::is_standard_layout_v<HeldJournal>);
+
+// A VFS over another one (the default as a connection opens), whose main journals are
+// HeldJournals; every other request goes to the one below as it is.
+struct HeldJournalVfs
+{
+    sqlite3_vfs vfs;
+    sqlite3_vfs *below;
+    std::string name;
+
+    static sqlite3_vfs *under(sqlite3_vfs *v) { return reinterpret_cast<HeldJournalVfs *>(v)->below; }
+
+    static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
+    {
+        const int rc = under(v)->xOpen(under(v), name, f, flags, out);
+        if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_JOURNAL))
+            HeldJournal::wrap(f);
+        return rc;
+    }
+    static int remove(sqlite3_vfs *v, const char *name, int syncDir)
+    {
+        return under(v)->xDelete(under(v), name, syncDir);
+    }
+    static int access(sqlite3_vfs *v, const char *name, int flags, int *out)
+    {
+        return under(v)->xAccess(under(v), name, flags, out);
+    }
+    static int fullPathname(sqlite3_vfs *v, const char *name, int size, char *out)
+    {
+        return under(v)->xFullPathname(under(v), name, size, out);
+    }
+    static void *dlOpen(sqlite3_vfs *v, const char *name) { return under(v)->xDlOpen(under(v), name); }
+    static void dlError(sqlite3_vfs *v, int size, char *out) { under(v)->xDlError(under(v), size, out); }
+    static void (*dlSym(sqlite3_vfs *v, void *library, const char *symbol))(void)
+    {
+        return under(v)->xDlSym(under(v), library, symbol);
+    }
+    static void dlClose(sqlite3_vfs *v, void *library) { under(v)->xDlClose(under(v), library); }
+    static int randomness(sqlite3_vfs *v, int size, char *out)
+    {
+        return under(v)->xRandomness(under(v), size, out);
+    }
+    static int sleep(sqlite3_vfs *v, int us) { return under(v)->xSleep(under(v), us); }
+    static int currentTime(sqlite3_vfs *v, double *out) { return under(v)->xCurrentTime(under(v), out); }
+    static int lastError(sqlite3_vfs *v, int size, char *out)
+    {
+        return under(v)->xGetLastError(under(v), size, out);
+    }
+    static int currentTimeInt64(sqlite3_vfs *v, sqlite3_int64 *out)
+    {
+        return under(v)->xCurrentTimeInt64(under(v), out);
+    }
+};
+
+static_assert(std::is_standard_layout_v<HeldJournalVfs>);
 
 // The methods of one watched file, SQLite's own (or those of a VFS over it, such as a
 // modelled link) wrapped. The file's methods point at `methods`, the first member, so that
@@ -64,6 +282,11 @@ struct WatchedFile
     char counter[CounterBytes] = {};
     bool ahead = false;
     bool toCheck = false;
+    // Over a slow link, the file's writes held back.
+    HeldWrites held;
+
+    bool slow() const { return readUs >= SlowReadUs; }
+    int send(sqlite3_file *f) { return held.send(f, below); }
 
     static WatchedFile *of(sqlite3_file *f)
     {
@@ -136,7 +359,9 @@ struct WatchedFile
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
         WatchedFile *w = of(f);
-        int rc = SQLITE_OK;
+        int rc = w->send(f);
+        if (rc != SQLITE_OK)
+            return rc;
         if (w->toCheck) {
             // SQLite's first read under a new lock, the counter's bytes: the pages read ahead
             // are the file's still when they are the same.
@@ -172,16 +397,20 @@ struct WatchedFile
                     ++it;
             }
         }
-        const int rc = w->below->xWrite(f, buffer, amount, offset);
         w->step();
-        return rc;
+        if (w->slow() && w->held.hold(buffer, amount, offset))
+            return SQLITE_OK;
+        const int rc = w->send(f);
+        return rc != SQLITE_OK ? rc : w->below->xWrite(f, buffer, amount, offset);
     }
 
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
         WatchedFile *w = of(f);
         w->dropPages();
-        const int rc = w->below->xTruncate(f, size);
+        int rc = w->send(f);
+        if (rc == SQLITE_OK)
+            rc = w->below->xTruncate(f, size);
         w->step();
         return rc;
     }
@@ -189,14 +418,33 @@ struct WatchedFile
     static int sync(sqlite3_file *f, int flags)
     {
         WatchedFile *w = of(f);
-        const int rc = w->below->xSync(f, flags);
+        w->step();
+        int rc = w->send(f);
+        if (rc == SQLITE_OK)
+            rc = w->below->xSync(f, flags);
         w->step();
         return rc;
+    }
+
+    static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
+    {
+        WatchedFile *w = of(f);
+        const int rc = w->send(f);
+        return rc != SQLITE_OK ? rc : w->below->xFileSize(f, size);
+    }
+
+    static int fileControl(sqlite3_file *f, int op, void *arg)
+    {
+        WatchedFile *w = of(f);
+        const int rc = w->send(f);
+        return rc != SQLITE_OK ? rc : w->below->xFileControl(f, op, arg);
     }
 
     static int lock(sqlite3_file *f, int level)
     {
         WatchedFile *w = of(f);
+        if (const int sent = w->send(f); sent != SQLITE_OK)
+            return sent;
         const WaitClock::time_point asked = WaitClock::now();
         const int rc = w->below->xLock(f, level);
         if (rc == SQLITE_BUSY) {
@@ -230,6 +478,8 @@ struct WatchedFile
     {
         WatchedFile *w = of(f);
         w->endWait();
+        if (const int sent = w->send(f); sent != SQLITE_OK)
+            return sent;
         const int rc = w->below->xUnlock(f, level);
         if (rc == SQLITE_OK && level < w->level) {
             const int was = w->level;
@@ -255,14 +505,15 @@ struct WatchedFile
     static int close(sqlite3_file *f)
     {
         WatchedFile *w = of(f);
+        const int sent = w->send(f);
         const int rc = w->below->xClose(f);
         f->pMethods = nullptr;
         delete w;
-        return rc;
+        return sent != SQLITE_OK ? sent : rc;
     }
 
     // Reads the pages of the last writes all at once, under SQLite's shared lock.
-    void readAhead(sqlite3_file *f)
+    void readAhead(sqlite3_file *f, const std::function<void()> &meanwhile)
     {
         std::vector<qint64> wanted{0}; // the header's page, for its counter
         for (auto write = lastWrites.rbegin();
@@ -274,20 +525,14 @@ struct WatchedFile
             }
         }
         std::vector<QByteArray> read(wanted.size(), QByteArray(pageSize, Qt::Uninitialized));
-        std::atomic<size_t> next{0};
         std::atomic<bool> failed{false};
-        const auto reader = [&] {
-            for (size_t i = next++; i < wanted.size(); i = next++) {
+        allAtOnce(
+            wanted.size(),
+            [&](size_t i) {
                 if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
                     failed = true;
-            }
-        };
-        std::vector<std::thread> readers;
-        for (size_t i = 1; i < std::min(ReadsUnderWay, wanted.size()); ++i)
-            readers.emplace_back(reader);
-        reader();
-        for (std::thread &t : readers)
-            t.join();
+            },
+            meanwhile);
         dropPages();
         if (failed)
             return;
@@ -326,11 +571,51 @@ WatchedFile *watched(sqlite3 *db)
     w->methods.xLock = &WatchedFile::lock;
     w->methods.xUnlock = &WatchedFile::unlock;
     w->methods.xClose = &WatchedFile::close;
+    w->methods.xFileSize = &WatchedFile::fileSize;
+    w->methods.xFileControl = &WatchedFile::fileControl;
     file->pMethods = &w->methods;
     return w;
 }
 
 } // namespace
+
+const char *heldJournalVfs()
+{
+    static std::mutex lock;
+    static auto *made = new std::map<sqlite3_vfs *, HeldJournalVfs *>;
+    const std::lock_guard<std::mutex> guard(lock);
+    sqlite3_vfs *below = sqlite3_vfs_find(nullptr);
+    if (!below)
+        return nullptr;
+    HeldJournalVfs *&shim = (*made)[below];
+    if (!shim) {
+        shim = new HeldJournalVfs;
+        shim->below = below;
+        shim->name = "ovixian-journal-" + std::to_string(reinterpret_cast<quintptr>(below));
+        sqlite3_vfs &v = shim->vfs;
+        v = {};
+        v.iVersion = std::min(below->iVersion, 2);
+        v.szOsFile = below->szOsFile;
+        v.mxPathname = below->mxPathname;
+        v.zName = shim->name.c_str();
+        v.xOpen = &HeldJournalVfs::open;
+        v.xDelete = &HeldJournalVfs::remove;
+        v.xAccess = &HeldJournalVfs::access;
+        v.xFullPathname = &HeldJournalVfs::fullPathname;
+        v.xDlOpen = &HeldJournalVfs::dlOpen;
+        v.xDlError = &HeldJournalVfs::dlError;
+        v.xDlSym = &HeldJournalVfs::dlSym;
+        v.xDlClose = &HeldJournalVfs::dlClose;
+        v.xRandomness = &HeldJournalVfs::randomness;
+        v.xSleep = &HeldJournalVfs::sleep;
+        v.xCurrentTime = &HeldJournalVfs::currentTime;
+        v.xGetLastError = &HeldJournalVfs::lastError;
+        if (v.iVersion >= 2)
+            v.xCurrentTimeInt64 = &HeldJournalVfs::currentTimeInt64;
+        sqlite3_vfs_register(&v, 0);
+    }
+    return shim->name.c_str();
+}
 
 LockWaits lockWaits(sqlite3 *db)
 {
@@ -346,11 +631,17 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events)
         w->events = events;
 }
 
-void readAheadForWrite(sqlite3 *db)
+bool willReadAhead(sqlite3 *db)
+{
+    const WatchedFile *w = watched(db);
+    return w && !w->lastWrites.empty() && w->pageSize > 0 && w->readUs >= SlowReadUs &&
+           sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
+}
+
+void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile)
 {
     WatchedFile *w = watched(db);
-    if (!w || w->lastWrites.empty() || w->pageSize == 0 || w->readUs < SlowReadUs ||
-        sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
+    if (!willReadAhead(db))
         return;
     // SQLite's shared lock, taken by a read of a transaction of its own and held to its end:
     // no other connection commits meanwhile.
@@ -359,7 +650,7 @@ void readAheadForWrite(sqlite3 *db)
     if (sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) ==
             SQLITE_OK &&
         w->level >= SQLITE_LOCK_SHARED)
-        w->readAhead(mainFileOf(db));
+        w->readAhead(mainFileOf(db), meanwhile);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (sqlite3_get_autocommit(db) == 0)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 
 struct sqlite3;
 
@@ -49,7 +50,19 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 // no request, as long as SQLite finds the counter unchanged when it takes its lock again (no
 // commit came in between); otherwise they are dropped, and the write reads the file. A
 // page the connection writes is dropped too. Does nothing on a fast link, inside a
-// transaction, or before the connection has written.
-void readAheadForWrite(sqlite3 *db);
+// transaction, or before the connection has written. `meanwhile` is called again and again
+// on the calling thread while the pages are on their way (the caller keeps its mark moving).
+void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile = {});
+// Whether readAheadForWrite would read anything now.
+bool willReadAhead(sqlite3 *db);
+
+// The name of a VFS over the default one, for a connection to open its file with: its
+// journal's writes, once they are found to cross a slow link, are held back until the
+// journal is next synced (or read, sized, truncated or closed) and then sent as one request
+// (a page's record is three writes); so are the data file's writes over a slow link, until
+// its next sync. Nothing SQLite relies on changes: it counts no write as made before the
+// next sync, and the file's pages are written only after the journal's sync. nullptr when
+// there is no default VFS.
+const char *heldJournalVfs();
 
 } // namespace jet::detail

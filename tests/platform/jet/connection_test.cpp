@@ -907,7 +907,7 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
 
 // Over a slow link, the pages a write reads are read before it takes the write lock, all at
 // once, while the writers after it wait behind its mark: under the write lock its statements
-// ask nothing of the link, and its commit writes. When another workstation commits
+// ask nothing of the link, and its commit writes, the journal's records in one request. When another workstation commits
 // between that read and the write lock, the pages are read from the file again, and the
 // write sees what was committed.
 TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock)
@@ -926,7 +926,7 @@ TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock
         OverSlowLink through(link);
         openSecond(over);
     }
-    link.setDelays({.read = std::chrono::milliseconds(6)});
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
     const auto save = [&] {
         over.beginTrans();
         over.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 1500"));
@@ -948,6 +948,9 @@ TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock
         EXPECT_GT(before.reads, 2);
         // The commit's look past the journal's end, no more.
         EXPECT_LE(under.reads, 1);
+        // The journal's records sent as one request (three writes a page else), the file's
+        // pages at its sync.
+        EXPECT_LE(under.writes, 10);
     }
 
     // A commit between the read ahead and the write lock.
