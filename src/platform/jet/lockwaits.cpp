@@ -37,12 +37,18 @@ constexpr size_t ReadsUnderWay = 16;
 // 16 bytes as it takes a lock, to tell whether another connection committed meanwhile).
 constexpr qint64 CounterAt = 24;
 constexpr int CounterBytes = 16;
+// The most bytes of writes held back over a slow link before they are sent.
+constexpr qint64 MostHeldBytes = 8 * 1024 * 1024;
 
 // Runs `work(i)` for i in [0, count), up to ReadsUnderWay at once, calling `meanwhile` on
 // the calling thread while they run.
 template <typename Work>
 void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile = {})
 {
+    if (count == 1 && !meanwhile) {
+        work(0);
+        return;
+    }
     std::atomic<size_t> next{0};
     const size_t threads = std::min(ReadsUnderWay, count);
     std::atomic<size_t> going{threads};
@@ -57,7 +63,7 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
         if (meanwhile)
             meanwhile();
         else
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (std::thread &t : workers)
         t.join();
@@ -77,13 +83,19 @@ struct HeldWrites
         QByteArray bytes;
     };
     std::vector<Run> runs;
+    qint64 bytes = 0;
 
+    // Whether the write is held back; not when it overlaps one held back or the writes held
+    // back come to MostHeldBytes.
     bool hold(const void *buffer, int amount, qint64 offset)
     {
+        if (bytes + amount > MostHeldBytes)
+            return false;
         for (const Run &run : runs) {
             if (offset < run.offset + run.bytes.size() && run.offset < offset + amount)
                 return false;
         }
+        bytes += amount;
         if (!runs.empty() && runs.back().offset + runs.back().bytes.size() == offset)
             runs.back().bytes.append(static_cast<const char *>(buffer), amount);
         else
@@ -97,6 +109,7 @@ struct HeldWrites
             return SQLITE_OK;
         std::vector<Run> sending;
         sending.swap(runs);
+        bytes = 0;
         std::atomic<int> failed{SQLITE_OK};
         allAtOnce(sending.size(), [&](size_t i) {
             const int rc = below->xWrite(f, sending[i].bytes.constData(),

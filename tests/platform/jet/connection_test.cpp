@@ -1934,6 +1934,15 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
             std::signal(SIGXFSZ, handler);
         }
     };
+    // A workstation over a slow link, whose commit sends its writes together at the sync.
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    over.execute(QStringLiteral("DELETE FROM Notes"));
     const QString full = QStringLiteral("Not enough space on disk.");
     const auto description = [](const std::function<void()> &call) {
         try {
@@ -1954,6 +1963,13 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
              db.execute(QStringLiteral("INSERT INTO Notes (Body) VALUES ('%1')")
                             .arg(QString(20000, QLatin1Char('x'))));
          }},
+        {"a transaction over a slow link", rlim_t(size + 2048),
+         [&] {
+             over.beginTrans();
+             over.execute(QStringLiteral("INSERT INTO Notes (Body) VALUES ('%1')")
+                              .arg(QString(20000, QLatin1Char('x'))));
+             over.commitTrans();
+         }},
         {"a backup", rlim_t(size / 2), [&] { db.backupTo(dir.file(QStringLiteral("copy.mdb"))); }},
         {"a backup copying the file", rlim_t(size / 2),
          [&] {
@@ -1968,6 +1984,9 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
         const Limit limit(c.limit);
         EXPECT_EQ(description(c.write), full);
     }
+    EXPECT_EQ(over.transactionLevel(), 0);
+    link.setDelays({});
+    over.close();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Notes")).toInt(), 0);
     // Nothing beside the file but its emptied journal.
     QStringList files = QDir(dir.path()).entryList(QDir::Files);
