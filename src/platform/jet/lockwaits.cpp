@@ -37,8 +37,10 @@ constexpr size_t ReadsUnderWay = 16;
 // 16 bytes as it takes a lock, to tell whether another connection committed meanwhile).
 constexpr qint64 CounterAt = 24;
 constexpr int CounterBytes = 16;
-// The most bytes of writes held back over a slow link before they are sent.
+// The most bytes of writes held back over a slow link before they are sent, and the longest
+// write sent as one request (SQLite's own files write less than 128 KiB at a time).
 constexpr qint64 MostHeldBytes = 8 * 1024 * 1024;
+constexpr qint64 LongestWrite = 124 * 1024;
 
 // Runs `work(i)` for i in [0, count), up to ReadsUnderWay at once, calling `meanwhile` on
 // the calling thread while they run.
@@ -110,10 +112,22 @@ struct HeldWrites
         std::vector<Run> sending;
         sending.swap(runs);
         bytes = 0;
+        // In pieces no longer than SQLite's own file writes whole at once.
+        struct Piece
+        {
+            qint64 offset;
+            const char *data;
+            int size;
+        };
+        std::vector<Piece> pieces;
+        for (const Run &run : sending) {
+            for (qint64 at = 0; at < run.bytes.size(); at += LongestWrite)
+                pieces.push_back({run.offset + at, run.bytes.constData() + at,
+                                  int(std::min<qint64>(LongestWrite, run.bytes.size() - at))});
+        }
         std::atomic<int> failed{SQLITE_OK};
-        allAtOnce(sending.size(), [&](size_t i) {
-            const int rc = below->xWrite(f, sending[i].bytes.constData(),
-                                         int(sending[i].bytes.size()), sending[i].offset);
+        allAtOnce(pieces.size(), [&](size_t i) {
+            const int rc = below->xWrite(f, pieces[i].data, pieces[i].size, pieces[i].offset);
             if (rc != SQLITE_OK) {
                 int none = SQLITE_OK;
                 failed.compare_exchange_strong(none, rc);

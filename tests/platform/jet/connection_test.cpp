@@ -978,6 +978,39 @@ TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock
     over.close();
 }
 
+// Over a slow link a large transaction, whose journal and file take runs of many pages held
+// back until their sync, commits whole, and the file stays sound.
+TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    over.execute(QStringLiteral("UPDATE Students SET Age = 3 WHERE StudentID = 1"));
+    const QString filler(30, QLatin1Char('y'));
+    over.beginTrans();
+    for (int i = 0; i < 8000; ++i)
+        over.execute(
+            QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1 %2')").arg(i).arg(filler));
+    over.commitTrans();
+    // Every page of the table in the journal.
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Students SET Age = Age + 1"));
+    over.commitTrans();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Age = 1")).toInt(), 8000);
+    sqlite3_stmt *check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+}
+
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
 // change written on its own, a recordset's new row or deleted row, a statement run on the
 // connection's own handle. Behind a waiter that has waited longer it lets that one go
