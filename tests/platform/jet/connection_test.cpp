@@ -774,6 +774,27 @@ struct StoppedWaiter
     bool marked = false;
 };
 
+// The byte of the first waiter's mark (the one that has waited least), -1 when none.
+int firstWaitMark(const QString &path)
+{
+    const int fd = detail::takeFileDescriptor(path);
+    off_t first = -1;
+    for (off_t end = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) + 1,
+               from = off_t(detail::waitMarkByte(0));
+         end > from;) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = from;
+        lock.l_len = end - from;
+        if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+            break;
+        first = end = lock.l_start;
+    }
+    detail::giveBackFileDescriptor(fd);
+    return int(first);
+}
+
 // How many waiters of the file are marked, counted up to `most`.
 int waitMarks(const QString &path, int most = 2)
 {
@@ -1074,6 +1095,14 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
         ASSERT_TRUE(stopped.marked);
         QElapsedTimer clock;
         clock.start();
+        // The writer has looked at the marks since (its own moved twice): it has seen the
+        // stopped one, rather than being on its way to the file already.
+        for (int moves = 0, mark = firstWaitMark(path); moves < 2 && !writing.done;) {
+            if (const int now = firstWaitMark(path); now != mark) {
+                mark = now;
+                ++moves;
+            }
+        }
         holder.rollbackTrans();
         writing.join();
         EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
