@@ -32,7 +32,7 @@ QWidget *noticeHost()
 
 } // namespace
 
-void ShowLongHoldNotice(bool held)
+void ShowLongHoldNotice(bool held, bool save)
 {
     if (!qApp || QThread::currentThread() != qApp->thread())
         return;
@@ -44,7 +44,7 @@ void ShowLongHoldNotice(bool held)
     }
     QWidget *host = noticeHost();
     if (!window) {
-        window = new QLabel(LongHoldNoticeText, host);
+        window = new QLabel(host);
         window->setObjectName(QStringLiteral("LongHoldNotice"));
         window->setWordWrap(true);
         window->setMargin(12);
@@ -55,6 +55,11 @@ void ShowLongHoldNotice(bool held)
         window->adjustSize();
     } else if (window->parentWidget() != host) {
         window->setParent(host);
+    }
+    if (const QString &text = save ? SaveHoldNoticeText : LongHoldNoticeText;
+        window->text() != text) {
+        window->setText(text);
+        window->adjustSize();
     }
     if (!host) // nothing on the screen yet: a window of its own
         window->setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);

@@ -5,18 +5,23 @@
 class QWidget;
 
 // What the user sees while a save or an open of this workstation waits for another
-// workstation's backup to let go of the data file (the backup's last pass holds it).
+// workstation's backup to let go of the data file (the backup's last pass holds it), or
+// for a long save of another workstation that keeps going (one over a slow link).
 namespace core {
 
 inline const QString LongHoldNoticeText =
     QStringLiteral("A backup on another workstation is finishing with the data file. Your work "
                    "goes on as soon as it is done.");
+inline const QString SaveHoldNoticeText =
+    QStringLiteral("Another workstation is still saving to the data file. Your work goes on as "
+                   "soon as it is done.");
 
 // Shows (true) or hides (false) the notice in a small window of its own, painted at
 // once: the wait runs inside the data engine on the window thread, so nothing else is
-// run meanwhile. Called from another thread, it does nothing. Installed as the data
-// engine's long-hold notice when the program's connection is made.
-void ShowLongHoldNotice(bool held);
+// run meanwhile. `save`: the hold is another workstation's save. Called from another
+// thread, it does nothing. Installed as the data engine's long-hold notice when the
+// program's connection is made.
+void ShowLongHoldNotice(bool held, bool save = false);
 
 // The notice's window while it exists (tests).
 QWidget *LongHoldNoticeWindow();

@@ -329,9 +329,10 @@ std::vector<TableDef> makeTables()
                        added("SessionNo", "INT DEFAULT 0")},
                       {},
                       {},
-                      {index({"BookingID"}), index({"SID"}), index({"ReceiptNo"}), index({"Date"}),
+                      {index({"SID"}), index({"ReceiptNo"}), index({"Date"}),
                        index({"AttendanceID"}), index({"Method", "Banked"}), index({"Time"}),
-                       // The open's check of the payments' students reads it alone.
+                       // The open's check of the payments' students reads it alone; it serves
+                       // every look-up by booking too.
                        index({"BookingID", "SID"})}});
 
     tables.push_back({QStringLiteral("Attend"),
@@ -606,6 +607,16 @@ int DeclaredTextSize(const ColumnDef &column)
         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = sized.match(column.type);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+const std::vector<RetiredIndex> &RetiredIndexes()
+{
+    // Payments (BookingID) is the first column of Payments (BookingID, SID): one more
+    // descent for each payment written, and nothing read through it alone.
+    static const std::vector<RetiredIndex> retired{
+        {QStringLiteral("Payments"), QStringLiteral("BookingID")},
+    };
+    return retired;
 }
 
 const TableDef *FindTable(const QString &name)

@@ -50,6 +50,14 @@ struct TableDef
     std::vector<IndexDef> indexes;
 };
 
+// An index of an earlier structure that the current one no longer has (another index
+// serves every read it served): its table and its name as the structure named it.
+struct RetiredIndex
+{
+    QString table;
+    QString name;
+};
+
 // The template's file name in the application data folder.
 inline const QString TemplateFileName = QStringLiteral("new.md_");
 
@@ -60,6 +68,9 @@ constexpr int BaseUserPermissions = 42;
 
 // Every table of a current data file, in name order of creation.
 const std::vector<TableDef> &Tables();
+// The indexes an older file may have that the structure has given up; the verification
+// drops them.
+const std::vector<RetiredIndex> &RetiredIndexes();
 // The table of that name (exact spelling), or nullptr.
 const TableDef *FindTable(const QString &name);
 // The characters a text column of the structure takes ("NVARCHAR(50)": 50); 0 for a

@@ -80,7 +80,8 @@ void FixInstructorLinks();
 
 // Puts in place the indexes of the current structure that the file lacks (the program's
 // own indexes and the unique ones that refuse duplicates), of every table or of the one
-// named; failures are passed over.
+// named, and drops those the structure has given up (imodStructure::RetiredIndexes);
+// failures are passed over.
 void EnsureIndexes(const QString &table = QString());
 
 // Gives a text column narrower in the file than in the current structure the structure's

@@ -242,6 +242,18 @@ void FixInstructorLinks()
 void EnsureIndexes(const QString &table)
 {
     auto &db = Global::DbConnection();
+    // An index the structure has given up goes, found by preparing its drop (no lock);
+    // one that cannot go now (another workstation's lock) is dropped at a later open.
+    for (const imodStructure::RetiredIndex &r : imodStructure::RetiredIndexes()) {
+        if (!table.isEmpty() && r.table != table)
+            continue;
+        const QString drop = QStringLiteral("DROP INDEX %1 ON %2").arg(r.name, r.table);
+        try {
+            if (db.wouldChange(drop))
+                db.execute(drop);
+        } catch (const jet::Error &) {
+        }
+    }
     for (const imodStructure::TableDef &t : imodStructure::Tables()) {
         if (!table.isEmpty() && t.name != table)
             continue;

@@ -52,6 +52,13 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
     // Gone once the program runs on, however the wait ended.
     EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice->isVisible(); }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 1);
+
+    // A wait for another workstation's long save is told as that, in the same window.
+    core::ShowLongHoldNotice(true, true);
+    EXPECT_EQ(core::LongHoldNoticeWindow(), notice);
+    EXPECT_EQ(notice->text(), core::SaveHoldNoticeText);
+    core::ShowLongHoldNotice(false, true);
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

@@ -486,6 +486,8 @@ TEST_F(Verify, AFailingStepShowsItsDataErrorAndTheOpenGoesOn)
 TEST_F(Verify, AnOldFileGainsTheIndexesOfTheCurrentStructure)
 {
     makeOldFile();
+    // An index of the earlier structure that another one now serves in full.
+    Global::DbConnection().execute("CREATE INDEX BookingID ON Payments (BookingID)");
     ui::DialogScript script;
     script.answer(ui::vbOK);
     ASSERT_EQ(imodData::VerifyDatabase(), 0);
@@ -504,6 +506,7 @@ TEST_F(Verify, AnOldFileGainsTheIndexesOfTheCurrentStructure)
          {"Payments_SID", "Payments_BookingIDSID", "Bookings_ClassIDStatus", "Students_Family", "InstructorLink_ClassID",
           "ChargeDate_ProgramID", "TaxCode_Description", "Membership_StudentID"})
         EXPECT_TRUE(indexes.contains(QLatin1String(name))) << name;
+    EXPECT_FALSE(indexes.contains(QLatin1String("Payments_BookingID")));
 }
 
 TEST_F(Verify, SettingsRowProblems)

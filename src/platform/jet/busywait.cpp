@@ -1,5 +1,6 @@
 #include "busywait.h"
 #include "filegate.h"
+#include "lockwaits.h"
 #include "runningmark.h"
 
 #include <QElapsedTimer>
@@ -56,6 +57,15 @@ constexpr off_t RunningKeys = off_t(1) << 31;
 constexpr off_t OpenBase = RunningBase + RunningKeys;
 constexpr off_t OpenBytes = 4096;
 
+// A write of the connection that has held the write lock for a tenth of a wait shows it to
+// the others as a long hold, marked as a backup's last pass is (on the connection's own
+// descriptor, so that its own waits do not see it) and with WriteHoldByte besides, which tells
+// a write's hold; its progress moves with the write's requests to the file, at most every
+// two fifths of a wait (each move two requests), and its bound is a whole wait: the others wait while it moves, and take it
+// for stopped when it made no step for that long. A waiter for a write's hold is told why it
+// waits once it has waited two fifths of its wait (2 s of 5).
+constexpr off_t WriteHoldByte = LongHoldBase - 1;
+
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
 constexpr int FirstPauseMs = 1;
@@ -81,7 +91,7 @@ constexpr qint64 TakenForLongerMs = 100;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
-// mark, where and since when (in the wait's own time) it was seen there:
+// mark, where and since when (in the connection's own time) it was seen there:
 struct SeenMark
 {
     off_t byte = -1;
@@ -102,7 +112,9 @@ struct Wait
     QElapsedTimer holdSeen;   // since a long hold of another was first seen; invalid when none
     QElapsedTimer progressSeen; // since the hold's progress was last seen to move
     off_t progress = -1;        // the hold's progress byte as last seen
-    bool holdStopped = false;   // the wait ended on a hold that stopped answering
+    bool holdStopped = false;   // the wait ended on a backup's hold that stopped answering
+    bool holdOfWrite = false;   // the hold seen is a write's
+    bool holdTold = false;      // the wait's notice shown
     std::optional<quint32> changes; // the file's change counter at the previous look
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
     off_t level = -1;         // the byte marked, -1 when none
@@ -111,15 +123,20 @@ struct Wait
     bool toWrite = false;     // waits to begin writing: takes its turn
     int ahead = 0;            // the longer waiters, as last seen for a while
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
-    std::vector<SeenMark> marks; // the longer waiters' marks at the last look
     bool entered = false;     // a wait begun by takeTurn, which the write's busy wait goes on
     bool gaveUp = false;      // that wait ran out: the write's next busy wait ends at once
     LinkRequests link;        // the link to the file, as last asked
-    // Of the looks at the waiters' marks as writes begin and after commits, the marks at the
-    // last look and the clock of their sightings (one for the connection's life: a stopped
-    // waiter's mark is passed over once, not at every write):
+    // Of every look at the waiters' marks (as writes begin, after commits, in the waits), the
+    // marks seen and the clock of their sightings, one for the connection's life: a stopped
+    // waiter's mark is passed over once, not again at every write nor at every wait.
     QElapsedTimer clock;
-    std::vector<SeenMark> turnMarks;
+    std::vector<SeenMark> marks;
+    // The connection's own write: since it holds the write lock (invalid when it does not),
+    // its hold as the others see it (the progress byte, -1 while not shown) and its last step.
+    QElapsedTimer writing;
+    off_t holdProgress = -1;
+    QElapsedTimer stepped;
+    bool readingAhead = false; // reading a write's pages ahead: no wait for the file
 };
 
 // The link the current thread's requests for marks cross (a connection's over a modelled
@@ -160,9 +177,9 @@ template <typename Request> auto acrossLink(bool lock, Request request)
     return result;
 }
 
-std::function<void(bool)> &holdNotice()
+std::function<void(bool, bool)> &holdNotice()
 {
-    static auto *notice = new std::function<void(bool)>;
+    static auto *notice = new std::function<void(bool, bool)>;
     return *notice;
 }
 
@@ -198,20 +215,27 @@ bool setMark(int fd, off_t byte, short type)
 }
 
 // The first byte of [from, from + count) on which another descriptor than fd holds a mark;
-// -1 when none does.
+// -1 when none does. The system answers with the mark of the descriptor that marked the
+// file first, wherever it lies in the range: the part before it is asked again, until
+// nothing lies before the mark found.
 off_t markedByAnother(int fd, off_t from, off_t count)
 {
     if (fd < 0 || count <= 0)
         return -1;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = from;
-    lock.l_len = count;
-    if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
-        lock.l_type == F_UNLCK)
-        return -1;
-    return std::max<off_t>(lock.l_start, from);
+    off_t first = -1;
+    for (off_t end = from + count; end > from;) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = from;
+        lock.l_len = end - from;
+        if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
+            lock.l_type == F_UNLCK)
+            break;
+        first = std::max<off_t>(lock.l_start, from);
+        end = first;
+    }
+    return first;
 }
 
 // How many bytes of [from, end) another descriptor than fd marks. A look gives one of the
@@ -296,10 +320,16 @@ void closeRemovedSpares()
 
 // The marks of others in [from, end) that have not stayed still on their bytes for
 // StillMarkMs: no living waiter keeps its mark still. `marks` holds the marks as last seen,
-// and since when (at `now`) they are on their bytes.
+// and since when (at `now`) they are on their bytes; those outside the range stay as they
+// were, so that looks at parts of the range (a waiter's at the marks above its own) and
+// looks at the whole keep one account.
 int livingMarks(int fd, off_t from, off_t end, qint64 now, std::vector<SeenMark> &marks)
 {
     std::vector<SeenMark> seen;
+    for (const SeenMark &mark : marks) {
+        if (mark.byte < from || mark.byte >= end)
+            seen.push_back(mark);
+    }
     int count = 0;
     for (;;) {
         const off_t byte = markedByAnother(fd, from, end - from);
@@ -319,16 +349,29 @@ int livingMarks(int fd, off_t from, off_t end, qint64 now, std::vector<SeenMark>
     return count;
 }
 
+// The connection's clock of sightings, in ms.
+qint64 sightingTime(Wait *wait)
+{
+    if (!wait->clock.isValid())
+        wait->clock.start();
+    return wait->clock.elapsed();
+}
+
+// The marks of the waiters, living ones counted, over the whole range.
+int livingWaiters(Wait *wait)
+{
+    return livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels, sightingTime(wait),
+                       wait->marks);
+}
+
 // How many others have waited longer than this waiter, by their marks above its own (none
 // when it is not marked).
 int longerWaiters(Wait *wait)
 {
-    if (wait->level < 0) {
-        wait->marks.clear();
+    if (wait->level < 0)
         return 0;
-    }
     return livingMarks(wait->fd, WaitLevelBase + wait->level + 1, WaitLevelBase + WaitLevels,
-                       wait->waited.elapsed(), wait->marks);
+                       sightingTime(wait), wait->marks);
 }
 
 // How long another's long hold may go without coming a step further, in ms; -1 when none
@@ -438,18 +481,23 @@ void markWaited(Wait *wait)
     markLevel(wait, off_t(std::min<qint64>(wait->waited.elapsed() / LevelMs, WaitLevels - 1)));
 }
 
+// The hold the wait has seen is over (or the wait is): a notice shown goes.
+void forgetHold(Wait *wait)
+{
+    if (!wait->holdSeen.isValid())
+        return;
+    wait->holdSeen.invalidate();
+    if (std::exchange(wait->holdTold, false) && holdNotice())
+        holdNotice()(false, wait->holdOfWrite);
+}
+
 // The end of a wait, the file taken or given up.
 int endWait(Wait *wait, int result)
 {
     markLevel(wait, -1);
-    wait->marks.clear();
     wait->entered = false;
     wait->gaveUp = false;
-    if (wait->holdSeen.isValid()) {
-        wait->holdSeen.invalidate();
-        if (holdNotice())
-            holdNotice()(false);
-    }
+    forgetHold(wait);
     return result;
 }
 
@@ -502,18 +550,13 @@ void beginWait(Wait *wait, bool toWrite)
 {
     // A wait that ended by taking the file while a hold was still marked is told as ended
     // now, if not before.
-    if (wait->holdSeen.isValid()) {
-        wait->holdSeen.invalidate();
-        if (holdNotice())
-            holdNotice()(false);
-    }
+    forgetHold(wait);
     wait->waited.start();
     wait->lastLook = 0;
     wait->counted = 0;
     wait->longerSeen.invalidate();
     wait->ahead = 0;
     wait->fewerSeen.invalidate();
-    wait->marks.clear();
     wait->holdStopped = false;
     wait->progress = -1;
     wait->progressSeen.invalidate();
@@ -549,20 +592,23 @@ int waitInLine(Wait *wait)
         const qint64 waited = wait->waited.elapsed();
         const Hold hold = lookAtHold(wait);
         if (hold == Hold::Stopped) {
-            wait->holdStopped = true;
+            // A write's hold that stopped refuses the wait as any lock does; a backup's says so.
+            wait->holdStopped = markedByAnother(wait->fd, WriteHoldByte, 1) < 0;
             return endWait(wait, 0);
         }
         if (hold == Hold::Going) {
             if (!wait->holdSeen.isValid()) {
                 wait->holdSeen.start();
+                wait->holdOfWrite = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0;
+            }
+            if (!wait->holdTold && (!wait->holdOfWrite || waited >= 2 * wait->timeoutMs / 5)) {
+                wait->holdTold = true;
                 if (holdNotice())
-                    holdNotice()(true);
+                    holdNotice()(true, wait->holdOfWrite);
             }
         } else if (wait->holdSeen.isValid()) {
-            wait->holdSeen.invalidate();
+            forgetHold(wait);
             wait->counted = 0;
-            if (holdNotice())
-                holdNotice()(false);
         } else {
             wait->counted += waited - wait->lastLook;
         }
@@ -627,6 +673,9 @@ int waitInLine(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
+    // A read ahead of a write that finds the file busy is given up: the write reads itself.
+    if (wait->readingAhead)
+        return 0;
     OverLink link(wait, tries == 0);
     if (tries == 0) {
         const bool toWrite = waitsToWrite(wait->db);
@@ -650,6 +699,66 @@ void leaveLineOf(Wait *wait)
         OverLink link(wait, false);
         markLevel(wait, -1);
     }
+}
+
+// Unmarks `count` bytes of the file from `from` on, with one request.
+void clearMarks(int fd, off_t from, off_t count)
+{
+    struct flock lock = {};
+    lock.l_type = F_UNLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = from;
+    lock.l_len = count;
+    acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
+}
+
+// The connection's own write, as its main file tells it: it took the write lock, it came a
+// step further (a request to the file), it let go of the write lock.
+void writeBegan(void *arg)
+{
+    static_cast<Wait *>(arg)->writing.start();
+}
+
+void writeStepped(void *arg)
+{
+    auto *wait = static_cast<Wait *>(arg);
+    if (wait->fd < 0 || !wait->writing.isValid())
+        return;
+    if (wait->holdProgress < 0) {
+        if (wait->writing.elapsed() < wait->timeoutMs / 10)
+            return;
+        // Held a while: shown as a long hold whose bound is a whole wait.
+        OverLink link(wait, false);
+        const off_t seconds =
+            std::clamp<off_t>(off_t((std::max(wait->timeoutMs, 1) + 999) / 1000), 1, LongestHoldS);
+        wait->holdProgress = QRandomGenerator::global()->bounded(int(ProgressBytes));
+        setMark(wait->fd, ProgressBase + wait->holdProgress, F_RDLCK);
+        setMark(wait->fd, WriteHoldByte, F_RDLCK);
+        setMark(wait->fd, LongHoldBase + seconds, F_RDLCK);
+        wait->stepped.start();
+        return;
+    }
+    if (wait->stepped.elapsed() < 2 * wait->timeoutMs / 5)
+        return;
+    OverLink link(wait, false);
+    const off_t next = (wait->holdProgress + 1) % ProgressBytes;
+    setMark(wait->fd, ProgressBase + next, F_RDLCK);
+    setMark(wait->fd, ProgressBase + wait->holdProgress, F_UNLCK);
+    wait->holdProgress = next;
+    wait->stepped.start();
+}
+
+void writeEnded(void *arg)
+{
+    auto *wait = static_cast<Wait *>(arg);
+    wait->writing.invalidate();
+    if (wait->holdProgress < 0)
+        return;
+    OverLink link(wait, false);
+    // The byte of a write's hold and its bound, side by side, then its progress.
+    clearMarks(wait->fd, WriteHoldByte, LongestHoldS + 2);
+    clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
+    wait->holdProgress = -1;
 }
 
 int onCommit(void *arg)
@@ -724,6 +833,7 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     sqlite3_busy_handler(db, busyWait, wait);
     sqlite3_commit_hook(db, onCommit, wait);
     sqlite3_rollback_hook(db, onRollback, wait);
+    watchMainFile(db, {wait, writeBegan, writeStepped, writeEnded});
 }
 
 void removeBusyWait(sqlite3 *db)
@@ -740,23 +850,20 @@ void removeBusyWait(sqlite3 *db)
     sqlite3_busy_handler(db, nullptr, nullptr);
     sqlite3_commit_hook(db, nullptr, nullptr);
     sqlite3_rollback_hook(db, nullptr, nullptr);
+    watchMainFile(db, {});
     giveBackFileDescriptor(wait->fd);
     delete wait;
 }
 
-void takeTurn(sqlite3 *db)
+namespace {
+
+void waitForTurn(Wait *wait)
 {
-    Wait *wait = waitOf(db);
-    if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
-        return;
     OverLink link(wait, true);
-    if (!wait->clock.isValid())
-        wait->clock.start();
     // One look while nobody waits (a single request for the whole range).
     QElapsedTimer looking;
     looking.start();
-    const int living = livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels,
-                                   wait->clock.elapsed(), wait->turnMarks);
+    const int living = livingWaiters(wait);
     const bool slow = looking.elapsed() >= SlowLookMs;
     if (living == 0 && !slow)
         return;
@@ -774,6 +881,39 @@ void takeTurn(sqlite3 *db)
     wait->entered = true;
 }
 
+} // namespace
+
+void takeTurn(sqlite3 *db)
+{
+    Wait *wait = waitOf(db);
+    if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
+        return;
+    waitForTurn(wait);
+    if (wait->gaveUp)
+        return;
+    // Its turn: the pages it will read are read now, while the writers after it wait
+    // behind its mark, and not under its write lock (over a slow link); once the write under
+    // way, which began before the mark, has ended: its commit would leave them out of date.
+    // Its mark keeps moving meanwhile, as a waiter's does: a still one would be passed over.
+    const auto keepMarked = [wait] {
+        if (wait->level >= 0) {
+            OverLink link(wait, false);
+            markWaited(wait);
+        }
+        sqlite3_sleep(LaterPauseMs);
+    };
+    if (willReadAhead(db)) {
+        sqlite3_file *file = mainFile(db);
+        QElapsedTimer writer;
+        writer.start();
+        while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs)
+            keepMarked();
+    }
+    wait->readingAhead = true;
+    readAheadForWrite(db, keepMarked);
+    wait->readingAhead = false;
+}
+
 void leaveLine(sqlite3 *db)
 {
     if (Wait *wait = waitOf(db))
@@ -787,10 +927,7 @@ void yieldAfterCommit(sqlite3 *db)
         return;
     leaveLineOf(wait);
     OverLink link(wait, true);
-    if (!wait->clock.isValid())
-        wait->clock.start();
-    if (livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels, wait->clock.elapsed(),
-                    wait->turnMarks) == 0)
+    if (livingWaiters(wait) == 0)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another
     // holds the write lock or has committed already) or no living waiter's mark has been
@@ -807,8 +944,7 @@ void yieldAfterCommit(sqlite3 *db)
         sqlite3_sleep(1);
         if (anotherWrites(file) || changeCounter(wait->fd) != changes)
             return;
-        if (livingMarks(wait->fd, WaitLevelBase, WaitLevelBase + WaitLevels,
-                        wait->clock.elapsed(), wait->turnMarks) > 0)
+        if (livingWaiters(wait) > 0)
             seen = paused.elapsed();
         else if (paused.elapsed() - seen >= TurnMs)
             return;
@@ -832,7 +968,6 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
     bool holderAhead = writing();
     std::optional<quint32> changes = changeCounter(wait->fd);
     wait->waited.start();
-    wait->marks.clear();
     wait->longerSeen.invalidate();
     QElapsedTimer noneAhead;
     for (qint64 paused = 0; paused < maxMs; paused = wait->waited.elapsed()) {
@@ -862,7 +997,6 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
         sqlite3_sleep(LaterPauseMs);
     }
     markLevel(wait, -1);
-    wait->marks.clear();
     wait->longerSeen.invalidate();
 }
 
@@ -895,7 +1029,7 @@ qint64 waitMarkByte(qint64 waitedMs)
     return WaitLevelBase + std::clamp<qint64>(waitedMs / LevelMs, 0, WaitLevels - 1);
 }
 
-void setLongHoldNotice(std::function<void(bool)> notice)
+void setLongHoldNotice(std::function<void(bool, bool)> notice)
 {
     holdNotice() = std::move(notice);
 }

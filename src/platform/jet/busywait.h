@@ -42,9 +42,10 @@ int takeFileDescriptor(const QString &path);
 void giveBackFileDescriptor(int fd);
 
 // Called on the waiting thread when a wait of a connection of this process finds another's
-// long hold (true), and when that wait ends (false): so that the user is told why the
-// program waits. None by default.
-void setLongHoldNotice(std::function<void(bool held)> notice);
+// long hold (`held` true; for a write's hold, once the wait has lasted a couple of seconds),
+// and when that wait ends (false): so that the user is told why the program waits. `save`:
+// the hold is another workstation's write, not a backup's. None by default.
+void setLongHoldNotice(std::function<void(bool held, bool save)> notice);
 
 // Whether a connection, of this process or another, has waited for the file at `path` for
 // `ms` or longer and still waits.
@@ -71,7 +72,15 @@ inline constexpr qint64 StillMarkMs = 1000;
 // as a waiter of the busy file does, the file free or not, until the waiters of before have
 // had the file (their marks gone) or their marks stood still for StillMarkMs; its own mark
 // stays until leaveLine. Its wait's timeout counts as a busy wait's: a wait that runs out
-// lets the write try the file once, and a busy file then refuses it at once.
+// lets the write try the file once, and a busy file then refuses it at once. Its turn come,
+// a write over a slow link reads the pages it will read before it takes the write lock
+// (readAheadForWrite, lockwaits.h).
+//
+// While a write holds the write lock, every write of the engine alike, it shows the others
+// that it moves on once it has held the file for a tenth of a wait: a long hold as a
+// backup's (below), its progress moved by the write's requests to the file, its bound a
+// whole wait. A waiter waits for it as long as it moves; one that stops refuses its waiters
+// with the usual "locked by another user", and the notice says another workstation saves.
 void takeTurn(sqlite3 *db);
 // At the end of the connection's write (committed, rolled back or refused): its mark as a
 // waiter, kept since its wait, goes.

@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "busywait.h"
 #include "filegate.h"
+#include "lockwaits.h"
 #include "sqliteerror.h"
 #include "statement.h"
 
@@ -223,7 +224,8 @@ void Connection::open()
     sqlite3 *db = nullptr;
     // A connection belongs to one thread, so SQLite need not lock it on every call.
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             detail::heldJournalVfs());
     if (rc != SQLITE_OK) {
         Error e = detail::sqliteError(rc, QString::fromUtf8(sqlite3_errmsg(db)), {}, path);
         sqlite3_close_v2(db);

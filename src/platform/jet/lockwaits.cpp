@@ -1,10 +1,21 @@
 #include "lockwaits.h"
 
+#include <QByteArray>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <functional>
+#include <thread>
 #include <type_traits>
+#include <unordered_map>
+#include <vector>
 
 namespace jet::detail {
 
@@ -12,19 +23,297 @@ namespace {
 
 using WaitClock = std::chrono::steady_clock;
 
+// A read of the file that takes SlowReadUs or longer, on average, crosses a slow link: the
+// pages of a write are read ahead there.
+constexpr qint64 SlowReadUs = 5000;
+// The writes whose pages are read ahead (their union, the latest first), and the most pages
+// read ahead: a long write (a program copied over the link) is not read again whole before
+// each save after it.
+constexpr size_t RememberedWrites = 4;
+constexpr size_t MostPagesAhead = 256;
+// Requests under way together while the pages are read ahead.
+constexpr size_t ReadsUnderWay = 16;
+// Where the file's header holds the change counter and what goes with it (SQLite reads these
+// 16 bytes as it takes a lock, to tell whether another connection committed meanwhile).
+constexpr qint64 CounterAt = 24;
+constexpr int CounterBytes = 16;
+// The most bytes of writes held back over a slow link before they are sent, and the longest
+// write sent as one request (SQLite's own files write less than 128 KiB at a time).
+constexpr qint64 MostHeldBytes = 8 * 1024 * 1024;
+constexpr qint64 LongestWrite = 124 * 1024;
+
+// Runs `work(i)` for i in [0, count), up to ReadsUnderWay at once, calling `meanwhile` on
+// the calling thread while they run.
+template <typename Work>
+void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile = {})
+{
+    if (count == 1 && !meanwhile) {
+        work(0);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    const size_t threads = std::min(ReadsUnderWay, count);
+    std::atomic<size_t> going{threads};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&] {
+            for (size_t i = next++; i < count; i = next++)
+                work(i);
+            --going;
+        });
+    while (going > 0) {
+        if (meanwhile)
+            meanwhile();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (std::thread &t : workers)
+        t.join();
+}
+
+// Writes of a file over a slow link held back until the file is next synced, read, sized,
+// truncated, closed or its locks change: then all at once, each run of adjoining writes as
+// one request, the runs side by side. SQLite counts no write as made before the file's next
+// sync, and reads nothing back before it, so that holding them back changes nothing it
+// relies on; the commit only asks fewer requests (a journal's page records, three writes a
+// page, go as one). A write that overlaps one held back sends those first.
+struct HeldWrites
+{
+    struct Run
+    {
+        qint64 offset;
+        QByteArray bytes;
+    };
+    std::vector<Run> runs;
+    qint64 bytes = 0;
+
+    // Whether the write is held back; not when it overlaps one held back or the writes held
+    // back come to MostHeldBytes.
+    bool hold(const void *buffer, int amount, qint64 offset)
+    {
+        if (bytes + amount > MostHeldBytes)
+            return false;
+        for (const Run &run : runs) {
+            if (offset < run.offset + run.bytes.size() && run.offset < offset + amount)
+                return false;
+        }
+        bytes += amount;
+        if (!runs.empty() && runs.back().offset + runs.back().bytes.size() == offset)
+            runs.back().bytes.append(static_cast<const char *>(buffer), amount);
+        else
+            runs.push_back({offset, QByteArray(static_cast<const char *>(buffer), amount)});
+        return true;
+    }
+
+    int send(sqlite3_file *f, const sqlite3_io_methods *below)
+    {
+        if (runs.empty())
+            return SQLITE_OK;
+        std::vector<Run> sending;
+        sending.swap(runs);
+        bytes = 0;
+        // In pieces no longer than SQLite's own file writes whole at once.
+        struct Piece
+        {
+            qint64 offset;
+            const char *data;
+            int size;
+        };
+        std::vector<Piece> pieces;
+        for (const Run &run : sending) {
+            for (qint64 at = 0; at < run.bytes.size(); at += LongestWrite)
+                pieces.push_back({run.offset + at, run.bytes.constData() + at,
+                                  int(std::min<qint64>(LongestWrite, run.bytes.size() - at))});
+        }
+        std::atomic<int> failed{SQLITE_OK};
+        allAtOnce(pieces.size(), [&](size_t i) {
+            const int rc = below->xWrite(f, pieces[i].data, pieces[i].size, pieces[i].offset);
+            if (rc != SQLITE_OK) {
+                int none = SQLITE_OK;
+                failed.compare_exchange_strong(none, rc);
+            }
+        });
+        return failed;
+    }
+};
+
+// A journal, its writes held back (HeldWrites) once one of them has taken SlowReadUs or
+// longer (it crosses a slow link). Its methods point at `methods`, the first member; made as
+// the journal is opened (heldJournalVfs), gone with its close.
+struct HeldJournal
+{
+    sqlite3_io_methods methods;
+    const sqlite3_io_methods *below;
+    HeldWrites held;
+    bool slow = false;
+
+    static HeldJournal *of(sqlite3_file *f)
+    {
+        return reinterpret_cast<HeldJournal *>(const_cast<sqlite3_io_methods *>(f->pMethods));
+    }
+    static int send(sqlite3_file *f) { return of(f)->held.send(f, of(f)->below); }
+
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        if (!of(f)->slow) {
+            const WaitClock::time_point asked = WaitClock::now();
+            const int rc = of(f)->below->xWrite(f, buffer, amount, offset);
+            of(f)->slow = WaitClock::now() - asked >= std::chrono::microseconds(SlowReadUs);
+            return rc;
+        }
+        if (of(f)->held.hold(buffer, amount, offset))
+            return SQLITE_OK;
+        const int rc = send(f);
+        if (rc != SQLITE_OK)
+            return rc;
+        return of(f)->held.hold(buffer, amount, offset)
+                   ? SQLITE_OK
+                   : of(f)->below->xWrite(f, buffer, amount, offset);
+    }
+    static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xRead(f, buffer, amount, offset);
+    }
+    static int truncate(sqlite3_file *f, sqlite3_int64 size)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xTruncate(f, size);
+    }
+    static int sync(sqlite3_file *f, int flags)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xSync(f, flags);
+    }
+    static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xFileSize(f, size);
+    }
+    static int fileControl(sqlite3_file *f, int op, void *arg)
+    {
+        const int rc = send(f);
+        return rc != SQLITE_OK ? rc : of(f)->below->xFileControl(f, op, arg);
+    }
+    static int close(sqlite3_file *f)
+    {
+        HeldJournal *j = of(f);
+        const int sent = send(f);
+        const int rc = j->below->xClose(f);
+        f->pMethods = nullptr;
+        delete j;
+        return sent != SQLITE_OK ? sent : rc;
+    }
+
+    static void wrap(sqlite3_file *f)
+    {
+        if (!f || !f->pMethods || f->pMethods->xWrite == &HeldJournal::write)
+            return;
+        auto *j = new HeldJournal;
+        j->methods = *f->pMethods;
+        j->below = f->pMethods;
+        j->methods.xWrite = &HeldJournal::write;
+        j->methods.xRead = &HeldJournal::read;
+        j->methods.xTruncate = &HeldJournal::truncate;
+        j->methods.xSync = &HeldJournal::sync;
+        j->methods.xFileSize = &HeldJournal::fileSize;
+        j->methods.xFileControl = &HeldJournal::fileControl;
+        j->methods.xClose = &HeldJournal::close;
+        f->pMethods = &j->methods;
+    }
+};
+
+static_assert(std::is_standard_layout_v<HeldJournal>);
+
+// A VFS over another one (the default as a connection opens), whose main journals are
+// HeldJournals; every other request goes to the one below as it is.
+struct HeldJournalVfs
+{
+    sqlite3_vfs vfs;
+    sqlite3_vfs *below;
+    std::string name;
+
+    static sqlite3_vfs *under(sqlite3_vfs *v) { return reinterpret_cast<HeldJournalVfs *>(v)->below; }
+
+    static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
+    {
+        const int rc = under(v)->xOpen(under(v), name, f, flags, out);
+        if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_JOURNAL))
+            HeldJournal::wrap(f);
+        return rc;
+    }
+    static int remove(sqlite3_vfs *v, const char *name, int syncDir)
+    {
+        return under(v)->xDelete(under(v), name, syncDir);
+    }
+    static int access(sqlite3_vfs *v, const char *name, int flags, int *out)
+    {
+        return under(v)->xAccess(under(v), name, flags, out);
+    }
+    static int fullPathname(sqlite3_vfs *v, const char *name, int size, char *out)
+    {
+        return under(v)->xFullPathname(under(v), name, size, out);
+    }
+    static void *dlOpen(sqlite3_vfs *v, const char *name) { return under(v)->xDlOpen(under(v), name); }
+    static void dlError(sqlite3_vfs *v, int size, char *out) { under(v)->xDlError(under(v), size, out); }
+    static void (*dlSym(sqlite3_vfs *v, void *library, const char *symbol))(void)
+    {
+        return under(v)->xDlSym(under(v), library, symbol);
+    }
+    static void dlClose(sqlite3_vfs *v, void *library) { under(v)->xDlClose(under(v), library); }
+    static int randomness(sqlite3_vfs *v, int size, char *out)
+    {
+        return under(v)->xRandomness(under(v), size, out);
+    }
+    static int sleep(sqlite3_vfs *v, int us) { return under(v)->xSleep(under(v), us); }
+    static int currentTime(sqlite3_vfs *v, double *out) { return under(v)->xCurrentTime(under(v), out); }
+    static int lastError(sqlite3_vfs *v, int size, char *out)
+    {
+        return under(v)->xGetLastError(under(v), size, out);
+    }
+    static int currentTimeInt64(sqlite3_vfs *v, sqlite3_int64 *out)
+    {
+        return under(v)->xCurrentTimeInt64(under(v), out);
+    }
+};
+
+static_assert(std::is_standard_layout_v<HeldJournalVfs>);
+
 // The methods of one watched file, SQLite's own (or those of a VFS over it, such as a
-// modelled link) with the lock requests timed. The file's methods point at `methods`, the
-// first member, so that each request finds its own counts without a look-up.
+// modelled link) wrapped. The file's methods point at `methods`, the first member, so that
+// each request finds its own state without a look-up. Touched by the connection's thread
+// only, but for the waits' counts (read by any).
 struct WatchedFile
 {
     sqlite3_io_methods methods;
     const sqlite3_io_methods *below;
-    // Touched by the thread of the connection only; read by it too.
     bool waiting = false;
     bool toCommit = false;
     WaitClock::time_point since;
     std::atomic<qint64> allNs{0};
     std::atomic<qint64> toCommitNs{0};
+
+    int level = SQLITE_LOCK_NONE; // SQLite's lock on the file
+    WriteEvents events;
+
+    // The pages the writes read: those of the write under way, of the last few writes, and
+    // how long a read of the file takes (a moving average, in microseconds).
+    std::vector<qint64> writeReads;
+    std::deque<std::vector<qint64>> lastWrites;
+    int pageSize = 0;
+    qint64 readUs = 0;
+    // The pages read ahead, by their place in the file, with the header's counter bytes at
+    // that moment: `ahead` while SQLite's lock has not been let go since (or was taken again
+    // and the counter found the same), `toCheck` from a new lock to SQLite's first read.
+    std::unordered_map<qint64, QByteArray> pages;
+    char counter[CounterBytes] = {};
+    bool ahead = false;
+    bool toCheck = false;
+    // Over a slow link, the file's writes held back.
+    HeldWrites held;
+
+    bool slow() const { return readUs >= SlowReadUs; }
+    int send(sqlite3_file *f) { return held.send(f, below); }
 
     static WatchedFile *of(sqlite3_file *f)
     {
@@ -44,9 +333,145 @@ struct WatchedFile
             toCommitNs += ns;
     }
 
+    void dropPages()
+    {
+        pages.clear();
+        ahead = false;
+        toCheck = false;
+    }
+
+    // The bytes read ahead at that place, when the file is still as they were read and they
+    // lie within one page read ahead; nullptr otherwise.
+    const char *aheadAt(int amount, qint64 offset) const
+    {
+        if (!ahead || pageSize == 0)
+            return nullptr;
+        const qint64 page = offset - offset % pageSize;
+        const auto found = pages.find(page);
+        if (found == pages.end() || offset + amount > page + found->second.size())
+            return nullptr;
+        return found->second.constData() + (offset - page);
+    }
+
+    void step() const
+    {
+        if (level >= SQLITE_LOCK_RESERVED && events.step)
+            events.step(events.arg);
+    }
+
+    // A read of the file that went to it: timed, and its page kept in mind for a write.
+    int readBelow(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        const WaitClock::time_point asked = WaitClock::now();
+        const int rc = below->xRead(f, buffer, amount, offset);
+        const qint64 us =
+            std::chrono::duration_cast<std::chrono::microseconds>(WaitClock::now() - asked)
+                .count();
+        readUs = readUs == 0 ? us : (3 * readUs + us) / 4;
+        return rc;
+    }
+
+    void remember(int amount, sqlite3_int64 offset)
+    {
+        // Whole pages only (SQLite reads a few header bytes on their own too).
+        if (level < SQLITE_LOCK_RESERVED || amount < 512 || (amount & (amount - 1)) != 0 ||
+            offset % amount != 0)
+            return;
+        pageSize = amount;
+        if (writeReads.size() < MostPagesAhead &&
+            std::find(writeReads.begin(), writeReads.end(), offset) == writeReads.end())
+            writeReads.push_back(offset);
+    }
+
+    static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        WatchedFile *w = of(f);
+        int rc = w->send(f);
+        if (rc != SQLITE_OK)
+            return rc;
+        if (w->toCheck) {
+            // SQLite's first read under a new lock, the counter's bytes: the pages read ahead
+            // are the file's still when they are the same.
+            rc = w->readBelow(f, buffer, amount, offset);
+            const bool same = rc == SQLITE_OK && offset <= CounterAt &&
+                              offset + amount >= CounterAt + CounterBytes &&
+                              std::memcmp(static_cast<char *>(buffer) + (CounterAt - offset),
+                                          w->counter, CounterBytes) == 0;
+            if (same) {
+                w->toCheck = false;
+                w->ahead = true;
+            } else {
+                w->dropPages();
+            }
+        } else if (const char *ahead = w->aheadAt(amount, offset)) {
+            std::memcpy(buffer, ahead, size_t(amount));
+        } else {
+            rc = w->readBelow(f, buffer, amount, offset);
+        }
+        w->remember(amount, offset);
+        w->step();
+        return rc;
+    }
+
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        WatchedFile *w = of(f);
+        if (!w->pages.empty()) {
+            for (auto it = w->pages.begin(); it != w->pages.end();) {
+                if (it->first < offset + amount && offset < it->first + it->second.size())
+                    it = w->pages.erase(it);
+                else
+                    ++it;
+            }
+        }
+        w->step();
+        if (w->slow() && w->held.hold(buffer, amount, offset))
+            return SQLITE_OK;
+        const int rc = w->send(f);
+        return rc != SQLITE_OK ? rc : w->below->xWrite(f, buffer, amount, offset);
+    }
+
+    static int truncate(sqlite3_file *f, sqlite3_int64 size)
+    {
+        WatchedFile *w = of(f);
+        w->dropPages();
+        int rc = w->send(f);
+        if (rc == SQLITE_OK)
+            rc = w->below->xTruncate(f, size);
+        w->step();
+        return rc;
+    }
+
+    static int sync(sqlite3_file *f, int flags)
+    {
+        WatchedFile *w = of(f);
+        w->step();
+        int rc = w->send(f);
+        if (rc == SQLITE_OK)
+            rc = w->below->xSync(f, flags);
+        w->step();
+        return rc;
+    }
+
+    static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
+    {
+        WatchedFile *w = of(f);
+        const int rc = w->send(f);
+        return rc != SQLITE_OK ? rc : w->below->xFileSize(f, size);
+    }
+
+    static int fileControl(sqlite3_file *f, int op, void *arg)
+    {
+        WatchedFile *w = of(f);
+        const int rc = w->send(f);
+        return rc != SQLITE_OK ? rc : w->below->xFileControl(f, op, arg);
+    }
+
     static int lock(sqlite3_file *f, int level)
     {
         WatchedFile *w = of(f);
+        if (const int sent = w->send(f); sent != SQLITE_OK)
+            return sent;
         const WaitClock::time_point asked = WaitClock::now();
         const int rc = w->below->xLock(f, level);
         if (rc == SQLITE_BUSY) {
@@ -58,6 +483,20 @@ struct WatchedFile
         } else {
             w->endWait();
         }
+        if (rc == SQLITE_OK && level > w->level) {
+            const int was = w->level;
+            w->level = level;
+            // Another connection may have committed since the lock was let go.
+            if (was == SQLITE_LOCK_NONE && !w->pages.empty()) {
+                w->ahead = false;
+                w->toCheck = true;
+            }
+            if (was < SQLITE_LOCK_RESERVED && level >= SQLITE_LOCK_RESERVED) {
+                w->writeReads.clear();
+                if (w->events.began)
+                    w->events.began(w->events.arg);
+            }
+        }
         return rc;
     }
 
@@ -66,40 +505,144 @@ struct WatchedFile
     {
         WatchedFile *w = of(f);
         w->endWait();
-        return w->below->xUnlock(f, level);
+        if (const int sent = w->send(f); sent != SQLITE_OK)
+            return sent;
+        const int rc = w->below->xUnlock(f, level);
+        if (rc == SQLITE_OK && level < w->level) {
+            const int was = w->level;
+            w->level = level;
+            if (was >= SQLITE_LOCK_RESERVED && level < SQLITE_LOCK_RESERVED) {
+                if (!w->writeReads.empty()) {
+                    w->lastWrites.push_back(std::move(w->writeReads));
+                    if (w->lastWrites.size() > RememberedWrites)
+                        w->lastWrites.pop_front();
+                }
+                w->writeReads.clear();
+                if (w->events.ended)
+                    w->events.ended(w->events.arg);
+            }
+            if (level == SQLITE_LOCK_NONE) {
+                w->ahead = false;
+                w->toCheck = false;
+            }
+        }
+        return rc;
     }
 
     static int close(sqlite3_file *f)
     {
         WatchedFile *w = of(f);
+        const int sent = w->send(f);
         const int rc = w->below->xClose(f);
         f->pMethods = nullptr;
         delete w;
-        return rc;
+        return sent != SQLITE_OK ? sent : rc;
+    }
+
+    // Reads the pages of the last writes all at once, under SQLite's shared lock.
+    void readAhead(sqlite3_file *f, const std::function<void()> &meanwhile)
+    {
+        std::vector<qint64> wanted{0}; // the header's page, for its counter
+        for (auto write = lastWrites.rbegin();
+             write != lastWrites.rend() && wanted.size() < MostPagesAhead; ++write) {
+            for (const qint64 page : *write) {
+                if (wanted.size() < MostPagesAhead &&
+                    std::find(wanted.begin(), wanted.end(), page) == wanted.end())
+                    wanted.push_back(page);
+            }
+        }
+        std::vector<QByteArray> read(wanted.size(), QByteArray(pageSize, Qt::Uninitialized));
+        std::atomic<bool> failed{false};
+        allAtOnce(
+            wanted.size(),
+            [&](size_t i) {
+                if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
+                    failed = true;
+            },
+            meanwhile);
+        dropPages();
+        if (failed)
+            return;
+        std::memcpy(counter, read[0].constData() + CounterAt, CounterBytes);
+        for (size_t i = 0; i < wanted.size(); ++i)
+            pages.emplace(wanted[i], std::move(read[i]));
+        ahead = true;
     }
 };
 
 static_assert(std::is_standard_layout_v<WatchedFile>);
 
-WatchedFile *watched(sqlite3 *db)
+sqlite3_file *mainFileOf(sqlite3 *db)
 {
     sqlite3_file *file = nullptr;
     if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !file->pMethods)
+        return nullptr;
+    return file;
+}
+
+WatchedFile *watched(sqlite3 *db)
+{
+    sqlite3_file *file = mainFileOf(db);
+    if (!file)
         return nullptr;
     if (file->pMethods->xLock == &WatchedFile::lock)
         return WatchedFile::of(file);
     auto *w = new WatchedFile;
     w->methods = *file->pMethods;
     w->below = file->pMethods;
+    w->methods.xRead = &WatchedFile::read;
+    w->methods.xWrite = &WatchedFile::write;
+    w->methods.xTruncate = &WatchedFile::truncate;
+    w->methods.xSync = &WatchedFile::sync;
     w->methods.xLock = &WatchedFile::lock;
     w->methods.xUnlock = &WatchedFile::unlock;
     w->methods.xClose = &WatchedFile::close;
+    w->methods.xFileSize = &WatchedFile::fileSize;
+    w->methods.xFileControl = &WatchedFile::fileControl;
     file->pMethods = &w->methods;
     return w;
 }
 
 } // namespace
+
+const char *heldJournalVfs()
+{
+    static std::mutex lock;
+    static auto *made = new std::map<sqlite3_vfs *, HeldJournalVfs *>;
+    const std::lock_guard<std::mutex> guard(lock);
+    sqlite3_vfs *below = sqlite3_vfs_find(nullptr);
+    if (!below)
+        return nullptr;
+    HeldJournalVfs *&shim = (*made)[below];
+    if (!shim) {
+        shim = new HeldJournalVfs;
+        shim->below = below;
+        shim->name = "ovixian-journal-" + std::to_string(reinterpret_cast<quintptr>(below));
+        sqlite3_vfs &v = shim->vfs;
+        v = {};
+        v.iVersion = std::min(below->iVersion, 2);
+        v.szOsFile = below->szOsFile;
+        v.mxPathname = below->mxPathname;
+        v.zName = shim->name.c_str();
+        v.xOpen = &HeldJournalVfs::open;
+        v.xDelete = &HeldJournalVfs::remove;
+        v.xAccess = &HeldJournalVfs::access;
+        v.xFullPathname = &HeldJournalVfs::fullPathname;
+        v.xDlOpen = &HeldJournalVfs::dlOpen;
+        v.xDlError = &HeldJournalVfs::dlError;
+        v.xDlSym = &HeldJournalVfs::dlSym;
+        v.xDlClose = &HeldJournalVfs::dlClose;
+        v.xRandomness = &HeldJournalVfs::randomness;
+        v.xSleep = &HeldJournalVfs::sleep;
+        v.xCurrentTime = &HeldJournalVfs::currentTime;
+        v.xGetLastError = &HeldJournalVfs::lastError;
+        if (v.iVersion >= 2)
+            v.xCurrentTimeInt64 = &HeldJournalVfs::currentTimeInt64;
+        sqlite3_vfs_register(&v, 0);
+    }
+    return shim->name.c_str();
+}
 
 LockWaits lockWaits(sqlite3 *db)
 {
@@ -107,6 +650,37 @@ LockWaits lockWaits(sqlite3 *db)
     if (!w)
         return {};
     return {w->allNs.load() / 1'000'000, w->toCommitNs.load() / 1'000'000};
+}
+
+void watchMainFile(sqlite3 *db, const WriteEvents &events)
+{
+    if (WatchedFile *w = watched(db))
+        w->events = events;
+}
+
+bool willReadAhead(sqlite3 *db)
+{
+    const WatchedFile *w = watched(db);
+    return w && !w->lastWrites.empty() && w->pageSize > 0 && w->readUs >= SlowReadUs &&
+           sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
+}
+
+void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile)
+{
+    WatchedFile *w = watched(db);
+    if (!willReadAhead(db))
+        return;
+    // SQLite's shared lock, taken by a read of a transaction of its own and held to its end:
+    // no other connection commits meanwhile.
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    if (sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) ==
+            SQLITE_OK &&
+        w->level >= SQLITE_LOCK_SHARED)
+        w->readAhead(mainFileOf(db), meanwhile);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db) == 0)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 } // namespace jet::detail

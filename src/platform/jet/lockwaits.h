@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 
 struct sqlite3;
 
+// The watch of a connection's main file: its methods (SQLite's own, or those of a VFS over
+// them such as a modelled link) wrapped, at the connection's open or at the first look.
+//
 // How long a connection has waited for the locks of other connections (of this process or
 // another workstation) on its data file. A wait runs from SQLite's first refused request
 // for a lock to the lock taken or given up: the busy wait between the tries, and the
-// requests themselves, counted whole. Counted by the connection's main file itself (its
-// methods wrapped the first time they are asked for), so that every wait of every statement
-// is counted, whichever way it came.
+// requests themselves, counted whole. Counted by the connection's main file itself, so that
+// every wait of every statement is counted, whichever way it came.
 namespace jet::detail {
 
 struct LockWaits
@@ -24,5 +27,42 @@ struct LockWaits
 // The connection's waits since its first look (all 0 at the first look, and for a
 // connection that is not open).
 LockWaits lockWaits(sqlite3 *db);
+
+// What the file tells of the connection's hold to write, on the connection's thread: SQLite
+// took the write lock (`began`), a read, write, sync or truncation of the file under it
+// (`step`: the write moves on), and the write lock let go (`ended`).
+struct WriteEvents
+{
+    void *arg = nullptr;
+    void (*began)(void *arg) = nullptr;
+    void (*step)(void *arg) = nullptr;
+    void (*ended)(void *arg) = nullptr;
+};
+// Watches the connection's main file from now on, with the events of its writes.
+void watchMainFile(sqlite3 *db, const WriteEvents &events);
+
+// The pages a write reads, read before it takes the write lock: over a link where each read
+// of the file waits for its answer (a slow link), the file's pages that the connection's
+// last writes read (the same tables, indexes and their upper levels) are read all at once,
+// several requests under way together, under a read transaction of their own (no commit of
+// another connection comes while it holds its shared lock), and kept beside the file with
+// the file's change counter of that moment. The write's own reads take them from there, with
+// no request, as long as SQLite finds the counter unchanged when it takes its lock again (no
+// commit came in between); otherwise they are dropped, and the write reads the file. A
+// page the connection writes is dropped too. Does nothing on a fast link, inside a
+// transaction, or before the connection has written. `meanwhile` is called again and again
+// on the calling thread while the pages are on their way (the caller keeps its mark moving).
+void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile = {});
+// Whether readAheadForWrite would read anything now.
+bool willReadAhead(sqlite3 *db);
+
+// The name of a VFS over the default one, for a connection to open its file with: its
+// journal's writes, once they are found to cross a slow link, are held back until the
+// journal is next synced (or read, sized, truncated or closed) and then sent as one request
+// (a page's record is three writes); so are the data file's writes over a slow link, until
+// its next sync. Nothing SQLite relies on changes: it counts no write as made before the
+// next sync, and the file's pages are written only after the journal's sync. nullptr when
+// there is no default VFS.
+const char *heldJournalVfs();
 
 } // namespace jet::detail

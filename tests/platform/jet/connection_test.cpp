@@ -4,6 +4,7 @@
 #include "platform/jet/busywait.h"
 #include "platform/jet/filegate.h"
 #include "platform/jet/groupsizes.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "support/otherworkstation.h"
@@ -775,22 +776,54 @@ struct StoppedWaiter
     bool marked = false;
 };
 
-// How many waiters of the file are marked, counted up to `most`.
-int waitMarks(const QString &path, int most = 2)
+// The byte of the first waiter's mark (the one that has waited least), -1 when none.
+int firstWaitMark(const QString &path)
 {
     const int fd = detail::takeFileDescriptor(path);
-    int count = 0;
-    for (off_t from = off_t(detail::waitMarkByte(0));
-         count < most && from <= off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max()));
-         ++count) {
+    off_t first = -1;
+    for (off_t end = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) + 1,
+               from = off_t(detail::waitMarkByte(0));
+         end > from;) {
         struct flock lock = {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
         lock.l_start = from;
-        lock.l_len = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) - from + 1;
+        lock.l_len = end - from;
         if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
             break;
-        from = lock.l_start + 1;
+        first = end = lock.l_start;
+    }
+    detail::giveBackFileDescriptor(fd);
+    return int(first);
+}
+
+// How many waiters of the file are marked, counted up to `most`.
+int waitMarks(const QString &path, int most = 2)
+{
+    const int fd = detail::takeFileDescriptor(path);
+    // The system answers with any mark of the range (the first descriptor's): the part
+    // before it is asked again until the first mark is found.
+    const auto firstMark = [fd](off_t from, off_t end) {
+        off_t first = -1;
+        while (end > from) {
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = from;
+            lock.l_len = end - from;
+            if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK)
+                break;
+            first = end = lock.l_start;
+        }
+        return first;
+    };
+    const off_t end = off_t(detail::waitMarkByte(std::numeric_limits<qint64>::max())) + 1;
+    int count = 0;
+    for (off_t from = off_t(detail::waitMarkByte(0)); count < most && from < end; ++count) {
+        const off_t mark = firstMark(from, end);
+        if (mark < 0)
+            break;
+        from = mark + 1;
     }
     detail::giveBackFileDescriptor(fd);
     return count;
@@ -897,6 +930,112 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
+// Over a slow link, the pages a write reads are read before it takes the write lock, all at
+// once, while the writers after it wait behind its mark: under the write lock its statements
+// ask nothing of the link, and its commit writes, the journal's records in one request. When another workstation commits
+// between that read and the write lock, the pages are read from the file again, and the
+// write sees what was committed.
+TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
+    db.beginTrans();
+    for (int i = 0; i < 2000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1', %2)")
+                       .arg(i)
+                       .arg(i % 20));
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    const auto save = [&] {
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 1500"));
+        over.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('Over')"));
+        over.commitTrans();
+    };
+    save(); // its pages, as the write reads them
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Another workstation's commit: what SQLite keeps of the file is out of date.
+        db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 2").arg(round));
+        link.takeCounts();
+        over.beginTrans();
+        const LinkCounts before = link.takeCounts();
+        over.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 1500"));
+        over.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('Over')"));
+        over.commitTrans();
+        const LinkCounts under = link.takeCounts();
+        EXPECT_GT(before.reads, 2);
+        // The commit's look past the journal's end, no more.
+        EXPECT_LE(under.reads, 1);
+        // The journal's records sent as one request (three writes a page else), the file's
+        // pages at its sync.
+        EXPECT_LE(under.writes, 10);
+    }
+
+    // A commit between the read ahead and the write lock.
+    sqlite3 *handle = over.handle();
+    const auto surname = [handle] {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(handle, "SELECT Surname FROM Students WHERE StudentID = 1500", -1,
+                           &statement, nullptr);
+        const QString name = sqlite3_step(statement) == SQLITE_ROW
+                                 ? QString::fromUtf8(reinterpret_cast<const char *>(
+                                       sqlite3_column_text(statement, 0)))
+                                 : QString();
+        sqlite3_finalize(statement);
+        return name;
+    };
+    save();
+    detail::readAheadForWrite(handle);
+    db.execute(QStringLiteral("UPDATE Students SET Surname = 'Changed' WHERE StudentID = 1500"));
+    link.takeCounts();
+    ASSERT_EQ(sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(surname(), QStringLiteral("Changed"));
+    EXPECT_GT(link.takeCounts().reads, 1);
+    sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    link.setDelays({});
+    over.close();
+}
+
+// Over a slow link a large transaction, whose journal and file take runs of many pages held
+// back until their sync, commits whole, and the file stays sound.
+TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    over.execute(QStringLiteral("UPDATE Students SET Age = 3 WHERE StudentID = 1"));
+    const QString filler(30, QLatin1Char('y'));
+    over.beginTrans();
+    for (int i = 0; i < 8000; ++i)
+        over.execute(
+            QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1 %2')").arg(i).arg(filler));
+    over.commitTrans();
+    // Every page of the table in the journal.
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Students SET Age = Age + 1"));
+    over.commitTrans();
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Age = 1")).toInt(), 8000);
+    sqlite3_stmt *check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+}
+
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
 // change written on its own, a recordset's new row or deleted row, a statement run on the
 // connection's own handle. Behind a waiter that has waited longer it lets that one go
@@ -960,6 +1099,14 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
         ASSERT_TRUE(stopped.marked);
         QElapsedTimer clock;
         clock.start();
+        // The writer has looked at the marks since (its own moved twice): it has seen the
+        // stopped one, rather than being on its way to the file already.
+        for (int moves = 0, mark = firstWaitMark(path); moves < 2 && !writing.done;) {
+            if (const int now = firstWaitMark(path); now != mark) {
+                mark = now;
+                ++moves;
+            }
+        }
         holder.rollbackTrans();
         writing.join();
         EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
@@ -983,6 +1130,40 @@ TEST_F(ConnectionTest, EveryWriteTakesItsTurnAndPassesOverAWaiterThatStopped)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Gone *'"))
                   .toInt(),
               0);
+}
+
+// A waiter's mark that stays where it is (its workstation stopped while it waited) is passed
+// over once by a connection: at its next waits for the file, behind another's transaction,
+// it does not wait for that mark again, and goes as soon as the file is let go.
+TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection)
+{
+    ShortLockWait wait(5000);
+    Connection holder;
+    openSecond(holder);
+    StoppedWaiter stopped(path, 60'000);
+    ASSERT_TRUE(stopped.marked);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        holder.beginTrans();
+        holder.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
+        InThread writing([&] {
+            db.beginTrans();
+            db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
+            db.commitTrans();
+        });
+        // The writer waits, marked beside the stopped one.
+        while (!writing.done && waitMarks(path) < 2)
+            std::this_thread::yield();
+        QElapsedTimer clock;
+        clock.start();
+        holder.rollbackTrans();
+        writing.join();
+        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+        if (round > 0) {
+            EXPECT_LT(clock.elapsed(), detail::StillMarkMs / 2);
+        }
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 2);
 }
 
 // A long read's next piece takes its turn in the line of writes, as one that has waited
@@ -1227,7 +1408,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     detail::LongHold hold(path, Bound);
     std::mutex toldLock;
     QList<bool> told;
-    detail::setLongHoldNotice([&](bool held) {
+    detail::setLongHoldNotice([&](bool held, bool) {
         const std::lock_guard<std::mutex> guard(toldLock);
         told << held;
     });
@@ -1255,6 +1436,71 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     EXPECT_LT(later.waitedMs, Bound);
     EXPECT_EQ(told.count(true), 2);
     EXPECT_EQ(told.count(false), 2);
+}
+
+// A write that holds the file for longer than a wait (its reads cross a slow link) shows the
+// others that it moves on: a workstation waiting for it waits it out, however long, and is
+// told why; one that stops moving (a workstation hung in its transaction) is taken for
+// stopped after a whole wait without a step, and its waiter is refused as any lock refuses.
+TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1')").arg(i));
+    db.commitTrans();
+    SlowLink link;
+    std::mutex toldLock;
+    QList<std::pair<bool, bool>> told;
+    detail::setLongHoldNotice([&](bool held, bool save) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        told << std::pair(held, save);
+    });
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "it stops" : "it moves on");
+        Connection over;
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        link.setDelays({.read = std::chrono::milliseconds(100)});
+        std::atomic<bool> holding = false, go = false, release = false;
+        InThread writing([&] {
+            over.beginTrans();
+            holding = true;
+            while (!go)
+                std::this_thread::yield();
+            // Every page of the table read over the link, each a step.
+            over.execute(QStringLiteral("UPDATE Students SET Age = Age + 1"));
+            while (stops && !release)
+                std::this_thread::yield();
+            over.commitTrans();
+        });
+        while (!holding)
+            std::this_thread::yield();
+        Saver behind(path, QStringLiteral("behind"));
+        while (!behind.done && !detail::waitedForAtLeast(path, 20))
+            std::this_thread::yield();
+        go = true;
+        behind.thread.join();
+        release = true;
+        writing.join();
+        link.setDelays({});
+        EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
+        if (stops) {
+            EXPECT_FALSE(behind.saved);
+            EXPECT_EQ(behind.failure, QStringLiteral("Could not update; currently locked by another user."));
+            EXPECT_GE(behind.waitedMs, Wait);
+        } else {
+            EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+            EXPECT_GE(behind.waitedMs, 2 * Wait);
+        }
+    }
+    detail::setLongHoldNotice({});
+    // Told as a save of another workstation, not a backup.
+    EXPECT_TRUE(told.contains(std::pair(true, true)));
+    EXPECT_FALSE(told.contains(std::pair(true, false)));
 }
 
 // While this connection is in a transaction, another connection of the program opening
@@ -1913,6 +2159,15 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
             std::signal(SIGXFSZ, handler);
         }
     };
+    // A workstation over a slow link, whose commit sends its writes together at the sync.
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    over.execute(QStringLiteral("DELETE FROM Notes"));
     const QString full = QStringLiteral("Not enough space on disk.");
     const struct
     {
@@ -1924,6 +2179,13 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
          [&] {
              db.execute(QStringLiteral("INSERT INTO Notes (Body) VALUES ('%1')")
                             .arg(QString(20000, QLatin1Char('x'))));
+         }},
+        {"a transaction over a slow link", rlim_t(size + 2048),
+         [&] {
+             over.beginTrans();
+             over.execute(QStringLiteral("INSERT INTO Notes (Body) VALUES ('%1')")
+                              .arg(QString(20000, QLatin1Char('x'))));
+             over.commitTrans();
          }},
         {"a backup", rlim_t(size / 2), [&] { db.backupTo(dir.file(QStringLiteral("copy.mdb"))); }},
         {"a backup copying the file", rlim_t(size / 2),
@@ -1939,6 +2201,9 @@ TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)
         const Limit limit(c.limit);
         EXPECT_EQ(descriptionOf(c.write), full);
     }
+    EXPECT_EQ(over.transactionLevel(), 0);
+    link.setDelays({});
+    over.close();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Notes")).toInt(), 0);
     // Nothing beside the file but its emptied journal.
     QStringList files = QDir(dir.path()).entryList(QDir::Files);
