@@ -92,9 +92,10 @@ QVariant fromStorage(const QVariant &raw, JetType type)
 {
     if (raw.isNull())
         return {};
-    // A value its column's type cannot stand for (a text that is no amount in a CURRENCY
-    // column, one that is no date in a DATE column) reads as Null: every list shows it
-    // blank and keeps its row, and no reader takes it for a value of the type.
+    // An amount or a date its column cannot stand for (a text that is no amount in a
+    // CURRENCY column, one that is no date in a DATE column) reads as Null: every list
+    // shows it blank and keeps its row. A number column gives a text as it is stored: the
+    // file keeps texts in some, and their readers name one that is no number.
     const bool isText = raw.typeId() == QMetaType::QString;
     switch (type) {
     case JetType::Counter:
@@ -103,12 +104,9 @@ QVariant fromStorage(const QVariant &raw, JetType type)
     case JetType::Byte:
         if (raw.typeId() == QMetaType::LongLong)
             return integerValue(raw.toLongLong());
-        return isNumber(raw) || (isText && vb::IsNumeric(raw)) ? raw : QVariant();
+        return raw;
     case JetType::Single:
-    case JetType::Double:
-        if (isNumber(raw))
-            return QVariant(raw.toDouble());
-        return isText && vb::IsNumeric(raw) ? raw : QVariant();
+    case JetType::Double: return isNumber(raw) ? QVariant(raw.toDouble()) : raw;
     case JetType::Currency:
         if (isNumber(raw))
             return QVariant::fromValue(vb::Currency(raw.toDouble()));
@@ -133,15 +131,7 @@ QVariant fromStorage(const QVariant &raw, JetType type)
         return {};
     case JetType::Text:
     case JetType::Memo: return isText ? raw : QVariant(raw.toString());
-    case JetType::YesNo:
-        if (isNumber(raw))
-            return QVariant(raw.toDouble() != 0);
-        try {
-            vb::CBool(raw);
-            return raw;
-        } catch (const vb::Error &) {
-            return {};
-        }
+    case JetType::YesNo: return isNumber(raw) ? QVariant(raw.toDouble() != 0) : raw;
     case JetType::Unknown: break;
     }
     if (raw.typeId() == QMetaType::LongLong)

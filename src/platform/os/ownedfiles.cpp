@@ -75,13 +75,12 @@ void removeMarked(const QString &folder, const QString &mark)
         QDir(dir.filePath(name)).removeRecursively();
 }
 
-// The mark in a name this program gives a file of a running copy: "<stem>-<mark>-" and
-// four pairs of a letter and a digit (ownedFileName) or six letters or digits (a
-// QTemporaryFile of ownedFileTemplate), then the extension; empty for any other name.
+// The mark in a name ownedFileName gives a file of a running copy: "<stem>-<mark>-", four
+// pairs of a lower-case letter and a digit, then the extension; empty for any other name.
 QString markOfOwnedName(const QString &name)
 {
     static const QRegularExpression owned(
-        QStringLiteral("^.+-([a-z0-9]{6})-(?:(?:[a-z][0-9]){4}|[A-Za-z0-9]{6})(?:\\.[^.]*)?$"));
+        QStringLiteral("^.+-([a-z0-9]{6})-(?:[a-z][0-9]){4}(?:\\.[^.]*)?$"));
     const QRegularExpressionMatch m = owned.match(name);
     return m.hasMatch() ? m.captured(1) : QString();
 }

@@ -45,7 +45,7 @@ QString ownedFileTemplate(const QString &folder, const QString &stem, const QStr
 void removeFilesOfEndedCopies(const QString &folder);
 
 // Deletes the files of `folder` matching the name pattern (a wildcard, "temp*.htm") that
-// this program named for a copy that has ended: those of copies ended, never a file of a
+// this program named for a copy that has ended (ownedFileName's names): never a file of a
 // copy running or starting meanwhile, nor a name the program does not give ("temp.htm",
 // "Temperature log.htm"). Gives the path of one that could not be deleted, empty when none.
 QString removeFilesNoCopyHas(const QString &folder, const QString &pattern);

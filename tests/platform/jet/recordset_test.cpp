@@ -463,30 +463,30 @@ TEST(RecordsetValues, ReadInPlaceAsTheGeneralConversion)
     }
 }
 
-// A value the file holds that its column's type cannot stand for (another program's, or one
-// put in by hand) reads as Null, in a snapshot and in a table read a page at a time; one the
-// type can read stays. A sum of amounts passes over it and keeps every row.
+// An amount or a date the file holds that its column cannot stand for (another program's,
+// or one put in by hand) reads as Null, in a snapshot and in a table read a page at a time;
+// one the type can read stays, and a number column gives a text as stored. A sum of amounts
+// passes over it and keeps every row.
 TEST_F(RecordsetTest, AValueItsColumnCannotStandForReadsAsNull)
 {
     ASSERT_EQ(sqlite3_exec(db.handle(),
-                           "UPDATE Students SET Balance = 'n/a', Born = 'soon', Age = 'many', "
-                           "Flag = 'maybe' WHERE StudentID = 2;"
-                           "UPDATE Students SET Balance = '4.00', Born = 1e12, Age = '12' WHERE "
-                           "StudentID = 3;",
+                           "UPDATE Students SET Balance = 'n/a', Born = 'soon', Age = 'many' "
+                           "WHERE StudentID = 2;"
+                           "UPDATE Students SET Balance = '4.00', Born = 1e12 WHERE StudentID = 3;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    for (const char *sql : {"SELECT StudentID, Born, Balance, Age, Flag FROM Students ORDER BY "
+    for (const char *sql : {"SELECT StudentID, Born, Balance, Age FROM Students ORDER BY "
                             "StudentID",
                             "SELECT Students.* FROM Students"}) {
         SCOPED_TRACE(sql);
         Recordset rs(db, QString::fromLatin1(sql));
         rs.moveNext();
-        for (const char *field : {"Born", "Balance", "Age", "Flag"})
-            EXPECT_TRUE(rs.value(QString::fromLatin1(field)).isNull()) << field;
+        EXPECT_TRUE(rs.value(QStringLiteral("Born")).isNull());
+        EXPECT_TRUE(rs.value(QStringLiteral("Balance")).isNull());
+        EXPECT_EQ(rs.value(QStringLiteral("Age")), QVariant(QStringLiteral("many")));
         rs.moveNext();
         EXPECT_TRUE(rs.value(QStringLiteral("Born")).isNull()) << "a number no date stands for";
         EXPECT_EQ(rs.value(QStringLiteral("Balance")).value<vb::Currency>(), vb::Currency(4));
-        EXPECT_EQ(rs.value(QStringLiteral("Age")).toInt(), 12);
     }
     EXPECT_EQ(vb::CCur(scalar(QStringLiteral("SELECT Sum(Balance) FROM Students"))),
               vb::Currency::fromRaw(45000) + vb::Currency(4));

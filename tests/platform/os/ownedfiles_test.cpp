@@ -181,6 +181,7 @@ TEST(OwnedFiles, TheCleanUpTakesOnlyPagesTheProgramNamedForAnEndedCopy)
         dir.write(QStringLiteral("temp.htm"), "c"),
         dir.write(QStringLiteral("temp-q2m4a1z7.htm"), "d"),  // no mark
         dir.write(QStringLiteral("temp-abc123-notes.htm"), "e"), // a mark, not the rest
+        dir.write(QStringLiteral("temp-backup-report.htm"), "h"),
         dir.write(QStringLiteral("TEMP-ZZ99ZZ-A1B2C3D4.HTM"), "f")};
     // A page whose copy's mark is gone, and one of a copy killed (its mark held by nobody).
     const QString orphan = dir.write(QStringLiteral("temp-zz99zz-a1b2c3d4.htm"), "g");
