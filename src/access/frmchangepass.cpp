@@ -81,6 +81,7 @@ frmChangePass::frmChangePass()
 
 void frmChangePass::onLoad()
 {
+    core::PlaceOnMainWindow(this);
     core::ShowClassSearchLogo(Image1);
     try {
         FillUserCombo();

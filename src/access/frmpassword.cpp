@@ -122,9 +122,7 @@ frmPassword::frmPassword()
 void frmPassword::onLoad()
 {
     core::ShowClassSearchLogo(Image1);
-    if (ui::Form *parent = ui::Forms::find(QStringLiteral("frmParent")))
-        move(parent->x() + (parent->width() - width()) / 2,
-             parent->y() + (parent->height() - height()) / 2);
+    core::PlaceOnMainWindow(this);
     txtUserID->setText(Global::CentreSettings().Settings(int(CentreSettingIds::UserID)).toString());
     BarcodeMode = Global::AuthoriseByBarcode;
     setCaption(imodLanguage::Translate(QStringLiteral("Authorisation")) +

@@ -26,7 +26,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_form && event->type() == QEvent::Show && m_form->frame() != m_form) {
+        if (watched == m_form && event->type() == QEvent::Show &&
+            (m_form->frame() != m_form || !m_form->isMdiChild())) {
             m_form->removeEventFilter(this);
             deleteLater();
             PlaceOnMainWindow(m_form, m_raise);
@@ -44,8 +45,24 @@ private:
 void PlaceOnMainWindow(ui::Form *form, int raiseTwips)
 {
     QMdiArea *area = ui::MdiHost::area();
-    if (!area || !form->isMdiChild())
+    if (!area)
         return;
+    if (!form->isMdiChild()) {
+        // A window standing on its own: in the middle of the main window, on the screen,
+        // at the size it shows with.
+        const QWidget *main = area->window();
+        if (main == form)
+            return;
+        if (!form->isVisible()) {
+            form->installEventFilter(new PlaceWhenShown(form, raiseTwips));
+            return;
+        }
+        const QRect within = main->geometry();
+        form->move(within.x() + qMax(0, (within.width() - form->width()) / 2),
+                   within.y() + qMax(0, (within.height() - form->height()) / 2 -
+                                            ui::twipsToPixels(raiseTwips)));
+        return;
+    }
     QWidget *frame = form->frame();
     if (frame == form) {
         // Loaded but not shown yet: its frame in the main window comes with the showing.

@@ -13,8 +13,8 @@ namespace core {
 
 // Centres the window in the main window's area: left = (area width - own width) / 2,
 // top likewise (never above or left of the area). A window that is loaded but not
-// shown yet is placed once it shows. Nothing for a window that stands on its own
-// or while there is no main window.
+// shown yet is placed once it shows. A window that stands on its own is centred on
+// the main window likewise, on the screen. Nothing while there is no main window.
 // raiseTwips lifts the window that much above the middle (never above the area).
 void PlaceOnMainWindow(ui::Form *form, int raiseTwips = 0);
 

@@ -233,13 +233,21 @@ QList<LedgerHistoryRow> LoadLedgerHistory(qint32 studentId, bool charges)
             row.description = number(rs->value(4)) == 1 ? QStringLiteral("Passport Fee")
                                                         : QStringLiteral("Deleted Booking");
         }
+        const auto amount = [&rs](int column) -> std::optional<vb::Currency> {
+            const QVariant v = rs->value(column);
+            if (v.isNull())
+                return std::nullopt;
+            return vb::CCur(v);
+        };
         if (charges) {
-            row.amount = money(rs->value(5));
-            row.tax = money(rs->value(6));
+            row.amount = amount(5);
+            row.tax = amount(6);
         } else {
-            row.amount = money(rs->value(7));
-            row.tax = money(rs->value(8));
-            row.discount = money(rs->value(9)) + money(rs->value(10));
+            row.amount = amount(7);
+            row.tax = amount(8);
+            const auto discount = amount(9), discountTax = amount(10);
+            if (discount || discountTax)
+                row.discount = discount.value_or(vb::Currency()) + discountTax.value_or(vb::Currency());
             row.method = text(rs->value(11));
         }
         rows << row;

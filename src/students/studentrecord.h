@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 // The rows behind the student record window: the person's Students row as the
 // window shows and saves it, and the bookings, charges, payments and assessments
@@ -76,9 +77,10 @@ struct LedgerHistoryRow
     QVariant date;
     QVariant time;
     QString description; // the booking's class, "Deleted Class", "Deleted Booking", "Passport Fee"
-    vb::Currency amount;   // ChargeAmount or Amount
-    vb::Currency tax;      // ChargeGST or GSTCollected
-    vb::Currency discount; // DiscountAmount + DiscountGST (payments)
+    // Nothing for a Null (or a value that is no amount), shown blank.
+    std::optional<vb::Currency> amount;   // ChargeAmount or Amount
+    std::optional<vb::Currency> tax;      // ChargeGST or GSTCollected
+    std::optional<vb::Currency> discount; // DiscountAmount + DiscountGST (payments)
     QString method;
 };
 QList<LedgerHistoryRow> LoadLedgerHistory(qint32 studentId, bool charges);

@@ -8,9 +8,12 @@
 #include "access/signin.h"
 #include "core/globaldata.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
+#include "support/restore.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 
 class ChangePassTest : public AccessTest
 {
@@ -96,4 +99,20 @@ TEST_F(ChangePassTest, ChangesThePasswordOfTheChosenAccount)
     EXPECT_TRUE(Global::PasswordMatches(passwordOf("O''NE"), QStringLiteral(" it's new ")));
     EXPECT_EQ(passwordOf("ANN"), "Secret");
     EXPECT_EQ(loaded(QStringLiteral("frmChangePass")), nullptr);
+}
+
+// The window opens in the middle of the main window's area.
+TEST_F(ChangePassTest, OpensInTheMiddleOfTheMainWindow)
+{
+    QMdiArea area;
+    area.resize(1000, 800);
+    area.show();
+    ovix::test::Restore restore;
+    restore.undo([] { ui::MdiHost::setArea(nullptr); });
+    ui::MdiHost::setArea(&area);
+    frmChangePass *w = open();
+    const QWidget *frame = w->frame();
+    ASSERT_NE(frame, w);
+    EXPECT_EQ(frame->pos(), QPoint((1000 - frame->width()) / 2, (800 - frame->height()) / 2));
+    w->unload();
 }

@@ -213,8 +213,9 @@ TEST_F(BackupTest, AFailedCopyLeavesTheExistingTargetAsItWas)
 
 TEST_F(BackupTest, RunNowMaintainsCopiesAndEndsTheProgram)
 {
-    // Pages of no copy, and a page of an ended copy (its mark file held by nobody), go; a
-    // page of a copy still running (this process, standing for another workstation) stays.
+    // A page of an ended copy (its mark file held by nobody) goes; a page of a copy still
+    // running (this process, standing for another workstation) stays, and so do files whose
+    // names the program does not give.
     const QString running =
         os::ownedFileName(dataFolder(), QStringLiteral("temp"), QStringLiteral(".htm"));
     for (const QString &name :
@@ -253,7 +254,8 @@ TEST_F(BackupTest, RunNowMaintainsCopiesAndEndsTheProgram)
     EXPECT_TRUE(boxTitles().isEmpty()) << boxTitles().join(", ").toStdString();
     EXPECT_TRUE(isReadableDataFile(target));
     EXPECT_EQ(QDir(dataFolder()).entryList({QStringLiteral("*.htm")}, QDir::Files),
-              (QStringList{QStringLiteral("keep.htm"), QFileInfo(running).fileName()}));
+              (QStringList{QStringLiteral("keep.htm"), QFileInfo(running).fileName(),
+                           QStringLiteral("temp1.htm"), QStringLiteral("tempReport.htm")}));
     EXPECT_FALSE(Global::DbConnection().isOpen());
     EXPECT_EQ(endProgramCalls, 1);
 }

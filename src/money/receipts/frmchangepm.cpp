@@ -128,12 +128,24 @@ void frmChangePM::LoadEmployeeList()
     imodMoney::FillApproverList(cboField[6], txtPassword);
 }
 
+void frmChangePM::MethodGone(const QString &method)
+{
+    txtField[0]->clear();
+    core::TellListEntryGone(QStringLiteral("payment method"), method);
+    core::listClear(cboField[1]);
+    LoadMethodList();
+}
+
 void frmChangePM::cboField_Click()
 {
     try {
-        // A method no longer listed in the data file leaves nothing chosen.
-        const qint32 id = imodMoney::PaymentMethodId(cboField[1]->currentText());
+        // A method chosen that is no longer in the data file (deleted on another
+        // workstation) leaves nothing chosen, and is told.
+        const QString method = cboField[1]->currentText();
+        const qint32 id = imodMoney::PaymentMethodId(method);
         txtField[0]->setText(id ? QString::number(id) : QString());
+        if (id == 0 && cboField[1]->currentIndex() >= 0 && !method.isEmpty())
+            MethodGone(method);
     } catch (...) {
         reportFailure();
     }
@@ -167,10 +179,7 @@ void frmChangePM::cmdOK_Click()
         // The method chosen may have gone since it was picked (another workstation): told
         // by name, and the list filled again.
         if (imodMoney::PaymentMethodId(method) == 0) {
-            txtField[0]->clear();
-            core::TellListEntryGone(QStringLiteral("payment method"), method);
-            core::listClear(cboField[1]);
-            LoadMethodList();
+            MethodGone(method);
             return;
         }
         if (approver->isEnabled()) {

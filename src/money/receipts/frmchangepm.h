@@ -41,5 +41,7 @@ protected:
 
 private:
     void LoadMethodList();
+    // Tells the method chosen was deleted on another workstation and fills the list again.
+    void MethodGone(const QString &method);
     void LoadEmployeeList();
 };

@@ -92,6 +92,11 @@ QVariant fromStorage(const QVariant &raw, JetType type)
 {
     if (raw.isNull())
         return {};
+    // An amount or a date its column cannot stand for (a text that is no amount in a
+    // CURRENCY column, one that is no date in a DATE column) reads as Null: every list
+    // shows it blank and keeps its row. A number column gives a text as it is stored: the
+    // file keeps texts in some, and their readers name one that is no number.
+    const bool isText = raw.typeId() == QMetaType::QString;
     switch (type) {
     case JetType::Counter:
     case JetType::Long:
@@ -105,25 +110,27 @@ QVariant fromStorage(const QVariant &raw, JetType type)
     case JetType::Currency:
         if (isNumber(raw))
             return QVariant::fromValue(vb::Currency(raw.toDouble()));
-        if (raw.typeId() == QMetaType::QString)
+        if (isText)
             if (const auto c = vb::Currency::parse(raw.toString()))
                 return QVariant::fromValue(*c);
-        return raw;
+        return isText && vb::IsNumeric(raw) ? raw : QVariant();
     case JetType::Date:
-        if (raw.typeId() == QMetaType::QString) {
+        if (isText) {
             const QDateTime d = vb::fromStorageText(raw.toString());
-            return d.isValid() ? QVariant(d) : raw;
+            if (d.isValid())
+                return d;
+            return vb::IsDate(raw) ? raw : QVariant();
         }
         if (isNumber(raw)) {
             try {
                 return vb::fromSerial(raw.toDouble());
             } catch (const vb::Error &) {
-                return raw; // a number no date can stand for: shown as it is stored
+                return {}; // a number no date can stand for
             }
         }
-        return raw;
+        return {};
     case JetType::Text:
-    case JetType::Memo: return raw.typeId() == QMetaType::QString ? raw : QVariant(raw.toString());
+    case JetType::Memo: return isText ? raw : QVariant(raw.toString());
     case JetType::YesNo: return isNumber(raw) ? QVariant(raw.toDouble() != 0) : raw;
     case JetType::Unknown: break;
     }

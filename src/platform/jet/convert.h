@@ -18,7 +18,8 @@ QVariant toStorage(const QVariant &value, JetType type, const QString &field);
 
 // The value a recordset gives for a stored value: DATE as a QDateTime (UTC spec, the
 // floating clock), CURRENCY as a vb::Currency, Yes/No as bool, whole numbers as int,
-// text as QString; Null as a null QVariant.
+// text as QString; Null as a null QVariant. An amount or a date the column cannot stand
+// for (a text that is no amount in CURRENCY, no date in DATE) is Null too.
 QVariant fromStorage(const QVariant &raw, JetType type);
 
 // fromStorage() of a value as SQLite holds it, without a QVariant of the raw value

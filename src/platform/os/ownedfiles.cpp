@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -74,6 +75,22 @@ void removeMarked(const QString &folder, const QString &mark)
         QDir(dir.filePath(name)).removeRecursively();
 }
 
+// The mark in a name ownedFileName gives a file of a running copy: "<stem>-<mark>-", four
+// pairs of a lower-case letter and a digit, then the extension; empty for any other name.
+QString markOfOwnedName(const QString &name)
+{
+    static const QRegularExpression owned(
+        QStringLiteral("^.+-([a-z0-9]{6})-(?:[a-z][0-9]){4}(?:\\.[^.]*)?$"));
+    const QRegularExpressionMatch m = owned.match(name);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+std::function<void()> &cleanUpHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 struct FolderMark
 {
     QString mark;
@@ -130,17 +147,17 @@ void removeFilesOfEndedCopies(const QString &folder)
 QString removeFilesNoCopyHas(const QString &folder, const QString &pattern)
 {
     removeFilesOfEndedCopies(folder);
-    // The marks left are those of copies running (or one just being made).
     const QDir dir(folderKey(folder));
-    QStringList running;
-    for (const QString &name : dir.entryList({MarkStart + QStringLiteral("??????") + MarkEnd},
-                                             QDir::Files | QDir::Hidden | QDir::System))
-        running << QLatin1Char('-') + name.mid(MarkStart.size(), 6) + QLatin1Char('-');
+    if (cleanUpHook())
+        cleanUpHook()();
     QString failed;
     for (const QString &name :
          dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (std::any_of(running.cbegin(), running.cend(),
-                        [&name](const QString &mark) { return name.contains(mark); }))
+        // Only a name this program gave a file of a copy; that copy's mark file, made and
+        // locked before its first file, looked at now: one there is a copy running or
+        // starting (or one ended since the look above, whose files go at the next).
+        const QString mark = markOfOwnedName(name);
+        if (mark.isEmpty() || QFileInfo::exists(markFile(dir.path(), mark)))
             continue;
         const QString path = dir.filePath(name);
         removeFile(path);
@@ -148,6 +165,11 @@ QString removeFilesNoCopyHas(const QString &folder, const QString &pattern)
             failed = path;
     }
     return failed;
+}
+
+void setCleanUpHook(std::function<void()> hook)
+{
+    cleanUpHook() = std::move(hook);
 }
 
 QString runningMarkIn(const QString &folder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QObject;
 class QRandomGenerator;
@@ -43,10 +44,14 @@ QString ownedFileTemplate(const QString &folder, const QString &stem, const QStr
 // files. Those of copies still running (this one's included) stay.
 void removeFilesOfEndedCopies(const QString &folder);
 
-// Deletes the files of `folder` matching the name pattern (a wildcard, "temp*.htm") that no
-// running copy has: those of ended copies, and those carrying no mark (made before marks).
-// Gives the path of one that could not be deleted, empty when none.
+// Deletes the files of `folder` matching the name pattern (a wildcard, "temp*.htm") that
+// this program named for a copy that has ended (ownedFileName's names): never a file of a
+// copy running or starting meanwhile, nor a name the program does not give ("temp.htm",
+// "Temperature log.htm"). Gives the path of one that could not be deleted, empty when none.
 QString removeFilesNoCopyHas(const QString &folder, const QString &pattern);
+// For tests: called once in removeFilesNoCopyHas, after the ended copies' files are gone
+// and before the pattern's files are looked at; an empty function for none.
+void setCleanUpHook(std::function<void()> hook);
 
 // At the program's end: deletes what this copy still has in each folder it marked, then
 // its mark files.

@@ -116,6 +116,12 @@ QString money(const vb::Currency &amount, const QString &pattern = moneyFormat)
     return vb::Format(QVariant::fromValue(amount), pattern);
 }
 
+// A stored amount; nothing (a Null) shows blank.
+QString money(const std::optional<vb::Currency> &amount)
+{
+    return amount ? money(*amount) : QString();
+}
+
 void warn(const QString &text, const QString &title = QStringLiteral("Oops!"))
 {
     ui::Dialogs::msgBox(text, ui::vbExclamation, title);
@@ -1094,11 +1100,12 @@ void frmStudentDetails::Load_Ledger_History(bool charges)
                 row.date.isNull() ? QString() : vb::Format(row.date, Global::DateFormat),
                 row.time.isNull() ? QString() : vb::Format(row.time, QStringLiteral("hh:mm AMPM")),
                 row.description, money(row.amount), money(row.tax)};
+            const vb::Currency none;
             if (charges) {
-                total += row.amount;
+                total += row.amount.value_or(none);
             } else {
                 cells << money(row.discount) << row.method;
-                total += row.amount + row.discount;
+                total += row.amount.value_or(none) + row.discount.value_or(none);
             }
             for (int c = 0; c < cells.size(); ++c)
                 g->setTextMatrix(r, c, cells[c]);

@@ -427,4 +427,26 @@ TEST_F(ChangeMethod, AMethodRemovedMeanwhileIsNotWritten)
     EXPECT_TRUE(items(w->cboField[1]).contains("Cash"));
 }
 
+// A method deleted on another workstation while the list still offers it is told by name
+// as it is chosen, the list filled again and nothing chosen, so Save has nothing to write.
+TEST_F(ChangeMethod, AMethodDeletedElsewhereIsToldWhenChosen)
+{
+    const qint32 id = addPayment(PaymentRow());
+    frmChangePM *w = open(id);
+    exec(QStringLiteral("DELETE FROM BankLink WHERE PaymentType = %1").arg(Global::SqlText(Tricky)));
+    script->answer(ui::vbOK);
+    choose(w->cboField[1], Tricky);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].text,
+              "This payment method (\"" + Tricky +
+                  "\") was deleted on another workstation. The list is filled again.");
+    EXPECT_TRUE(w->txtField[0]->text().isEmpty());
+    EXPECT_EQ(w->cboField[1]->currentIndex(), -1);
+    EXPECT_EQ(items(w->cboField[1]), (QStringList{"Cash", "Cheque", "eftpos"}));
+    choose(w->cboField[1], "Cheque");
+    EXPECT_FALSE(w->txtField[0]->text().isEmpty());
+    EXPECT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(method(id), "Cash");
+}
+
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "platform/jet/convert.h"
 #include "platform/jet/recordset.h"
+#include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <sqlite3.h>
 
 using namespace jet;
 using jet::test::DataFileTest;
@@ -459,6 +461,38 @@ TEST(RecordsetValues, ReadInPlaceAsTheGeneralConversion)
             EXPECT_EQ(inPlace.typeId(), general.typeId()) << t.constData();
         }
     }
+}
+
+// An amount or a date the file holds that its column cannot stand for (another program's,
+// or one put in by hand) reads as Null, in a snapshot and in a table read a page at a time;
+// one the type can read stays, and a number column gives a text as stored. A sum of amounts
+// passes over it and keeps every row.
+TEST_F(RecordsetTest, AValueItsColumnCannotStandForReadsAsNull)
+{
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "UPDATE Students SET Balance = 'n/a', Born = 'soon', Age = 'many' "
+                           "WHERE StudentID = 2;"
+                           "UPDATE Students SET Balance = '4.00', Born = 1e12 WHERE StudentID = 3;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (const char *sql : {"SELECT StudentID, Born, Balance, Age FROM Students ORDER BY "
+                            "StudentID",
+                            "SELECT Students.* FROM Students"}) {
+        SCOPED_TRACE(sql);
+        Recordset rs(db, QString::fromLatin1(sql));
+        rs.moveNext();
+        EXPECT_TRUE(rs.value(QStringLiteral("Born")).isNull());
+        EXPECT_TRUE(rs.value(QStringLiteral("Balance")).isNull());
+        EXPECT_EQ(rs.value(QStringLiteral("Age")), QVariant(QStringLiteral("many")));
+        rs.moveNext();
+        EXPECT_TRUE(rs.value(QStringLiteral("Born")).isNull()) << "a number no date stands for";
+        EXPECT_EQ(rs.value(QStringLiteral("Balance")).value<vb::Currency>(), vb::Currency(4));
+    }
+    EXPECT_EQ(vb::CCur(scalar(QStringLiteral("SELECT Sum(Balance) FROM Students"))),
+              vb::Currency::fromRaw(45000) + vb::Currency(4));
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT Sum(Balance) FROM Students WHERE StudentID = 2")).isNull());
+    Recordset each(db, QStringLiteral("SELECT StudentID, Sum(Balance) FROM Students GROUP BY StudentID"));
+    EXPECT_EQ(each.recordCount(), 3);
 }
 
 // The values of a row as read are there as stored, in a snapshot and in a table read a

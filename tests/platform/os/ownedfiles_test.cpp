@@ -1,6 +1,7 @@
 // The files a running copy of the program makes carry it: a copy deletes what copies no
 // longer running left in a folder, and never what a running copy still has there.
 #include "platform/os/ownedfiles.h"
+#include "support/restore.h"
 #include "support/tempdir.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTemporaryFile>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +167,42 @@ TEST(OwnedFiles, ACopyDeletesWhatEndedCopiesLeftAndNothingARunningCopyHas)
     EXPECT_FALSE(QFileInfo::exists(mine));
     EXPECT_EQ(marks(), QStringList());
     EXPECT_EQ(existing(others), names(others));
+}
+
+// The backup window's clean-up of pages: only a name the program gave a page of a copy
+// that has ended goes. A user's own files whose names begin alike stay, and so do the
+// pages of a copy running and of one that starts while the clean-up runs.
+TEST(OwnedFiles, TheCleanUpTakesOnlyPagesTheProgramNamedForAnEndedCopy)
+{
+    ovix::test::TempDir dir;
+    const QStringList users = {
+        dir.write(QStringLiteral("temp-notes.htm"), "a"),
+        dir.write(QStringLiteral("Temperature log.htm"), "b"),
+        dir.write(QStringLiteral("temp.htm"), "c"),
+        dir.write(QStringLiteral("temp-q2m4a1z7.htm"), "d"),  // no mark
+        dir.write(QStringLiteral("temp-abc123-notes.htm"), "e"), // a mark, not the rest
+        dir.write(QStringLiteral("temp-backup-report.htm"), "h"),
+        dir.write(QStringLiteral("TEMP-ZZ99ZZ-A1B2C3D4.HTM"), "f")};
+    // A page whose copy's mark is gone, and one of a copy killed (its mark held by nobody).
+    const QString orphan = dir.write(QStringLiteral("temp-zz99zz-a1b2c3d4.htm"), "g");
+    ChildCopy running(dir.path(), false);
+    ChildCopy ended(dir.path(), true);
+    ASSERT_EQ(ended.files.size(), 3);
+    ASSERT_EQ(running.files.size(), 3);
+
+    std::unique_ptr<ChildCopy> starting;
+    ovix::test::Restore restore;
+    restore.undo([] { os::setCleanUpHook({}); });
+    os::setCleanUpHook([&] { starting = std::make_unique<ChildCopy>(dir.path(), false); });
+    EXPECT_EQ(os::removeFilesNoCopyHas(dir.path(), QStringLiteral("temp*.htm")), QString());
+    ASSERT_TRUE(starting);
+    ASSERT_EQ(starting->files.size(), 3);
+
+    EXPECT_EQ(existing(users), names(users));
+    EXPECT_FALSE(QFileInfo::exists(orphan));
+    EXPECT_EQ(existing(ended.files), QStringList());
+    EXPECT_EQ(existing(running.files), names(running.files));
+    EXPECT_EQ(existing(starting->files), names(starting->files));
 }
 
 } // namespace

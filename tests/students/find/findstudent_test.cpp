@@ -3,6 +3,7 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
 #include "platform/ui/windowregistry.h"
@@ -10,6 +11,7 @@
 #include "students/details/register.h"
 #include "students/find/frmfindstudent.h"
 #include "students/find/register.h"
+#include "support/restore.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -461,3 +464,20 @@ TEST_F(FindStudentTest, EmployeeAndFamilyButtonsWaitForTheirWindows)
 }
 
 #include "findstudent_test.moc"
+
+// The window stands on its own, in the middle of the main window wherever that is.
+TEST_F(FindStudentTest, OpensInTheMiddleOfTheMainWindow)
+{
+    QWidget main;
+    auto *area = new QMdiArea(&main);
+    main.setGeometry(120, 90, 1100, 860);
+    main.show();
+    ovix::test::Restore restore;
+    restore.undo([] { ui::MdiHost::setArea(nullptr); });
+    ui::MdiHost::setArea(area);
+    frmFindStudent *w = find();
+    w->showForm();
+    EXPECT_EQ(w->frameGeometry().topLeft(),
+              QPoint(120 + (1100 - w->width()) / 2, 90 + (860 - w->height()) / 2));
+    w->unload();
+}

@@ -851,6 +851,10 @@ void sumCurStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         s->raw = sum.raw();
         s->any = true;
     } catch (const vb::Error &e) {
+        // A text that is no amount (stored in a CURRENCY column) counts as Null, as it
+        // reads: the sum of the others stands and the statement's rows stay.
+        if (e.number() == vb::err::TypeMismatch && !a.isNumber(0))
+            return;
         setError(ctx, e.number(), e.description());
     }
 }

@@ -81,8 +81,8 @@ void page(ReportRun &run)
             frame.openedCell(NameCell, lines.value(DepositAcName));
             frame.openedCell(NumberCell, lines.value(RE_Account));
             frame.openedCell(NameCell, lines.value(IncomeAcName));
-            frame.centredCell(RowMoney(Money(lines.value(Total))));
-            frame.centredCell(RowMoney(Money(lines.value(Tax))));
+            frame.rowMoneyCell(lines, Total); // Null as an empty cell
+            frame.rowMoneyCell(lines, Tax);
             frame.centredCell(lines.value(TaxCode));
             frame.rowEnd();
         }

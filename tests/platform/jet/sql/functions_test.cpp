@@ -312,7 +312,13 @@ TEST_F(JetFunctions, Aggregates)
         {"jet_var(amount)", " FROM t WHERE g = 1", "0.01"},
         {"round(jet_stdev(amount), 10)", " FROM t WHERE g = 1", "0.1"},
         {"jet_stdev(amount)", " FROM t WHERE g = 2", "NULL"},
-        {"jet_sum_cur(name)", " FROM t WHERE g = 2", "error [13] Type mismatch"},
+        // A text that is no amount (stored where an amount belongs) counts as nothing; one
+        // that reads as an amount counts; a sum past the type's range still fails.
+        {"jet_sum_cur(name)", " FROM t WHERE g = 2", "NULL"},
+        {"jet_sum_cur(v)", " FROM (SELECT 19.95 AS v UNION ALL SELECT 'x' UNION ALL SELECT '0.05')",
+         "20.0"},
+        {"jet_sum_cur(v)", " FROM (SELECT 9e14 AS v UNION ALL SELECT 'x' UNION ALL SELECT 9e14)",
+         "error [6] Overflow"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(evaluate(c.expression, c.tail), c.expected) << c.expression << c.tail;

@@ -72,10 +72,12 @@ const QStringList RunEnd = {"</table>", "<br><br>"};
 // times not ordering them); a run at 9:05 in the morning; lines by deposit, then income
 // account; an account missing from the list with an empty name; a deposit account
 // without income lines and a run whose only deposit has none (header and head rows
-// alone); the runs before and after March left out; no totals.
+// alone); a line without its total or tax (empty cells) of an account named with quotes
+// and mark-up; the runs before and after March left out; no totals.
 TEST_F(ClearAccountsPage, RunsOfThePeriod)
 {
     account(QStringLiteral("1-1100"), QStringLiteral("Cheque Account"));
+    account(QStringLiteral("1-2000"), QStringLiteral("Float \"B\" #2; <b>&"));
     account(QStringLiteral("4-1000"), QStringLiteral("Swim Fees"));
     account(QStringLiteral("4-3000"), Awkward);
 
@@ -88,6 +90,9 @@ TEST_F(ClearAccountsPage, RunsOfThePeriod)
     income(cheque, QStringLiteral("4-3000"), 1234.5, 112.23);
     income(cheque, QStringLiteral("4-1000"), 110, 10);
     income(missing, QStringLiteral("4-2000"), -5, 0, QStringLiteral("FRE"));
+    exec(QStringLiteral("INSERT INTO ClearAccListing (CADID, Account, Total, Tax, TaxCode) VALUES "
+                        "(%1, '4-1000', Null, Null, 'GST')")
+             .arg(deposit(morning, QStringLiteral("1-2000"))));
     const qint32 early = clearing(QDate(2026, 3, 20), QTime(14, 30), QStringLiteral("Lee"));
     income(deposit(early, QStringLiteral("1-1100")), QStringLiteral("4-1000"), 20, 2);
     const qint32 empty = clearing(QDate(2026, 3, 31), QTime(23, 59), QStringLiteral("Kim"));
@@ -102,6 +107,8 @@ TEST_F(ClearAccountsPage, RunsOfThePeriod)
     expected += line("1-1100", "Cheque Account", "4-1000", "Swim Fees", "$110.00", "$10.00", "GST");
     expected +=
         line("1-1100", "Cheque Account", "4-3000", AwkwardHtml, "$1234.50", "$112.23", "GST");
+    expected += line("1-2000", "Float &quot;B&quot; #2; &lt;b&gt;&amp;", "4-1000", "Swim Fees", "",
+                     "", "GST");
     expected += line("1-9999", "", "4-2000", "", "-$5.00", "$0.00", "FRE");
     expected += RunEnd;
     expected += runHead("20/03/2026 4:00 PM", "Max");
