@@ -9,4 +9,9 @@ void doEvents()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+void answerWhileWorking()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace ui
