@@ -229,9 +229,12 @@ bool openOnce(const QString &path, std::string &why)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     bool ok = false;
+    const Clock::time_point start = Clock::now();
     try {
         Global::DbConnection().open(jet::connectionStringFor(path));
         ok = imodData::VerifyDatabase() == 0 && quiet.shown().isEmpty();
+        if (setting("OVIXIAN_BENCH_STEPS", 0) != 0)
+            std::fprintf(stderr, "open %.0f ms\n", msSince(start));
         if (!ok && why.empty())
             why = quiet.shown().isEmpty() ? "the verification did not pass"
                                           : quiet.shown().first().text.toStdString();
@@ -307,6 +310,16 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         Global::CurrentUserId = QStringLiteral("<<NOLOGS>>");
         Global::CurrentDataFile = QFileInfo(path).fileName();
         Global::CentreSettings().setDataFilesDirectory(QFileInfo(path).absolutePath());
+        // OVIXIAN_BENCH_STEPS=1: each step of the verification, with its time, on standard
+        // error.
+        if (setting("OVIXIAN_BENCH_STEPS", 0) != 0)
+            imodData::SetVerifyCaption([last = Clock::now(), step = QString()](
+                                           const QString &caption) mutable {
+                std::fprintf(stderr, "open step %.0f ms: %s\n", msSince(last),
+                             qPrintable(step));
+                last = Clock::now();
+                step = caption;
+            });
         std::printf("ready\n");
         std::fflush(stdout);
         waitForTheOthers();

@@ -876,7 +876,8 @@ void WritePaymentLinkTriggers(jet::Connection &db)
                          QStringLiteral("The payments' marks are made inside a transaction."));
     sqlite3 *handle = db.openHandle();
     for (const QString &sql : PaymentLinkTriggersSql()) {
-        if (const int rc = sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        if (const int rc =
+                sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
             rc != SQLITE_OK)
             throw jet::detail::sqliteError(handle, rc);
     }

@@ -102,8 +102,10 @@ public:
             "UPDATE Bookings INNER JOIN Payments ON Bookings.BookingID = Payments.BookingID SET "
             "Payments.SID = Bookings.StudentID WHERE (((Payments.SID)<>[Bookings].[StudentID]))");
         try {
-            const QVariant first = firstValue(QStringLiteral("SELECT MIN(BookingID) FROM Payments;"));
-            const QVariant last = firstValue(QStringLiteral("SELECT MAX(BookingID) FROM Payments;"));
+            const QVariant first =
+                firstValue(QStringLiteral("SELECT MIN(BookingID) FROM Payments;"));
+            const QVariant last =
+                firstValue(QStringLiteral("SELECT MAX(BookingID) FROM Payments;"));
             if (first.isNull() || last.isNull())
                 return true;
             // Payments written from now on with bookings past the last are marked, if any.
@@ -156,16 +158,19 @@ public:
             detail::runStep([] {
                 detail::execNumber(imodStructure::CreateTableSql(
                     *imodStructure::FindTable(imodStructure::PaymentLinkMarksTable)));
-                detail::execNumber(QStringLiteral("UPDATE PaymentLinkMarks SET Marks = 1 WHERE MarkID = 1;"));
-                detail::execNumber(QStringLiteral("INSERT INTO PaymentLinkMarks (MarkID, Marks) VALUES (1, 1);"));
+                detail::execNumber(
+                    QStringLiteral("UPDATE PaymentLinkMarks SET Marks = 1 WHERE MarkID = 1;"));
+                detail::execNumber(
+                    QStringLiteral("INSERT INTO PaymentLinkMarks (MarkID, Marks) VALUES (1, 1);"));
                 imodStructure::WritePaymentLinkTriggers(Global::DbConnection());
             });
         // Without the triggers (their step put off by another workstation's lock) the
         // payments are checked and no mark is cleared.
         qint64 marks = -1;
         if (imodStructure::HasPaymentLinkTriggers(m_own))
-            marks = firstValue(QStringLiteral("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1;"))
-                        .toLongLong();
+            marks =
+                firstValue(QStringLiteral("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1;"))
+                    .toLongLong();
         if (marks == 0 || !linkPaymentsToStudents() || marks < 0)
             return;
         try {
@@ -426,12 +431,14 @@ int runSteps(jet::Connection &own)
     EnsureIndexes(QStringLiteral("Payments"));
     run.checkPaymentLinks();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Assessments..."));
-    execNumber(QStringLiteral("ALTER TABLE Assessments ADD COLUMN CertificateComment NVARCHAR(255)"));
+    execNumber(
+        QStringLiteral("ALTER TABLE Assessments ADD COLUMN CertificateComment NVARCHAR(255)"));
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Schools..."));
-    execNumber(QStringLiteral("CREATE TABLE School (SchoolName NVARCHAR(255) PRIMARY KEY, Address "
-                        "NVARCHAR(255), City NVARCHAR(255), SchoolState NVARCHAR(255), Postcode "
-                        "NVARCHAR(10), Phone NVARCHAR(255), PrincipalName NVARCHAR(255), Notes "
-                        "NVARCHAR(255));"));
+    execNumber(
+        QStringLiteral("CREATE TABLE School (SchoolName NVARCHAR(255) PRIMARY KEY, Address "
+                       "NVARCHAR(255), City NVARCHAR(255), SchoolState NVARCHAR(255), Postcode "
+                       "NVARCHAR(10), Phone NVARCHAR(255), PrincipalName NVARCHAR(255), Notes "
+                       "NVARCHAR(255));"));
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Days..."));
     UpgradeDays();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Activities..."));

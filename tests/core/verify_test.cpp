@@ -927,6 +927,33 @@ TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)
             << payment;
 }
 
+// Over a slow link each statement costs its requests to the file, whatever it reads: a current
+// file opens in a bounded number of statements. The structure is read at once, not a table at
+// a time nor again after each index found in place; the settings row is read once, with no
+// fill weighed that it does not need; the payments are not read.
+TEST_F(VerifyCurrentFile, ACurrentFileOpensInABoundedNumberOfStatements)
+{
+    static int statements = 0;
+    static const auto count = +[](unsigned, void *, void *, void *) {
+        ++statements;
+        return 0;
+    };
+    const auto onOpen = +[](sqlite3 *db, const char **, const sqlite3_api_routines *) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, count, nullptr);
+        return SQLITE_OK;
+    };
+    statements = 0;
+    sqlite3_trace_v2(Global::DbConnection().handle(), SQLITE_TRACE_STMT, count, nullptr);
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
+    EXPECT_LE(statements, 150); // 478 when each table and each fill was read on its own
+}
+
 // The payments are checked at an open only after a write that can leave one with a student
 // other than its booking's, whoever made it: the file's own triggers mark it, and the check
 // at the next open puts the payment right and clears the mark. After any other write the

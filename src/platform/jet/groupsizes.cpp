@@ -63,8 +63,7 @@ void PieceSizes::held(int size, qint64 heldMs)
     m_fixedMs = m_fixedMs < 0 ? heldMs : std::min(m_fixedMs, heldMs);
     const double grown = std::min(2.0 * size, double(MostItems));
     const double perItem = double(heldMs - m_fixedMs) / size;
-    const double fits =
-        perItem > 0 ? double(budgetMs() - m_fixedMs) / perItem : grown;
+    const double fits = perItem > 0 ? double(budgetMs() - m_fixedMs) / perItem : grown;
     m_size = int(std::clamp(std::floor(fits), 1.0, grown));
 }
 
