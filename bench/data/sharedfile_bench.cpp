@@ -276,8 +276,10 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
     const double pauseMs = setting("OVIXIAN_BENCH_OPEN_PAUSE_MS", 100);
     if (role == QLatin1String("save")) {
         openAsWorkstation(path, QStringLiteral("<<NOLOGS>>"));
-        auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
-            "SELECT Bookings.StudentID, Bookings.ClassID FROM Bookings ORDER BY BookingID DESC"));
+        // One row: over a slow link every page read costs the link's time.
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT TOP 1 Bookings.StudentID, Bookings.ClassID FROM Bookings "
+                           "ORDER BY BookingID DESC"));
         const qint32 studentId = rs->value(0).toInt(), classId = rs->value(1).toInt();
         rs->close();
         const qint32 ownId = ownStudent();
@@ -714,9 +716,11 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             throw std::runtime_error("the copy of the big file did not pass its verification" +
                                      toldIn(quiet));
     }
-    if (setting("OVIXIAN_BENCH_MARKED", 0) != 0)
+    if (setting("OVIXIAN_BENCH_MARKED", 0) != 0) {
+        Global::DbConnection().execute(QStringLiteral("DELETE FROM PaymentLinkMarks"));
         Global::DbConnection().execute(
-            QStringLiteral("UPDATE PaymentLinkMarks SET Marks = 1 WHERE MarkID = 1"));
+            QStringLiteral("INSERT INTO PaymentLinkMarks (MarkID, Marks) VALUES (1, 1)"));
+    }
     Global::DropDbConnection();
     if (action) {
         useShare(true);
