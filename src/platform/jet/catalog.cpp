@@ -119,19 +119,22 @@ std::optional<std::vector<Column>> FileCatalog::columns(const QString &table) co
 
 void FileCatalog::readAllColumns() const
 {
-    // Every table's columns in one statement: over a slow link each statement costs its
-    // requests to the file, and the structure is read whole at every open.
+    // Every table and its columns in one statement: over a slow link each statement costs
+    // its requests to the file, and the structure is read whole at every open.
     detail::Statement info(
         m_db, QStringLiteral("SELECT m.name, m.sql, p.name, p.type, p.\"notnull\", p.dflt_value, "
                              "p.pk FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
                              "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE "
                              "'\\' ORDER BY m.name COLLATE NOCASE, p.cid"));
     QString current;
+    QStringList names;
     std::vector<Column> columns;
     bool autoincrement = false;
     const auto keep = [&] {
-        if (!current.isEmpty())
+        if (!current.isEmpty()) {
             m_columns.insert(current.toLower(), std::move(columns));
+            names << current;
+        }
         columns.clear();
     };
     while (info.step()) {
@@ -148,6 +151,9 @@ void FileCatalog::readAllColumns() const
                                              info.columnInt(6) > 0, autoincrement));
     }
     keep();
+    // The tables too, in the order tables() gives them.
+    if (!m_tables)
+        m_tables = names;
     m_allColumnsRead = true;
 }
 
