@@ -20,13 +20,19 @@
 // breaking). OVIXIAN_BENCH_SHARE_READ_MS, _WRITE_MS, _SYNC_MS and _MBPS try other links.
 //
 // A slow workstation beside two savers ("SlowWorkstation/lock:N ms"): the two save as above
-// over the share, and a third saves the same way over a slow link (a VPN to a second pool,
-// a busy share), where every lock request (the engine's marks on the file included), every
-// open, close and deletion of a file and every look for a journal takes N ms more (30 and
-// 100), and every sync too; its reads and writes as the share's. For
-// OVIXIAN_BENCH_SLOW_RUN_S seconds (60 unless set), no heavy action: its saves, their
-// longest (from its beginning to its end, the wait for the file included: the longest time
-// the slow one went without saving), and the two savers' longest save.
+// over the share, a third saves the same way over a slow link (a VPN to a second pool, a
+// busy share) and a fourth opens the file again and again over that link. Over it every
+// request takes N ms more (30 and 100): every read and write (the others' commits leave
+// nothing in its cache), every lock request (the engine's marks on the file included),
+// every open, close and deletion of a file, every look for a journal and every sync. For
+// OVIXIAN_BENCH_SLOW_RUN_S seconds (60 unless set), or as long as the heavy action that
+// runs beside them ("SlowWorkstation/lock:N ms/<action>", on the share) takes: the slow
+// one's saves, their longest (from its beginning to its end, the wait for the file
+// included: the longest time it went without saving), the two savers' saves and longest,
+// the opens over the link and the longest of them, and what was refused.
+// OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
+// (as a write that may leave a payment with another student than its booking's does), so
+// that the first open over the link checks them.
 //
 // Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
 // an open, the program copy with its students, re-pricing a program, an import of 100,000
@@ -224,9 +230,12 @@ bool openOnce(const QString &path, std::string &why)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     bool ok = false;
+    const Clock::time_point start = Clock::now();
     try {
         Global::DbConnection().open(jet::connectionStringFor(path));
         ok = imodData::VerifyDatabase() == 0 && quiet.shown().isEmpty();
+        if (setting("OVIXIAN_BENCH_STEPS", 0) != 0)
+            std::fprintf(stderr, "open %.0f ms\n", msSince(start));
         if (!ok && why.empty())
             why = quiet.shown().isEmpty() ? "the verification did not pass"
                                           : quiet.shown().first().text.toStdString();
@@ -268,8 +277,10 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
     const double pauseMs = setting("OVIXIAN_BENCH_OPEN_PAUSE_MS", 100);
     if (role == QLatin1String("save")) {
         openAsWorkstation(path, QStringLiteral("<<NOLOGS>>"));
-        auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
-            "SELECT Bookings.StudentID, Bookings.ClassID FROM Bookings ORDER BY BookingID DESC"));
+        // One row: over a slow link every page read costs the link's time.
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT TOP 1 Bookings.StudentID, Bookings.ClassID FROM Bookings "
+                           "ORDER BY BookingID DESC"));
         const qint32 studentId = rs->value(0).toInt(), classId = rs->value(1).toInt();
         rs->close();
         const qint32 ownId = ownStudent();
@@ -302,6 +313,16 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         Global::CurrentUserId = QStringLiteral("<<NOLOGS>>");
         Global::CurrentDataFile = QFileInfo(path).fileName();
         Global::CentreSettings().setDataFilesDirectory(QFileInfo(path).absolutePath());
+        // OVIXIAN_BENCH_STEPS=1: each step of the verification, with its time, on standard
+        // error.
+        if (setting("OVIXIAN_BENCH_STEPS", 0) != 0)
+            imodData::SetVerifyCaption([last = Clock::now(), step = QString()](
+                                           const QString &caption) mutable {
+                std::fprintf(stderr, "open step %.0f ms: %s\n", msSince(last),
+                             qPrintable(step));
+                last = Clock::now();
+                step = caption;
+            });
         std::printf("ready\n");
         std::fflush(stdout);
         waitForTheOthers();
@@ -322,7 +343,7 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
 class Workstation
 {
 public:
-    // `slowMs`: over a slow link, each lock request and sync that much longer.
+    // `slowMs`: over a slow link, each request (read, write, lock, sync, ...) that much longer.
     Workstation(const QString &role, const QString &path, bool share, double mbps,
                 double slowMs = 0)
     {
@@ -335,6 +356,10 @@ public:
                 env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_LOCK_MS"), QString::number(slowMs));
                 env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_SYNC_MS"),
                            QString::number(slowMs + setting("OVIXIAN_BENCH_SHARE_SYNC_MS", 2)));
+                env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_READ_MS"),
+                           QString::number(slowMs + setting("OVIXIAN_BENCH_SHARE_READ_MS", 0.3)));
+                env.insert(QStringLiteral("OVIXIAN_BENCH_SHARE_WRITE_MS"),
+                           QString::number(slowMs + setting("OVIXIAN_BENCH_SHARE_WRITE_MS", 0.3)));
             }
             m_process.setProcessEnvironment(env);
         }
@@ -678,9 +703,10 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
     useShare(false);
 }
 
-// A workstation over a slow link (`slowMs` a lock request) saving beside two that save over
-// the share, for a while.
-void timeSlowWorkstation(benchmark::State &state, double slowMs)
+// A workstation over a slow link (`slowMs` a request) saving and another opening the file
+// over it, beside two that save over the share, for a while or as long as the heavy action
+// (when one is given) runs beside them.
+void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *action)
 {
     QTemporaryDir dir;
     Global::DropDbConnection();
@@ -692,18 +718,48 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs)
             throw std::runtime_error("the copy of the big file did not pass its verification" +
                                      toldIn(quiet));
     }
+    if (setting("OVIXIAN_BENCH_MARKED", 0) != 0) {
+        Global::DbConnection().execute(QStringLiteral("DELETE FROM PaymentLinkMarks"));
+        Global::DbConnection().execute(
+            QStringLiteral("INSERT INTO PaymentLinkMarks (MarkID, Marks) VALUES (1, 1)"));
+    }
     Global::DropDbConnection();
+    if (action) {
+        useShare(true);
+        Global::DbConnection().open(jet::connectionStringFor(path));
+        Global::LoadGlobalSettings();
+    }
     for (auto _ : state) {
         std::vector<std::unique_ptr<Workstation>> local;
         for (int i = 0; i < 2; ++i)
             local.push_back(std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0));
         Workstation slow(QStringLiteral("save"), path, true, 0, slowMs);
+        Workstation opener(QStringLiteral("open"), path, true, 0, slowMs);
         for (auto &w : local)
             w->go();
         slow.go();
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(qint64(setting("OVIXIAN_BENCH_SLOW_RUN_S", 60) * 1000)));
+        opener.go();
+        const Clock::time_point start = Clock::now();
+        std::string failure;
+        if (action) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            try {
+                action->run(dir.path());
+            } catch (const std::exception &e) {
+                failure = e.what();
+            } catch (...) {
+                failure = core::currentError().description.toStdString();
+            }
+            state.counters["action s"] = msSince(start) / 1000;
+            state.counters["action failed"] = failure.empty() ? 0 : 1;
+            if (!failure.empty())
+                std::fprintf(stderr, "%s: the action failed: %s\n", action->name.c_str(),
+                             failure.c_str());
+        }
+        std::this_thread::sleep_until(
+            start + std::chrono::milliseconds(qint64(setting("OVIXIAN_BENCH_SLOW_RUN_S", 60) * 1000)));
         const Figures s = slow.stop();
+        const Figures o = opener.stop();
         Figures l;
         for (auto &w : local) {
             const Figures f = w->stop();
@@ -719,12 +775,17 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs)
         state.counters["saves"] = l.done + l.refused;
         state.counters["saves refused"] = l.refused;
         state.counters["longest save s"] = l.longestMs / 1000;
-        for (const Figures &f : {s, l}) {
+        state.counters["opens"] = o.done + o.refused;
+        state.counters["opens refused"] = o.refused;
+        state.counters["longest open s"] = o.longestMs / 1000;
+        for (const Figures &f : {s, l, o}) {
             if (!f.firstRefusal.empty())
                 std::fprintf(stderr, "slow workstation: refused: %s\n", f.firstRefusal.c_str());
         }
     }
+    ui::Forms::unloadAll(ui::CloseReason::Code);
     Global::DropDbConnection();
+    useShare(false);
 }
 
 // With OVIXIAN_BENCH_SLOW_MS set, each statement of a process (the acting one or a
@@ -762,13 +823,23 @@ void registerAll()
     imodData::SetProgramEnd([](int) {});
     watchSlowStatementsOf("action");
     reports::RegisterListReports();
-    for (const int slowMs : {30, 100})
+    for (const int slowMs : {30, 100}) {
+        const std::string name = "SlowWorkstation/lock:" + std::to_string(slowMs) + "ms";
         benchmark::RegisterBenchmark(
-            ("SlowWorkstation/lock:" + std::to_string(slowMs) + "ms").c_str(),
-            [slowMs](benchmark::State &state) { timeSlowWorkstation(state, slowMs); })
+            name.c_str(),
+            [slowMs](benchmark::State &state) { timeSlowWorkstation(state, slowMs, nullptr); })
             ->Iterations(1)
             ->UseRealTime()
             ->Unit(benchmark::kSecond);
+        for (const Action &action : actions())
+            benchmark::RegisterBenchmark((name + "/" + action.name).c_str(),
+                                         [slowMs, &action](benchmark::State &state) {
+                                             timeSlowWorkstation(state, slowMs, &action);
+                                         })
+                ->Iterations(1)
+                ->UseRealTime()
+                ->Unit(benchmark::kSecond);
+    }
     // Two and four workstations saving; the statement batch also alone, for the time it
     // takes with nobody else saving.
     for (const bool share : {false, true}) {

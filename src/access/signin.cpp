@@ -14,6 +14,7 @@
 #include "platform/os/capslock.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/vb/error.h"
@@ -74,11 +75,14 @@ void backToLogin(const QString &userId)
 // the centre wants them at sign-in.
 void openUserInterface()
 {
+    // The program answers between the windows, each of which reads the file as it loads.
     if (ui::Form *parent = LoadWindow(QStringLiteral("frmParent")))
         parent->showForm();
+    ui::answerWhileWorking();
     const bool alerts =
         Global::CentreSettings().Settings(int(CentreSettingIds::DisplayCalendar)).toInt() == 1;
     ui::Form *main = LoadWindow(QStringLiteral("Main"));
+    ui::answerWhileWorking();
     ui::Form *alertsWindow = alerts ? LoadWindow(QStringLiteral("frmAlerts")) : nullptr;
     if (alertsWindow) {
         alertsWindow->showForm();

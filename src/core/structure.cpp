@@ -561,6 +561,13 @@ std::vector<TableDef> makeTables()
           QStringLiteral("Sequence")},
          {QStringLiteral("FOREIGN KEY (CertID) REFERENCES Cert"),
           QStringLiteral("FOREIGN KEY (LevelID) REFERENCES Levels")}});
+    // The marks of payments that may no longer have their booking's student: one row, its
+    // count raised by the file's own triggers (PaymentLinkTriggersSql) and cleared by the
+    // open's check of the payments' students.
+    tables.push_back({PaymentLinkMarksTable,
+                      true,
+                      {base("MarkID", "INT"), base("Marks", "INT")},
+                      {QStringLiteral("MarkID")}});
     return tables;
 }
 
@@ -826,6 +833,67 @@ void WriteStructureStamp(jet::Connection &db)
         throw jet::detail::sqliteError(handle, rc);
 }
 
+QStringList PaymentLinkTriggersSql()
+{
+    // A payment's student differs from its booking's only after one of these writes; the
+    // check's own writes, which give a payment its booking's student, leave no mark.
+    const QString mark = QStringLiteral(
+        " BEGIN INSERT OR IGNORE INTO PaymentLinkMarks (MarkID, Marks) VALUES (1, 0); "
+        "UPDATE PaymentLinkMarks SET Marks = Coalesce(Marks, 0) + 1 WHERE MarkID = 1; END");
+    const QString paymentDiffers = QStringLiteral(
+        "EXISTS (SELECT 1 FROM Bookings WHERE BookingID = NEW.BookingID AND StudentID <> NEW.SID)");
+    const QString bookingDiffers = QStringLiteral(
+        "EXISTS (SELECT 1 FROM Payments WHERE BookingID = NEW.BookingID AND SID <> NEW.StudentID)");
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS PaymentLinkMarkPaymentAdded AFTER INSERT ON "
+                       "Payments WHEN ") +
+            paymentDiffers + mark,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS PaymentLinkMarkPaymentChanged AFTER UPDATE "
+                       "OF BookingID, SID ON Payments WHEN (NEW.BookingID IS NOT OLD.BookingID OR "
+                       "NEW.SID IS NOT OLD.SID) AND ") +
+            paymentDiffers + mark,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS PaymentLinkMarkBookingAdded AFTER INSERT ON "
+                       "Bookings WHEN ") +
+            bookingDiffers + mark,
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS PaymentLinkMarkBookingChanged AFTER UPDATE "
+                       "OF BookingID, StudentID ON Bookings WHEN (NEW.BookingID IS NOT "
+                       "OLD.BookingID OR NEW.StudentID IS NOT OLD.StudentID) AND ") +
+            bookingDiffers + mark,
+    };
+}
+
+bool HasPaymentLinkTriggers(jet::Connection &db)
+{
+    sqlite3 *handle = db.openHandle();
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(handle,
+                           "SELECT Count(*) FROM sqlite_schema WHERE type = 'trigger' AND name IN "
+                           "('PaymentLinkMarkPaymentAdded', 'PaymentLinkMarkPaymentChanged', "
+                           "'PaymentLinkMarkBookingAdded', 'PaymentLinkMarkBookingChanged')",
+                           -1, &stmt, nullptr) != SQLITE_OK)
+        throw jet::detail::sqliteError(handle, sqlite3_extended_errcode(handle));
+    const int rc = sqlite3_step(stmt);
+    const int found = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        throw jet::detail::sqliteError(handle, rc);
+    return found == int(PaymentLinkTriggersSql().size());
+}
+
+void WritePaymentLinkTriggers(jet::Connection &db)
+{
+    if (db.transactionLevel() == 0)
+        throw jet::Error(jet::err::Unspecified,
+                         QStringLiteral("The payments' marks are made inside a transaction."));
+    sqlite3 *handle = db.openHandle();
+    for (const QString &sql : PaymentLinkTriggersSql()) {
+        if (const int rc =
+                sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+            rc != SQLITE_OK)
+            throw jet::detail::sqliteError(handle, rc);
+    }
+}
+
 void CreateEmptyDataFile(const QString &path)
 {
     if (QFile::exists(path))
@@ -881,6 +949,7 @@ void FillTemplate(jet::Connection &db)
         for (const QString &sql : CreateIndexSql(t))
             db.execute(sql);
     }
+    WritePaymentLinkTriggers(db);
     for (const QString &sql : TemplateRowsSql())
         db.execute(sql);
 }

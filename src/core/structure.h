@@ -98,6 +98,21 @@ int FileStructureStamp(jet::Connection &db);
 // a file stamped so (or higher) already is left alone. Throws jet::Error.
 void WriteStructureStamp(jet::Connection &db);
 
+// Payments that may no longer have their booking's student are marked in the file itself:
+// its triggers raise the count of the one row of PaymentLinkMarksTable at every write that
+// can give a payment a student other than its booking's (a payment added, or given another
+// booking or student; a booking added, or given another student or key), whichever
+// workstation or program writes it. The open's check of the payments' students runs while
+// the count is above 0 and clears it.
+inline const QString PaymentLinkMarksTable = QStringLiteral("PaymentLinkMarks");
+// The triggers as SQLite statements, each made only where it is missing.
+QStringList PaymentLinkTriggersSql();
+// Whether the file has every one of them. Throws jet::Error.
+bool HasPaymentLinkTriggers(jet::Connection &db);
+// Makes those missing, inside the connection's open transaction (the table must be there).
+// Throws jet::Error.
+void WritePaymentLinkTriggers(jet::Connection &db);
+
 // Makes an empty data file at path (replacing nothing: fails when the file exists).
 // Throws jet::Error.
 void CreateEmptyDataFile(const QString &path);

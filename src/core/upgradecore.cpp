@@ -131,13 +131,79 @@ int UpgradeCentreInfo()
         return failure->number == 0 ? -1 : int(failure->number);
     }
 
+    struct Fill
+    {
+        const char *column;
+        const char *sql;
+        bool aboveOne = false; // a value above 1, not a missing one
+    };
+    static const Fill everyOpen[] = {
+        {"NextReceiptNo", "UPDATE CentreInfo SET NextReceiptNo = 0 WHERE NextReceiptNo IS NULL;"},
+        {"OverdueDays", "UPDATE CentreInfo SET OverdueDays = 21 WHERE OverdueDays IS NULL;"},
+        {"RequireLogonAtStart",
+         "UPDATE CentreInfo SET RequireLogonAtStart = 0 WHERE RequireLogonAtStart IS NULL;"},
+        {"AllowOverfill", "UPDATE CentreInfo SET AllowOverfill = 0 WHERE AllowOverfill IS NULL;"},
+        {"DetailsFormsExpire",
+         "UPDATE CentreInfo SET DetailsFormsExpire = 6 WHERE DetailsFormsExpire IS NULL;"},
+        {"DefaultAttend",
+         "UPDATE CentreInfo SET DefaultAttend = 'Attended' WHERE DefaultAttend IS NULL;"},
+        {"AssessGenCount",
+         "UPDATE CentreInfo SET AssessGenCount = 0 WHERE AssessGenCount IS NULL;"},
+        {"DepositAccount",
+         "UPDATE CentreInfo SET DepositAccount = '11100' WHERE DepositAccount IS NULL;"},
+        {"ClearAccMethod",
+         "UPDATE CentreInfo SET ClearAccMethod = 'Single' WHERE ClearAccMethod IS NULL;"},
+        {"AttendChargeOn",
+         "UPDATE CentreInfo SET AttendChargeOn = 'Enrolment' WHERE AttendChargeOn IS NULL;"},
+        {"AllowNegativePayments",
+         "UPDATE CentreInfo SET AllowNegativePayments = 0 WHERE AllowNegativePayments IS NULL;"},
+        {"MYOB_QB", "UPDATE CentreInfo SET MYOB_QB = 'MYOB' WHERE MYOB_QB IS NULL;"},
+        {"DisplayCalendar",
+         "UPDATE CentreInfo SET DisplayCalendar = 1 WHERE DisplayCalendar IS NULL;"},
+        {"Attended", "UPDATE CentreInfo SET Attended = 'Attended' WHERE Attended IS NULL;"},
+        {"DNA", "UPDATE CentreInfo SET DNA = 'DNA' WHERE DNA IS NULL;"},
+        {"Contacted", "UPDATE CentreInfo SET Contacted = 'Contacted' WHERE Contacted IS NULL;"},
+        {"Sick", "UPDATE CentreInfo SET Sick = 'Sick' WHERE Sick IS NULL;"},
+        {"Absent", "UPDATE CentreInfo SET Absent = 'Absent' WHERE Absent IS NULL;"},
+        {"JoiningFeeTaxCode",
+         "UPDATE CentreInfo SET JoiningFeeTaxCode = 'GST' WHERE JoiningFeeTaxCode IS NULL;"},
+        {"JoiningFeeAccount",
+         "UPDATE CentreInfo SET JoiningFeeAccount = '40010' WHERE JoiningFeeAccount IS NULL;"},
+        {"DefaultStatus",
+         "UPDATE CentreInfo SET DefaultStatus='Confirmed' WHERE DefaultStatus IS NULL;"},
+        {"DefaultAccount",
+         "UPDATE CentreInfo SET DefaultAccount='40020' WHERE DefaultAccount IS NULL;"},
+        {"DefaultTaxCode",
+         "UPDATE CentreInfo SET DefaultTaxCode='FRE' WHERE DefaultTaxCode IS NULL;"},
+        {"JoiningFee", "UPDATE CentreInfo SET JoiningFee=0.00 WHERE JoiningFee IS NULL;"},
+        {"SimpleSearch", "UPDATE CentreInfo SET SimpleSearch=1 WHERE SimpleSearch IS NULL;"},
+        {"AssessGenCount", "UPDATE CentreInfo SET AssessGenCount = 1 WHERE AssessGenCount > 1;",
+         true},
+        {"FormatOfDate",
+         "UPDATE CentreInfo SET FormatOfDate = 'dd/mm/yyyy' WHERE FormatOfDate IS NULL;"},
+        {"EmailOutgoingPort",
+         "UPDATE CentreInfo SET EmailOutgoingPort = '25' WHERE EmailOutgoingPort IS NULL;"},
+        {"EmailEncryptionRequired", "UPDATE CentreInfo SET EmailEncryptionRequired = 0 WHERE "
+                                    "EmailEncryptionRequired IS NULL;"},
+    };
+    QStringList fills;
     bool newer = false;
     bool noRow = false;
     auto fillFailure = detail::capture([&] {
         jet::Recordset rs(Global::DbConnection(), QStringLiteral("SELECT * FROM CentreInfo"));
         newer = rs.fieldCount() > Global::CentreSettings().Count();
         noRow = rs.eof();
+        for (const Fill &f : everyOpen) {
+            bool needed = false;
+            for (rs.moveFirst(); !rs.eof() && !needed; rs.moveNext()) {
+                const QVariant v = rs.value(QLatin1String(f.column));
+                needed = f.aboveOne ? !v.isNull() && v.toInt() > 1 : v.isNull();
+            }
+            if (needed)
+                fills << QString::fromLatin1(f.sql);
+        }
         if (!noRow) {
+            rs.moveFirst();
             const auto isZero = [&](const char *column) {
                 const QVariant v = rs.value(QLatin1String(column));
                 return !v.isNull() && v.toInt() == 0;
@@ -163,71 +229,11 @@ int UpgradeCentreInfo()
         ui::Dialogs::msgBox(QStringLiteral("There was no global settings information found. You "
                                            "may need to restore a backup."),
                             ui::vbOKOnly | ui::vbExclamation, QStringLiteral("No Data"));
-    // The fills of every open: each puts a value only where there is none.
-    if (!fillFailure)
-        fillFailure = runStep([] {
-            runAdapted(
-                {QStringLiteral(
-                     "UPDATE CentreInfo SET NextReceiptNo = 0 WHERE NextReceiptNo IS NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET OverdueDays = 21 WHERE OverdueDays IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET RequireLogonAtStart = 0 WHERE "
-                                "RequireLogonAtStart IS NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET AllowOverfill = 0 WHERE AllowOverfill IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET DetailsFormsExpire = 6 WHERE "
-                                "DetailsFormsExpire IS NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET DefaultAttend = 'Attended' WHERE DefaultAttend "
-                     "IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET AssessGenCount = 0 WHERE AssessGenCount IS "
-                                "NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET DepositAccount = '11100' WHERE DepositAccount "
-                     "IS NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET ClearAccMethod = 'Single' WHERE ClearAccMethod "
-                     "IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET AttendChargeOn = 'Enrolment' WHERE "
-                                "AttendChargeOn IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET AllowNegativePayments = 0 WHERE "
-                                "AllowNegativePayments IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET MYOB_QB = 'MYOB' WHERE MYOB_QB IS NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET DisplayCalendar = 1 WHERE DisplayCalendar IS "
-                     "NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET Attended = 'Attended' WHERE Attended IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET DNA = 'DNA' WHERE DNA IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET Contacted = 'Contacted' WHERE Contacted IS "
-                                "NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET Sick = 'Sick' WHERE Sick IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET Absent = 'Absent' WHERE Absent IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET JoiningFeeTaxCode = 'GST' WHERE "
-                                "JoiningFeeTaxCode IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET JoiningFeeAccount = '40010' WHERE "
-                                "JoiningFeeAccount IS NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET DefaultStatus='Confirmed' WHERE DefaultStatus "
-                     "IS NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET DefaultAccount='40020' WHERE DefaultAccount IS "
-                     "NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET DefaultTaxCode='FRE' WHERE DefaultTaxCode IS "
-                     "NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET JoiningFee=0.00 WHERE JoiningFee IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET SimpleSearch=1 WHERE SimpleSearch IS NULL;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET AssessGenCount = 1 WHERE AssessGenCount > 1;"),
-                 QStringLiteral(
-                     "UPDATE CentreInfo SET FormatOfDate = 'dd/mm/yyyy' WHERE FormatOfDate "
-                     "IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET EmailOutgoingPort = '25' WHERE "
-                                "EmailOutgoingPort IS NULL;"),
-                 QStringLiteral("UPDATE CentreInfo SET EmailEncryptionRequired = 0 WHERE "
-                                "EmailEncryptionRequired IS NULL;")});
-        });
+    // The fills of every open: each puts a value only where there is none. The row is read
+    // once and only the fills it needs are weighed and run: over a slow link every
+    // statement costs its requests to the file.
+    if (!fillFailure && !fills.isEmpty())
+        fillFailure = runStep([&fills] { runAdapted(fills); });
     if (fillFailure) {
         detail::tableErrorBox(QStringLiteral("An error occurred while updating Global Settings."),
                               *fillFailure);

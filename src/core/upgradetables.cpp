@@ -259,7 +259,11 @@ void EnsureIndexes(const QString &table)
             continue;
         for (const QString &sql : imodStructure::CreateIndexSql(t)) {
             try {
-                db.execute(sql);
+                // An index in place already is found as the statement is weighed, reading
+                // nothing: no turn in the line of writes and no structure read again, which
+                // over a slow link would cost each index of every open seconds.
+                if (db.wouldChange(sql))
+                    db.execute(sql);
             } catch (const jet::Error &e) {
                 // In place already, or refused (a duplicate in an older file): passed over.
                 // An index left out for a lock would let duplicates in until the next open.

@@ -10,6 +10,7 @@
 #include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/hourglass.h"
 #include "platform/vb/datetime.h"
 #include "platform/vb/format.h"
@@ -82,31 +83,42 @@ public:
         }
     }
 
-    // Gives each payment the student of its booking where the two differ. The payments
-    // are weighed by ranges of their bookings' keys, each range a short reading statement
-    // of its own that the index of the payments' bookings and students serves (the
-    // bookings found by their key), and a range is written, in a short transaction of its
-    // own, only when it holds payments to put right. A reader holds up the other
-    // workstations' saves: each range holds the file about RangeHoldMs, sized by the time
-    // the last one held it, its waits for the others not counted (jet::HeldClock),
-    // whatever the link to the file; before each range the saves that wait go first.
-    void linkPaymentsToStudents()
+    // Gives each payment the student of its booking where the two differ; true when every
+    // range was weighed. The payments are weighed by ranges of their bookings' keys, each
+    // range a short reading statement of its own that the index of the payments' bookings
+    // and students serves (the bookings found by their key), and a range is written, in a
+    // short transaction of its own, only when it holds payments to put right. A reader
+    // holds up the other workstations' saves, and a range costs its statements' requests
+    // to the file whatever its size (over a slow link, most of its time): the ranges are
+    // sized by their time per booking over that fixed cost (jet::PieceSizes), starting
+    // small, each holding the file about RangeHoldMs or twice the fixed cost where that
+    // is more, their waits for the others not counted (jet::HeldClock); before each range
+    // the saves that wait go first, and the program answers.
+    bool linkPaymentsToStudents()
     {
-        constexpr int FirstRange = 100; // bookings
+        constexpr int FirstRange = 10; // booking keys
         constexpr int RangeHoldMs = 100;
         const QString update = QStringLiteral(
             "UPDATE Bookings INNER JOIN Payments ON Bookings.BookingID = Payments.BookingID SET "
             "Payments.SID = Bookings.StudentID WHERE (((Payments.SID)<>[Bookings].[StudentID]))");
         try {
-            int range = FirstRange;
-            QVariant first = firstValue(QStringLiteral("SELECT MIN(BookingID) FROM Payments;"));
-            while (!first.isNull()) {
-                const qint64 from = first.toLongLong();
-                const qint64 to = from + range - 1;
+            const QVariant first =
+                firstValue(QStringLiteral("SELECT MIN(BookingID) FROM Payments;"));
+            const QVariant last =
+                firstValue(QStringLiteral("SELECT MAX(BookingID) FROM Payments;"));
+            if (first.isNull() || last.isNull())
+                return true;
+            // Payments written from now on with bookings past the last are marked, if any.
+            const qint64 lastKey = last.toLongLong();
+            jet::PieceSizes sizes(FirstRange, RangeHoldMs);
+            for (qint64 from = first.toLongLong(); from <= lastKey;) {
+                const int range = sizes.next();
+                const qint64 to = std::min(from + range - 1, lastKey);
                 const QString ranged =
                     update +
                     QStringLiteral(" AND Payments.BookingID BETWEEN %1 AND %2;").arg(from).arg(to);
-                m_own.letWritersGoFirst(0, RangeHoldMs);
+                ui::answerWhileWorking();
+                m_own.letWritersGoFirst(0, sizes.budgetMs());
                 jet::HeldClock held(m_own);
                 qint64 heldMs = 0;
                 if (m_own.wouldChange(ranged)) {
@@ -124,13 +136,50 @@ public:
                 } else {
                     heldMs = held.elapsed();
                 }
-                range = jet::GroupSizes::sizedFor(range, heldMs, RangeHoldMs);
-                first = firstValue(
-                    QStringLiteral("SELECT MIN(BookingID) FROM Payments WHERE BookingID > %1;")
-                        .arg(to));
+                sizes.held(range, heldMs);
+                from = to + 1;
             }
+            return true;
         } catch (const jet::Error &e) {
             if (!ignorable(e))
+                throw;
+            return false;
+        }
+    }
+
+    // The marks of payments that may have lost their booking's student (see
+    // imodStructure::PaymentLinkTriggersSql): the check runs while there are any, and on a
+    // file that has no triggers yet, which gets them first with a mark, so that it is
+    // checked once. A check that went through clears the marks it began with; those that
+    // writes of other workstations made meanwhile stay for the next open.
+    void checkPaymentLinks()
+    {
+        if (!imodStructure::HasPaymentLinkTriggers(m_own))
+            detail::runStep([] {
+                detail::execNumber(imodStructure::CreateTableSql(
+                    *imodStructure::FindTable(imodStructure::PaymentLinkMarksTable)));
+                detail::execNumber(
+                    QStringLiteral("UPDATE PaymentLinkMarks SET Marks = 1 WHERE MarkID = 1;"));
+                detail::execNumber(
+                    QStringLiteral("INSERT INTO PaymentLinkMarks (MarkID, Marks) VALUES (1, 1);"));
+                imodStructure::WritePaymentLinkTriggers(Global::DbConnection());
+            });
+        // Without the triggers (their step put off by another workstation's lock) the
+        // payments are checked and no mark is cleared.
+        qint64 marks = -1;
+        if (imodStructure::HasPaymentLinkTriggers(m_own))
+            marks =
+                firstValue(QStringLiteral("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1;"))
+                    .toLongLong();
+        if (marks == 0 || !linkPaymentsToStudents() || marks < 0)
+            return;
+        try {
+            m_own.execute(QStringLiteral("UPDATE PaymentLinkMarks SET Marks = 0 WHERE MarkID = 1 "
+                                         "AND Marks = %1;")
+                              .arg(marks));
+        } catch (const jet::Error &e) {
+            // Another workstation's lock: the marks stay, and the next open checks again.
+            if (!ignorable(e) && !e.locked())
                 throw;
         }
     }
@@ -380,14 +429,16 @@ int runSteps(jet::Connection &own)
     ShowVerifyCaption(QStringLiteral("Verifying Data Links - Payments..."));
     // The check reads through the payments' indexes: a file that lacks one gets it first.
     EnsureIndexes(QStringLiteral("Payments"));
-    run.linkPaymentsToStudents();
+    run.checkPaymentLinks();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Assessments..."));
-    execNumber(QStringLiteral("ALTER TABLE Assessments ADD COLUMN CertificateComment NVARCHAR(255)"));
+    execNumber(
+        QStringLiteral("ALTER TABLE Assessments ADD COLUMN CertificateComment NVARCHAR(255)"));
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Schools..."));
-    execNumber(QStringLiteral("CREATE TABLE School (SchoolName NVARCHAR(255) PRIMARY KEY, Address "
-                        "NVARCHAR(255), City NVARCHAR(255), SchoolState NVARCHAR(255), Postcode "
-                        "NVARCHAR(10), Phone NVARCHAR(255), PrincipalName NVARCHAR(255), Notes "
-                        "NVARCHAR(255));"));
+    execNumber(
+        QStringLiteral("CREATE TABLE School (SchoolName NVARCHAR(255) PRIMARY KEY, Address "
+                       "NVARCHAR(255), City NVARCHAR(255), SchoolState NVARCHAR(255), Postcode "
+                       "NVARCHAR(10), Phone NVARCHAR(255), PrincipalName NVARCHAR(255), Notes "
+                       "NVARCHAR(255));"));
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Days..."));
     UpgradeDays();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Activities..."));
@@ -439,6 +490,7 @@ void ShowVerifyCaption(const QString &caption)
 {
     if (const CaptionWriter &writer = captionWriter())
         writer(caption);
+    ui::answerWhileWorking();
 }
 
 const CaptionWriter &VerifyCaption()

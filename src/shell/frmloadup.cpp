@@ -2,6 +2,7 @@
 
 #include "core/centresettings.h"
 #include "core/pictures.h"
+#include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
 
@@ -59,6 +60,9 @@ void frmLoadUp::ShowStep(const QString &text)
 {
     frmLoadUp *f = ui::Forms::shared<frmLoadUp>();
     f->lblCurrent->setText(text);
+    // Shown just before the work, the window is on the screen and painted before the step
+    // begins; after each step the program answers (paints, the window system's requests).
+    ui::answerUntilOnScreen(f);
     f->repaint();
     emit f->stepShown(text);
 }

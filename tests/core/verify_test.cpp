@@ -63,6 +63,60 @@ QByteArray fileBytes(const QString &path)
                : QByteArray();
 }
 
+// The statements the verification's own connection runs while the payments' students are
+// checked (the caption of that step up to the next one), as SQLite runs them.
+class StatementsOfThePaymentCheck
+{
+public:
+    StatementsOfThePaymentCheck()
+    {
+        ran().clear();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+        imodData::SetVerifyCaption([](const QString &caption) {
+            watching() = caption == "Verifying Data Links - Payments...";
+        });
+    }
+    ~StatementsOfThePaymentCheck()
+    {
+        imodData::SetVerifyCaption({});
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+        watching() = false;
+    }
+    // Those that read the payments themselves.
+    static QStringList readingPayments()
+    {
+        static const QRegularExpression payments("\\bPayments\\b");
+        return ran().filter(payments);
+    }
+
+private:
+    static QStringList &ran()
+    {
+        static QStringList statements;
+        return statements;
+    }
+    static bool &watching()
+    {
+        static bool on = false;
+        return on;
+    }
+    static int onOpen(sqlite3 *db, const char **, const sqlite3_api_routines *)
+    {
+        sqlite3_trace_v2(
+            db, SQLITE_TRACE_STMT,
+            [](unsigned, void *, void *statement, void *) {
+                if (watching()) {
+                    char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+                    ran() << QString::fromUtf8(sql);
+                    sqlite3_free(sql);
+                }
+                return 0;
+            },
+            nullptr);
+        return SQLITE_OK;
+    }
+};
+
 QStringList backups(const QString &home)
 {
     return QDir(home + "/Backups").entryList({"*autobackup*.mdb"}, QDir::Files);
@@ -168,6 +222,9 @@ TEST_F(Verify, BringsAnOldFileToTheCurrentStructure)
     EXPECT_EQ(scalar("SELECT MoveBooking FROM Users").toInt(), 1);
     EXPECT_EQ(scalar("SELECT DeleteOOE FROM Users").toInt(), 0);
     EXPECT_EQ(scalar("SELECT SID FROM Payments WHERE PaymentID = 1").toInt(), 2);
+    // Checked once: from now on the file marks what needs checking, and nothing is marked.
+    EXPECT_TRUE(imodStructure::HasPaymentLinkTriggers(Global::DbConnection()));
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks").toInt(), 0);
     EXPECT_EQ(scalar("SELECT TaxCode FROM Payments WHERE PaymentID = 1").toString(), "GST");
     EXPECT_EQ(scalar("SELECT DepositAccount FROM Payments WHERE PaymentID = 1").toString(),
               "11100");
@@ -814,35 +871,113 @@ TEST_F(VerifyCurrentFile, PaymentsGetTheirBookingsStudentInEveryRangeOfKeys)
             << payment;
 }
 
+// Over a slow link each statement costs its requests to the file, whatever it reads: a current
+// file opens in a bounded number of statements. The structure is read at once, not a table at
+// a time nor again after each index found in place; the settings row is read once, with no
+// fill weighed that it does not need; the payments are not read.
+TEST_F(VerifyCurrentFile, ACurrentFileOpensInABoundedNumberOfStatements)
+{
+    static int statements = 0;
+    static const auto count = +[](unsigned, void *, void *, void *) {
+        ++statements;
+        return 0;
+    };
+    const auto onOpen = +[](sqlite3 *db, const char **, const sqlite3_api_routines *) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, count, nullptr);
+        return SQLITE_OK;
+    };
+    statements = 0;
+    sqlite3_trace_v2(Global::DbConnection().handle(), SQLITE_TRACE_STMT, count, nullptr);
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
+    EXPECT_LE(statements, 150); // 478 when each table and each fill was read on its own
+}
+
+// The payments are checked at an open only after a write that can leave one with a student
+// other than its booking's, whoever made it: the file's own triggers mark it, and the check
+// at the next open puts the payment right and clears the mark. After any other write the
+// open reads no payment.
+TEST_F(VerifyCurrentFile, ThePaymentsAreCheckedOnlyAfterAWriteThatCanLeaveThemWrong)
+{
+    // Bookings 1 (student 2) and 2 (student 3), each with a payment of its student.
+    const struct
+    {
+        const char *write;
+        std::vector<const char *> sql;
+        bool marks;
+    } writes[] = {
+        {"a payment of another student",
+         {"INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (3, 1, 3, 5)"}, true},
+        {"a payment given another student", {"UPDATE Payments SET SID = 3 WHERE PaymentID = 1"},
+         true},
+        {"a payment moved to another booking",
+         {"UPDATE Payments SET BookingID = 2 WHERE PaymentID = 1"}, true},
+        {"a booking moved to another student",
+         {"UPDATE Bookings SET StudentID = 2 WHERE BookingID = 2"}, true},
+        {"a booking made with the key of a deleted one",
+         {"DELETE FROM Bookings WHERE BookingID = 2",
+          "INSERT INTO Bookings (BookingID, StudentID, ClassID) VALUES (2, 3, 1)"},
+         true},
+        {"a payment of its booking's student",
+         {"INSERT INTO Payments (PaymentID, BookingID, SID, Amount) VALUES (4, 1, 2, 5)"}, false},
+        {"a payment's amount changed", {"UPDATE Payments SET Amount = 7 WHERE PaymentID = 4"},
+         false},
+        {"a student deleted", {"DELETE FROM Students WHERE StudentID = 3"}, false},
+        {"a booking deleted", {"DELETE FROM Bookings WHERE BookingID = 1"}, false},
+    };
+    auto &db = Global::DbConnection();
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.write);
+        for (const char *sql : w.sql)
+            db.execute(QLatin1String(sql));
+        EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks").toInt() > 0, w.marks);
+        StatementsOfThePaymentCheck check;
+        ui::DialogScript script;
+        ASSERT_EQ(imodData::VerifyDatabase(), 0);
+        EXPECT_EQ(check.readingPayments().isEmpty(), !w.marks);
+        EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT Count(*) FROM Payments INNER JOIN Bookings ON "
+                         "Payments.BookingID = Bookings.BookingID WHERE SID <> StudentID")
+                      .toInt(),
+                  0);
+    }
+}
+
 // On a workstation on a slow link the check of the payments' students reads the payments in
-// ranges sized by the time each read held the file: no statement keeps the other
-// workstations' saves waiting much longer than a tenth of a second.
-TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheTimeTheyHoldTheFile)
+// ranges sized by their time per booking over the fixed cost of a range: from a small first
+// range to a few large ones, never one a booking, and none holding the file for much more
+// than the fixed cost. Bounded by the reads each range makes, not by their time.
+TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheirCostPerBooking)
 {
     auto &db = Global::DbConnection();
-    // 1,000 bookings of students 2 and 3 in turn, six payments each, their students right.
+    // 300 bookings of students 2 and 3 in turn, six payments each, one of them wrong.
     ASSERT_EQ(sqlite3_exec(db.handle(),
                            "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
-                           "k < 1002) INSERT INTO Bookings (BookingID, StudentID, ClassID) "
+                           "k < 302) INSERT INTO Bookings (BookingID, StudentID, ClassID) "
                            "SELECT k, 2 + k % 2, 1 FROM n; "
                            "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
-                           "k < 6000) INSERT INTO Payments (PaymentID, BookingID, SID, Amount) "
-                           "SELECT k, 3 + k % 1000, 2 + (3 + k % 1000) % 2, 5 FROM n",
+                           "k < 1800) INSERT INTO Payments (PaymentID, BookingID, SID, Amount) "
+                           "SELECT k, 3 + k % 300, 2 + (3 + k % 300) % 2, 5 FROM n; "
+                           "UPDATE Payments SET SID = 9 WHERE PaymentID = 1234",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    // A range aims at a tenth of a second; one may take more than the one before it did.
-    constexpr qint64 HoldsAtMostMs = 300;
     jet::SlowLink link;
-    std::vector<qint64> holds;
+    std::vector<int> reads; // of each hold of the file while the payments are checked
     imodData::SetVerifyCaption([&](const QString &caption) {
         const bool payments = caption == "Verifying Data Links - Payments...";
         if (!payments && !link.delays().read.count())
             return;
-        // Each page read over the link takes 40 ms.
-        link.setDelays({.read = std::chrono::milliseconds(payments ? 40 : 0)});
-        const std::vector<qint64> held = link.takeHolds();
+        // Each page read over the link takes 110 ms: a range costs more than its budget of
+        // 0.1 s whatever its size.
+        link.setDelays({.read = std::chrono::milliseconds(payments ? 110 : 0)});
+        const std::vector<int> held = link.takeHoldReads();
         if (!payments)
-            holds = held;
+            reads = held;
     });
     {
         jet::OverSlowLink over(link);
@@ -850,12 +985,15 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheTimeTheyHoldTheF
         EXPECT_EQ(imodData::VerifyDatabase(), 0);
     }
     imodData::SetVerifyCaption({});
-    ASSERT_GE(holds.size(), 3u);
-    EXPECT_LE(*std::max_element(holds.begin(), holds.end()), HoldsAtMostMs);
+    ASSERT_GE(reads.size(), 5u);
+    EXPECT_LE(reads.size(), 20u) << "ranges of a booking or two";
+    const int fewest = *std::min_element(reads.begin(), reads.end());
+    EXPECT_LE(*std::max_element(reads.begin(), reads.end()), 3 * fewest + 10);
     EXPECT_EQ(scalar("SELECT Count(*) FROM Payments INNER JOIN Bookings ON Payments.BookingID = "
                      "Bookings.BookingID WHERE SID <> StudentID")
                   .toInt(),
               0);
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks").toInt(), 0);
 }
 
 // The check of the payments' students reads the payments through an index alone, their
@@ -863,6 +1001,8 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheTimeTheyHoldTheF
 // the file.
 TEST_F(VerifyCurrentFile, ThePaymentCheckReadsThePaymentsThroughAnIndexAlone)
 {
+    // A payment of another student than its booking's: the file is checked.
+    Global::DbConnection().execute("UPDATE Payments SET SID = 3 WHERE PaymentID = 1");
     static QStringList ran;
     static bool watching = false;
     ran.clear();

@@ -26,6 +26,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <sqlite3.h>
 
 using ui::Forms;
@@ -78,6 +80,58 @@ const QStringList FullLoadSteps = {
 };
 
 } // namespace
+
+// The loading window is on the screen, painted with its caption, before the open does any
+// work, and the program answers at every step of the open (its own, the verification's and
+// the sign-in's): an event of the queue is let through after each, however long the open.
+TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
+{
+    shell::InstallApplicationFiles();
+    makeDataFile(homeFile("swim.mdb"));
+    writeDataPath("%", "swim.mdb", "N");
+    frmLoadUp *loading = Forms::shared<frmLoadUp>();
+    struct Paints : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    loading->installEventFilter(&paints);
+    // An event-loop turn, counted each time the queue runs.
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start(0);
+    struct Step
+    {
+        QString text;
+        QString caption;
+        bool onScreen;
+        int paints;
+        int turns;
+    };
+    std::vector<Step> seen;
+    QObject::connect(loading, &frmLoadUp::stepShown, [&](const QString &text) {
+        seen.push_back({text, loading->caption(),
+                        loading->windowHandle() && loading->windowHandle()->isExposed(),
+                        paints.count, turns});
+    });
+
+    startProgram();
+    turn.stop();
+
+    EXPECT_TRUE(signedIn());
+    ASSERT_GE(seen.size(), 20u);
+    EXPECT_EQ(seen.front().text, "Preparing to load your data file...");
+    EXPECT_TRUE(seen.front().onScreen);
+    EXPECT_GE(seen.front().paints, 1);
+    EXPECT_EQ(seen.front().caption, "Ovixian");
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GT(seen[i].turns, seen[i - 1].turns) << qPrintable(seen[i].text);
+}
 
 // A first start on a fresh application data folder: no "DataPath.txt", so the
 // splash hands over to the data-file window, which shows.

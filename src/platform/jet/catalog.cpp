@@ -32,6 +32,7 @@ FileCatalog::~FileCatalog() = default;
 void FileCatalog::invalidate()
 {
     m_columns.clear();
+    m_allColumnsRead = false;
     m_tables.reset();
     m_checkedUnderLock = false;
     // Translations depend on the tables they name. (Nothing to forget when the file
@@ -107,32 +108,53 @@ std::optional<std::vector<Column>> FileCatalog::columns(const QString &table) co
     const QString key = table.toLower();
     if (const auto it = m_columns.constFind(key); it != m_columns.constEnd())
         return *it;
-    std::optional<std::vector<Column>> result;
-    const auto name = m_db ? tableName(table) : std::nullopt;
-    if (name) {
-        // COUNTER is an INTEGER PRIMARY KEY of a table made with AUTOINCREMENT.
-        detail::Statement definition(
-            m_db,
-            QStringLiteral("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1"));
-        definition.bind(1, *name);
-        const bool autoincrement =
-            definition.step() && definition.column(0).toString().contains(
-                                     QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
-        definition.reset();
-
-        detail::Statement info(m_db,
-                               QStringLiteral("SELECT name, type, \"notnull\", dflt_value, pk "
-                                              "FROM pragma_table_info(?1)"));
-        info.bind(1, *name);
-        std::vector<Column> columns;
-        while (info.step())
-            columns.push_back(columnFromDeclared(
-                info.column(0).toString(), info.column(1).toString(), info.columnInt(2) != 0,
-                info.column(3).toString(), info.columnInt(4) > 0, autoincrement));
-        result = std::move(columns);
+    if (m_db && !m_allColumnsRead) {
+        readAllColumns();
+        if (const auto it = m_columns.constFind(key); it != m_columns.constEnd())
+            return *it;
     }
-    m_columns.insert(key, result);
-    return result;
+    m_columns.insert(key, std::nullopt);
+    return std::nullopt;
+}
+
+void FileCatalog::readAllColumns() const
+{
+    // Every table and its columns in one statement: over a slow link each statement costs
+    // its requests to the file, and the structure is read whole at every open.
+    detail::Statement info(
+        m_db, QStringLiteral("SELECT m.name, m.sql, p.name, p.type, p.\"notnull\", p.dflt_value, "
+                             "p.pk FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
+                             "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE "
+                             "'\\' ORDER BY m.name COLLATE NOCASE, p.cid"));
+    QString current;
+    QStringList names;
+    std::vector<Column> columns;
+    bool autoincrement = false;
+    const auto keep = [&] {
+        if (!current.isEmpty()) {
+            m_columns.insert(current.toLower(), std::move(columns));
+            names << current;
+        }
+        columns.clear();
+    };
+    while (info.step()) {
+        const QString table = info.column(0).toString();
+        if (table != current) {
+            keep();
+            current = table;
+            // COUNTER is an INTEGER PRIMARY KEY of a table made with AUTOINCREMENT.
+            autoincrement = info.column(1).toString().contains(QLatin1String("AUTOINCREMENT"),
+                                                               Qt::CaseInsensitive);
+        }
+        columns.push_back(columnFromDeclared(info.column(2).toString(), info.column(3).toString(),
+                                             info.columnInt(4) != 0, info.column(5).toString(),
+                                             info.columnInt(6) > 0, autoincrement));
+    }
+    keep();
+    // The tables too, in the order tables() gives them.
+    if (!m_tables)
+        m_tables = names;
+    m_allColumnsRead = true;
 }
 
 } // namespace jet

@@ -46,9 +46,13 @@ public:
     void setWriteLocked(bool locked);
 
 private:
+    // Reads the columns of every table at once.
+    void readAllColumns() const;
+
     sqlite3 *m_db = nullptr;
     mutable QHash<QString, std::optional<std::vector<Column>>> m_columns; // by lower-case name
     mutable std::optional<QStringList> m_tables;
+    mutable bool m_allColumnsRead = false;
     qint64 m_schemaVersion = -1;
     bool m_writeLocked = false;
     bool m_checkedUnderLock = false;

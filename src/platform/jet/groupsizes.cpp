@@ -46,6 +46,27 @@ int GroupSizes::sizedFor(int size, qint64 heldMs, int holdMs)
     return int(std::clamp(std::floor(scaled), 1.0, std::min(2.0 * size, double(MostItems))));
 }
 
+PieceSizes::PieceSizes(int first, qint64 holdMs)
+    : m_size(std::clamp(first, 1, MostItems))
+    , m_holdMs(std::max<qint64>(holdMs, 1))
+{}
+
+qint64 PieceSizes::budgetMs() const
+{
+    return std::max(m_holdMs, 2 * m_fixedMs);
+}
+
+void PieceSizes::held(int size, qint64 heldMs)
+{
+    size = std::max(size, 1);
+    heldMs = std::max<qint64>(heldMs, 0);
+    m_fixedMs = m_fixedMs < 0 ? heldMs : std::min(m_fixedMs, heldMs);
+    const double grown = std::min(2.0 * size, double(MostItems));
+    const double perItem = double(heldMs - m_fixedMs) / size;
+    const double fits = perItem > 0 ? double(budgetMs() - m_fixedMs) / perItem : grown;
+    m_size = int(std::clamp(std::floor(fits), 1.0, grown));
+}
+
 HeldClock::HeldClock(const Connection &db)
     : HeldClock(
           [timer = std::make_shared<QElapsedTimer>()] {

@@ -38,6 +38,33 @@ private:
     bool m_first = true;
 };
 
+// The sizes of the pieces of a long read in which each piece costs a fixed time whatever its
+// size (its statements' requests to the file: over a slow link, where the others' commits
+// leave nothing cached, most of its time) and a time per item. Sized by the fixed cost
+// alone, pieces over a link would fall to one item and the read would never end; so each
+// piece is sized by the time per item over the fixed cost: it holds the file about its
+// budget, `holdMs`, or twice the fixed cost where that is more, so that a piece never
+// costs more than twice what the smallest one must. The first piece has `first` items;
+// each next one at most twice the one before (a piece that went quickly, its pages cached,
+// says little of the next one's time). The fixed cost is taken as the shortest hold yet,
+// the time per item from the last piece beyond it. Times are the file's hold (HeldClock).
+class PieceSizes
+{
+public:
+    PieceSizes(int first, qint64 holdMs);
+    // The size of the next piece (1 or more).
+    int next() const { return m_size; }
+    // A piece of `size` items held the file `heldMs`.
+    void held(int size, qint64 heldMs);
+    // The hold a piece aims at now: the budget, or twice the fixed cost.
+    qint64 budgetMs() const;
+
+private:
+    int m_size;
+    qint64 m_holdMs;
+    qint64 m_fixedMs = -1;
+};
+
 // The time a piece of work held the file: the real time it took, less the time its
 // connection waited meanwhile for the locks of other connections and workstations (a read
 // that waited for another's commit, a commit that waited for the readers to go). Reads in

@@ -1,8 +1,21 @@
 #pragma once
 
+class QWidget;
+
 namespace ui {
 
 // Lets the event queue run (repaints, timers, input) inside a long loop.
 void doEvents();
+
+// Inside long work the user waits for without a window to work in meanwhile (the open of
+// the data file): the program answers between the work's pieces. Paints, timers and the
+// window system's requests run; the user's input stays queued until the work is over, so
+// that nothing starts another piece of work in the middle of this one.
+void answerWhileWorking();
+
+// The same, first until a window just shown is on the screen (exposed to the window
+// system), for at most `mostMs`: a window shown before long work is painted before the
+// work begins, rather than standing blank until it ends.
+void answerUntilOnScreen(QWidget *window, int mostMs = 1000);
 
 } // namespace ui

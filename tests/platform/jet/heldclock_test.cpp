@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace jet::test {
@@ -34,6 +35,55 @@ TEST(HeldClock, APieceSizedByItsHoldKeepsItsSizeWhenItMostlyWaited)
         EXPECT_EQ(clock.elapsed(), c.heldMs);
         EXPECT_EQ(GroupSizes::sizedFor(10, clock.elapsed(), 250), c.next);
     }
+}
+
+// A long read in pieces, each costing a fixed time (its requests to the file) and a time per
+// item: the pieces grow from a small first one to the size whose items take the budget, or
+// as long as the fixed cost where that is more, so that over a slow link the read ends in a
+// bounded number of pieces, and no piece holds the file much past its budget.
+TEST(PieceSizes, ArePiecesSizedByTheirTimePerItemOverTheFixedCost)
+{
+    const struct
+    {
+        const char *link;
+        double fixedMs;
+        double perItemMs;
+        int steady; // the size the pieces settle at
+    } cases[] = {
+        {"local disk", 1, 0.01, 9'900},            // (100 - 1) / 0.01
+        {"30 ms a request", 640, 0.05, 12'800},    // 640 / 0.05: a piece holds twice the fixed cost
+        {"100 ms a request", 2'200, 0.17, 12'941}, // 2,200 / 0.17
+        {"fixed cost only", 40, 0, 100'000},       // grows twofold to the most items
+    };
+    constexpr int Items = 185'500;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        PieceSizes sizes(10, 100);
+        EXPECT_EQ(sizes.next(), 10);
+        int pieces = 0, last = 0;
+        double longest = 0;
+        for (int done = 0; done < Items; ++pieces) {
+            const int size = sizes.next();
+            EXPECT_LE(size, std::max(2 * last, 10));
+            const double took = c.fixedMs + c.perItemMs * size;
+            longest = std::max(longest, took);
+            sizes.held(size, qint64(took));
+            done += size;
+            last = size;
+        }
+        EXPECT_NEAR(sizes.next(), c.steady, c.steady / 50.0);
+        EXPECT_LE(longest, std::max(100.0, 2 * c.fixedMs) * 1.05);
+        EXPECT_LE(pieces, 40); // one booking a piece was 185,500 pieces
+    }
+    // A piece that mostly waited, or went quickly from the cache, grows it at most twofold;
+    // one that took long shrinks it to its budget's worth, never below one item.
+    PieceSizes sizes(10, 100);
+    sizes.held(10, 50);
+    EXPECT_EQ(sizes.next(), 20);
+    sizes.held(20, 10);
+    EXPECT_EQ(sizes.next(), 40);
+    sizes.held(40, 10'010); // 250 ms an item over the fixed 10 ms
+    EXPECT_EQ(sizes.next(), 1);
 }
 
 // Ends `other`'s hold of the file once a connection has waited for it `ms`, on a thread of

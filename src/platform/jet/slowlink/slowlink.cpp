@@ -18,6 +18,7 @@ struct SlowLinkFile
     SlowLink *link;
     bool delayed; // the data file or its journal
     int level;    // SQLite's lock on it
+    int heldReads; // reads since it was locked
     std::chrono::steady_clock::time_point lockedSince;
 
     static SlowLinkFile *of(sqlite3_file *f) { return reinterpret_cast<SlowLinkFile *>(f); }
@@ -68,8 +69,11 @@ struct SlowLinkFile
     }
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
-        if (of(f)->delayed)
+        if (of(f)->delayed) {
             of(f)->link->count(&LinkCounts::reads);
+            if (of(f)->level != SQLITE_LOCK_NONE)
+                ++of(f)->heldReads;
+        }
         transfer(f, of(f)->link->delays().read, amount);
         return below(f)->pMethods->xRead(below(f), buffer, amount, offset);
     }
@@ -101,8 +105,10 @@ struct SlowLinkFile
     static int lock(sqlite3_file *f, int level)
     {
         const int rc = lockRequest(f, [&] { return below(f)->pMethods->xLock(below(f), level); });
-        if (rc == SQLITE_OK && of(f)->level == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE)
+        if (rc == SQLITE_OK && of(f)->level == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
             of(f)->lockedSince = std::chrono::steady_clock::now();
+            of(f)->heldReads = 0;
+        }
         if (rc == SQLITE_OK && level > of(f)->level)
             of(f)->level = level;
         return rc;
@@ -114,7 +120,8 @@ struct SlowLinkFile
             if (level == SQLITE_LOCK_NONE && of(f)->delayed)
                 of(f)->link->held(std::chrono::duration_cast<std::chrono::milliseconds>(
                                       std::chrono::steady_clock::now() - of(f)->lockedSince)
-                                      .count());
+                                      .count(),
+                                  of(f)->heldReads);
             of(f)->level = level;
         }
         return rc;
@@ -172,6 +179,7 @@ struct SlowLinkFile
         file->link = link;
         file->delayed = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
         file->level = SQLITE_LOCK_NONE;
+        file->heldReads = 0;
         sqlite3_vfs *below = link->m_below;
         if (file->delayed) {
             link->count(&LinkCounts::opens);
@@ -257,6 +265,12 @@ std::vector<qint64> SlowLink::takeHolds()
     return std::exchange(m_holds, {});
 }
 
+std::vector<int> SlowLink::takeHoldReads()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_holdReads, {});
+}
+
 LinkCounts SlowLink::takeCounts()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -308,10 +322,11 @@ int SlowLink::remove(sqlite3_vfs *vfs, const char *name, int syncDir)
     return rc;
 }
 
-void SlowLink::held(qint64 ms)
+void SlowLink::held(qint64 ms, int reads)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_holds.push_back(ms);
+    m_holdReads.push_back(reads);
 }
 
 } // namespace jet

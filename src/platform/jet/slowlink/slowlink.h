@@ -69,13 +69,16 @@ public:
     // How long each lock of the link's data files was held, from taking SQLite's shared
     // lock to letting go of every lock, in ms, since the last call (in the order they ended).
     std::vector<qint64> takeHolds();
+    // The reads of the file each of those holds made (the work it did, whatever the
+    // time), since the last call.
+    std::vector<int> takeHoldReads();
 
     // The requests of the link's connections since the last call.
     LinkCounts takeCounts();
 
 private:
     friend struct SlowLinkFile;
-    void held(qint64 ms);
+    void held(qint64 ms, int reads);
     template <typename Field> void count(Field field)
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -93,6 +96,7 @@ private:
     mutable std::mutex m_lock;
     Delays m_delays;
     std::vector<qint64> m_holds;
+    std::vector<int> m_holdReads;
     LinkCounts m_counts;
 };
 
