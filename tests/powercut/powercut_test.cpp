@@ -24,6 +24,7 @@
 #include "timetable/fixture/timetablefixture.h"
 #include "timetable/rollover/programcopy.h"
 
+#include <QScopeGuard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -322,6 +323,42 @@ TEST_F(PowerCutTest, EverySaveSaidDoneOutlivesACutAndNoneIsLeftHalfDone)
                  });
     }
     EXPECT_GE(run->check(), 100);
+}
+
+// Over a slow link a write reads its pages ahead and holds its writes back to their syncs:
+// a booking with its payment, cut anywhere, is whole or absent, and whole once said done.
+TEST_F(PowerCutTest, SavesOverASlowLinkOutliveACut)
+{
+    auto run = under(40);
+    PowerCut::setLinkDelayUs(6000);
+    const auto back = qScopeGuard([] { PowerCut::setLinkDelayUs(0); });
+    for (int round = 0; round < 3; ++round) {
+        const qint32 student = students[round];
+        run->act(QStringLiteral("a booking with its payment over the link %1").arg(round),
+                 QStringLiteral("SELECT Bookings.BookingID, Payments.Amount FROM Bookings LEFT "
+                                "JOIN Payments ON Bookings.BookingID = Payments.BookingID WHERE "
+                                "Bookings.Description = 'Linked %1'")
+                     .arg(round),
+                 [&] {
+                     jet::Connection &db = Global::DbConnection();
+                     Global::DbTransaction transaction;
+                     db.execute(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, "
+                                               "Status, Description) VALUES (%1, %2, 0, "
+                                               "'Confirmed', 'Linked %3')")
+                                    .arg(student)
+                                    .arg(classes[0])
+                                    .arg(round));
+                     const QVariant booking = ovix::test::FirstValue(
+                         QStringLiteral("SELECT Max(BookingID) FROM Bookings"));
+                     db.execute(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, Method, "
+                                               "Type) VALUES (%1, %2, 25, 'Cash', 'Payment')")
+                                    .arg(booking.toInt())
+                                    .arg(student));
+                     transaction.commit();
+                 });
+    }
+    PowerCut::setLinkDelayUs(0);
+    EXPECT_GE(run->check(), 30);
 }
 
 // Attendance marked one booking at a time beside the re-pricing of another program's

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include "powercut.h"
 
 #include <QDir>
@@ -16,6 +19,15 @@
 namespace ovix::test {
 
 namespace {
+
+// A request's time over a link (PowerCut::setLinkDelayUs): the engine's ways for a slow link
+// run under the cuts.
+std::atomic<int> linkDelayUs{0};
+void linkDelay()
+{
+    if (const int us = linkDelayUs.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
 
 // The model in use, for the C library's calls of the program's own code.
 std::atomic<PowerCut *> inUse{nullptr};
@@ -63,10 +75,12 @@ struct PowerCutFile
     }
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
+        linkDelay();
         return below(f)->pMethods->xRead(below(f), buffer, amount, offset);
     }
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
+        linkDelay();
         const int rc = below(f)->pMethods->xWrite(below(f), buffer, amount, offset);
         if (rc == SQLITE_OK && of(f)->file >= 0)
             of(f)->model->write(of(f)->file, offset,
@@ -346,6 +360,11 @@ void PowerCut::rename(const QString &from, const QString &to)
 
 // Every step may be a cut: the disks of `m_cuts` steps drawn evenly from all of them so far
 // (each step's chance of being among them the same, however many come).
+void PowerCut::setLinkDelayUs(int us)
+{
+    linkDelayUs = us;
+}
+
 void PowerCut::step()
 {
     ++m_steps;

@@ -71,6 +71,9 @@ public:
 
     // A last cut after everything (every action said done kept).
     void cutNow();
+    // Every read and write of the data file and its journal takes `us` more (0: none), as
+    // over a slow link. Process-wide; put back to 0 by the test that sets it.
+    static void setLinkDelayUs(int us);
 
     // The steps so far, and the disks the cuts left, in the order of their steps.
     qint64 steps() const;
