@@ -503,7 +503,13 @@ frmViewClass::frmViewClass()
     connect(btnCal2, &QPushButton::clicked, this, &frmViewClass::btnCal2_Click);
     connect(cal, &QCalendarWidget::clicked, this, &frmViewClass::cal_DateClick);
     connect(btnCalCheck, &QPushButton::clicked, this, &frmViewClass::btnCalCheck_Click);
+    // The charge mode's handling runs for an entry chosen by the user and for one the
+    // window's own code selects (a record loaded, a new class's defaults, the one-off form).
     connect(cboChargeOn, &QComboBox::activated, this, &frmViewClass::cboChargeOn_Click);
+    connect(cboChargeOn, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            cboChargeOn_Click();
+    });
     connect(chkActive, &QCheckBox::toggled, this, &frmViewClass::chkActive_Click);
     connect(chkWaitingList, &QCheckBox::toggled, this, &frmViewClass::chkWaitingList_Click);
     connect(tabs, &QTabWidget::currentChanged, this, &frmViewClass::tabs_Click);
@@ -758,6 +764,8 @@ void frmViewClass::Load_ClassGroup_List()
 
 void frmViewClass::Load_ChargeMode_List()
 {
+    // Filling the list selects nothing: the first entry the list takes by itself is no choice.
+    const QSignalBlocker quiet(cboChargeOn);
     for (const QString &mode : classview::ChargeModes()) {
         try {
             core::listAddItem(cboChargeOn, mode);
@@ -769,6 +777,20 @@ void frmViewClass::Load_ChargeMode_List()
                 ui::vbExclamation, QStringLiteral("Oops!"));
         }
     }
+    cboChargeOn->setCurrentIndex(-1);
+}
+
+bool frmViewClass::selectChargeMode(const QString &mode)
+{
+    const int at = cboChargeOn->findText(mode, Qt::MatchFixedString);
+    if (at < 0)
+        return false;
+    // A selection runs the mode's handling, also of the entry already selected.
+    if (at == cboChargeOn->currentIndex())
+        cboChargeOn_Click();
+    else
+        cboChargeOn->setCurrentIndex(at);
+    return true;
 }
 
 void frmViewClass::LoadOps(qint32 ClassID, bool OO)
@@ -903,10 +925,8 @@ void frmViewClass::Load_Class_Record(qint32 classId)
         field([&] {
             const QString mode =
                 isEmpty(r.attendChargeOn) ? QStringLiteral("Enrolment") : vb::CStr(r.attendChargeOn);
-            const int at = cboChargeOn->findText(mode, Qt::MatchFixedString);
-            if (at < 0)
+            if (!selectChargeMode(mode))
                 throw vb::Error(383);
-            cboChargeOn->setCurrentIndex(at);
         });
         const QString noLocation =
             QStringLiteral("location set. Please edit this class and select a location");

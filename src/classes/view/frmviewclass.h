@@ -208,6 +208,8 @@ private:
     void SetupAssessmentGrid();
     void Load_ClassGroup_List();
     void Load_ChargeMode_List();
+    // Selects the charge mode (its handling runs); false when the list has no such mode.
+    bool selectChargeMode(const QString &mode);
     void txtField_Change(int index);
     // View mode: the details locked in their colour, the editing controls disabled.
     void showViewMode();

@@ -241,11 +241,7 @@ void frmViewClass::fillNewClassDefaults()
         mode = imodPrograms::GetProgramChargeMode(m_classProgram);
         if (mode.isEmpty())
             mode = QStringLiteral("Enrolment");
-        const int at = cboChargeOn->findText(mode, Qt::MatchFixedString);
-        if (at >= 0) {
-            cboChargeOn->setCurrentIndex(at);
-            cboChargeOn_Click();
-        }
+        selectChargeMode(mode);
     });
     editStep([&] {
         const vb::Currency price = mode == QLatin1String("Enrolment")

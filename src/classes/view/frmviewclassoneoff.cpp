@@ -128,7 +128,7 @@ void frmViewClass::FixForOOE()
             txtField[6]->hide();
             lblField[6]->hide();
         });
-        oneOffStep([this] { cboChargeOn->setCurrentText(QStringLiteral("Enrolment (discount absence)")); });
+        oneOffStep([this] { selectChargeMode(QStringLiteral("Enrolment (discount absence)")); });
         oneOffStep([this] { chkActive->setChecked(true); });
         oneOffStep([this] { txtField[9]->setText(txtField[8]->text()); });
         return;

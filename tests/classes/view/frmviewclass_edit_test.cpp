@@ -30,6 +30,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -37,6 +38,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTime>
 
 // Stands in for the windows the class view opens by name: records each call.
 class ClassEditStandIn : public ui::Form
@@ -227,6 +229,43 @@ TEST_F(ClassEditTest, NewClassTakesItsDefaultsFromTheSearchAndTheProgram)
         search->unload();
     }
     EXPECT_TRUE(script->shown().isEmpty()) << editTitles(*script).join(", ").toStdString();
+}
+
+// A new one-off class prepared while the class search shows a program of each charge
+// mode: the one-off form's mode decides the price box, and the price typed is the class's.
+TEST_F(ClassEditTest, NewOneOffClassShowsTheProgramPriceWhateverTheSearchShows)
+{
+    for (const char *mode : {"Enrolment", "Attendance", "Enrolment (discount absence)",
+                             "Payment Plan"}) {
+        SCOPED_TRACE(mode);
+        const QString name = QStringLiteral("Term ") + QString::fromLatin1(mode);
+        const qint32 id = addProgram(name, QString::fromLatin1(mode), vb::Currency(200));
+        TimetableFakeWindow *search = loadClassSearch();
+        ui::addComboItem(search->cboProgram, name, id);
+        search->cboProgram->setCurrentText(name);
+        auto *v = ui::Forms::create<frmViewClass>();
+        v->setViewClassMode(QStringLiteral("Add"));
+        v->showForm();
+        v->LoadNewO(QStringLiteral("Kim Ray"), QDate(2026, 3, 10), QTime(18, 30), kim);
+        if (QLatin1String(mode) == QLatin1String("Payment Plan"))
+            ovix::test::saveScreenshot(v, QStringLiteral("frmViewClass_new_one_off"));
+        EXPECT_EQ(v->cboChargeOn->currentText(), QStringLiteral("Enrolment (discount absence)"));
+        EXPECT_EQ(v->lblField[7]->text(), QStringLiteral("Program cost:"));
+        EXPECT_TRUE(v->txtField[7]->isVisibleTo(v));
+        EXPECT_EQ(vb::CCur(v->txtField[7]->text()), vb::Currency(0)) << v->txtField[7]->text().toStdString();
+
+        v->txtField[7]->setText(QStringLiteral("45"));
+        v->cboField[1]->setEditText(QStringLiteral("Private"));
+        v->cmdSave_Click();
+        EXPECT_FALSE(v->cmdSave->isEnabled());
+        const qint32 c = value(QStringLiteral("SELECT Max(ClassID) FROM Classes")).toInt();
+        EXPECT_EQ(classValue(c, QStringLiteral("Cost")).toDouble(), 45.0);
+        EXPECT_EQ(classValue(c, QStringLiteral("ChargePerSession")), QStringLiteral("0"));
+        EXPECT_EQ(classValue(c, QStringLiteral("AttendChargeOn")),
+                  QStringLiteral("Enrolment (discount absence)"));
+        v->unload();
+        search->unload();
+    }
 }
 
 TEST_F(ClassEditTest, PriceConvertsOncePerKindAndDatesAreSet)
