@@ -184,8 +184,7 @@ void frmPastAssessment::Load_Assessment(qint32 AssessmentID)
     // window is as tall as each assessment needs.
     shpWarning->setVisible(unfinalised);
     const int band = unfinalised ? shpWarning->sizeHint().height() : 0;
-    frame()->resize(frame()->width(), frame()->height() - height() + DesignedHeight + band);
-    resize(width(), DesignedHeight + band);
+    resizeClient(QSize(width(), DesignedHeight + band));
 }
 
 void frmPastAssessment::cmdOK_Click()

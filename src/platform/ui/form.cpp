@@ -188,6 +188,13 @@ void Form::frameAround(const QSize &client)
         l->activate();
 }
 
+void Form::resizeClient(const QSize &client)
+{
+    if (m_subWindow)
+        frameAround(client);
+    resize(client);
+}
+
 void Form::fitFrame()
 {
     if (!m_subWindow)

@@ -65,6 +65,9 @@ public:
     // its MDI frame takes them: it grows to show the window whole, and follows a fixed
     // height or width. A window on its own follows them by itself.
     void fitFrame();
+    // Gives the window that size, its MDI frame growing or shrinking with it, as a window on
+    // its own does when resized.
+    void resizeClient(const QSize &client);
 
     // The window's default and cancel buttons. Enter anywhere in the window presses the
     // default button, unless the focus is on another push button (which Enter presses)

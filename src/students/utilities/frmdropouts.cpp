@@ -114,7 +114,8 @@ frmDropouts::frmDropouts()
 void frmDropouts::setExpanded(bool expanded)
 {
     fraList->setVisible(expanded);
-    resize(qMax(width(), 440), ui::twipsToPixels(expanded ? 5640 : 2130));
+    // Inside the main window its frame takes the height too.
+    resizeClient(QSize(qMax(width(), 440), ui::twipsToPixels(expanded ? 5640 : 2130)));
 }
 
 void frmDropouts::onLoad()

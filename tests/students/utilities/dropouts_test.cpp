@@ -7,8 +7,10 @@
 #include "platform/jet/connection.h"
 #include "platform/os/datafileguard.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/simplecombo.h"
+#include "platform/ui/twips.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "shell/startupwindows.h"
@@ -24,7 +26,10 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
 #include <QPushButton>
 
 #include <zip.h>
@@ -171,6 +176,47 @@ TEST_F(DropoutsTest, TheWindowListsPrintsAndOpens)
     auto *record = qobject_cast<frmStudentDetails *>(ui::Forms::find(QStringLiteral("frmStudentDetails")));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->fieldText(0), QString::number(waiting));
+}
+
+// Inside the main window, as the office opens it: Calculate grows the window's frame to
+// the list's height, the list shows several entries and the program lists stay apart.
+TEST_F(DropoutsTest, CalculateGrowsTheWindowInsideTheMainWindow)
+{
+    QMdiArea area;
+    area.resize(1200, 900);
+    area.show();
+    ui::MdiHost::setArea(&area);
+    struct Detach
+    {
+        ~Detach() { ui::MdiHost::setArea(nullptr); }
+    } detach;
+    frmDropouts *w = open();
+    ASSERT_TRUE(w);
+    w->showForm();
+    QWidget *frame = w->frame();
+    ASSERT_NE(frame, w) << "an MDI child";
+    QApplication::processEvents();
+    const int collapsed = frame->height();
+    const int expanded = ui::twipsToPixels(5640);
+    w->cboProgram1->setCurrentIndex(w->cboProgram1->findText(QStringLiteral("Term, 1")));
+    w->cboProgram2->setCurrentIndex(w->cboProgram2->findText(QStringLiteral("Term 2")));
+    w->cmdCalculate_Click();
+    QApplication::processEvents();
+    ovix::test::saveScreenshot(frame, QStringLiteral("frmDropouts_calculated"));
+    EXPECT_EQ(w->height(), expanded);
+    EXPECT_GT(frame->height(), collapsed);
+    EXPECT_TRUE(frame->rect().contains(QRect(w->mapTo(frame, QPoint(0, 0)), w->size())))
+        << "the window whole inside its frame of " << frame->height();
+    // The list holds its four entries in sight, the count below it.
+    EXPECT_GE(w->lstDropouts->listWidget()->height(),
+              4 * w->lstDropouts->listWidget()->fontMetrics().height());
+    EXPECT_TRUE(w->lblStatus->isVisibleTo(w));
+    EXPECT_LE(w->lblStatus->mapTo(w, QPoint(0, w->lblStatus->height())).y(), w->height());
+    const QRect first(w->cboProgram1->mapTo(w, QPoint(0, 0)), w->cboProgram1->size());
+    const QRect second(w->cboProgram2->mapTo(w, QPoint(0, 0)), w->cboProgram2->size());
+    EXPECT_FALSE(first.intersects(second))
+        << first.y() << "+" << first.height() << " and " << second.y();
+    EXPECT_GE(first.height(), w->cboProgram1->minimumSizeHint().height());
 }
 
 TEST_F(DropoutsTest, TheExportWritesTheDataFileAndMergesTheLetters)
