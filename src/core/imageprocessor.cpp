@@ -1,5 +1,7 @@
 #include "imageprocessor.h"
 
+#include "platform/jet/backup.h"
+#include "platform/jet/sql/error.h"
 #include "platform/os/datafileguard.h"
 #include "platform/ui/events.h"
 #include "platform/vb/error.h"
@@ -8,9 +10,12 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QRandomGenerator>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,18 +179,62 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
         toWrite = scaled.b;
     }
 
-    // Written whole beside the target, then renamed over it in one step.
-    const QString partial = target + QStringLiteral(".part");
-    const QByteArray partialName = QFile::encodeName(partial);
+    // Written whole beside the target under a name of its own (two imports of one photo at
+    // once, from this workstation or another, never share one), synced, then renamed over
+    // the target in one step and the folder synced.
+    QString partial;
+    QByteArray partialName;
+    for (int attempt = 0; partial.isEmpty() && attempt < 100; ++attempt) {
+        const QString name =
+            target + QStringLiteral(".%1.part")
+                         .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
+                              QLatin1Char('0'));
+        const QByteArray encoded = QFile::encodeName(os::checkedPath(name));
+        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            partial = name;
+            partialName = encoded;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (partial.isEmpty())
+        throw vb::Error(75, QStringLiteral("Path/File access error: the picture could not be "
+                                           "written beside '%1'")
+                                .arg(target));
     auto fail = [&](const QString &what) {
         std::remove(partialName.constData());
         throw vb::Error(75, QStringLiteral("Path/File access error: ") + what);
     };
-    std::remove(partialName.constData());
-    if (!FreeImage_Save(FIF_JPEG, toWrite, QFile::encodeName(os::checkedPath(partial)).constData(),
-                        JPEG_QUALITYSUPERB))
+    if (!FreeImage_Save(FIF_JPEG, toWrite, partialName.constData(), JPEG_QUALITYSUPERB))
+        fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
+    // The writer does not tell a failure of its last bytes: a whole JPEG ends with its
+    // end-of-image marker.
+    const int written = ::open(partialName.constData(), O_RDONLY | O_CLOEXEC);
+    bool whole = false;
+    if (written >= 0) {
+        unsigned char end[2] = {0, 0};
+        whole = ::pread(written, end, 2, ::lseek(written, 0, SEEK_END) - 2) == 2 &&
+                end[0] == 0xFF && end[1] == 0xD9;
+        try {
+            if (whole)
+                jet::detail::syncFile(written, partial);
+        } catch (const jet::Error &) {
+            whole = false;
+        }
+        ::close(written);
+    }
+    if (!whole)
         fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
     if (std::rename(partialName.constData(),
                     QFile::encodeName(os::checkedPath(target)).constData()) != 0)
         fail(QStringLiteral("the picture could not be stored as '%1'").arg(target));
+    try {
+        jet::detail::syncFolderOf(os::checkedPath(target));
+    } catch (const jet::Error &) {
+        throw vb::Error(75, QStringLiteral("Path/File access error: the picture stored as '%1' "
+                                           "could not be synced")
+                                .arg(target));
+    }
 }

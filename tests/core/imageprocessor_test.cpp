@@ -2,10 +2,14 @@
 #include "platform/vb/error.h"
 #include "support/tempdir.h"
 
+#include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -61,6 +65,37 @@ TEST(ImageProcessor, RescalesALogoFromAJpegFile)
     EXPECT_TRUE(near(scaled.pixelColor(10, 18), Qt::black));
     // The loaded picture stays for further calls.
     EXPECT_EQ(processor.Resize(100, 50).size(), QSize(50, 100));
+}
+
+// Two imports of one person's photo at the same moment (two workstations, say): each is
+// stored whole, neither is told it failed, and nothing is left beside the photo.
+TEST(ImageProcessor, TwoWritersOfOnePhotoAtOnceBothSucceed)
+{
+    ovix::test::TempDir dir;
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(QColor(20, 120, 20));
+    const QString source = dir.file("source.jpg");
+    ASSERT_TRUE(picture.save(source, "JPG"));
+    QDir().mkpath(dir.file("jpegs"));
+    const QString target = dir.file("jpegs/7.jpg");
+    constexpr int Writes = 60;
+    std::atomic<int> failures{0};
+    auto writer = [&] {
+        for (int i = 0; i < Writes; ++i) {
+            try {
+                ImageProcessor::WritePhotoJpeg(source, target);
+            } catch (const vb::Error &) {
+                ++failures;
+            }
+        }
+    };
+    std::thread other(writer);
+    writer();
+    other.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(QImage(target).size(), QSize(140, 93));
+    EXPECT_EQ(QDir(dir.file("jpegs")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("7.jpg")});
 }
 
 TEST(ImageProcessor, FailuresReachTheCaller)

@@ -10,7 +10,36 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
+
+// While the object lives, a file of this process cannot grow beyond the size given: a write
+// past it fails (EFBIG) rather than ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+        : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int);
+};
 
 class PhotoTest : public TimetableTest
 {
@@ -91,15 +120,20 @@ TEST_F(PhotoTest, AFailedImportKeepsTheOldPhotograph)
     EXPECT_EQ(errorOf([&] { imodStudents::ImportPersonPhoto(notJpeg, 3); }), 481);
     EXPECT_TRUE(unchanged());
 
-    // A write that cannot be made: the partial file's place is taken by a folder.
-    ASSERT_TRUE(QDir().mkpath(photo + QStringLiteral(".part/held")));
-    EXPECT_EQ(errorOf([&] { imodStudents::ImportPersonPhoto(jpeg(60, 60), 3); }), 75);
+    // A write that cannot be made whole: files may grow to 300 bytes only (a full disk, say).
+    {
+        const QString source = jpeg(60, 60, Qt::yellow);
+        FileSizeLimit limit(300);
+        EXPECT_EQ(errorOf([&] { imodStudents::ImportPersonPhoto(source, 3); }), 75);
+    }
     EXPECT_TRUE(unchanged());
-    QDir(photo + QStringLiteral(".part")).removeRecursively();
+    EXPECT_EQ(QDir(QFileInfo(photo).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(photo).fileName()});
 
     imodStudents::ImportPersonPhoto(jpeg(60, 60), 3);
     EXPECT_FALSE(unchanged());
-    EXPECT_FALSE(QFileInfo::exists(photo + QStringLiteral(".part")));
+    EXPECT_EQ(QDir(QFileInfo(photo).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(photo).fileName()}); // nothing beside it
 }
 
 TEST_F(PhotoTest, DeletingTwiceAndAReadOnlyPhotograph)

@@ -30,6 +30,7 @@
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
 #include "students/imodstudents.h"
+#include "students/photos.h"
 #include "students/studentrecord.h"
 
 #include <QApplication>
@@ -725,14 +726,14 @@ void frmFamDetails::btnLoadPic_Click()
 
 void frmFamDetails::btnDelPic_Click()
 {
-    const QString file = photoFile();
-    if (!QFile::exists(file)) {
-        warn(QStringLiteral("File not found(#53)"), QStringLiteral("Oops! Delete Image Error"));
-        return;
-    }
-    if (!QFile::remove(file))
-        warn(QStringLiteral("Path/File access error(#75)"),
+    try {
+        // As every record window deletes a photograph: a read-only one is kept.
+        imodStudents::DeletePersonPhoto(fieldText(0).toInt());
+    } catch (...) {
+        const core::ErrorInfo e = core::currentError();
+        warn(e.description + QStringLiteral("(#") + QString::number(e.number) + QLatin1Char(')'),
              QStringLiteral("Oops! Delete Image Error"));
+    }
     guarded([this] { showPhoto(); });
 }
 

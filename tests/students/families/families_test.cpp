@@ -30,6 +30,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -1310,9 +1312,39 @@ TEST_F(FamiliesTest, FamilyPhotographAndEmailButtons)
     EXPECT_EQ(ui::tag(photo), QStringLiteral("frmFamDetails"));
     EXPECT_EQ(photo->txtID->text(), QString::number(fam));
 
-    script->answer(ui::vbOK);
-    w->btnDelPic->click();
-    EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops! Delete Image Error"));
+    // Delete Student Image: a read-only photograph and its picture stay, as in the student
+    // and employee records; a writable one goes; none left is told.
+    const QString file = frmStudentDetails::PersonPhotoFile(fam);
+    QDir().mkpath(QFileInfo(file).path());
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(file, "JPG"));
+    w = openFamily(fam);
+    ASSERT_FALSE(w->picStudent->pixmap().isNull());
+    const struct
+    {
+        QFileDevice::Permissions permissions;
+        const char *message; // nullptr: none
+        bool kept;
+    } deletes[] = {{QFileDevice::ReadOwner | QFileDevice::ReadGroup, "Permission denied(#70)", true},
+                   {QFileDevice::ReadOwner | QFileDevice::WriteOwner, nullptr, false},
+                   {{}, "File not found(#53)", false}};
+    for (const auto &d : deletes) {
+        SCOPED_TRACE(d.message ? d.message : "deleted");
+        if (QFile::exists(file))
+            QFile::setPermissions(file, d.permissions);
+        const qsizetype shown = script->shown().size();
+        if (d.message)
+            script->answer(ui::vbOK);
+        w->btnDelPic->click();
+        ASSERT_EQ(script->shown().size(), shown + (d.message ? 1 : 0));
+        if (d.message) {
+            EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops! Delete Image Error"));
+            EXPECT_EQ(script->shown().last().text, QString::fromLatin1(d.message));
+        }
+        EXPECT_EQ(QFile::exists(file), d.kept);
+        EXPECT_EQ(!w->picStudent->pixmap().isNull(), d.kept);
+    }
 
     // Without an e-mail window the icon says that e-mail is not available yet.
     ui::RegisterWindow(QStringLiteral("frmEmail"), {});
