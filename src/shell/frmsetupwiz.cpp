@@ -230,7 +230,7 @@ void frmSetupWiz::saveCentreInfo(const QList<int> &indexes)
     rs->update();
 }
 
-void frmSetupWiz::savePage(bool back)
+bool frmSetupWiz::savePage(bool back)
 {
     switch (m_page) {
     case 1: saveCentreInfo(Page1Boxes); break;
@@ -244,21 +244,27 @@ void frmSetupWiz::savePage(bool back)
         if (back)
             Module2::WriteDeclarationFile(txtDeclaration->toPlainText());
         else
-            Module2::SaveDeclarationText(txtDeclaration->toPlainText());
+            return Module2::SaveDeclarationText(txtDeclaration->toPlainText());
         break;
     }
     default: break;
     }
+    return true;
 }
 
 void frmSetupWiz::cmdNext_Click()
 {
+    bool saved = true;
     try {
-        savePage(false);
+        saved = savePage(false);
     } catch (...) {
         // The wizard goes on.
     }
     if (cmdNext->text() == QLatin1String("Finish")) {
+        // A declaration that could not be saved has been told of: the wizard stays on its
+        // page, for another try or for Cancel, and claims no success.
+        if (!saved)
+            return;
         const QString shortName = Global::CentreSettings().ShortAppName();
         ui::Dialogs::msgBox(QStringLiteral("Setup complete and your data file is ready to use. ") +
                                 shortName +

@@ -40,8 +40,9 @@ protected:
 
 private:
     // Writes the page being left; Back writes an empty declaration as it is, Next
-    // as one space. Errors reach the caller.
-    void savePage(bool back);
+    // as one space. Errors reach the caller, except a declaration Next could not save,
+    // which has been told and gives false.
+    bool savePage(bool back);
     void saveCentreInfo(const QList<int> &indexes);
     void showPage();
     QString declarationFile() const;

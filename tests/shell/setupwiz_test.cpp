@@ -6,6 +6,7 @@
 #include "shell/startupservices.h"
 #include "support/screenshot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QLineEdit>
@@ -143,6 +144,37 @@ TEST_F(SetupWizTest, TheDeclarationIsWrittenWithCrLfEitherWay)
         }
         EXPECT_EQ(readBytes(declarationFile()), QByteArray("I agree.\r\nSigned\r\n"));
     }
+}
+
+// A declaration that cannot be saved: "Save Error" alone, the wizard stays on its page and
+// the data-file window does not show; once the file can be written, Finish finishes.
+TEST_F(SetupWizTest, FinishAfterAFailedSaveClaimsNoSuccess)
+{
+    frmSetupWiz *w = showWizard();
+    for (int i = 0; i < 3; ++i)
+        w->cmdNext->click();
+    // The file's place taken by a folder: nothing can be written there.
+    ASSERT_TRUE(QFile::remove(declarationFile()));
+    ASSERT_TRUE(QDir().mkpath(declarationFile() + QStringLiteral("/held")));
+    w->txtDeclaration->setPlainText(QStringLiteral("I agree."));
+    script->answer(ui::vbOK);
+    w->cmdNext->click();
+    EXPECT_EQ(boxTitles(), QStringList{QStringLiteral("Save Error")});
+    ASSERT_EQ(ui::Forms::find(QStringLiteral("frmSetupWiz")), w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->page(), 3);
+    EXPECT_EQ(w->txtDeclaration->toPlainText(), QStringLiteral("I agree."));
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmOpen")), nullptr);
+    ovix::test::saveScreenshot(w, QStringLiteral("frmSetupWiz-save-failed"));
+
+    ASSERT_TRUE(QDir(declarationFile()).removeRecursively());
+    writeDeclaration("Old");
+    script->answer(ui::vbOK);
+    w->cmdNext->click();
+    EXPECT_EQ(boxTitles(), (QStringList{QStringLiteral("Save Error"), QStringLiteral("Yay!")}));
+    EXPECT_EQ(readBytes(declarationFile()), QByteArray("I agree."));
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmSetupWiz")), nullptr);
+    EXPECT_NE(ui::Forms::find(QStringLiteral("frmOpen")), nullptr);
 }
 
 TEST_F(SetupWizTest, CancelKeepsThePagesLeftButNotThePageOnScreen)
