@@ -473,9 +473,7 @@ std::vector<TableDef> makeTables()
                       false,
                       {base("TaxCode", "NVARCHAR(50)"), base("Description", "NVARCHAR(255)"),
                        base("TaxPercentage", "DOUBLE")},
-                      {QStringLiteral("TaxCode")},
-                      {},
-                      {index({"Description"}, true)}});
+                      {QStringLiteral("TaxCode")}});
     tables.push_back({QStringLiteral("ClearAcc"),
                       false,
                       {base("CAID", "COUNTER"), base("Date", "DATE"), base("Time", "DATE"),
@@ -619,9 +617,11 @@ int DeclaredTextSize(const ColumnDef &column)
 const std::vector<RetiredIndex> &RetiredIndexes()
 {
     // Payments (BookingID) is the first column of Payments (BookingID, SID): one more
-    // descent for each payment written, and nothing read through it alone.
+    // descent for each payment written, and nothing read through it alone. A tax code's
+    // name is plain text that two codes may share: the code alone is the key.
     static const std::vector<RetiredIndex> retired{
         {QStringLiteral("Payments"), QStringLiteral("BookingID")},
+        {QStringLiteral("TaxCode"), QStringLiteral("Description")},
     };
     return retired;
 }

@@ -51,7 +51,8 @@ struct TableDef
 };
 
 // An index of an earlier structure that the current one no longer has (another index
-// serves every read it served): its table and its name as the structure named it.
+// serves every read it served, or the rule it kept is no rule of the data): its table and
+// its name as the structure named it.
 struct RetiredIndex
 {
     QString table;

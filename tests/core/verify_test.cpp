@@ -543,8 +543,10 @@ TEST_F(Verify, AFailingStepShowsItsDataErrorAndTheOpenGoesOn)
 TEST_F(Verify, AnOldFileGainsTheIndexesOfTheCurrentStructure)
 {
     makeOldFile();
-    // An index of the earlier structure that another one now serves in full.
+    // An index of the earlier structure that another one now serves in full, and one whose
+    // rule the data does not have (a tax code's name is not unique).
     Global::DbConnection().execute("CREATE INDEX BookingID ON Payments (BookingID)");
+    Global::DbConnection().execute("CREATE UNIQUE INDEX Description ON TaxCode (Description)");
     ui::DialogScript script;
     script.answer(ui::vbOK);
     ASSERT_EQ(imodData::VerifyDatabase(), 0);
@@ -561,9 +563,10 @@ TEST_F(Verify, AnOldFileGainsTheIndexesOfTheCurrentStructure)
     sqlite3_close(db);
     for (const char *name :
          {"Payments_SID", "Payments_BookingIDSID", "Bookings_ClassIDStatus", "Students_Family", "InstructorLink_ClassID",
-          "ChargeDate_ProgramID", "TaxCode_Description", "Membership_StudentID"})
+          "ChargeDate_ProgramID", "Levels_Description", "Membership_StudentID"})
         EXPECT_TRUE(indexes.contains(QLatin1String(name))) << name;
-    EXPECT_FALSE(indexes.contains(QLatin1String("Payments_BookingID")));
+    for (const char *name : {"Payments_BookingID", "TaxCode_Description"})
+        EXPECT_FALSE(indexes.contains(QLatin1String(name))) << name;
 }
 
 TEST_F(Verify, SettingsRowProblems)
