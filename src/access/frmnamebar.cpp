@@ -66,14 +66,17 @@ void frmNameBar::Reload()
     if (!isLoaded())
         load();
     showNames();
-    const int width = std::max(Label1->width() + 230 / Twips, 750 / Twips) + Label2->width();
-    const int height = std::max(Label1->height(), Label2->height()) + 4;
+    // As wide as the name and its margins, never narrower than 750 twips; "Sign out" stands
+    // below the name at the right.
+    const int width = std::max(Label1->width() + 230 / Twips, 750 / Twips);
+    const int height = Label1->height() + Label2->height() + 4;
     QWidget *host = frame() ? frame() : this;
-    host->resize(width, height + (host == this ? 0 : host->height() - this->height()));
+    host->resize(width + (host == this ? 0 : host->width() - this->width()),
+                 height + (host == this ? 0 : host->height() - this->height()));
     resize(width, height);
     Shape1->setGeometry(0, 0, width, height);
     Label1->move(165 / Twips, 2);
-    Label2->move(width - 165 / Twips - Label2->width(), 2);
+    Label2->move(std::max(0, width - 165 / Twips - Label2->width()), 2 + Label1->height());
     if (ui::Form *parent = ui::Forms::find(QStringLiteral("frmParent"))) {
         const int left = parent->width() - 185 / Twips - host->width() - 150 / Twips;
         host->move(std::max(0, left), 7 / Twips);

@@ -239,7 +239,21 @@ TEST_F(SignInTest, NameBarShowsTheUserAndSignsOut)
     bar->Reload();
     EXPECT_EQ(bar->Label1->text(), "Ann Lee");
     EXPECT_EQ(bar->Label2->text(), "Sign out");
-    EXPECT_GE(bar->width(), 50);
+    ovix::test::saveScreenshot(bar, QStringLiteral("frmNameBar"));
+    // As wide as the name and 230 twips (15 pixels), at least 750 twips (50 pixels); both
+    // labels whole inside the bar, apart.
+    for (const char *name : {"Ann Lee", "Al", "Alexandra Montgomery-Whitfield"}) {
+        SCOPED_TRACE(name);
+        Global::CurrentUserName = QString::fromUtf8(name);
+        bar->Reload();
+        EXPECT_EQ(bar->Label1->text(), QString::fromUtf8(name));
+        EXPECT_EQ(bar->width(), std::max(bar->Label1->width() + 15, 50));
+        EXPECT_GE(bar->Label1->width(), bar->Label1->fontMetrics().horizontalAdvance(QString::fromUtf8(name)));
+        for (const QLabel *label : {bar->Label1, bar->Label2})
+            EXPECT_TRUE(bar->rect().contains(label->geometry())) << label->geometry().x();
+        EXPECT_FALSE(bar->Label1->geometry().intersects(bar->Label2->geometry()));
+    }
+    Global::CurrentUserName = QStringLiteral("Ann Lee");
 
     bar->Label2_Click();
     flush();
