@@ -9,6 +9,9 @@
 
 #include <QSharedPointer>
 
+#include <functional>
+#include <set>
+
 namespace {
 
 std::unique_ptr<CSuperCollection> newResult()
@@ -63,13 +66,21 @@ WaterTestFactory::LoadAllTestsInPoolAreaAndDateRange(qint32 areaId, qint16 month
 
 std::unique_ptr<CSuperCollection> WaterTestFactory::GetListOfMonths()
 {
-    auto result = newResult();
+    // The months are worked out here, not with Year() and Month() in the statement: a date
+    // column may hold a text that is no date (a file touched by another program), which
+    // reads as no date and belongs to no month, while the months of the other tests stay.
+    std::set<QDate, std::greater<QDate>> months;
     auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
-        "SELECT Year(Date) AS TheYear, Month(Date) as TheMonth FROM WaterTesting WHERE Date Is "
-        "Not Null GROUP BY Year(Date), Month(Date) ORDER BY Year(Date) DESC, Month(Date) DESC"));
-    for (; !rs->eof(); rs->moveNext())
-        result->Add(vb::DateSerial(rs->value(0).toInt(), rs->value(1).toInt(), 1));
+        "SELECT DISTINCT [Date] FROM WaterTesting WHERE [Date] Is Not Null"));
+    for (; !rs->eof(); rs->moveNext()) {
+        const QVariant date = rs->value(0);
+        if (date.typeId() == QMetaType::QDateTime)
+            months.insert(QDate(date.toDateTime().date().year(), date.toDateTime().date().month(), 1));
+    }
     rs->close();
+    auto result = newResult();
+    for (const QDate &month : months)
+        result->Add(vb::DateSerial(month.year(), month.month(), 1));
     return result;
 }
 

@@ -195,6 +195,32 @@ TEST_F(WaterTestWindowsTest, AreaAndMonthChooseTheTests)
     EXPECT_EQ(printed, (QStringList{"Water Testing", "Main Pool, May 2010", "Date"}));
 }
 
+// A date another program stored as text (in any form) belongs to no month: the months of the
+// other tests are listed and their tests shown, and nothing is reported.
+TEST_F(WaterTestWindowsTest, ATextDateLeavesTheOtherMonthsListed)
+{
+    Row r;
+    r.area = mainPool;
+    r.date = day(2010, 5, 1);
+    const qint32 may = addTest(r);
+    r.date = day(2010, 3, 9);
+    for (const char *text : {"next week", "2009-13-45", "12/11/2009"}) {
+        const qint32 id = addTest(r);
+        const QByteArray sql = "UPDATE WaterTesting SET [Date] = '" + QByteArray(text) +
+                               "' WHERE TestID = " + QByteArray::number(id);
+        ASSERT_EQ(sqlite3_exec(Global::DbConnection().handle(), sql.constData(), nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+    }
+    auto *w = openList();
+    EXPECT_TRUE(script->shown().isEmpty()) << qPrintable(lastMessage());
+    EXPECT_EQ(months(w), (QStringList{"June 2010", "May 2010"}));
+    choose(w->cboPoolArea, QStringLiteral("Main Pool"));
+    choose(w->cboMonth, QStringLiteral("May 2010"));
+    EXPECT_EQ(ids(w), QStringList{QString::number(may)});
+    EXPECT_TRUE(script->shown().isEmpty()) << qPrintable(lastMessage());
+}
+
 // A measurement another program stored as text ("n/a" in pH) leaves its test out of the
 // list and names it; the month's other tests, before and after it, are listed. The date
 // and time columns start at their design widths and widen to show every date and time.
