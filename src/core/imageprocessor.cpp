@@ -185,10 +185,9 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
     QString partial;
     QByteArray partialName;
     for (int attempt = 0; partial.isEmpty() && attempt < 100; ++attempt) {
-        const QString name =
-            target + QStringLiteral(".%1.part")
-                         .arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16,
-                              QLatin1Char('0'));
+        const QString name = target + QStringLiteral(".%1.part")
+                                          .arg(QRandomGenerator::global()->generate() & 0xffffff, 6,
+                                               16, QLatin1Char('0'));
         const QByteArray encoded = QFile::encodeName(os::checkedPath(name));
         const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {

@@ -70,12 +70,14 @@ std::unique_ptr<CSuperCollection> WaterTestFactory::GetListOfMonths()
     // column may hold a text that is no date (a file touched by another program), which
     // reads as no date and belongs to no month, while the months of the other tests stay.
     std::set<QDate, std::greater<QDate>> months;
-    auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
-        "SELECT DISTINCT [Date] FROM WaterTesting WHERE [Date] Is Not Null"));
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT DISTINCT [Date] FROM WaterTesting WHERE [Date] Is Not Null"));
     for (; !rs->eof(); rs->moveNext()) {
         const QVariant date = rs->value(0);
-        if (date.typeId() == QMetaType::QDateTime)
-            months.insert(QDate(date.toDateTime().date().year(), date.toDateTime().date().month(), 1));
+        if (date.typeId() == QMetaType::QDateTime) {
+            const QDate day = date.toDateTime().date();
+            months.insert(QDate(day.year(), day.month(), 1));
+        }
     }
     rs->close();
     auto result = newResult();

@@ -248,7 +248,8 @@ TEST_F(SignInTest, NameBarShowsTheUserAndSignsOut)
         bar->Reload();
         EXPECT_EQ(bar->Label1->text(), QString::fromUtf8(name));
         EXPECT_EQ(bar->width(), std::max(bar->Label1->width() + 15, 50));
-        EXPECT_GE(bar->Label1->width(), bar->Label1->fontMetrics().horizontalAdvance(QString::fromUtf8(name)));
+        EXPECT_GE(bar->Label1->width(),
+                  bar->Label1->fontMetrics().horizontalAdvance(QString::fromUtf8(name)));
         for (const QLabel *label : {bar->Label1, bar->Label2})
             EXPECT_TRUE(bar->rect().contains(label->geometry())) << label->geometry().x();
         EXPECT_FALSE(bar->Label1->geometry().intersects(bar->Label2->geometry()));

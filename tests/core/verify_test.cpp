@@ -561,9 +561,9 @@ TEST_F(Verify, AnOldFileGainsTheIndexesOfTheCurrentStructure)
         indexes << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     sqlite3_finalize(st);
     sqlite3_close(db);
-    for (const char *name :
-         {"Payments_SID", "Payments_BookingIDSID", "Bookings_ClassIDStatus", "Students_Family", "InstructorLink_ClassID",
-          "ChargeDate_ProgramID", "Levels_Description", "Membership_StudentID"})
+    for (const char *name : {"Payments_SID", "Payments_BookingIDSID", "Bookings_ClassIDStatus",
+                             "Students_Family", "InstructorLink_ClassID", "ChargeDate_ProgramID",
+                             "Levels_Description", "Membership_StudentID"})
         EXPECT_TRUE(indexes.contains(QLatin1String(name))) << name;
     for (const char *name : {"Payments_BookingID", "TaxCode_Description"})
         EXPECT_FALSE(indexes.contains(QLatin1String(name))) << name;

@@ -235,8 +235,8 @@ TEST_F(ClassEditTest, NewClassTakesItsDefaultsFromTheSearchAndTheProgram)
 // mode: the one-off form's mode decides the price box, and the price typed is the class's.
 TEST_F(ClassEditTest, NewOneOffClassShowsTheProgramPriceWhateverTheSearchShows)
 {
-    for (const char *mode : {"Enrolment", "Attendance", "Enrolment (discount absence)",
-                             "Payment Plan"}) {
+    for (const char *mode :
+         {"Enrolment", "Attendance", "Enrolment (discount absence)", "Payment Plan"}) {
         SCOPED_TRACE(mode);
         const QString name = QStringLiteral("Term ") + QString::fromLatin1(mode);
         const qint32 id = addProgram(name, QString::fromLatin1(mode), vb::Currency(200));
@@ -252,7 +252,8 @@ TEST_F(ClassEditTest, NewOneOffClassShowsTheProgramPriceWhateverTheSearchShows)
         EXPECT_EQ(v->cboChargeOn->currentText(), QStringLiteral("Enrolment (discount absence)"));
         EXPECT_EQ(v->lblField[7]->text(), QStringLiteral("Program cost:"));
         EXPECT_TRUE(v->txtField[7]->isVisibleTo(v));
-        EXPECT_EQ(vb::CCur(v->txtField[7]->text()), vb::Currency(0)) << v->txtField[7]->text().toStdString();
+        EXPECT_EQ(vb::CCur(v->txtField[7]->text()), vb::Currency(0))
+            << v->txtField[7]->text().toStdString();
 
         v->txtField[7]->setText(QStringLiteral("45"));
         v->cboField[1]->setEditText(QStringLiteral("Private"));

@@ -108,21 +108,23 @@ TEST_F(MoneyEditorsTest, TaxCodesMayShareAName)
     w->txtField[0]->setText(QStringLiteral("GST2"));
     w->txtField[1]->setText(QStringLiteral("Goods and Services Tax"));
     w->txtField[2]->setText(QStringLiteral("10"));
-    ASSERT_TRUE(w->cmdSave_Click()) << (script->shown().isEmpty() ? "" : qPrintable(lastBox().text));
+    ASSERT_TRUE(w->cmdSave_Click())
+        << (script->shown().isEmpty() ? "" : qPrintable(lastBox().text));
     select(w->lstUsers, QStringLiteral("FRE - GST Free"));
     w->cmdEdit_Click();
     w->txtField[1]->setText(QStringLiteral("Goods and Services Tax"));
-    ASSERT_TRUE(w->cmdSave_Click()) << (script->shown().isEmpty() ? "" : qPrintable(lastBox().text));
+    ASSERT_TRUE(w->cmdSave_Click())
+        << (script->shown().isEmpty() ? "" : qPrintable(lastBox().text));
     EXPECT_TRUE(script->shown().isEmpty());
-    EXPECT_EQ(count(QStringLiteral(
-                  "SELECT * FROM TaxCode WHERE Description = 'Goods and Services Tax'")),
-              3);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT * FROM TaxCode WHERE Description = 'Goods and Services Tax'")),
+        3);
     EXPECT_EQ(entries(w->lstUsers),
               QStringList({"FRE - Goods and Services Tax", "GST - Goods and Services Tax",
                            "GST2 - Goods and Services Tax", "N-T - Not Reportable"}));
-    EXPECT_EQ(value(QStringLiteral("SELECT TaxPercentage FROM TaxCode WHERE TaxCode = 'FRE'"))
-                  .toDouble(),
-              0.0);
+    EXPECT_EQ(
+        value(QStringLiteral("SELECT TaxPercentage FROM TaxCode WHERE TaxCode = 'FRE'")).toDouble(),
+        0.0);
 }
 
 TEST_F(MoneyEditorsTest, TaxCodesAddEditAndRefuse)

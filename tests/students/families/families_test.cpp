@@ -29,8 +29,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QGroupBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -1326,9 +1326,10 @@ TEST_F(FamiliesTest, FamilyPhotographAndEmailButtons)
         QFileDevice::Permissions permissions;
         const char *message; // nullptr: none
         bool kept;
-    } deletes[] = {{QFileDevice::ReadOwner | QFileDevice::ReadGroup, "Permission denied(#70)", true},
-                   {QFileDevice::ReadOwner | QFileDevice::WriteOwner, nullptr, false},
-                   {{}, "File not found(#53)", false}};
+    } deletes[] = {
+        {QFileDevice::ReadOwner | QFileDevice::ReadGroup, "Permission denied(#70)", true},
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, nullptr, false},
+        {{}, "File not found(#53)", false}};
     for (const auto &d : deletes) {
         SCOPED_TRACE(d.message ? d.message : "deleted");
         if (QFile::exists(file))

@@ -2,9 +2,9 @@
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
+#include "platform/jet/connection.h"
 #include "platform/office/csv.h"
 #include "platform/office/docxfixture.h"
-#include "platform/jet/connection.h"
 #include "platform/os/datafileguard.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/mdihost.h"
@@ -23,10 +23,10 @@
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
