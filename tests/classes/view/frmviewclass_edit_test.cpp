@@ -269,6 +269,42 @@ TEST_F(ClassEditTest, NewOneOffClassShowsTheProgramPriceWhateverTheSearchShows)
     }
 }
 
+// The boxes a stored class sets run their handling as a click would: Allow Bookings decides
+// Add Student, the waiting-list flag the booking status panel, the charge mode the price box;
+// the one-off form's own ticks and mode do the same.
+TEST_F(ClassEditTest, TheBoxesALoadedClassSetsRunTheirHandling)
+{
+    const struct
+    {
+        const char *mode;
+        int perSession, active, waitingList;
+        bool oneOff;
+        const char *caption;
+        bool priceShown, addStudent, statusPanel;
+    } cases[] = {
+        {"Attendance", 1, 1, 0, false, "Cost p/session:", true, true, true},
+        {"Payment Plan", 0, 0, 1, false, "Program cost:", false, false, false},
+        {"Payment Plan", 0, 0, 0, true, "Program cost:", true, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << (c.oneOff ? " one-off" : ""));
+        const qint32 id = mondayClass(QString::fromLatin1(c.mode), c.perSession);
+        exec(QStringLiteral("UPDATE Classes SET ClassActive = %1, WaitingList = %2 WHERE ClassID = %3")
+                 .arg(c.active)
+                 .arg(c.waitingList)
+                 .arg(id));
+        auto *v = qobject_cast<frmViewClass *>(ui::CreateWindowByName(QStringLiteral("frmViewClass")));
+        v->showForm();
+        v->setViewClassMode(QStringLiteral("Edit"));
+        v->LoadOps(id, c.oneOff);
+        EXPECT_EQ(v->lblField[7]->text(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(v->txtField[7]->isVisibleTo(v), c.priceShown);
+        EXPECT_EQ(v->cmdAddStudent->isEnabled(), c.addStudent);
+        EXPECT_EQ(v->Shape1->isVisibleTo(v), c.statusPanel);
+        v->unload();
+    }
+}
+
 TEST_F(ClassEditTest, PriceConvertsOncePerKindAndDatesAreSet)
 {
     const qint32 c = addClass(program, QStringLiteral("Level 1"), QStringLiteral("Monday"), 16, 30,
