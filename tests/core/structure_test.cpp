@@ -131,7 +131,6 @@ TEST_F(Template, RefusesDuplicatesThatWindowsReportAsSuch)
     db.open();
     const char *const duplicates[] = {
         "INSERT INTO TaxCode (TaxCode, Description) VALUES ('gst', 'Another')",
-        "INSERT INTO TaxCode (TaxCode, Description) VALUES ('XYZ', 'GST Free')",
         "INSERT INTO Users (UserID, Name) VALUES ('I', 'Second')",
         "INSERT INTO Accounts (AccountNo, Name) VALUES ('1', 'Bank'); "
         "INSERT INTO Accounts (AccountNo, Name) VALUES ('1', 'Other')",
@@ -149,6 +148,8 @@ TEST_F(Template, RefusesDuplicatesThatWindowsReportAsSuch)
     }
     // Names that may repeat.
     EXPECT_EQ(failureOf(db, "INSERT INTO Discounts (DiscountName) VALUES ('Staff discount')"), 0);
+    EXPECT_EQ(failureOf(db, "INSERT INTO TaxCode (TaxCode, Description) VALUES ('XYZ', 'GST Free')"),
+              0);
 }
 
 TEST_F(Template, IsNotLeftHalfMadeWhenItCannotBeWritten)

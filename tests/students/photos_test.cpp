@@ -2,6 +2,7 @@
 #include "core/imageprocessor.h"
 #include "platform/vb/error.h"
 #include "students/photos.h"
+#include "support/filesizelimit.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QDir>
@@ -10,36 +11,8 @@
 #include <QImage>
 #include <QImageReader>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
-
-// While the object lives, a file of this process cannot grow beyond the size given: a write
-// past it fails (EFBIG) rather than ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-        : m_handler(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int);
-};
 
 class PhotoTest : public TimetableTest
 {
@@ -123,7 +96,7 @@ TEST_F(PhotoTest, AFailedImportKeepsTheOldPhotograph)
     // A write that cannot be made whole: files may grow to 300 bytes only (a full disk, say).
     {
         const QString source = jpeg(60, 60, Qt::yellow);
-        FileSizeLimit limit(300);
+        ovix::test::FileSizeLimit limit(300);
         EXPECT_EQ(errorOf([&] { imodStudents::ImportPersonPhoto(source, 3); }), 75);
     }
     EXPECT_TRUE(unchanged());

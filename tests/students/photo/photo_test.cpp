@@ -8,6 +8,7 @@
 #include "students/photo/frmphoto.h"
 #include "students/photo/register.h"
 #include "students/photos.h"
+#include "support/filesizelimit.h"
 #include "support/screenshot.h"
 #include "timetable/fixture/timetablefixture.h"
 
@@ -197,12 +198,14 @@ TEST_F(PhotoWindowTest, FilesThatCannotBeImported)
               QStringLiteral("The file you specified could not be found"));
     EXPECT_EQ(photoWindow(), w);
 
-    // A write that fails: the import's own message, the old photograph stays.
-    const QString held = imodStudents::PersonPhotoFile(ann) + QStringLiteral(".part/held");
-    ASSERT_TRUE(QDir().mkpath(held));
+    // A write that fails (files may grow to 300 bytes only): the import's own message, the
+    // old photograph stays.
     script->openFile(picture(QStringLiteral("new.jpg"), 50, 50)).answer(ui::vbOK);
     w->cmdChange_Click();
-    EXPECT_FALSE(w->cmdCapture_Click());
+    {
+        ovix::test::FileSizeLimit limit(300);
+        EXPECT_FALSE(w->cmdCapture_Click());
+    }
     EXPECT_TRUE(script->shown().last().text.startsWith(
         QStringLiteral("An error occurred when saving the image to disk. (Err#75 - ")));
     EXPECT_TRUE(script->shown().last().text.endsWith(
