@@ -593,6 +593,42 @@ TEST_F(LedgerWalk, TheOfficesCases)
     EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
 }
 
+// The orders that left a family owing the wrong amount: a class changed to "Attendance"
+// in the class view, a class priced per session in an "Enrolment" mode, each through the
+// charge-mode reset and the re-price after it; a balance cleared on cancelling while the
+// other workstation took its payment.
+TEST_F(LedgerWalk, WhatAnEnrolmentOwesUpFrontFollowsItsClassAsItIsNow)
+{
+    enrol(2); // "Enrolment (discount absence)", 185
+    enrol(3); // "Enrolment", 100
+    enrol(4); // "Enrolment", 10 a session: 120
+    classView(3, Attendance, 15, true, true);
+    check("class 3 changed to \"Attendance\" in the class view");
+    resetChargeMode(DiscountAbsence);
+    check("charge mode reset");
+    resetPrices(185, 0);
+    check("re-priced at 185");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(held().contains(QStringLiteral("%1 all 185/18.5").arg(bookings[i].id)))
+            << held().join(", ").toStdString();
+
+    resetPrices(10, 1); // priced per session in an "Enrolment" mode: 120 up front
+    enrol(4);
+    check("booked into a class priced per session");
+    resetChargeMode(Enrolment);
+    resetPrices(150, 0);
+    check("reset and re-priced at 150");
+    EXPECT_TRUE(held().contains(QStringLiteral("%1 all 150/15").arg(bookings.last().id)));
+
+    cancelClearing(bookings[1], 150);
+    check("cancelled, its balance paid elsewhere meanwhile");
+    EXPECT_EQ(GetBookingOwing(bookings[1].id), vb::Currency());
+    cancelClearing(bookings[2], 0);
+    check("cancelled, its balance cleared");
+    EXPECT_EQ(GetBookingOwing(bookings[2].id), vb::Currency());
+    EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
+}
+
 // The charge-mode reset and the re-pricing after it charge each enrolment its price
 // once; a cancelled booking's mark entered again keeps the rows re-pricing left it; a
 // mark by date on a booking moved or deleted since it was listed writes nothing.
