@@ -537,15 +537,17 @@ int frmViewClass::SaveClass()
         const imodClasses::ClassPricing now = classsave::PricingOf(classsave::ShownClass(saved));
         m_curLoadedCost = now.cost;
         m_intLoadedChargePerSession = now.perSession;
-        // A change of price, basis or mode moves what the enrolled students owe: asked about
-        // when it changes a price (what they owe up front, or one session's price), brought
-        // about without a question when only the mode changed (their marked sessions).
-        if (priceTyped && existed && !(previous == now) &&
+        // A change of price, basis, mode or sessions moves what the enrolled students owe:
+        // asked about when it changes a price (what they owe up front, or one session's
+        // price), brought about without a question when only the mode or the number of
+        // sessions changed (their marked sessions).
+        const bool sessionsChanged = previous.sessions != now.sessions;
+        if ((priceTyped || sessionsChanged) && existed && !(previous == now) &&
             imodClasses::GetClassEnrolledCount(saved) > 0) {
             const QString priceQuestion =
                 classsave::PriceQuestion(imodClasses::PriceChangeToAsk(previous, now));
             if (priceQuestion.isEmpty()
-                    ? previous.mode != now.mode
+                    ? previous.mode != now.mode || sessionsChanged
                     : ui::Dialogs::msgBox(priceQuestion, ui::vbYesNo | ui::vbQuestion,
                                           QStringLiteral("Price Change")) == ui::vbYes)
                 imodClasses::ChargeStudentsInClass(saved, previous, now);
