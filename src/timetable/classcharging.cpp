@@ -670,10 +670,12 @@ int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const Clas
         // asked about that price.
         const ClassPricing now = GetClassPricing(classId);
         if (!(now == after)) {
+            const QString caption = GetClassCaption(classId);
             Global::TellAfterTransaction(
-                QStringLiteral("The class \"") + GetClassCaption(classId) +
-                    QStringLiteral("\" was changed or deleted on another workstation after it "
-                                   "was saved here, so no student was charged for its new price. "
+                (caption.isEmpty() ? QStringLiteral("The class")
+                                   : QStringLiteral("The class \"") + caption + QLatin1Char('"')) +
+                    QStringLiteral(" was changed or deleted on another workstation after it was "
+                                   "saved here, so no student was charged for its new price. "
                                    "Open the class again to see its price now."),
                 ui::vbExclamation, QStringLiteral("Charge Students in Class Error"));
             return 0;
@@ -685,7 +687,7 @@ int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const Clas
         if (!change)
             refuseBeyondFile(QStringLiteral("The change of the price"), c,
                              QStringLiteral("No student was charged."));
-        chargeEnrolments(c, ledger, {}, now.perSession);
+        chargeEnrolments(c, ledger, {}, now.perSession); // refuses a class of no session
         addUpFrontChange(classId, ledger, *change);
         SettleEnrolledSessions({classId});
         const auto told = studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId));
