@@ -57,8 +57,7 @@ bool SaveCancellation(const Cancellation &cancellation);
 // read again inside the transaction, is still the one shown; otherwise nothing is written
 // (BalanceChanged, `balanceNow` given the balance as it is now) for the user to be told.
 enum class CancellationSaved { Saved, Ended, BalanceChanged };
-CancellationSaved SaveShownCancellation(const Cancellation &cancellation,
-                                        vb::Currency shownBalance,
+CancellationSaved SaveShownCancellation(const Cancellation &cancellation, vb::Currency shownBalance,
                                         vb::Currency *balanceNow = nullptr);
 
 // A recorded cancellation whose date has come, as listed at log-in.

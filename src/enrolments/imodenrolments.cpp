@@ -270,8 +270,7 @@ qint64 ChargeBookings(qint32 programId, const QString &where)
                 throw vb::Error(vb::err::InvalidUseOfNull);
             const vb::Currency amount = imodClasses::UpFrontCharge(
                 {mode, vb::CCur(rs->value(2)), vb::CLng(vb::Nz(rs->value(3), 0)) == 1 ? 1 : 0,
-                 imodGlobalSubs::CountRunDays(vb::CStr(vb::Nz(rs->value(4)))) *
-                     programSessions});
+                 imodGlobalSubs::CountRunDays(vb::CStr(vb::Nz(rs->value(4)))) * programSessions});
             classesOf[amount.raw()] << QString::number(vb::CLng(rs->value(0)));
         }
     }
@@ -284,8 +283,8 @@ qint64 ChargeBookings(qint32 programId, const QString &where)
     QStringList charged;
     for (auto it = classesOf.cbegin(); it != classesOf.cend(); ++it) {
         const vb::Currency amount = vb::Currency::fromRaw(it.key());
-        const QString in =
-            QStringLiteral("C.ClassID IN (") + it.value().join(QStringLiteral(", ")) + QLatin1Char(')');
+        const QString in = QStringLiteral("C.ClassID IN (") +
+                           it.value().join(QStringLiteral(", ")) + QLatin1Char(')');
         price = QStringLiteral("IIf(") + in + QStringLiteral(", ") + Global::SqlNumber(amount) +
                 QStringLiteral(", ") + price + QLatin1Char(')');
         tax = QStringLiteral("IIf(") + in + QStringLiteral(", ") +

@@ -159,9 +159,9 @@ qint64 ChargeBookings(qint32 programId, const QString &where);
 // Charges a new booking what its class makes it owe up front (imodClasses::UpFrontCharge:
 // the price of the whole program in the two "Enrolment" modes, a price of one session times
 // the class's sessions), with the program's tax, revenue account and tax code; nothing in a
-// mode that charges nothing up front ("Attendance", "Payment Plan"). Asks nothing and opens no transaction: it is part of the
-// caller's. Gives 1 when done and 0 after an error, which it has shown ("Charge
-// Student Error"), a charge row that could not be written included.
+// mode that charges nothing up front ("Attendance", "Payment Plan"). Asks nothing and opens no
+// transaction: it is part of the caller's. Gives 1 when done and 0 after an error, which it has
+// shown ("Charge Student Error"), a charge row that could not be written included.
 int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId);
 
 // Reloads the open class views of the class (every window "frmViewClass" whose

@@ -115,8 +115,8 @@ ClassPricing GetClassPricing(qint32 classId)
 bool ChargesUpFront(const QString &chargeMode)
 {
     return chargeMode.compare(QLatin1String("Enrolment"), Qt::CaseInsensitive) == 0 ||
-           chargeMode.compare(QLatin1String("Enrolment (discount absence)"),
-                              Qt::CaseInsensitive) == 0;
+           chargeMode.compare(QLatin1String("Enrolment (discount absence)"), Qt::CaseInsensitive) ==
+               0;
 }
 
 vb::Currency UpFrontCharge(const ClassPricing &c)
@@ -549,12 +549,14 @@ vb::Currency enrolmentPriceChange(const ClassToCharge &c, vb::Currency stored, i
 {
     if (!chargesEnrolment(c.mode))
         return {};
-    const auto before =
-        keptAmount([&] { return UpFrontCharge({c.mode, stored, storedBasis, c.sessions}); });
+    const auto before = keptAmount([&] {
+        return UpFrontCharge({c.mode, stored, storedBasis, c.sessions});
+    });
     if (!before)
         refuseBeyondFile(QStringLiteral("The present price"), c, notDone);
-    const auto after =
-        keptAmount([&] { return UpFrontCharge({c.mode, newCost, basis, c.sessions}); });
+    const auto after = keptAmount([&] {
+        return UpFrontCharge({c.mode, newCost, basis, c.sessions});
+    });
     if (!after)
         refuseBeyondFile(QStringLiteral("The new price"), c, notDone);
     const auto change = keptAmount([&] { return *after - *before; });

@@ -229,8 +229,8 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
 // program what it owes up front for its class as it is now (UpFrontCharge), as re-pricing
 // the class to 0 would: the charge-mode reset, which sets every price to 0 and so leaves
 // every enrolment owing nothing up front whatever its mode, begins with it, so that the
-// re-pricing after it charges each enrolment its new price once. Raises when a credit cannot be written or the file would
-// not keep it; the caller's transaction is then to be undone.
+// re-pricing after it charges each enrolment its new price once. Raises when a credit cannot be
+// written or the file would not keep it; the caller's transaction is then to be undone.
 void CreditProgramEnrolments(qint32 programId);
 
 // --- Whole classes.

@@ -467,9 +467,7 @@ TEST_F(Enrolling, UpgradeTakesAWaitingBookingIntoItsClass)
         const char *mode;
         QStringList ledger;
     } cases[] = {
-        {"Enrolment", {"100/10"}},
-        {"Attendance", {}},
-        {"Payment Plan", {}}, // charged by its plan
+        {"Enrolment", {"100/10"}}, {"Attendance", {}}, {"Payment Plan", {}}, // charged by its plan
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.mode);

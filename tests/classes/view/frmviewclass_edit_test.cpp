@@ -612,9 +612,9 @@ TEST_F(ClassEditTest, ANewDayPatternMovesWhatAPriceOfOneSessionChargesUpFront)
     const qint32 c = mondayClass(QStringLiteral("Enrolment"), 1);
     addBooking(c, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")),
                QStringLiteral("Confirmed"));
-    const int sessions = value(QStringLiteral("SELECT Sessions FROM Programs WHERE ProgramID = %1")
-                                   .arg(program))
-                             .toInt();
+    const int sessions =
+        value(QStringLiteral("SELECT Sessions FROM Programs WHERE ProgramID = %1").arg(program))
+            .toInt();
     frmViewClass *v = open(c);
     v->cmdEdit_Click();
     v->cboField[4]->setCurrentText(QStringLiteral("Mon/Wed"));
@@ -623,14 +623,15 @@ TEST_F(ClassEditTest, ANewDayPatternMovesWhatAPriceOfOneSessionChargesUpFront)
     v->cmdSave_Click();
     EXPECT_EQ(editTitles(*script), QStringList({"Dates Need Adjustment", "Price Change"}));
     const QString more = QStringLiteral("$%L1.00").arg(100 * sessions);
-    EXPECT_EQ(script->shown().last().text,
-              QStringLiteral("The cost of this class has increased by ") + more +
-                  QStringLiteral(".\r\nDo you want to charge all students enrolled an additional ") +
-                  more + QLatin1Char('?'));
+    EXPECT_EQ(
+        script->shown().last().text,
+        QStringLiteral("The cost of this class has increased by ") + more +
+            QStringLiteral(".\r\nDo you want to charge all students enrolled an additional ") +
+            more + QLatin1Char('?'));
     EXPECT_EQ(classValue(c, QStringLiteral("ChargePerSession")), QStringLiteral("1"));
-    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = %1")
-                        .arg(100 * sessions)),
-              1);
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = %1").arg(100 * sessions)),
+        1);
 }
 
 TEST_F(ClassEditTest, ClassWithoutInstructorLinksMustChooseOne)

@@ -363,10 +363,10 @@ TEST_F(PickListTest, ATotalOfNothingWritesNoRow)
     EXPECT_EQ(discountRows(), 1) << "the one granted before";
     EXPECT_TRUE(w->isLoaded());
     // Whoever asks the ledger.
-    EXPECT_EQ(int(moneytables::WriteShownDiscount(
-                  {booking, student, program, QStringLiteral("x"), QStringLiteral("Ann Lee"),
-                   vb::Currency(), QStringLiteral("5")},
-                  std::nullopt)),
+    EXPECT_EQ(int(moneytables::WriteShownDiscount({booking, student, program, QStringLiteral("x"),
+                                                   QStringLiteral("Ann Lee"), vb::Currency(),
+                                                   QStringLiteral("5")},
+                                                  std::nullopt)),
               int(moneytables::DiscountWrite::NothingToGrant));
     EXPECT_EQ(discountRows(), 1);
 }
