@@ -112,7 +112,11 @@ void AddClearingRow(qint32 bookingId, qint32 studentId, qint32 programId, vb::Cu
     rs->close();
 }
 
-bool SaveCancellation(const Cancellation &c)
+namespace {
+
+CancellationSaved writeCancellation(const Cancellation &c,
+                                    const std::optional<vb::Currency> &shownBalance,
+                                    vb::Currency *balanceNow)
 {
     const qint32 classId = GetBookingClassID(c.bookingId);
     const qint32 programId = imodClasses::GetClassProgramId(classId);
@@ -120,7 +124,17 @@ bool SaveCancellation(const Cancellation &c)
     auto booking = irecObjectCode::OpenRecordset(bookingRowSql(c.bookingId));
     const QString status = vb::CStr(vb::Nz(booking->value(QStringLiteral("Status"))));
     if (status == BookingStatus::Cancelled || status == BookingStatus::Moved)
-        return false;
+        return CancellationSaved::Ended;
+    // The discount was worked out of the balance shown: paid or charged since, it is no
+    // longer what the user meant.
+    if (shownBalance && c.discount != vb::Currency()) {
+        const vb::Currency now = GetBookingOwing(c.bookingId);
+        if (now != *shownBalance) {
+            if (balanceNow)
+                *balanceNow = now;
+            return CancellationSaved::BalanceChanged;
+        }
+    }
     const qint32 studentId = vb::CLng(vb::Nz(booking->value(QStringLiteral("StudentID")), 0));
     if (c.future) {
         booking->setValue(QStringLiteral("CancelDate"), QDateTime(c.cancelDate, QTime(0, 0)));
@@ -139,7 +153,20 @@ bool SaveCancellation(const Cancellation &c)
     booking->close();
     transaction.commit();
     core::BookingChanges::tell(classId, studentId);
-    return true;
+    return CancellationSaved::Saved;
+}
+
+} // namespace
+
+bool SaveCancellation(const Cancellation &c)
+{
+    return writeCancellation(c, std::nullopt, nullptr) == CancellationSaved::Saved;
+}
+
+CancellationSaved SaveShownCancellation(const Cancellation &c, vb::Currency shownBalance,
+                                        vb::Currency *balanceNow)
+{
+    return writeCancellation(c, shownBalance, balanceNow);
 }
 
 QList<DueCancellation> ListDueCancellations(const QDate &today)

@@ -52,6 +52,13 @@ struct Cancellation
 // workstation) is left as it is, so that no credit is written twice (false). A
 // cancellation saved is told once committed (core::BookingChanges).
 bool SaveCancellation(const Cancellation &cancellation);
+// The cancellation window's save: SaveCancellation, its discount decided on the booking's
+// balance the window showed. A discount that is not 0 is written only when the balance,
+// read again inside the transaction, is still the one shown; otherwise nothing is written
+// (BalanceChanged, `balanceNow` given the balance as it is now) for the user to be told.
+enum class CancellationSaved { Saved, Ended, BalanceChanged };
+CancellationSaved SaveShownCancellation(const Cancellation &cancellation, vb::Currency shownBalance,
+                                        vb::Currency *balanceNow = nullptr);
 
 // A recorded cancellation whose date has come, as listed at log-in.
 struct DueCancellation

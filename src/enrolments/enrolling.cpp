@@ -105,7 +105,7 @@ enum class Upgrade { Done, NotWaiting, ChargeFailed };
 // the waiting list was shown (another window or workstation) is neither charged
 // again nor put into the class.
 Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 programId,
-                    vb::Currency price, vb::Currency tax, const QString &userId)
+                    const QString &userId)
 {
     Global::DbTransaction transaction;
     auto rs =
@@ -115,8 +115,12 @@ Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 p
         throw vb::Error(3021, QStringLiteral("No current record."));
     if (vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))) != BookingStatus::Waiting)
         return Upgrade::NotWaiting;
-    if (imodClasses::GetClassChargeMode(classId) != QLatin1String("Attendance") &&
-        !imodMoney::AddCharge(QStringLiteral("C"), price, tax,
+    // Charged what the class, read again here, makes an enrolment owe up front.
+    const imodClasses::ClassPricing pricing = imodClasses::GetClassPricing(classId);
+    const vb::Currency price = imodClasses::UpFrontCharge(pricing);
+    if (imodClasses::ChargesUpFront(pricing.mode) &&
+        !imodMoney::AddCharge(QStringLiteral("C"), price,
+                              Global::TaxAtRate(price, imodPrograms::GetProgramGstRate(programId)),
                               imodPrograms::GetProgramRevenueAccount(programId), bookingId,
                               studentId, 0, imodPrograms::GetProgramTaxCode(programId), QString()))
         return Upgrade::ChargeFailed;
@@ -297,10 +301,7 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
             if (imodStudents::CountBookingsInProgram(studentId, programId) > 0)
                 RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInProgram, enrolFromClassView);
         }
-        const vb::Currency tax =
-            Global::TaxAtRate(price, imodPrograms::GetProgramGstRate(programId));
-
-        switch (upgradeRows(bookingId, classId, studentId, programId, price, tax, userId)) {
+        switch (upgradeRows(bookingId, classId, studentId, programId, userId)) {
         case Upgrade::Done: break;
         case Upgrade::ChargeFailed: return; // shown by AddCharge, the booking still waiting
         case Upgrade::NotWaiting:

@@ -1,6 +1,7 @@
 #include "imodenrolments.h"
 
 #include "core/bookingchanges.h"
+#include "core/daypatterns.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
 #include "core/irecobjectcode.h"
@@ -20,6 +21,8 @@
 #include "students/imodstudents.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
+
+#include <QMap>
 
 namespace imodEnrolments {
 
@@ -194,8 +197,8 @@ qint32 CountStudentBookings(qint32 studentId)
 
 namespace {
 
-// What the class is charged up front, with the program's ledger settings; none
-// for a class charged per attendance or by payment plan.
+// What the class is charged up front (imodClasses::UpFrontCharge), with the program's
+// ledger settings; none for a class whose mode charges nothing up front.
 struct UpFrontCharge
 {
     bool due = false;
@@ -211,9 +214,9 @@ UpFrontCharge upFrontChargeOf(qint32 classId, qint32 programId)
     c.rate = imodPrograms::GetProgramGstRate(programId);
     c.account = imodPrograms::GetProgramRevenueAccount(programId);
     c.taxCode = imodPrograms::GetProgramTaxCode(programId);
-    c.price = imodClasses::GetClassPrice(classId);
-    const QString mode = imodClasses::GetClassChargeMode(classId);
-    c.due = mode != QLatin1String("Payment Plan") && mode != QLatin1String("Attendance");
+    const imodClasses::ClassPricing pricing = imodClasses::GetClassPricing(classId);
+    c.due = imodClasses::ChargesUpFront(pricing.mode);
+    c.price = imodClasses::UpFrontCharge(pricing);
     return c;
 }
 
@@ -250,40 +253,51 @@ qint64 ChargeBookings(qint32 programId, const QString &where)
 {
     const QString from = QStringLiteral("Bookings AS B INNER JOIN Classes AS C ON B.ClassID = "
                                         "C.ClassID");
-    // The up-front price of the class (imodClasses::GetClassPrice), and whether its charge
-    // mode charges it (upFrontChargeOf: the exact texts, as a comparison in C++ makes).
-    const QString price = QStringLiteral("IIf(Nz(C.ChargePerSession, 0) <> 0, 0, C.Cost)");
-    auto is = [](const QString &text) {
-        return QStringLiteral("(Len(Nz(C.AttendChargeOn, '')) = %1 AND InStr(1, "
-                              "Nz(C.AttendChargeOn, ''), %2, 0) = 1)")
-            .arg(text.size())
-            .arg(Global::SqlText(text));
-    };
-    const QString charged = QStringLiteral("(") + where + QStringLiteral(") AND NOT ") +
-                            is(QStringLiteral("Payment Plan")) + QStringLiteral(" AND NOT ") +
-                            is(QStringLiteral("Attendance"));
-    const double rate = imodPrograms::GetProgramGstRate(programId);
-    // The tax of each price, worked out as for one booking.
-    QString tax = Global::SqlNumber(vb::Currency());
+    // What each class chosen charges up front (imodClasses::UpFrontCharge), its classes
+    // grouped by that amount.
+    QMap<qint64, QStringList> classesOf; // by the amount's raw value
     {
-        auto rs = irecObjectCode::OpenRecordset(QStringLiteral("SELECT DISTINCT ") + price +
-                                                QStringLiteral(" FROM ") + from +
-                                                QStringLiteral(" WHERE ") + charged +
-                                                QLatin1Char(';'));
+        const int programSessions = imodPrograms::GetProgramNumSessions(programId);
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT DISTINCT C.ClassID, C.AttendChargeOn, C.Cost, "
+                           "C.ChargePerSession, C.[Day] FROM ") +
+            from + QStringLiteral(" WHERE ") + where + QLatin1Char(';'));
         for (; !rs->eof(); rs->moveNext()) {
-            if (rs->value(0).isNull())
+            const QString mode = vb::CStr(vb::Nz(rs->value(1)));
+            if (!imodClasses::ChargesUpFront(mode))
+                continue;
+            if (rs->value(2).isNull())
                 throw vb::Error(vb::err::InvalidUseOfNull);
-            const vb::Currency amount = vb::CCur(rs->value(0));
-            tax = QStringLiteral("IIf(") + price + QStringLiteral(" = ") +
-                  Global::SqlNumber(amount) + QStringLiteral(", ") +
-                  Global::SqlNumber(Global::TaxAtRate(amount, rate)) + QStringLiteral(", ") + tax +
-                  QLatin1Char(')');
+            const vb::Currency amount = imodClasses::UpFrontCharge(
+                {mode, vb::CCur(rs->value(2)), vb::CLng(vb::Nz(rs->value(3), 0)) == 1 ? 1 : 0,
+                 imodGlobalSubs::CountRunDays(vb::CStr(vb::Nz(rs->value(4)))) * programSessions});
+            classesOf[amount.raw()] << QString::number(vb::CLng(rs->value(0)));
         }
     }
-    return imodMoney::AddBookingChargesOf(price, tax,
-                                          imodPrograms::GetProgramRevenueAccount(programId),
-                                          imodPrograms::GetProgramTaxCode(programId), from,
-                                          charged, QStringLiteral("B.BookingID"));
+    if (classesOf.isEmpty())
+        return 0;
+    // Each booking's amount and its tax, worked out as for one booking, by its class.
+    const double rate = imodPrograms::GetProgramGstRate(programId);
+    QString price = Global::SqlNumber(vb::Currency());
+    QString tax = price;
+    QStringList charged;
+    for (auto it = classesOf.cbegin(); it != classesOf.cend(); ++it) {
+        const vb::Currency amount = vb::Currency::fromRaw(it.key());
+        const QString in = QStringLiteral("C.ClassID IN (") +
+                           it.value().join(QStringLiteral(", ")) + QLatin1Char(')');
+        price = QStringLiteral("IIf(") + in + QStringLiteral(", ") + Global::SqlNumber(amount) +
+                QStringLiteral(", ") + price + QLatin1Char(')');
+        tax = QStringLiteral("IIf(") + in + QStringLiteral(", ") +
+              Global::SqlNumber(Global::TaxAtRate(amount, rate)) + QStringLiteral(", ") + tax +
+              QLatin1Char(')');
+        charged << it.value();
+    }
+    return imodMoney::AddBookingChargesOf(
+        price, tax, imodPrograms::GetProgramRevenueAccount(programId),
+        imodPrograms::GetProgramTaxCode(programId), from,
+        QStringLiteral("(") + where + QStringLiteral(") AND C.ClassID IN (") +
+            charged.join(QStringLiteral(", ")) + QLatin1Char(')'),
+        QStringLiteral("B.BookingID"));
 }
 
 int OfferStudentCredit(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId)

@@ -149,17 +149,19 @@ int ListBookingsOnDate(qint32 studentId, const QDateTime &date, QWidget *list,
                        QHash<qint32, QString> *statuses = nullptr);
 
 // Charges each booking that `where` chooses (a condition on the bookings as B and their
-// classes as C, all of the program) as ChargeBooking charges one: its class's up-front
-// price with the program's ledger settings, none in a class charged per attendance or
-// by payment plan. One statement, in the order of the bookings' keys. Gives the number
+// classes as C, all of the program) as ChargeBooking charges one: what its class makes it
+// owe up front (imodClasses::UpFrontCharge) with the program's ledger settings, none in a
+// class whose mode charges nothing up front. One statement, in the order of the bookings'
+// keys. Gives the number
 // of charges; failures reach the caller.
 qint64 ChargeBookings(qint32 programId, const QString &where);
 
-// Charges a new booking the class's up-front price, with the program's tax,
-// revenue account and tax code, unless the class is charged by attendance or by
-// payment plan. Asks nothing and opens no transaction: it is part of the
-// caller's. Gives 1 when done and 0 after an error, which it has shown ("Charge
-// Student Error"), a charge row that could not be written included.
+// Charges a new booking what its class makes it owe up front (imodClasses::UpFrontCharge:
+// the price of the whole program in the two "Enrolment" modes, a price of one session times
+// the class's sessions), with the program's tax, revenue account and tax code; nothing in a
+// mode that charges nothing up front ("Attendance", "Payment Plan"). Asks nothing and opens no
+// transaction: it is part of the caller's. Gives 1 when done and 0 after an error, which it has
+// shown ("Charge Student Error"), a charge row that could not be written included.
 int ChargeBooking(qint32 bookingId, qint32 studentId, qint32 classId, qint32 programId);
 
 // Reloads the open class views of the class (every window "frmViewClass" whose

@@ -122,11 +122,6 @@ void moveCharge(vb::Currency amount, qint32 programId, qint32 bookingId, qint32 
                         QStringLiteral("The charge of the new booking could not be written"));
 }
 
-bool moveChargesOnEnrolment(qint32 classId)
-{
-    return imodClasses::GetClassChargeMode(classId).contains(QLatin1String("Enrolment"));
-}
-
 void moveShowFailure(const QString &first)
 {
     const core::ErrorInfo e = core::currentError();
@@ -220,9 +215,11 @@ MoveWrite moveBookingRows(qint32 bookingId, const QString &status, qint32 classI
                                                   "BookingID = ") +
                                    oldKey + QLatin1Char(';'));
 
-    const vb::Currency difference =
-        imodClasses::GetClassPrice(classId) - imodClasses::GetClassPrice(oldClassId);
-    if (difference != vb::Currency() && moveChargesOnEnrolment(classId))
+    // The charges came along: the enrolment comes to what the new class makes it owe up
+    // front, by a row of the difference.
+    const vb::Currency difference = imodClasses::GetClassUpFrontCharge(classId) -
+                                    imodClasses::GetClassUpFrontCharge(oldClassId);
+    if (difference != vb::Currency())
         moveCharge(difference, imodClasses::GetClassProgramId(classId), newId, studentId);
 
     // The student now has a place in the class: the waiting booking goes.
@@ -257,9 +254,9 @@ MoveWrite movePreEnrolRows(qint32 studentId, qint32 programId, qint32 classId,
     if (newId == 0)
         return MoveWrite::ZeroBookingId;
     // Charged with the class's own program, whichever entry is taken off.
-    if (moveChargesOnEnrolment(classId))
-        moveCharge(imodClasses::GetClassPrice(classId), imodClasses::GetClassProgramId(classId),
-                   newId, studentId);
+    if (imodClasses::ChargesUpFront(imodClasses::GetClassChargeMode(classId)))
+        moveCharge(imodClasses::GetClassUpFrontCharge(classId),
+                   imodClasses::GetClassProgramId(classId), newId, studentId);
     Global::DbConnection().execute(QStringLiteral("DELETE *") + entry);
     transaction.commit();
     core::BookingChanges::tell(classId, studentId);

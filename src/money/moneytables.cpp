@@ -223,6 +223,8 @@ QList<Approver> LoadApprovers()
 
 DiscountWrite WriteShownDiscount(const DiscountGrant &grant, const std::optional<PooledOn> &pooled)
 {
+    if (grant.total == vb::Currency())
+        return DiscountWrite::NothingToGrant;
     Global::DbTransaction transaction;
     if (grant.bookingId != 0) {
         Rs booking = open(QStringLiteral("SELECT BookingID FROM Bookings WHERE BookingID = ") +

@@ -98,6 +98,62 @@ vb::Currency GetClassPrice(qint32 classId)
     return vb::CCur(rs->value(0));
 }
 
+ClassPricing GetClassPricing(qint32 classId)
+{
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT AttendChargeOn, [Cost], ChargePerSession, [Day], ProgramID FROM "
+                       "Classes WHERE ClassID=%1;")
+            .arg(classId));
+    if (rs->eof())
+        return {};
+    return {vb::CStr(vb::Nz(rs->value(0))), vb::CCur(vb::Nz(rs->value(1), 0)),
+            vb::CLng(vb::Nz(rs->value(2), 0)) == 1 ? 1 : 0,
+            imodGlobalSubs::CountRunDays(vb::CStr(vb::Nz(rs->value(3)))) *
+                imodPrograms::GetProgramNumSessions(vb::CLng(vb::Nz(rs->value(4), 0)))};
+}
+
+bool ChargesUpFront(const QString &chargeMode)
+{
+    return chargeMode.compare(QLatin1String("Enrolment"), Qt::CaseInsensitive) == 0 ||
+           chargeMode.compare(QLatin1String("Enrolment (discount absence)"), Qt::CaseInsensitive) ==
+               0;
+}
+
+vb::Currency UpFrontCharge(const ClassPricing &c)
+{
+    if (!ChargesUpFront(c.mode))
+        return {};
+    return c.perSession == 1 ? c.cost * vb::Currency(c.sessions) : c.cost;
+}
+
+vb::Currency GetClassUpFrontCharge(qint32 classId)
+{
+    return UpFrontCharge(GetClassPricing(classId));
+}
+
+vb::Currency PriceChangeToAsk(const ClassPricing &before, const ClassPricing &after)
+{
+    const vb::Currency upFront = UpFrontCharge(after) - UpFrontCharge(before);
+    if (upFront != vb::Currency())
+        return upFront;
+    if (after.mode.compare(QLatin1String("Payment Plan"), Qt::CaseInsensitive) == 0)
+        return {};
+    return PriceChangeOnBasis(before.cost, before.perSession, after.cost, after.perSession,
+                              after.sessions);
+}
+
+vb::Currency PriceChangeOnBasis(vb::Currency previous, int previousPerSession, vb::Currency now,
+                                int nowPerSession, int sessions)
+{
+    if (previousPerSession != nowPerSession && sessions != 0) {
+        if (previousPerSession == 1)
+            previous = previous * vb::Currency(sessions);
+        else
+            previous = previous / vb::Currency(sessions);
+    }
+    return now - previous;
+}
+
 vb::Currency GetClassCost(qint32 classId, vb::Currency amount)
 {
     auto rs = irecObjectCode::OpenRecordset(
@@ -390,8 +446,7 @@ struct ClassToCharge
 // "Enrolment" modes.
 bool chargesEnrolment(const QString &mode)
 {
-    return mode == QLatin1String("enrolment") ||
-           mode == QLatin1String("enrolment (discount absence)");
+    return ChargesUpFront(mode);
 }
 
 // Whether the charge mode charges a price change at all.
@@ -413,16 +468,24 @@ vb::Currency wholePrice(vb::Currency price, int basis, int sessions)
     return basis == 1 ? price * vb::Currency(sessions) : price;
 }
 
+// Adds to each enrolled booking of the class one row of the change of what it owes up
+// front, in one statement, in the order the bookings were written; a change of 0 writes
+// nothing.
+void addUpFrontChange(qint32 classId, const Ledger &ledger, vb::Currency change)
+{
+    if (change != vb::Currency())
+        imodMoney::AddBookingCharges(change, tax(change, ledger.rate), ledger.account,
+                                     ledger.taxCode, QStringLiteral("Bookings AS B"),
+                                     enrolledIn(classId), QStringLiteral("B.BookingID"));
+}
+
 // Charges each enrolled booking of a class charged on its enrolment the change of its
-// enrolment price, in one statement, in the order the bookings were written; a change
-// of 0 writes nothing.
+// enrolment price (addUpFrontChange).
 void chargeEnrolmentChange(const ClassToCharge &c, const Ledger &ledger,
                            vb::Currency enrolmentChange)
 {
-    if (chargesEnrolment(c.mode) && enrolmentChange != vb::Currency())
-        imodMoney::AddBookingCharges(
-            enrolmentChange, tax(enrolmentChange, ledger.rate), ledger.account, ledger.taxCode,
-            QStringLiteral("Bookings AS B"), enrolledIn(c.classId), QStringLiteral("B.BookingID"));
+    if (chargesEnrolment(c.mode))
+        addUpFrontChange(c.classId, ledger, enrolmentChange);
 }
 
 // Charges the enrolled students of the class the change of its enrolment price
@@ -486,10 +549,14 @@ vb::Currency enrolmentPriceChange(const ClassToCharge &c, vb::Currency stored, i
 {
     if (!chargesEnrolment(c.mode))
         return {};
-    const auto before = keptAmount([&] { return wholePrice(stored, storedBasis, c.sessions); });
+    const auto before = keptAmount([&] {
+        return UpFrontCharge({c.mode, stored, storedBasis, c.sessions});
+    });
     if (!before)
         refuseBeyondFile(QStringLiteral("The present price"), c, notDone);
-    const auto after = keptAmount([&] { return wholePrice(newCost, basis, c.sessions); });
+    const auto after = keptAmount([&] {
+        return UpFrontCharge({c.mode, newCost, basis, c.sessions});
+    });
     if (!after)
         refuseBeyondFile(QStringLiteral("The new price"), c, notDone);
     const auto change = keptAmount([&] { return *after - *before; });
@@ -583,6 +650,49 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
         const auto told = chargesAChange(c.mode)
                               ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
                               : QList<std::pair<qint32, qint32>>();
+        transaction.commit();
+        for (const auto &[cls, student] : told)
+            core::BookingChanges::tell(cls, student);
+        return 1;
+    } catch (const AmountBeyondFile &refused) {
+        Global::TellAfterTransaction(refused.description(), ui::vbExclamation,
+                                     QStringLiteral("Charge Students in Class Error"));
+        return 0;
+    } catch (...) {
+        showChargeStudentsError();
+        return 0;
+    }
+}
+
+int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const ClassPricing &after)
+{
+    try {
+        Global::DbTransaction transaction;
+        // The class as the save left it, read again under the write lock: the question was
+        // asked about that price.
+        const ClassPricing now = GetClassPricing(classId);
+        if (!(now == after)) {
+            const QString caption = GetClassCaption(classId);
+            Global::TellAfterTransaction(
+                (caption.isEmpty() ? QStringLiteral("The class")
+                                   : QStringLiteral("The class \"") + caption + QLatin1Char('"')) +
+                    QStringLiteral(" was changed or deleted on another workstation after it was "
+                                   "saved here, so no student was charged for its new price. "
+                                   "Open the class again to see its price now."),
+                ui::vbExclamation, QStringLiteral("Charge Students in Class Error"));
+            return 0;
+        }
+        const ClassToCharge c{classId, now.mode.toLower(), now.sessions};
+        const Ledger ledger = programLedger(GetClassProgramId(classId));
+        const auto change =
+            keptAmount([&] { return UpFrontCharge(after) - UpFrontCharge(before); });
+        if (!change)
+            refuseBeyondFile(QStringLiteral("The change of the price"), c,
+                             QStringLiteral("No student was charged."));
+        chargeEnrolments(c, ledger, {}, now.perSession); // refuses a class of no session
+        addUpFrontChange(classId, ledger, *change);
+        SettleEnrolledSessions({classId});
+        const auto told = studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId));
         transaction.commit();
         for (const auto &[cls, student] : told)
             core::BookingChanges::tell(cls, student);

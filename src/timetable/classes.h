@@ -96,9 +96,43 @@ QString GetFirstRunWeekday(const QString &dayName);
 QString GetLastRunWeekday(const QString &dayName);
 
 // --- Charging and prices.
-// The price charged when a booking is made: the class's Cost when it is priced
-// for the whole program, 0 when it is priced per session or does not exist.
+// The class's Cost when it is priced for the whole program, 0 when it is priced per
+// session or does not exist, whatever its charge mode. What an enrolment is charged is
+// UpFrontCharge below.
 vb::Currency GetClassPrice(qint32 classId);
+// A class's price as the ledger reads it: its charge mode (as stored), Cost, basis (1:
+// Cost is the price of one session) and number of sessions in its program (run days
+// times the program's Sessions).
+struct ClassPricing
+{
+    QString mode;
+    vb::Currency cost;
+    int perSession = 0;
+    int sessions = 0;
+    bool operator==(const ClassPricing &) const = default;
+};
+// The class as stored; an empty pricing (owing nothing) for no class.
+ClassPricing GetClassPricing(qint32 classId);
+// Whether a charge mode (any letter case) charges an enrolment up front: "Enrolment" and
+// "Enrolment (discount absence)". "Attendance" charges each session as attended, "Payment
+// Plan" its plan's rows, and any other mode charges nothing.
+bool ChargesUpFront(const QString &chargeMode);
+// The one rule of what an enrolled booking owes up front for its class as it is: in a mode
+// that charges up front the price of the whole program (Cost, or Cost times the sessions
+// when Cost is one session's), else nothing. Raises Overflow beyond any amount.
+vb::Currency UpFrontCharge(const ClassPricing &c);
+// UpFrontCharge of the class as stored; 0 for no class.
+vb::Currency GetClassUpFrontCharge(qint32 classId);
+// The change of a price measured on the basis it is now on: the previous price is first
+// brought to the new basis with the class's number of sessions (unchanged when that is 0).
+vb::Currency PriceChangeOnBasis(vb::Currency previous, int previousPerSession, vb::Currency now,
+                                int nowPerSession, int sessions);
+// What the class view asks about a save that changed a class with enrolled students, from
+// the class as stored before the save to the class as saved: the change of what each
+// enrolment owes up front when there is one; else, unless the class is charged by payment
+// plan, the change of its price on the basis it is now priced on (one session's in
+// "Attendance"); 0: nothing to ask.
+vb::Currency PriceChangeToAsk(const ClassPricing &before, const ClassPricing &after);
 // The class's Cost minus the amount (0 minus the amount when there is no class).
 vb::Currency GetClassCost(qint32 classId, vb::Currency amount);
 // The charge for one session: Cost when the class is priced per session, else
@@ -157,6 +191,15 @@ void SettleEnrolledSessions(const QList<qint32> &classIds);
 // which it has shown ("Charge Students in Class Error"). Each student charged is told
 // once committed (core::BookingChanges).
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession);
+// The class view's re-charge after a save that took the class from `before` to `after`
+// (its pricing as saved): each enrolled booking is charged, in one row, what it owes up
+// front for `after` less what it owed for `before` (UpFrontCharge: a change of mode moves
+// the enrolment charge too), and every marked session is brought to the rule
+// (SettleEnrolledSessions), in one transaction. A class whose pricing is no longer `after`
+// when the transaction reads it (changed or deleted on another workstation since the save)
+// is refused, told, and nothing is written. Gives 1 when done, 0 after an error or a
+// refusal, which it has shown ("Charge Students in Class Error").
+int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const ClassPricing &after);
 // Charges the amount to each Attend row of the booking that has the status
 // (withStatus) or has another one (!withStatus); gives the number of rows. A row
 // that cannot be written raises.
@@ -182,12 +225,12 @@ constexpr int ClassesRepricedFirst = 10;
 constexpr int ClassesRepricedPerTransaction = jet::GroupSizes::ByTime;
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
                             int classesPerTransaction = ClassesRepricedPerTransaction);
-// Credits, in the caller's transaction, the enrolled bookings of every class of the
-// program charged on its enrolment (the two "Enrolment" modes) the whole program's price
-// the class holds now, as re-pricing the class to 0 would: the charge-mode reset, which
-// sets every price to 0, begins with it, so that the re-pricing after it charges each
-// enrolment its new price once. Raises when a credit cannot be written or the file would
-// not keep it; the caller's transaction is then to be undone.
+// Credits, in the caller's transaction, each enrolled booking of every class of the
+// program what it owes up front for its class as it is now (UpFrontCharge), as re-pricing
+// the class to 0 would: the charge-mode reset, which sets every price to 0 and so leaves
+// every enrolment owing nothing up front whatever its mode, begins with it, so that the
+// re-pricing after it charges each enrolment its new price once. Raises when a credit cannot be
+// written or the file would not keep it; the caller's transaction is then to be undone.
 void CreditProgramEnrolments(qint32 programId);
 
 // --- Whole classes.

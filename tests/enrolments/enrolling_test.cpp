@@ -467,9 +467,7 @@ TEST_F(Enrolling, UpgradeTakesAWaitingBookingIntoItsClass)
         const char *mode;
         QStringList ledger;
     } cases[] = {
-        {"Enrolment", {"100/10"}},
-        {"Attendance", {}},
-        {"Payment Plan", {"100/10"}},
+        {"Enrolment", {"100/10"}}, {"Attendance", {}}, {"Payment Plan", {}}, // charged by its plan
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.mode);
@@ -643,7 +641,7 @@ TEST_F(Enrolling, OverfillWritesItsAuditRowFirstAndChargesTheClassPrice)
     } cases[] = {
         {"from the class view", klass, false, QStringLiteral("I"), {"100/10"}, "Confirmed"},
         {"after authorisation", klass, false, QStringLiteral("pat"), {"100/10"}, "Confirmed"},
-        {"charged per session", perSession, false, QStringLiteral("I"), {"0/0"}, "Confirmed"},
+        {"charged per session", perSession, false, QStringLiteral("I"), {"1000/100"}, "Confirmed"},
         {"refused, the audit row stays", klass, true, QStringLiteral("I"), {}, "Waiting"},
     };
     for (const auto &k : cases) {

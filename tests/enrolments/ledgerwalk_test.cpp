@@ -3,8 +3,13 @@
 // rule of a session's rows from first principles: an "Attendance" class charges an
 // attended session one session's price, an "Enrolment (discount absence)" class
 // credits an absence ("DNA", "Sick", "Absent") that price, and the rows' tax is the
-// tax of their total. An enrolment is charged its class's price once, whatever re-prices
-// and charge-mode resets came between (the reset credits the price it sets to 0); a
+// tax of their total. What an enrolment owes up front follows its class as it is now: in
+// the two "Enrolment" modes the whole program's price (a price of one session times the
+// sessions), nothing in "Attendance"; the booking, every re-price, the class view's change
+// of price or mode, the charge-mode reset (which leaves every enrolment owing nothing up
+// front) and a move each add the difference, so that an enrolment is charged its class's
+// price once, whatever came between. A cancellation's discount cleared against a balance
+// paid on the other workstation since it was shown writes nothing and is told; a
 // booking no longer enrolled keeps what re-pricing left it when its mark is entered
 // again; a mark by date on a booking moved or deleted since it was listed writes nothing.
 // Money is counted in ten-thousandths and rounded half to even.
@@ -95,7 +100,11 @@ struct ClassModel
     int basis = 0; // 1: the cost is one session's
     qint64 sessionCharge() const { return basis == 1 ? cost : divided(cost, Sessions); }
     qint64 whole() const { return basis == 1 ? cost * Sessions : cost; }
-    qint64 upFront() const { return basis == 1 ? 0 : cost; }
+    qint64 upFront() const { return mode == Attendance ? 0 : whole(); }
+    imodClasses::ClassPricing pricing() const
+    {
+        return {mode, vb::Currency::fromRaw(cost), basis, Sessions};
+    }
     Money rule(const QString &mark) const
     {
         if (mode == Attendance && mark == QLatin1String("Attended"))
@@ -116,6 +125,7 @@ struct BookingModel
     QMap<int, QString> marks;  // its own Attend rows
     QMap<int, Money> sessions; // the rows hanging on them
     Money loose;               // every other row of the booking
+    qint64 paid = 0;           // the payments taken on it
     bool enrolled() const { return status == QLatin1String("Confirmed"); }
     Money total() const
     {
@@ -150,7 +160,8 @@ protected:
         } classes[] = {{Attendance, 12, 1},
                        {Attendance, 150, 0},
                        {DiscountAbsence, 185, 0},
-                       {Enrolment, 100, 0}};
+                       {Enrolment, 100, 0},
+                       {Enrolment, 10, 1}};
         for (const auto &c : classes) {
             const qint32 id = addClass(program, QStringLiteral("Level %1").arg(model.size() + 1),
                                        QStringLiteral("Monday"), 16, 30, vb::Currency(c.cost), 20,
@@ -182,8 +193,7 @@ protected:
         b.id = newestBooking();
         b.student = student;
         b.cls = cls;
-        if (model[cls].mode != Attendance)
-            b.loose = Money::of(model[cls].upFront());
+        b.loose = Money::of(model[cls].upFront());
         bookings.append(b);
     }
 
@@ -255,41 +265,45 @@ protected:
         setMark(b, session, mark);
     }
 
-    // The class view's save with its new price, written by the other workstation when
-    // there, and the answer to "Price Change".
-    void changePrice(int cls, double price, bool yes, bool there)
+    // The class view's save with its new price and mode (the basis follows the mode), written
+    // by the other workstation when there, and its "Price Change" question: asked about the
+    // change of what an enrolment owes up front when there is one, else of the price on its
+    // basis; a change of mode alone asks nothing and brings the students to the class.
+    void classView(int cls, const QString &mode, double price, bool yes, bool there)
     {
         ClassModel &c = model[cls];
-        const int basis = c.mode == Attendance ? 1 : 0;
-        qint64 previous = c.cost;
-        if (basis != c.basis)
-            previous = c.basis == 1 ? previous * Sessions : divided(previous, Sessions);
-        const QString save = QStringLiteral("UPDATE Classes SET Cost = %1, ChargePerSession = %2 "
-                                            "WHERE ClassID = %3")
+        const ClassModel before = c;
+        const ClassModel after{c.id, mode, raw(price), mode == Attendance ? 1 : 0};
+        const QString save = QStringLiteral("UPDATE Classes SET Cost = %1, ChargePerSession = %2, "
+                                            "AttendChargeOn = %3 WHERE ClassID = %4")
                                  .arg(Global::SqlNumber(vb::Currency(price)))
-                                 .arg(basis)
+                                 .arg(after.basis)
+                                 .arg(Global::SqlText(mode))
                                  .arg(c.id);
         if (there)
             elsewhere->execute(save);
         else
             exec(save);
-        c.cost = raw(price);
-        c.basis = basis;
-        const qint64 difference = c.cost - previous;
-        if (!yes || difference == 0)
+        c = after;
+        qint64 previous = before.cost;
+        if (before.basis != after.basis)
+            previous = before.basis == 1 ? previous * Sessions : divided(previous, Sessions);
+        const qint64 upFrontChange = after.upFront() - before.upFront();
+        const qint64 asked = upFrontChange != 0 ? upFrontChange : after.cost - previous;
+        EXPECT_EQ(imodClasses::PriceChangeToAsk(before.pricing(), after.pricing()).raw(), asked);
+        if (asked != 0 ? !yes : before.mode == after.mode)
             return;
-        ASSERT_EQ(
-            imodClasses::ChargeStudentsInClass(c.id, vb::Currency::fromRaw(difference), basis), 1);
-        recharged(cls, basis == 1 ? difference * Sessions : difference);
+        ASSERT_EQ(imodClasses::ChargeStudentsInClass(c.id, before.pricing(), after.pricing()), 1);
+        recharged(cls, upFrontChange);
     }
 
-    void recharged(int cls, qint64 enrolmentChange)
+    void recharged(int cls, qint64 upFrontChange)
     {
         for (BookingModel &b : bookings) {
             if (b.cls != cls || !b.enrolled())
                 continue;
-            if (model[cls].mode != Attendance)
-                b.loose += Money::of(enrolmentChange);
+            if (upFrontChange != 0)
+                b.loose += Money::of(upFrontChange);
             for (const int session : b.marks.keys())
                 settle(b, session);
         }
@@ -302,26 +316,22 @@ protected:
             ClassModel &c = model[cls];
             if (c.cost == raw(price) && c.basis == basis)
                 continue;
-            const qint64 before = c.whole();
+            const qint64 before = c.upFront();
             c.cost = raw(price);
             c.basis = basis;
-            recharged(cls, c.whole() - before);
+            recharged(cls, c.upFront() - before);
         }
     }
 
-    // Every price goes to 0 as a re-price to 0 would take it: the enrolments of a class
-    // charged on them are credited its whole price.
+    // Every price goes to 0 as a re-price to 0 would take it: each enrolment is credited
+    // what it owed up front, whatever its class's mode.
     void resetChargeMode(const QString &mode)
     {
         programrules::ResetClassChargeMode(program, mode);
         for (int cls = 0; cls < model.size(); ++cls) {
-            const qint64 before = model[cls].mode == Attendance ? 0 : model[cls].whole();
+            const qint64 before = model[cls].upFront();
             model[cls] = {model[cls].id, mode, 0, 0};
-            for (BookingModel &b : bookings) {
-                if (b.cls == cls && b.enrolled())
-                    b.loose += Money::of(-before);
-            }
-            recharged(cls, 0);
+            recharged(cls, -before);
         }
     }
 
@@ -337,7 +347,9 @@ protected:
         moved.student = old.student;
         moved.cls = target;
         moved.loose = old.loose;
+        moved.paid = old.paid;
         old.loose = {};
+        old.paid = 0;
         if (withAttendance) {
             moved.marks = old.marks;
             old.marks.clear();
@@ -351,7 +363,7 @@ protected:
             }
         }
         const qint64 difference = model[target].upFront() - model[old.cls].upFront();
-        if (difference != 0 && model[target].mode.contains(QLatin1String("Enrolment")))
+        if (difference != 0)
             moved.loose += Money::of(difference);
         old.status = QStringLiteral("Moved");
         bookings.append(moved);
@@ -386,10 +398,44 @@ protected:
             b.loose += Money::of(-raw(discount));
     }
 
+    // The cancellation window opened on the booking (its balance shown), the other
+    // workstation taking a payment of it meanwhile when given, then "Clear Bal" and
+    // "Process": a balance changed since it was shown is told with nothing written, and
+    // "Clear Bal" and "Process" again clear the balance as it is now.
+    void cancelClearing(BookingModel &b, double paidElsewhere)
+    {
+        const vb::Currency shown = GetBookingOwing(b.id);
+        ASSERT_EQ(shown.raw(), b.total().charge - b.paid) << "booking " << b.id;
+        if (paidElsewhere != 0) {
+            elsewhere->execute(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, "
+                                              "ChargeAmount, ChargeGST, [Type], ReceiptNo) "
+                                              "VALUES (%1, %2, %3, 0, 0, 'P', '77')")
+                                   .arg(b.id)
+                                   .arg(b.student)
+                                   .arg(Global::SqlNumber(vb::Currency(paidElsewhere))));
+            b.paid += raw(paidElsewhere);
+        }
+        const qint64 owing = b.total().charge - b.paid;
+        Cancellation c{b.id, false, {}, QStringLiteral("Walk"), shown};
+        vb::Currency told;
+        const CancellationSaved first = SaveShownCancellation(c, shown, &told);
+        if (shown.raw() != 0 && owing != shown.raw()) {
+            ASSERT_EQ(int(first), int(CancellationSaved::BalanceChanged));
+            EXPECT_EQ(told.raw(), owing);
+            check(QStringLiteral("a clearing discount refused"));
+            c.discount = told;
+            ASSERT_EQ(int(SaveShownCancellation(c, told)), int(CancellationSaved::Saved));
+        } else {
+            ASSERT_EQ(int(first), int(CancellationSaved::Saved));
+        }
+        b.status = QStringLiteral("Cancelled");
+        b.loose += Money::of(-c.discount.raw());
+    }
+
     void remove(BookingModel &b)
     {
         ASSERT_TRUE(DeleteBookingRows(QStringLiteral("i"), b.id));
-        b.loose += Money::of(-b.total().charge);
+        b.loose += Money::of(-(b.total().charge - b.paid));
         b.status = QStringLiteral("Deleted");
     }
 
@@ -547,6 +593,42 @@ TEST_F(LedgerWalk, TheOfficesCases)
     EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
 }
 
+// The orders that left a family owing the wrong amount: a class changed to "Attendance"
+// in the class view, a class priced per session in an "Enrolment" mode, each through the
+// charge-mode reset and the re-price after it; a balance cleared on cancelling while the
+// other workstation took its payment.
+TEST_F(LedgerWalk, WhatAnEnrolmentOwesUpFrontFollowsItsClassAsItIsNow)
+{
+    enrol(2); // "Enrolment (discount absence)", 185
+    enrol(3); // "Enrolment", 100
+    enrol(4); // "Enrolment", 10 a session: 120
+    classView(3, Attendance, 15, true, true);
+    check("class 3 changed to \"Attendance\" in the class view");
+    resetChargeMode(DiscountAbsence);
+    check("charge mode reset");
+    resetPrices(185, 0);
+    check("re-priced at 185");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(held().contains(QStringLiteral("%1 all 185/18.5").arg(bookings[i].id)))
+            << held().join(", ").toStdString();
+
+    resetPrices(10, 1); // priced per session in an "Enrolment" mode: 120 up front
+    enrol(4);
+    check("booked into a class priced per session");
+    resetChargeMode(Enrolment);
+    resetPrices(150, 0);
+    check("reset and re-priced at 150");
+    EXPECT_TRUE(held().contains(QStringLiteral("%1 all 150/15").arg(bookings.last().id)));
+
+    cancelClearing(bookings[1], 150);
+    check("cancelled, its balance paid elsewhere meanwhile");
+    EXPECT_EQ(GetBookingOwing(bookings[1].id), vb::Currency());
+    cancelClearing(bookings[2], 0);
+    check("cancelled, its balance cleared");
+    EXPECT_EQ(GetBookingOwing(bookings[2].id), vb::Currency());
+    EXPECT_TRUE(script->failures().isEmpty()) << script->failures().join(", ").toStdString();
+}
+
 // The charge-mode reset and the re-pricing after it charge each enrolment its price
 // once; a cancelled booking's mark entered again keeps the rows re-pricing left it; a
 // mark by date on a booking moved or deleted since it was listed writes nothing.
@@ -628,7 +710,7 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
         const QList<int> gone = which([](const BookingModel &b) {
             return b.status == QLatin1String("Moved") || b.status == QLatin1String("Deleted");
         });
-        switch (enrolled.isEmpty() ? 0 : pick(17)) {
+        switch (enrolled.isEmpty() ? 0 : pick(19)) {
         case 0:
         case 1: {
             const int cls = pick(int(model.size()));
@@ -678,7 +760,31 @@ TEST_F(LedgerWalk, EveryOrderOfActionsLeavesTheLedgerTheModelKnows)
                        .arg(to)
                        .arg(there ? "on the other workstation" : "here")
                        .arg(yes ? "Yes" : "No");
-            changePrice(cls, to, yes, there);
+            classView(cls, model[cls].mode, to, yes, there);
+            break;
+        }
+        case 17: {
+            // The class view's charge mode changed, its price with it or kept.
+            const int cls = pick(int(model.size()));
+            const QString mode = modes[pick(3)];
+            const double to = pick(2) == 0 ? double(model[cls].cost) / 10000 : price();
+            const bool yes = pick(3) != 0, there = step % 2 == 1;
+            done = QStringLiteral("class %1 changed to %2 at %3 %4, answered %5")
+                       .arg(cls)
+                       .arg(mode)
+                       .arg(to)
+                       .arg(there ? "on the other workstation" : "here")
+                       .arg(yes ? "Yes" : "No");
+            classView(cls, mode, to, yes, there);
+            break;
+        }
+        case 18: {
+            BookingModel &b = bookings[pickOf(enrolled)];
+            const double paid = pick(2) * (10 + pick(90));
+            done = QStringLiteral("cancel booking %1 clearing its balance, %2 paid elsewhere")
+                       .arg(b.id)
+                       .arg(paid);
+            cancelClearing(b, paid);
             break;
         }
         case 9: {

@@ -198,7 +198,9 @@ TEST_F(Moving, TheNewBookingTakesTheStatusTheLedgerAndAsSetTheAttendance)
     }
 }
 
-TEST_F(Moving, ThePriceDifferenceIsChargedOnlyIntoAClassChargedOnEnrolment)
+// The charges come along: the enrolment comes to what the new class makes it owe up front
+// (nothing by attendance, a price of one session times the sessions).
+TEST_F(Moving, TheEnrolmentComesToWhatTheNewClassMakesItOweUpFront)
 {
     const struct
     {
@@ -210,8 +212,8 @@ TEST_F(Moving, ThePriceDifferenceIsChargedOnlyIntoAClassChargedOnEnrolment)
         {"dearer", 120, 0, 150, "Enrolment", {"30/3"}},
         {"cheaper", 150, 0, 120, "Enrolment", {"-30/-3"}},
         {"equal", 120, 0, 120, "Enrolment", {}},
-        {"by attendance", 120, 0, 150, "Attendance", {}},
-        {"from per session", 120, 1, 150, "Enrolment", {"150/15"}},
+        {"by attendance", 120, 0, 150, "Attendance", {"-120/-12"}},
+        {"from per session", 120, 1, 150, "Enrolment", {"-1050/-105"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -447,7 +449,7 @@ TEST_F(PreEnrolMoving, TheStudentGetsATentativeBookingItsChargeAndLeavesTheList)
     } cases[] = {
         {"on enrolment", 120, 0, "Enrolment", {"120/12"}},
         {"by attendance", 120, 0, "Attendance", {}},
-        {"priced per session", 120, 1, "Enrolment", {"0/0"}},
+        {"priced per session", 120, 1, "Enrolment", {"1200/120"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

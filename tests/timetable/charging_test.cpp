@@ -163,6 +163,82 @@ TEST_F(ClassCharging, PaymentPlanAndUnknownModesWriteNothing)
     }
 }
 
+// What an enrolment owes up front, whatever its mode's letter case, and what the class
+// view asks about a save that changed it (ten sessions).
+TEST_F(ClassCharging, WhatAnEnrolmentOwesUpFrontAndWhatTheClassViewAsks)
+{
+    const struct
+    {
+        const char *mode;
+        double cost;
+        int perSession;
+        double owes;
+    } rules[] = {
+        {"Enrolment", 150, 0, 150},
+        {"enrolment (discount absence)", 12.5, 1, 125}, // one session's price, ten times
+        {"Attendance", 150, 0, 0},                      // its sessions are charged as attended
+        {"Attendance", 12.5, 1, 0},
+        {"Payment Plan", 150, 0, 0}, // its plan's rows
+        {"", 150, 0, 0},
+    };
+    for (const auto &r : rules)
+        EXPECT_EQ(UpFrontCharge({QString::fromLatin1(r.mode), money(r.cost), r.perSession, 10}),
+                  money(r.owes))
+            << r.mode << " " << r.cost;
+
+    const struct
+    {
+        const char *from;
+        double fromCost;
+        const char *to;
+        double toCost;
+        double asked;
+    } saves[] = {
+        {"Enrolment", 100, "Enrolment", 120, 20},
+        {"Enrolment", 104.5, "Attendance", 10.45, -104.5}, // the enrolment charge goes
+        {"Attendance", 10, "Enrolment", 100, 100},
+        {"Attendance", 10, "Attendance", 12, 2}, // one session's price
+        {"Enrolment", 100, "Enrolment (discount absence)", 100, 0},
+        {"Payment Plan", 100, "Payment Plan", 120, 0},
+    };
+    for (const auto &c : saves) {
+        auto pricing = [](const char *mode, double cost) {
+            const QString m = QString::fromLatin1(mode);
+            return ClassPricing{m, money(cost), m == QLatin1String("Attendance") ? 1 : 0, 10};
+        };
+        EXPECT_EQ(PriceChangeToAsk(pricing(c.from, c.fromCost), pricing(c.to, c.toCost)),
+                  money(c.asked))
+            << c.from << " " << c.fromCost << " to " << c.to << " " << c.toCost;
+    }
+}
+
+// The class view's re-charge after its save: the change of what each enrolment owes up
+// front; a class priced again on another workstation since the save is told and nothing
+// is written.
+TEST_F(ClassCharging, TheClassViewsRechargeMeetsTheClassAsItsSaveLeftIt)
+{
+    makeClass(QStringLiteral("Enrolment"));
+    const ClassPricing before = GetClassPricing(classId);
+    exec(QStringLiteral("UPDATE Classes SET AttendChargeOn = 'Attendance', ChargePerSession = 1, "
+                        "Cost = 10 WHERE ClassID = %1")
+             .arg(classId));
+    const ClassPricing saved = GetClassPricing(classId);
+    exec(QStringLiteral("UPDATE Classes SET Cost = 12 WHERE ClassID = %1").arg(classId));
+    script->answer(ui::vbOK);
+    EXPECT_EQ(ChargeStudentsInClass(classId, before, saved), 0);
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Charge Students in Class Error"));
+    EXPECT_TRUE(script->shown()[0].text.contains(QStringLiteral("changed or deleted on another "
+                                                                "workstation")));
+    EXPECT_TRUE(charges().isEmpty());
+
+    EXPECT_EQ(ChargeStudentsInClass(classId, before, GetClassPricing(classId)), 1);
+    QList<Charge> expected;
+    for (int i = 0; i < 4; ++i)
+        expected << Charge{bookings[i], 0, money(-100), money(-10)};
+    EXPECT_EQ(charges(), expected);
+}
+
 TEST_F(ClassCharging, ZeroSessionsFailsWithItsMessageAndWritesNothing)
 {
     makeClass(QStringLiteral("Enrolment (discount absence)"), QStringLiteral("Other"));

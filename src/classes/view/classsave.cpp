@@ -242,13 +242,17 @@ int ClassSessions(qint32 programId, const QString &day)
 vb::Currency PriceDifference(vb::Currency previous, int previousPerSession, vb::Currency now,
                              int nowPerSession, int sessions)
 {
-    if (previousPerSession != nowPerSession && sessions != 0) {
-        if (previousPerSession == 1)
-            previous = previous * vb::Currency(sessions);
-        else
-            previous = previous / vb::Currency(sessions);
-    }
-    return now - previous;
+    return imodClasses::PriceChangeOnBasis(previous, previousPerSession, now, nowPerSession,
+                                           sessions);
+}
+
+imodClasses::ClassPricing PricingOf(const core::ShownRecord &row)
+{
+    return {vb::CStr(vb::Nz(row.value(QStringLiteral("AttendChargeOn")))),
+            vb::CCur(vb::Nz(row.value(QStringLiteral("Cost")), 0)),
+            vb::CLng(vb::Nz(row.value(QStringLiteral("ChargePerSession")), 0)) == 1 ? 1 : 0,
+            ClassSessions(vb::CLng(vb::Nz(row.value(QStringLiteral("ProgramID")), 0)),
+                          vb::CStr(vb::Nz(row.value(QStringLiteral("Day")))))};
 }
 
 QString MoneyText(vb::Currency amount)

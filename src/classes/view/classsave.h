@@ -3,6 +3,7 @@
 #include "core/shownrecord.h"
 
 #include "platform/vb/currency.h"
+#include "timetable/classes.h"
 
 #include <QDateTime>
 #include <QList>
@@ -93,6 +94,8 @@ core::ShownRecord ShownClass(qint32 classId);
 // sessions (unchanged when that is 0).
 vb::Currency PriceDifference(vb::Currency previous, int previousPerSession, vb::Currency now,
                              int nowPerSession, int sessions);
+// The price of a class as read with its ShownClass (imodClasses::GetClassPricing).
+imodClasses::ClassPricing PricingOf(const core::ShownRecord &row);
 // The number of sessions of a class: its program's sessions times the weekdays its
 // pattern runs on.
 int ClassSessions(qint32 programId, const QString &day);

@@ -483,22 +483,16 @@ int frmViewClass::SaveClass()
             m_shownClass.typedIn(QStringLiteral("ChargePerSession")).value_or(true);
         qint32 saved = 0;
         // What the file held just before the write: the students' charge follows the
-        // price as it was stored, also when another workstation's change is written over.
-        vb::Currency previousCost = m_curLoadedCost;
-        int previousPerSession = m_intLoadedChargePerSession;
+        // class as it was stored, also when another workstation's change is written over.
+        imodClasses::ClassPricing previous;
         core::ShownWrite written = core::ShownWrite::Written;
         try {
             core::ShownRecord none;
             written = core::writeShown(existed && known != 0 ? m_shownClass : none,
                                        core::ShownAction::Save, [&] {
                                            if (existed && known != 0) {
-                                               const core::ShownRecord before =
-                                                   classsave::ShownClass(known);
-                                               previousCost = vb::CCur(vb::Nz(
-                                                   before.value(QStringLiteral("Cost")), 0));
-                                               previousPerSession = vb::CLng(vb::Nz(
-                                                   before.value(QStringLiteral("ChargePerSession")),
-                                                   0));
+                                               previous = classsave::PricingOf(
+                                                   classsave::ShownClass(known));
                                            }
                                            saved = classsave::SaveClassRow(known, e);
                                            core::whenShownKeptElsewhere(
@@ -536,22 +530,24 @@ int frmViewClass::SaveClass()
 
         // The price as stored: a column the user left alone keeps another workstation's
         // change, and the students' charge follows only what the user changed.
-        const core::ShownRecord now = classsave::ShownClass(saved);
-        const int perSession = vb::CLng(vb::Nz(now.value(QStringLiteral("ChargePerSession")), 0));
-        const vb::Currency stored = vb::CCur(vb::Nz(now.value(QStringLiteral("Cost")), 0));
-        vb::Currency difference;
-        if (priceTyped && e.chargeMode != QLatin1String("Payment Plan") && existed &&
-            imodClasses::GetClassEnrolledCount(saved) > 0)
-            difference = classsave::PriceDifference(
-                previousCost, previousPerSession, stored, perSession,
-                classsave::ClassSessions(m_classProgram, imodClasses::GetClassDay(saved)));
-        m_curLoadedCost = stored;
-        m_intLoadedChargePerSession = perSession;
-        const QString priceQuestion = classsave::PriceQuestion(difference);
-        if (!priceQuestion.isEmpty() &&
-            ui::Dialogs::msgBox(priceQuestion, ui::vbYesNo | ui::vbQuestion,
-                                QStringLiteral("Price Change")) == ui::vbYes)
-            imodClasses::ChargeStudentsInClass(saved, difference, perSession);
+        const imodClasses::ClassPricing now = classsave::PricingOf(classsave::ShownClass(saved));
+        m_curLoadedCost = now.cost;
+        m_intLoadedChargePerSession = now.perSession;
+        // A change of price, basis, mode or sessions moves what the enrolled students owe:
+        // asked about when it changes a price (what they owe up front, or one session's
+        // price), brought about without a question when only the mode or the number of
+        // sessions changed (their marked sessions).
+        const bool sessionsChanged = previous.sessions != now.sessions;
+        if ((priceTyped || sessionsChanged) && existed && !(previous == now) &&
+            imodClasses::GetClassEnrolledCount(saved) > 0) {
+            const QString priceQuestion =
+                classsave::PriceQuestion(imodClasses::PriceChangeToAsk(previous, now));
+            if (priceQuestion.isEmpty()
+                    ? previous.mode != now.mode || sessionsChanged
+                    : ui::Dialogs::msgBox(priceQuestion, ui::vbYesNo | ui::vbQuestion,
+                                          QStringLiteral("Price Change")) == ui::vbYes)
+                imodClasses::ChargeStudentsInClass(saved, previous, now);
+        }
         return 0;
     } catch (...) {
         // Refused by the file (another workstation's lock, say): told, and still editing.

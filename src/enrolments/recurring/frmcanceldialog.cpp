@@ -125,7 +125,8 @@ void frmCancelDialog::LoadCancellation(int intBookingID, ui::Form *xf)
                         imodEnrolments::GetBookingStudentName(m_bookingId) +
                         QStringLiteral(" from ") +
                         imodClasses::GetBookingClassCaption(m_bookingId));
-    lblBalance->setText(MoneyText(imodEnrolments::GetBookingOwing(m_bookingId)));
+    m_shownBalance = imodEnrolments::GetBookingOwing(m_bookingId);
+    lblBalance->setText(MoneyText(m_shownBalance));
     txtDiscount->setText(QStringLiteral("$0.00"));
     lblNewBalance->setText(lblBalance->text());
     if (imodEnrolments::HasCancelDate(m_bookingId)) {
@@ -204,13 +205,31 @@ void frmCancelDialog::cmdNow_Click()
     try {
         // The open windows of the booking reload either way, so that they show it as it
         // is: a cancellation saved is told by its write, one refused here.
-        if (!imodEnrolments::SaveCancellation(cancellation)) {
+        vb::Currency balanceNow;
+        switch (imodEnrolments::SaveShownCancellation(cancellation, m_shownBalance, &balanceNow)) {
+        case imodEnrolments::CancellationSaved::Saved: break;
+        case imodEnrolments::CancellationSaved::Ended:
             imodEnrolments::TellBookingChanged(m_bookingId);
             ui::Hourglass::reset();
             ui::Dialogs::msgBox(QStringLiteral("This booking has already been cancelled or moved "
                                                "(it may have been changed on another computer). "
                                                "Nothing has been changed."),
                                 ui::vbExclamation, QStringLiteral("Oops!"));
+            break;
+        case imodEnrolments::CancellationSaved::BalanceChanged:
+            // Shown as it is now, the discount as typed, for the user to decide again.
+            ui::Hourglass::reset();
+            m_shownBalance = balanceNow;
+            lblBalance->setText(MoneyText(balanceNow));
+            txtDiscount_Change();
+            ui::Dialogs::msgBox(QStringLiteral("The balance of this booking has changed since it "
+                                               "was shown (it may have been paid or charged on "
+                                               "another computer): it is now ") +
+                                    MoneyText(balanceNow) +
+                                    QStringLiteral(". Nothing has been changed: check the "
+                                                   "discount and click Process again."),
+                                ui::vbExclamation, QStringLiteral("Oops!"));
+            return;
         }
     } catch (...) {
         const core::ErrorInfo e = core::currentError();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/form.h"
+#include "platform/vb/currency.h"
 
 #include <QPointer>
 
@@ -45,4 +46,5 @@ private:
 
     qint32 m_bookingId = 0;
     QPointer<ui::Form> m_opener;
+    vb::Currency m_shownBalance; // the balance lblBalance shows, the discount decided on
 };

@@ -321,6 +321,15 @@ void frmDiscountPickList::cmdOK_Click()
              QStringLiteral("Invalid Session Number"));
         return;
     }
+    const auto nothingToGrant = [this] {
+        warn(QStringLiteral("The total discount is ") + lblTotal->text() +
+                 QStringLiteral(", so there is no discount to apply. Nothing was saved."),
+             QStringLiteral("Nothing to Apply"), ui::vbInformation);
+    };
+    if (m_total == vb::Currency()) {
+        nothingToGrant();
+        return;
+    }
     if (GetAuthorisingUser().isEmpty())
         return;
     moneytables::DiscountWrite written = moneytables::DiscountWrite::Written;
@@ -346,6 +355,10 @@ void frmDiscountPickList::cmdOK_Click()
                  QStringLiteral(") was deleted on another workstation, so the discount was not "
                                 "saved."),
              QStringLiteral("Oops!"));
+        return;
+    }
+    if (written == moneytables::DiscountWrite::NothingToGrant) {
+        nothingToGrant();
         return;
     }
     if (written == moneytables::DiscountWrite::GrantedChanged) {

@@ -652,13 +652,18 @@ TEST_F(ClassEditTest, PriceChangeChargesTheEnrolledStudents)
         QStringLiteral("The cost of this class has decreased by $15.50.")));
     EXPECT_EQ(rowsOf("-15.5"), 2);
 
-    // Per session at $10.45 on ten Mondays is the same price: nothing asked.
+    // Charged by attendance at $10.45 a session (the same price on ten Mondays): the
+    // enrolments owe nothing up front now, so what they were charged is offered back.
     v->cmdEdit_Click();
     v->cboChargeOn->setCurrentText(QStringLiteral("Attendance"));
     v->cboChargeOn_Click();
     EXPECT_EQ(v->txtField[7]->text(), QStringLiteral("$10.45"));
+    script->answer(ui::vbYes);
     v->cmdSave_Click();
-    EXPECT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown().size(), 3);
+    EXPECT_TRUE(script->shown().last().text.startsWith(
+        QStringLiteral("The cost of this class has decreased by $104.50.")));
+    EXPECT_EQ(rowsOf("-104.5"), 2);
     EXPECT_EQ(classValue(c, QStringLiteral("ChargePerSession")), QStringLiteral("1"));
 
     // A payment plan asks nothing; nor does a class without enrolments.
@@ -666,14 +671,43 @@ TEST_F(ClassEditTest, PriceChangeChargesTheEnrolledStudents)
     v->cboChargeOn->setCurrentText(QStringLiteral("Payment Plan"));
     v->cboChargeOn_Click();
     v->cmdSave_Click();
-    EXPECT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown().size(), 3);
     const qint32 empty = mondayClass();
     frmViewClass *w = open(empty);
     w->cmdEdit_Click();
     w->txtField[7]->setText(QStringLiteral("300"));
     w->cmdSave_Click();
-    EXPECT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown().size(), 3);
     EXPECT_EQ(classValue(empty, QStringLiteral("Cost")).toDouble(), 300.0);
+}
+
+// A class priced per session in an "Enrolment" mode meets twice as often on a new day
+// pattern: its enrolments owe twice its sessions' price up front, and are asked about it.
+TEST_F(ClassEditTest, ANewDayPatternMovesWhatAPriceOfOneSessionChargesUpFront)
+{
+    const qint32 c = mondayClass(QStringLiteral("Enrolment"), 1);
+    addBooking(c, addStudent(QStringLiteral("Ann"), QStringLiteral("Lee")),
+               QStringLiteral("Confirmed"));
+    const int sessions =
+        value(QStringLiteral("SELECT Sessions FROM Programs WHERE ProgramID = %1").arg(program))
+            .toInt();
+    frmViewClass *v = open(c);
+    v->cmdEdit_Click();
+    v->cboField[4]->setCurrentText(QStringLiteral("Mon/Wed"));
+    script->answer(ui::vbNo);  // the dates stay
+    script->answer(ui::vbYes); // charged
+    v->cmdSave_Click();
+    EXPECT_EQ(editTitles(*script), QStringList({"Dates Need Adjustment", "Price Change"}));
+    const QString more = QStringLiteral("$%L1.00").arg(100 * sessions);
+    EXPECT_EQ(
+        script->shown().last().text,
+        QStringLiteral("The cost of this class has increased by ") + more +
+            QStringLiteral(".\r\nDo you want to charge all students enrolled an additional ") +
+            more + QLatin1Char('?'));
+    EXPECT_EQ(classValue(c, QStringLiteral("ChargePerSession")), QStringLiteral("1"));
+    EXPECT_EQ(
+        count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = %1").arg(100 * sessions)),
+        1);
 }
 
 TEST_F(ClassEditTest, ClassWithoutInstructorLinksMustChooseOne)

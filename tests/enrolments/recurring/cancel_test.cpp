@@ -195,6 +195,41 @@ TEST_F(CancelDialog, ABookingCancelledElsewhereMeanwhileIsNotCreditedTwice)
     }
 }
 
+// The balance the discount was cleared against is paid on another workstation before
+// Process: told with the balance now, nothing written, the dialog showing it; cleared
+// again, the cancellation writes no credit.
+TEST_F(CancelDialog, ABalancePaidElsewhereSinceItWasShownIsToldAndNothingIsWritten)
+{
+    frmCancelDialog *w = open(booking);
+    w->cmdClear->click();
+    ASSERT_EQ(w->txtDiscount->text(), QStringLiteral("$120.00"));
+    execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Amount, ChargeAmount, "
+                                 "ChargeGST, ReceiptNo, Type) VALUES (%1, %2, 120, 0, 0, '77', "
+                                 "'P')")
+                      .arg(booking)
+                      .arg(student));
+    const QStringList rows = ledger(booking);
+    script->answer(ui::vbOK);
+    w->cmdNow->click();
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral(
+                           "Oops!|The balance of this booking has changed since it was shown (it "
+                           "may have been paid or charged on another computer): it is now $0.00. "
+                           "Nothing has been changed: check the discount and click Process "
+                           "again.")});
+    EXPECT_EQ(ledger(booking), rows);
+    EXPECT_EQ(status(booking), QStringLiteral("Confirmed"));
+    ASSERT_TRUE(dialogOpen());
+    EXPECT_EQ(w->lblBalance->text(), QStringLiteral("$0.00"));
+    EXPECT_EQ(w->lblNewBalance->text(), QStringLiteral("-$120.00"));
+
+    w->cmdClear->click();
+    w->cmdNow->click();
+    EXPECT_EQ(status(booking), QStringLiteral("Cancelled"));
+    EXPECT_EQ(ledger(booking), rows);
+    EXPECT_EQ(GetBookingOwing(booking), vb::Currency());
+    EXPECT_FALSE(dialogOpen());
+}
+
 TEST_F(CancelDialog, TheCreditRowCarriesEveryColumn)
 {
     const QDate day = QDate::currentDate();

@@ -297,17 +297,17 @@ TEST_F(PickListTest, ADiscountGrantedElsewhereAfterTheTotalIsToldNotPooledOver)
 
 TEST_F(PickListTest, WritesTheRowColumnByColumn)
 {
-    granted("4", 5);
+    granted("3", 5);
     auto *w = open();
     pick(w, QStringLiteral("Second/third night (ID#3)"));
     type(w->txtSession, QStringLiteral("5"));
-    ASSERT_EQ(w->lblTotal->text(), "$0.00");
+    ASSERT_EQ(w->lblTotal->text(), "$1.00");
     approve(w, "Ann Lee", "pw");
     w->cmdOK_Click();
     EXPECT_TRUE(script->shown().isEmpty());
     EXPECT_FALSE(ui::Forms::all().contains(w)) << "the window closes";
     const QString row = QStringLiteral(" FROM Payments WHERE Notes = 'Second/third night'");
-    ASSERT_EQ(count(QStringLiteral("SELECT *") + row), 1) << "a zero discount is still written";
+    ASSERT_EQ(count(QStringLiteral("SELECT *") + row), 1);
     const struct
     {
         const char *column;
@@ -321,7 +321,7 @@ TEST_F(PickListTest, WritesTheRowColumnByColumn)
         {"Banked", 0},
         {"Type", "P"},
         {"ReceiptNo", ""},
-        {"DiscountAmount", 0},
+        {"DiscountAmount", 1},
         {"RevenueAccount", "4-1000"},
         {"GSTCollected", 0},
         {"RevenueAmount", 0},
@@ -343,6 +343,32 @@ TEST_F(PickListTest, WritesTheRowColumnByColumn)
               QDate::currentDate());
     EXPECT_EQ(value(QStringLiteral("SELECT [Time]") + row).toDateTime().date(),
               QDate::currentDate());
+}
+
+// A pooled total of $0.00 grants nothing: OK says so and writes no row, the window stays.
+TEST_F(PickListTest, ATotalOfNothingWritesNoRow)
+{
+    granted("4", 5);
+    auto *w = open();
+    pick(w, QStringLiteral("Second/third night (ID#3)"));
+    type(w->txtSession, QStringLiteral("5"));
+    ASSERT_EQ(w->lblTotal->text(), "$0.00");
+    approve(w, "Ann Lee", "pw");
+    script->answer(ui::vbOK);
+    w->cmdOK_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(lastBox().title, "Nothing to Apply");
+    EXPECT_EQ(lastBox().text, "The total discount is $0.00, so there is no discount to apply. "
+                              "Nothing was saved.");
+    EXPECT_EQ(discountRows(), 1) << "the one granted before";
+    EXPECT_TRUE(w->isLoaded());
+    // Whoever asks the ledger.
+    EXPECT_EQ(int(moneytables::WriteShownDiscount({booking, student, program, QStringLiteral("x"),
+                                                   QStringLiteral("Ann Lee"), vb::Currency(),
+                                                   QStringLiteral("5")},
+                                                  std::nullopt)),
+              int(moneytables::DiscountWrite::NothingToGrant));
+    EXPECT_EQ(discountRows(), 1);
 }
 
 TEST_F(PickListTest, BookingWideDiscountCountsAtOnce)
@@ -410,6 +436,7 @@ TEST_F(PickListTest, SignedInEmployeeApprovesWithoutPassword)
     } cases[] = {{"ann", "Ann Lee", true}, {"bob", "Bob Ray", false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.user);
+        exec(QStringLiteral("DELETE FROM Payments")); // each opens on a total of $1.00
         Global::CurrentUserId = QString::fromLatin1(c.user);
         Global::CurrentUserName = QString::fromLatin1(c.name);
         auto *w = open();
@@ -419,7 +446,7 @@ TEST_F(PickListTest, SignedInEmployeeApprovesWithoutPassword)
         if (!c.writes)
             script->answer(ui::vbOK); // the right is still checked
         w->cmdOK_Click();
-        EXPECT_EQ(discountRows(), 1);
+        EXPECT_EQ(discountRows(), c.writes ? 1 : 0);
         if (!c.writes) {
             EXPECT_EQ(lastBox().icon, ui::vbCritical);
             w->unload();
