@@ -229,7 +229,7 @@ void frmOpen::CreateNewDataFile()
                             ui::vbYesNo + ui::vbQuestion, QStringLiteral("Oops!")) != ui::vbYes)
         return;
     // Looked at again as it is replaced: another workstation may have opened it meanwhile.
-    if (shell::RefuseTargetInUse(chosen))
+    if (shell::RefuseTargetInUse(chosen, {}, false))
         return;
     const QString target = Global::GetParentFolder(chosen);
     try {
