@@ -3,6 +3,7 @@
 #include "platform/os/datafileguard.h"
 #include "platform/ui/events.h"
 #include "platform/vb/error.h"
+#include "platform/os/wholefile.h"
 
 #include <FreeImage.h>
 #include <QFile>
@@ -185,7 +186,6 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
     if (!FreeImage_Save(FIF_JPEG, toWrite, QFile::encodeName(os::checkedPath(partial)).constData(),
                         JPEG_QUALITYSUPERB))
         fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
-    if (std::rename(partialName.constData(),
-                    QFile::encodeName(os::checkedPath(target)).constData()) != 0)
+    if (!os::placeWholeFile(partial, target))
         fail(QStringLiteral("the picture could not be stored as '%1'").arg(target));
 }

@@ -6,6 +6,7 @@
 #include "platform/jet/sql/error.h"
 #include "platform/jet/sqliteerror.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/wholefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -945,9 +946,7 @@ void WriteDataFile(const QString &path, const std::function<void(jet::Connection
         QFile::remove(partial);
         throw;
     }
-    if (std::rename(QFile::encodeName(partial).constData(),
-                    QFile::encodeName(os::checkedPath(path)).constData()) != 0) {
-        QFile::remove(partial);
+    if (!os::placeWholeFile(partial, path)) {
         throw jet::Error(jet::err::Unspecified,
                          QStringLiteral("The file '%1' could not be written.").arg(path));
     }
