@@ -1007,6 +1007,34 @@ TEST_F(VerifyCurrentFile, ACheckClearsOnlyTheMarksMadeBeforeItBegan)
     EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
 }
 
+// A file whose triggers count the marks without their order (an earlier program's) gets them
+// anew at the next open, which checks its payments once; from then on a mark raises both counts.
+TEST_F(VerifyCurrentFile, TriggersThatCountWithoutTheOrderAreMadeAnew)
+{
+    auto &db = Global::DbConnection();
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "DROP TRIGGER PaymentLinkMarkPaymentChanged; "
+                           "CREATE TRIGGER PaymentLinkMarkPaymentChanged AFTER UPDATE OF BookingID, "
+                           "SID ON Payments WHEN EXISTS (SELECT 1 FROM Bookings WHERE BookingID = "
+                           "NEW.BookingID AND StudentID <> NEW.SID) BEGIN UPDATE PaymentLinkMarks "
+                           "SET Marks = Coalesce(Marks, 0) + 1 WHERE MarkID = 1; END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_FALSE(imodStructure::HasPaymentLinkTriggers(db));
+    db.execute(QStringLiteral("UPDATE Payments SET SID = 3 WHERE PaymentID = 1"));
+    {
+        ui::DialogScript script;
+        ASSERT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    EXPECT_TRUE(imodStructure::HasPaymentLinkTriggers(db));
+    EXPECT_EQ(scalar("SELECT SID FROM Payments WHERE PaymentID = 1").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
+    const int made = scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 2").toInt();
+    db.execute(QStringLiteral("UPDATE Payments SET SID = 3 WHERE PaymentID = 1"));
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 2").toInt(), made + 1);
+}
+
 // On a workstation on a slow link the check of the payments' students reads the payments in
 // ranges sized by their time per booking over the fixed cost of a range: from a small first
 // range to a few large ones, never one a booking, and none holding the file for much more
