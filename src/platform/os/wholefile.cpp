@@ -66,14 +66,23 @@ public:
     Partial(const Partial &) = delete;
     Partial &operator=(const Partial &) = delete;
 
-    bool create(int mode)
+    // Made with `mode`, or (-1) with the permissions and group of the file it replaces: a
+    // file the office's users share stays theirs to write.
+    bool create(int mode, const QString &replaced)
     {
         m_fd = ::open(QFile::encodeName(checkedPath(m_path)).constData(),
                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0)
             return false;
         m_created = true;
-        return mode < 0 || ::fchmod(m_fd, mode_t(mode)) == 0;
+        if (mode >= 0)
+            return ::fchmod(m_fd, mode_t(mode)) == 0;
+        struct stat old;
+        if (::stat(QFile::encodeName(replaced).constData(), &old) == 0) {
+            [[maybe_unused]] const int regrouped = ::fchown(m_fd, uid_t(-1), old.st_gid);
+            ::fchmod(m_fd, old.st_mode & 07777);
+        }
+        return true;
     }
     // Synced and closed, ready to take its name.
     bool finish()
@@ -160,7 +169,7 @@ bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *why,
         return true;
     Partial partial(partialNameFor(path));
     qint64 at = 0;
-    if (!partial.create(-1) || !writeAll(partial.fd(), bytes.constData(), bytes.size(), at) ||
+    if (!partial.create(-1, path) || !writeAll(partial.fd(), bytes.constData(), bytes.size(), at) ||
         !partial.finish())
         return failed(why, errno);
     return place(partial, path, existing, why);
@@ -176,7 +185,7 @@ bool copyWholeFile(const QString &from, const QString &path, QString *why, AtThe
     if (source < 0)
         return failed(why, errno);
     Partial partial(partialNameFor(path));
-    bool copied = partial.create(mode);
+    bool copied = partial.create(mode, path);
     char buffer[1 << 16];
     qint64 at = 0;
     while (copied) {
@@ -204,6 +213,10 @@ bool placeWholeFile(const QString &partialPath, const QString &path, QString *wh
         ::open(QFile::encodeName(checkedPath(partialPath)).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return failed(why, errno);
+    // The permissions of the file it replaces.
+    struct stat old;
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
     const bool synced = syncDescriptor(fd);
     const int error = errno;
     ::close(fd);

@@ -15,12 +15,13 @@ namespace os {
 // What to do with a file already at the name.
 enum class AtTheName { Replace, Keep };
 
-// Writes `bytes` as the whole file at `path`. With Keep an existing file stays as it is (and
+// Writes `bytes` as the whole file at `path`, with the permissions (and group) of the file it
+// replaces. With Keep an existing file stays as it is (and
 // true is given). False on failure, with the system's reason in `why` when given.
 bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *why = nullptr,
                     AtTheName existing = AtTheName::Replace);
 // Copies the file at `from` to `path` the same way; `mode`, when not -1, gives the copy's
-// permissions (else those a new file gets).
+// permissions (else those of the file it replaces, or those a new file gets).
 bool copyWholeFile(const QString &from, const QString &path, QString *why = nullptr,
                    AtTheName existing = AtTheName::Replace, int mode = -1);
 // Puts the complete file `partial` (written and closed by another writer beside `path`) at
