@@ -4,6 +4,7 @@
 #include "platform/ui/events.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/longaction.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -42,6 +43,11 @@ void EndAsSignalled()
     // The queue runs inside a step of a window (the open, a backup, a print, a long
     // action): its windows stay until the step has returned, and the end is taken then.
     if (ui::insideWork()) {
+        // A long action is told to stop where it can (its window closes once it has), so
+        // that the end comes soon.
+        for (ui::Form *f : ui::Forms::all())
+            if (ui::LongAction::isRunning(f))
+                f->unload(ui::CloseReason::AppWindows);
         static bool waiting = false;
         if (!std::exchange(waiting, true))
             ui::whenOutOfWork([] {

@@ -10,7 +10,7 @@ namespace shell {
 // box, and a long action is told to stop: the program then stays, as it does while a box
 // waits for an answer. A signal that comes while the event queue runs inside a step of a
 // window (the open, a backup, a print, a long action: ui::insideWork) is taken once that
-// step has returned, never under it. Installed once, after the application object is made.
+// step has returned, never under it; a long action is told to stop where it can meanwhile. Installed once, after the application object is made.
 void EndOnSignals();
 // Puts back what the signals did before EndOnSignals (for tests).
 void StopEndingOnSignals();

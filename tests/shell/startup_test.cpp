@@ -190,8 +190,8 @@ TEST_F(StartupTest, ASignalAtAnyStepOfTheOpenEndsTheProgramOnceTheOpenReturns)
 }
 
 // A signal while a window's long step lets the event queue run (a print, an export, a merge:
-// whichever way it lets it run) leaves the window in place until the step returns; the end is
-// taken then.
+// whichever way it lets it run) leaves the window in place until the step returns, the step
+// told to stop where it can; the end is taken then.
 TEST_F(StartupTest, ASignalDuringAWindowsLongStepIsTakenOnceTheStepReturns)
 {
     const struct
@@ -218,7 +218,7 @@ TEST_F(StartupTest, ASignalDuringAWindowsLongStepIsTakenOnceTheStepReturns)
         window->showForm();
         const QPointer<ui::Form> kept(window);
         int turnsWithTheWindow = 0;
-        bool started = false;
+        bool started = false, stopped = false;
         // The step runs from the program's own event loop, as a button's click does.
         QEventLoop program;
         QTimer::singleShot(0, &program, [&] {
@@ -230,11 +230,13 @@ TEST_F(StartupTest, ASignalDuringAWindowsLongStepIsTakenOnceTheStepReturns)
                     way.letThrough();
                     turnsWithTheWindow += kept && kept->isLoaded();
                 }
+                stopped = action.stopRequested();
             }
             program.quit();
         });
         program.exec();
         EXPECT_TRUE(started);
+        EXPECT_TRUE(stopped);
         EXPECT_EQ(turnsWithTheWindow, 20);
         EXPECT_TRUE(EndingOnSignals::runUntil([&] { return !kept; }));
     }
