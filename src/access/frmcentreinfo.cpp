@@ -24,6 +24,7 @@
 #include "platform/vb/currency.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
+#include "platform/os/wholefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -650,10 +651,10 @@ bool frmCentreInfo::SaveLogoFiles()
         error = QStringLiteral("The picture files could not be written to ") +
                 QDir::toNativeSeparators(Global::CentreSettings().DataFilesDirectory());
     } else {
+        // Each renamed over its file (never removed first), synced with its folder.
         for (const auto &[from, to] :
              {std::pair{newLogo, LogoPath}, std::pair{newBar, BarLogoPath}}) {
-            QFile::remove(to);
-            if (!QFile::rename(from, os::checkedPath(to)))
+            if (!os::placeWholeFile(from, to))
                 error = QStringLiteral("The file ") + to + QStringLiteral(" could not be replaced");
         }
     }

@@ -138,7 +138,7 @@ void SignOut()
 
 bool LoginUser(const QString &userId, const QString &password, bool checkPassword)
 {
-    QCoreApplication::processEvents();
+    ui::doEvents();
 
     // Finding the user and checking the password: nobody signs in when this fails.
     QString foundId;

@@ -6,11 +6,14 @@
 
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
+#include "platform/os/wholefile.h"
 #include "platform/ui/dialogs.h"
 #include "platform/vb/error.h"
 #include "platform/vb/strings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace Module2 {
 
@@ -42,16 +45,14 @@ QString LoadDeclarationText()
 
 void WriteDeclarationFile(const QString &text)
 {
-    QFile file(os::checkedPath(declarationPath()));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw vb::Error(file.error() == QFileDevice::PermissionsError ? vb::err::PermissionDenied
-                                                                      : vb::err::PathNotFound);
     QString lines = text;
     lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     lines.replace(QLatin1Char('\n'), vb::vbCrLf);
-    const QByteArray bytes = lines.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw vb::Error(vb::err::PermissionDenied);
+    // Whole at its name after any power cut: the old text or the new one, never a part.
+    const QString path = declarationPath();
+    if (!os::writeWholeFile(path, lines.toUtf8()))
+        throw vb::Error(QFileInfo(path).absoluteDir().exists() ? vb::err::PermissionDenied
+                                                               : vb::err::PathNotFound);
 }
 
 bool SaveDeclarationText(const QString &text)

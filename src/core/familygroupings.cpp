@@ -6,6 +6,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -154,7 +155,7 @@ void ShowFamilyGroupingsFailure(const core::ErrorInfo &failure)
 int CreateFamilyGroupings(const std::function<void(const QString &)> &showCaption,
                           const QString &connectionString)
 {
-    QCoreApplication::processEvents();
+    ui::doEvents();
     jet::Connection db(connectionString);
     std::optional<core::ErrorInfo> failure;
     try {

@@ -5,6 +5,7 @@
 #include "platform/os/datafileguard.h"
 #include "platform/ui/events.h"
 #include "platform/vb/error.h"
+#include "platform/os/wholefile.h"
 
 #include <FreeImage.h>
 #include <QFile>
@@ -226,8 +227,7 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
     }
     if (!whole)
         fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
-    if (std::rename(partialName.constData(),
-                    QFile::encodeName(os::checkedPath(target)).constData()) != 0)
+    if (!os::placeWholeFile(partial, target))
         fail(QStringLiteral("the picture could not be stored as '%1'").arg(target));
     try {
         jet::detail::syncFolderOf(os::checkedPath(target));

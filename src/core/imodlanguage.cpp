@@ -5,6 +5,7 @@
 #include "platform/os/datafileguard.h"
 #include "platform/os/folders.h"
 #include "platform/os/language.h"
+#include "platform/os/wholefile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -38,10 +39,13 @@ QString languageFilePath()
 QString LanguageFile()
 {
     const QString path = languageFilePath();
-    if (!QFile::exists(path) &&
-        QFile::copy(QStringLiteral(":/core/Language.ini"), os::checkedPath(path)))
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                        QFile::ReadOther);
+    if (!QFile::exists(path)) {
+        QFile resource(QStringLiteral(":/core/Language.ini"));
+        if (resource.open(QIODevice::ReadOnly) &&
+            os::writeWholeFile(path, resource.readAll(), nullptr, os::AtTheName::Keep))
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
+                                            QFile::ReadGroup | QFile::ReadOther);
+    }
     return path;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/jet/sql/error.h"
 #include "platform/jet/sqliteerror.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/wholefile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -836,10 +837,13 @@ void WriteStructureStamp(jet::Connection &db)
 QStringList PaymentLinkTriggersSql()
 {
     // A payment's student differs from its booking's only after one of these writes; the
-    // check's own writes, which give a payment its booking's student, leave no mark.
+    // check's own writes, which give a payment its booking's student, leave no mark. Each
+    // mark raises both counts: the marks not checked yet (row 1) and every mark ever made
+    // (row 2), which only grows and so orders the marks against a check's start.
     const QString mark = QStringLiteral(
         " BEGIN INSERT OR IGNORE INTO PaymentLinkMarks (MarkID, Marks) VALUES (1, 0); "
-        "UPDATE PaymentLinkMarks SET Marks = Coalesce(Marks, 0) + 1 WHERE MarkID = 1; END");
+        "INSERT OR IGNORE INTO PaymentLinkMarks (MarkID, Marks) VALUES (2, 0); "
+        "UPDATE PaymentLinkMarks SET Marks = Coalesce(Marks, 0) + 1 WHERE MarkID IN (1, 2); END");
     const QString paymentDiffers = QStringLiteral(
         "EXISTS (SELECT 1 FROM Bookings WHERE BookingID = NEW.BookingID AND StudentID <> NEW.SID)");
     const QString bookingDiffers = QStringLiteral(
@@ -869,7 +873,8 @@ bool HasPaymentLinkTriggers(jet::Connection &db)
     if (sqlite3_prepare_v2(handle,
                            "SELECT Count(*) FROM sqlite_schema WHERE type = 'trigger' AND name IN "
                            "('PaymentLinkMarkPaymentAdded', 'PaymentLinkMarkPaymentChanged', "
-                           "'PaymentLinkMarkBookingAdded', 'PaymentLinkMarkBookingChanged')",
+                           "'PaymentLinkMarkBookingAdded', 'PaymentLinkMarkBookingChanged') "
+                           "AND sql LIKE '%WHERE MarkID IN (1, 2)%'",
                            -1, &stmt, nullptr) != SQLITE_OK)
         throw jet::detail::sqliteError(handle, sqlite3_extended_errcode(handle));
     const int rc = sqlite3_step(stmt);
@@ -887,6 +892,14 @@ void WritePaymentLinkTriggers(jet::Connection &db)
                          QStringLiteral("The payments' marks are made inside a transaction."));
     sqlite3 *handle = db.openHandle();
     for (const QString &sql : PaymentLinkTriggersSql()) {
+        // One of an earlier kind (a count without the order) is made anew.
+        const QString name = sql.section(QLatin1Char(' '), 5, 5);
+        if (const int rc = sqlite3_exec(
+                handle,
+                ("DROP TRIGGER IF EXISTS " + name + " ; ").toUtf8().constData(), nullptr,
+                nullptr, nullptr);
+            rc != SQLITE_OK)
+            throw jet::detail::sqliteError(handle, rc);
         if (const int rc =
                 sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
             rc != SQLITE_OK)
@@ -933,9 +946,7 @@ void WriteDataFile(const QString &path, const std::function<void(jet::Connection
         QFile::remove(partial);
         throw;
     }
-    if (std::rename(QFile::encodeName(partial).constData(),
-                    QFile::encodeName(os::checkedPath(path)).constData()) != 0) {
-        QFile::remove(partial);
+    if (!os::placeWholeFile(partial, path)) {
         throw jet::Error(jet::err::Unspecified,
                          QStringLiteral("The file '%1' could not be written.").arg(path));
     }

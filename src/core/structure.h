@@ -100,17 +100,19 @@ int FileStructureStamp(jet::Connection &db);
 void WriteStructureStamp(jet::Connection &db);
 
 // Payments that may no longer have their booking's student are marked in the file itself:
-// its triggers raise the count of the one row of PaymentLinkMarksTable at every write that
-// can give a payment a student other than its booking's (a payment added, or given another
-// booking or student; a booking added, or given another student or key), whichever
-// workstation or program writes it. The open's check of the payments' students runs while
-// the count is above 0 and clears it.
+// its triggers raise two counts of PaymentLinkMarksTable at every write that can give a
+// payment a student other than its booking's (a payment added, or given another booking or
+// student; a booking added, or given another student or key), whichever workstation or
+// program writes it: row 1, the marks not checked yet, and row 2, every mark ever made (it
+// only grows). The open's check of the payments' students runs while row 1 is above 0; it
+// notes row 2 as it begins and at its end leaves row 1 no more than the marks made since,
+// so that a mark made during a check (this workstation's or another's) stays.
 inline const QString PaymentLinkMarksTable = QStringLiteral("PaymentLinkMarks");
 // The triggers as SQLite statements, each made only where it is missing.
 QStringList PaymentLinkTriggersSql();
-// Whether the file has every one of them. Throws jet::Error.
+// Whether the file has every one of them, as written now. Throws jet::Error.
 bool HasPaymentLinkTriggers(jet::Connection &db);
-// Makes those missing, inside the connection's open transaction (the table must be there).
+// Makes them anew, inside the connection's open transaction (the table must be there).
 // Throws jet::Error.
 void WritePaymentLinkTriggers(jet::Connection &db);
 

@@ -150,8 +150,9 @@ public:
     // The marks of payments that may have lost their booking's student (see
     // imodStructure::PaymentLinkTriggersSql): the check runs while there are any, and on a
     // file that has no triggers yet, which gets them first with a mark, so that it is
-    // checked once. A check that went through clears the marks it began with; those that
-    // writes of other workstations made meanwhile stay for the next open.
+    // checked once. A check that went through clears only the marks made before it began
+    // (by the count of every mark, which only grows): those that writes of this or another
+    // workstation made meanwhile stay for the next open, whatever another check clears.
     void checkPaymentLinks()
     {
         if (!imodStructure::HasPaymentLinkTriggers(m_own))
@@ -166,18 +167,21 @@ public:
             });
         // Without the triggers (their step put off by another workstation's lock) the
         // payments are checked and no mark is cleared.
-        qint64 marks = -1;
-        if (imodStructure::HasPaymentLinkTriggers(m_own))
-            marks =
-                firstValue(QStringLiteral("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1;"))
-                    .toLongLong();
-        if (marks == 0 || !linkPaymentsToStudents() || marks < 0)
+        const bool marked = imodStructure::HasPaymentLinkTriggers(m_own);
+        const MarkCounts began = marked ? markCounts() : MarkCounts{};
+        if ((marked && began.unchecked == 0) || !linkPaymentsToStudents() || !marked)
             return;
         try {
-            m_own.execute(QStringLiteral("UPDATE PaymentLinkMarks SET Marks = 0 WHERE MarkID = 1 "
-                                         "AND Marks = %1;")
-                              .arg(marks));
+            // Read again inside the write: the marks made since the check began.
+            m_own.beginTrans();
+            const qint64 since = markCounts().made - began.made;
+            m_own.execute(QStringLiteral("UPDATE PaymentLinkMarks SET Marks = %1 WHERE MarkID = 1 "
+                                         "AND Marks > %1;")
+                              .arg(std::max<qint64>(since, 0)));
+            m_own.commitTrans();
         } catch (const jet::Error &e) {
+            if (m_own.transactionLevel() > 0)
+                m_own.rollbackTrans();
             // Another workstation's lock: the marks stay, and the next open checks again.
             if (!ignorable(e) && !e.locked())
                 throw;
@@ -185,6 +189,24 @@ public:
     }
 
 private:
+    // The file's counts of the payments' marks: those not checked yet (row 1) and every one
+    // ever made (row 2); a missing row counts 0.
+    struct MarkCounts
+    {
+        qint64 unchecked = 0;
+        qint64 made = 0;
+    };
+    MarkCounts markCounts()
+    {
+        MarkCounts counts;
+        jet::Recordset rs(m_own, QStringLiteral("SELECT MarkID, Marks FROM PaymentLinkMarks "
+                                                "WHERE MarkID IN (1, 2);"));
+        for (; !rs.eof(); rs.moveNext())
+            (rs.value(0).toInt() == 1 ? counts.unchecked : counts.made) = rs.value(1).toLongLong();
+        rs.close();
+        return counts;
+    }
+
     QVariant firstValue(const QString &sql)
     {
         jet::Recordset rs(m_own, sql);

@@ -2,6 +2,7 @@
 // columns of the certificate data file of a stream of ten columns.
 #include "platform/os/datafileguard.h"
 #include "sampledata.h"
+#include "platform/os/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,8 +136,7 @@ bool WriteSampleCertificateTemplate(const QString &path)
         QFile::remove(partial);
         return false;
     }
-    QFile::remove(path);
-    return QFile::rename(partial, os::checkedPath(path));
+    return os::placeWholeFile(partial, path);
 }
 
 QString InstallSampleCertificateTemplate(const QString &folder)

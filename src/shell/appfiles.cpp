@@ -5,6 +5,9 @@
 #include "core/structure.h"
 #include "platform/office/docxmerge.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/folders.h"
+#include "platform/os/wholefile.h"
+#include "platform/vb/error.h"
 #include "sampledata/sampledata.h"
 
 #include <QDir>
@@ -43,7 +46,14 @@ QImage logo(const QSize &size, bool colour, const QString &text)
 
 bool installPicture(const QString &path, const QImage &image)
 {
-    return QFile::exists(path) || image.save(os::checkedPath(path), "BMP");
+    if (QFile::exists(path))
+        return true;
+    const QString partial = os::partialNameFor(path);
+    if (!image.save(os::checkedPath(partial), "BMP")) {
+        QFile::remove(partial);
+        return false;
+    }
+    return os::placeWholeFile(partial, path);
 }
 
 // The sample letter templates: the name in the "Letters" folder and the resource
@@ -97,11 +107,8 @@ QStringList InstallApplicationFiles()
         failed << QStringLiteral("Language.ini");
 
     const QString declaration = folder + QStringLiteral("detailsdeclaration.txt");
-    if (!QFile::exists(declaration)) {
-        QFile file(os::checkedPath(declaration));
-        if (!file.open(QIODevice::WriteOnly) || file.write(Declaration.toUtf8()) < 0)
-            failed << QStringLiteral("detailsdeclaration.txt");
-    }
+    if (!os::writeWholeFile(declaration, Declaration.toUtf8(), nullptr, os::AtTheName::Keep))
+        failed << QStringLiteral("detailsdeclaration.txt");
     if (!installPicture(folder + QStringLiteral("barlogo.bmp"),
                         logo(QSize(600, 80), true, QStringLiteral("Swim School"))))
         failed << QStringLiteral("barlogo.bmp");
@@ -120,6 +127,33 @@ QStringList InstallApplicationFiles()
     if (SampleData::InstallSampleCertificateTemplate(folder).isEmpty())
         failed << QStringLiteral("Letters/") + SampleData::SampleCertificateTemplateName;
     return failed;
+}
+
+void CreateDataFile(const QString &templateFile, const QString &path,
+                    const QString &supportFolder)
+{
+    const auto accessError = [] { return vb::Error(75, QStringLiteral("Path/File access error")); };
+    // A journal beside the file belongs to the file being replaced: left there, the next
+    // open would play it into the new file. Its removal is on the disk before the new file
+    // takes the name.
+    const QString journal = path + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal) && !os::removeFileForGood(journal))
+        throw accessError();
+    if (!os::copyWholeFile(templateFile, path, nullptr, os::AtTheName::Replace, 0644))
+        throw accessError();
+    const QString target = QFileInfo(path).absolutePath();
+    for (const QString &name : SupportFileNames()) {
+        const QString copyName = name == QStringLiteral("detailsdeclaration.txt")
+                                     ? QStringLiteral("DetailsDeclaration.txt")
+                                     : name;
+        const QString copy = os::Folders::file(target, copyName);
+        if (QFile::exists(copy))
+            continue; // an existing file stays
+        if (!QDir().mkpath(QFileInfo(copy).absolutePath()) ||
+            !os::copyWholeFile(os::Folders::file(supportFolder, name), copy, nullptr,
+                               os::AtTheName::Keep))
+            throw accessError();
+    }
 }
 
 } // namespace shell

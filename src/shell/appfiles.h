@@ -15,4 +15,13 @@ const QStringList &SupportFileNames();
 // Gives the names that could not be installed.
 QStringList InstallApplicationFiles();
 
+// Makes a new data file at `path` from the template `templateFile`, over any file there: the
+// copy is whole at the name after any power cut, and there once this returns
+// (os::copyWholeFile); the journal of a file it replaces goes first. Then each support file of
+// `supportFolder` that the new file's folder does not hold yet is copied there the same way
+// ("detailsdeclaration.txt" as "DetailsDeclaration.txt"); one there already stays. Throws
+// vb::Error 75 ("Path/File access error"), 70 for the data file in use.
+void CreateDataFile(const QString &templateFile, const QString &path,
+                    const QString &supportFolder);
+
 } // namespace shell

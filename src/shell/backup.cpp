@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
+#include "platform/vb/strings.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,36 +212,70 @@ void setCopyObserver(std::function<void(const QString &)> observer)
     copyObserver() = std::move(observer);
 }
 
-bool IsDataFileInUseElsewhere(const QString &path)
+DataFileUse DataFileUseElsewhere(const QString &path)
 {
     if (!QFileInfo(path).isFile())
-        return false;
+        return DataFileUse::Free;
     // A workstation that has the file open marks it so for as long as its connection
-    // lives, whatever its row in Computers says (the backup window's maintenance clears
-    // every row's mark).
+    // lives, whatever its row in Computers says.
     if (jet::Connection::connectionsTo(path) > 0)
-        return true;
+        return DataFileUse::InUse;
     try {
         jet::Connection db;
         db.open(jet::connectionStringFor(path));
-        return db.tableExists(QStringLiteral("Computers")) &&
-               Global::CountOtherWorkstationsInUse(db) > 0;
+        // Read, so that a file locked past the wait is seen.
+        const bool computers = db.tableExists(QStringLiteral("Computers"));
+        // Where the marks of the others' connections do not reach, the rows are all there
+        // is to tell by: the user is asked.
+        if (!jet::Connection::presenceKnown(path) && computers &&
+            Global::CountOtherWorkstationsInUse(db) > 0)
+            return DataFileUse::Unknown;
+        return DataFileUse::Free;
     } catch (const jet::Error &e) {
-        return e.locked();
+        return e.locked() ? DataFileUse::InUse : DataFileUse::Free;
     } catch (...) {
-        return false;
+        return DataFileUse::Free;
     }
 }
 
-bool IsTargetInUse(const QString &target, const QString &source)
+bool IsDataFileInUseElsewhere(const QString &path)
 {
-    return os::isOpenDataFile(target) || os::namesDataFile(target, source) ||
-           IsDataFileInUseElsewhere(target);
+    return DataFileUseElsewhere(path) == DataFileUse::InUse;
 }
 
-bool RefuseTargetInUse(const QString &target, const QString &source)
+namespace {
+
+DataFileUse targetUse(const QString &target, const QString &source)
 {
-    if (!IsTargetInUse(target, source))
+    if (os::isOpenDataFile(target) || os::namesDataFile(target, source))
+        return DataFileUse::InUse;
+    return DataFileUseElsewhere(target);
+}
+
+} // namespace
+
+bool IsTargetInUse(const QString &target, const QString &source)
+{
+    return targetUse(target, source) == DataFileUse::InUse;
+}
+
+bool RefuseTargetInUse(const QString &target, const QString &source, bool ask)
+{
+    const DataFileUse use = targetUse(target, source);
+    if (use == DataFileUse::Unknown) {
+        if (!ask)
+            return false;
+        return ui::Dialogs::msgBox(
+                   QStringLiteral("The file at ") + target +
+                       QStringLiteral(" is marked in use by another workstation, and whether one "
+                                      "has it open cannot be told from this computer (the file "
+                                      "lies on a network share). Replace it only when no other "
+                                      "workstation has it open.") +
+                       vb::vbCrLf + vb::vbCrLf + QStringLiteral("Do you want to replace it?"),
+                   ui::vbYesNo + ui::vbExclamation + ui::vbDefaultButton2,
+                   QStringLiteral("File May Be In Use")) != ui::vbYes;
+    }
+    if (use != DataFileUse::InUse)
         return false;
     ui::Dialogs::msgBox(QStringLiteral("The file at ") + target +
                             QStringLiteral(" is in use and cannot be replaced. Please choose "

@@ -70,11 +70,16 @@ void CopyDataFile(const QString &source, const QString &target);
 // Failures throw jet::Error (or vb::Error).
 void RestoreDataFile(const QString &backup, const QString &target);
 
-// Whether another workstation has the data file at `path` open: a connection to it is
-// open (jet::Connection::connectionsTo; any process, this one's included), its in-use
-// mark is set in the file's Computers rows (the count the backup window warns of), or the
-// file is locked past the engine's wait. A missing file, or one that is not a data file of this
-// program, is in nobody's use.
+// How a data file at a path is used by the other workstations: nobody has it open; a
+// workstation has it open (a connection to it is open, of any process, this one's included:
+// jet::Connection::connectionsTo; or the file is locked past the engine's wait); or whether
+// one has it open cannot be told here (jet::Connection::presenceKnown is false) while its
+// Computers rows mark another workstation in use. The rows alone never make a file in use:
+// a workstation killed, or every one after a power cut, leaves its row marked. A missing
+// file, or one that is not a data file of this program, is in nobody's use.
+enum class DataFileUse { Free, InUse, Unknown };
+DataFileUse DataFileUseElsewhere(const QString &path);
+// DataFileUseElsewhere gives InUse.
 bool IsDataFileInUseElsewhere(const QString &path);
 
 // Tests hook in here to watch the copy while it runs (between the online backup and
@@ -88,8 +93,11 @@ void setCopyObserver(std::function<void(const QString &partialCopy)> observer);
 // (IsDataFileInUseElsewhere).
 bool IsTargetInUse(const QString &target, const QString &source = {});
 // The same, and when it is in use says so ("The file at <target> is in use and cannot be
-// replaced. Please choose another file name.", "File In Use"): true when refused.
-bool RefuseTargetInUse(const QString &target, const QString &source = {});
+// replaced. Please choose another file name.", "File In Use"): true when refused. When
+// whether another workstation has it open cannot be told (DataFileUse::Unknown) it says so
+// and asks ("File May Be In Use", No the default): true when the user answers No; with
+// `ask` false such a file passes without a question (asked already).
+bool RefuseTargetInUse(const QString &target, const QString &source = {}, bool ask = true);
 
 // The two kinds of backups the restore window lists: 0 made when a data file was
 // left, 1 made before a structure upgrade. The folder (ending in "/") and the name

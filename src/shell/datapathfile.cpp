@@ -4,9 +4,9 @@
 #include "platform/os/datafileguard.h"
 #include "platform/vb/error.h"
 #include "startupservices.h"
+#include "platform/os/wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 namespace shell {
@@ -39,16 +39,12 @@ QStringList ReadTextLines(const QString &path)
 
 void WriteTextLinesAnew(const QString &path, const QStringList &lines)
 {
-    // Written beside the file and renamed into its place once complete, so that a
-    // failed write leaves the file as it was.
-    QSaveFile file(os::checkedPath(path));
-    // Unbuffered, so that a short write shows here rather than pass unnoticed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw vb::Error(75, QStringLiteral("Path/File access error"));
+    // Written beside the file and renamed into its place once complete and synced, so
+    // that a failed write or a power cut leaves the file as it was or as it is now.
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += line.toUtf8() + "\r\n";
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (!os::writeWholeFile(path, bytes))
         throw vb::Error(75, QStringLiteral("Path/File access error"));
 }
 

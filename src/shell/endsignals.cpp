@@ -1,8 +1,10 @@
 #include "endsignals.h"
 
 #include "platform/ui/closereason.h"
+#include "platform/ui/events.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/longaction.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace shell {
 
@@ -18,6 +21,8 @@ namespace {
 
 // The pipe between the handler and the program's thread.
 int signalPipe[2] = {-1, -1};
+QSocketNotifier *signalNotifier = nullptr;
+struct sigaction before[2];
 
 void onSignal(int number)
 {
@@ -35,6 +40,22 @@ void EndAsSignalled()
     // something, and closing its windows from under it would lose it.
     if (QApplication::activeModalWidget())
         return;
+    // The queue runs inside a step of a window (the open, a backup, a print, a long
+    // action): its windows stay until the step has returned, and the end is taken then.
+    if (ui::insideWork()) {
+        // A long action is told to stop where it can (its window closes once it has), so
+        // that the end comes soon.
+        for (ui::Form *f : ui::Forms::all())
+            if (ui::LongAction::isRunning(f))
+                f->unload(ui::CloseReason::AppWindows);
+        static bool waiting = false;
+        if (!std::exchange(waiting, true))
+            ui::whenOutOfWork([] {
+                waiting = false;
+                EndAsSignalled();
+            });
+        return;
+    }
     ui::Form *parent = ui::Forms::find(QStringLiteral("frmParent"));
     if (parent && parent->isLoaded()) {
         // The close box's way out: a window with unsaved changes asks, a long action is
@@ -64,6 +85,7 @@ void EndOnSignals()
     if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
+    signalNotifier = notifier;
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char bytes[16];
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
@@ -75,8 +97,19 @@ void EndOnSignals()
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    ::sigaction(SIGTERM, &action, &before[0]);
+    ::sigaction(SIGHUP, &action, &before[1]);
+}
+
+void StopEndingOnSignals()
+{
+    if (signalPipe[0] < 0)
+        return;
+    ::sigaction(SIGTERM, &before[0], nullptr);
+    ::sigaction(SIGHUP, &before[1], nullptr);
+    delete std::exchange(signalNotifier, nullptr);
+    ::close(std::exchange(signalPipe[0], -1));
+    ::close(std::exchange(signalPipe[1], -1));
 }
 
 } // namespace shell

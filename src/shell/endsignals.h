@@ -8,8 +8,12 @@ namespace shell {
 // which unloads the main window as the desktop session's end (ui::CloseReason::AppWindows)
 // and quits once it has gone. A window with unsaved changes asks as it would at the close
 // box, and a long action is told to stop: the program then stays, as it does while a box
-// waits for an answer. Installed once, after the application object is made.
+// waits for an answer. A signal that comes while the event queue runs inside a step of a
+// window (the open, a backup, a print, a long action: ui::insideWork) is taken once that
+// step has returned, never under it; a long action is told to stop where it can meanwhile. Installed once, after the application object is made.
 void EndOnSignals();
+// Puts back what the signals did before EndOnSignals (for tests).
+void StopEndingOnSignals();
 
 // What a signal does, called on the program's thread: also the way a test ends the
 // program as a signal would.

@@ -13,6 +13,7 @@
 #include "platform/jet/connection.h"
 #include "platform/os/ownedfiles.h"
 #include "platform/ui/buttons.h"
+#include "platform/ui/events.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
@@ -197,7 +198,7 @@ void frmBackup::cmdClose_Click()
 void frmBackup::BackupNow()
 {
     ui::Hourglass::show();
-    QCoreApplication::processEvents();
+    ui::doEvents();
 
     const QString appName = Global::CentreSettings().ApplicationName();
     frmLoadUp *progress = ui::Forms::shared<frmLoadUp>();

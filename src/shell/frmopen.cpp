@@ -229,33 +229,11 @@ void frmOpen::CreateNewDataFile()
                             ui::vbYesNo + ui::vbQuestion, QStringLiteral("Oops!")) != ui::vbYes)
         return;
     // Looked at again as it is replaced: another workstation may have opened it meanwhile.
-    if (shell::RefuseTargetInUse(chosen))
+    if (shell::RefuseTargetInUse(chosen, {}, false))
         return;
     const QString target = Global::GetParentFolder(chosen);
     try {
-        // The copy replaces the old file only once it is complete.
-        const QString partial = os::checkedPath(chosen) + QStringLiteral(".partial");
-        QFile::remove(partial);
-        if (!QFile::copy(templateFile, os::checkedPath(partial)))
-            throw vb::Error(75, QStringLiteral("Path/File access error"));
-        QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                           QFile::ReadOther);
-        if ((QFile::exists(chosen) && !QFile::remove(chosen)) ||
-            !QFile::rename(partial, os::checkedPath(chosen))) {
-            QFile::remove(partial);
-            throw vb::Error(75, QStringLiteral("Path/File access error"));
-        }
-        for (const QString &name : shell::SupportFileNames()) {
-            const QString copyName = name == QStringLiteral("detailsdeclaration.txt")
-                                         ? QStringLiteral("DetailsDeclaration.txt")
-                                         : name;
-            const QString copy = os::Folders::file(target, copyName);
-            if (QFile::exists(copy))
-                continue; // an existing file stays (error 58, passed over)
-            if (!QDir().mkpath(QFileInfo(copy).absolutePath()) ||
-                !QFile::copy(os::Folders::file(folder, name), os::checkedPath(copy)))
-                throw vb::Error(75, QStringLiteral("Path/File access error"));
-        }
+        shell::CreateDataFile(templateFile, chosen, folder);
     } catch (const vb::Error &e) {
         showError(e);
         return;

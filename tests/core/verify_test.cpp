@@ -951,6 +951,93 @@ TEST_F(VerifyCurrentFile, ThePaymentsAreCheckedOnlyAfterAWriteThatCanLeaveThemWr
     }
 }
 
+// Two workstations check at once: the other's check ends and a payment is then given a
+// student other than its booking's, past the bookings this check weighs, before this check
+// clears its marks. The mark of that payment stays for the next open, which puts it right.
+TEST_F(VerifyCurrentFile, ACheckClearsOnlyTheMarksMadeBeforeItBegan)
+{
+    auto &db = Global::DbConnection();
+    db.execute(QStringLiteral("UPDATE Payments SET SID = 3 WHERE PaymentID = 1"));
+    ASSERT_GT(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
+    // The other workstation: a connection of its own, below the program's turns.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &other), SQLITE_OK);
+    static sqlite3 *otherHandle = nullptr;
+    static bool rangesRead = false, written = false;
+    otherHandle = other;
+    rangesRead = written = false;
+    static const auto onOpen = +[](sqlite3 *opened, const char **, const sqlite3_api_routines *) {
+        sqlite3_trace_v2(
+            opened, SQLITE_TRACE_STMT,
+            [](unsigned, void *, void *statement, void *) {
+                const QString sql =
+                    QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+                if (sql.contains("BETWEEN"))
+                    rangesRead = true;
+                // Once the payments are weighed, before the marks are cleared.
+                else if (rangesRead && !written &&
+                         (sql.startsWith("BEGIN") || sql.contains("PaymentLinkMarks"))) {
+                    written = true;
+                    sqlite3_exec(otherHandle,
+                                 "UPDATE PaymentLinkMarks SET Marks = 0 WHERE MarkID = 1; "
+                                 "INSERT INTO Bookings (BookingID, StudentID, ClassID) "
+                                 "VALUES (5, 2, 1); "
+                                 "INSERT INTO Payments (PaymentID, BookingID, SID, Amount) "
+                                 "VALUES (5, 5, 3, 5);",
+                                 nullptr, nullptr, nullptr);
+                }
+                return 0;
+            },
+            nullptr);
+        return SQLITE_OK;
+    };
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen));
+    sqlite3_close(other);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(scalar("SELECT SID FROM Payments WHERE PaymentID = 1").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT SID FROM Payments WHERE PaymentID = 5").toInt(), 3);
+    EXPECT_GT(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    EXPECT_EQ(scalar("SELECT SID FROM Payments WHERE PaymentID = 5").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
+}
+
+// A file whose triggers count the marks without their order (an earlier program's) gets them
+// anew at the next open, which checks its payments once; from then on a mark raises both counts.
+TEST_F(VerifyCurrentFile, TriggersThatCountWithoutTheOrderAreMadeAnew)
+{
+    auto &db = Global::DbConnection();
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "DROP TRIGGER PaymentLinkMarkPaymentChanged; "
+                           "CREATE TRIGGER PaymentLinkMarkPaymentChanged AFTER UPDATE OF BookingID, "
+                           "SID ON Payments WHEN EXISTS (SELECT 1 FROM Bookings WHERE BookingID = "
+                           "NEW.BookingID AND StudentID <> NEW.SID) BEGIN UPDATE PaymentLinkMarks "
+                           "SET Marks = Coalesce(Marks, 0) + 1 WHERE MarkID = 1; END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_FALSE(imodStructure::HasPaymentLinkTriggers(db));
+    db.execute(QStringLiteral("UPDATE Payments SET SID = 3 WHERE PaymentID = 1"));
+    {
+        ui::DialogScript script;
+        ASSERT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    EXPECT_TRUE(imodStructure::HasPaymentLinkTriggers(db));
+    EXPECT_EQ(scalar("SELECT SID FROM Payments WHERE PaymentID = 1").toInt(), 2);
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 0);
+    const int made = scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 2").toInt();
+    db.execute(QStringLiteral("UPDATE Payments SET SID = 3 WHERE PaymentID = 1"));
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 1").toInt(), 1);
+    EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks WHERE MarkID = 2").toInt(), made + 1);
+}
+
 // On a workstation on a slow link the check of the payments' students reads the payments in
 // ranges sized by their time per booking over the fixed cost of a range: from a small first
 // range to a few large ones, never one a booking, and none holding the file for much more

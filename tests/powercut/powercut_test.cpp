@@ -5,7 +5,10 @@
 
 #include "model/powercut.h"
 
+#include "core/centresettings.h"
 #include "core/dbtransaction.h"
+#include "core/declaration.h"
+#include "core/structure.h"
 #include "core/globaldata.h"
 #include "core/imoddata.h"
 #include "core/irecobjectcode.h"
@@ -19,7 +22,10 @@
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/vb/currency.h"
+#include "shell/appfiles.h"
 #include "shell/backup.h"
+#include "shell/datapathfile.h"
+#include "support/tempdir.h"
 #include "timetable/classes.h"
 #include "timetable/fixture/timetablefixture.h"
 #include "timetable/rollover/programcopy.h"
@@ -31,6 +37,8 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 
 using ovix::test::PowerCut;
 
@@ -656,5 +664,183 @@ TEST(PowerCutModel, FindsWhatAnUnsyncedEmptyingOfTheJournalLoses)
             undone += whole && kept < disk.told ? 1 : 0;
         }
         EXPECT_EQ(damaged + undone > 0, c.harmed) << damaged << " damaged, " << undone << " undone";
+    }
+}
+
+namespace {
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A file of a disk: its bytes, or nothing when the disk has no file of that name.
+std::optional<QByteArray> onDisk(const PowerCut::Disk &disk, const QString &name)
+{
+    const auto found = disk.files.find(name);
+    return found == disk.files.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+}
+
+std::string cutAt(const PowerCut &model, const PowerCut::Disk &disk)
+{
+    return QStringLiteral("seed %1 (OVIXIAN_POWERCUT_SEED), cut at step %2 of %3, %4")
+        .arg(model.seed())
+        .arg(disk.step)
+        .arg(model.steps())
+        .arg(disk.told > 0 ? QStringLiteral("after it was said done")
+                           : QStringLiteral("while under way"))
+        .toStdString();
+}
+
+} // namespace
+
+// New Data File over an existing data file and under a new name, cut at any moment: the file
+// at the name is always whole (the old one or the new one, never a part, never no file where
+// one was), and the new one is there once it is said made; so is each support file copied
+// beside it, while one that was there already stays as it was.
+TEST(PowerCutFiles, NewDataFileIsWholeAtItsNameAfterAnyCut)
+{
+    const struct
+    {
+        const char *way;
+        bool existing;
+    } ways[] = {{"over an existing file", true}, {"under a new name", false}};
+    // Each seed a run of its own: the few steps between a change of the folder and its sync
+    // are cut several times over.
+    for (int run = 0; run < 8; ++run)
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        ovix::test::TempDir dir;
+        const QString supply = dir.file(QStringLiteral("app"));
+        const QString templateFile = supply + QStringLiteral("/new.md_");
+        QDir().mkpath(supply);
+        imodStructure::CreateTemplate(templateFile);
+        std::map<QString, QByteArray> support;
+        for (const QString &name : shell::SupportFileNames()) {
+            const QByteArray bytes = QByteArray(3000, 's') + name.toUtf8();
+            writeBytes(supply + QLatin1Char('/') + name, bytes);
+            support[name == QStringLiteral("detailsdeclaration.txt")
+                        ? QStringLiteral("DetailsDeclaration.txt")
+                        : name] = bytes;
+        }
+        const QString chosen = dir.file(QStringLiteral("data/centre.mdb"));
+        QDir().mkpath(QFileInfo(chosen).absolutePath());
+        QByteArray old;
+        if (way.existing) {
+            imodStructure::CreateTemplate(chosen);
+            jet::Connection db(jet::connectionStringFor(chosen));
+            db.open();
+            db.execute(QStringLiteral("UPDATE CentreInfo SET CentreName = 'Old Centre'"));
+            db.close();
+            old = bytesOf(chosen);
+        }
+        // A support file the folder holds already stays.
+        const QByteArray kept = "the centre's own logo";
+        writeBytes(dir.file(QStringLiteral("data/barlogo.bmp")), kept);
+        support[QStringLiteral("barlogo.bmp")] = kept;
+        const QByteArray made = bytesOf(templateFile);
+
+        PowerCut model(chosen, seedOfRun() + quint64(run), 300);
+        {
+            ovix::test::UnderPowerCut over(model);
+            model.begin(QStringLiteral("New Data File"));
+            shell::CreateDataFile(templateFile, chosen, supply);
+            model.done();
+            model.cutNow();
+        }
+        const std::vector<PowerCut::Disk> disks = model.disks();
+        ASSERT_GE(disks.size(), 10u);
+        for (const PowerCut::Disk &disk : disks) {
+            SCOPED_TRACE(cutAt(model, disk));
+            const bool told = disk.told > 0;
+            const std::optional<QByteArray> file = onDisk(disk, QStringLiteral("centre.mdb"));
+            if (told || way.existing) {
+                ASSERT_TRUE(file.has_value()) << "no data file at its name";
+            }
+            if (file) {
+                EXPECT_TRUE(*file == made || (!told && way.existing && *file == old))
+                    << "the data file at its name is neither the old one nor the new one whole";
+            }
+            for (const auto &[name, bytes] : support) {
+                const std::optional<QByteArray> copy = onDisk(disk, name);
+                if (told) {
+                    EXPECT_TRUE(copy.has_value()) << qPrintable(name) << " missing";
+                }
+                if (copy) {
+                    EXPECT_TRUE(*copy == bytes) << qPrintable(name) << " not whole";
+                }
+            }
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+// The files the program replaces in place beside the data file and in the application data
+// folder (the declaration, the per-machine data path file): after a cut at any moment of a
+// replacement the file is the old text or the new one, whole, and the new one once said done.
+TEST(PowerCutFiles, AFileReplacedInPlaceIsTheOldOrTheNewWhole)
+{
+    const QString savedFolder = Global::CentreSettings().DataFilesDirectory();
+    const auto restore = qScopeGuard(
+        [&] { Global::CentreSettings().setDataFilesDirectory(savedFolder); });
+    const struct
+    {
+        const char *file;
+        const char *name;
+        std::function<void(const QString &folder, const QString &text)> write;
+    } files[] = {
+        {"the declaration", "DetailsDeclaration.txt",
+         [](const QString &folder, const QString &text) {
+             Global::CentreSettings().setDataFilesDirectory(folder);
+             Module2::WriteDeclarationFile(text);
+         }},
+        {"the data path file", "DataPath.txt",
+         [](const QString &folder, const QString &text) {
+             shell::WriteTextLinesAnew(folder + QStringLiteral("/DataPath.txt"),
+                                       text.split(QLatin1Char('\n')));
+         }},
+    };
+    for (int run = 0; run < 8; ++run)
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        ovix::test::TempDir dir;
+        const QString folder = dir.file(QStringLiteral("data"));
+        const QString path = folder + QLatin1Char('/') + QLatin1String(f.name);
+        QDir().mkpath(folder);
+        const QString first = QString(2000, QLatin1Char('a')) + QStringLiteral("\nfirst");
+        const QString second = QString(9000, QLatin1Char('b')) + QStringLiteral("\nsecond");
+        f.write(folder, first);
+        const QByteArray before = bytesOf(path);
+        ASSERT_FALSE(before.isEmpty());
+        PowerCut model(path, seedOfRun() + quint64(run), 200);
+        {
+            ovix::test::UnderPowerCut over(model);
+            model.begin(QStringLiteral("replace"));
+            f.write(folder, second);
+            model.done();
+            model.cutNow();
+        }
+        const QByteArray after = bytesOf(path);
+        ASSERT_NE(after, before);
+        ASSERT_GE(model.disks().size(), 5u);
+        for (const PowerCut::Disk &disk : model.disks()) {
+            SCOPED_TRACE(cutAt(model, disk));
+            const std::optional<QByteArray> file = onDisk(disk, QLatin1String(f.name));
+            ASSERT_TRUE(file.has_value()) << "no file at its name";
+            EXPECT_TRUE(*file == after || (disk.told == 0 && *file == before))
+                << "neither the old nor the new file whole";
+            if (::testing::Test::HasFailure())
+                return;
+        }
     }
 }

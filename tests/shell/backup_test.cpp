@@ -1,3 +1,4 @@
+#include "endingonsignals.h"
 #include "maintenancefixture.h"
 
 #include "core/centresettings.h"
@@ -258,6 +259,45 @@ TEST_F(BackupTest, RunNowMaintainsCopiesAndEndsTheProgram)
                            QStringLiteral("temp1.htm"), QStringLiteral("tempReport.htm")}));
     EXPECT_FALSE(Global::DbConnection().isOpen());
     EXPECT_EQ(endProgramCalls, 1);
+}
+
+// A logout or a shutdown during the backup on the way out (SIGTERM at any of its steps): the
+// backup runs to its end with its window in place and the program ends as it would.
+TEST_F(BackupTest, ASignalAtAnyStepOfTheBackupIsTakenOnceItReturns)
+{
+    const QStringList whole = {"Preparing Data File...", "Validating Database Tables...",
+                               "Deleting Report Temporary Files...", "Closing Data File...",
+                               "Copying Data File to Backup Location...", "Cleaning Up..."};
+    EndingOnSignals ending;
+    for (qsizetype at = 0; at < whole.size(); ++at) {
+        SCOPED_TRACE(whole[at].toStdString());
+        if (!Global::DbConnection().isOpen())
+            openDataFile();
+        endProgramCalls = 0;
+        frmBackup *w = openBackupWindow(1);
+        ASSERT_NE(w, nullptr);
+        const QString target = w->lblBackupTarget->text();
+        QFile::remove(target);
+        QStringList seen;
+        bool windowGoneEarly = false;
+        QObject::connect(ui::Forms::shared<frmLoadUp>(), &frmLoadUp::stepShown,
+                         [&](const QString &text) {
+                             if (seen.size() == at)
+                                 EndingOnSignals::terminate();
+                             seen << text;
+                             windowGoneEarly |= !ui::Forms::find(QStringLiteral("frmBackup"));
+                         });
+        w->cmdOK->click();
+        EXPECT_FALSE(windowGoneEarly);
+        EXPECT_EQ(seen, whole);
+        EXPECT_TRUE(isReadableDataFile(target));
+        EXPECT_FALSE(QFile::exists(markerFile()));
+        EXPECT_TRUE(EndingOnSignals::runUntil([] {
+            return !ui::Forms::find(QStringLiteral("frmBackup")) &&
+                   !ui::Forms::find(QStringLiteral("frmLoadUp"));
+        }));
+        EXPECT_EQ(endProgramCalls, 1);
+    }
 }
 
 TEST_F(BackupTest, AFailedCopySaysSoOffersToTryAgainAndKeepsTheOldBackup)

@@ -27,6 +27,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/windowregistry.h"
+#include "support/otherworkstation.h"
 #include "support/filelocks.h"
 
 #include <QDir>
@@ -307,6 +308,8 @@ TEST_F(DataFileGuardTest, ATargetAnotherWorkstationHasOpenIsRefused)
     makeDataFile(shared, QStringLiteral("Shared Centre"));
     execute(shared,
             QStringLiteral("INSERT INTO Computers (Name, InUse) VALUES ('FRONT-DESK', '1')"));
+    ovix::test::OtherWorkstation other({shared});
+    ASSERT_TRUE(other.open());
     const QString unused = dir.file(QStringLiteral("unused.mdb"));
     makeDataFile(unused, QStringLiteral("Unused Centre"));
 

@@ -263,8 +263,8 @@ TEST_F(RestoreTest, AStrangersJournalIsNeverPlayedIntoTheRestoredFile)
     }
 }
 
-// A data file that another workstation has open is never written over: one whose in-use
-// mark is set is refused as in use (another name is asked for), and one that another
+// A data file that another workstation has open is never written over: one that it holds
+// open is refused as in use (another name is asked for), and one that another
 // connection holds past the wait is refused by the copy; either way it stays as it was.
 TEST_F(RestoreTest, AFileAnotherWorkstationHasOpenIsNotRestoredOver)
 {
@@ -277,6 +277,8 @@ TEST_F(RestoreTest, AFileAnotherWorkstationHasOpenIsNotRestoredOver)
     // Another workstation signed in on it.
     execute(target,
             QStringLiteral("INSERT INTO Computers (Name, InUse) VALUES ('FRONT-DESK', '1')"));
+    ovix::test::OtherWorkstation other({target});
+    ASSERT_TRUE(other.open());
     frmRestore *w = openRestoreWindow();
     chooseKind(w, 0);
     selectFile(w, QStringLiteral("ibackup20100105173012.mdb"));
@@ -290,6 +292,7 @@ TEST_F(RestoreTest, AFileAnotherWorkstationHasOpenIsNotRestoredOver)
                   .toStdString());
 
     // Another connection in the middle of reading it.
+    other.end();
     execute(target, QStringLiteral("UPDATE Computers SET InUse = '0'"));
     sqlite3 *reader = nullptr;
     sqlite3_open(QFile::encodeName(target).constData(), &reader);
@@ -372,4 +375,57 @@ TEST_F(RestoreTest, AFileAWorkstationHasOpenIsNeverReplacedWhateverItsMarksSay)
               (QStringList{QStringLiteral("Replace Existing File?"), QStringLiteral("Done")}));
     EXPECT_EQ(queryValue(shared, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
               QStringLiteral("From Backup"));
+}
+
+// A workstation killed, or every one after a power cut, leaves its Computers row marked in
+// use though nobody has the file open: New Data File over that file and the restore of it go
+// on. Where whether a workstation has it open cannot be told (a network share), the user is
+// told so and decides; No leaves the file as it was.
+TEST_F(RestoreTest, AStaleInUseRowAloneRefusesNothing)
+{
+    makeBackups();
+    installTemplate();
+    const struct
+    {
+        const char *where;
+        bool known;
+        QStringList newFileBoxes;     // New Data File, No to its last question
+        QStringList restoreBoxes;     // the restore, Yes to each question
+    } cases[] = {
+        {"a local folder", true, {"Oops!"}, {"Replace Existing File?", "Done"}},
+        {"a network share",
+         false,
+         {"File May Be In Use"},
+         {"File May Be In Use", "Replace Existing File?", "Done"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        const QString stale = dir.file(QString::fromLatin1(c.where).replace(' ', '-') + ".mdb");
+        makeDataFile(stale, QStringLiteral("Stale Centre"));
+        execute(stale,
+                QStringLiteral("INSERT INTO Computers (Name, InUse) VALUES ('FRONT-DESK', '1')"));
+        jet::Connection::setPresenceKnown([&](const QString &) { return c.known; });
+        const QByteArray before = readBytes(stale);
+
+        qsizetype shown = boxTitles().size();
+        script->saveFile(stale).answer(ui::vbNo);
+        ui::Forms::shared<frmOpen>()->CreateNewDataFile();
+        EXPECT_EQ(boxTitles().mid(shown), c.newFileBoxes);
+        EXPECT_EQ(readBytes(stale), before);
+
+        frmRestore *w = openRestoreWindow();
+        chooseKind(w, 0);
+        selectFile(w, QStringLiteral("ibackup20100105173012.mdb"));
+        shown = boxTitles().size();
+        script->saveFile(stale);
+        for (qsizetype i = 0; i < c.restoreBoxes.size(); ++i)
+            script->answer(i + 1 < c.restoreBoxes.size() ? ui::vbYes : ui::vbOK);
+        w->cmdOK->click();
+        jet::Connection::setPresenceKnown({});
+        EXPECT_EQ(boxTitles().mid(shown), c.restoreBoxes);
+        EXPECT_EQ(queryValue(stale, QStringLiteral("SELECT CentreName FROM CentreInfo")).toString(),
+                  QStringLiteral("From Backup"));
+        EXPECT_EQ(script->pending(), 0);
+        ui::Forms::unloadByName(QStringLiteral("frmRestore"));
+    }
 }

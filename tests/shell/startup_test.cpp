@@ -1,10 +1,13 @@
 // The program's road from the splash to a signed-in main window.
 #include "startupfixture.h"
+#include "endingonsignals.h"
 
 #include "core/centresettings.h"
 #include "core/globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/longaction.h"
+#include "platform/ui/events.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/windowregistry.h"
@@ -21,6 +24,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -131,6 +136,110 @@ TEST_F(StartupTest, TheLoadingWindowIsPaintedFirstAndTheOpenAnswersAtEveryStep)
     EXPECT_EQ(seen.front().caption, "Ovixian");
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GT(seen[i].turns, seen[i - 1].turns) << qPrintable(seen[i].text);
+}
+
+// A logout or a shutdown at any step of a start (SIGTERM) ends the program once the open has
+// returned: the open runs to its end with its windows in place (the data-file window that runs
+// it stays until the open itself unloads it), then every window goes.
+TEST_F(StartupTest, ASignalAtAnyStepOfTheOpenEndsTheProgramOnceTheOpenReturns)
+{
+    shell::InstallApplicationFiles();
+    makeDataFile(homeFile("swim.mdb"));
+    writeDataPath("%", "swim.mdb", "N");
+    const auto reset = [] {
+        Forms::unloadAll(ui::CloseReason::Code);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Global::DropDbConnection();
+        Global::DataFileLoaded = false;
+        Global::CurrentUserId.clear();
+    };
+    QStringList whole;
+    QObject::connect(Forms::shared<frmLoadUp>(), &frmLoadUp::stepShown,
+                     [&](const QString &text) { whole << text; });
+    startProgram();
+    ASSERT_TRUE(signedIn());
+    ASSERT_GE(whole.size(), 10);
+    reset();
+
+    EndingOnSignals ending;
+    for (qsizetype at = 0; at < whole.size(); ++at) {
+        SCOPED_TRACE(whole[at].toStdString());
+        QStringList seen;
+        bool openGoneEarly = false;
+        QObject::connect(Forms::shared<frmLoadUp>(), &frmLoadUp::stepShown,
+                         [&](const QString &text) {
+                             if (seen.size() == at)
+                                 EndingOnSignals::terminate();
+                             seen << text;
+                             // The open unloads the data-file window itself, before the
+                             // sign-in; until then it runs the open.
+                             if (!seen.contains(QStringLiteral("Preparing for login...")) &&
+                                 !Forms::find(QStringLiteral("frmOpen")))
+                                 openGoneEarly = true;
+                         });
+        startProgram();
+        EXPECT_FALSE(openGoneEarly);
+        EXPECT_EQ(seen, whole);
+        EXPECT_TRUE(EndingOnSignals::runUntil([] {
+            return !Forms::find(QStringLiteral("frmParent")) &&
+                   !Forms::find(QStringLiteral("frmOpen")) &&
+                   !Forms::find(QStringLiteral("frmLoadUp"));
+        }));
+        reset();
+    }
+}
+
+// A signal while a window's long step lets the event queue run (a print, an export, a merge:
+// whichever way it lets it run) leaves the window in place until the step returns, the step
+// told to stop where it can; the end is taken then.
+TEST_F(StartupTest, ASignalDuringAWindowsLongStepIsTakenOnceTheStepReturns)
+{
+    const struct
+    {
+        const char *way;
+        std::function<void()> letThrough;
+    } ways[] = {
+        {"doEvents", [] { ui::doEvents(); }},
+        {"doEvents for a while", [] { ui::doEvents(5); }},
+        {"answering while working", [] { ui::answerWhileWorking(); }},
+        {"a wait of its own",
+         [] {
+             QEventLoop wait;
+             QTimer::singleShot(5, &wait, &QEventLoop::quit);
+             wait.exec();
+         }},
+    };
+    EndingOnSignals ending;
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        auto *window = Forms::create<ui::Form>();
+        window->setObjectName(QStringLiteral("frmPrinting"));
+        window->setMdiChild(false);
+        window->showForm();
+        const QPointer<ui::Form> kept(window);
+        int turnsWithTheWindow = 0;
+        bool started = false, stopped = false;
+        // The step runs from the program's own event loop, as a button's click does.
+        QEventLoop program;
+        QTimer::singleShot(0, &program, [&] {
+            {
+                ui::LongAction action(window);
+                started = action.started();
+                EndingOnSignals::terminate();
+                for (int turn = 0; turn < 20; ++turn) {
+                    way.letThrough();
+                    turnsWithTheWindow += kept && kept->isLoaded();
+                }
+                stopped = action.stopRequested();
+            }
+            program.quit();
+        });
+        program.exec();
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(turnsWithTheWindow, 20);
+        EXPECT_TRUE(EndingOnSignals::runUntil([&] { return !kept; }));
+    }
 }
 
 // A first start on a fresh application data folder: no "DataPath.txt", so the

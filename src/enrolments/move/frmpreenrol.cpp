@@ -12,6 +12,7 @@
 #include "core/workingwindow.h"
 #include "enrolments/preenrol.h"
 #include "platform/ui/boxtext.h"
+#include "platform/ui/events.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -197,7 +198,7 @@ void frmPreEnrol::Load_PreEnrolments()
     prg->setMaximum(1);
     prg->setValue(1);
     grd->hide();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ui::answerWhileWorking();
 
     const QString search = txtSearch->text();
     const QColor colour = search.isEmpty() ? palette().color(QPalette::Base) : searchColour();

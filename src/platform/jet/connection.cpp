@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace jet {
@@ -295,6 +296,45 @@ int Connection::otherConnections() const
 int Connection::connectionsTo(const QString &path)
 {
     return detail::connectionsOpen(path);
+}
+
+namespace {
+
+std::function<bool(const QString &)> &presenceHook()
+{
+    static std::function<bool(const QString &)> hook;
+    return hook;
+}
+
+} // namespace
+
+bool Connection::presenceKnown(const QString &path)
+{
+    if (const auto &hook = presenceHook())
+        return hook(path);
+    struct statfs fs;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::statfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x6969UL:     // NFS
+    case 0x517BUL:     // SMB
+    case 0xFF534D42UL: // CIFS
+    case 0xFE534D42UL: // SMB2
+    case 0x65735546UL: // FUSE
+    case 0x01021997UL: // 9P
+    case 0x00C36400UL: // Ceph
+    case 0x5346414FUL: // AFS
+    case 0x73757245UL: // Coda
+        return false;
+    default:
+        return true;
+    }
+}
+
+void Connection::setPresenceKnown(std::function<bool(const QString &)> known)
+{
+    presenceHook() = std::move(known);
 }
 
 sqlite3 *Connection::openHandle() const

@@ -76,6 +76,12 @@ public:
     // (0 when closed); and how many have the file at `path` open (0 when there is none).
     int otherConnections() const;
     static int connectionsTo(const QString &path);
+    // Whether connectionsTo sees the connections of other workstations to the file at
+    // `path`: false when it lies on a network share (NFS, SMB, a FUSE file system), whose
+    // byte locks may stay with the workstation that took them. A test decides it with
+    // setPresenceKnown (an empty function puts the file system's answer back).
+    static bool presenceKnown(const QString &path);
+    static void setPresenceKnown(std::function<bool(const QString &path)> known);
 
     // Runs a statement that returns no rows; the rows it inserted, changed or deleted.
     qint64 execute(const QString &jetSql);

@@ -1,5 +1,6 @@
 #include "package.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/wholefile.h"
 
 #include <QFile>
 
@@ -133,11 +134,9 @@ PackageWrite WritePackage(const std::vector<PackagePart> &parts, const QString &
         QFile::remove(partial);
         return PackageWrite::CannotWrite;
     }
-    QFile::remove(path);
-    if (!QFile::rename(partial, os::checkedPath(path))) {
-        QFile::remove(partial);
+    // Synced and renamed over the old file, never removed first; the folder synced.
+    if (!os::placeWholeFile(partial, path))
         return PackageWrite::CannotWrite;
-    }
     return PackageWrite::Ok;
 }
 

@@ -2,19 +2,79 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+#include <vector>
+
 namespace ui {
+
+namespace {
+
+// How many of the program's steps let the queue run just now (nested).
+int &runningInside()
+{
+    static int depth = 0;
+    return depth;
+}
+
+std::vector<std::function<void()>> &waiting()
+{
+    static std::vector<std::function<void()>> calls;
+    return calls;
+}
+
+bool retryPosted = false;
+
+void retryWaiting(int afterMs)
+{
+    if (retryPosted || waiting().empty() || !QCoreApplication::instance())
+        return;
+    retryPosted = true;
+    QTimer::singleShot(afterMs, QCoreApplication::instance(), [] {
+        retryPosted = false;
+        std::vector<std::function<void()>> calls = std::exchange(waiting(), {});
+        for (auto &call : calls)
+            whenOutOfWork(std::move(call));
+    });
+}
+
+// While it lives, the queue runs inside a step of the program's own.
+class Inside
+{
+public:
+    Inside() { ++runningInside(); }
+    ~Inside()
+    {
+        // The step goes on, or returns to the queue: what waits for it looks again at the
+        // queue's next turn.
+        if (--runningInside() == 0)
+            retryWaiting(0);
+    }
+    Inside(const Inside &) = delete;
+    Inside &operator=(const Inside &) = delete;
+};
+
+} // namespace
 
 void doEvents()
 {
+    Inside inside;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void doEvents(int mostMs)
+{
+    Inside inside;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, mostMs);
 }
 
 void answerWhileWorking()
 {
+    Inside inside;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -28,10 +88,30 @@ void answerUntilOnScreen(QWidget *window, int mostMs)
         QTimer wake;
         wake.setSingleShot(true);
         wake.start(10);
+        Inside inside;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                         QEventLoop::WaitForMoreEvents);
     }
     answerWhileWorking();
+}
+
+bool insideWork()
+{
+    // The main loop runs at level 1 (0 where none runs, as in tests); a nested loop (a
+    // wait of its own, a box's) stands on the code that started it.
+    return runningInside() > 0 || QThread::currentThread()->loopLevel() > 1;
+}
+
+void whenOutOfWork(std::function<void()> then)
+{
+    if (!insideWork()) {
+        then();
+        return;
+    }
+    waiting().push_back(std::move(then));
+    // Inside a nested loop no step of ours returns to say so: looked at again shortly.
+    if (runningInside() == 0)
+        retryWaiting(50);
 }
 
 } // namespace ui

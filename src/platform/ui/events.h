@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace ui {
 
-// Lets the event queue run (repaints, timers, input) inside a long loop.
+// Lets the event queue run (repaints, timers, input) inside a long loop; the second for at
+// most `mostMs`.
 void doEvents();
+void doEvents(int mostMs);
 
 // Inside long work the user waits for without a window to work in meanwhile (the open of
 // the data file): the program answers between the work's pieces. Paints, timers and the
@@ -17,5 +21,14 @@ void answerWhileWorking();
 // system), for at most `mostMs`: a window shown before long work is painted before the
 // work begins, rather than standing blank until it ends.
 void answerUntilOnScreen(QWidget *window, int mostMs = 1000);
+
+// Whether the event queue runs just now inside a step of the program that waits for it to
+// come back (one of the three above, or a nested event loop): a window whose code is on the
+// stack below may not go.
+bool insideWork();
+// Runs `then` at once when not insideWork(), else at the first turn of the queue after the
+// step returns at which nothing waits below (an end asked from outside, a signal, is taken
+// there).
+void whenOutOfWork(std::function<void()> then);
 
 } // namespace ui

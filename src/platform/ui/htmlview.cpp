@@ -8,6 +8,7 @@
 #include "platform/os/memory.h"
 #include "platform/os/ownedfiles.h"
 #include "printers.h"
+#include "platform/os/wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -1086,8 +1087,7 @@ void HtmlView::save(const QString &filePath)
 {
     if (isShowingPdf() || !m_parts.isEmpty()) {
         // The file itself, whole.
-        QFile::remove(os::checkedPath(filePath));
-        emit saveFinished(QFile::copy(os::checkedPath(os::localPathOf(url())), filePath));
+        emit saveFinished(os::copyWholeFile(os::localPathOf(url()), filePath));
         return;
     }
     QWebEngineProfile *profile = m_page->profile();

@@ -1,5 +1,6 @@
 #include "pdfmerge.h"
 #include "platform/os/datafileguard.h"
+#include "platform/os/wholefile.h"
 
 // qpdf's own smart pointers are not used: its headers without their transition notes.
 #define POINTERHOLDER_TRANSITION 4
@@ -65,7 +66,7 @@ bool MergePdfFiles(const QStringList &inputs, const QString &output)
         QPDFWriter writer(merged);
         writer.setOutputPipeline(&sink);
         writer.write();
-        return file.commit();
+        return file.commit() && os::syncFolderOf(output);
     } catch (const std::exception &) {
         return false;
     }

@@ -10,6 +10,7 @@
 #include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/events.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
 #include "platform/ui/windowregistry.h"
@@ -743,7 +744,7 @@ qint32 PrintStatementBatch(const QList<qint32> &programIds, ui::HtmlView *view,
 {
     const auto stopped = [stop] { return stop && stop->asked(); };
     ui::Hourglass::show();
-    QCoreApplication::processEvents();
+    ui::doEvents();
     qint32 count = 0;
     try {
         StatementBatchPages pages(programIds, periodStart, periodEnd, showOpening, owingOnly);

@@ -8,6 +8,7 @@
 #include "platform/os/datafileguard.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
+#include "platform/os/wholefile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,7 +52,7 @@ qint32 writeFile(const QString &path, const QString &header, const QString &sql,
         rows->moveNext();
     }
     rows->close();
-    if (!file.commit())
+    if (!file.commit() || !os::syncFolderOf(path))
         throw vb::Error(75, QStringLiteral("Path/File access error"));
     return written;
 }

@@ -4,6 +4,7 @@
 #include "mailmerge.h"
 #include "platform/office/docxmerge.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/longaction.h"
@@ -130,7 +131,7 @@ void CreateStatements(const QDate &start, const QDate &end, const QString &templ
                 }
                 form->prg->setValue(done);
                 form->raise();
-                QCoreApplication::processEvents();
+                ui::doEvents();
                 // Nothing is written: the document is saved only once complete.
                 if (loading.closed() || (stopped && stopped()))
                     throw ui::ActionStopped();

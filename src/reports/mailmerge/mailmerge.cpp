@@ -13,6 +13,7 @@
 #include "platform/vb/convert.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
+#include "platform/os/wholefile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -156,7 +157,8 @@ void WriteMergeDataFile(const QString &sql, const QString &path)
     }
     rs->close();
     QSaveFile file(os::checkedPath(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit() ||
+        !os::syncFolderOf(path))
         throw vb::Error(75, file.errorString());
 }
 

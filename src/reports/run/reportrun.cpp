@@ -8,6 +8,7 @@
 #include "frmloadingrpt.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/form.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
@@ -234,7 +235,7 @@ private:
             QTimer::singleShot(EngineTurnMs, &turn, &QEventLoop::quit);
             turn.exec();
         } else {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            ui::doEvents(50);
         }
         if (m_action->stopRequested())
             throw ui::ActionStopped();

@@ -12,6 +12,7 @@
 #include "platform/ui/htmlview.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/error.h"
+#include "platform/os/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -43,10 +44,9 @@ void copyReport(const QString &from, const QString &to)
         return;
     if (!QFileInfo(target.absolutePath()).isDir())
         throw vb::Error(vb::err::PathNotFound);
-    if (target.exists() && !QFile::remove(to))
-        throw vb::Error(vb::err::PermissionDenied);
-    if (!QFile::copy(os::checkedPath(from), to))
-        throw vb::Error(75);
+    // Renamed over a file there once whole, never removed first.
+    if (!os::copyWholeFile(from, to))
+        throw vb::Error(target.exists() ? vb::err::PermissionDenied : 75);
 }
 
 } // namespace

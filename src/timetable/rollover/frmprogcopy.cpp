@@ -1,6 +1,7 @@
 #include "frmprogcopy.h"
 
 #include "platform/ui/boxtext.h"
+#include "platform/ui/events.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/labels.h"
@@ -481,7 +482,7 @@ void frmProgCopy::cmdOK_Click()
     if (OfferUnfinishedCopies())
         return;
 
-    QCoreApplication::processEvents();
+    ui::doEvents();
     ui::Hourglass::show();
     QPointer<ui::Form> loading = shell::LoadWindowByName(QStringLiteral("frmLoading"));
     auto say = [&loading](const QString &text) {

@@ -108,6 +108,8 @@ const Allowed allowed[] = {
     {"src/platform/office/docxmerge.cpp", "doc.save(writer,", "into a writer in memory"},
     {"src/platform/office/workbookfile.cpp", "doc.save(out,", "into a stream in memory"},
     {"src/shell/appfiles.cpp", "QFile xml(resource)", "a resource built into the program"},
+    {"src/core/imodlanguage.cpp", "QFile resource(QStringLiteral(\":/core/Language.ini\"))",
+     "a resource built into the program"},
     {"src/reports/run/frmreports.cpp", "QIcon group(GroupIcon)",
      "a resource built into the program"},
     {"src/reports/run/frmreports.cpp", "QIcon report(ReportIcon)",

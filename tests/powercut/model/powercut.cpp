@@ -4,6 +4,7 @@
 #include "powercut.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ovix::test {
@@ -230,10 +232,11 @@ PowerCut::PowerCut(const QString &dataFile, quint64 seed, int cuts)
     , m_cuts(std::max(cuts, 1))
     , m_pick(seed)
 {
-    const QString name = QFileInfo(dataFile).fileName();
-    for (const QString &present : {name, name + QStringLiteral("-journal")})
-        if (QFileInfo::exists(m_folder + QLatin1Char('/') + present))
-            adopt(present, true);
+    // Every file of the folder and its subfolders present now is on the disk for good.
+    QDirIterator present(m_folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (present.hasNext())
+        adopt(QDir(m_folder).relativeFilePath(present.next()), true);
     *m_vfs = *m_below;
     m_vfs->iVersion = std::min(m_below->iVersion, 3);
     m_vfs->zName = m_vfsName.c_str();
@@ -280,6 +283,8 @@ void PowerCut::cutNow()
 {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
     m_disks.push_back(cut(m_steps));
+    // The disks are looked at below the folder from now on: nothing more is watched.
+    m_over = true;
 }
 
 qint64 PowerCut::steps() const
@@ -304,6 +309,8 @@ bool PowerCut::writeOut(const Disk &disk, const QString &folder)
     if (!dir.mkpath(QStringLiteral(".")))
         return false;
     for (const auto &[name, bytes] : disk.files) {
+        if (!dir.mkpath(QFileInfo(dir.filePath(name)).path()))
+            return false;
         QFile file(dir.filePath(name));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return false;
@@ -313,9 +320,17 @@ bool PowerCut::writeOut(const Disk &disk, const QString &folder)
 
 QString PowerCut::watched(const QString &path) const
 {
+    if (m_over)
+        return QString();
     const QString full = comparable(path);
-    const qsizetype slash = full.lastIndexOf(QLatin1Char('/'));
-    return full.left(slash) == m_folder ? full.mid(slash + 1) : QString();
+    return full.startsWith(m_folder + QLatin1Char('/')) ? full.mid(m_folder.size() + 1)
+                                                        : QString();
+}
+
+QString PowerCut::folderOf(const QString &name)
+{
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : name.left(slash);
 }
 
 int PowerCut::adopt(const QString &name, bool lasting)
@@ -367,6 +382,8 @@ void PowerCut::setLinkDelayUs(int us)
 
 void PowerCut::step()
 {
+    if (m_over)
+        return;
     ++m_steps;
     if (qint64(m_disks.size()) < m_cuts) {
         m_disks.push_back(cut(m_steps));
@@ -403,7 +420,7 @@ void PowerCut::sync(int file, bool folderToo)
     m_files[file].lasting = m_files[file].now();
     m_files[file].pending.clear();
     if (folderToo)
-        syncFolder();
+        syncFolder(QString());
 }
 
 void PowerCut::remove(const QString &name, bool syncFolderToo)
@@ -413,18 +430,21 @@ void PowerCut::remove(const QString &name, bool syncFolderToo)
     m_now.erase(name);
     m_folderPending.push_back({name, -1});
     if (syncFolderToo)
-        syncFolder();
+        syncFolder(folderOf(name));
 }
 
-void PowerCut::syncFolder()
+void PowerCut::syncFolder(const QString &folder)
 {
+    std::vector<Entry> others;
     for (const Entry &e : m_folderPending) {
-        if (e.file < 0)
+        if (folderOf(e.name) != folder)
+            others.push_back(e);
+        else if (e.file < 0)
             m_lasting.erase(e.name);
         else
             m_lasting[e.name] = e.file;
     }
-    m_folderPending.clear();
+    m_folderPending = std::move(others);
 }
 
 PowerCut::Disk PowerCut::cut(qint64 step) const
@@ -435,12 +455,18 @@ PowerCut::Disk PowerCut::cut(qint64 step) const
     disk.told = m_told;
     disk.inFlight = m_inFlight;
     std::map<QString, int> held = m_lasting;
-    const size_t kept = size_t(chance() % (m_folderPending.size() + 1));
-    for (size_t i = 0; i < kept; ++i) {
-        if (m_folderPending[i].file < 0)
-            held.erase(m_folderPending[i].name);
-        else
-            held[m_folderPending[i].name] = m_folderPending[i].file;
+    // Of each folder's changes since its sync, a first part in their order.
+    std::map<QString, std::vector<const Entry *>> byFolder;
+    for (const Entry &e : m_folderPending)
+        byFolder[folderOf(e.name)].push_back(&e);
+    for (const auto &[folder, changes] : byFolder) {
+        const size_t kept = size_t(chance() % (changes.size() + 1));
+        for (size_t i = 0; i < kept; ++i) {
+            if (changes[i]->file < 0)
+                held.erase(changes[i]->name);
+            else
+                held[changes[i]->name] = changes[i]->file;
+        }
     }
     for (const auto &[name, index] : held) {
         File file{m_files[size_t(index)].lasting, {}};
@@ -503,10 +529,15 @@ struct CLibrary
         if (!model)
             return false;
         const QString path = pathOf(fd);
-        if (!path.isEmpty() && path == model->m_folder) {
+        struct stat st;
+        if (!path.isEmpty() && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+            const QString folder = path == model->m_folder ? QStringLiteral("")
+                                                            : model->watched(path);
+            if (folder.isNull())
+                return false;
             std::lock_guard<std::recursive_mutex> guard(model->m_lock);
             model->step();
-            model->syncFolder();
+            model->syncFolder(folder);
             return true;
         }
         const int file = fileOf(model, fd);
@@ -535,6 +566,20 @@ struct CLibrary
         const int rc = real<int (*)(int, off_t)>(name)(fd, size);
         if (file >= 0 && rc == 0)
             model->truncate(file, size);
+        return rc;
+    }
+
+    // A removal within the watched folder; `unlink` makes the real one.
+    template <typename Unlink> static int unlink(const char *path, Unlink unlink)
+    {
+        PowerCut *model = inUse;
+        const QString name = model ? model->watched(QFile::decodeName(path)) : QString();
+        if (name.isEmpty())
+            return unlink();
+        std::lock_guard<std::recursive_mutex> guard(model->m_lock);
+        const int rc = unlink();
+        if (rc == 0)
+            model->remove(name, false);
         return rc;
     }
 
@@ -597,6 +642,22 @@ int rename(const char *from, const char *to)
     return CLibrary::rename(from, to, [&] {
         return CLibrary::real<int (*)(const char *, const char *)>("rename")(from, to);
     });
+}
+
+int unlink(const char *path)
+{
+    return CLibrary::unlink(
+        path, [&] { return CLibrary::real<int (*)(const char *)>("unlink")(path); });
+}
+
+int unlinkat(int dir, const char *path, int flags)
+{
+    const auto real = [&] {
+        return CLibrary::real<int (*)(int, const char *, int)>("unlinkat")(dir, path, flags);
+    };
+    if (dir != AT_FDCWD || (flags & AT_REMOVEDIR))
+        return real();
+    return CLibrary::unlink(path, real);
 }
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned int flags)

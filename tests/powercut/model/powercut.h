@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <random>
@@ -17,19 +18,21 @@ namespace ovix::test {
 // that passes every request on to the real file, and the C library's calls of the
 // program's own code that write, sync, truncate or rename a file (a backup's copy, the
 // sync of a folder), record for the files of the data file's folder what reached the disk
-// for good and what did not yet.
+// for good and what did not yet. Its subfolders are watched too, each with its own changes
+// and syncs (a file's name is its path below the folder).
 //  - A write, split into the file's sectors, and a truncation wait in the file until its
 //    next sync, which makes them lasting.
-//  - The folder's entries: a file created, renamed or deleted waits in the folder until the
-//    folder is synced (a sync of a descriptor of the folder). SQLite's own file layer syncs
+//  - The folder's entries: a file created, renamed or deleted (through the program's own
+//    calls of the C library, or SQLite's) waits in its folder until that folder is synced
+//    (a sync of a descriptor of the folder). SQLite's own file layer syncs
 //    the folder at the first sync of a journal it opened to create, and at a deletion asked
 //    to sync it; the model takes the folder as synced at those two. A file first met
 //    through the C library's calls (created outside SQLite) counts as created then.
 // At a cut the disk keeps what was synced, a random first part of the folder's changes
 // since its sync (the file system journals them in order), and of each file's writes since
 // its sync a random subset, sector by sector (a truncation kept or lost as one of them).
-// Removals that the program makes through Qt are not seen: a file so removed stays on the
-// model's disk.
+// Removals and renames that the program makes through Qt are not seen: a file so removed
+// stays on the model's disk. Folders are taken as there (their own making is not modelled).
 //
 // The cuts fall at random steps (every write, truncation, sync, creation, rename and
 // deletion is a step), as many as asked and spread evenly over the steps of a run: their
@@ -51,8 +54,8 @@ public:
         std::map<QString, QByteArray> files;
     };
 
-    // Watches the folder of `dataFile` (the data file and its "-journal" present now taken
-    // as lasting, any other file when first met), keeping `cuts` of the run's steps.
+    // Watches the folder of `dataFile` and its subfolders (every file present now taken as
+    // lasting, any other when first met), keeping `cuts` of the run's steps.
     PowerCut(const QString &dataFile, quint64 seed, int cuts);
     // Taken off; the connections opened over it must be closed before.
     ~PowerCut();
@@ -69,7 +72,7 @@ public:
     void done();
     const std::vector<QString> &actions() const { return m_actions; }
 
-    // A last cut after everything (every action said done kept).
+    // A last cut after everything (every action said done kept); nothing is watched after.
     void cutNow();
     // Every read and write of the data file and its journal takes `us` more (0: none), as
     // over a slow link. Process-wide; put back to 0 by the test that sets it.
@@ -116,7 +119,9 @@ private:
     void truncate(int file, qint64 size);
     void sync(int file, bool folderToo);
     void remove(const QString &name, bool syncFolder);
-    void syncFolder();
+    void syncFolder(const QString &folder);
+    // The folder of a name, relative to the watched one ("" for itself).
+    static QString folderOf(const QString &name);
     Disk cut(qint64 step) const;
     static int deleteFile(sqlite3_vfs *vfs, const char *name, int syncDir);
     friend struct CLibrary;
@@ -138,6 +143,7 @@ private:
     int m_told = 0;
     int m_inFlight = -1;
     std::vector<Disk> m_disks;
+    std::atomic<bool> m_over{false}; // after cutNow
 };
 
 // While it lives, connections opened reach their files through the model.
