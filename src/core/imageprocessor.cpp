@@ -189,12 +189,12 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
         const QString name = target + QStringLiteral(".%1.part")
                                           .arg(QRandomGenerator::global()->generate() & 0xffffff, 6,
                                                16, QLatin1Char('0'));
-        const QByteArray encoded = QFile::encodeName(os::checkedPath(name));
-        const int fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(QFile::encodeName(os::checkedPath(name)).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             partial = name;
-            partialName = encoded;
+            partialName = QFile::encodeName(os::checkedPath(name));
         } else if (errno != EEXIST) {
             break;
         }
@@ -207,11 +207,13 @@ void ImageProcessor::WritePhotoJpeg(const QString &source, const QString &target
         std::remove(partialName.constData());
         throw vb::Error(75, QStringLiteral("Path/File access error: ") + what);
     };
-    if (!FreeImage_Save(FIF_JPEG, toWrite, partialName.constData(), JPEG_QUALITYSUPERB))
+    if (!FreeImage_Save(FIF_JPEG, toWrite, QFile::encodeName(os::checkedPath(partial)).constData(),
+                        JPEG_QUALITYSUPERB))
         fail(QStringLiteral("the picture could not be written to '%1'").arg(partial));
     // The writer does not tell a failure of its last bytes: a whole JPEG ends with its
     // end-of-image marker.
-    const int written = ::open(partialName.constData(), O_RDONLY | O_CLOEXEC);
+    const int written =
+        ::open(QFile::encodeName(os::checkedPath(partial)).constData(), O_RDONLY | O_CLOEXEC);
     bool whole = false;
     if (written >= 0) {
         unsigned char end[2] = {0, 0};
