@@ -249,6 +249,18 @@ QString ShownRecord::columnCaption(const QString &column) const
     return m_names.value(column.toUpper(), column);
 }
 
+void ShownRecord::showsValueAs(const QString &column,
+                               const std::function<QString(const QVariant &)> &text)
+{
+    m_valueTexts.insert(column.toUpper(), text);
+}
+
+QVariant ShownRecord::valueText(const QString &column, const QVariant &value) const
+{
+    const auto text = m_valueTexts.value(column.toUpper());
+    return text && !isEmptyValue(value) ? QVariant(text(value)) : value;
+}
+
 ShownRecord::Now ShownRecord::compare() const
 {
     QVariantMap now;
@@ -363,9 +375,20 @@ namespace {
 struct SaveInWrite
 {
     std::vector<std::function<void()>> steps;
+    bool settling = false; // the steps run: a step told now runs at once
     std::optional<QVariant> key;
     std::function<void(const QVariantMap &)> show; // whenShownKeptElsewhere()
+    // shownValueWritable(): the values a Yes wrote over, and those to ask about (by their
+    // caption, and by id), with their values now.
+    const QVariantMap *accepted = nullptr;
+    QVariantMap asked, askedNow;
 };
+
+// The key under which a value of another row is kept among the columns.
+QString otherValueKey(const QString &id)
+{
+    return QStringLiteral("\x01") + id;
+}
 SaveInWrite *saveInWrite = nullptr;
 } // namespace
 
@@ -402,6 +425,23 @@ struct SettledSave
             rowsChanged = rowsNow != shown.m_rows && rowsNow != acceptedRows;
         }
         SaveInWrite told;
+        told.accepted = &accepted;
+        // The steps that wait for the row to be settled, run with the save's values asked.
+        const auto runSteps = [&] {
+            told.settling = true;
+            SaveInWrite *outer = std::exchange(saveInWrite, &told);
+            const auto restore = qScopeGuard([&] { saveInWrite = outer; });
+            for (std::size_t i = 0; i < told.steps.size(); ++i)
+                told.steps[i]();
+        };
+        // Values of other rows changed both here and elsewhere end the run in the question.
+        const auto askedOthers = [&] {
+            for (auto it = told.asked.cbegin(); it != told.asked.cend(); ++it)
+                conflicts.insert(it.key(), it.value());
+            for (auto it = told.askedNow.cbegin(); it != told.askedNow.cend(); ++it)
+                conflictsNow.insert(it.key(), it.value());
+            return !told.asked.isEmpty();
+        };
         {
             SaveInWrite *outer = std::exchange(saveInWrite, &told);
             const auto restore = qScopeGuard([&] { saveInWrite = outer; });
@@ -413,8 +453,9 @@ struct SettledSave
             // The write removed the row itself: nothing of it to settle.
             if (rowsChanged)
                 return ShownWrite::Reload;
-            for (const auto &step : told.steps)
-                step();
+            runSteps();
+            if (askedOthers())
+                return ShownWrite::Reload;
             transaction.commit();
             shown.reread();
             return ShownWrite::Written;
@@ -438,11 +479,11 @@ struct SettledSave
                     back.insert(name, before);
             } else if (!sameValue(before, was) && !sameValue(after, before) &&
                        !(accepted.contains(c) && storedAlike(accepted.value(c), before))) {
-                conflicts.insert(shown.columnCaption(c), before);
+                conflicts.insert(shown.columnCaption(c), shown.valueText(c, before));
                 conflictsNow.insert(c, before);
             }
         }
-        if (!conflicts.isEmpty() || rowsChanged)
+        if (askedOthers() || !conflicts.isEmpty() || rowsChanged)
             return ShownWrite::Reload; // rolled back as the transaction ends
         if (!back.isEmpty()) {
             auto rs = irecObjectCode::OpenRecordset(rowSql(shown.m_table, shown.m_keyColumn, key));
@@ -451,8 +492,9 @@ struct SettledSave
             rs->update();
             rs->close();
         }
-        for (const auto &step : told.steps)
-            step();
+        runSteps();
+        if (askedOthers())
+            return ShownWrite::Reload;
         transaction.commit();
         shown.m_key = key;
         if (!back.isEmpty() && told.show) {
@@ -477,10 +519,24 @@ struct SettledSave
 
 void whenShownSettled(const std::function<void()> &step)
 {
-    if (saveInWrite)
+    if (saveInWrite && !saveInWrite->settling)
         saveInWrite->steps.push_back(step);
     else
         step();
+}
+
+bool shownValueWritable(const QString &id, const QString &caption, const QVariant &shown,
+                        const QVariant &now, const QVariant &written)
+{
+    if (!saveInWrite || sameValue(now, shown) || sameValue(now, written))
+        return true;
+    const QString key = otherValueKey(id);
+    if (saveInWrite->accepted && saveInWrite->accepted->contains(key) &&
+        storedAlike(saveInWrite->accepted->value(key), now))
+        return true;
+    saveInWrite->asked.insert(caption, now);
+    saveInWrite->askedNow.insert(key, now);
+    return false;
 }
 
 void whenShownKeptElsewhere(const std::function<void(const QVariantMap &)> &show)

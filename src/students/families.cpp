@@ -52,7 +52,73 @@ void updateContact(qint32 familyId, const QMap<int, QString> &contact, bool memb
              : QStringLiteral(") OR (StudentID = ") + id(familyId) + QStringLiteral(");"))));
 }
 
+// The contact details of each member of the family as stored: StudentID, the name, then
+// positions 4 to 12.
+std::unique_ptr<jet::Recordset> openMembersContact(qint32 familyId)
+{
+    QStringList columns;
+    for (const char *column : contactColumns)
+        columns << QString::fromLatin1(column);
+    return open(QStringLiteral("SELECT StudentID, [First Name], [Last Name], ") +
+                columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM Students WHERE Family = ") +
+                id(familyId) + QStringLiteral(" ORDER BY StudentID;"));
+}
+
+// The family's contact details at `copied` into each member; a member's own detail changed
+// on another workstation since it was shown (`shown`) is asked about, not written over.
+void copyToMembers(qint32 familyId, const FamilyRow &row, const QList<int> &copied,
+                   const QHash<qint32, QStringList> &shown)
+{
+    QHash<qint32, QMap<int, QString>> writes;
+    {
+        auto rs = openMembersContact(familyId);
+        for (; !rs->eof(); rs->moveNext()) {
+            const qint32 member = number(rs->value(0));
+            const QString name = text(rs->value(1)) + QLatin1Char(' ') + text(rs->value(2));
+            for (int position : copied) {
+                if (position < FirstContactColumn || position > LastContactColumn)
+                    continue;
+                const QString family = row.texts.value(position);
+                const QString now = text(rs->value(3 + position - FirstContactColumn));
+                const QString was = shown.contains(member)
+                                        ? shown.value(member).value(position - FirstContactColumn)
+                                        : now;
+                const QString column =
+                    QString::fromLatin1(contactColumns[position - FirstContactColumn])
+                        .remove(QLatin1Char('['))
+                        .remove(QLatin1Char(']'));
+                if (core::shownValueWritable(
+                        QStringLiteral("member %1 %2").arg(member).arg(position),
+                        column + QStringLiteral(" of ") + name, was, now, family))
+                    writes[member].insert(position, family);
+            }
+        }
+    }
+    for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
+        QStringList sets;
+        for (auto c = it->cbegin(); c != it->cend(); ++c)
+            sets << QString::fromLatin1(contactColumns[c.key() - FirstContactColumn]) +
+                        QStringLiteral(" = ") + Global::SqlText(c.value());
+        Global::DbConnection().execute(Global::AdaptSql(
+            QStringLiteral("UPDATE Students SET ") + sets.join(QStringLiteral(", ")) +
+            QStringLiteral(" WHERE StudentID = ") + id(it.key()) + QLatin1Char(';')));
+    }
+}
+
 } // namespace
+
+QHash<qint32, QStringList> ReadMembersContact(qint32 familyId)
+{
+    QHash<qint32, QStringList> members;
+    auto rs = openMembersContact(familyId);
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList contact;
+        for (int position = FirstContactColumn; position <= LastContactColumn; ++position)
+            contact << text(rs->value(3 + position - FirstContactColumn));
+        members.insert(number(rs->value(0)), contact);
+    }
+    return members;
+}
 
 std::optional<QString> FamilyNumberText(const QString &familyText)
 {
@@ -226,14 +292,12 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, const QList<int> &c
     if (!copied.isEmpty()) {
         // To the members, as the family's row holds them once its save is settled: a
         // detail another workstation changed and this one did not is the row's.
-        core::whenShownSettled([saved, copied] {
+        const QHash<qint32, QStringList> shown = edits.membersShown;
+        core::whenShownSettled([saved, copied, shown] {
             const std::optional<FamilyRow> row = ReadFamilyRow(saved);
             if (!row)
                 return;
-            QMap<int, QString> contact;
-            for (int position : copied)
-                contact.insert(position, row->texts.value(position));
-            updateContact(saved, contact, true);
+            copyToMembers(saved, *row, copied, shown);
         });
     }
     transaction.commit();

@@ -2,11 +2,18 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 namespace ui {
+
+bool focusLeftWindow(const QFocusEvent *event)
+{
+    return event->reason() == Qt::ActiveWindowFocusReason ||
+           event->reason() == Qt::PopupFocusReason;
+}
 
 void doEvents()
 {

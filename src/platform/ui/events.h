@@ -1,5 +1,6 @@
 #pragma once
 
+class QFocusEvent;
 class QWidget;
 
 namespace ui {
@@ -17,5 +18,10 @@ void answerWhileWorking();
 // system), for at most `mostMs`: a window shown before long work is painted before the
 // work begins, rather than standing blank until it ends.
 void answerUntilOnScreen(QWidget *window, int mostMs = 1000);
+
+// Whether a box lost the focus to another window (a message box, a window of another
+// program) rather than to the user moving on within its own window: the box's check on
+// leaving it waits for the user's moving on.
+bool focusLeftWindow(const QFocusEvent *event);
 
 } // namespace ui

@@ -143,6 +143,7 @@ private:
     // to the family the details the user changed since, or all when a family was attached.
     QMap<int, QString> m_contactShown;
     QString m_familyShown;
+    QString m_userIdStored, m_userIdShown; // the account link as stored and as the list chose it
     void rememberContactShown();
     QString m_mode;
     QString m_userId;

@@ -175,6 +175,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The words refusing the birth date box's text (no date, or after today); empty: it may
+    // be saved.
+    QString birthDateRefusal() const;
     void printFamilySchedule();
     void Setup_Grids();
     void Load_Details();

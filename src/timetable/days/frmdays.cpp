@@ -393,6 +393,15 @@ void frmDays::SaveSequence()
         m_listed = names;
         return;
     }
+    if (!saved.error.isEmpty()) {
+        // The arrangement stays in the list, not taken for the stored order: a later
+        // close or move tries again.
+        ui::Dialogs::msgBox(QStringLiteral("The order of the days could not be saved, so it was "
+                                           "not changed. ") +
+                                saved.error,
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
     if (!saved.gone.isEmpty())
         core::TellListEntryGone(QStringLiteral("day"), saved.gone.first());
     else
