@@ -191,6 +191,16 @@ struct Case
     // to show once that column was kept to the other workstation's value.
     std::function<QString(ui::Form *)> box = {};
     const char *boxShows = nullptr;
+    // Rows and links beside the record's row that a save reaches (an employee's account
+    // link and family, a class's instructor links, a family's members): made once the
+    // record is, with what another workstation may do to them between the showing and
+    // the save, and the rows that must then hold what it left.
+    struct Children
+    {
+        QStringList elsewhere; // statements
+        QString rows;          // a SELECT in a fixed order
+    };
+    std::function<Children(ElsewhereTest &, const QString &key)> children = {};
 };
 
 // A column's name without its brackets ("[Last Name]": "Last Name").
@@ -554,7 +564,30 @@ std::vector<Case> everyWindow()
         {"frmEmpDetails", "save", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, then(instructorShown, editing),
          [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); },
-         typedInField5<frmEmpDetails>, "City", "'Typed'", "'Both'", "City"},
+         typedInField5<frmEmpDetails>, "City", "'Typed'", "'Both'", "City",
+         // The phones kept to another workstation's values are shown once saved.
+         [](ui::Form *w) { return static_cast<frmEmpDetails *>(w)->fieldText(2); }, "Elsewhere",
+         // The account linked and the family joined on another workstation.
+         [](T &t, const QString &person) -> Case::Children {
+             t.exec("DELETE FROM Users WHERE UserID = 'ANN'");
+             t.exec("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', 'Ann Lee', "
+                    "'x')");
+             const qint32 evans = imodStudents::CreateFamily(
+                 QStringLiteral("Eve"), QStringLiteral("Evans"), QStringLiteral("Eve Evans"));
+             return {{QStringLiteral("UPDATE Instructors SET UserID = 'ANN' WHERE StudentID = %1")
+                          .arg(person),
+                      QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+                          .arg(evans)
+                          .arg(person),
+                      QStringLiteral("UPDATE Students SET [Home Phone] = '555 0199' WHERE "
+                                     "StudentID = %1")
+                          .arg(person)},
+                     QStringLiteral("SELECT Instructors.UserID, Students.Family, Students.[Home "
+                                    "Phone] FROM Instructors INNER JOIN Students ON "
+                                    "Instructors.StudentID = Students.StudentID WHERE "
+                                    "Students.StudentID = %1")
+                         .arg(person)};
+         }},
         {"frmEmpDetails", "delete", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, instructorShown,
          // The confirmation window calls the removal once "yes" is typed.
@@ -574,7 +607,22 @@ std::vector<Case> everyWindow()
              static_cast<frmViewClass *>(w)->txtField[6]->setText(QStringLiteral("12"));
          },
          "[Max]", "12", "14", "Max Students",
-         [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); }, "$80.00"},
+         [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); }, "$80.00",
+         // Instructors linked and unlinked on another workstation.
+         [](T &t, const QString &cls) -> Case::Children {
+             const qint32 liam = t.addInstructor(QStringLiteral("Liam"), QStringLiteral("Lowe"));
+             return {{QStringLiteral("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES "
+                                     "(%1, %2)")
+                          .arg(cls)
+                          .arg(liam),
+                      QStringLiteral("DELETE FROM InstructorLink WHERE ClassID = %1 AND "
+                                     "InstructorID <> %2")
+                          .arg(cls)
+                          .arg(liam)},
+                     QStringLiteral("SELECT InstructorID FROM InstructorLink WHERE ClassID = %1 "
+                                    "ORDER BY InstructorID")
+                         .arg(cls)};
+         }},
         {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'", classMade,
          then(classShown, [](frmViewClass *w) { w->EditNotes(); }),
          [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); },
@@ -636,7 +684,27 @@ std::vector<Case> everyWindow()
          then(loadedWith<frmFamDetails>, editing),
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); },
          typedInField5<frmFamDetails>, "Address", "'Typed'", "'Both'", "Address",
-         [](ui::Form *w) { return static_cast<frmFamDetails *>(w)->fieldText(6); }, "Elsewhere"},
+         [](ui::Form *w) { return static_cast<frmFamDetails *>(w)->fieldText(6); }, "Elsewhere",
+         // A member's own details changed on another workstation, and a member joining.
+         [](T &t, const QString &family) -> Case::Children {
+             for (const char *first : {"Zoe", "Max"}) {
+                 const qint32 member = t.addStudent(QLatin1String(first), QStringLiteral("Brown"));
+                 t.exec(QStringLiteral("UPDATE Students SET Family = %1, City = 'Cairns' WHERE "
+                                       "StudentID = %2")
+                            .arg(family)
+                            .arg(member));
+             }
+             const qint32 joining = t.addStudent(QStringLiteral("Ned"), QStringLiteral("Brown"));
+             return {{QStringLiteral("UPDATE Students SET City = 'Member own', [Home Phone] = "
+                                     "'555 0102' WHERE Family = %1 AND [First Name] = 'Zoe'")
+                          .arg(family),
+                      QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+                          .arg(family)
+                          .arg(joining)},
+                     QStringLiteral("SELECT StudentID, City, [Home Phone] FROM Students WHERE "
+                                    "Family = %1 ORDER BY StudentID")
+                         .arg(family)};
+         }},
         {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          loadedWith<frmFamDetails>,
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
@@ -1353,12 +1421,27 @@ QMap<QString, QString> storedRow(const QString &sql)
     return row;
 }
 
+// The rows of a statement as one text ("12|Cairns; 13|<null>").
+QString rowsOf(const QString &sql)
+{
+    QStringList rows;
+    jet::Recordset rs(Global::DbConnection(), sql);
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << (rs.value(i).isNull() ? QStringLiteral("<null>") : vb::CStr(rs.value(i)));
+        rows << row.join(QLatin1Char('|'));
+    }
+    return rows.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 // Every window of the walk that saves what is typed, on a row holding what its boxes cannot
-// show exactly, while another workstation changes random columns between the showing and
-// the save: saved with nothing typed, the file holds what it held before the save; with one
-// box typed, it differs by exactly what was typed. Another workstation's change stays, but
+// show exactly, while another workstation changes random columns, and the rows and links
+// beside it that the save reaches, between the showing and the save: saved with nothing
+// typed, the file holds what it held before the save; with one box typed, it differs by
+// exactly what was typed. Another workstation's change stays, but
 // for the column typed, which is asked about (Yes answered). Seeded; a fault names its seed.
 TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
 {
@@ -1410,6 +1493,8 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
                 script.reset();
                 script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
                 const QString key = c.make(*this);
+                const Case::Children children = c.children ? c.children(*this, key) : Case::Children{};
+                QStringList changedBeside;
                 const QString keyed =
                     QStringLiteral("%1 = %2").arg(QLatin1String(c.keyColumn), key);
                 const QString row =
@@ -1436,8 +1521,16 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
                     execElsewhere(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                       .arg(QLatin1String(c.table),
                                            changes.join(QStringLiteral(", ")), keyed));
+                // The rows beside it: all changed in the first round that changes, then
+                // some.
+                for (const QString &statement : std::as_const(children.elsewhere))
+                    if (round == 1 || (round > 1 && random() % 2 == 0)) {
+                        execElsewhere(statement);
+                        changedBeside << statement;
+                    }
                 // What the file must hold after the save, but for what is typed.
                 QMap<QString, QString> expected = storedRow(QStringLiteral("SELECT * FROM ") + row);
+                const QString rowsBefore = children.rows.isEmpty() ? QString() : rowsOf(children.rows);
                 if (typedChanged)
                     script->answer(ui::vbYes);
                 c.act(*this, w);
@@ -1454,6 +1547,11 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
                     if (now.value(it.key()) != it.value())
                         faults << where + QStringLiteral(": %1 holds \"%2\" where it held \"%3\"")
                                               .arg(it.key(), now.value(it.key()), it.value());
+                if (!children.rows.isEmpty() && rowsOf(children.rows) != rowsBefore)
+                    faults << where + QStringLiteral(": the rows beside it hold \"%1\" where they "
+                                                     "held \"%2\" (changed elsewhere: %3)")
+                                          .arg(rowsOf(children.rows), rowsBefore,
+                                               changedBeside.join(QStringLiteral("; ")));
                 if (typing &&
                     count(QStringLiteral("SELECT * FROM %1 AND %2 = %3")
                               .arg(row, QLatin1String(c.typedColumn), QLatin1String(c.typed))) != 1)
