@@ -55,6 +55,7 @@
 #include "staff/employee/frmpromotestudent.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
+#include "students/imodstudents.h"
 #include "students/families/frmfamdetails.h"
 #include "students/utilities/frmpassports.h"
 #include "support/restore.h"
@@ -1572,4 +1573,116 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
         }
     }
     EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A row beside the record that the user changed here and another workstation changed too
+// before the save (the employee's account link or family, a member's own copy of the
+// family's address): asked in the window's words, the value now named; No leaves the other
+// workstation's value, Yes writes the user's.
+TEST_F(ElsewhereTest, ARowBesideTheRecordChangedHereAndElsewhereIsAsked)
+{
+    using T = ElsewhereTest;
+    struct Setup
+    {
+        ui::Form *window;
+        QString elsewhere, line, check, theirs, ours;
+    };
+    const auto employee = [](T &t) {
+        const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+        auto *w = ui::Forms::create<frmEmpDetails>();
+        w->LoadUp(ivy, QStringLiteral("Edit"), QString());
+        w->showForm();
+        w->cmdEdit_Click();
+        return std::make_pair(ivy, w);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<Setup(T &)> make;
+    } cases[] = {
+        {"the employee's account link",
+         [&](T &t) {
+             t.exec("DELETE FROM Users WHERE UserID IN ('ANN', 'BOB')");
+             t.exec("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', 'Ann Lee', 'x')");
+             t.exec("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('BOB', 'Bob Hay', 'x')");
+             auto [ivy, w] = employee(t);
+             QComboBox *accounts = w->cboUserID[14];
+             accounts->setCurrentIndex(accounts->findText(QStringLiteral("BOB - Bob Hay")));
+             return Setup{w,
+                          QStringLiteral("UPDATE Instructors SET UserID = 'ANN' WHERE "
+                                         "InstructorID = %1")
+                              .arg(ivy),
+                          QStringLiteral("User account was changed on another workstation to "
+                                         "\"ANN\"."),
+                          QStringLiteral("SELECT UserID FROM Instructors WHERE InstructorID = %1")
+                              .arg(ivy),
+                          QStringLiteral("ANN"), QStringLiteral("BOB")};
+         }},
+        {"the employee's family",
+         [&](T &t) {
+             const qint32 brown = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             const qint32 evans = imodStudents::CreateFamily(
+                 QStringLiteral("Eve"), QStringLiteral("Evans"), QStringLiteral("Eve Evans"));
+             auto [ivy, w] = employee(t);
+             t.script->answer(ui::vbNo); // the family's contact details are not loaded
+             w->ChangeFamily(imodStudents::GetFamilyContactName(brown), brown);
+             const QString person = t.value(QStringLiteral("SELECT StudentID FROM Instructors "
+                                                           "WHERE InstructorID = %1")
+                                                .arg(ivy))
+                                        .toString();
+             return Setup{w,
+                          QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+                              .arg(evans)
+                              .arg(person),
+                          QStringLiteral("Family was changed on another workstation to \"") +
+                              imodStudents::GetFamilyContactName(evans) + QStringLiteral("\"."),
+                          QStringLiteral("SELECT Family FROM Students WHERE StudentID = %1")
+                              .arg(person),
+                          QString::number(evans), QString::number(brown)};
+         }},
+        {"a member's copy of the family's address",
+         [](T &t) {
+             const qint32 brown = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             const qint32 zoe = t.addStudent(QStringLiteral("Zoe"), QStringLiteral("Brown"));
+             t.exec(QStringLiteral("UPDATE Students SET Family = %1, Address = '1 Old St' WHERE "
+                                   "StudentID = %2")
+                        .arg(brown)
+                        .arg(zoe));
+             auto *w = loadedWith<frmFamDetails>(t, brown);
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("2 New St"));
+             return Setup{w,
+                          QStringLiteral("UPDATE Students SET Address = '9 Own St' WHERE "
+                                         "StudentID = %1")
+                              .arg(zoe),
+                          QStringLiteral("Address of Zoe Brown was changed on another "
+                                         "workstation to \"9 Own St\"."),
+                          QStringLiteral("SELECT Address FROM Students WHERE StudentID = %1")
+                              .arg(zoe),
+                          QStringLiteral("9 Own St"), QStringLiteral("2 New St")};
+         }},
+    };
+    for (const auto &c : cases) {
+        for (const int answer : {ui::vbNo, ui::vbYes}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == ui::vbYes ? ", Yes" : ", No"));
+            script.reset();
+            script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+            const Setup s = c.make(*this);
+            execElsewhere(s.elsewhere);
+            const int before = int(script->shown().size());
+            script->answer(answer);
+            QMetaObject::invokeMethod(s.window, "cmdSave_Click");
+            flush();
+            QStringList asked;
+            for (qsizetype i = before; i < script->shown().size(); ++i)
+                if (script->shown()[i].title == QLatin1String("Changed on Another Workstation"))
+                    asked << script->shown()[i].text;
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(asked.first().contains(s.line)) << asked.first().toStdString();
+            EXPECT_EQ(value(s.check).toString(), answer == ui::vbYes ? s.ours : s.theirs);
+            closeAll();
+        }
+    }
 }
