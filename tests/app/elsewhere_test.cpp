@@ -41,6 +41,7 @@
 #include "money/receipts/frmreceiptsummary.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
@@ -1682,6 +1683,105 @@ TEST_F(ElsewhereTest, ARowBesideTheRecordChangedHereAndElsewhereIsAsked)
             ASSERT_EQ(asked.size(), 1);
             EXPECT_TRUE(asked.first().contains(s.line)) << asked.first().toStdString();
             EXPECT_EQ(value(s.check).toString(), answer == ui::vbYes ? s.ours : s.theirs);
+            closeAll();
+        }
+    }
+}
+
+// A birth date that is no date ("31/02/2019") typed with another box: every way of saving
+// (Save, and Yes to the question of the close box, of a sign-out, of the desktop ending the
+// session) refuses it with the box's own words, writes nothing and keeps the typing.
+TEST_F(ElsewhereTest, ADateThatIsNoDateIsRefusedByEveryWayOfSaving)
+{
+    using T = ElsewhereTest;
+    const struct
+    {
+        const char *window;
+        std::function<std::pair<qint32, ui::Form *>(T &)> show; // the person's StudentID
+        std::function<QString(ui::Form *, int)> field;
+        std::function<void(ui::Form *, int, const QString &)> type;
+    } windows[] = {
+        {"frmStudentDetails",
+         [](T &t) -> std::pair<qint32, ui::Form *> {
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2015-03-15# WHERE "
+                                   "StudentID = %1")
+                        .arg(ann));
+             auto *w = loadedWith<frmStudentDetails>(t, ann);
+             w->cmdEdit_Click();
+             return {ann, w};
+         },
+         [](ui::Form *w, int i) { return static_cast<frmStudentDetails *>(w)->fieldText(i); },
+         [](ui::Form *w, int i, const QString &text) {
+             static_cast<frmStudentDetails *>(w)->setFieldText(i, text);
+         }},
+        {"frmEmpDetails",
+         [](T &t) -> std::pair<qint32, ui::Form *> {
+             const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             const qint32 person =
+                 t.value(QStringLiteral("SELECT StudentID FROM Instructors WHERE InstructorID = %1")
+                             .arg(ivy))
+                     .toInt();
+             t.exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2015-03-15# WHERE "
+                                   "StudentID = %1")
+                        .arg(person));
+             auto *w = ui::Forms::create<frmEmpDetails>();
+             w->LoadUp(ivy, QStringLiteral("Edit"), QString());
+             w->showForm();
+             w->cmdEdit_Click();
+             return {person, w};
+         },
+         [](ui::Form *w, int i) { return static_cast<frmEmpDetails *>(w)->fieldText(i); },
+         [](ui::Form *w, int i, const QString &text) {
+             ui::setBoxText(static_cast<frmEmpDetails *>(w)->txtField[i], text);
+         }},
+        {"frmFamDetails",
+         [](T &t) -> std::pair<qint32, ui::Form *> {
+             const qint32 brown = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             t.exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2015-03-15# WHERE "
+                                   "StudentID = %1")
+                        .arg(brown));
+             auto *w = loadedWith<frmFamDetails>(t, brown);
+             w->cmdEdit_Click();
+             return {brown, w};
+         },
+         [](ui::Form *w, int i) { return static_cast<frmFamDetails *>(w)->fieldText(i); },
+         [](ui::Form *w, int i, const QString &text) {
+             static_cast<frmFamDetails *>(w)->setFieldText(i, text);
+         }},
+    };
+    // The ways of saving: the Save button, or the reason a window is closed for.
+    const std::optional<ui::CloseReason> ways[] = {std::nullopt, ui::CloseReason::ControlMenu,
+                                                   ui::CloseReason::MdiForm,
+                                                   ui::CloseReason::AppWindows};
+    for (const auto &c : windows) {
+        for (const auto &way : ways) {
+            SCOPED_TRACE(std::string(c.window) + ", way " +
+                         std::to_string(way ? int(*way) : -1));
+            script.reset();
+            script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+            auto [person, w] = c.show(*this);
+            const QString row = QStringLiteral("SELECT * FROM Students WHERE StudentID = %1")
+                                    .arg(person);
+            const QMap<QString, QString> before = storedRow(row);
+            c.type(w, 5, QStringLiteral("Typed"));
+            c.type(w, 3, QStringLiteral("31/02/2019"));
+            if (way) {
+                script->answer(ui::vbYes); // save the changes
+                EXPECT_FALSE(w->unload(*way)) << "the window stays";
+            } else {
+                QMetaObject::invokeMethod(w, "cmdSave_Click");
+            }
+            flush();
+            EXPECT_EQ(storedRow(row), before);
+            EXPECT_EQ(c.field(w, 3), QStringLiteral("31/02/2019"));
+            EXPECT_EQ(c.field(w, 5), QStringLiteral("Typed"));
+            bool told = false;
+            for (const ui::ShownDialog &box : script->shown())
+                told = told || box.text.startsWith(QStringLiteral(
+                                   "The date you entered is not in a correct date format"));
+            EXPECT_TRUE(told);
             closeAll();
         }
     }
