@@ -1307,7 +1307,7 @@ void frmStudentDetails::cmdDelete_Click()
     try {
         if (Global::CheckPermission(m_userId, 5, true) == 1)
             frmConfirmDelete::Request(QStringLiteral("Delete Student"), fieldText(0),
-                                      Global::CurrentUserId);
+                                      Global::CurrentUserId, {}, this);
         else
             requestAuthorisation(QStringLiteral("Delete Student"), fieldText(0));
     } catch (...) {

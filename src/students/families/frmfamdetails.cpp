@@ -580,7 +580,8 @@ void frmFamDetails::cmdDelete_Click()
     try {
         if (Global::CurrentUserRights().Permissions(DeleteFamilies) == 1 ||
             Global::CheckPermission(m_userId, DeleteFamilies, true) == 1)
-            frmConfirmDelete::Request(QStringLiteral("Delete Family"), fieldText(0), QString());
+            frmConfirmDelete::Request(QStringLiteral("Delete Family"), fieldText(0), QString(), {},
+                                      this);
         else
             requestAuthorisation(QStringLiteral("Delete Family"), fieldText(0));
     } catch (...) {
