@@ -47,11 +47,14 @@ QString rowSql(const QString &table, const QString &keyColumn, const QVariant &k
 }
 
 // The row of the key: every column by upper-case name (and, when asked, the columns' own
-// spellings); false when there is none.
+// spellings, and the values as the file holds them, unconverted); false when there is none.
 bool readRow(const QString &table, const QString &keyColumn, const QVariant &key,
-             QVariantMap &values, QMap<QString, QString> *names = nullptr)
+             QVariantMap &values, QMap<QString, QString> *names = nullptr,
+             QVariantMap *held = nullptr)
 {
     values.clear();
+    if (held)
+        held->clear();
     auto rs = irecObjectCode::OpenRecordset(rowSql(table, keyColumn, key));
     const bool found = !rs->eof();
     if (found) {
@@ -59,6 +62,8 @@ bool readRow(const QString &table, const QString &keyColumn, const QVariant &key
             values.insert(rs->fieldName(i).toUpper(), rs->value(i));
             if (names)
                 names->insert(rs->fieldName(i).toUpper(), rs->fieldName(i));
+            if (held)
+                held->insert(rs->fieldName(i).toUpper(), rs->heldValue(i));
         }
     }
     rs->close();
@@ -417,8 +422,8 @@ struct SettledSave
         conflictsNow.clear();
         rowsChanged = false;
         Global::DbTransaction transaction;
-        QVariantMap now, written;
-        if (!readRow(shown.m_table, shown.m_keyColumn, shown.m_key, now))
+        QVariantMap now, written, nowHeld, writtenHeld;
+        if (!readRow(shown.m_table, shown.m_keyColumn, shown.m_key, now, nullptr, &nowHeld))
             return ShownWrite::Gone;
         if (!shown.m_rowsSql.isEmpty()) {
             rowsNow = rowsText(shown.m_rowsSql);
@@ -449,7 +454,7 @@ struct SettledSave
                 return ShownWrite::Refused;
         }
         const QVariant key = told.key.value_or(shown.m_key);
-        if (!readRow(shown.m_table, shown.m_keyColumn, key, written)) {
+        if (!readRow(shown.m_table, shown.m_keyColumn, key, written, nullptr, &writtenHeld)) {
             // The write removed the row itself: nothing of it to settle.
             if (rowsChanged)
                 return ShownWrite::Reload;
@@ -461,6 +466,7 @@ struct SettledSave
             return ShownWrite::Written;
         }
         QVariantMap back; // by the column's own spelling: what the row held before the write
+        QVariantMap backHeld; // the same, as the file held it (a text a date column holds)
         QStringList untouched; // by upper-case name: the columns the user left alone
         const QStringList columns = shown.m_compared.isEmpty() ? now.keys() : shown.m_compared;
         for (const QString &c : columns) {
@@ -475,8 +481,13 @@ struct SettledSave
             if (typed ? !*typed : sameValue(after, was)) {
                 // Not the user's change: the row keeps what it held.
                 untouched << c;
-                if (!storedAlike(after, before))
+                // Compared as the file holds them too: a text in a date or amount column,
+                // read as Null, is put back as it was.
+                if (!storedAlike(after, before) ||
+                    !storedAlike(writtenHeld.value(c), nowHeld.value(c))) {
                     back.insert(name, before);
+                    backHeld.insert(name, nowHeld.value(c));
+                }
             } else if (!sameValue(before, was) && !sameValue(after, before) &&
                        !(accepted.contains(c) && storedAlike(accepted.value(c), before))) {
                 conflicts.insert(shown.columnCaption(c), shown.valueText(c, before));
@@ -487,8 +498,8 @@ struct SettledSave
             return ShownWrite::Reload; // rolled back as the transaction ends
         if (!back.isEmpty()) {
             auto rs = irecObjectCode::OpenRecordset(rowSql(shown.m_table, shown.m_keyColumn, key));
-            for (auto it = back.cbegin(); it != back.cend(); ++it)
-                rs->setValue(it.key(), it.value());
+            for (auto it = backHeld.cbegin(); it != backHeld.cend(); ++it)
+                rs->setHeldValue(it.key(), it.value());
             rs->update();
             rs->close();
         }

@@ -77,6 +77,8 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 #include <random>
@@ -1785,4 +1787,66 @@ TEST_F(ElsewhereTest, ADateThatIsNoDateIsRefusedByEveryWayOfSaving)
             closeAll();
         }
     }
+}
+
+// A date or amount column holding a text (a file written by another program): its box shows
+// nothing or refuses it, and a save that typed another box, whatever it tells, leaves the
+// text as stored, never Null.
+TEST_F(ElsewhereTest, AStoredTextItsColumnShouldNotHoldStaysThroughASaveOfAnotherBox)
+{
+    const struct
+    {
+        const char *table, *column, *text;
+    } texts[] = {
+        {"Students", "Date of Birth", "soon"}, {"QualRec", "Expires", "soon"},
+        {"Discounts", "Amount", "n/a"},        {"ChargeDate", "Amount", "n/a"},
+        {"WaterTesting", "pH", "n/a"},          {"Programs", "DefaultCost", "n/a"},
+        {"Classes", "Cost", "abc"},
+    };
+    QStringList faults;
+    for (const Case &c : everyWindow()) {
+        if (!c.type)
+            continue;
+        for (const auto &t : texts) {
+            // A column typed is the user's to write.
+            if (QLatin1String(t.table) != QLatin1String(c.table) ||
+                (c.typedColumn && bare(c.typedColumn) == QLatin1String(t.column)))
+                continue;
+            const QString where = QStringLiteral("%1 %2, %3 holding \"%4\"")
+                                      .arg(QLatin1String(c.window), QLatin1String(c.action),
+                                           QLatin1String(t.column), QLatin1String(t.text));
+            SCOPED_TRACE(where.toStdString());
+            script.reset();
+            script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+            const QString key = c.make(*this);
+            const QString keyed = QStringLiteral("%1 = %2").arg(QLatin1String(c.keyColumn), key);
+            runSqlite(QStringLiteral("UPDATE [%1] SET [%2] = '%3' WHERE %4")
+                          .arg(QLatin1String(t.table), QLatin1String(t.column),
+                               QLatin1String(t.text), keyed)
+                          .toUtf8());
+            ui::Form *w = c.show(*this, key.toInt());
+            if (w) {
+                c.type(w);
+                c.act(*this, w);
+                flush();
+            }
+            // As SQLite holds it: the program's reads show such a text as Null.
+            QString now = QStringLiteral("<null>");
+            sqlite3_stmt *read = nullptr;
+            const QByteArray sql = QStringLiteral("SELECT [%1] FROM [%2] WHERE %3")
+                                       .arg(QLatin1String(t.column), QLatin1String(t.table), keyed)
+                                       .toUtf8();
+            if (sqlite3_prepare_v2(Global::DbConnection().handle(), sql.constData(), -1, &read,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(read) == SQLITE_ROW && sqlite3_column_type(read, 0) != SQLITE_NULL)
+                now = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(read, 0)));
+            sqlite3_finalize(read);
+            if (now != QLatin1String(t.text))
+                faults << where + QStringLiteral(": it holds \"") + now + QLatin1Char('"');
+            closeAll();
+            exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(c.table), keyed));
+        }
+    }
+    EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
 }
