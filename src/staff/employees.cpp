@@ -106,8 +106,10 @@ void copyToFamily(const EmployeeEdits &edits, qint32 studentId)
             copied << position;
     if (copied.isEmpty())
         return;
-    core::whenShownSettled(
-        [studentId, copied] { imodStudents::CopyContactToFamily(studentId, copied); });
+    const QHash<qint32, QStringList> shown = edits.familyContactShown;
+    core::whenShownSettled([studentId, copied, shown] {
+        imodStudents::CopyContactToFamily(studentId, copied, shown);
+    });
 }
 
 } // namespace

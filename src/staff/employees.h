@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -62,6 +63,9 @@ struct EmployeeEdits
     // the family and its members take from the person's row as saved: those the user
     // changed. None: nothing is copied.
     QList<int> copiedContact;
+    // The family's and its members' own contact details as the window showed them
+    // (imodStudents::ReadMembersContact with the family).
+    QHash<qint32, QStringList> familyContactShown;
 };
 struct EmployeeIds
 {

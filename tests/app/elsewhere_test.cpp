@@ -1580,7 +1580,7 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
 
 // A row beside the record that the user changed here and another workstation changed too
 // before the save (the employee's account link or family, a member's own copy of the
-// family's address): asked in the window's words, the value now named; No leaves the other
+// family's or a sibling's address): asked in the window's words, the value now named; No leaves the other
 // workstation's value, Yes writes the user's.
 TEST_F(ElsewhereTest, ARowBesideTheRecordChangedHereAndElsewhereIsAsked)
 {
@@ -1664,6 +1664,33 @@ TEST_F(ElsewhereTest, ARowBesideTheRecordChangedHereAndElsewhereIsAsked)
                                          "workstation to \"9 Own St\"."),
                           QStringLiteral("SELECT Address FROM Students WHERE StudentID = %1")
                               .arg(zoe),
+                          QStringLiteral("9 Own St"), QStringLiteral("2 New St")};
+         }},
+        {"a sibling's copy of a member's address",
+         [](T &t) {
+             const qint32 brown = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             qint32 zoe = 0, max = 0;
+             for (qint32 *member : {&zoe, &max}) {
+                 *member = t.addStudent(member == &zoe ? QStringLiteral("Zoe")
+                                                       : QStringLiteral("Max"),
+                                        QStringLiteral("Brown"));
+                 t.exec(QStringLiteral("UPDATE Students SET Family = %1, Address = '1 Old St' "
+                                       "WHERE StudentID = %2")
+                            .arg(brown)
+                            .arg(*member));
+             }
+             auto *w = loadedWith<frmStudentDetails>(t, zoe);
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("2 New St"));
+             return Setup{w,
+                          QStringLiteral("UPDATE Students SET Address = '9 Own St' WHERE "
+                                         "StudentID = %1")
+                              .arg(max),
+                          QStringLiteral("Address of Max Brown was changed on another "
+                                         "workstation to \"9 Own St\"."),
+                          QStringLiteral("SELECT Address FROM Students WHERE StudentID = %1")
+                              .arg(max),
                           QStringLiteral("9 Own St"), QStringLiteral("2 New St")};
          }},
     };

@@ -663,6 +663,11 @@ void frmEmpDetails::rememberContactShown()
         m_contactShown.insert(box, fieldText(box));
     m_familyShown = ui::tag(lblFamily);
     m_userIdShown = chosenUserId();
+    m_familyContactShown.clear();
+    empStep([this] {
+        m_familyContactShown =
+            imodStudents::ReadMembersContact(m_familyShown.trimmed().toInt(), true);
+    });
 }
 
 void frmEmpDetails::Load_User_List()
@@ -823,6 +828,7 @@ bool frmEmpDetails::cmdSave_Click()
     edits.familyTag = ui::tag(lblFamily);
     edits.userId = chosenUserId();
     edits.userIdShown = m_userIdStored;
+    edits.familyContactShown = m_familyContactShown;
     edits.userIdChosen = edits.userId.compare(m_userIdShown, Qt::CaseInsensitive) != 0;
     // The details the user changed (all of them when the user attached the person to a
     // family) go to the family the person's row names at the save.

@@ -5,6 +5,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
+#include <QHash>
 #include <QStringList>
 
 class QCheckBox;
@@ -144,6 +145,7 @@ private:
     QMap<int, QString> m_contactShown;
     QString m_familyShown;
     QString m_userIdStored, m_userIdShown; // the account link as stored and as the list chose it
+    QHash<qint32, QStringList> m_familyContactShown; // the family's contact details as shown
     void rememberContactShown();
     QString m_mode;
     QString m_userId;

@@ -823,6 +823,13 @@ void frmStudentDetails::rememberContactShown()
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
         m_contactShown.insert(i, fieldText(i));
     m_familyShown = ui::tag(lblFamily);
+    // The family's and its members' own details as shown: a copy asks before it writes
+    // over one changed on another workstation since.
+    m_familyContactShown.clear();
+    guarded([this] {
+        m_familyContactShown =
+            imodStudents::ReadMembersContact(m_familyShown.trimmed().toInt(), true);
+    });
 }
 
 void frmStudentDetails::placeFamilyButtons(bool member)

@@ -5,6 +5,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 
@@ -98,6 +99,7 @@ public:
     bool ContactDetailsChanged = false;
     QMap<int, QString> m_contactShown; // the contact boxes' texts as shown, by position
     QString m_familyShown;             // the family line's tag as shown
+    QHash<qint32, QStringList> m_familyContactShown; // ReadMembersContact, as shown
 
     // The photograph file of a person: "<data folder>/jpegs/<id>.jpg".
     static QString PersonPhotoFile(qint32 studentId);
