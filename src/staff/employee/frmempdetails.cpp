@@ -33,12 +33,12 @@
 #include "students/imodstudents.h"
 #include "students/photos.h"
 
-#include <QFocusEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -44,13 +44,13 @@
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
-#include <QFocusEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
