@@ -157,7 +157,7 @@ void RegisterAccessOperations()
             {QString::fromLatin1(d.text), PermissionCheck::ByIndex, index(d.column), false,
              [withRecord](const AuthorisationRequest &r) {
                  frmConfirmDelete::Request(r.strMode, withRecord ? r.strExtraInfo : QString(),
-                                           r.userId);
+                                           r.userId, {}, r.xf);
              }});
     }
 }

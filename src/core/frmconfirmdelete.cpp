@@ -163,7 +163,8 @@ void frmConfirmDelete::RegisterCheckedDeletion(const QString &action, CheckedDel
 }
 
 bool frmConfirmDelete::Request(const QString &action, const QString &recordId,
-                               const QString &userId, const QVariant &decidedOn)
+                               const QString &userId, const QVariant &decidedOn,
+                               ui::Form *requester)
 {
     auto *dialog = ui::Forms::shared<frmConfirmDelete>();
     const Pending request{action, recordId, userId, decidedOn};
@@ -175,6 +176,7 @@ bool frmConfirmDelete::Request(const QString &action, const QString &recordId,
     }
     const bool first = !dialog->m_pending;
     dialog->m_pending = request;
+    dialog->m_requester = requester;
     dialog->txtUserID->setText(userId);
     dialog->txtReason->setText(action);
     dialog->txtInfoLine->setText(recordId);
@@ -224,9 +226,17 @@ void frmConfirmDelete::runDeletion(const Pending &request)
         return; // no deletion of that name
     try {
         if (a->form) {
+            // The window whose Delete asked, while it shows the record: another window on
+            // the same record (loaded earlier, perhaps behind it or stale) is not the one
+            // the user confirmed in.
+            ui::Form *asked = m_requester;
+            const bool askedShowsIt = asked && ui::Forms::all().contains(asked) &&
+                                      asked->name() == QLatin1String(a->form) &&
+                                      (!a->byRecord || asked->recordId() == request.recordId);
             ui::Form *owner =
-                a->byRecord ? ui::Forms::findByRecord(QLatin1String(a->form), request.recordId)
-                            : ui::Forms::find(QLatin1String(a->form));
+                askedShowsIt ? asked
+                : a->byRecord ? ui::Forms::findByRecord(QLatin1String(a->form), request.recordId)
+                              : ui::Forms::find(QLatin1String(a->form));
             if (owner)
                 ui::callByName(owner, QLatin1String(a->member));
             return;

@@ -2,9 +2,11 @@
 
 #include "platform/ui/form.h"
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
+
 #include <optional>
 
 class QLabel;
@@ -48,9 +50,11 @@ public:
     // record number as text (not used by the water test and company deletions) and
     // the user ID in whose name it is done; decidedOn is handed to a checked
     // deletion. Gives false, after an "Oops!" box, when the dialog is already
-    // waiting to confirm another deletion; that one stays.
+    // waiting to confirm another deletion; that one stays. `requester`: the window whose
+    // record is to go (a window that deletes through its own member): the deletion runs
+    // in it while it still shows that record, else in a window showing it.
     static bool Request(const QString &action, const QString &recordId, const QString &userId,
-                        const QVariant &decidedOn = {});
+                        const QVariant &decidedOn = {}, ui::Form *requester = nullptr);
 
     // "Delete Now": checks the yes, runs the deletion and closes the dialog.
     Q_INVOKABLE void cmdOK_Click();
@@ -87,4 +91,5 @@ private:
     void runDeletion(const Pending &request);
 
     std::optional<Pending> m_pending;
+    QPointer<ui::Form> m_requester; // the window that asked, when it told
 };

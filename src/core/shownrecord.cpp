@@ -47,11 +47,14 @@ QString rowSql(const QString &table, const QString &keyColumn, const QVariant &k
 }
 
 // The row of the key: every column by upper-case name (and, when asked, the columns' own
-// spellings); false when there is none.
+// spellings, and the values as the file holds them, unconverted); false when there is none.
 bool readRow(const QString &table, const QString &keyColumn, const QVariant &key,
-             QVariantMap &values, QMap<QString, QString> *names = nullptr)
+             QVariantMap &values, QMap<QString, QString> *names = nullptr,
+             QVariantMap *held = nullptr)
 {
     values.clear();
+    if (held)
+        held->clear();
     auto rs = irecObjectCode::OpenRecordset(rowSql(table, keyColumn, key));
     const bool found = !rs->eof();
     if (found) {
@@ -59,6 +62,8 @@ bool readRow(const QString &table, const QString &keyColumn, const QVariant &key
             values.insert(rs->fieldName(i).toUpper(), rs->value(i));
             if (names)
                 names->insert(rs->fieldName(i).toUpper(), rs->fieldName(i));
+            if (held)
+                held->insert(rs->fieldName(i).toUpper(), rs->heldValue(i));
         }
     }
     rs->close();
@@ -249,6 +254,18 @@ QString ShownRecord::columnCaption(const QString &column) const
     return m_names.value(column.toUpper(), column);
 }
 
+void ShownRecord::showsValueAs(const QString &column,
+                               const std::function<QString(const QVariant &)> &text)
+{
+    m_valueTexts.insert(column.toUpper(), text);
+}
+
+QVariant ShownRecord::valueText(const QString &column, const QVariant &value) const
+{
+    const auto text = m_valueTexts.value(column.toUpper());
+    return text && !isEmptyValue(value) ? QVariant(text(value)) : value;
+}
+
 ShownRecord::Now ShownRecord::compare() const
 {
     QVariantMap now;
@@ -363,9 +380,20 @@ namespace {
 struct SaveInWrite
 {
     std::vector<std::function<void()>> steps;
+    bool settling = false; // the steps run: a step told now runs at once
     std::optional<QVariant> key;
     std::function<void(const QVariantMap &)> show; // whenShownKeptElsewhere()
+    // shownValueWritable(): the values a Yes wrote over, and those to ask about (by their
+    // caption, and by id), with their values now.
+    const QVariantMap *accepted = nullptr;
+    QVariantMap asked, askedNow;
 };
+
+// The key under which a value of another row is kept among the columns.
+QString otherValueKey(const QString &id)
+{
+    return QStringLiteral("\x01") + id;
+}
 SaveInWrite *saveInWrite = nullptr;
 } // namespace
 
@@ -394,14 +422,31 @@ struct SettledSave
         conflictsNow.clear();
         rowsChanged = false;
         Global::DbTransaction transaction;
-        QVariantMap now, written;
-        if (!readRow(shown.m_table, shown.m_keyColumn, shown.m_key, now))
+        QVariantMap now, written, nowHeld, writtenHeld;
+        if (!readRow(shown.m_table, shown.m_keyColumn, shown.m_key, now, nullptr, &nowHeld))
             return ShownWrite::Gone;
         if (!shown.m_rowsSql.isEmpty()) {
             rowsNow = rowsText(shown.m_rowsSql);
             rowsChanged = rowsNow != shown.m_rows && rowsNow != acceptedRows;
         }
         SaveInWrite told;
+        told.accepted = &accepted;
+        // The steps that wait for the row to be settled, run with the save's values asked.
+        const auto runSteps = [&] {
+            told.settling = true;
+            SaveInWrite *outer = std::exchange(saveInWrite, &told);
+            const auto restore = qScopeGuard([&] { saveInWrite = outer; });
+            for (std::size_t i = 0; i < told.steps.size(); ++i)
+                told.steps[i]();
+        };
+        // Values of other rows changed both here and elsewhere end the run in the question.
+        const auto askedOthers = [&] {
+            for (auto it = told.asked.cbegin(); it != told.asked.cend(); ++it)
+                conflicts.insert(it.key(), it.value());
+            for (auto it = told.askedNow.cbegin(); it != told.askedNow.cend(); ++it)
+                conflictsNow.insert(it.key(), it.value());
+            return !told.asked.isEmpty();
+        };
         {
             SaveInWrite *outer = std::exchange(saveInWrite, &told);
             const auto restore = qScopeGuard([&] { saveInWrite = outer; });
@@ -409,17 +454,19 @@ struct SettledSave
                 return ShownWrite::Refused;
         }
         const QVariant key = told.key.value_or(shown.m_key);
-        if (!readRow(shown.m_table, shown.m_keyColumn, key, written)) {
+        if (!readRow(shown.m_table, shown.m_keyColumn, key, written, nullptr, &writtenHeld)) {
             // The write removed the row itself: nothing of it to settle.
             if (rowsChanged)
                 return ShownWrite::Reload;
-            for (const auto &step : told.steps)
-                step();
+            runSteps();
+            if (askedOthers())
+                return ShownWrite::Reload;
             transaction.commit();
             shown.reread();
             return ShownWrite::Written;
         }
         QVariantMap back; // by the column's own spelling: what the row held before the write
+        QVariantMap backHeld; // the same, as the file held it (a text a date column holds)
         QStringList untouched; // by upper-case name: the columns the user left alone
         const QStringList columns = shown.m_compared.isEmpty() ? now.keys() : shown.m_compared;
         for (const QString &c : columns) {
@@ -434,25 +481,31 @@ struct SettledSave
             if (typed ? !*typed : sameValue(after, was)) {
                 // Not the user's change: the row keeps what it held.
                 untouched << c;
-                if (!storedAlike(after, before))
+                // Compared as the file holds them too: a text in a date or amount column,
+                // read as Null, is put back as it was.
+                if (!storedAlike(after, before) ||
+                    !storedAlike(writtenHeld.value(c), nowHeld.value(c))) {
                     back.insert(name, before);
+                    backHeld.insert(name, nowHeld.value(c));
+                }
             } else if (!sameValue(before, was) && !sameValue(after, before) &&
                        !(accepted.contains(c) && storedAlike(accepted.value(c), before))) {
-                conflicts.insert(shown.columnCaption(c), before);
+                conflicts.insert(shown.columnCaption(c), shown.valueText(c, before));
                 conflictsNow.insert(c, before);
             }
         }
-        if (!conflicts.isEmpty() || rowsChanged)
+        if (askedOthers() || !conflicts.isEmpty() || rowsChanged)
             return ShownWrite::Reload; // rolled back as the transaction ends
         if (!back.isEmpty()) {
             auto rs = irecObjectCode::OpenRecordset(rowSql(shown.m_table, shown.m_keyColumn, key));
-            for (auto it = back.cbegin(); it != back.cend(); ++it)
-                rs->setValue(it.key(), it.value());
+            for (auto it = backHeld.cbegin(); it != backHeld.cend(); ++it)
+                rs->setHeldValue(it.key(), it.value());
             rs->update();
             rs->close();
         }
-        for (const auto &step : told.steps)
-            step();
+        runSteps();
+        if (askedOthers())
+            return ShownWrite::Reload;
         transaction.commit();
         shown.m_key = key;
         if (!back.isEmpty() && told.show) {
@@ -477,10 +530,24 @@ struct SettledSave
 
 void whenShownSettled(const std::function<void()> &step)
 {
-    if (saveInWrite)
+    if (saveInWrite && !saveInWrite->settling)
         saveInWrite->steps.push_back(step);
     else
         step();
+}
+
+bool shownValueWritable(const QString &id, const QString &caption, const QVariant &shown,
+                        const QVariant &now, const QVariant &written)
+{
+    if (!saveInWrite || sameValue(now, shown) || sameValue(now, written))
+        return true;
+    const QString key = otherValueKey(id);
+    if (saveInWrite->accepted && saveInWrite->accepted->contains(key) &&
+        storedAlike(saveInWrite->accepted->value(key), now))
+        return true;
+    saveInWrite->asked.insert(caption, now);
+    saveInWrite->askedNow.insert(key, now);
+    return false;
 }
 
 void whenShownKeptElsewhere(const std::function<void(const QVariantMap &)> &show)

@@ -81,6 +81,11 @@ public:
     std::optional<bool> typedIn(const QString &column) const;
     // How the messages name a column: its box's caption without the colon, else its name.
     QString columnCaption(const QString &column) const;
+    // How the messages show a value of a column that the window shows as something else
+    // than the value (a family by its contact's name, not its number).
+    void showsValueAs(const QString &column, const std::function<QString(const QVariant &)> &text);
+    // A value of the column as the messages show it.
+    QVariant valueText(const QString &column, const QVariant &value) const;
 
     // The name the messages give when the row was not there to name it (its list entry).
     void setName(const QString &name) { m_fallbackName = name; }
@@ -109,6 +114,7 @@ private:
         QString caption; // given by the window; empty: the box's label
     };
     QMultiMap<QString, Box> m_boxes; // by upper-case column name
+    QMap<QString, std::function<QString(const QVariant &)>> m_valueTexts; // showsValueAs()
 };
 
 // What a write of a shown record became.
@@ -158,6 +164,17 @@ ShownWrite writeShown(ShownRecord &shown, ShownAction action, const std::functio
 // transaction, once the row is settled (a value changed elsewhere and left alone here is
 // what is copied); anywhere else at once.
 void whenShownSettled(const std::function<void()> &step);
+// Inside a save's write (or a step of whenShownSettled()): a value of another row than the
+// record's that the save writes (an employee's account link, a member's copy of the
+// family's address), which the window showed as `shown`; `now` is what that row holds and
+// `written` what the save would store there. Changed on another workstation since it was
+// shown (now is not shown) to another value than `written`, it is asked about as a column
+// of the record is, named `caption` in the window's words: false is given, the value is
+// not to be written and the save ends in the question (nothing written); a Yes runs the
+// write again, which may then write over that very value. `id` tells the value from the
+// others of the save. True: the value may be written. Outside a save: true.
+bool shownValueWritable(const QString &id, const QString &caption, const QVariant &shown,
+                        const QVariant &now, const QVariant &written);
 // Told by a save's write how the window shows what the file holds: once the save has
 // committed, when columns the user left alone were kept to the values another workstation
 // wrote, `show` gets those columns (their own spelling) with the values the row holds, and

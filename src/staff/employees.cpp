@@ -106,8 +106,10 @@ void copyToFamily(const EmployeeEdits &edits, qint32 studentId)
             copied << position;
     if (copied.isEmpty())
         return;
-    core::whenShownSettled(
-        [studentId, copied] { imodStudents::CopyContactToFamily(studentId, copied); });
+    const QHash<qint32, QStringList> shown = edits.familyContactShown;
+    core::whenShownSettled([studentId, copied, shown] {
+        imodStudents::CopyContactToFamily(studentId, copied, shown);
+    });
 }
 
 } // namespace
@@ -173,9 +175,9 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits)
         if (isNew)
             saved.studentId = vb::CLng(rs->value(0));
     }
-    markLinkedAccount(edits.userId);
     copyToFamily(edits, saved.studentId);
     if (isNew) {
+        markLinkedAccount(edits.userId);
         auto rs = staffOpen(QStringLiteral("SELECT Instructors.* FROM Instructors WHERE "
                                            "InstructorID = 0;"));
         rs->addNew();
@@ -189,9 +191,18 @@ EmployeeIds SaveEmployee(const EmployeeIds &ids, const EmployeeEdits &edits)
             staffId(ids.instructorId) + QLatin1Char(';'));
         if (rs->eof())
             throw EmployeeGone();
-        rs->setValue(1, ids.studentId);
-        rs->setValue(2, edits.userId);
-        rs->update();
+        // The link as the row holds it now: the user's choice is written over it, asked
+        // about when another workstation linked another account meanwhile.
+        const QString now = staffText(rs->value(2));
+        if (edits.userIdChosen &&
+            now.compare(edits.userId, Qt::CaseInsensitive) != 0 &&
+            core::shownValueWritable(QStringLiteral("Instructors.UserID"),
+                                     QStringLiteral("User account"), edits.userIdShown, now,
+                                     edits.userId)) {
+            rs->setValue(2, edits.userId);
+            rs->update();
+            markLinkedAccount(edits.userId);
+        }
     }
     transaction.commit();
     return saved;

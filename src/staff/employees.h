@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -54,10 +55,17 @@ struct EmployeeEdits
     QString barcode;   // "" for none
     QString familyTag; // the family's StudentID; any other text keeps the stored Family
     QString userId;    // the linked account, "" for none
+    // The account the window showed linked (as stored), and whether the user chose
+    // another: a link not chosen here keeps what the row holds.
+    QString userIdShown;
+    bool userIdChosen = true;
     // The contact details (positions 5, Address, to 12 of Students: boxes 4 to 11) that
     // the family and its members take from the person's row as saved: those the user
     // changed. None: nothing is copied.
     QList<int> copiedContact;
+    // The family's and its members' own contact details as the window showed them
+    // (imodStudents::ReadMembersContact with the family).
+    QHash<qint32, QStringList> familyContactShown;
 };
 struct EmployeeIds
 {
@@ -66,8 +74,10 @@ struct EmployeeIds
 };
 // Writes a new employee (ids 0: a Students row with Student, Vendor and Special
 // "N" and Employee "Y", and its Instructors row) or an existing one (an emptied
-// box keeps the stored value, the four flags stay), marks the linked account
-// Admin = 1 and copies the contact details to the family when asked, all in one
+// box keeps the stored value, the four flags stay), links the account the user chose
+// (of an existing employee only when the user chose another than shown: a link made on
+// another workstation meanwhile is asked about, core::shownValueWritable) and marks it
+// Admin = 1, and copies the contact details to the family when asked, all in one
 // transaction. A date of birth that is no date keeps the stored value (Null on a
 // new row). Gives the ids written; a failure changes nothing.
 // An existing employee whose Students or Instructors row another workstation has

@@ -33,26 +33,81 @@ const char *const contactColumns[] = {"[Parents Name]", "Address",        "City"
                                       "State",          "Postcode",       "[Home Phone]",
                                       "[Work Phone]",   "[Mobile Phone]", "[Email Address]"};
 
-// The contact details given (by position, 4 to 12) of every member and, unless
-// `membersOnly`, of the family row, in one statement; nothing when none is given.
-void updateContact(qint32 familyId, const QMap<int, QString> &contact, bool membersOnly = false)
+// The contact details of each member of the family (and, `withFamily`, of the family's
+// own row) as stored: StudentID, the name, then positions 4 to 12.
+std::unique_ptr<jet::Recordset> openMembersContact(qint32 familyId, bool withFamily)
 {
-    QStringList sets;
-    for (auto it = contact.cbegin(); it != contact.cend(); ++it)
-        if (it.key() >= FirstContactColumn && it.key() <= LastContactColumn)
-            sets << QString::fromLatin1(contactColumns[it.key() - FirstContactColumn]) +
-                        QStringLiteral(" = ") + Global::SqlText(it.value());
-    if (sets.isEmpty())
-        return;
-    Global::DbConnection().execute(Global::AdaptSql(
-        QStringLiteral("UPDATE Students SET ") + sets.join(QStringLiteral(", ")) +
-        QStringLiteral(" WHERE (Family = ") + id(familyId) +
-        (membersOnly
-             ? QStringLiteral(");")
-             : QStringLiteral(") OR (StudentID = ") + id(familyId) + QStringLiteral(");"))));
+    QStringList columns;
+    for (const char *column : contactColumns)
+        columns << QString::fromLatin1(column);
+    return open(QStringLiteral("SELECT StudentID, [First Name], [Last Name], ") +
+                columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM Students WHERE Family = ") +
+                id(familyId) +
+                (withFamily ? QStringLiteral(" OR StudentID = ") + id(familyId) : QString()) +
+                QStringLiteral(" ORDER BY StudentID;"));
+}
+
+// Contact details (`values`, by position 4 to 12) copied into each member of the family
+// (and, `withFamily`, the family's row), but for the person `except` whose details they
+// are. A row's own detail changed on another workstation since it was shown (`shown`, by
+// StudentID; a row not there was not shown) is asked about, not written over.
+void copyContact(qint32 familyId, const QMap<int, QString> &values,
+                 const QHash<qint32, QStringList> &shown, bool withFamily, qint32 except = 0)
+{
+    QHash<qint32, QMap<int, QString>> writes;
+    {
+        auto rs = openMembersContact(familyId, withFamily);
+        for (; !rs->eof(); rs->moveNext()) {
+            const qint32 person = number(rs->value(0));
+            if (person == except)
+                continue;
+            const QString name = text(rs->value(1)) + QLatin1Char(' ') + text(rs->value(2));
+            for (auto v = values.cbegin(); v != values.cend(); ++v) {
+                const int position = v.key();
+                if (position < FirstContactColumn || position > LastContactColumn)
+                    continue;
+                const QString now = text(rs->value(3 + position - FirstContactColumn));
+                const QString was = shown.contains(person)
+                                        ? shown.value(person).value(position - FirstContactColumn)
+                                        : now;
+                const QString column =
+                    QString::fromLatin1(contactColumns[position - FirstContactColumn])
+                        .remove(QLatin1Char('['))
+                        .remove(QLatin1Char(']'));
+                if (core::shownValueWritable(
+                        QStringLiteral("contact %1 %2").arg(person).arg(position),
+                        column + QStringLiteral(" of ") + name, was, now, v.value()))
+                    writes[person].insert(position, v.value());
+            }
+        }
+    }
+    for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
+        QStringList sets;
+        for (auto c = it->cbegin(); c != it->cend(); ++c)
+            sets << QString::fromLatin1(contactColumns[c.key() - FirstContactColumn]) +
+                        QStringLiteral(" = ") + Global::SqlText(c.value());
+        Global::DbConnection().execute(Global::AdaptSql(
+            QStringLiteral("UPDATE Students SET ") + sets.join(QStringLiteral(", ")) +
+            QStringLiteral(" WHERE StudentID = ") + id(it.key()) + QLatin1Char(';')));
+    }
 }
 
 } // namespace
+
+QHash<qint32, QStringList> ReadMembersContact(qint32 familyId, bool withFamily)
+{
+    QHash<qint32, QStringList> members;
+    if (familyId == 0)
+        return members;
+    auto rs = openMembersContact(familyId, withFamily);
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList contact;
+        for (int position = FirstContactColumn; position <= LastContactColumn; ++position)
+            contact << text(rs->value(3 + position - FirstContactColumn));
+        members.insert(number(rs->value(0)), contact);
+    }
+    return members;
+}
 
 std::optional<QString> FamilyNumberText(const QString &familyText)
 {
@@ -108,7 +163,8 @@ std::optional<QStringList> ReadContactDetails(qint32 studentId)
     return contact;
 }
 
-void CopyContactToFamily(qint32 studentId, const QList<int> &positions)
+void CopyContactToFamily(qint32 studentId, const QList<int> &positions,
+                         const QHash<qint32, QStringList> &shown)
 {
     Global::DbTransaction transaction;
     QMap<int, QString> contact;
@@ -127,7 +183,7 @@ void CopyContactToFamily(qint32 studentId, const QList<int> &positions)
                               id(familyId) + QLatin1Char(';'))
                              ->eof())
         return;
-    updateContact(familyId, contact);
+    copyContact(familyId, contact, shown, true, studentId);
     transaction.commit();
 }
 
@@ -226,14 +282,15 @@ qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, const QList<int> &c
     if (!copied.isEmpty()) {
         // To the members, as the family's row holds them once its save is settled: a
         // detail another workstation changed and this one did not is the row's.
-        core::whenShownSettled([saved, copied] {
+        const QHash<qint32, QStringList> shown = edits.membersShown;
+        core::whenShownSettled([saved, copied, shown] {
             const std::optional<FamilyRow> row = ReadFamilyRow(saved);
             if (!row)
                 return;
-            QMap<int, QString> contact;
+            QMap<int, QString> values;
             for (int position : copied)
-                contact.insert(position, row->texts.value(position));
-            updateContact(saved, contact, true);
+                values.insert(position, row->texts.value(position));
+            copyContact(saved, values, shown, false);
         });
     }
     transaction.commit();

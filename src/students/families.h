@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -45,7 +46,11 @@ std::optional<QStringList> ReadContactDetails(qint32 studentId);
 // every member of it, in one transaction that reads the row first: the columns the user
 // changed go to the family the file holds, whichever family the window showed. Nothing
 // when the row or its family is no longer there, or names no family.
-void CopyContactToFamily(qint32 studentId, const QList<int> &positions);
+// A row's own detail changed on another workstation since the window showed it (`shown`,
+// ReadMembersContact with the family) is asked about (core::shownValueWritable), not
+// written over.
+void CopyContactToFamily(qint32 studentId, const QList<int> &positions,
+                         const QHash<qint32, QStringList> &shown = {});
 
 // The family row as the family window shows it.
 struct FamilyRow
@@ -88,10 +93,18 @@ struct FamilyEdits
     QString barcode;          // "" for none
     bool student = false;
     bool employee = false;
+    // The members' contact details as the window showed the family (ReadMembersContact):
+    // a member's own detail changed since on another workstation is asked about before
+    // the family's is copied over it. A member not among them takes the family's.
+    QHash<qint32, QStringList> membersShown;
 };
+// The contact details (positions 4 to 12) of each member of the family (and, when asked,
+// of the family's own row), by StudentID; none for family 0.
+QHash<qint32, QStringList> ReadMembersContact(qint32 familyId, bool withFamily = false);
 // Writes the family row (0: a new one) and its contact details at the positions
 // `copied` (4 to 12: those the user changed), as the row holds them once settled, into
-// every member, in one transaction; gives the row's StudentID. A failure changes
+// every member (one whose own detail another workstation changed since `membersShown` is
+// asked about, core::shownValueWritable), in one transaction; gives the row's StudentID. A failure changes
 // nothing; error 3021 when the row has gone.
 qint32 SaveFamily(qint32 familyId, const FamilyEdits &edits, const QList<int> &copied,
                   const QDate &today = {});

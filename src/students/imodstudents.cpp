@@ -325,6 +325,12 @@ QDate ParseDateText(const QString &typed)
     return date.isValid() ? date : QDate();
 }
 
+QString DateNotAcceptedText()
+{
+    return QStringLiteral("The date you entered is not in a correct date format and cannot be "
+                          "accepted.");
+}
+
 QDate ReadDateText(const QString &typed)
 {
     const QString trimmed = typed.trimmed();

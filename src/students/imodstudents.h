@@ -77,5 +77,7 @@ QDate ParseDateText(const QString &text);
 // A typed date: in the pattern of Global::DateFormat, else any form the runtime
 // reads; an invalid QDate when the text is empty or no date.
 QDate ReadDateText(const QString &typed);
+// The words of a date box that holds no date, for a save refused because of it.
+QString DateNotAcceptedText();
 
 } // namespace imodStudents

@@ -41,6 +41,7 @@
 #include "money/receipts/frmreceiptsummary.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/boxtext.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
@@ -55,6 +56,7 @@
 #include "staff/employee/frmpromotestudent.h"
 #include "students/details/frmstudentdetails.h"
 #include "students/families.h"
+#include "students/imodstudents.h"
 #include "students/families/frmfamdetails.h"
 #include "students/utilities/frmpassports.h"
 #include "support/restore.h"
@@ -74,6 +76,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
@@ -191,6 +195,16 @@ struct Case
     // to show once that column was kept to the other workstation's value.
     std::function<QString(ui::Form *)> box = {};
     const char *boxShows = nullptr;
+    // Rows and links beside the record's row that a save reaches (an employee's account
+    // link and family, a class's instructor links, a family's members): made once the
+    // record is, with what another workstation may do to them between the showing and
+    // the save, and the rows that must then hold what it left.
+    struct Children
+    {
+        QStringList elsewhere; // statements
+        QString rows;          // a SELECT in a fixed order
+    };
+    std::function<Children(ElsewhereTest &, const QString &key)> children = {};
 };
 
 // A column's name without its brackets ("[Last Name]": "Last Name").
@@ -554,7 +568,30 @@ std::vector<Case> everyWindow()
         {"frmEmpDetails", "save", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, then(instructorShown, editing),
          [](T &, ui::Form *w) { static_cast<frmEmpDetails *>(w)->cmdSave_Click(); },
-         typedInField5<frmEmpDetails>, "City", "'Typed'", "'Both'", "City"},
+         typedInField5<frmEmpDetails>, "City", "'Typed'", "'Both'", "City",
+         // The phones kept to another workstation's values are shown once saved.
+         [](ui::Form *w) { return static_cast<frmEmpDetails *>(w)->fieldText(2); }, "Elsewhere",
+         // The account linked and the family joined on another workstation.
+         [](T &t, const QString &person) -> Case::Children {
+             t.exec("DELETE FROM Users WHERE UserID = 'ANN'");
+             t.exec("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', 'Ann Lee', "
+                    "'x')");
+             const qint32 evans = imodStudents::CreateFamily(
+                 QStringLiteral("Eve"), QStringLiteral("Evans"), QStringLiteral("Eve Evans"));
+             return {{QStringLiteral("UPDATE Instructors SET UserID = 'ANN' WHERE StudentID = %1")
+                          .arg(person),
+                      QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+                          .arg(evans)
+                          .arg(person),
+                      QStringLiteral("UPDATE Students SET [Home Phone] = '555 0199' WHERE "
+                                     "StudentID = %1")
+                          .arg(person)},
+                     QStringLiteral("SELECT Instructors.UserID, Students.Family, Students.[Home "
+                                    "Phone] FROM Instructors INNER JOIN Students ON "
+                                    "Instructors.StudentID = Students.StudentID WHERE "
+                                    "Students.StudentID = %1")
+                         .arg(person)};
+         }},
         {"frmEmpDetails", "delete", "Students", "StudentID", "[Last Name]", "'Elsewhere'",
          instructorMade, instructorShown,
          // The confirmation window calls the removal once "yes" is typed.
@@ -574,7 +611,22 @@ std::vector<Case> everyWindow()
              static_cast<frmViewClass *>(w)->txtField[6]->setText(QStringLiteral("12"));
          },
          "[Max]", "12", "14", "Max Students",
-         [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); }, "$80.00"},
+         [](ui::Form *w) { return static_cast<frmViewClass *>(w)->txtField[7]->text(); }, "$80.00",
+         // Instructors linked and unlinked on another workstation.
+         [](T &t, const QString &cls) -> Case::Children {
+             const qint32 liam = t.addInstructor(QStringLiteral("Liam"), QStringLiteral("Lowe"));
+             return {{QStringLiteral("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES "
+                                     "(%1, %2)")
+                          .arg(cls)
+                          .arg(liam),
+                      QStringLiteral("DELETE FROM InstructorLink WHERE ClassID = %1 AND "
+                                     "InstructorID <> %2")
+                          .arg(cls)
+                          .arg(liam)},
+                     QStringLiteral("SELECT InstructorID FROM InstructorLink WHERE ClassID = %1 "
+                                    "ORDER BY InstructorID")
+                         .arg(cls)};
+         }},
         {"frmViewClass", "save notes", "Classes", "ClassID", "Notes", "'Elsewhere'", classMade,
          then(classShown, [](frmViewClass *w) { w->EditNotes(); }),
          [](T &, ui::Form *w) { static_cast<frmViewClass *>(w)->cmdNotesSave_Click(); },
@@ -636,7 +688,27 @@ std::vector<Case> everyWindow()
          then(loadedWith<frmFamDetails>, editing),
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->cmdSave_Click(); },
          typedInField5<frmFamDetails>, "Address", "'Typed'", "'Both'", "Address",
-         [](ui::Form *w) { return static_cast<frmFamDetails *>(w)->fieldText(6); }, "Elsewhere"},
+         [](ui::Form *w) { return static_cast<frmFamDetails *>(w)->fieldText(6); }, "Elsewhere",
+         // A member's own details changed on another workstation, and a member joining.
+         [](T &t, const QString &family) -> Case::Children {
+             for (const char *first : {"Zoe", "Max"}) {
+                 const qint32 member = t.addStudent(QLatin1String(first), QStringLiteral("Brown"));
+                 t.exec(QStringLiteral("UPDATE Students SET Family = %1, City = 'Cairns' WHERE "
+                                       "StudentID = %2")
+                            .arg(family)
+                            .arg(member));
+             }
+             const qint32 joining = t.addStudent(QStringLiteral("Ned"), QStringLiteral("Brown"));
+             return {{QStringLiteral("UPDATE Students SET City = 'Member own', [Home Phone] = "
+                                     "'555 0102' WHERE Family = %1 AND [First Name] = 'Zoe'")
+                          .arg(family),
+                      QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+                          .arg(family)
+                          .arg(joining)},
+                     QStringLiteral("SELECT StudentID, City, [Home Phone] FROM Students WHERE "
+                                    "Family = %1 ORDER BY StudentID")
+                         .arg(family)};
+         }},
         {"frmFamDetails", "delete", "Students", "StudentID", "City", "'Elsewhere'", familyMade,
          loadedWith<frmFamDetails>,
          [](T &, ui::Form *w) { static_cast<frmFamDetails *>(w)->DeleteFamily(); }},
@@ -1353,12 +1425,27 @@ QMap<QString, QString> storedRow(const QString &sql)
     return row;
 }
 
+// The rows of a statement as one text ("12|Cairns; 13|<null>").
+QString rowsOf(const QString &sql)
+{
+    QStringList rows;
+    jet::Recordset rs(Global::DbConnection(), sql);
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << (rs.value(i).isNull() ? QStringLiteral("<null>") : vb::CStr(rs.value(i)));
+        rows << row.join(QLatin1Char('|'));
+    }
+    return rows.join(QStringLiteral("; "));
+}
+
 } // namespace
 
 // Every window of the walk that saves what is typed, on a row holding what its boxes cannot
-// show exactly, while another workstation changes random columns between the showing and
-// the save: saved with nothing typed, the file holds what it held before the save; with one
-// box typed, it differs by exactly what was typed. Another workstation's change stays, but
+// show exactly, while another workstation changes random columns, and the rows and links
+// beside it that the save reaches, between the showing and the save: saved with nothing
+// typed, the file holds what it held before the save; with one box typed, it differs by
+// exactly what was typed. Another workstation's change stays, but
 // for the column typed, which is asked about (Yes answered). Seeded; a fault names its seed.
 TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
 {
@@ -1410,6 +1497,8 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
                 script.reset();
                 script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
                 const QString key = c.make(*this);
+                const Case::Children children = c.children ? c.children(*this, key) : Case::Children{};
+                QStringList changedBeside;
                 const QString keyed =
                     QStringLiteral("%1 = %2").arg(QLatin1String(c.keyColumn), key);
                 const QString row =
@@ -1436,8 +1525,16 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
                     execElsewhere(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                       .arg(QLatin1String(c.table),
                                            changes.join(QStringLiteral(", ")), keyed));
+                // The rows beside it: all changed in the first round that changes, then
+                // some.
+                for (const QString &statement : std::as_const(children.elsewhere))
+                    if (round == 1 || (round > 1 && random() % 2 == 0)) {
+                        execElsewhere(statement);
+                        changedBeside << statement;
+                    }
                 // What the file must hold after the save, but for what is typed.
                 QMap<QString, QString> expected = storedRow(QStringLiteral("SELECT * FROM ") + row);
+                const QString rowsBefore = children.rows.isEmpty() ? QString() : rowsOf(children.rows);
                 if (typedChanged)
                     script->answer(ui::vbYes);
                 c.act(*this, w);
@@ -1454,6 +1551,11 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
                     if (now.value(it.key()) != it.value())
                         faults << where + QStringLiteral(": %1 holds \"%2\" where it held \"%3\"")
                                               .arg(it.key(), now.value(it.key()), it.value());
+                if (!children.rows.isEmpty() && rowsOf(children.rows) != rowsBefore)
+                    faults << where + QStringLiteral(": the rows beside it hold \"%1\" where they "
+                                                     "held \"%2\" (changed elsewhere: %3)")
+                                          .arg(rowsOf(children.rows), rowsBefore,
+                                               changedBeside.join(QStringLiteral("; ")));
                 if (typing &&
                     count(QStringLiteral("SELECT * FROM %1 AND %2 = %3")
                               .arg(row, QLatin1String(c.typedColumn), QLatin1String(c.typed))) != 1)
@@ -1471,6 +1573,306 @@ TEST_F(ElsewhereTest, ASaveWritesWhatWasTypedAndNothingElseWhateverTheRowHolds)
                 closeAll();
                 exec(QStringLiteral("DELETE FROM ") + row);
             }
+        }
+    }
+    EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+}
+
+// A row beside the record that the user changed here and another workstation changed too
+// before the save (the employee's account link or family, a member's own copy of the
+// family's or a sibling's address): asked in the window's words, the value now named; No leaves the other
+// workstation's value, Yes writes the user's.
+TEST_F(ElsewhereTest, ARowBesideTheRecordChangedHereAndElsewhereIsAsked)
+{
+    using T = ElsewhereTest;
+    struct Setup
+    {
+        ui::Form *window;
+        QString elsewhere, line, check, theirs, ours;
+    };
+    const auto employee = [](T &t) {
+        const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+        auto *w = ui::Forms::create<frmEmpDetails>();
+        w->LoadUp(ivy, QStringLiteral("Edit"), QString());
+        w->showForm();
+        w->cmdEdit_Click();
+        return std::make_pair(ivy, w);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<Setup(T &)> make;
+    } cases[] = {
+        {"the employee's account link",
+         [&](T &t) {
+             t.exec("DELETE FROM Users WHERE UserID IN ('ANN', 'BOB')");
+             t.exec("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('ANN', 'Ann Lee', 'x')");
+             t.exec("INSERT INTO Users (UserID, [Name], [Password]) VALUES ('BOB', 'Bob Hay', 'x')");
+             auto [ivy, w] = employee(t);
+             QComboBox *accounts = w->cboUserID[14];
+             accounts->setCurrentIndex(accounts->findText(QStringLiteral("BOB - Bob Hay")));
+             return Setup{w,
+                          QStringLiteral("UPDATE Instructors SET UserID = 'ANN' WHERE "
+                                         "InstructorID = %1")
+                              .arg(ivy),
+                          QStringLiteral("User account was changed on another workstation to "
+                                         "\"ANN\"."),
+                          QStringLiteral("SELECT UserID FROM Instructors WHERE InstructorID = %1")
+                              .arg(ivy),
+                          QStringLiteral("ANN"), QStringLiteral("BOB")};
+         }},
+        {"the employee's family",
+         [&](T &t) {
+             const qint32 brown = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             const qint32 evans = imodStudents::CreateFamily(
+                 QStringLiteral("Eve"), QStringLiteral("Evans"), QStringLiteral("Eve Evans"));
+             auto [ivy, w] = employee(t);
+             t.script->answer(ui::vbNo); // the family's contact details are not loaded
+             w->ChangeFamily(imodStudents::GetFamilyContactName(brown), brown);
+             const QString person = t.value(QStringLiteral("SELECT StudentID FROM Instructors "
+                                                           "WHERE InstructorID = %1")
+                                                .arg(ivy))
+                                        .toString();
+             return Setup{w,
+                          QStringLiteral("UPDATE Students SET Family = %1 WHERE StudentID = %2")
+                              .arg(evans)
+                              .arg(person),
+                          QStringLiteral("Family was changed on another workstation to \"") +
+                              imodStudents::GetFamilyContactName(evans) + QStringLiteral("\"."),
+                          QStringLiteral("SELECT Family FROM Students WHERE StudentID = %1")
+                              .arg(person),
+                          QString::number(evans), QString::number(brown)};
+         }},
+        {"a member's copy of the family's address",
+         [](T &t) {
+             const qint32 brown = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             const qint32 zoe = t.addStudent(QStringLiteral("Zoe"), QStringLiteral("Brown"));
+             t.exec(QStringLiteral("UPDATE Students SET Family = %1, Address = '1 Old St' WHERE "
+                                   "StudentID = %2")
+                        .arg(brown)
+                        .arg(zoe));
+             auto *w = loadedWith<frmFamDetails>(t, brown);
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("2 New St"));
+             return Setup{w,
+                          QStringLiteral("UPDATE Students SET Address = '9 Own St' WHERE "
+                                         "StudentID = %1")
+                              .arg(zoe),
+                          QStringLiteral("Address of Zoe Brown was changed on another "
+                                         "workstation to \"9 Own St\"."),
+                          QStringLiteral("SELECT Address FROM Students WHERE StudentID = %1")
+                              .arg(zoe),
+                          QStringLiteral("9 Own St"), QStringLiteral("2 New St")};
+         }},
+        {"a sibling's copy of a member's address",
+         [](T &t) {
+             const qint32 brown = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             qint32 zoe = 0, max = 0;
+             for (qint32 *member : {&zoe, &max}) {
+                 *member = t.addStudent(member == &zoe ? QStringLiteral("Zoe")
+                                                       : QStringLiteral("Max"),
+                                        QStringLiteral("Brown"));
+                 t.exec(QStringLiteral("UPDATE Students SET Family = %1, Address = '1 Old St' "
+                                       "WHERE StudentID = %2")
+                            .arg(brown)
+                            .arg(*member));
+             }
+             auto *w = loadedWith<frmStudentDetails>(t, zoe);
+             w->cmdEdit_Click();
+             w->setFieldText(5, QStringLiteral("2 New St"));
+             return Setup{w,
+                          QStringLiteral("UPDATE Students SET Address = '9 Own St' WHERE "
+                                         "StudentID = %1")
+                              .arg(max),
+                          QStringLiteral("Address of Max Brown was changed on another "
+                                         "workstation to \"9 Own St\"."),
+                          QStringLiteral("SELECT Address FROM Students WHERE StudentID = %1")
+                              .arg(max),
+                          QStringLiteral("9 Own St"), QStringLiteral("2 New St")};
+         }},
+    };
+    for (const auto &c : cases) {
+        for (const int answer : {ui::vbNo, ui::vbYes}) {
+            SCOPED_TRACE(std::string(c.name) + (answer == ui::vbYes ? ", Yes" : ", No"));
+            script.reset();
+            script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+            const Setup s = c.make(*this);
+            execElsewhere(s.elsewhere);
+            const int before = int(script->shown().size());
+            script->answer(answer);
+            QMetaObject::invokeMethod(s.window, "cmdSave_Click");
+            flush();
+            QStringList asked;
+            for (qsizetype i = before; i < script->shown().size(); ++i)
+                if (script->shown()[i].title == QLatin1String("Changed on Another Workstation"))
+                    asked << script->shown()[i].text;
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_TRUE(asked.first().contains(s.line)) << asked.first().toStdString();
+            EXPECT_EQ(value(s.check).toString(), answer == ui::vbYes ? s.ours : s.theirs);
+            closeAll();
+        }
+    }
+}
+
+// A birth date that is no date ("31/02/2019") typed with another box: every way of saving
+// (Save, and Yes to the question of the close box, of a sign-out, of the desktop ending the
+// session) refuses it with the box's own words, writes nothing and keeps the typing.
+TEST_F(ElsewhereTest, ADateThatIsNoDateIsRefusedByEveryWayOfSaving)
+{
+    using T = ElsewhereTest;
+    const struct
+    {
+        const char *window;
+        std::function<std::pair<qint32, ui::Form *>(T &)> show; // the person's StudentID
+        std::function<QString(ui::Form *, int)> field;
+        std::function<void(ui::Form *, int, const QString &)> type;
+    } windows[] = {
+        {"frmStudentDetails",
+         [](T &t) -> std::pair<qint32, ui::Form *> {
+             const qint32 ann = t.addStudent(QStringLiteral("Ann"), QStringLiteral("Lee"));
+             t.exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2015-03-15# WHERE "
+                                   "StudentID = %1")
+                        .arg(ann));
+             auto *w = loadedWith<frmStudentDetails>(t, ann);
+             w->cmdEdit_Click();
+             return {ann, w};
+         },
+         [](ui::Form *w, int i) { return static_cast<frmStudentDetails *>(w)->fieldText(i); },
+         [](ui::Form *w, int i, const QString &text) {
+             static_cast<frmStudentDetails *>(w)->setFieldText(i, text);
+         }},
+        {"frmEmpDetails",
+         [](T &t) -> std::pair<qint32, ui::Form *> {
+             const qint32 ivy = t.addInstructor(QStringLiteral("Ivy"), QStringLiteral("Coach"));
+             const qint32 person =
+                 t.value(QStringLiteral("SELECT StudentID FROM Instructors WHERE InstructorID = %1")
+                             .arg(ivy))
+                     .toInt();
+             t.exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2015-03-15# WHERE "
+                                   "StudentID = %1")
+                        .arg(person));
+             auto *w = ui::Forms::create<frmEmpDetails>();
+             w->LoadUp(ivy, QStringLiteral("Edit"), QString());
+             w->showForm();
+             w->cmdEdit_Click();
+             return {person, w};
+         },
+         [](ui::Form *w, int i) { return static_cast<frmEmpDetails *>(w)->fieldText(i); },
+         [](ui::Form *w, int i, const QString &text) {
+             ui::setBoxText(static_cast<frmEmpDetails *>(w)->txtField[i], text);
+         }},
+        {"frmFamDetails",
+         [](T &t) -> std::pair<qint32, ui::Form *> {
+             const qint32 brown = imodStudents::CreateFamily(
+                 QStringLiteral("Amy"), QStringLiteral("Brown"), QStringLiteral("Amy Brown"));
+             t.exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2015-03-15# WHERE "
+                                   "StudentID = %1")
+                        .arg(brown));
+             auto *w = loadedWith<frmFamDetails>(t, brown);
+             w->cmdEdit_Click();
+             return {brown, w};
+         },
+         [](ui::Form *w, int i) { return static_cast<frmFamDetails *>(w)->fieldText(i); },
+         [](ui::Form *w, int i, const QString &text) {
+             static_cast<frmFamDetails *>(w)->setFieldText(i, text);
+         }},
+    };
+    // The ways of saving: the Save button, or the reason a window is closed for.
+    const std::optional<ui::CloseReason> ways[] = {std::nullopt, ui::CloseReason::ControlMenu,
+                                                   ui::CloseReason::MdiForm,
+                                                   ui::CloseReason::AppWindows};
+    for (const auto &c : windows) {
+        for (const auto &way : ways) {
+            SCOPED_TRACE(std::string(c.window) + ", way " +
+                         std::to_string(way ? int(*way) : -1));
+            script.reset();
+            script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+            auto [person, w] = c.show(*this);
+            const QString row = QStringLiteral("SELECT * FROM Students WHERE StudentID = %1")
+                                    .arg(person);
+            const QMap<QString, QString> before = storedRow(row);
+            c.type(w, 5, QStringLiteral("Typed"));
+            c.type(w, 3, QStringLiteral("31/02/2019"));
+            if (way) {
+                script->answer(ui::vbYes); // save the changes
+                EXPECT_FALSE(w->unload(*way)) << "the window stays";
+            } else {
+                QMetaObject::invokeMethod(w, "cmdSave_Click");
+            }
+            flush();
+            EXPECT_EQ(storedRow(row), before);
+            EXPECT_EQ(c.field(w, 3), QStringLiteral("31/02/2019"));
+            EXPECT_EQ(c.field(w, 5), QStringLiteral("Typed"));
+            bool told = false;
+            for (const ui::ShownDialog &box : script->shown())
+                told = told || box.text.startsWith(QStringLiteral(
+                                   "The date you entered is not in a correct date format"));
+            EXPECT_TRUE(told);
+            closeAll();
+        }
+    }
+}
+
+// A date or amount column holding a text (a file written by another program): its box shows
+// nothing or refuses it, and a save that typed another box, whatever it tells, leaves the
+// text as stored, never Null.
+TEST_F(ElsewhereTest, AStoredTextItsColumnShouldNotHoldStaysThroughASaveOfAnotherBox)
+{
+    const struct
+    {
+        const char *table, *column, *text;
+    } texts[] = {
+        {"Students", "Date of Birth", "soon"}, {"QualRec", "Expires", "soon"},
+        {"Discounts", "Amount", "n/a"},        {"ChargeDate", "Amount", "n/a"},
+        {"WaterTesting", "pH", "n/a"},          {"Programs", "DefaultCost", "n/a"},
+        {"Classes", "Cost", "abc"},
+    };
+    QStringList faults;
+    for (const Case &c : everyWindow()) {
+        if (!c.type)
+            continue;
+        for (const auto &t : texts) {
+            // A column typed is the user's to write.
+            if (QLatin1String(t.table) != QLatin1String(c.table) ||
+                (c.typedColumn && bare(c.typedColumn) == QLatin1String(t.column)))
+                continue;
+            const QString where = QStringLiteral("%1 %2, %3 holding \"%4\"")
+                                      .arg(QLatin1String(c.window), QLatin1String(c.action),
+                                           QLatin1String(t.column), QLatin1String(t.text));
+            SCOPED_TRACE(where.toStdString());
+            script.reset();
+            script = std::make_unique<ui::DialogScript>(ui::DialogScript::Mode::Record);
+            const QString key = c.make(*this);
+            const QString keyed = QStringLiteral("%1 = %2").arg(QLatin1String(c.keyColumn), key);
+            runSqlite(QStringLiteral("UPDATE [%1] SET [%2] = '%3' WHERE %4")
+                          .arg(QLatin1String(t.table), QLatin1String(t.column),
+                               QLatin1String(t.text), keyed)
+                          .toUtf8());
+            ui::Form *w = c.show(*this, key.toInt());
+            if (w) {
+                c.type(w);
+                c.act(*this, w);
+                flush();
+            }
+            // As SQLite holds it: the program's reads show such a text as Null.
+            QString now = QStringLiteral("<null>");
+            sqlite3_stmt *read = nullptr;
+            const QByteArray sql = QStringLiteral("SELECT [%1] FROM [%2] WHERE %3")
+                                       .arg(QLatin1String(t.column), QLatin1String(t.table), keyed)
+                                       .toUtf8();
+            if (sqlite3_prepare_v2(Global::DbConnection().handle(), sql.constData(), -1, &read,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(read) == SQLITE_ROW && sqlite3_column_type(read, 0) != SQLITE_NULL)
+                now = QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(read, 0)));
+            sqlite3_finalize(read);
+            if (now != QLatin1String(t.text))
+                faults << where + QStringLiteral(": it holds \"") + now + QLatin1Char('"');
+            closeAll();
+            exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(c.table), keyed));
         }
     }
     EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");

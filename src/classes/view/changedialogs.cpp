@@ -253,6 +253,7 @@ void frmChangeInst::LoadUp(frmViewClass *xf, qint32 intClassID)
                 QStringLiteral(")) ORDER BY InstructorLink.InstructorID;"));
             for (; !rs->eof(); rs->moveNext()) {
                 const qint32 id = vb::CLng(rs->value(0));
+                m_shownIds << id;
                 QComboBox *last = cboField[cboField.ubound()];
                 chooseInstructor(last, id);
                 cboField_Click(cboField.ubound());
@@ -286,16 +287,19 @@ void frmChangeInst::cmdOK_Click()
 {
     QList<qint32> ids(cboField.count() + 1, 0);
     QString names;
+    QHash<qint32, QString> named;
     for (int i : cboField.indexes()) {
         const QString tag = cboField[i]->property("Tag").toString();
         if (tag.isEmpty())
             continue;
         ids[i] = tag.toInt();
         names += QStringLiteral(" and ") + cboField[i]->currentText();
+        named.insert(ids[i], cboField[i]->currentText());
     }
     frmViewClass *view = m_xf;
     if (view) {
-        view->SetClassInstructors(ids);
+        // The box showed the links the file held when it opened: the user changed those.
+        view->ChangeClassInstructors(ids, m_shownIds, named);
         view->txtInstructor->setText(names.mid(5));
     }
     unload();

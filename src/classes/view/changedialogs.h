@@ -67,6 +67,7 @@ private:
     QPointer<frmViewClass> m_xf;
     QWidget *m_rows;
     bool m_grow = false;
+    QList<qint32> m_shownIds; // the class's links as the box read them: its OK changes those
 };
 
 // "Change Location" / "Change Activity": one shared window for both modes.

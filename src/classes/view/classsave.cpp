@@ -164,6 +164,8 @@ qint32 SaveClassRow(qint32 classId, const ClassEntries &e)
     try {
         SaveInstructorLinks(saved, classId == 0 ? QList<qint32>() : e.shownInstructors,
                             e.instructors);
+    } catch (const InstructorGone &) {
+        throw;
     } catch (...) {
         const core::ErrorInfo error = core::currentError();
         throw InstructorLinksFailed{int(error.number), error.description};
@@ -196,6 +198,13 @@ void SaveInstructorLinks(qint32 classId, const QList<qint32> &shown,
         Global::DbConnection().execute(Global::AdaptSql(
             QStringLiteral("DELETE * FROM InstructorLink WHERE ClassID = ") + cls +
             QStringLiteral(" AND InstructorID = ") + Global::SqlNumber(id) + QLatin1Char(';')));
+    for (qint32 id : std::as_const(added)) {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT InstructorID FROM Instructors WHERE InstructorID = ") +
+            Global::SqlNumber(id) + QLatin1Char(';'));
+        if (rs->eof())
+            throw InstructorGone{id};
+    }
     if (!added.isEmpty()) {
         auto links = irecObjectCode::OpenRecordset(QStringLiteral(
             "SELECT InstructorLink.* FROM InstructorLink WHERE InstructorLinkID = 0;"));

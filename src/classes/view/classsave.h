@@ -72,9 +72,16 @@ qint32 SaveClassRow(qint32 classId, const ClassEntries &e);
 // Writes the differences between the instructors shown and those chosen (zero numbers
 // skipped) to the class's links as they are stored now, read again in one transaction
 // (joining one the caller holds): a link added or removed on another workstation meanwhile
-// stays as it is unless the user added or removed the same one.
+// stays as it is unless the user added or removed the same one. A link is added only to an
+// instructor still stored: InstructorGone otherwise, nothing written.
 void SaveInstructorLinks(qint32 classId, const QList<qint32> &shown,
                          const QList<qint32> &instructors);
+// A link to an instructor the user chose is refused: the instructor was deleted on another
+// workstation meanwhile. Nothing was written.
+struct InstructorGone
+{
+    qint32 instructorId = 0;
+};
 // The link step of SaveClassRow failed (with the error it raised); nothing was written.
 struct InstructorLinksFailed
 {

@@ -1021,6 +1021,14 @@ void frmViewClass::SetClassInstructors(const QList<qint32> &intI)
     m_intInstructors = intI;
 }
 
+void frmViewClass::ChangeClassInstructors(const QList<qint32> &chosen, const QList<qint32> &shown,
+                                          const QHash<qint32, QString> &names)
+{
+    m_intInstructors = chosen;
+    m_shownInstructors = shown;
+    m_instructorNames = names;
+}
+
 void frmViewClass::DisplayNumberOfSessions()
 {
     int n = 0;

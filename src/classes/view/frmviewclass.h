@@ -47,6 +47,11 @@ public:
     // nothing, "Edit" reads the class and its lists (with OO only its students).
     Q_INVOKABLE void LoadOps(qint32 ClassID, bool OO = false);
     Q_INVOKABLE void SetClassInstructors(const QList<qint32> &intI);
+    // The instructors chosen in the Change Instructor box, which showed the class's links
+    // as `shown` (as the file held them when it opened): a save writes the difference
+    // between the two. `names` names each chosen.
+    void ChangeClassInstructors(const QList<qint32> &chosen, const QList<qint32> &shown,
+                                const QHash<qint32, QString> &names);
     // The class row as shown (core::ShownByWindow), and showing it again as stored.
     Q_INVOKABLE QVariant shownRecord() const { return QVariant::fromValue(m_shownClass); }
     Q_INVOKABLE void Load_Class_Record(qint32 classId);
@@ -256,6 +261,7 @@ private:
 
     QList<qint32> m_intInstructors;
     QList<qint32> m_shownInstructors; // the class's links as shown: a save writes the difference
+    QHash<qint32, QString> m_instructorNames; // the chosen instructors' names, as the box showed them
     vb::Currency m_curLoadedCost;
     int m_intLoadedChargePerSession = 0;
     // The class row as the window showed it: a save reads it again inside its write.

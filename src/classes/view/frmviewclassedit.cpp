@@ -501,6 +501,16 @@ int frmViewClass::SaveClass()
                                                });
                                            return true;
                                        });
+        } catch (const classsave::InstructorGone &g) {
+            const QString name = m_instructorNames.value(g.instructorId);
+            ui::Dialogs::msgBox(
+                QStringLiteral("The instructor ") +
+                    (name.isEmpty() ? QString() : QLatin1Char('"') + name + QStringLiteral("\" ")) +
+                    QStringLiteral("was deleted on another workstation, so nothing was saved. "
+                                   "Choose the class's instructors again; what you typed is "
+                                   "still in the window."),
+                ui::vbExclamation, QStringLiteral("Changed on Another Workstation"));
+            return 1;
         } catch (const classsave::InstructorLinksFailed &f) {
             ui::Dialogs::msgBox(QStringLiteral("There was an error when saving the instructors.\r\n") +
                                     editErrLine({f.number, f.description}) + QStringLiteral("\r\n") +

@@ -472,6 +472,30 @@ void Recordset::setValue(int index, const QVariant &value)
     m_assigned[size_t(index)] = std::move(stored);
 }
 
+QVariant Recordset::heldValue(int index)
+{
+    checkIndex(index);
+    if (m_editMode != EditMode::None && m_assigned[size_t(index)])
+        return *m_assigned[size_t(index)];
+    if (m_editMode == EditMode::Add)
+        return {};
+    return currentRow().values[size_t(index)];
+}
+
+void Recordset::setHeldValue(int index, const QVariant &held)
+{
+    checkIndex(index);
+    const sql::ResultColumn &f = m_fields[size_t(index)];
+    if (f.baseTable.isEmpty() || f.baseColumn.isEmpty())
+        throw Error(err::NotUpdatable, QStringLiteral("Field '%1' cannot be updated.").arg(f.name));
+    if (m_editMode == EditMode::None) {
+        currentRow();
+        m_editMode = EditMode::InProgress;
+        m_assigned.assign(m_fields.size(), std::nullopt);
+    }
+    m_assigned[size_t(index)] = held;
+}
+
 detail::RowWriter Recordset::writer()
 {
     return detail::RowWriter(m_connection->openHandle(), m_connection->catalogAsChecked(), m_fields,

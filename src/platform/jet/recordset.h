@@ -104,6 +104,15 @@ public:
     {
         setValue(checkedIndex(name), value);
     }
+    // The current row's value as the file holds it, unconverted (a text in a date or
+    // currency column stays that text, where value() gives Null), and the assignment of
+    // such a value as it is: for a write that puts back exactly what a row held.
+    QVariant heldValue(int index);
+    void setHeldValue(int index, const QVariant &held);
+    void setHeldValue(const QString &name, const QVariant &held)
+    {
+        setHeldValue(checkedIndex(name), held);
+    }
 
     EditMode editMode() const { return m_editMode; }
     // Starts a new row; Update writes it and makes it the current row (a COUNTER field

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -59,6 +60,12 @@ public:
 };
 
 } // namespace
+
+bool focusLeftWindow(const QFocusEvent *event)
+{
+    return event->reason() == Qt::ActiveWindowFocusReason ||
+           event->reason() == Qt::PopupFocusReason;
+}
 
 void doEvents()
 {

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+class QFocusEvent;
 class QWidget;
 
 namespace ui {
@@ -30,5 +31,9 @@ bool insideWork();
 // step returns at which nothing waits below (an end asked from outside, a signal, is taken
 // there).
 void whenOutOfWork(std::function<void()> then);
+// Whether a box lost the focus to another window (a message box, a window of another
+// program) rather than to the user moving on within its own window: the box's check on
+// leaving it waits for the user's moving on.
+bool focusLeftWindow(const QFocusEvent *event);
 
 } // namespace ui

@@ -15,6 +15,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/labels.h"
@@ -37,6 +38,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -590,7 +592,7 @@ void frmEmpDetails::LoadEmployee()
              QStringLiteral("Work Phone"), QStringLiteral("Mobile Phone"),
              QStringLiteral("Email Address"), QStringLiteral("Notes"), QStringLiteral("Gender"),
              QStringLiteral("InternalNotes"), QStringLiteral("StaffNotes"),
-             QStringLiteral("Barcode"), QStringLiteral("Inactive")});
+             QStringLiteral("Barcode"), QStringLiteral("Inactive"), QStringLiteral("Family")});
     });
     for (int i = 0; i <= 13; ++i)
         empStep([&] {
@@ -603,7 +605,8 @@ void frmEmpDetails::LoadEmployee()
         const QString barcode = empCellText(row[EmpBarcode]);
         lblBarcode->setText(barcode.isEmpty() ? empNone : barcode);
     });
-    empStep([&] { cboUserID[14]->setCurrentIndex(FindUserIndex(empCellText(row[EmpUserID]))); });
+    m_userIdStored = empCellText(row[EmpUserID]);
+    empStep([&] { cboUserID[14]->setCurrentIndex(FindUserIndex(m_userIdStored)); });
     empStep([&] {
         lblUpdated->setText(QStringLiteral("Details Last Updated: ") +
                             (row[EmpDetailsFormCompleted].isNull()
@@ -645,6 +648,12 @@ void frmEmpDetails::LoadEmployee()
     m_shown.showsIn(QStringLiteral("StaffNotes"), txtField[EmpStaffNotes]);
     m_shown.showsIn(QStringLiteral("Barcode"), lblBarcode, QStringLiteral("Barcode"));
     m_shown.showsIn(QStringLiteral("Inactive"), chkInactive);
+    // The family as its line names it.
+    m_shown.showsIn(QStringLiteral("Family"), lblFamily, QStringLiteral("Family"));
+    m_shown.showsValueAs(QStringLiteral("Family"), [](const QVariant &family) {
+        const qint32 id = vb::CLng(vb::Nz(family, 0));
+        return id == 0 ? students::IndividualCaption : imodStudents::GetFamilyContactName(id);
+    });
 }
 
 void frmEmpDetails::rememberContactShown()
@@ -653,6 +662,12 @@ void frmEmpDetails::rememberContactShown()
     for (int box = 4; box <= 11; ++box)
         m_contactShown.insert(box, fieldText(box));
     m_familyShown = ui::tag(lblFamily);
+    m_userIdShown = chosenUserId();
+    m_familyContactShown.clear();
+    empStep([this] {
+        m_familyContactShown =
+            imodStudents::ReadMembersContact(m_familyShown.trimmed().toInt(), true);
+    });
 }
 
 void frmEmpDetails::Load_User_List()
@@ -716,8 +731,11 @@ void frmEmpDetails::txtField_Change(int index)
 
 bool frmEmpDetails::eventFilter(QObject *watched, QEvent *event)
 {
+    // The box is checked as the user leaves it, not when another window (a question of
+    // the window's own) takes the focus: a save checks it then.
     if (event->type() == QEvent::FocusOut && ui::controlIndex(watched) == 3 &&
-        watched->objectName() == QLatin1String("txtField"))
+        watched->objectName() == QLatin1String("txtField") &&
+        !ui::focusLeftWindow(static_cast<QFocusEvent *>(event)))
         txtField_LostFocus(3);
     else if (event->type() == QEvent::MouseButtonDblClick && watched == picStudent)
         picStudent_DblClick();
@@ -741,8 +759,8 @@ void frmEmpDetails::txtField_LostFocus(int index)
             });
         return;
     }
-    if (ui::Dialogs::msgBox(QStringLiteral("The date you entered is not in a correct date format "
-                                           "and cannot be accepted. Do you want to correct it?"),
+    if (ui::Dialogs::msgBox(imodStudents::DateNotAcceptedText() +
+                                QStringLiteral(" Do you want to correct it?"),
                             ui::vbQuestion | ui::vbYesNo, QStringLiteral("Oops!")) == ui::vbYes)
         imodVista::SafeSetFocus(txtField[3]);
     else
@@ -794,6 +812,14 @@ bool frmEmpDetails::cmdSave_Click()
             ui::vbExclamation | ui::vbOKOnly, QStringLiteral("Forgetting something"));
         return false;
     }
+    // A birth date that is no date is refused by every way of saving: nothing written, the
+    // typing kept for the user to correct.
+    if (!fieldText(3).trimmed().isEmpty() && !imodStudents::ReadDateText(fieldText(3)).isValid()) {
+        ui::Dialogs::msgBox(imodStudents::DateNotAcceptedText(), ui::vbExclamation | ui::vbOKOnly,
+                            QStringLiteral("Oops!"));
+        imodVista::SafeSetFocus(txtField[3]);
+        return false;
+    }
     imodStaff::EmployeeEdits edits;
     for (int index : empEditable)
         edits.fields.insert(index, fieldText(index));
@@ -801,6 +827,9 @@ bool frmEmpDetails::cmdSave_Click()
     edits.barcode = lblBarcode->text() == empNone ? QString() : lblBarcode->text();
     edits.familyTag = ui::tag(lblFamily);
     edits.userId = chosenUserId();
+    edits.userIdShown = m_userIdStored;
+    edits.familyContactShown = m_familyContactShown;
+    edits.userIdChosen = edits.userId.compare(m_userIdShown, Qt::CaseInsensitive) != 0;
     // The details the user changed (all of them when the user attached the person to a
     // family) go to the family the person's row names at the save.
     const bool attached = ui::tag(lblFamily) != m_familyShown;
@@ -826,6 +855,8 @@ bool frmEmpDetails::cmdSave_Click()
             LoadEmployee(); // as another workstation left it
             return false;
         }
+        if (written == core::ShownWrite::Refused)
+            return false;
     } catch (const imodStaff::EmployeeGone &) {
         // The Instructors row alone deleted meanwhile.
         core::TellShownGone(m_shown, core::ShownAction::Save);
@@ -848,6 +879,10 @@ bool frmEmpDetails::cmdSave_Click()
         setFieldText(0, QString::number(ids.instructorId));
     }
     setViewState();
+    // The employee as the file holds it now: what was typed, with what another
+    // workstation changed and was kept (the phones, the family, the account link).
+    if (!adding)
+        empStep([this] { LoadEmployee(); });
     refreshSearchWindow();
     raise();
     return true;

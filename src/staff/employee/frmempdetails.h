@@ -5,6 +5,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
+#include <QHash>
 #include <QStringList>
 
 class QCheckBox;
@@ -143,6 +144,8 @@ private:
     // to the family the details the user changed since, or all when a family was attached.
     QMap<int, QString> m_contactShown;
     QString m_familyShown;
+    QString m_userIdStored, m_userIdShown; // the account link as stored and as the list chose it
+    QHash<qint32, QStringList> m_familyContactShown; // the family's contact details as shown
     void rememberContactShown();
     QString m_mode;
     QString m_userId;

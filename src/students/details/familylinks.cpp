@@ -197,7 +197,7 @@ void frmStudentDetails::CopyContactToFamily(qint32 studentId)
         if (attached || fieldText(i) != m_contactShown.value(i))
             changed << i;
     if (!changed.isEmpty())
-        imodStudents::CopyContactToFamily(studentId, changed);
+        imodStudents::CopyContactToFamily(studentId, changed, m_familyContactShown);
 }
 
 void frmStudentDetails::cmdPrintFamily_Click()

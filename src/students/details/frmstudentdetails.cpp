@@ -24,6 +24,7 @@
 #include "platform/ui/callbyname.h"
 #include "platform/ui/color.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
@@ -49,6 +50,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -821,6 +823,13 @@ void frmStudentDetails::rememberContactShown()
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
         m_contactShown.insert(i, fieldText(i));
     m_familyShown = ui::tag(lblFamily);
+    // The family's and its members' own details as shown: a copy asks before it writes
+    // over one changed on another workstation since.
+    m_familyContactShown.clear();
+    guarded([this] {
+        m_familyContactShown =
+            imodStudents::ReadMembersContact(m_familyShown.trimmed().toInt(), true);
+    });
 }
 
 void frmStudentDetails::placeFamilyButtons(bool member)
@@ -844,7 +853,10 @@ void frmStudentDetails::txtField_Change(int index)
 
 bool frmStudentDetails::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // A box is checked as the user leaves it, not when another window (a question of the
+    // window's own) takes the focus: a save checks it then.
+    if (event->type() == QEvent::FocusOut &&
+        !ui::focusLeftWindow(static_cast<QFocusEvent *>(event))) {
         const int index = ui::controlIndex(watched);
         if (index >= 1 && index <= 3)
             txtField_LostFocus(index);
@@ -878,20 +890,15 @@ void frmStudentDetails::txtField_LostFocus(int index)
             const QString typed = fieldText(3);
             if (typed.isEmpty())
                 return;
-            const QDate date = imodStudents::ParseDateText(typed);
-            QString message;
-            if (!date.isValid())
-                message = QStringLiteral("The date you entered is not in a correct date format and "
-                                         "cannot be accepted. Do you want to correct it?");
-            else if (date > vb::Date().date())
-                message = QStringLiteral("The date you entered is after today's date and cannot "
-                                         "be accepted. Do you want to correct it?");
-            if (message.isEmpty()) {
-                lblAge->setText(QStringLiteral("(Age: ") + imodStudents::GetAgeText(date) +
+            const QString refused = birthDateRefusal();
+            if (refused.isEmpty()) {
+                lblAge->setText(QStringLiteral("(Age: ") +
+                                imodStudents::GetAgeText(imodStudents::ParseDateText(typed)) +
                                 QLatin1Char(')'));
                 return;
             }
-            if (ui::Dialogs::msgBox(message, ui::vbQuestion | ui::vbYesNo,
+            if (ui::Dialogs::msgBox(refused + QStringLiteral(" Do you want to correct it?"),
+                                    ui::vbQuestion | ui::vbYesNo,
                                     QStringLiteral("Oops!")) == ui::vbYes)
                 imodVista::SafeSetFocus(txtField[3]);
             else
@@ -900,6 +907,19 @@ void frmStudentDetails::txtField_LostFocus(int index)
     } catch (...) {
         // Leaving a box never stops the user.
     }
+}
+
+QString frmStudentDetails::birthDateRefusal() const
+{
+    const QString typed = fieldText(3);
+    if (typed.isEmpty())
+        return {};
+    const QDate date = imodStudents::ParseDateText(typed);
+    if (!date.isValid())
+        return imodStudents::DateNotAcceptedText();
+    if (date > vb::Date().date())
+        return QStringLiteral("The date you entered is after today's date and cannot be accepted.");
+    return {};
 }
 
 void frmStudentDetails::setLook(bool editing)
@@ -948,6 +968,13 @@ void frmStudentDetails::Edit_Me()
 
 bool frmStudentDetails::cmdSave_Click()
 {
+    // A birth date the box refuses is refused by every way of saving (Save, the question
+    // of a closing window): nothing written, the typing kept for the user to correct.
+    if (const QString refused = birthDateRefusal(); !refused.isEmpty()) {
+        warn(refused, QStringLiteral("Oops!"));
+        imodVista::SafeSetFocus(txtField[3]);
+        return false;
+    }
     try {
         imodStudents::StudentEdits edits;
         for (int index : editable)
@@ -1287,7 +1314,7 @@ void frmStudentDetails::cmdDelete_Click()
     try {
         if (Global::CheckPermission(m_userId, 5, true) == 1)
             frmConfirmDelete::Request(QStringLiteral("Delete Student"), fieldText(0),
-                                      Global::CurrentUserId);
+                                      Global::CurrentUserId, {}, this);
         else
             requestAuthorisation(QStringLiteral("Delete Student"), fieldText(0));
     } catch (...) {

@@ -5,6 +5,7 @@
 #include "platform/ui/controlarray.h"
 #include "platform/ui/form.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 
@@ -98,6 +99,7 @@ public:
     bool ContactDetailsChanged = false;
     QMap<int, QString> m_contactShown; // the contact boxes' texts as shown, by position
     QString m_familyShown;             // the family line's tag as shown
+    QHash<qint32, QStringList> m_familyContactShown; // ReadMembersContact, as shown
 
     // The photograph file of a person: "<data folder>/jpegs/<id>.jpg".
     static QString PersonPhotoFile(qint32 studentId);
@@ -175,6 +177,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The words refusing the birth date box's text (no date, or after today); empty: it may
+    // be saved.
+    QString birthDateRefusal() const;
     void printFamilySchedule();
     void Setup_Grids();
     void Load_Details();

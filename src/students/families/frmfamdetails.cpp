@@ -382,6 +382,9 @@ void frmFamDetails::LoadFamilyRecord()
 
 void frmFamDetails::rememberContactShown()
 {
+    m_membersShown.clear();
+    if (m_familyId != 0)
+        guarded([this] { m_membersShown = imodStudents::ReadMembersContact(m_familyId); });
     m_contactShown.clear();
     for (int i = imodStudents::FirstContactColumn; i <= imodStudents::LastContactColumn; ++i)
         m_contactShown.insert(i, fieldText(i));
@@ -499,6 +502,13 @@ void frmFamDetails::Edit_Me()
 
 bool frmFamDetails::cmdSave_Click()
 {
+    // A birth date that is no date is refused by every way of saving: nothing written, the
+    // typing kept for the user to correct.
+    if (!fieldText(3).isEmpty() && !imodStudents::ParseDateText(fieldText(3)).isValid()) {
+        warn(imodStudents::DateNotAcceptedText(), QStringLiteral("Oops!"));
+        txtField[3]->setFocus();
+        return false;
+    }
     imodStudents::FamilyEdits edits;
     for (int index : editable)
         if (index != 3)
@@ -508,6 +518,7 @@ bool frmFamDetails::cmdSave_Click()
     edits.barcode = lblBarcode->text() == none ? QString() : lblBarcode->text();
     edits.student = chkStudent->isChecked();
     edits.employee = chkEmployee->isChecked();
+    edits.membersShown = m_membersShown;
     try {
         // A family shown is read again inside the write: deleted or changed on another
         // workstation meanwhile, it is told.
@@ -570,7 +581,8 @@ void frmFamDetails::cmdDelete_Click()
     try {
         if (Global::CurrentUserRights().Permissions(DeleteFamilies) == 1 ||
             Global::CheckPermission(m_userId, DeleteFamilies, true) == 1)
-            frmConfirmDelete::Request(QStringLiteral("Delete Family"), fieldText(0), QString());
+            frmConfirmDelete::Request(QStringLiteral("Delete Family"), fieldText(0), QString(), {},
+                                      this);
         else
             requestAuthorisation(QStringLiteral("Delete Family"), fieldText(0));
     } catch (...) {

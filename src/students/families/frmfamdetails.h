@@ -53,6 +53,7 @@ public:
     QString userId() const { return m_userId; }
     bool ContactDetailsChanged = false;
     QMap<int, QString> m_contactShown; // the contact boxes' texts as shown, by position
+    QHash<qint32, QStringList> m_membersShown; // the members' contact details as the family was shown
 
     QString fieldText(int index) const;
     void setFieldText(int index, const QString &text);

@@ -2,8 +2,8 @@
 #include "core/centresettings.h"
 #include "core/daypatterns.h"
 #include "core/dbtransaction.h"
+#include "core/errorinfo.h"
 #include "core/globaldata.h"
-#include "core/imoddata.h"
 #include "core/shownrecord.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
@@ -11,6 +11,8 @@
 #include "platform/jet/sql/error.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace daypatterns {
 
@@ -145,24 +147,31 @@ SequenceSave SaveDaySequence(const QStringList &listed, const QStringList &names
             }
         }
         if (stored != listed) {
-            SequenceSave refused{false, {}};
+            SequenceSave refused{false, {}, {}};
+            const bool added = std::any_of(stored.cbegin(), stored.cend(), [&](const QString &n) {
+                return !listed.contains(n);
+            });
             for (const QString &name : listed)
-                if (!numbers.contains(name))
+                if (!added && !numbers.contains(name))
                     refused.gone << name;
             return refused;
         }
         for (int position = 0; position < names.size(); ++position) {
             if (numbers.value(names.at(position), -1) == position)
                 continue;
-            imodData::ExecSQL(QStringLiteral("UPDATE Days SET Sequence = ") +
-                                  Global::SqlNumber(position) +
-                                  QStringLiteral(" WHERE DayName = ") +
-                                  Global::SqlText(names.at(position)) + QStringLiteral(";"),
-                              false);
+            Global::DbConnection().execute(
+                Global::AdaptSql(QStringLiteral("UPDATE Days SET Sequence = ") +
+                                 Global::SqlNumber(position) + QStringLiteral(" WHERE DayName = ") +
+                                 Global::SqlText(names.at(position)) + QStringLiteral(";")));
         }
         transaction.commit();
     } catch (...) {
-        // The order is the user's convenience: a failure leaves the stored one.
+        // Rolled back: nothing of the order is written.
+        const core::ErrorInfo e = core::currentError();
+        return {false,
+                {},
+                QStringLiteral("(Err#") + QString::number(e.number) + QStringLiteral(" - ") +
+                    e.description + QLatin1Char(')')};
     }
     return {};
 }

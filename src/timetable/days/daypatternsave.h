@@ -46,11 +46,14 @@ int DeleteDayPattern(const QString &name);
 // is written. Not written, nothing written, when the stored order is no longer
 // `listed`, the order the list was filled with (a pattern added, deleted, renamed or
 // moved on another workstation since); `gone` then names the listed patterns no longer
-// stored. A pattern that cannot be written is passed over; never raises.
+// stored, when no pattern is stored that the list did not hold (else one may have been
+// renamed: the order is told changed, nobody gone). A write the file refuses leaves
+// nothing written and gives its error in `error`; never raises.
 struct SequenceSave
 {
     bool written = true;
     QStringList gone;
+    QString error; // the engine's refusal: "(Err#n - description)"
 };
 SequenceSave SaveDaySequence(const QStringList &listed, const QStringList &names);
 

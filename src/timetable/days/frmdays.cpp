@@ -381,17 +381,26 @@ bool frmDays::reordered() const
     return names != m_listed;
 }
 
-void frmDays::SaveSequence()
+bool frmDays::SaveSequence()
 {
     if (!reordered())
-        return; // an order another workstation arranged stays
+        return true; // an order another workstation arranged stays
     QStringList names;
     for (int i = 0; i < lst->count(); ++i)
         names << lst->item(i)->text();
     const daypatterns::SequenceSave saved = daypatterns::SaveDaySequence(m_listed, names);
     if (saved.written) {
         m_listed = names;
-        return;
+        return true;
+    }
+    if (!saved.error.isEmpty()) {
+        // The arrangement stays in the list, not taken for the stored order: a later
+        // close or move tries again.
+        ui::Dialogs::msgBox(QStringLiteral("The order of the days could not be saved, so it was "
+                                           "not changed. ") +
+                                saved.error,
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return false;
     }
     if (!saved.gone.isEmpty())
         core::TellListEntryGone(QStringLiteral("day"), saved.gone.first());
@@ -403,6 +412,7 @@ void frmDays::SaveSequence()
     // The list shows the order stored now; a pattern being edited keeps what was typed.
     if (!cmdSave->isEnabled())
         LoadList();
+    return true;
 }
 
 void frmDays::onQueryUnload(ui::CloseReason reason, bool &cancel)
@@ -419,8 +429,10 @@ void frmDays::onQueryUnload(ui::CloseReason reason, bool &cancel)
         else if (answer == ui::vbYes && !cmdSave_Click())
             cancel = true; // a refused or failed save keeps the window and the entries
     }
-    // The order the user arranged is kept whether or not the window closes.
-    SaveSequence();
+    // The order the user arranged is kept whether or not the window closes; one the file
+    // refused keeps the window open with it, for another try.
+    if (!SaveSequence())
+        cancel = true;
 }
 
 void frmDays::onUnload(ui::CloseReason reason, bool &cancel)

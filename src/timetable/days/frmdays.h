@@ -61,8 +61,10 @@ private:
     void ClearFields();
     bool IsValidDaySetup() const;
     // Writes the order the user arranged, when it differs from the one listed, over the
-    // stored order read again (daypatterns::SaveDaySequence); a refusal is told.
-    void SaveSequence();
+    // stored order read again (daypatterns::SaveDaySequence); a refusal is told. False
+    // when the file refused the write: the arrangement stays in the list, to be written
+    // by a later try.
+    bool SaveSequence();
     bool reordered() const;
     void moveEntry(int by);
 

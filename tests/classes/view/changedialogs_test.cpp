@@ -8,6 +8,8 @@
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/timetablelookups.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
@@ -282,4 +284,69 @@ TEST_F(ChangeDialogTest, NewOneOffClassTakesTheOneOffFormAndSavesUnderProgramZer
     EXPECT_TRUE(again->chkActive->isChecked());
     EXPECT_FALSE(again->tabs->isTabEnabled(2));
     EXPECT_EQ(again->txtProgram->text(), QStringLiteral("One-off Enrolment"));
+}
+
+// The Change Instructor box lists the links the file holds when it opens; what the user
+// changes there is what a save changes, whatever the window loaded before: Liam, linked on
+// another workstation after the class was shown and replaced with Ben in the box, is
+// unlinked. An instructor chosen and then deleted on another workstation is refused and
+// told by name, nothing written.
+TEST_F(ChangeDialogTest, TheInstructorBoxChangesTheLinksItShowed)
+{
+    const qint32 liam = addInstructor(QStringLiteral("Liam"), QStringLiteral("Lowe"));
+    const qint32 ben = addInstructor(QStringLiteral("Ben"), QStringLiteral("Marsh"));
+    const qint32 c = addClass(program);
+    linkInstructor(c, kim);
+    const auto links = [&] {
+        QList<qint32> ids;
+        jet::Recordset rs(Global::DbConnection(),
+                          QStringLiteral("SELECT InstructorID FROM InstructorLink WHERE ClassID = "
+                                         "%1 ORDER BY InstructorID")
+                              .arg(c));
+        for (; !rs.eof(); rs.moveNext())
+            ids << rs.value(0).toInt();
+        return ids;
+    };
+    const auto box = [] {
+        frmChangeInst *d = nullptr;
+        for (ui::Form *f : ui::Forms::all())
+            if (auto *i = qobject_cast<frmChangeInst *>(f))
+                d = i;
+        return d;
+    };
+    frmViewClass *v = editing(c);
+    execElsewhere(QStringLiteral("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (%1, %2)")
+                      .arg(c)
+                      .arg(liam));
+    v->cmdInstChange_Click();
+    frmChangeInst *d = box();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->lblCurrent->text(), QStringLiteral("Kim Ray and Liam Lowe"));
+    choose(d->cboField[1], QStringLiteral("Ben Marsh"));
+    d->cboField_Click(1);
+    d->cmdOK_Click();
+    v->cmdSave_Click();
+    EXPECT_EQ(links(), (QList<qint32>{kim, ben}));
+    EXPECT_TRUE(script->shown().isEmpty());
+
+    // Liam chosen again, then deleted elsewhere before the save.
+    v->cmdEdit_Click();
+    v->cmdInstChange_Click();
+    d = box();
+    ASSERT_TRUE(d);
+    choose(d->cboField[2], QStringLiteral("Liam Lowe"));
+    d->cboField_Click(2);
+    d->cmdOK_Click();
+    v->txtField[6]->setText(QStringLiteral("12"));
+    execElsewhere(QStringLiteral("DELETE FROM Instructors WHERE InstructorID = %1").arg(liam));
+    script->answer(ui::vbOK);
+    v->cmdSave_Click();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_TRUE(script->shown()[0].text.contains(
+        QStringLiteral("\"Liam Lowe\" was deleted on another workstation, so nothing was saved")))
+        << script->shown()[0].text.toStdString();
+    EXPECT_EQ(links(), (QList<qint32>{kim, ben}));
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1 AND [Max] = 12").arg(c)),
+              0);
+    EXPECT_EQ(v->txtField[6]->text(), QStringLiteral("12")) << "what was typed stays";
 }

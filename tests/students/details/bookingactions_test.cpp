@@ -25,6 +25,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "support/restore.h"
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -922,3 +923,24 @@ TEST_F(BookingActionsTest, AChangeRefusedByAnotherWorkstationsLockIsTold)
 }
 
 #include "bookingactions_test.moc"
+
+// The same student open in two windows, the one behind showing her as she was before the
+// front one saved a change: Delete in the front window deletes through it, not through the
+// window behind (which took the window's own save for a change on another workstation and,
+// answered No, closed the confirmation with the student left).
+TEST_F(StudentDeletionTest, DeleteActsThroughTheWindowWhoseDeleteWasConfirmed)
+{
+    QPointer<frmStudentDetails> behind = open(student);
+    QPointer<frmStudentDetails> front = open(student);
+    front->cmdEdit_Click();
+    front->setFieldText(6, QStringLiteral("Cairns"));
+    ASSERT_TRUE(front->cmdSave_Click());
+    script->answer(ui::vbNo); // to a question nobody should see
+    confirm(front);
+    QStringList boxes;
+    for (const auto &b : script->shown())
+        boxes << b.title + QStringLiteral(": ") + b.text;
+    EXPECT_EQ(boxes.join(QStringLiteral(" | ")).toStdString(), "");
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Students WHERE StudentID = %1").arg(student)), 0);
+    EXPECT_FALSE(isOpen(front));
+}

@@ -398,3 +398,42 @@ TEST_F(DaysTest, ANewPatternTakesThePositionSelected)
 }
 
 } // namespace
+
+// The order arranged here when the file refuses its write: told with the engine's words,
+// nothing of it written, and the list not taken for the stored order: the window stays
+// with it and closing again writes it. A pattern renamed on another workstation since the
+// list was shown is told as a change, not as a deletion.
+TEST_F(DaysTest, AnOrderNotWrittenIsToldAndNotTakenForTheStoredOne)
+{
+    frmDays *w = open();
+    select(w, QStringLiteral("Other"));
+    w->cmdUp_Click();
+    QStringList arranged = standardOrder;
+    arranged.move(10, 9);
+    runSqlite("CREATE TRIGGER NoOrder BEFORE UPDATE OF Sequence ON Days BEGIN "
+              "SELECT RAISE(ABORT, 'locked'); END;");
+    script->answer(ui::vbOK);
+    EXPECT_FALSE(w->unload());
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_TRUE(script->shown()[0].text.startsWith(
+        QStringLiteral("The order of the days could not be saved, so it was not changed. (Err#")))
+        << script->shown()[0].text.toStdString();
+    for (int i = 0; i < standardOrder.size(); ++i)
+        EXPECT_EQ(sequence(standardOrder[i]), i) << qPrintable(standardOrder[i]);
+    EXPECT_EQ(listed(w), arranged);
+    runSqlite("DROP TRIGGER NoOrder;");
+    EXPECT_TRUE(w->unload());
+    for (int i = 0; i < arranged.size(); ++i)
+        EXPECT_EQ(sequence(arranged[i]), i) << qPrintable(arranged[i]);
+
+    w = open();
+    select(w, QStringLiteral("Other"));
+    w->cmdUp_Click();
+    execElsewhere(QStringLiteral("UPDATE Days SET DayName = 'Weekdays' WHERE DayName = 'Monday'"));
+    script->answer(ui::vbOK);
+    EXPECT_TRUE(w->unload());
+    ASSERT_EQ(script->shown().size(), 2);
+    EXPECT_EQ(script->shown()[1].title, QStringLiteral("Changed on Another Workstation"));
+    EXPECT_FALSE(script->shown()[1].text.contains(QStringLiteral("deleted")))
+        << script->shown()[1].text.toStdString();
+}
