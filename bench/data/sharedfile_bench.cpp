@@ -35,7 +35,8 @@
 // that the first open over the link checks them.
 //
 // Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
-// an open, the program copy with its students, re-pricing a program, an import of 100,000
+// an open, the program copy with its students, re-pricing a program, the reset of its
+// charge mode, the fix of its classes' dates, its deletion, an import of 100,000
 // accounts, 1,000 attendance marks one after the other, the statement batch (stopped after
 // OVIXIAN_BENCH_BATCH_S seconds, 60 unless set; 0 runs it whole), the two biggest report
 // pages (all programs' confirmed bookings and class list), a backup of the file beside it,
@@ -69,6 +70,8 @@
 #include "reports/lists/register.h"
 #include "reports/run/reportrun.h"
 #include "timetable/classes.h"
+#include "timetable/programs.h"
+#include "timetable/programs/programrules.h"
 #include "timetable/rollover/frmprogcopy.h"
 
 #include <QApplication>
@@ -489,6 +492,29 @@ void runReprice(const QString &)
         throw std::runtime_error("the re-pricing did not succeed" + toldIn(quiet));
 }
 
+// The programs window's reset of the charge mode of every class of the program with the
+// most bookings (credits of the enrolments, the classes, the settling of the marked
+// sessions).
+void runChargeModeReset(const QString &)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    programrules::ResetClassChargeMode(biggestProgram(), QStringLiteral("Attendance"));
+}
+
+// The programs window's other writes to every class of that program: its dates fixed, and
+// the program deleted with its classes, bookings and payments.
+void runFixAllDates(const QString &)
+{
+    const qint32 program = biggestProgram();
+    programrules::FixAllClassDates(program, QDate(2027, 5, 4), QDate(2027, 7, 10));
+}
+
+void runDeleteProgram(const QString &)
+{
+    if (const int failed = imodPrograms::DeleteProgramCascade(biggestProgram()); failed != 0)
+        throw std::runtime_error("the program was not deleted: error " + std::to_string(failed));
+}
+
 // 100,000 accounts, every 50th a header account (removed at the end).
 void runImport(const QString &)
 {
@@ -592,6 +618,9 @@ const std::vector<Action> &actions()
         {"Open", runOpen},
         {"ProgramCopy", runProgramCopy},
         {"Reprice", runReprice},
+        {"ChargeModeReset", runChargeModeReset},
+        {"FixAllDates", runFixAllDates},
+        {"DeleteProgram", runDeleteProgram},
         {"ImportAccounts", runImport},
         {"AttendanceMarks", runAttendance},
         {"StatementBatch", runStatements},

@@ -455,6 +455,8 @@ int runSteps(jet::Connection &own)
     UpgradePreEnrol();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Program Copies..."));
     UpgradeProgramCopy();
+    ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Charge-Mode Resets..."));
+    UpgradeModeReset();
     if (todo.Updated61)
         version61();
     if (todo.Updated62b)

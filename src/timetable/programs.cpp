@@ -206,11 +206,12 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold)
                        "ProgramID = %1);")
             .arg(id),
         // The classes' instructor links go with them, and the marks of a copy into the
-        // program that was never finished.
+        // program or a reset of its charge mode that was never finished.
         QStringLiteral("DELETE * FROM InstructorLink WHERE ClassID IN (SELECT ClassID FROM "
                        "Classes WHERE ProgramID = %1);")
             .arg(id),
         QStringLiteral("DELETE * FROM ProgramCopy WHERE ProgramID = %1;").arg(id),
+        QStringLiteral("DELETE * FROM ModeReset WHERE ProgramID = %1;").arg(id),
         QStringLiteral("DELETE * FROM Classes WHERE ProgramID = %1;").arg(id),
         QStringLiteral("DELETE * FROM Programs WHERE ProgramID = %1;").arg(id),
     };

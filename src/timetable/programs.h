@@ -59,8 +59,8 @@ QDateTime GetLastClassDateInProgram(qint32 programId, const QString &dayName);
 constexpr int ProgramEnrolmentsChanged = -2;
 
 // Deletes the program with its classes, their instructor links, their bookings and
-// the bookings' payments (and the marks of an unfinished copy into it), all in one
-// transaction: either everything goes or nothing does.
+// the bookings' payments (and the marks of an unfinished copy into it or reset of its
+// charge mode), all in one transaction: either everything goes or nothing does.
 // Every open programs window then reloads its list (Load_Program_List). Gives 0,
 // or the error number of the statement that failed (-1 when it carries none);
 // shows no message. With enrolmentsTold, the transaction counts the program's
