@@ -494,11 +494,14 @@ void runReprice(const QString &)
 
 // The programs window's reset of the charge mode of every class of the program with the
 // most bookings (credits of the enrolments, the classes, the settling of the marked
-// sessions).
+// sessions). OVIXIAN_BENCH_RESET_CLASSES=n resets n classes a transaction (a number above
+// the program's classes: all in one) rather than groups sized by their time.
 void runChargeModeReset(const QString &)
 {
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
-    programrules::ResetClassChargeMode(biggestProgram(), QStringLiteral("Attendance"));
+    programrules::ResetClassChargeMode(
+        biggestProgram(), QStringLiteral("Attendance"),
+        int(setting("OVIXIAN_BENCH_RESET_CLASSES", programrules::ClassesResetPerTransaction)));
 }
 
 // The programs window's other writes to every class of that program: its dates fixed, and

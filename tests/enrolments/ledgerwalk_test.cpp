@@ -313,7 +313,8 @@ protected:
     // charged on them are credited its whole price.
     void resetChargeMode(const QString &mode)
     {
-        programrules::ResetClassChargeMode(program, mode);
+        // Groups of three classes: the classes' groups end in the middle of the program.
+        programrules::ResetClassChargeMode(program, mode, 3);
         for (int cls = 0; cls < model.size(); ++cls) {
             const qint64 before = model[cls].mode == Attendance ? 0 : model[cls].whole();
             model[cls] = {model[cls].id, mode, 0, 0};
