@@ -93,17 +93,29 @@ void showClassesNotChanged()
                         ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
-// A reset of the charge mode that stopped after some of its groups.
-void showResetNotFinished(const core::ErrorInfo &error)
+// A reset of the charge mode that stopped part way: what it did is told as the file has it.
+void showResetNotFinished(const core::ErrorInfo &error, qint32 programId)
 {
+    QString done = QStringLiteral("The classes reset before it stay reset");
+    try {
+        for (const programrules::UnfinishedModeReset &u : programrules::UnfinishedModeResets()) {
+            if (u.programId == programId)
+                done = QStringLiteral("%1 of its %2 classes have been reset")
+                           .arg(u.classesDone)
+                           .arg(u.classes);
+        }
+    } catch (...) {
+        // told without the counts
+    }
     ui::Dialogs::msgBox(
         QStringLiteral("Error #") + QString::number(error.number) + QStringLiteral(" (") +
             error.description +
             QStringLiteral(") occurred when resetting the charge mode of the classes of this "
-                           "program. The classes reset before it stay reset, with their "
-                           "students' charges; the others are as they were. The reset is "
-                           "finished by resetting the charge mode of this program again, and "
-                           "offered to be finished when the Programs window opens."),
+                           "program. ") +
+            done +
+            QStringLiteral(", each with its students' charges; the others are as they were. "
+                           "Reset the charge mode of this program again to finish it; the "
+                           "Programs window also offers to finish it when it opens."),
         ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
@@ -349,7 +361,7 @@ void frmPrograms::OfferUnfinishedModeResets()
         } catch (...) {
             const core::ErrorInfo error = core::currentError();
             ui::Hourglass::reset();
-            showResetNotFinished(error);
+            showResetNotFinished(error, reset.programId);
             continue;
         }
         ui::Hourglass::reset();
@@ -859,12 +871,17 @@ void frmPrograms::cmdUpdateChargeMode_Click()
         showClassesNotChanged();
         return;
     }
+    ui::Hourglass::show();
     try {
         reset->run();
     } catch (...) {
-        showResetNotFinished(core::currentError());
+        const core::ErrorInfo error = core::currentError();
+        reset.reset(); // no longer running: told as unfinished
+        ui::Hourglass::reset();
+        showResetNotFinished(error, *id);
         return;
     }
+    ui::Hourglass::reset();
     ui::Dialogs::msgBox(QStringLiteral("Classes updated successfully."), ui::vbInformation,
                         QStringLiteral("Success!"));
 }
