@@ -788,13 +788,28 @@ void frmPrograms::cmdFixAllDates_Click()
     if (!id)
         return;
     int updated = 0;
+    ui::Hourglass::show();
     try {
-        updated =
-            programrules::FixAllClassDates(*id, pickerDate(dtStartDate), pickerDate(dtEndDate));
+        programrules::FixAllClassDates(*id, pickerDate(dtStartDate), pickerDate(dtEndDate),
+                                       programrules::ClassesDatedPerTransaction, &updated);
     } catch (...) {
-        showClassesNotChanged();
+        ui::Hourglass::reset();
+        if (updated == 0) {
+            showClassesNotChanged();
+            return;
+        }
+        const core::ErrorInfo error = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("Error #") + QString::number(error.number) +
+                                QStringLiteral(" (") + error.description +
+                                QStringLiteral(") occurred when updating the classes of this "
+                                               "program. ") +
+                                QString::number(updated) +
+                                QStringLiteral(" classes were updated before it, the others "
+                                               "were not: fix all dates again to update them."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     }
+    ui::Hourglass::reset();
     ui::Dialogs::msgBox(QString::number(updated) + QStringLiteral(" classes were updated."),
                         ui::vbInformation, QStringLiteral("Success!"));
 }

@@ -155,30 +155,49 @@ std::optional<vb::Currency> FullCostFor(const QString &costPerSession, const QSt
     }
 }
 
-int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate)
+int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate,
+                     int classesPerTransaction, int *updated)
 {
     const QVariant start = startDate.isValid() ? QVariant(startDate) : QVariant();
     const QVariant end = endDate.isValid() ? QVariant(endDate) : QVariant();
-    Global::DbTransaction transaction;
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral(
-            "SELECT ClassID, [Day], StartDate, EndDate FROM Classes WHERE ProgramID = ") +
-        Global::SqlNumber(programId) + QStringLiteral(";"));
     int count = 0;
-    for (; !rs->eof(); rs->moveNext()) {
-        const QString day = rs->value(1).toString(); // a Null pattern runs on no weekday
-        if (day == QStringLiteral("Other")) {
-            rs->setValue(2, start);
-            rs->setValue(3, end);
-        } else {
-            rs->setValue(2, imodPrograms::GetFirstClassDateInProgram(programId, day));
-            rs->setValue(3, imodPrograms::GetLastClassDateInProgram(programId, day));
+    if (updated)
+        *updated = 0;
+    // A group of classes a transaction, in the order of their keys, each read under the
+    // write lock: a class another workstation adds meanwhile is dated too.
+    jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesDatedFirst);
+    qint32 done = 0;
+    for (bool more = true; more;) {
+        const int step = sizes.next();
+        Global::DbTransaction transaction;
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT TOP %1 ClassID, [Day], StartDate, EndDate FROM Classes WHERE "
+                           "ProgramID = ")
+                .arg(step + 1) +
+            Global::SqlNumber(programId) + QStringLiteral(" AND ClassID > ") +
+            Global::SqlNumber(done) + QStringLiteral(" ORDER BY ClassID;"));
+        int inGroup = 0;
+        qint32 last = done;
+        for (; !rs->eof() && inGroup < step; rs->moveNext(), ++inGroup) {
+            last = vb::CLng(rs->value(0));
+            const QString day = rs->value(1).toString(); // a Null pattern runs on no weekday
+            if (day == QStringLiteral("Other")) {
+                rs->setValue(2, start);
+                rs->setValue(3, end);
+            } else {
+                rs->setValue(2, imodPrograms::GetFirstClassDateInProgram(programId, day));
+                rs->setValue(3, imodPrograms::GetLastClassDateInProgram(programId, day));
+            }
+            rs->update();
         }
-        rs->update();
-        ++count;
+        more = !rs->eof();
+        rs->close();
+        transaction.commit();
+        done = last;
+        count += inGroup;
+        if (updated)
+            *updated = count;
     }
-    rs->close();
-    transaction.commit();
     return count;
 }
 

@@ -70,9 +70,18 @@ std::optional<vb::Currency> FullCostFor(const QString &costPerSession, const QSt
 // Sets the dates of every class of the program: a class of the pattern "Other"
 // takes the dates given (an invalid date empties the column), every other class
 // its pattern's first and last date within the program's stored dates (the zero
-// date when the pattern runs on no weekday). All classes or none: a failure
-// raises and leaves every class as it was. Gives the number of classes.
-int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate);
+// date when the pattern runs on no weekday). A group of classes a transaction, in the
+// order of their keys, so that other workstations save in between; the groups are sized
+// by the time they hold the file (jet::GroupSizes), the first of ClassesDatedFirst
+// classes, unless classesPerTransaction gives their size. A failure raises: the groups
+// before it are dated (`updated`, when given, counts their classes as they commit), the
+// rest are as they were, and running it again dates them all. Gives the number of
+// classes.
+constexpr int ClassesDatedFirst = 50;
+constexpr int ClassesDatedPerTransaction = jet::GroupSizes::ByTime;
+int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate,
+                     int classesPerTransaction = ClassesDatedPerTransaction,
+                     int *updated = nullptr);
 
 // Sets every class of the program to the charge mode, with cost 0 and per-session
 // charging off, a group of classes at a time in the order of their keys, each group a

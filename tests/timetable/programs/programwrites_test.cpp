@@ -1,5 +1,6 @@
-// The reset of a program's charge mode in groups of classes, each a transaction of its own:
-// what a group holds the file for, a reset stopped anywhere, and its offer to be finished.
+// The programs window's writes to every class of a program, a group of classes a transaction:
+// what a group holds the file for, a reset of the charge mode stopped anywhere, and its offer
+// to be finished.
 #include "timetable/fixture/timetablefixture.h"
 
 #include "core/dbtransaction.h"
@@ -53,7 +54,7 @@ private:
 
 } // namespace
 
-class ModeResetTest : public TimetableTest
+class ProgramWritesTest : public TimetableTest
 {
 protected:
     void SetUp() override
@@ -146,7 +147,7 @@ protected:
 // In groups of classes a reset leaves the classes and every ledger as one whole transaction
 // would, and no transaction of it runs more statements in a bigger program: each holds the
 // file for its group, not for the program.
-TEST_F(ModeResetTest, EachGroupHoldsTheFileForItsClassesAloneAndTheResultIsTheWholeOnes)
+TEST_F(ProgramWritesTest, EachGroupHoldsTheFileForItsClassesAloneAndTheResultIsTheWholeOnes)
 {
     const struct
     {
@@ -200,7 +201,7 @@ TEST_F(ModeResetTest, EachGroupHoldsTheFileForItsClassesAloneAndTheResultIsTheWh
 // The reset killed at moments spread over the whole of it, each in a child process of its
 // own: the file it leaves is reset whole, not at all, or marked unfinished, which the next
 // run of the reset or finishing it (taken in turn) makes whole.
-TEST_F(ModeResetTest, AResetKilledAnywhereEndsWholeByItsNextRunOrItsFinish)
+TEST_F(ProgramWritesTest, AResetKilledAnywhereEndsWholeByItsNextRunOrItsFinish)
 {
     addClasses(6);
     using ovix::test::CountedStatements;
@@ -258,7 +259,7 @@ TEST_F(ModeResetTest, AResetKilledAnywhereEndsWholeByItsNextRunOrItsFinish)
 // A reset stopped by a failure after some groups keeps them and stays marked: the Programs
 // window offers it when it opens (No leaves it for later, Yes finishes it), and a reset of
 // the program that another job runs is neither offered nor begun again.
-TEST_F(ModeResetTest, AResetStoppedPartWayIsOfferedWhenTheWindowOpensAndFinished)
+TEST_F(ProgramWritesTest, AResetStoppedPartWayIsOfferedWhenTheWindowOpensAndFinished)
 {
     addClasses(4);
     const QString before = copyOfFile(QStringLiteral("before.mdb"));
@@ -306,4 +307,52 @@ TEST_F(ModeResetTest, AResetStoppedPartWayIsOfferedWhenTheWindowOpensAndFinished
     }
     EXPECT_EQ(state(), whole);
     openDataFile(dataFile);
+}
+
+// Fix All Dates a group of classes a transaction: each transaction runs the statements of
+// its group alone, whatever the size of the program, and the classes come to the same
+// dates as in one; a failure keeps the groups before it, tells them by number, and a run
+// after it dates the rest.
+TEST_F(ProgramWritesTest, FixAllDatesHoldsTheFileForAGroupAndTellsWhatAFailureLeft)
+{
+    const QString dates = QStringLiteral(
+        "SELECT ClassID, StartDate, EndDate FROM Classes ORDER BY ClassID");
+    const auto datesNow = [&] {
+        QStringList rows;
+        jet::Recordset rs(Global::DbConnection(), dates);
+        for (; !rs.eof(); rs.moveNext())
+            rows << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString() +
+                        QLatin1Char('|') + rs.value(2).toString();
+        return rows.join(QLatin1Char('\n'));
+    };
+    QMap<int, int> mostByGroup;
+    for (const int classCount : {4, 12}) {
+        SCOPED_TRACE(classCount);
+        exec(QStringLiteral("DELETE FROM Classes WHERE ProgramID = %1").arg(program));
+        const QStringList days = {QStringLiteral("Monday"), QStringLiteral("Mon/Wed"),
+                                  QStringLiteral("Other")};
+        for (int i = 0; i < classCount; ++i)
+            addClass(program, QStringLiteral("Level %1").arg(i + 1), days[i % days.size()]);
+        exec(QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01#, EndDate = #2026-01-02#"));
+        const QDate start(2026, 2, 5), end(2026, 3, 20);
+        ASSERT_EQ(programrules::FixAllClassDates(program, start, end, 1000), classCount);
+        const QString whole = datesNow();
+        exec(QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01#, EndDate = #2026-01-02#"));
+        StatementsPerTransaction statements;
+        ASSERT_EQ(programrules::FixAllClassDates(program, start, end, 3), classCount);
+        EXPECT_EQ(statements.counts.size(), (classCount + 2) / 3);
+        const int most = *std::max_element(statements.counts.cbegin(), statements.counts.cend());
+        if (!mostByGroup.contains(3))
+            mostByGroup[3] = most;
+        EXPECT_LE(most, mostByGroup[3]) << "grew with the program";
+        EXPECT_EQ(datesNow(), whole);
+    }
+    exec(QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01#, EndDate = #2026-01-02#"));
+    runSqlite("CREATE TRIGGER refuse BEFORE UPDATE ON Classes WHEN OLD.Description = 'Level 5' "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    int updated = -1;
+    EXPECT_ANY_THROW(programrules::FixAllClassDates(program, QDate(2026, 2, 5),
+                                                    QDate(2026, 3, 20), 2, &updated));
+    EXPECT_EQ(updated, 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE StartDate = #2026-01-01#")), 9);
 }
