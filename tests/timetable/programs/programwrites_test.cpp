@@ -10,6 +10,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "support/countedstatements.h"
+#include "timetable/programs.h"
 #include "timetable/programs/frmprograms.h"
 #include "timetable/programs/programrules.h"
 
@@ -355,4 +356,56 @@ TEST_F(ProgramWritesTest, FixAllDatesHoldsTheFileForAGroupAndTellsWhatAFailureLe
                                                     QDate(2026, 3, 20), 2, &updated));
     EXPECT_EQ(updated, 4);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE StartDate = #2026-01-01#")), 9);
+}
+
+// A program deleted a group of classes a transaction: no transaction runs more statements in
+// a bigger program, and every class goes with its bookings, their payments and its links. A
+// deletion stopped by a failure leaves the program with the classes it had not reached, each
+// whole, and deleting it again ends it.
+TEST_F(ProgramWritesTest, ADeletionHoldsTheFileForAGroupAndLeavesNoClassHalfDeleted)
+{
+    const qint32 instructor = addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const auto fill = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const qint32 cls = addClass(program, QStringLiteral("Level %1").arg(i + 1));
+            linkInstructor(cls, instructor);
+            const qint32 booking = addBooking(cls, addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+            exec(QStringLiteral("INSERT INTO Payments (BookingID, ChargeAmount) VALUES (%1, 10)")
+                     .arg(booking));
+        }
+    };
+    // Rows that hang on nothing, and what is left of the program.
+    const auto left = [&] {
+        return QList<int>{
+            count(QStringLiteral("SELECT * FROM Payments WHERE BookingID NOT IN (SELECT BookingID "
+                                 "FROM Bookings)")),
+            count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID NOT IN (SELECT ClassID FROM "
+                                 "Classes)")),
+            count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID NOT IN (SELECT "
+                                 "ClassID FROM Classes)")),
+            count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(program)),
+            count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(program))};
+    };
+    QList<int> most;
+    for (const int classCount : {4, 12}) {
+        SCOPED_TRACE(classCount);
+        program = addProgram(QStringLiteral("Term %1").arg(classCount));
+        fill(classCount);
+        StatementsPerTransaction statements;
+        ASSERT_EQ(imodPrograms::DeleteProgramCascade(program, std::nullopt, 3), 0);
+        EXPECT_EQ(statements.counts.size(), (classCount + 2) / 3);
+        most << *std::max_element(statements.counts.cbegin(), statements.counts.cend());
+        EXPECT_EQ(left(), QList<int>({0, 0, 0, 0, 0}));
+    }
+    EXPECT_EQ(most[1], most[0]) << "grew with the program";
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1").arg(elsewhere)), 1);
+
+    program = addProgram(QStringLiteral("Term 5"));
+    fill(5);
+    block(QStringLiteral("Programs"), QStringLiteral("DELETE"));
+    EXPECT_NE(imodPrograms::DeleteProgramCascade(program, std::nullopt, 2), 0);
+    EXPECT_EQ(left(), QList<int>({0, 0, 0, 1, 1}));
+    runSqlite("DROP TRIGGER BlockProgramsDELETE;");
+    EXPECT_EQ(imodPrograms::DeleteProgramCascade(program), 0);
+    EXPECT_EQ(left(), QList<int>({0, 0, 0, 0, 0}));
 }
