@@ -766,11 +766,16 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         for (int i = 0; i < 2; ++i)
             local.push_back(std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0));
         Workstation slow(QStringLiteral("save"), path, true, 0, slowMs);
-        Workstation opener(QStringLiteral("open"), path, true, 0, slowMs);
+        // OVIXIAN_BENCH_SLOW_OPENER=0 leaves the opener over the link out: what the action
+        // alone costs the others.
+        std::unique_ptr<Workstation> opener;
+        if (setting("OVIXIAN_BENCH_SLOW_OPENER", 1) != 0)
+            opener = std::make_unique<Workstation>(QStringLiteral("open"), path, true, 0, slowMs);
         for (auto &w : local)
             w->go();
         slow.go();
-        opener.go();
+        if (opener)
+            opener->go();
         const Clock::time_point start = Clock::now();
         std::string failure;
         if (action) {
@@ -791,7 +796,7 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         std::this_thread::sleep_until(
             start + std::chrono::milliseconds(qint64(setting("OVIXIAN_BENCH_SLOW_RUN_S", 60) * 1000)));
         const Figures s = slow.stop();
-        const Figures o = opener.stop();
+        const Figures o = opener ? opener->stop() : Figures();
         Figures l;
         for (auto &w : local) {
             const Figures f = w->stop();
