@@ -259,9 +259,9 @@ int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
                                   .arg(classes);
             }
             if (!more)
-                statements << QStringLiteral("DELETE * FROM ProgramCopy WHERE ProgramID = %1;").arg(id)
-                           << QStringLiteral("DELETE * FROM ModeReset WHERE ProgramID = %1;").arg(id)
-                           << QStringLiteral("DELETE * FROM Programs WHERE ProgramID = %1;").arg(id);
+                for (const char *table : {"ProgramCopy", "ModeReset", "Programs"})
+                    statements << QStringLiteral("DELETE * FROM %1 WHERE ProgramID = %2;")
+                                      .arg(QLatin1String(table), id);
             for (const QString &sql : statements) {
                 result = imodData::ExecSQL(sql, false);
                 if (result != 0)

@@ -229,8 +229,9 @@ std::optional<std::pair<QString, qint32>> resetMarkOf(qint32 programId)
 
 qsizetype countOf(const QString &from)
 {
-    jet::Recordset rs(Global::DbConnection(),
-                      Global::AdaptSql(QStringLiteral("SELECT Count(*) FROM ") + from + QLatin1Char(';')));
+    jet::Recordset rs(
+        Global::DbConnection(),
+        Global::AdaptSql(QStringLiteral("SELECT Count(*) FROM ") + from + QLatin1Char(';')));
     return vb::CLng(rs.value(0));
 }
 
@@ -307,8 +308,8 @@ void ModeReset::run(int classesPerTransaction)
                     QStringLiteral("UPDATE ModeReset SET [Time] = ") + Global::SqlDate(vb::Now()) +
                     QStringLiteral(" WHERE ProgramID = ") + program +
                     QStringLiteral(" AND ClassID = ") + Global::SqlNumber(m_done) +
-                    QStringLiteral(" AND Mode = ") + Global::SqlText(m_mode) +
-                    QLatin1Char(';'))) != 1)
+                    QStringLiteral(" AND Mode = ") + Global::SqlText(m_mode) + QLatin1Char(';'))) !=
+                1)
                 throw ModeResetTakenOver();
             // The group's classes as they are now, and whether any come after them.
             QList<qint32> group;
@@ -330,8 +331,8 @@ void ModeReset::run(int classesPerTransaction)
                 QStringList keys;
                 for (const qint32 id : group)
                     keys << Global::SqlNumber(id);
-                const QString in =
-                    QStringLiteral("ClassID IN (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+                const QString in = QStringLiteral("ClassID IN (") +
+                                   keys.join(QStringLiteral(", ")) + QLatin1Char(')');
                 // The prices go to 0: what the enrolments were charged of them is credited
                 // first, as re-pricing to 0 would, so that the prices set again charge each
                 // once.
@@ -356,10 +357,9 @@ void ModeReset::run(int classesPerTransaction)
             }
             // The group is done with its transaction; the last one ends the reset.
             if (more)
-                db.execute(Global::AdaptSql(QStringLiteral("UPDATE ModeReset SET ClassID = ") +
-                                            Global::SqlNumber(last) +
-                                            QStringLiteral(" WHERE ProgramID = ") + program +
-                                            QLatin1Char(';')));
+                db.execute(Global::AdaptSql(
+                    QStringLiteral("UPDATE ModeReset SET ClassID = ") + Global::SqlNumber(last) +
+                    QStringLiteral(" WHERE ProgramID = ") + program + QLatin1Char(';')));
             else
                 db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM ModeReset WHERE "
                                                            "ProgramID = ") +
@@ -406,10 +406,11 @@ QList<UnfinishedModeReset> UnfinishedModeResets()
         }
     }
     for (UnfinishedModeReset &u : resets) {
-        const QString program = QStringLiteral("Classes WHERE ProgramID = ") + Global::SqlNumber(u.programId);
+        const QString program =
+            QStringLiteral("Classes WHERE ProgramID = ") + Global::SqlNumber(u.programId);
         u.classes = countOf(program);
-        u.classesDone =
-            countOf(program + QStringLiteral(" AND ClassID <= ") + Global::SqlNumber(qint32(u.classesDone)));
+        u.classesDone = countOf(program + QStringLiteral(" AND ClassID <= ") +
+                                Global::SqlNumber(qint32(u.classesDone)));
     }
     return resets;
 }

@@ -159,7 +159,6 @@ struct UnfinishedModeReset
 // Every such reset, by program key. Raises when it cannot be read.
 QList<UnfinishedModeReset> UnfinishedModeResets();
 // Finishes the program's unfinished reset (ModeReset::resume, then run).
-void FinishModeReset(qint32 programId,
-                     int classesPerTransaction = ClassesResetPerTransaction);
+void FinishModeReset(qint32 programId, int classesPerTransaction = ClassesResetPerTransaction);
 
 } // namespace programrules

@@ -33,7 +33,10 @@ public:
     {
         sqlite3_trace_v2(Global::DbConnection().handle(), SQLITE_TRACE_STMT, onStatement, this);
     }
-    ~StatementsPerTransaction() { sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr); }
+    ~StatementsPerTransaction()
+    {
+        sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
+    }
     StatementsPerTransaction(const StatementsPerTransaction &) = delete;
     StatementsPerTransaction &operator=(const StatementsPerTransaction &) = delete;
 
@@ -75,9 +78,9 @@ protected:
                                    QStringLiteral("Payment Plan")};
         for (int i = 0; i < n; ++i) {
             const QString level = QStringLiteral("Level %1").arg(i + 1);
-            const qint32 cls = addClass(program, level, QStringLiteral("Monday"), 16, 30,
-                                        vb::Currency(80 + i), 10, i % 5 == 1 ? 1 : 0,
-                                        modes[i % modes.size()]);
+            const qint32 cls =
+                addClass(program, level, QStringLiteral("Monday"), 16, 30, vb::Currency(80 + i), 10,
+                         i % 5 == 1 ? 1 : 0, modes[i % modes.size()]);
             classes << cls;
             const qint32 booking = addBooking(cls, addStudent(QStringLiteral("Sam"), level));
             exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, "
@@ -157,7 +160,10 @@ TEST_F(ProgramWritesTest, EachGroupHoldsTheFileForItsClassesAloneAndTheResultIsT
     } cases[] = {{4, 2}, {16, 2}, {16, 5}, {16, 100}};
     QMap<int, int> mostByGroup; // the most statements of a transaction, by group size
     for (const auto &c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 classes, %2 a transaction").arg(c.classes).arg(c.perTransaction).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 classes, %2 a transaction")
+                         .arg(c.classes)
+                         .arg(c.perTransaction)
+                         .toStdString());
         openDataFile(dataFile);
         exec(QStringLiteral("DELETE FROM Payments"));
         exec(QStringLiteral("DELETE FROM Attend"));
@@ -182,7 +188,8 @@ TEST_F(ProgramWritesTest, EachGroupHoldsTheFileForItsClassesAloneAndTheResultIsT
             EXPECT_EQ(statements.counts.size(),
                       1 + (c.classes + c.perTransaction - 1) / c.perTransaction)
                 << statements.counts.size();
-            const int most = *std::max_element(statements.counts.cbegin(), statements.counts.cend());
+            const int most =
+                *std::max_element(statements.counts.cbegin(), statements.counts.cend());
             if (c.perTransaction < c.classes) {
                 if (!mostByGroup.contains(c.perTransaction))
                     mostByGroup[c.perTransaction] = most;
@@ -236,7 +243,8 @@ TEST_F(ProgramWritesTest, AResetKilledAnywhereEndsWholeByItsNextRunOrItsFinish)
     for (const QString &file : files) {
         SCOPED_TRACE(qPrintable(file));
         openDataFile(file);
-        const QList<programrules::UnfinishedModeReset> resets = programrules::UnfinishedModeResets();
+        const QList<programrules::UnfinishedModeReset> resets =
+            programrules::UnfinishedModeResets();
         ASSERT_LE(resets.size(), 1);
         if (resets.isEmpty()) {
             const QString now = state();
@@ -316,8 +324,8 @@ TEST_F(ProgramWritesTest, AResetStoppedPartWayIsOfferedWhenTheWindowOpensAndFini
 // after it dates the rest.
 TEST_F(ProgramWritesTest, FixAllDatesHoldsTheFileForAGroupAndTellsWhatAFailureLeft)
 {
-    const QString dates = QStringLiteral(
-        "SELECT ClassID, StartDate, EndDate FROM Classes ORDER BY ClassID");
+    const QString dates =
+        QStringLiteral("SELECT ClassID, StartDate, EndDate FROM Classes ORDER BY ClassID");
     const auto datesNow = [&] {
         QStringList rows;
         jet::Recordset rs(Global::DbConnection(), dates);
@@ -352,8 +360,8 @@ TEST_F(ProgramWritesTest, FixAllDatesHoldsTheFileForAGroupAndTellsWhatAFailureLe
     runSqlite("CREATE TRIGGER refuse BEFORE UPDATE ON Classes WHEN OLD.Description = 'Level 5' "
               "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
     int updated = -1;
-    EXPECT_ANY_THROW(programrules::FixAllClassDates(program, QDate(2026, 2, 5),
-                                                    QDate(2026, 3, 20), 2, &updated));
+    EXPECT_ANY_THROW(programrules::FixAllClassDates(program, QDate(2026, 2, 5), QDate(2026, 3, 20),
+                                                    2, &updated));
     EXPECT_EQ(updated, 4);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE StartDate = #2026-01-01#")), 9);
 }
@@ -369,7 +377,8 @@ TEST_F(ProgramWritesTest, ADeletionHoldsTheFileForAGroupAndLeavesNoClassHalfDele
         for (int i = 0; i < n; ++i) {
             const qint32 cls = addClass(program, QStringLiteral("Level %1").arg(i + 1));
             linkInstructor(cls, instructor);
-            const qint32 booking = addBooking(cls, addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+            const qint32 booking =
+                addBooking(cls, addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
             exec(QStringLiteral("INSERT INTO Payments (BookingID, ChargeAmount) VALUES (%1, 10)")
                      .arg(booking));
         }
