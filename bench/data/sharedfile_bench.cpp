@@ -36,7 +36,8 @@
 //
 // Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
 // an open, the program copy with its students, re-pricing a program, the reset of its
-// charge mode, the fix of its classes' dates, its deletion, an import of 100,000
+// charge mode, the fix of its classes' dates, its deletion, a payment plan's charge to its
+// bookings, an import of 100,000
 // accounts, 1,000 attendance marks one after the other, the statement batch (stopped after
 // OVIXIAN_BENCH_BATCH_S seconds, 60 unless set; 0 runs it whole), the two biggest report
 // pages (all programs' confirmed bookings and class list), a backup of the file beside it,
@@ -54,6 +55,7 @@
 #include "core/upgrade.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
+#include "enrolments/paymentplan.h"
 #include "money/accountsimport.h"
 #include "money/imodmoney.h"
 #include "platform/jet/backup.h"
@@ -518,6 +520,23 @@ void runDeleteProgram(const QString &)
         throw std::runtime_error("the program was not deleted: error " + std::to_string(failed));
 }
 
+// A payment plan's due row charged, as a log-in charges it: one charge for every enrolled
+// booking of the program with the most bookings.
+void runPlanCharge(const QString &)
+{
+    const QDate today = QDate::currentDate();
+    if (imodEnrolments::SavePlanRow(0, biggestProgram(), today.addDays(-1), vb::Currency(50)) !=
+        imodEnrolments::PlanChange::Done)
+        throw std::runtime_error("the plan row was not saved");
+    const QList<imodEnrolments::PlanRow> due = imodEnrolments::ListDueCharges(today);
+    if (due.isEmpty())
+        throw std::runtime_error("the plan row is not due");
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    if (imodEnrolments::ChargeDuePlanRow(due.last().chargeDateId, today).outcome !=
+        imodEnrolments::ChargeOutcome::Charged)
+        throw std::runtime_error("the plan row was not charged" + toldIn(quiet));
+}
+
 // 100,000 accounts, every 50th a header account (removed at the end).
 void runImport(const QString &)
 {
@@ -624,6 +643,7 @@ const std::vector<Action> &actions()
         {"ChargeModeReset", runChargeModeReset},
         {"FixAllDates", runFixAllDates},
         {"DeleteProgram", runDeleteProgram},
+        {"PlanCharge", runPlanCharge},
         {"ImportAccounts", runImport},
         {"AttendanceMarks", runAttendance},
         {"StatementBatch", runStatements},

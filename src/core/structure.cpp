@@ -465,6 +465,15 @@ std::vector<TableDef> makeTables()
                       {},
                       {},
                       {index({"ProgramID"})}});
+    // A payment plan's row being charged: the last booking charged, a group of bookings a
+    // transaction in the order of their keys; the group that marks the row run removes it.
+    tables.push_back({QStringLiteral("PlanCharging"),
+                      true,
+                      {base("ChargeDateID", "INT"), base("BookingID", "INT"),
+                       base("Time", "DATE")},
+                      {},
+                      {},
+                      {index({"ChargeDateID"})}});
     tables.push_back({QStringLiteral("BankLink"),
                       false,
                       {base("BankLinkID", "COUNTER"), base("PaymentType", "NVARCHAR(50)"),

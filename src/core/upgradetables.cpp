@@ -227,6 +227,14 @@ void UpgradeModeReset()
     });
 }
 
+void UpgradePlanCharging()
+{
+    trapped("An error occurred while checking and updating the payment plan charges. ", [] {
+        exec(QStringLiteral("CREATE TABLE PlanCharging (ChargeDateID INT, BookingID INT, [Time] "
+                            "DATE);"));
+    });
+}
+
 void FixInstructorLinks()
 {
     trapped("An error occurred while checking and updating the instructor/class links. ", [] {

@@ -12,6 +12,7 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "support/screenshot.h"
+#include "support/statementspertransaction.h"
 #include "timetable/classes.h"
 
 #include <QCheckBox>
@@ -415,4 +416,64 @@ TEST_F(DueWork, ACancellationThatFailsIsLeftPending)
     EXPECT_ANY_THROW(imodEnrolments::ProcessDueCancellations(today(), true));
     EXPECT_EQ(status(b), QStringLiteral("Confirmed"));
     EXPECT_EQ(ledger(b).size(), 1);
+}
+
+// A plan row charged a group of bookings a transaction: no transaction runs more statements
+// for a bigger program, and every enrolled booking is charged once. A charge stopped by a
+// failure keeps its groups, leaves the row due and no longer changed, and the next charge of
+// it goes on from the booking after the last one charged.
+TEST_F(DueWork, APlanRowIsChargedAGroupOfBookingsATransactionAndGoesOnAfterAStop)
+{
+    const auto charged = [&] {
+        return count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'C' AND ChargeAmount = "
+                                    "30"));
+    };
+    const auto enrol = [&](int n) {
+        QList<qint32> made;
+        for (int i = 0; i < n; ++i)
+            made << addBooking(classId, addStudent(QStringLiteral("Kid"), QString::number(i)));
+        return made;
+    };
+    QList<int> most;
+    int enrolled = count(QStringLiteral("SELECT * FROM Bookings WHERE Status = 'Confirmed' OR "
+                                        "Status = 'Tentative'"));
+    for (const int n : {4, 16}) {
+        SCOPED_TRACE(n);
+        enrolled += int(enrol(n).size());
+        exec(QStringLiteral("DELETE FROM Payments WHERE ChargeAmount = 30"));
+        const qint32 row = addPlanRow(program, today(), vb::Currency(30));
+        ovix::test::StatementsPerTransaction statements;
+        EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 3).outcome,
+                  imodEnrolments::ChargeOutcome::Charged);
+        EXPECT_EQ(statements.counts.size(), (enrolled + 2) / 3);
+        most << statements.most();
+        EXPECT_EQ(charged(), enrolled);
+        EXPECT_EQ(runFlag(row), 1);
+    }
+    EXPECT_LE(most[1], most[0]) << "grew with the program";
+
+    exec(QStringLiteral("DELETE FROM Payments WHERE ChargeAmount = 30"));
+    const qint32 row = addPlanRow(program, today(), vb::Currency(30));
+    const QList<qint32> last = enrol(1);
+    runSqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Payments WHEN NEW.BookingID "
+                             "= %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                  .arg(last[0])
+                  .toUtf8());
+    script->answer(ui::vbOK); // the charge that could not be written is told
+    EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 3).outcome,
+              imodEnrolments::ChargeOutcome::Failed);
+    EXPECT_EQ(charged(), enrolled - enrolled % 3);
+    EXPECT_EQ(runFlag(row), 0);
+    EXPECT_EQ(imodEnrolments::ListDueCharges(today()).last().chargeDateId, row);
+    EXPECT_EQ(imodEnrolments::SavePlanRow(row, program, today(), vb::Currency(99)),
+              imodEnrolments::PlanChange::Executed);
+    EXPECT_EQ(imodEnrolments::DeletePlanRow(row), imodEnrolments::PlanChange::Executed);
+    runSqlite("DROP TRIGGER refuse;");
+    EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today()).outcome,
+              imodEnrolments::ChargeOutcome::Charged);
+    EXPECT_EQ(charged(), enrolled + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM PlanCharging")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT BookingID FROM Payments WHERE ChargeAmount = 30 GROUP "
+                                   "BY BookingID HAVING Count(*) > 1")),
+              0);
 }

@@ -10,12 +10,12 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "support/countedstatements.h"
+#include "support/statementspertransaction.h"
 #include "timetable/programs.h"
 #include "timetable/programs/frmprograms.h"
 #include "timetable/programs/programrules.h"
 
 #include <QFile>
-#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,40 +23,7 @@
 #include <algorithm>
 #include <csignal>
 
-namespace {
-
-// The statements each write transaction of the connection ran, from its BEGIN to its end.
-class StatementsPerTransaction
-{
-public:
-    StatementsPerTransaction()
-    {
-        sqlite3_trace_v2(Global::DbConnection().handle(), SQLITE_TRACE_STMT, onStatement, this);
-    }
-    ~StatementsPerTransaction()
-    {
-        sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
-    }
-    StatementsPerTransaction(const StatementsPerTransaction &) = delete;
-    StatementsPerTransaction &operator=(const StatementsPerTransaction &) = delete;
-
-    QList<int> counts;
-
-private:
-    static int onStatement(unsigned, void *self, void *statement, void *)
-    {
-        auto *me = static_cast<StatementsPerTransaction *>(self);
-        auto *stmt = static_cast<sqlite3_stmt *>(statement);
-        const QByteArray sql = QByteArray(sqlite3_sql(stmt)).trimmed().toUpper();
-        if (sql.startsWith("BEGIN"))
-            me->counts << 0;
-        else if (!sqlite3_get_autocommit(sqlite3_db_handle(stmt)) && !me->counts.isEmpty())
-            ++me->counts.last();
-        return 0;
-    }
-};
-
-} // namespace
+using ovix::test::StatementsPerTransaction;
 
 class ProgramWritesTest : public TimetableTest
 {
