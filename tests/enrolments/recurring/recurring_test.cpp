@@ -11,13 +11,21 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
+#include "support/countedstatements.h"
 #include "support/screenshot.h"
 #include "support/statementspertransaction.h"
 #include "timetable/classes.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 using imodEnrolments::GetBookingOwing;
 
@@ -476,4 +484,66 @@ TEST_F(DueWork, APlanRowIsChargedAGroupOfBookingsATransactionAndGoesOnAfterAStop
     EXPECT_EQ(count(QStringLiteral("SELECT BookingID FROM Payments WHERE ChargeAmount = 30 GROUP "
                                    "BY BookingID HAVING Count(*) > 1")),
               0);
+}
+
+// The charge of a plan row killed at moments spread over the whole of it, each in a child
+// process of its own: the next charge of the row, as the next log-in makes it, charges
+// every enrolled booking once, none twice, and marks the row run.
+TEST_F(DueWork, APlanRowChargeKilledAnywhereIsChargedOnceByTheNextCharge)
+{
+    for (int i = 0; i < 7; ++i)
+        addBooking(classId, addStudent(QStringLiteral("Kid"), QString::number(i)));
+    const int enrolled = count(QStringLiteral("SELECT * FROM Bookings WHERE Status = 'Confirmed' "
+                                              "OR Status = 'Tentative'"));
+    const qint32 row = addPlanRow(program, today(), vb::Currency(30));
+    using ovix::test::CountedStatements;
+    CountedStatements counted;
+    const auto openFile = [](const QString &file) {
+        Global::DropDbConnection();
+        Global::DbConnection().open(jet::connectionStringFor(file));
+    };
+    const auto copyOf = [&](const QString &name) {
+        Global::DropDbConnection();
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(dataFile, file));
+        return file;
+    };
+    openFile(copyOf(QStringLiteral("clean.mdb")));
+    CountedStatements::count = 0;
+    ASSERT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 2).outcome,
+              imodEnrolments::ChargeOutcome::Charged);
+    const qint64 statements = CountedStatements::count;
+    QStringList files;
+    for (qint64 moment = 1; moment <= statements; moment += std::max<qint64>(1, statements / 16)) {
+        files << copyOf(QStringLiteral("killed%1.mdb").arg(moment));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            openFile(files.last());
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            imodEnrolments::ChargeDuePlanRow(row, today(), 2);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
+    }
+    int partly = 0;
+    for (const QString &file : files) {
+        SCOPED_TRACE(qPrintable(file));
+        openFile(file);
+        const int before = count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = 30"));
+        partly += before > 0 && before < enrolled;
+        EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today()).outcome,
+                  imodEnrolments::ChargeOutcome::Charged);
+        EXPECT_EQ(count(QStringLiteral("SELECT DISTINCT BookingID FROM Payments WHERE "
+                                       "ChargeAmount = 30")),
+                  enrolled);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = 30")),
+                  enrolled);
+        EXPECT_EQ(runFlag(row), 1);
+    }
+    EXPECT_GE(partly, 3);
+    openFile(dataFile);
 }
