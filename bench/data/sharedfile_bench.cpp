@@ -800,6 +800,18 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         std::string failure;
         if (action) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
+            // OVIXIAN_BENCH_ACTION_OVER_LINK=1: the action itself runs over the slow link,
+            // as from the desk in the pool hall.
+            const jet::LinkDelays usual = shareLink().delays();
+            if (setting("OVIXIAN_BENCH_ACTION_OVER_LINK", 0) != 0) {
+                const auto more = std::chrono::microseconds(qint64(slowMs * 1000));
+                jet::LinkDelays slower = usual;
+                slower.read += more;
+                slower.write += more;
+                slower.sync += more;
+                slower.lock += more;
+                shareLink().setDelays(slower);
+            }
             try {
                 action->run(dir.path());
             } catch (const std::exception &e) {
@@ -807,6 +819,7 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             } catch (...) {
                 failure = core::currentError().description.toStdString();
             }
+            shareLink().setDelays(usual);
             state.counters["action s"] = msSince(start) / 1000;
             state.counters["action failed"] = failure.empty() ? 0 : 1;
             if (!failure.empty())
