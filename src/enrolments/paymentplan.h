@@ -71,7 +71,7 @@ struct PlanCharge
 // be written (Failed) and engine failures keep the groups before them. The groups are
 // sized by the time they hold the file (jet::GroupSizes), the first of
 // BookingsChargedFirst bookings, unless bookingsPerTransaction (above 0) gives their size.
-constexpr int BookingsChargedFirst = 100;
+constexpr int BookingsChargedFirst = 1;
 PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today,
                             int bookingsPerTransaction = 0);
 

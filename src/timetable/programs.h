@@ -72,7 +72,7 @@ constexpr int ProgramEnrolmentsChanged = -2;
 // bookings first (GetProgramNumEnrolments): when they are no longer the number the
 // user was told (bookings made since), nothing is deleted and the result is
 // ProgramEnrolmentsChanged.
-constexpr int ClassesDeletedFirst = 10;
+constexpr int ClassesDeletedFirst = 1;
 int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold = std::nullopt,
                          int classesPerTransaction = 0);
 

@@ -77,7 +77,7 @@ std::optional<vb::Currency> FullCostFor(const QString &costPerSession, const QSt
 // before it are dated (`updated`, when given, counts their classes as they commit), the
 // rest are as they were, and running it again dates them all. Gives the number of
 // classes.
-constexpr int ClassesDatedFirst = 50;
+constexpr int ClassesDatedFirst = 1;
 constexpr int ClassesDatedPerTransaction = jet::GroupSizes::ByTime;
 int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate,
                      int classesPerTransaction = ClassesDatedPerTransaction,
@@ -101,7 +101,7 @@ int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endD
 // running (jet::RunningMark) while a workstation runs it. One stopped by a failure, a kill
 // or a power cut is offered to be finished (UnfinishedModeResets, FinishModeReset) and is
 // finished by the next reset of the program.
-constexpr int ClassesResetFirst = 10;
+constexpr int ClassesResetFirst = 1;
 constexpr int ClassesResetPerTransaction = jet::GroupSizes::ByTime;
 
 // Raised by a reset that finds its mark gone or changed (another workstation finished or

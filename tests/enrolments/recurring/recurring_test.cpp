@@ -349,7 +349,7 @@ TEST_F(DueWork, ProcessNowChargesWhatThePlanRowHoldsAtTheCharge)
     }
 }
 
-TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
+TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithTheBookingsBeforeItCharged)
 {
     const qint32 a = addBooking(classId, student);
     const qint32 b = addBooking(classId, addStudent(QStringLiteral("Bo"), QStringLiteral("Ng")));
@@ -372,11 +372,15 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
     EXPECT_TRUE(wroteElsewhere);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM ClassGroups WHERE Description = 'Elsewhere'")), 1);
     EXPECT_TRUE(windowOpen());
-    EXPECT_TRUE(ledger(a).isEmpty());
+    // The bookings are charged a group a transaction, the first of one booking: the group
+    // before the failure stays, the failing one posts nothing, the row stays due.
+    EXPECT_EQ(ledger(a).size(), 1);
+    EXPECT_TRUE(ledger(b).isEmpty());
     EXPECT_EQ(runFlag(row), 0);
     EXPECT_EQ(w->grdCharge->rows(), 2);
 
-    // An engine failure marking the row: reported, nothing kept, no success message.
+    // An engine failure marking the row: reported, its group not kept, no success message;
+    // the charge went on after the booking charged before, which is not charged again.
     runSqlite("DROP TRIGGER FailSecond;");
     block(QStringLiteral("ChargeDate"), QStringLiteral("UPDATE"));
     const qint32 due = pending(today().addDays(-1));
@@ -385,7 +389,8 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
     ASSERT_EQ(script->shown().size(), 2);
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
     EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral("Err#")));
-    EXPECT_TRUE(ledger(a).isEmpty());
+    EXPECT_EQ(ledger(a).size(), 1);
+    EXPECT_TRUE(ledger(b).isEmpty());
     EXPECT_EQ(runFlag(row), 0);
     // The cancellations ran first and each stands on its own.
     EXPECT_EQ(status(due), QStringLiteral("Cancelled"));

@@ -499,7 +499,7 @@ TEST_F(ProgramsTest, FixAllDatesFollowsEachClassPattern)
     // A class that cannot be changed: none is, and no success is reported.
     exec(
         QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01# WHERE ProgramID = %1").arg(id));
-    refuseClassUpdates("Level 3");
+    refuseClassUpdates("Level 1");
     script->answer(ui::vbOK);
     w->cmdFixAllDates_Click();
     ASSERT_EQ(script->shown().size(), 2);
@@ -635,7 +635,7 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
     exec(QStringLiteral("UPDATE Classes SET Cost = 80, AttendChargeOn = 'Enrolment' WHERE "
                         "ClassID = %1")
              .arg(classes[0]));
-    refuseClassUpdates("Level 2");
+    refuseClassUpdates("Level 1");
     w->cboField[14]->setCurrentText(QStringLiteral("Enrolment"));
     script->answer(ui::vbYes).answer(ui::vbOK);
     w->cmdUpdateChargeMode_Click();
