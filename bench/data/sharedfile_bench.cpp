@@ -35,7 +35,9 @@
 // that the first open over the link checks them.
 //
 // Run by hand in a release build: bench_sharedfile [--benchmark_filter=...]. The actions:
-// an open, the program copy with its students, re-pricing a program, an import of 100,000
+// an open, the program copy with its students, re-pricing a program, the reset of its
+// charge mode, the fix of its classes' dates, its deletion, a payment plan's charge to its
+// bookings, an import of 100,000
 // accounts, 1,000 attendance marks one after the other, the statement batch (stopped after
 // OVIXIAN_BENCH_BATCH_S seconds, 60 unless set; 0 runs it whole), the two biggest report
 // pages (all programs' confirmed bookings and class list), a backup of the file beside it,
@@ -53,6 +55,7 @@
 #include "core/upgrade.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
+#include "enrolments/paymentplan.h"
 #include "money/accountsimport.h"
 #include "money/imodmoney.h"
 #include "platform/jet/backup.h"
@@ -69,6 +72,8 @@
 #include "reports/lists/register.h"
 #include "reports/run/reportrun.h"
 #include "timetable/classes.h"
+#include "timetable/programs.h"
+#include "timetable/programs/programrules.h"
 #include "timetable/rollover/frmprogcopy.h"
 
 #include <QApplication>
@@ -489,6 +494,49 @@ void runReprice(const QString &)
         throw std::runtime_error("the re-pricing did not succeed" + toldIn(quiet));
 }
 
+// The programs window's reset of the charge mode of every class of the program with the
+// most bookings (credits of the enrolments, the classes, the settling of the marked
+// sessions). OVIXIAN_BENCH_RESET_CLASSES=n resets n classes a transaction (a number above
+// the program's classes: all in one) rather than groups sized by their time.
+void runChargeModeReset(const QString &)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    programrules::ResetClassChargeMode(
+        biggestProgram(), QStringLiteral("Attendance"),
+        int(setting("OVIXIAN_BENCH_RESET_CLASSES", programrules::ClassesResetPerTransaction)));
+}
+
+// The programs window's other writes to every class of that program: its dates fixed, and
+// the program deleted with its classes, bookings and payments.
+void runFixAllDates(const QString &)
+{
+    const qint32 program = biggestProgram();
+    programrules::FixAllClassDates(program, QDate(2027, 5, 4), QDate(2027, 7, 10));
+}
+
+void runDeleteProgram(const QString &)
+{
+    if (const int failed = imodPrograms::DeleteProgramCascade(biggestProgram()); failed != 0)
+        throw std::runtime_error("the program was not deleted: error " + std::to_string(failed));
+}
+
+// A payment plan's due row charged, as a log-in charges it: one charge for every enrolled
+// booking of the program with the most bookings.
+void runPlanCharge(const QString &)
+{
+    const QDate today = QDate::currentDate();
+    if (imodEnrolments::SavePlanRow(0, biggestProgram(), today.addDays(-1), vb::Currency(50)) !=
+        imodEnrolments::PlanChange::Done)
+        throw std::runtime_error("the plan row was not saved");
+    const QList<imodEnrolments::PlanRow> due = imodEnrolments::ListDueCharges(today);
+    if (due.isEmpty())
+        throw std::runtime_error("the plan row is not due");
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    if (imodEnrolments::ChargeDuePlanRow(due.last().chargeDateId, today).outcome !=
+        imodEnrolments::ChargeOutcome::Charged)
+        throw std::runtime_error("the plan row was not charged" + toldIn(quiet));
+}
+
 // 100,000 accounts, every 50th a header account (removed at the end).
 void runImport(const QString &)
 {
@@ -592,6 +640,10 @@ const std::vector<Action> &actions()
         {"Open", runOpen},
         {"ProgramCopy", runProgramCopy},
         {"Reprice", runReprice},
+        {"ChargeModeReset", runChargeModeReset},
+        {"FixAllDates", runFixAllDates},
+        {"DeleteProgram", runDeleteProgram},
+        {"PlanCharge", runPlanCharge},
         {"ImportAccounts", runImport},
         {"AttendanceMarks", runAttendance},
         {"StatementBatch", runStatements},
@@ -734,15 +786,32 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         for (int i = 0; i < 2; ++i)
             local.push_back(std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0));
         Workstation slow(QStringLiteral("save"), path, true, 0, slowMs);
-        Workstation opener(QStringLiteral("open"), path, true, 0, slowMs);
+        // OVIXIAN_BENCH_SLOW_OPENER=0 leaves the opener over the link out: what the action
+        // alone costs the others.
+        std::unique_ptr<Workstation> opener;
+        if (setting("OVIXIAN_BENCH_SLOW_OPENER", 1) != 0)
+            opener = std::make_unique<Workstation>(QStringLiteral("open"), path, true, 0, slowMs);
         for (auto &w : local)
             w->go();
         slow.go();
-        opener.go();
+        if (opener)
+            opener->go();
         const Clock::time_point start = Clock::now();
         std::string failure;
         if (action) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
+            // OVIXIAN_BENCH_ACTION_OVER_LINK=1: the action itself runs over the slow link,
+            // as from the desk in the pool hall.
+            const jet::LinkDelays usual = shareLink().delays();
+            if (setting("OVIXIAN_BENCH_ACTION_OVER_LINK", 0) != 0) {
+                const auto more = std::chrono::microseconds(qint64(slowMs * 1000));
+                jet::LinkDelays slower = usual;
+                slower.read += more;
+                slower.write += more;
+                slower.sync += more;
+                slower.lock += more;
+                shareLink().setDelays(slower);
+            }
             try {
                 action->run(dir.path());
             } catch (const std::exception &e) {
@@ -750,6 +819,7 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             } catch (...) {
                 failure = core::currentError().description.toStdString();
             }
+            shareLink().setDelays(usual);
             state.counters["action s"] = msSince(start) / 1000;
             state.counters["action failed"] = failure.empty() ? 0 : 1;
             if (!failure.empty())
@@ -759,7 +829,7 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         std::this_thread::sleep_until(
             start + std::chrono::milliseconds(qint64(setting("OVIXIAN_BENCH_SLOW_RUN_S", 60) * 1000)));
         const Figures s = slow.stop();
-        const Figures o = opener.stop();
+        const Figures o = opener ? opener->stop() : Figures();
         Figures l;
         for (auto &w : local) {
             const Figures f = w->stop();

@@ -237,6 +237,17 @@ std::vector<TableDef> makeTables()
                       {},
                       {index({"ProgramID"})}});
 
+    // A reset of a program's charge mode not yet finished: its classes are reset in
+    // groups, in the order of their keys; the row holds the mode and the last class done,
+    // and the group that does the last class removes it.
+    tables.push_back({QStringLiteral("ModeReset"),
+                      true,
+                      {base("ProgramID", "INT"), base("Mode", "NVARCHAR(50)"),
+                       base("ClassID", "INT"), base("Time", "DATE")},
+                      {},
+                      {},
+                      {index({"ProgramID"})}});
+
     tables.push_back({QStringLiteral("Classes"),
                       false,
                       {base("ClassID", "COUNTER"), base("Description", "NVARCHAR(50)"),
@@ -455,6 +466,15 @@ std::vector<TableDef> makeTables()
                       {},
                       {},
                       {index({"ProgramID"})}});
+    // A payment plan's row being charged: the last booking charged, a group of bookings a
+    // transaction in the order of their keys; the group that marks the row run removes it.
+    tables.push_back({QStringLiteral("PlanCharging"),
+                      true,
+                      {base("ChargeDateID", "INT"), base("BookingID", "INT"),
+                       base("Time", "DATE")},
+                      {},
+                      {},
+                      {index({"ChargeDateID"})}});
     tables.push_back({QStringLiteral("BankLink"),
                       false,
                       {base("BankLinkID", "COUNTER"), base("PaymentType", "NVARCHAR(50)"),

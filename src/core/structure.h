@@ -92,7 +92,7 @@ QStringList TemplateRowsSql();
 // structure, has StructureStamp; a file of an earlier structure, or one no verification of
 // this structure finished on, a lower one (a new empty file has 1). Raised with every change
 // of the verification's steps, so that the next open of every file runs them whole again.
-constexpr int StructureStamp = 2;
+constexpr int StructureStamp = 3;
 // The stamp of the connection's file (a read of its header). Throws jet::Error.
 int FileStructureStamp(jet::Connection &db);
 // Gives the connection's file StructureStamp, inside the connection's open transaction;

@@ -76,6 +76,8 @@ void UpgradeEvents();
 void UpgradeDiscounts();
 void UpgradePreEnrol();
 void UpgradeProgramCopy();
+void UpgradeModeReset();
+void UpgradePlanCharging();
 void FixInstructorLinks();
 
 // Puts in place the indexes of the current structure that the file lacks (the program's

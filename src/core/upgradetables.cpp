@@ -219,6 +219,22 @@ void UpgradeProgramCopy()
     });
 }
 
+void UpgradeModeReset()
+{
+    trapped("An error occurred while checking and updating the charge-mode resets. ", [] {
+        exec(QStringLiteral("CREATE TABLE ModeReset (ProgramID INT, Mode NVARCHAR(50), ClassID "
+                            "INT, [Time] DATE);"));
+    });
+}
+
+void UpgradePlanCharging()
+{
+    trapped("An error occurred while checking and updating the payment plan charges. ", [] {
+        exec(QStringLiteral("CREATE TABLE PlanCharging (ChargeDateID INT, BookingID INT, [Time] "
+                            "DATE);"));
+    });
+}
+
 void FixInstructorLinks()
 {
     trapped("An error occurred while checking and updating the instructor/class links. ", [] {

@@ -477,6 +477,9 @@ int runSteps(jet::Connection &own)
     UpgradePreEnrol();
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Program Copies..."));
     UpgradeProgramCopy();
+    ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Unfinished Writes..."));
+    UpgradeModeReset();
+    UpgradePlanCharging();
     if (todo.Updated61)
         version61();
     if (todo.Updated62b)

@@ -9,8 +9,10 @@
 #include "imodenrolments.h"
 #include "money/imodmoney.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/datetime.h"
 #include "timetable/programs.h"
 
 namespace imodEnrolments {
@@ -43,6 +45,22 @@ bool hasRun(jet::Recordset &rs)
     return vb::CLng(vb::Nz(rs.value(QStringLiteral("Run")), 0)) != 0;
 }
 
+// The last booking charged of a row being charged (its PlanCharging row); 0 when none is.
+qint32 chargedUpTo(qint32 chargeDateId)
+{
+    jet::Recordset rs(Global::DbConnection(),
+                      Global::AdaptSql(QStringLiteral("SELECT BookingID FROM PlanCharging WHERE "
+                                                      "ChargeDateID = ") +
+                                       Global::SqlNumber(chargeDateId) + QLatin1Char(';')));
+    return rs.eof() ? 0 : vb::CLng(vb::Nz(rs.value(0), 0));
+}
+
+// A row that has run, or whose charging has begun, is no longer changed.
+bool hasBegun(jet::Recordset &rs, qint32 chargeDateId)
+{
+    return hasRun(rs) || chargedUpTo(chargeDateId) != 0;
+}
+
 } // namespace
 
 QList<PlanRow> ReadPaymentPlan(qint32 programId)
@@ -63,7 +81,7 @@ PlanChange SavePlanRow(qint32 chargeDateId, qint32 programId, const QDate &date,
     auto rs = irecObjectCode::OpenRecordset(planRowSql(chargeDateId));
     if (chargeDateId == 0)
         rs->addNew();
-    else if (hasRun(*rs))
+    else if (hasBegun(*rs, chargeDateId))
         return PlanChange::Executed;
     rs->setValue(QStringLiteral("ProgramID"), programId);
     rs->setValue(QStringLiteral("Date"), QDateTime(date, QTime(0, 0)));
@@ -79,7 +97,7 @@ PlanChange DeletePlanRow(qint32 chargeDateId)
 {
     Global::DbTransaction transaction;
     auto rs = irecObjectCode::OpenRecordset(planRowSql(chargeDateId));
-    if (hasRun(*rs))
+    if (hasBegun(*rs, chargeDateId))
         return PlanChange::Executed;
     rs->deleteRecord();
     rs->close();
@@ -98,63 +116,103 @@ QList<PlanRow> ListDueCharges(const QDate &today)
     return due;
 }
 
-PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today)
+PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today, int bookingsPerTransaction)
 {
-    // The write transaction sees every other workstation's commit: the row is charged
-    // as it stands now, a row run meanwhile is skipped, never charged twice.
-    Global::DbTransaction transaction;
     PlanCharge result;
-    {
-        auto row = irecObjectCode::OpenRecordset(planRowSql(chargeDateId));
-        if (row->eof()) {
-            result.outcome = ChargeOutcome::Gone;
-            return result;
-        }
-        result.row = readRow(*row);
-        if (hasRun(*row))
-            return result; // Skipped
-    }
-    if (!result.row.date.isValid() || result.row.date > today) {
-        result.outcome = ChargeOutcome::NotDue;
-        return result;
-    }
-    const qint32 programId = result.row.programId;
-    const vb::Currency amount = result.row.amount;
     struct Charged
     {
         qint32 bookingId, studentId, classId;
     };
-    QList<Charged> bookings;
-    {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT BookingID, StudentID, ClassID FROM Bookings WHERE ((Status = ") +
-            Global::SqlText(BookingStatus::Confirmed) + QStringLiteral(") OR (Status = ") +
-            Global::SqlText(BookingStatus::Tentative) +
-            QStringLiteral(")) AND (Bookings.ClassID In (SELECT Tmp.ClassID FROM Classes AS Tmp "
-                           "WHERE Tmp.ProgramID = ") +
-            Global::SqlNumber(programId) + QStringLiteral("));"));
-        for (; !rs->eof(); rs->moveNext())
-            bookings.append({vb::CLng(rs->value(0)), vb::CLng(vb::Nz(rs->value(1), 0)),
-                             vb::CLng(vb::Nz(rs->value(2), 0))});
-    }
-    if (!bookings.isEmpty()) {
-        const double rate = imodPrograms::GetProgramGstRate(programId);
-        const QString account = imodPrograms::GetProgramRevenueAccount(programId);
-        const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
-        const vb::Currency tax = Global::TaxAtRate(amount, rate);
-        for (const Charged &b : bookings)
-            if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax, account,
-                                      b.bookingId, b.studentId, 0, taxCode, QString())) {
-                result.outcome = ChargeOutcome::Failed;
+    const QString id = Global::SqlNumber(chargeDateId);
+    jet::GroupSizes sizes(Global::DbConnection(), bookingsPerTransaction, BookingsChargedFirst);
+    for (bool first = true, more = true; more; first = false) {
+        const int step = sizes.next();
+        QList<Charged> bookings;
+        {
+            // The write transaction sees every other workstation's commit: the row is
+            // charged as it stands now, from the booking after the last one charged, and a
+            // booking is never charged twice.
+            Global::DbTransaction transaction;
+            {
+                auto row = irecObjectCode::OpenRecordset(planRowSql(chargeDateId));
+                if (row->eof()) {
+                    result.outcome = ChargeOutcome::Gone;
+                    return result;
+                }
+                result.row = readRow(*row);
+                if (hasRun(*row)) {
+                    // Run meanwhile, or finished by another workstation after our groups.
+                    result.outcome = first ? ChargeOutcome::Skipped : ChargeOutcome::Charged;
+                    return result;
+                }
+            }
+            if (!result.row.date.isValid() || result.row.date > today) {
+                result.outcome = ChargeOutcome::NotDue;
                 return result;
             }
+            const qint32 programId = result.row.programId;
+            const vb::Currency amount = result.row.amount;
+            const qint32 upTo = chargedUpTo(chargeDateId);
+            {
+                auto rs = irecObjectCode::OpenRecordset(
+                    QStringLiteral("SELECT TOP %1 BookingID, StudentID, ClassID FROM Bookings "
+                                   "WHERE ((Status = ")
+                            .arg(step + 1) +
+                    Global::SqlText(BookingStatus::Confirmed) + QStringLiteral(") OR (Status = ") +
+                    Global::SqlText(BookingStatus::Tentative) +
+                    QStringLiteral(")) AND (Bookings.ClassID In (SELECT Tmp.ClassID FROM Classes "
+                                   "AS Tmp WHERE Tmp.ProgramID = ") +
+                    Global::SqlNumber(programId) + QStringLiteral(")) AND BookingID > ") +
+                    Global::SqlNumber(upTo) + QStringLiteral(" ORDER BY BookingID;"));
+                for (; !rs->eof(); rs->moveNext())
+                    bookings.append({vb::CLng(rs->value(0)), vb::CLng(vb::Nz(rs->value(1), 0)),
+                                     vb::CLng(vb::Nz(rs->value(2), 0))});
+            }
+            more = bookings.size() > step;
+            if (more)
+                bookings.removeLast();
+            if (!bookings.isEmpty()) {
+                const double rate = imodPrograms::GetProgramGstRate(programId);
+                const QString account = imodPrograms::GetProgramRevenueAccount(programId);
+                const QString taxCode = imodPrograms::GetProgramTaxCode(programId);
+                const vb::Currency tax = Global::TaxAtRate(amount, rate);
+                for (const Charged &b : bookings)
+                    if (!imodMoney::AddCharge(imodMoney::PaymentRowType::Charge, amount, tax,
+                                              account, b.bookingId, b.studentId, 0, taxCode,
+                                              QString())) {
+                        result.outcome = ChargeOutcome::Failed;
+                        return result;
+                    }
+            }
+            jet::Connection &db = Global::DbConnection();
+            if (more) {
+                // The row is marked with the last booking charged, so that a stop here is
+                // charged on from it when the row is charged again.
+                const QString last = Global::SqlNumber(bookings.last().bookingId);
+                const QString now = Global::SqlDate(vb::Now());
+                if (upTo == 0)
+                    db.execute(Global::AdaptSql(
+                        QStringLiteral("INSERT INTO PlanCharging (ChargeDateID, BookingID, [Time]) "
+                                       "VALUES (") +
+                        id + QStringLiteral(", ") + last + QStringLiteral(", ") + now +
+                        QStringLiteral(");")));
+                else
+                    db.execute(Global::AdaptSql(QStringLiteral("UPDATE PlanCharging SET BookingID = ") +
+                                                last + QStringLiteral(", [Time] = ") + now +
+                                                QStringLiteral(" WHERE ChargeDateID = ") + id +
+                                                QLatin1Char(';')));
+            } else {
+                db.execute(Global::AdaptSql(
+                    QStringLiteral("DELETE FROM PlanCharging WHERE ChargeDateID = ") + id +
+                    QLatin1Char(';')));
+                db.execute(QStringLiteral("UPDATE ChargeDate SET Run = 1 WHERE ChargeDateID = ") +
+                           id + QLatin1Char(';'));
+            }
+            transaction.commit();
+        }
+        for (const Charged &b : bookings)
+            core::BookingChanges::tell(b.classId, b.studentId);
     }
-    Global::DbConnection().execute(QStringLiteral("UPDATE ChargeDate SET Run = 1 WHERE "
-                                                  "ChargeDateID = ") +
-                                   Global::SqlNumber(chargeDateId) + QLatin1Char(';'));
-    transaction.commit();
-    for (const Charged &b : bookings)
-        core::BookingChanges::tell(b.classId, b.studentId);
     result.outcome = ChargeOutcome::Charged;
     return result;
 }

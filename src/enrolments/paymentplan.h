@@ -46,7 +46,8 @@ enum class ChargeOutcome {
     Skipped, // run meanwhile (by another workstation): nothing posted
     Gone,    // deleted meanwhile: nothing posted
     NotDue,  // dated after the day meanwhile: nothing posted, left for its day
-    Failed,  // a charge row could not be written (reported by AddCharge): nothing posted
+    Failed,  // a charge row could not be written (reported by AddCharge): that group posted
+             // nothing, the groups before it stay and the row stays due
 };
 
 // What charging a plan row came to, and the row as it was read for it.
@@ -57,12 +58,21 @@ struct PlanCharge
 };
 
 // Charges one due plan row as the file holds it at the write: the row (its amount,
-// program, date and Run) is read inside the transaction, and every "Confirmed" and
+// program, date and Run) is read inside each transaction, and every "Confirmed" and
 // "Tentative" booking in a class of the row's program gets one charge row of the row's
-// amount (with that program's tax, account and tax code), and the row is marked run,
-// all in one transaction; each booking is told once committed. A row run, deleted or
-// dated after `today` meanwhile posts nothing. Engine failures reach the caller with
-// nothing kept.
-PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today);
+// amount (with that program's tax, account and tax code), a group of bookings a
+// transaction in the order of their keys, so that other workstations save in between;
+// the last group marks the row run. Until then the row is marked with the last booking
+// charged (PlanCharging), is no longer changed or deleted (SavePlanRow, DeletePlanRow:
+// Executed), stays due, and a charge of it (here or on another workstation) goes on from
+// the booking after the mark: a stop (a failure, a kill) charges no booking twice and
+// none is left out. Each booking is told once its group is committed. A row run, deleted
+// or dated after `today` before the first group posts nothing. A charge row that cannot
+// be written (Failed) and engine failures keep the groups before them. The groups are
+// sized by the time they hold the file (jet::GroupSizes), the first of
+// BookingsChargedFirst bookings, unless bookingsPerTransaction (above 0) gives their size.
+constexpr int BookingsChargedFirst = 1;
+PlanCharge ChargeDuePlanRow(qint32 chargeDateId, const QDate &today,
+                            int bookingsPerTransaction = 0);
 
 } // namespace imodEnrolments

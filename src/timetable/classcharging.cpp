@@ -795,12 +795,12 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
     }
 }
 
-void CreditProgramEnrolments(qint32 programId)
+void CreditProgramEnrolments(qint32 programId, const QString &classes)
 {
     const Ledger ledger = programLedger(programId);
     // The caller tells what was not done.
     for (const auto &[c, change] :
-         enrolledClassChangesNow(programId, QString(), vb::Currency(), 0, QString()))
+         enrolledClassChangesNow(programId, classes, vb::Currency(), 0, QString()))
         chargeEnrolmentChange(c, ledger, change);
 }
 

@@ -167,14 +167,19 @@ void RegisterDeletions()
         QStringLiteral("Delete Program"), [](const QString &, qint32 id, const QVariant &told) {
             const std::optional<int> enrolments =
                 told.isValid() ? std::optional<int>(told.toInt()) : std::nullopt;
-            // The program as its window showed it is read again inside the deletion.
+            // The program as its window showed it, and its bookings as told, are read again
+            // under the write lock before the deletion, which goes a group of classes at a
+            // time after it (and counts the bookings again in its first group).
             core::ShownRecord shown = core::ShownByWindow(QStringLiteral("frmPrograms"), id);
             int result = 0;
             const core::ShownWrite written =
                 core::writeShown(shown, core::ShownAction::Delete, [&] {
-                    result = imodPrograms::DeleteProgramCascade(id, enrolments);
+                    if (enrolments && imodPrograms::GetProgramNumEnrolments(id) != *enrolments)
+                        result = imodPrograms::ProgramEnrolmentsChanged;
                     return result == 0;
                 });
+            if (written == core::ShownWrite::Written)
+                result = imodPrograms::DeleteProgramCascade(id, enrolments);
             if (result == imodPrograms::ProgramEnrolmentsChanged)
                 ui::Dialogs::msgBox(QStringLiteral("The bookings of this program have changed "
                                                    "since you were asked. Nothing was deleted; "

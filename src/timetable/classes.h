@@ -229,9 +229,11 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
 // program what it owes up front for its class as it is now (UpFrontCharge), as re-pricing
 // the class to 0 would: the charge-mode reset, which sets every price to 0 and so leaves
 // every enrolment owing nothing up front whatever its mode, begins with it, so that the
-// re-pricing after it charges each enrolment its new price once. Raises when a credit cannot be
-// written or the file would not keep it; the caller's transaction is then to be undone.
-void CreditProgramEnrolments(qint32 programId);
+// re-pricing after it charges each enrolment its new price once. `classes`, when given, a
+// condition over Classes, takes only the classes it holds for (a group of the reset). Raises
+// when a credit cannot be written or the file would not keep it; the caller's transaction is
+// then to be undone.
+void CreditProgramEnrolments(qint32 programId, const QString &classes = QString());
 
 // --- Whole classes.
 // Deletes the class and its instructor links and writes its DeleteLog row, in one

@@ -9,6 +9,8 @@
 #include "core/listcontrol.h"
 #include "core/lookups.h"
 #include "core/sqlquote.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
@@ -195,49 +197,84 @@ QDateTime GetLastClassDateInProgram(qint32 programId, const QString &dayName)
     return classDate(programId, "EndDate", imodClasses::GetLastRunWeekday(dayName), -1);
 }
 
-int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold)
+namespace {
+
+// Every open programs window reloads its list after a deletion, done or not; gives the
+// result.
+int finishedDeletion(int result)
 {
-    const QString id = QString::number(programId);
-    const QString statements[] = {
-        QStringLiteral("DELETE * FROM Payments WHERE BookingID IN (SELECT BookingID FROM Bookings "
-                       "WHERE ClassID IN (SELECT ClassID FROM Classes WHERE ProgramID = %1));")
-            .arg(id),
-        QStringLiteral("DELETE * FROM Bookings WHERE ClassID IN (SELECT ClassID FROM Classes WHERE "
-                       "ProgramID = %1);")
-            .arg(id),
-        // The classes' instructor links go with them, and the marks of a copy into the
-        // program that was never finished.
-        QStringLiteral("DELETE * FROM InstructorLink WHERE ClassID IN (SELECT ClassID FROM "
-                       "Classes WHERE ProgramID = %1);")
-            .arg(id),
-        QStringLiteral("DELETE * FROM ProgramCopy WHERE ProgramID = %1;").arg(id),
-        QStringLiteral("DELETE * FROM Classes WHERE ProgramID = %1;").arg(id),
-        QStringLiteral("DELETE * FROM Programs WHERE ProgramID = %1;").arg(id),
-    };
-    int result = 0;
-    try {
-        // All four or none: a program is never left half deleted.
-        Global::DbTransaction transaction;
-        if (enrolmentsTold && GetProgramNumEnrolments(programId) != *enrolmentsTold)
-            result = ProgramEnrolmentsChanged;
-        for (const QString &sql : statements) {
-            if (result != 0)
-                break;
-            result = imodData::ExecSQL(sql, false);
-            if (result != 0)
-                break;
-        }
-        if (result == 0)
-            transaction.commit();
-    } catch (...) {
-        const long number = core::currentError().number;
-        result = number != 0 ? int(number) : -1;
-    }
     for (ui::Form *f : ui::Forms::all()) {
         if (f->name() == QLatin1String("frmPrograms"))
             ui::callByName(f, QStringLiteral("Load_Program_List"));
     }
     return result;
+}
+
+} // namespace
+
+int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold,
+                         int classesPerTransaction)
+{
+    const QString id = QString::number(programId);
+    int result = 0;
+    try {
+        // A group of classes a transaction, each with its bookings, their payments and its
+        // instructor links, so that other workstations save in between; the last group takes
+        // the program with it (and the marks of a copy into it or a reset of its charge mode
+        // that was never finished). A class goes whole or not at all; a deletion that stops
+        // leaves the program with the classes not reached, and deleting it again ends it.
+        jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesDeletedFirst);
+        for (bool first = true, more = true; more && result == 0; first = false) {
+            const int step = sizes.next();
+            Global::DbTransaction transaction;
+            if (first && enrolmentsTold && GetProgramNumEnrolments(programId) != *enrolmentsTold) {
+                result = ProgramEnrolmentsChanged;
+                break; // rolled back before the windows reload
+            }
+            QStringList group;
+            {
+                auto rs = irecObjectCode::OpenRecordset(
+                    QStringLiteral("SELECT TOP %1 ClassID FROM Classes WHERE ProgramID = %2 "
+                                   "ORDER BY ClassID;")
+                        .arg(step + 1)
+                        .arg(id),
+                    false);
+                for (; !rs->eof(); rs->moveNext())
+                    group << QString::number(vb::CLng(rs->value(0)));
+            }
+            more = group.size() > step;
+            if (more)
+                group.removeLast();
+            QStringList statements;
+            if (!group.isEmpty()) {
+                const QString classes = group.join(QStringLiteral(", "));
+                statements << QStringLiteral("DELETE * FROM Payments WHERE BookingID IN (SELECT "
+                                             "BookingID FROM Bookings WHERE ClassID IN (%1));")
+                                  .arg(classes)
+                           << QStringLiteral("DELETE * FROM Bookings WHERE ClassID IN (%1);")
+                                  .arg(classes)
+                           << QStringLiteral("DELETE * FROM InstructorLink WHERE ClassID IN (%1);")
+                                  .arg(classes)
+                           << QStringLiteral("DELETE * FROM Classes WHERE ClassID IN (%1);")
+                                  .arg(classes);
+            }
+            if (!more)
+                for (const char *table : {"ProgramCopy", "ModeReset", "Programs"})
+                    statements << QStringLiteral("DELETE * FROM %1 WHERE ProgramID = %2;")
+                                      .arg(QLatin1String(table), id);
+            for (const QString &sql : statements) {
+                result = imodData::ExecSQL(sql, false);
+                if (result != 0)
+                    break;
+            }
+            if (result == 0)
+                transaction.commit(); // else the group is rolled back as it ends
+        }
+    } catch (...) {
+        const long number = core::currentError().number;
+        result = number != 0 ? int(number) : -1;
+    }
+    return finishedDeletion(result);
 }
 
 void ShowProgramListError()

@@ -59,15 +59,22 @@ QDateTime GetLastClassDateInProgram(qint32 programId, const QString &dayName);
 constexpr int ProgramEnrolmentsChanged = -2;
 
 // Deletes the program with its classes, their instructor links, their bookings and
-// the bookings' payments (and the marks of an unfinished copy into it), all in one
-// transaction: either everything goes or nothing does.
+// the bookings' payments (and the marks of an unfinished copy into it or reset of its
+// charge mode), a group of classes a transaction so that other workstations save in
+// between: a class goes whole, with everything of it, or not at all, and the last group
+// takes the program. A deletion that stops leaves the program with the classes it had
+// not reached, each whole, and deleting it again ends it. The groups are sized by the
+// time they hold the file (jet::GroupSizes), the first of ClassesDeletedFirst classes,
+// unless classesPerTransaction (above 0) gives their size.
 // Every open programs window then reloads its list (Load_Program_List). Gives 0,
 // or the error number of the statement that failed (-1 when it carries none);
-// shows no message. With enrolmentsTold, the transaction counts the program's
+// shows no message. With enrolmentsTold, the first group counts the program's
 // bookings first (GetProgramNumEnrolments): when they are no longer the number the
 // user was told (bookings made since), nothing is deleted and the result is
 // ProgramEnrolmentsChanged.
-int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold = std::nullopt);
+constexpr int ClassesDeletedFirst = 1;
+int DeleteProgramCascade(qint32 programId, std::optional<int> enrolmentsTold = std::nullopt,
+                         int classesPerTransaction = 0);
 
 // Refills a list box or combo box with the program names (only the active ones
 // unless includeInactive; a program without a name as empty text), each carrying

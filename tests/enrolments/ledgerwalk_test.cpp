@@ -327,7 +327,8 @@ protected:
     // what it owed up front, whatever its class's mode.
     void resetChargeMode(const QString &mode)
     {
-        programrules::ResetClassChargeMode(program, mode);
+        // Groups of three classes: the classes' groups end in the middle of the program.
+        programrules::ResetClassChargeMode(program, mode, 3);
         for (int cls = 0; cls < model.size(); ++cls) {
             const qint64 before = model[cls].upFront();
             model[cls] = {model[cls].id, mode, 0, 0};

@@ -28,6 +28,7 @@
 #include "support/tempdir.h"
 #include "timetable/classes.h"
 #include "timetable/fixture/timetablefixture.h"
+#include "timetable/programs/programrules.h"
 #include "timetable/rollover/programcopy.h"
 
 #include <QScopeGuard>
@@ -455,6 +456,51 @@ TEST_F(PowerCutTest, AProgramCopyIsAbsentWholeOrMarkedUnfinishedAfterACut)
                      << qPrintable(outcome.error.description);
              });
     EXPECT_EQ(copied(), QStringLiteral("1|3|9"));
+    EXPECT_GE(run->check(), 50);
+}
+
+// The reset of a program's charge mode, a group of classes a transaction: after a cut its
+// classes and their students' charges are as before it or as after it, or the reset is
+// marked unfinished and finishing it brings them to what the whole reset made of them.
+TEST_F(PowerCutTest, AChargeModeResetIsWholeAbsentOrFinishedWholeAfterACut)
+{
+    const QDateTime firstMonday(QDate(2026, 2, 2), QTime(16, 30));
+    for (int b = 0; b < bookings.size(); ++b)
+        imodEnrolments::MarkAttendanceOnDate(bookings[b], students[b],
+                                             firstMonday.addDays(7 * (b % 3)),
+                                             b % 2 == 0 ? imodEnrolments::AttendanceStatus::Attended
+                                                        : QStringLiteral("DNA"),
+                                             QStringLiteral("Confirmed"));
+    const auto reset = [this] {
+        return view(QStringLiteral(
+                        "SELECT C.ClassID, C.AttendChargeOn, C.Cost, C.ChargePerSession, (SELECT "
+                        "Sum(P.ChargeAmount) FROM Payments AS P INNER JOIN Bookings AS B ON "
+                        "P.BookingID = B.BookingID WHERE B.ClassID = C.ClassID) FROM Classes AS C "
+                        "WHERE C.ProgramID = %1 ORDER BY C.ClassID")
+                        .arg(program)) +
+               QStringLiteral("\nmarks ") +
+               view(QStringLiteral("SELECT Count(*) FROM ModeReset"));
+    };
+    const QString before = reset();
+    QString after;
+    auto run = under(80);
+    run->act(QStringLiteral("the charge-mode reset"),
+             [&] {
+                 if (!programrules::UnfinishedModeResets().isEmpty()) {
+                     programrules::FinishModeReset(program, 1);
+                     return reset() == after ? Presence::Absent : Presence::Partial;
+                 }
+                 const QString now = reset();
+                 return now == after    ? Presence::Whole
+                        : now == before ? Presence::Absent
+                                        : Presence::Partial;
+             },
+             [&] {
+                 programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 1);
+                 after = reset();
+             });
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after.endsWith(QStringLiteral("marks 0")));
     EXPECT_GE(run->check(), 50);
 }
 

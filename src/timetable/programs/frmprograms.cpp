@@ -20,9 +20,12 @@
 #include "platform/ui/color.h"
 #include "platform/ui/datepicker.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/hourglass.h"
+#include "platform/ui/longaction.h"
 #include "platform/ui/tag.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/format.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 
@@ -40,6 +43,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -87,6 +91,32 @@ void showClassesNotChanged()
                             QStringLiteral(") occurred when updating the classes of this "
                                            "program. No class was changed."),
                         ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
+// A reset of the charge mode that stopped part way: what it did is told as the file has it.
+void showResetNotFinished(const core::ErrorInfo &error, qint32 programId)
+{
+    QString done = QStringLiteral("The classes reset before it stay reset");
+    try {
+        for (const programrules::UnfinishedModeReset &u : programrules::UnfinishedModeResets()) {
+            if (u.programId == programId)
+                done = QStringLiteral("%1 of its %2 classes have been reset")
+                           .arg(u.classesDone)
+                           .arg(u.classes);
+        }
+    } catch (...) {
+        // told without the counts
+    }
+    ui::Dialogs::msgBox(
+        QStringLiteral("Error #") + QString::number(error.number) + QStringLiteral(" (") +
+            error.description +
+            QStringLiteral(") occurred when resetting the charge mode of the classes of this "
+                           "program. ") +
+            done +
+            QStringLiteral(", each with its students' charges; the others are as they were. "
+                           "Reset the charge mode of this program again to finish it; the "
+                           "Programs window also offers to finish it when it opens."),
+        ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
 } // namespace
@@ -293,6 +323,53 @@ void frmPrograms::onLoad()
     });
     if (lstUsers->count() > 0)
         lstUsers->setCurrentRow(0);
+    ui::LongAction action(this);
+    if (action.started())
+        OfferUnfinishedModeResets();
+}
+
+void frmPrograms::OfferUnfinishedModeResets()
+{
+    QList<programrules::UnfinishedModeReset> resets;
+    try {
+        resets = programrules::UnfinishedModeResets();
+    } catch (...) {
+        const core::ErrorInfo error = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("The unfinished resets of charge modes could not be "
+                                           "read.\r\nError #") +
+                                QString::number(error.number) + QStringLiteral(" - ") +
+                                error.description,
+                            ui::vbExclamation, QStringLiteral("Oops!"));
+        return;
+    }
+    for (const programrules::UnfinishedModeReset &reset : resets) {
+        if (ui::Dialogs::msgBox(
+                QStringLiteral("The reset of the classes of the program \"%1\" to be charged by "
+                               "%2 was not finished: %3 of its %4 classes have been reset, the "
+                               "last on %5.\r\n\r\nClick Yes to finish the reset now, or No to "
+                               "leave it as it is for now.")
+                    .arg(reset.program, reset.mode)
+                    .arg(reset.classesDone)
+                    .arg(reset.classes)
+                    .arg(vb::Format(reset.lastWritten, QStringLiteral("General Date"))),
+                ui::vbYesNo | ui::vbQuestion,
+                QStringLiteral("Reset Class Charge Mode")) != ui::vbYes)
+            continue;
+        ui::Hourglass::show();
+        try {
+            programrules::FinishModeReset(reset.programId);
+        } catch (...) {
+            const core::ErrorInfo error = core::currentError();
+            ui::Hourglass::reset();
+            showResetNotFinished(error, reset.programId);
+            continue;
+        }
+        ui::Hourglass::reset();
+        ui::Dialogs::msgBox(QStringLiteral("The classes of the program \"%1\" are now charged by "
+                                           "%2.")
+                                .arg(reset.program, reset.mode),
+                            ui::vbInformation, QStringLiteral("Success!"));
+    }
 }
 
 void frmPrograms::Load_Program_List()
@@ -711,13 +788,28 @@ void frmPrograms::cmdFixAllDates_Click()
     if (!id)
         return;
     int updated = 0;
+    ui::Hourglass::show();
     try {
-        updated =
-            programrules::FixAllClassDates(*id, pickerDate(dtStartDate), pickerDate(dtEndDate));
+        programrules::FixAllClassDates(*id, pickerDate(dtStartDate), pickerDate(dtEndDate),
+                                       programrules::ClassesDatedPerTransaction, &updated);
     } catch (...) {
-        showClassesNotChanged();
+        ui::Hourglass::reset();
+        if (updated == 0) {
+            showClassesNotChanged();
+            return;
+        }
+        const core::ErrorInfo error = core::currentError();
+        ui::Dialogs::msgBox(QStringLiteral("Error #") + QString::number(error.number) +
+                                QStringLiteral(" (") + error.description +
+                                QStringLiteral(") occurred when updating the classes of this "
+                                               "program. ") +
+                                QString::number(updated) +
+                                QStringLiteral(" classes were updated before it, the others "
+                                               "were not: fix all dates again to update them."),
+                            ui::vbExclamation, QStringLiteral("Oops!"));
         return;
     }
+    ui::Hourglass::reset();
     ui::Dialogs::msgBox(QString::number(updated) + QStringLiteral(" classes were updated."),
                         ui::vbInformation, QStringLiteral("Success!"));
 }
@@ -773,9 +865,13 @@ void frmPrograms::cmdUpdateChargeMode_Click()
         return;
     // The program shown is read again inside the write: one deleted elsewhere is told by
     // name, one changed elsewhere is asked about (or shown again) before its classes change.
+    // It begins (marked running and unfinished) in the write of the program shown, then
+    // resets the classes a group at a time.
+    std::optional<programrules::ModeReset> reset;
     try {
         switch (core::writeShown(m_shown, core::ShownAction::Change, [&] {
-            programrules::ResetClassChargeMode(*id, mode);
+            reset.reset();
+            reset.emplace(*id, mode);
             return true;
         })) {
         case core::ShownWrite::Written: break;
@@ -790,6 +886,17 @@ void frmPrograms::cmdUpdateChargeMode_Click()
         showClassesNotChanged();
         return;
     }
+    ui::Hourglass::show();
+    try {
+        reset->run();
+    } catch (...) {
+        const core::ErrorInfo error = core::currentError();
+        reset.reset(); // no longer running: told as unfinished
+        ui::Hourglass::reset();
+        showResetNotFinished(error, *id);
+        return;
+    }
+    ui::Hourglass::reset();
     ui::Dialogs::msgBox(QStringLiteral("Classes updated successfully."), ui::vbInformation,
                         QStringLiteral("Success!"));
 }

@@ -56,6 +56,10 @@ public:
     Q_INVOKABLE void cmdPaymentPlan_Click();
 
     bool isEditing() const;
+    // Each reset of a program's charge mode that the file holds unfinished (stopped by a
+    // failure, the end of the program or of the computer) is told, and finished when the
+    // user answers Yes.
+    void OfferUnfinishedModeResets();
 
     // The program as shown (core::ShownByWindow), and showing a program as stored.
     Q_INVOKABLE QVariant shownRecord() const { return QVariant::fromValue(m_shown); }

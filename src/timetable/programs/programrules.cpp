@@ -10,6 +10,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/jet/sql/error.h"
 #include "platform/vb/convert.h"
+#include "platform/vb/datetime.h"
 #include "platform/vb/error.h"
 #include "platform/vb/format.h"
 #include "timetable/classes.h"
@@ -154,75 +155,269 @@ std::optional<vb::Currency> FullCostFor(const QString &costPerSession, const QSt
     }
 }
 
-int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate)
+int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate,
+                     int classesPerTransaction, int *updated)
 {
     const QVariant start = startDate.isValid() ? QVariant(startDate) : QVariant();
     const QVariant end = endDate.isValid() ? QVariant(endDate) : QVariant();
-    Global::DbTransaction transaction;
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral(
-            "SELECT ClassID, [Day], StartDate, EndDate FROM Classes WHERE ProgramID = ") +
-        Global::SqlNumber(programId) + QStringLiteral(";"));
     int count = 0;
-    for (; !rs->eof(); rs->moveNext()) {
-        const QString day = rs->value(1).toString(); // a Null pattern runs on no weekday
-        if (day == QStringLiteral("Other")) {
-            rs->setValue(2, start);
-            rs->setValue(3, end);
-        } else {
-            rs->setValue(2, imodPrograms::GetFirstClassDateInProgram(programId, day));
-            rs->setValue(3, imodPrograms::GetLastClassDateInProgram(programId, day));
+    if (updated)
+        *updated = 0;
+    // A group of classes a transaction, in the order of their keys, each read under the
+    // write lock: a class another workstation adds meanwhile is dated too.
+    jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesDatedFirst);
+    qint32 done = 0;
+    for (bool more = true; more;) {
+        const int step = sizes.next();
+        Global::DbTransaction transaction;
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT TOP %1 ClassID, [Day], StartDate, EndDate FROM Classes WHERE "
+                           "ProgramID = ")
+                .arg(step + 1) +
+            Global::SqlNumber(programId) + QStringLiteral(" AND ClassID > ") +
+            Global::SqlNumber(done) + QStringLiteral(" ORDER BY ClassID;"));
+        int inGroup = 0;
+        qint32 last = done;
+        for (; !rs->eof() && inGroup < step; rs->moveNext(), ++inGroup) {
+            last = vb::CLng(rs->value(0));
+            const QString day = rs->value(1).toString(); // a Null pattern runs on no weekday
+            if (day == QStringLiteral("Other")) {
+                rs->setValue(2, start);
+                rs->setValue(3, end);
+            } else {
+                rs->setValue(2, imodPrograms::GetFirstClassDateInProgram(programId, day));
+                rs->setValue(3, imodPrograms::GetLastClassDateInProgram(programId, day));
+            }
+            rs->update();
         }
-        rs->update();
-        ++count;
+        more = !rs->eof();
+        rs->close();
+        transaction.commit();
+        done = last;
+        count += inGroup;
+        if (updated)
+            *updated = count;
     }
-    rs->close();
-    transaction.commit();
     return count;
 }
 
-void ResetClassChargeMode(qint32 programId, const QString &mode)
+namespace {
+
+// The reset's running mark: past the keys of the program copies' marks, which are the new
+// programs' keys.
+qint64 runningKey(qint32 programId)
 {
-    QList<std::pair<qint32, qint32>> told;
+    return (qint64(1) << 30) | (qint64(programId) & ((qint64(1) << 30) - 1));
+}
+
+bool resetRunningElsewhere(qint32 programId)
+{
+    return jet::RunningMark::isRunning(Global::DbConnection().dataSource(), runningKey(programId));
+}
+
+// The program's reset mark: its mode and the last class done.
+std::optional<std::pair<QString, qint32>> resetMarkOf(qint32 programId)
+{
+    jet::Recordset rs(Global::DbConnection(),
+                      Global::AdaptSql(QStringLiteral("SELECT Mode, ClassID FROM ModeReset WHERE "
+                                                      "ProgramID = ") +
+                                       Global::SqlNumber(programId) + QLatin1Char(';')));
+    if (rs.eof())
+        return std::nullopt;
+    return std::pair{vb::CStr(vb::Nz(rs.value(0))), vb::CLng(vb::Nz(rs.value(1), 0))};
+}
+
+qsizetype countOf(const QString &from)
+{
+    jet::Recordset rs(
+        Global::DbConnection(),
+        Global::AdaptSql(QStringLiteral("SELECT Count(*) FROM ") + from + QLatin1Char(';')));
+    return vb::CLng(rs.value(0));
+}
+
+} // namespace
+
+ModeResetTakenOver::ModeResetTakenOver(bool running)
+    : vb::Error(vb::err::ApplicationDefined,
+                running ? QStringLiteral("The charge mode of this program is being reset on "
+                                         "another workstation")
+                        : QStringLiteral("The reset of the charge mode of this program was "
+                                         "finished or begun again on another workstation"))
+{}
+
+ModeReset::ModeReset(qint32 programId, const QString &mode)
+    : m_programId(programId)
+    , m_mode(mode)
+{
+    // The caller's transaction holds the write lock: no other workstation begins or takes
+    // over a reset of the program between the look and the mark.
+    if (resetRunningElsewhere(programId))
+        throw ModeResetTakenOver(true);
+    take();
+    const auto mark = resetMarkOf(programId);
+    if (mark && mark->first == mode) {
+        m_done = mark->second;
+        return;
+    }
+    jet::Connection &db = Global::DbConnection();
+    db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM ModeReset WHERE ProgramID = ") +
+                                Global::SqlNumber(programId) + QLatin1Char(';')));
+    db.execute(Global::AdaptSql(
+        QStringLiteral("INSERT INTO ModeReset (ProgramID, Mode, ClassID, [Time]) VALUES (") +
+        Global::SqlNumber(programId) + QStringLiteral(", ") + Global::SqlText(mode) +
+        QStringLiteral(", 0, ") + Global::SqlDate(vb::Now()) + QStringLiteral(");")));
+}
+
+ModeReset ModeReset::resume(qint32 programId)
+{
+    ModeReset reset;
+    reset.m_programId = programId;
+    Global::DbTransaction transaction;
+    if (resetRunningElsewhere(programId))
+        throw ModeResetTakenOver(true);
+    const auto mark = resetMarkOf(programId);
+    if (!mark)
+        throw ModeResetTakenOver();
+    reset.m_mode = mark->first;
+    reset.m_done = mark->second;
+    reset.take();
+    transaction.commit();
+    return reset;
+}
+
+void ModeReset::take()
+{
+    m_running = std::make_unique<jet::RunningMark>(Global::DbConnection().dataSource(),
+                                                   runningKey(m_programId));
+}
+
+void ModeReset::run(int classesPerTransaction)
+{
+    jet::Connection &db = Global::DbConnection();
+    const QString program = Global::SqlNumber(m_programId);
+    jet::GroupSizes sizes(db, classesPerTransaction, ClassesResetFirst);
+    for (bool more = true; more;) {
+        const int step = sizes.next();
+        QList<std::pair<qint32, qint32>> told;
+        qint32 last = m_done;
+        {
+            Global::DbTransaction transaction;
+            // The write lock taken first, then the reset is still where this workstation
+            // left it.
+            if (db.execute(Global::AdaptSql(
+                    QStringLiteral("UPDATE ModeReset SET [Time] = ") + Global::SqlDate(vb::Now()) +
+                    QStringLiteral(" WHERE ProgramID = ") + program +
+                    QStringLiteral(" AND ClassID = ") + Global::SqlNumber(m_done) +
+                    QStringLiteral(" AND Mode = ") + Global::SqlText(m_mode) + QLatin1Char(';'))) !=
+                1)
+                throw ModeResetTakenOver();
+            // The group's classes as they are now, and whether any come after them.
+            QList<qint32> group;
+            {
+                jet::Recordset rs(
+                    db, Global::AdaptSql(QStringLiteral("SELECT TOP %1 ClassID FROM Classes WHERE "
+                                                        "ProgramID = ")
+                                             .arg(step + 1) +
+                                         program + QStringLiteral(" AND ClassID > ") +
+                                         Global::SqlNumber(m_done) +
+                                         QStringLiteral(" ORDER BY ClassID;")));
+                for (; !rs.eof(); rs.moveNext())
+                    group << vb::CLng(rs.value(0));
+            }
+            more = group.size() > step;
+            if (more)
+                group.removeLast();
+            if (!group.isEmpty()) {
+                QStringList keys;
+                for (const qint32 id : group)
+                    keys << Global::SqlNumber(id);
+                const QString in = QStringLiteral("ClassID IN (") +
+                                   keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+                // The prices go to 0: what the enrolments were charged of them is credited
+                // first, as re-pricing to 0 would, so that the prices set again charge each
+                // once.
+                imodClasses::CreditProgramEnrolments(m_programId, in);
+                db.execute(Global::AdaptSql(
+                    QStringLiteral("UPDATE Classes SET Cost = 0.00, ChargePerSession = 0, "
+                                   "AttendChargeOn = ") +
+                    Global::SqlText(m_mode) + QStringLiteral(" WHERE ProgramID = ") + program +
+                    QStringLiteral(" AND ") + in + QLatin1Char(';')));
+                // The marked sessions of the enrolled students come to what the new mode
+                // and price make of their marks.
+                imodClasses::SettleEnrolledSessions(group);
+                jet::Recordset rs(
+                    db, Global::AdaptSql(QStringLiteral("SELECT DISTINCT B.ClassID, B.StudentID "
+                                                        "FROM Bookings AS B WHERE B.") +
+                                         in +
+                                         QStringLiteral(" AND (B.Status = 'Confirmed' OR "
+                                                        "B.Status = 'Tentative');")));
+                for (; !rs.eof(); rs.moveNext())
+                    told.append({vb::CLng(rs.value(0)), vb::CLng(vb::Nz(rs.value(1), 0))});
+                last = group.last();
+            }
+            // The group is done with its transaction; the last one ends the reset.
+            if (more)
+                db.execute(Global::AdaptSql(
+                    QStringLiteral("UPDATE ModeReset SET ClassID = ") + Global::SqlNumber(last) +
+                    QStringLiteral(" WHERE ProgramID = ") + program + QLatin1Char(';')));
+            else
+                db.execute(Global::AdaptSql(QStringLiteral("DELETE FROM ModeReset WHERE "
+                                                           "ProgramID = ") +
+                                            program + QLatin1Char(';')));
+            transaction.commit();
+        }
+        m_done = last;
+        for (const auto &[cls, student] : told)
+            core::BookingChanges::tell(cls, student);
+    }
+}
+
+void ResetClassChargeMode(qint32 programId, const QString &mode, int classesPerTransaction)
+{
+    std::optional<ModeReset> reset;
     {
         Global::DbTransaction transaction;
-        // The prices go to 0: what the enrolments were charged of them is credited first,
-        // as re-pricing to 0 would, so that the prices set again charge each once.
-        imodClasses::CreditProgramEnrolments(programId);
-        Global::DbConnection().execute(Global::AdaptSql(
-            QStringLiteral(
-                "UPDATE Classes SET Cost = 0.00, ChargePerSession = 0, AttendChargeOn = ") +
-            Global::SqlText(mode) + QStringLiteral(" WHERE ProgramID = ") +
-            Global::SqlNumber(programId) + QStringLiteral(";")));
-        // The marked sessions of the enrolled students come to what the new mode and
-        // price make of their marks.
-        QList<qint32> classes;
-        {
-            jet::Recordset rs(Global::DbConnection(),
-                              Global::AdaptSql(QStringLiteral("SELECT ClassID FROM Classes WHERE "
-                                                              "ProgramID = ") +
-                                               Global::SqlNumber(programId) +
-                                               QStringLiteral(" ORDER BY ClassID;")));
-            for (; !rs.eof(); rs.moveNext())
-                classes << vb::CLng(rs.value(0));
-        }
-        imodClasses::SettleEnrolledSessions(classes);
-        {
-            jet::Recordset rs(
-                Global::DbConnection(),
-                Global::AdaptSql(QStringLiteral("SELECT DISTINCT B.ClassID, B.StudentID FROM "
-                                                "Bookings AS B INNER JOIN Classes AS C ON "
-                                                "C.ClassID = B.ClassID WHERE C.ProgramID = ") +
-                                 Global::SqlNumber(programId) +
-                                 QStringLiteral(" AND (B.Status = 'Confirmed' OR B.Status = "
-                                                "'Tentative');")));
-            for (; !rs.eof(); rs.moveNext())
-                told.append({vb::CLng(rs.value(0)), vb::CLng(vb::Nz(rs.value(1), 0))});
-        }
+        reset.emplace(programId, mode);
         transaction.commit();
     }
-    for (const auto &[cls, student] : told)
-        core::BookingChanges::tell(cls, student);
+    reset->run(classesPerTransaction);
+}
+
+QList<UnfinishedModeReset> UnfinishedModeResets()
+{
+    QList<UnfinishedModeReset> resets;
+    {
+        jet::Recordset rs(Global::DbConnection(),
+                          Global::AdaptSql(QStringLiteral(
+                              "SELECT R.ProgramID, R.Mode, R.ClassID, R.[Time], P.Program FROM "
+                              "ModeReset AS R INNER JOIN Programs AS P ON R.ProgramID = "
+                              "P.ProgramID ORDER BY R.ProgramID;")));
+        for (; !rs.eof(); rs.moveNext()) {
+            UnfinishedModeReset u;
+            u.programId = vb::CLng(rs.value(0));
+            u.mode = vb::CStr(vb::Nz(rs.value(1)));
+            u.classesDone = vb::CLng(vb::Nz(rs.value(2), 0)); // the last class, for now
+            if (!rs.value(3).isNull())
+                u.lastWritten = vb::CDate(rs.value(3));
+            u.program = vb::CStr(vb::Nz(rs.value(4)));
+            // One still running is its workstation's, not unfinished.
+            if (!resetRunningElsewhere(u.programId))
+                resets << u;
+        }
+    }
+    for (UnfinishedModeReset &u : resets) {
+        const QString program =
+            QStringLiteral("Classes WHERE ProgramID = ") + Global::SqlNumber(u.programId);
+        u.classes = countOf(program);
+        u.classesDone = countOf(program + QStringLiteral(" AND ClassID <= ") +
+                                Global::SqlNumber(qint32(u.classesDone)));
+    }
+    return resets;
+}
+
+void FinishModeReset(qint32 programId, int classesPerTransaction)
+{
+    ModeReset::resume(programId).run(classesPerTransaction);
 }
 
 } // namespace programrules

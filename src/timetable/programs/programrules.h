@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/jet/groupsizes.h"
+#include "platform/jet/runningmark.h"
 #include "platform/vb/currency.h"
+#include "platform/vb/error.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // The rules of the programs window that need no window: the checks and the
@@ -64,17 +70,95 @@ std::optional<vb::Currency> FullCostFor(const QString &costPerSession, const QSt
 // Sets the dates of every class of the program: a class of the pattern "Other"
 // takes the dates given (an invalid date empties the column), every other class
 // its pattern's first and last date within the program's stored dates (the zero
-// date when the pattern runs on no weekday). All classes or none: a failure
-// raises and leaves every class as it was. Gives the number of classes.
-int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate);
+// date when the pattern runs on no weekday). A group of classes a transaction, in the
+// order of their keys, so that other workstations save in between; the groups are sized
+// by the time they hold the file (jet::GroupSizes), the first of ClassesDatedFirst
+// classes, unless classesPerTransaction gives their size. A failure raises: the groups
+// before it are dated (`updated`, when given, counts their classes as they commit), the
+// rest are as they were, and running it again dates them all. Gives the number of
+// classes.
+constexpr int ClassesDatedFirst = 1;
+constexpr int ClassesDatedPerTransaction = jet::GroupSizes::ByTime;
+int FixAllClassDates(qint32 programId, const QDate &startDate, const QDate &endDate,
+                     int classesPerTransaction = ClassesDatedPerTransaction,
+                     int *updated = nullptr);
 
-// Sets every class of the program to the charge mode, with cost 0 and
-// per-session charging off, in one transaction: the enrolled students of a class
-// charged on its enrolment are first credited its price as re-pricing to 0 would
-// (imodClasses::CreditProgramEnrolments), and every marked session of its enrolled
-// students is brought to what the new mode makes of its mark
-// (imodClasses::SettleEnrolledSessions); the students are told once committed. Raises
-// on a failure; then no class has changed.
-void ResetClassChargeMode(qint32 programId, const QString &mode);
+// Sets every class of the program to the charge mode, with cost 0 and per-session
+// charging off, a group of classes at a time in the order of their keys, each group a
+// transaction of its own so that other workstations save in between: in each, the
+// enrolled students of a class charged on its enrolment are first credited its price as
+// re-pricing to 0 would (imodClasses::CreditProgramEnrolments), and every marked session
+// of its enrolled students is brought to what the new mode makes of its mark
+// (imodClasses::SettleEnrolledSessions); its students are told once it is committed. A
+// class is reset whole (its mode, price, credits and sessions) or not at all. The classes
+// are read in each group under the write lock, so that one another workstation adds
+// meanwhile is reset too. The groups are sized by the time they hold the file
+// (jet::GroupSizes), the first of ClassesResetFirst classes, unless classesPerTransaction
+// gives their size.
+//
+// From its beginning to its last group the reset is marked unfinished in the file (its
+// ModeReset row: the mode and the last class done; the last group removes it), and marked
+// running (jet::RunningMark) while a workstation runs it. One stopped by a failure, a kill
+// or a power cut is offered to be finished (UnfinishedModeResets, FinishModeReset) and is
+// finished by the next reset of the program.
+constexpr int ClassesResetFirst = 1;
+constexpr int ClassesResetPerTransaction = jet::GroupSizes::ByTime;
+
+// Raised by a reset that finds its mark gone or changed (another workstation finished or
+// began the reset again), or, `running`, that another workstation runs a reset of the
+// program.
+class ModeResetTakenOver : public vb::Error
+{
+public:
+    explicit ModeResetTakenOver(bool running = false);
+};
+
+class ModeReset
+{
+public:
+    // Begins the reset, in the caller's transaction (whose write lock keeps another
+    // workstation from beginning one meanwhile): marks it running and unfinished. An
+    // unfinished reset of the program to the same mode goes on from its last class done;
+    // one to another mode is begun again. Raises ModeResetTakenOver(true), nothing
+    // written, when another workstation runs a reset of the program.
+    ModeReset(qint32 programId, const QString &mode);
+    // Takes over the program's unfinished reset, in a transaction of its own; raises
+    // ModeResetTakenOver when there is none or another workstation runs it.
+    static ModeReset resume(qint32 programId);
+    ModeReset(ModeReset &&) = default;
+
+    // Resets the classes not yet done, group by group. Raises the first failure: the
+    // groups committed stay, and so does the mark.
+    void run(int classesPerTransaction = ClassesResetPerTransaction);
+
+private:
+    ModeReset() = default;
+    void take();
+
+    qint32 m_programId = 0;
+    QString m_mode;
+    qint32 m_done = 0; // the last class reset
+    std::unique_ptr<jet::RunningMark> m_running;
+};
+
+// The whole reset in one call: begun in a transaction of its own, then run. Raises as the
+// two do.
+void ResetClassChargeMode(qint32 programId, const QString &mode,
+                          int classesPerTransaction = ClassesResetPerTransaction);
+
+// A reset that has not been finished and that no workstation runs, as the file gives it.
+struct UnfinishedModeReset
+{
+    qint32 programId = 0;
+    QString program; // its name
+    QString mode;
+    qsizetype classesDone = 0;
+    qsizetype classes = 0;
+    QDateTime lastWritten; // by the workstation that ran it
+};
+// Every such reset, by program key. Raises when it cannot be read.
+QList<UnfinishedModeReset> UnfinishedModeResets();
+// Finishes the program's unfinished reset (ModeReset::resume, then run).
+void FinishModeReset(qint32 programId, int classesPerTransaction = ClassesResetPerTransaction);
 
 } // namespace programrules

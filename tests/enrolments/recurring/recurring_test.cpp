@@ -11,12 +11,21 @@
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
+#include "support/countedstatements.h"
 #include "support/screenshot.h"
+#include "support/statementspertransaction.h"
 #include "timetable/classes.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 using imodEnrolments::GetBookingOwing;
 
@@ -340,7 +349,7 @@ TEST_F(DueWork, ProcessNowChargesWhatThePlanRowHoldsAtTheCharge)
     }
 }
 
-TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
+TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithTheBookingsBeforeItCharged)
 {
     const qint32 a = addBooking(classId, student);
     const qint32 b = addBooking(classId, addStudent(QStringLiteral("Bo"), QStringLiteral("Ng")));
@@ -363,11 +372,15 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
     EXPECT_TRUE(wroteElsewhere);
     EXPECT_EQ(count(QStringLiteral("SELECT * FROM ClassGroups WHERE Description = 'Elsewhere'")), 1);
     EXPECT_TRUE(windowOpen());
-    EXPECT_TRUE(ledger(a).isEmpty());
+    // The bookings are charged a group a transaction, the first of one booking: the group
+    // before the failure stays, the failing one posts nothing, the row stays due.
+    EXPECT_EQ(ledger(a).size(), 1);
+    EXPECT_TRUE(ledger(b).isEmpty());
     EXPECT_EQ(runFlag(row), 0);
     EXPECT_EQ(w->grdCharge->rows(), 2);
 
-    // An engine failure marking the row: reported, nothing kept, no success message.
+    // An engine failure marking the row: reported, its group not kept, no success message;
+    // the charge went on after the booking charged before, which is not charged again.
     runSqlite("DROP TRIGGER FailSecond;");
     block(QStringLiteral("ChargeDate"), QStringLiteral("UPDATE"));
     const qint32 due = pending(today().addDays(-1));
@@ -376,7 +389,8 @@ TEST_F(DueWork, AFailureMidwayLeavesTheRowDueWithNothingPosted)
     ASSERT_EQ(script->shown().size(), 2);
     EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
     EXPECT_TRUE(script->shown().last().text.contains(QStringLiteral("Err#")));
-    EXPECT_TRUE(ledger(a).isEmpty());
+    EXPECT_EQ(ledger(a).size(), 1);
+    EXPECT_TRUE(ledger(b).isEmpty());
     EXPECT_EQ(runFlag(row), 0);
     // The cancellations ran first and each stands on its own.
     EXPECT_EQ(status(due), QStringLiteral("Cancelled"));
@@ -415,4 +429,126 @@ TEST_F(DueWork, ACancellationThatFailsIsLeftPending)
     EXPECT_ANY_THROW(imodEnrolments::ProcessDueCancellations(today(), true));
     EXPECT_EQ(status(b), QStringLiteral("Confirmed"));
     EXPECT_EQ(ledger(b).size(), 1);
+}
+
+// A plan row charged a group of bookings a transaction: no transaction runs more statements
+// for a bigger program, and every enrolled booking is charged once. A charge stopped by a
+// failure keeps its groups, leaves the row due and no longer changed, and the next charge of
+// it goes on from the booking after the last one charged.
+TEST_F(DueWork, APlanRowIsChargedAGroupOfBookingsATransactionAndGoesOnAfterAStop)
+{
+    const auto charged = [&] {
+        return count(QStringLiteral("SELECT * FROM Payments WHERE Type = 'C' AND ChargeAmount = "
+                                    "30"));
+    };
+    const auto enrol = [&](int n) {
+        QList<qint32> made;
+        for (int i = 0; i < n; ++i)
+            made << addBooking(classId, addStudent(QStringLiteral("Kid"), QString::number(i)));
+        return made;
+    };
+    QList<int> most;
+    int enrolled = count(QStringLiteral("SELECT * FROM Bookings WHERE Status = 'Confirmed' OR "
+                                        "Status = 'Tentative'"));
+    for (const int n : {4, 16}) {
+        SCOPED_TRACE(n);
+        enrolled += int(enrol(n).size());
+        exec(QStringLiteral("DELETE FROM Payments WHERE ChargeAmount = 30"));
+        const qint32 row = addPlanRow(program, today(), vb::Currency(30));
+        ovix::test::StatementsPerTransaction statements;
+        EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 3).outcome,
+                  imodEnrolments::ChargeOutcome::Charged);
+        EXPECT_EQ(statements.counts.size(), (enrolled + 2) / 3);
+        most << statements.most();
+        EXPECT_EQ(charged(), enrolled);
+        EXPECT_EQ(runFlag(row), 1);
+    }
+    EXPECT_LE(most[1], most[0]) << "grew with the program";
+
+    exec(QStringLiteral("DELETE FROM Payments WHERE ChargeAmount = 30"));
+    const qint32 row = addPlanRow(program, today(), vb::Currency(30));
+    const QList<qint32> last = enrol(1);
+    runSqlite(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Payments WHEN NEW.BookingID "
+                             "= %1 BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                  .arg(last[0])
+                  .toUtf8());
+    script->answer(ui::vbOK); // the charge that could not be written is told
+    EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 3).outcome,
+              imodEnrolments::ChargeOutcome::Failed);
+    EXPECT_EQ(charged(), enrolled - enrolled % 3);
+    EXPECT_EQ(runFlag(row), 0);
+    EXPECT_EQ(imodEnrolments::ListDueCharges(today()).last().chargeDateId, row);
+    EXPECT_EQ(imodEnrolments::SavePlanRow(row, program, today(), vb::Currency(99)),
+              imodEnrolments::PlanChange::Executed);
+    EXPECT_EQ(imodEnrolments::DeletePlanRow(row), imodEnrolments::PlanChange::Executed);
+    runSqlite("DROP TRIGGER refuse;");
+    EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today()).outcome,
+              imodEnrolments::ChargeOutcome::Charged);
+    EXPECT_EQ(charged(), enrolled + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM PlanCharging")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT BookingID FROM Payments WHERE ChargeAmount = 30 GROUP "
+                                   "BY BookingID HAVING Count(*) > 1")),
+              0);
+}
+
+// The charge of a plan row killed at moments spread over the whole of it, each in a child
+// process of its own: the next charge of the row, as the next log-in makes it, charges
+// every enrolled booking once, none twice, and marks the row run.
+TEST_F(DueWork, APlanRowChargeKilledAnywhereIsChargedOnceByTheNextCharge)
+{
+    for (int i = 0; i < 7; ++i)
+        addBooking(classId, addStudent(QStringLiteral("Kid"), QString::number(i)));
+    const int enrolled = count(QStringLiteral("SELECT * FROM Bookings WHERE Status = 'Confirmed' "
+                                              "OR Status = 'Tentative'"));
+    const qint32 row = addPlanRow(program, today(), vb::Currency(30));
+    using ovix::test::CountedStatements;
+    CountedStatements counted;
+    const auto openFile = [](const QString &file) {
+        Global::DropDbConnection();
+        Global::DbConnection().open(jet::connectionStringFor(file));
+    };
+    const auto copyOf = [&](const QString &name) {
+        Global::DropDbConnection();
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(dataFile, file));
+        return file;
+    };
+    openFile(copyOf(QStringLiteral("clean.mdb")));
+    CountedStatements::count = 0;
+    ASSERT_EQ(imodEnrolments::ChargeDuePlanRow(row, today(), 2).outcome,
+              imodEnrolments::ChargeOutcome::Charged);
+    const qint64 statements = CountedStatements::count;
+    QStringList files;
+    for (qint64 moment = 1; moment <= statements; moment += std::max<qint64>(1, statements / 16)) {
+        files << copyOf(QStringLiteral("killed%1.mdb").arg(moment));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            openFile(files.last());
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            imodEnrolments::ChargeDuePlanRow(row, today(), 2);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
+    }
+    int partly = 0;
+    for (const QString &file : files) {
+        SCOPED_TRACE(qPrintable(file));
+        openFile(file);
+        const int before = count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = 30"));
+        partly += before > 0 && before < enrolled;
+        EXPECT_EQ(imodEnrolments::ChargeDuePlanRow(row, today()).outcome,
+                  imodEnrolments::ChargeOutcome::Charged);
+        EXPECT_EQ(count(QStringLiteral("SELECT DISTINCT BookingID FROM Payments WHERE "
+                                       "ChargeAmount = 30")),
+                  enrolled);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE ChargeAmount = 30")),
+                  enrolled);
+        EXPECT_EQ(runFlag(row), 1);
+    }
+    EXPECT_GE(partly, 3);
+    openFile(dataFile);
 }

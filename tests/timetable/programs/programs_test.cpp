@@ -499,7 +499,7 @@ TEST_F(ProgramsTest, FixAllDatesFollowsEachClassPattern)
     // A class that cannot be changed: none is, and no success is reported.
     exec(
         QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01# WHERE ProgramID = %1").arg(id));
-    refuseClassUpdates("Level 3");
+    refuseClassUpdates("Level 1");
     script->answer(ui::vbOK);
     w->cmdFixAllDates_Click();
     ASSERT_EQ(script->shown().size(), 2);
@@ -630,15 +630,21 @@ TEST_F(ProgramsTest, ResetClassChargeModeSetsEveryClassOfTheProgram)
     EXPECT_EQ(charged(enrolled), vb::Currency(-100));
     EXPECT_EQ(charged(planned), vb::Currency());
 
-    // A failure changes no class, credits nothing and reports no success.
+    // A failure in the first group of classes changes no class, credits nothing and reports
+    // no success; the reset stays to be finished.
     exec(QStringLiteral("UPDATE Classes SET Cost = 80, AttendChargeOn = 'Enrolment' WHERE "
                         "ClassID = %1")
              .arg(classes[0]));
-    refuseClassUpdates("Level 2");
+    refuseClassUpdates("Level 1");
     w->cboField[14]->setCurrentText(QStringLiteral("Enrolment"));
     script->answer(ui::vbYes).answer(ui::vbOK);
     w->cmdUpdateChargeMode_Click();
     EXPECT_EQ(script->shown().last().title, "Oops!");
+    EXPECT_TRUE(script->shown().last().text.contains(
+        QStringLiteral("0 of its 2 classes have been reset, each with its students' charges; the "
+                       "others are as they were. Reset the charge mode of this program again to "
+                       "finish it")))
+        << qPrintable(script->shown().last().text);
     EXPECT_EQ(classColumn(classes[0], "Cost").value<vb::Currency>(), vb::Currency(80));
     EXPECT_EQ(charged(enrolled), vb::Currency(-100));
 }

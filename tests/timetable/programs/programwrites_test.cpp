@@ -1,0 +1,387 @@
+// The programs window's writes to every class of a program, a group of classes a transaction:
+// what a group holds the file for, a reset of the charge mode stopped anywhere, and its offer
+// to be finished.
+#include "timetable/fixture/timetablefixture.h"
+
+#include "core/dbtransaction.h"
+#include "core/globaldata.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/msgbox.h"
+#include "support/countedstatements.h"
+#include "support/statementspertransaction.h"
+#include "timetable/programs.h"
+#include "timetable/programs/frmprograms.h"
+#include "timetable/programs/programrules.h"
+
+#include <QFile>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+
+using ovix::test::StatementsPerTransaction;
+
+class ProgramWritesTest : public TimetableTest
+{
+protected:
+    void SetUp() override
+    {
+        TimetableTest::SetUp();
+        addIncomeAccount();
+        program = addProgram(QStringLiteral("Autumn"));
+        elsewhere = addClass(addProgram(QStringLiteral("Winter")));
+    }
+
+    // Classes of every charge mode, each with an enrolled student marked at three sessions
+    // ("Attended", "DNA", "Sick"), a waiting one and one cancelled.
+    void addClasses(int n)
+    {
+        const QStringList modes = {QStringLiteral("Enrolment"), QStringLiteral("Attendance"),
+                                   QStringLiteral("Enrolment (discount absence)"),
+                                   QStringLiteral("Payment Plan")};
+        for (int i = 0; i < n; ++i) {
+            const QString level = QStringLiteral("Level %1").arg(i + 1);
+            const qint32 cls =
+                addClass(program, level, QStringLiteral("Monday"), 16, 30, vb::Currency(80 + i), 10,
+                         i % 5 == 1 ? 1 : 0, modes[i % modes.size()]);
+            classes << cls;
+            const qint32 booking = addBooking(cls, addStudent(QStringLiteral("Sam"), level));
+            exec(QStringLiteral("INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, "
+                                "Type, AttendanceID) SELECT BookingID, StudentID, %1, 0, 'C', 0 "
+                                "FROM Bookings WHERE BookingID = %2")
+                     .arg(80 + i)
+                     .arg(booking));
+            int session = 0;
+            for (const char *mark : {"Attended", "DNA", "Sick"})
+                addAttend(booking, ++session, QString::fromLatin1(mark));
+            addBooking(cls, addStudent(QStringLiteral("Kim"), level), QStringLiteral("Waiting"));
+            addBooking(cls, addStudent(QStringLiteral("Lee"), level), QStringLiteral("Cancelled"));
+        }
+    }
+
+    // The classes of both programs and every booking's ledger by session, as text.
+    QString state()
+    {
+        QStringList rows;
+        for (const QString &sql :
+             {QStringLiteral("SELECT ClassID, AttendChargeOn, Cost, ChargePerSession FROM Classes "
+                             "ORDER BY ClassID"),
+              QStringLiteral("SELECT P.BookingID, A.[Session], Sum(P.ChargeAmount), "
+                             "Sum(P.ChargeGST) FROM Payments AS P LEFT JOIN Attend AS A ON "
+                             "A.AttendanceID = P.AttendanceID GROUP BY P.BookingID, A.[Session] "
+                             "ORDER BY P.BookingID, A.[Session]"),
+              QStringLiteral("SELECT ProgramID, Mode, ClassID FROM ModeReset")}) {
+            jet::Recordset rs(Global::DbConnection(), sql);
+            for (; !rs.eof(); rs.moveNext()) {
+                QStringList row;
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    row << rs.value(i).toString();
+                rows << row.join(QLatin1Char('|'));
+            }
+        }
+        return rows.join(QLatin1Char('\n'));
+    }
+
+    // The classes of the program reset to "Attendance".
+    int classesReset()
+    {
+        return count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1 AND "
+                                    "AttendChargeOn = 'Attendance' AND Cost = 0")
+                         .arg(program));
+    }
+
+    // A copy of the file (the data file unless given) as it is now; the program's
+    // connection is closed first (nothing of the process opens the file in use).
+    QString copyOfFile(const QString &name, const QString &from = {})
+    {
+        Global::DropDbConnection();
+        const QString file = dir.file(name);
+        QFile::remove(file);
+        EXPECT_TRUE(QFile::copy(from.isEmpty() ? dataFile : from, file));
+        return file;
+    }
+    static void openDataFile(const QString &file)
+    {
+        Global::DropDbConnection();
+        Global::DbConnection().open(jet::connectionStringFor(file));
+    }
+
+    qint32 program = 0;
+    qint32 elsewhere = 0;
+    QList<qint32> classes;
+};
+
+// In groups of classes a reset leaves the classes and every ledger as one whole transaction
+// would, and no transaction of it runs more statements in a bigger program: each holds the
+// file for its group, not for the program.
+TEST_F(ProgramWritesTest, EachGroupHoldsTheFileForItsClassesAloneAndTheResultIsTheWholeOnes)
+{
+    const struct
+    {
+        int classes;
+        int perTransaction;
+    } cases[] = {{4, 2}, {16, 2}, {16, 5}, {16, 100}};
+    QMap<int, int> mostByGroup; // the most statements of a transaction, by group size
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 classes, %2 a transaction")
+                         .arg(c.classes)
+                         .arg(c.perTransaction)
+                         .toStdString());
+        openDataFile(dataFile);
+        exec(QStringLiteral("DELETE FROM Payments"));
+        exec(QStringLiteral("DELETE FROM Attend"));
+        exec(QStringLiteral("DELETE FROM Bookings"));
+        exec(QStringLiteral("DELETE FROM Classes WHERE ProgramID = %1").arg(program));
+        classes.clear();
+        addClasses(c.classes);
+        const QString before = copyOfFile(QStringLiteral("before.mdb"));
+
+        // The same reset in one group, on a copy: what the groups must come to.
+        openDataFile(copyOfFile(QStringLiteral("whole.mdb")));
+        programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 1000);
+        const QString whole = state();
+
+        openDataFile(before);
+        count(QStringLiteral("SELECT * FROM ModeReset")); // the file's structure read first
+        {
+            StatementsPerTransaction statements;
+            programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"),
+                                               c.perTransaction);
+            // The beginning and one transaction a group (the last also ends the reset).
+            EXPECT_EQ(statements.counts.size(),
+                      1 + (c.classes + c.perTransaction - 1) / c.perTransaction)
+                << statements.counts.size();
+            const int most =
+                *std::max_element(statements.counts.cbegin(), statements.counts.cend());
+            if (c.perTransaction < c.classes) {
+                if (!mostByGroup.contains(c.perTransaction))
+                    mostByGroup[c.perTransaction] = most;
+                EXPECT_LE(most, mostByGroup[c.perTransaction]) << "grew with the program";
+                EXPECT_LE(most, 20 + 2 * c.perTransaction);
+            }
+        }
+        EXPECT_EQ(state(), whole);
+        EXPECT_EQ(value(QStringLiteral("SELECT AttendChargeOn FROM Classes WHERE ClassID = %1")
+                            .arg(elsewhere))
+                      .toString(),
+                  "Enrolment");
+    }
+    openDataFile(dataFile);
+}
+
+// The reset killed at moments spread over the whole of it, each in a child process of its
+// own: the file it leaves is reset whole, not at all, or marked unfinished, which the next
+// run of the reset or finishing it (taken in turn) makes whole.
+TEST_F(ProgramWritesTest, AResetKilledAnywhereEndsWholeByItsNextRunOrItsFinish)
+{
+    addClasses(6);
+    using ovix::test::CountedStatements;
+    CountedStatements counted;
+    const QString before = copyOfFile(QStringLiteral("before.mdb"));
+    openDataFile(before);
+    const QString untouched = state();
+    openDataFile(copyOfFile(QStringLiteral("clean.mdb")));
+    CountedStatements::count = 0;
+    programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 2);
+    const qint64 statements = CountedStatements::count;
+    const QString whole = state();
+    Global::DropDbConnection();
+
+    QStringList files;
+    for (qint64 moment = 1; moment <= statements; moment += std::max<qint64>(1, statements / 20)) {
+        files << copyOfFile(QStringLiteral("killed%1.mdb").arg(moment), before);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            openDataFile(files.last());
+            CountedStatements::count = 0;
+            CountedStatements::killAt = moment;
+            programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 2);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << moment;
+    }
+    int unfinished = 0;
+    for (const QString &file : files) {
+        SCOPED_TRACE(qPrintable(file));
+        openDataFile(file);
+        const QList<programrules::UnfinishedModeReset> resets =
+            programrules::UnfinishedModeResets();
+        ASSERT_LE(resets.size(), 1);
+        if (resets.isEmpty()) {
+            const QString now = state();
+            EXPECT_TRUE(now == untouched || now == whole) << qPrintable(now);
+            continue;
+        }
+        EXPECT_EQ(resets[0].programId, program);
+        EXPECT_EQ(resets[0].mode, "Attendance");
+        EXPECT_EQ(resets[0].classes, 6);
+        EXPECT_LT(resets[0].classesDone, 6);
+        if (++unfinished % 2 == 1)
+            programrules::FinishModeReset(program, 2);
+        else
+            programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"));
+        EXPECT_EQ(state(), whole);
+    }
+    EXPECT_GE(unfinished, 4);
+    openDataFile(dataFile);
+}
+
+// A reset stopped by a failure after some groups keeps them and stays marked: the Programs
+// window offers it when it opens (No leaves it for later, Yes finishes it), and a reset of
+// the program that another job runs is neither offered nor begun again.
+TEST_F(ProgramWritesTest, AResetStoppedPartWayIsOfferedWhenTheWindowOpensAndFinished)
+{
+    addClasses(4);
+    const QString before = copyOfFile(QStringLiteral("before.mdb"));
+    openDataFile(dataFile);
+    programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 1);
+    const QString whole = state();
+    openDataFile(before);
+
+    runSqlite("CREATE TRIGGER refuse BEFORE UPDATE ON Classes WHEN OLD.Description = 'Level 3' "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    EXPECT_ANY_THROW(programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 1));
+    runSqlite("DROP TRIGGER refuse;");
+    EXPECT_EQ(classesReset(), 2);
+    {
+        // Running here (as a job of another window would): not offered, not begun again.
+        std::optional<programrules::ModeReset> running = programrules::ModeReset::resume(program);
+        EXPECT_TRUE(programrules::UnfinishedModeResets().isEmpty());
+        Global::DbTransaction transaction;
+        EXPECT_THROW(programrules::ModeReset(program, QStringLiteral("Attendance")),
+                     programrules::ModeResetTakenOver);
+    }
+
+    for (const bool finish : {false, true}) {
+        const int boxes = int(script->shown().size());
+        script->answer(finish ? ui::vbYes : ui::vbNo);
+        if (finish)
+            script->answer(ui::vbOK);
+        auto *w = ui::Forms::shared<frmPrograms>();
+        w->showForm();
+        flush();
+        ASSERT_EQ(script->shown().size(), boxes + (finish ? 2 : 1));
+        EXPECT_EQ(script->shown()[boxes].title, "Reset Class Charge Mode");
+        EXPECT_TRUE(script->shown()[boxes].text.startsWith(
+            QStringLiteral("The reset of the classes of the program \"Autumn\" to be charged by "
+                           "Attendance was not finished: 2 of its 4 classes have been reset, the "
+                           "last on ")))
+            << qPrintable(script->shown()[boxes].text);
+        if (finish) {
+            EXPECT_EQ(script->shown()[boxes + 1].text,
+                      "The classes of the program \"Autumn\" are now charged by Attendance.");
+        }
+        w->unload();
+        flush();
+        EXPECT_EQ(classesReset(), finish ? 4 : 2);
+    }
+    EXPECT_EQ(state(), whole);
+    openDataFile(dataFile);
+}
+
+// Fix All Dates a group of classes a transaction: each transaction runs the statements of
+// its group alone, whatever the size of the program, and the classes come to the same
+// dates as in one; a failure keeps the groups before it, tells them by number, and a run
+// after it dates the rest.
+TEST_F(ProgramWritesTest, FixAllDatesHoldsTheFileForAGroupAndTellsWhatAFailureLeft)
+{
+    const QString dates =
+        QStringLiteral("SELECT ClassID, StartDate, EndDate FROM Classes ORDER BY ClassID");
+    const auto datesNow = [&] {
+        QStringList rows;
+        jet::Recordset rs(Global::DbConnection(), dates);
+        for (; !rs.eof(); rs.moveNext())
+            rows << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString() +
+                        QLatin1Char('|') + rs.value(2).toString();
+        return rows.join(QLatin1Char('\n'));
+    };
+    QMap<int, int> mostByGroup;
+    for (const int classCount : {4, 12}) {
+        SCOPED_TRACE(classCount);
+        exec(QStringLiteral("DELETE FROM Classes WHERE ProgramID = %1").arg(program));
+        const QStringList days = {QStringLiteral("Monday"), QStringLiteral("Mon/Wed"),
+                                  QStringLiteral("Other")};
+        for (int i = 0; i < classCount; ++i)
+            addClass(program, QStringLiteral("Level %1").arg(i + 1), days[i % days.size()]);
+        exec(QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01#, EndDate = #2026-01-02#"));
+        const QDate start(2026, 2, 5), end(2026, 3, 20);
+        ASSERT_EQ(programrules::FixAllClassDates(program, start, end, 1000), classCount);
+        const QString whole = datesNow();
+        exec(QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01#, EndDate = #2026-01-02#"));
+        StatementsPerTransaction statements;
+        ASSERT_EQ(programrules::FixAllClassDates(program, start, end, 3), classCount);
+        EXPECT_EQ(statements.counts.size(), (classCount + 2) / 3);
+        const int most = *std::max_element(statements.counts.cbegin(), statements.counts.cend());
+        if (!mostByGroup.contains(3))
+            mostByGroup[3] = most;
+        EXPECT_LE(most, mostByGroup[3]) << "grew with the program";
+        EXPECT_EQ(datesNow(), whole);
+    }
+    exec(QStringLiteral("UPDATE Classes SET StartDate = #2026-01-01#, EndDate = #2026-01-02#"));
+    runSqlite("CREATE TRIGGER refuse BEFORE UPDATE ON Classes WHEN OLD.Description = 'Level 5' "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    int updated = -1;
+    EXPECT_ANY_THROW(programrules::FixAllClassDates(program, QDate(2026, 2, 5), QDate(2026, 3, 20),
+                                                    2, &updated));
+    EXPECT_EQ(updated, 4);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE StartDate = #2026-01-01#")), 9);
+}
+
+// A program deleted a group of classes a transaction: no transaction runs more statements in
+// a bigger program, and every class goes with its bookings, their payments and its links. A
+// deletion stopped by a failure leaves the program with the classes it had not reached, each
+// whole, and deleting it again ends it.
+TEST_F(ProgramWritesTest, ADeletionHoldsTheFileForAGroupAndLeavesNoClassHalfDeleted)
+{
+    const qint32 instructor = addInstructor(QStringLiteral("Ann"), QStringLiteral("Lee"));
+    const auto fill = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const qint32 cls = addClass(program, QStringLiteral("Level %1").arg(i + 1));
+            linkInstructor(cls, instructor);
+            const qint32 booking =
+                addBooking(cls, addStudent(QStringLiteral("Sam"), QStringLiteral("Fish")));
+            exec(QStringLiteral("INSERT INTO Payments (BookingID, ChargeAmount) VALUES (%1, 10)")
+                     .arg(booking));
+        }
+    };
+    // Rows that hang on nothing, and what is left of the program.
+    const auto left = [&] {
+        return QList<int>{
+            count(QStringLiteral("SELECT * FROM Payments WHERE BookingID NOT IN (SELECT BookingID "
+                                 "FROM Bookings)")),
+            count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID NOT IN (SELECT ClassID FROM "
+                                 "Classes)")),
+            count(QStringLiteral("SELECT * FROM InstructorLink WHERE ClassID NOT IN (SELECT "
+                                 "ClassID FROM Classes)")),
+            count(QStringLiteral("SELECT * FROM Programs WHERE ProgramID = %1").arg(program)),
+            count(QStringLiteral("SELECT * FROM Classes WHERE ProgramID = %1").arg(program))};
+    };
+    QList<int> most;
+    for (const int classCount : {4, 12}) {
+        SCOPED_TRACE(classCount);
+        program = addProgram(QStringLiteral("Term %1").arg(classCount));
+        fill(classCount);
+        StatementsPerTransaction statements;
+        ASSERT_EQ(imodPrograms::DeleteProgramCascade(program, std::nullopt, 3), 0);
+        EXPECT_EQ(statements.counts.size(), (classCount + 2) / 3);
+        most << *std::max_element(statements.counts.cbegin(), statements.counts.cend());
+        EXPECT_EQ(left(), QList<int>({0, 0, 0, 0, 0}));
+    }
+    EXPECT_EQ(most[1], most[0]) << "grew with the program";
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Classes WHERE ClassID = %1").arg(elsewhere)), 1);
+
+    program = addProgram(QStringLiteral("Term 5"));
+    fill(5);
+    block(QStringLiteral("Programs"), QStringLiteral("DELETE"));
+    EXPECT_NE(imodPrograms::DeleteProgramCascade(program, std::nullopt, 2), 0);
+    EXPECT_EQ(left(), QList<int>({0, 0, 0, 1, 1}));
+    runSqlite("DROP TRIGGER BlockProgramsDELETE;");
+    EXPECT_EQ(imodPrograms::DeleteProgramCascade(program), 0);
+    EXPECT_EQ(left(), QList<int>({0, 0, 0, 0, 0}));
+}
