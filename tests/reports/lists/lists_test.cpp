@@ -79,15 +79,22 @@ QString centred(const QString &value)
     return "<td align='center'><font size='2'>" + value + "&nbsp;</font></td>";
 }
 
-// A row of the plain cells: BKID, SID, NAME (left), the four contact cells, the last.
+// A centred cell of a row on one line, its look by class.
+QString lineCentred(const QString &value)
+{
+    return "<td class='c'>" + value + "&nbsp;</td>";
+}
+
+// A row of the plain cells on one line: BKID, SID, NAME (left), the four contact cells,
+// the last.
 QStringList plainRow(qint32 bkid, qint32 sid, const QString &name, const QStringList &contact,
                      const QString &last)
 {
-    QStringList lines = {"<tr>", centred(QString::number(bkid)), centred(QString::number(sid)),
-                         "<td><font size='2'>" + name + "&nbsp;</font></td>"};
+    QString line = "<tr>" + lineCentred(QString::number(bkid)) +
+                   lineCentred(QString::number(sid)) + "<td class='l'>" + name + "&nbsp;</td>";
     for (const QString &c : contact)
-        lines << centred(c);
-    return lines << last << "</tr>";
+        line += lineCentred(c);
+    return {line + last + "</tr>"};
 }
 
 const QStringList NoContact = {"", "", "", ""};
@@ -166,8 +173,15 @@ TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
         SCOPED_TRACE(c.title);
         const QStringList lines = page(c.title);
         ASSERT_GT(lines.size(), 12);
-        EXPECT_EQ(lines.mid(0, 8), headLines(c.pageTitle));
-        EXPECT_EQ(lines.mid(8, 4), allOptions());
+        // The pages of plain rows write them on one line each, their cells' look by class.
+        const bool openRows = QString(c.title).contains("Alerts") ||
+                              QString(c.pageTitle).startsWith("Students With Passport Held") ||
+                              QString(c.pageTitle).startsWith("Students With Passport Out of") ||
+                              QString(c.pageTitle).startsWith("Students With No Passport") ||
+                              QString(c.title) == "Class List";
+        const QStringList head = headLines(c.pageTitle, openRows ? QStringList() : DataCellStyle);
+        EXPECT_EQ(lines.mid(0, head.size()), head);
+        EXPECT_EQ(lines.mid(head.size(), 4), allOptions());
         EXPECT_EQ(outline(lines), c.outline);
     }
 }
@@ -187,33 +201,33 @@ TEST_F(ListsTest, ConfirmedBookingsPage)
 
     const auto id = [this](const char *name) { return bookingIds.value(QLatin1String(name)); };
     const QString amyOwing = "$40.00"; // charged 100, paid 60
-    QStringList expected = headLines("Confirmed Bookings") + allOptions();
+    QStringList expected = headLines("Confirmed Bookings", DataCellStyle) + allOptions();
     expected << "<font size='4'>Term 1</font><br>" << TableLine;
     expected << classBlockStart("Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and "
                                 "Bob O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1")
-             << plainRow(id("eveC"), eve, "Eve Ezra", NoContact, centred("$0.00")) << Spacer;
+             << plainRow(id("eveC"), eve, "Eve Ezra", NoContact, lineCentred("$0.00")) << Spacer;
     expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 1")
-             << plainRow(id("nulC"), nul, " Nobody", NoContact, centred("$0.00"))
+             << plainRow(id("nulC"), nul, " Nobody", NoContact, lineCentred("$0.00"))
              << plainRow(id("amyC"), amy, "Amy Able",
-                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, centred(amyOwing))
+                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, lineCentred(amyOwing))
              << Spacer;
     expected << classBlockStart("Tuesday 04:00 PM Level 3</b><br>Instructor: Instructor TBA "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 1")
              << plainRow(id("zoeC"), zoe, "&lt;i&gt;Zoë&lt;/i&gt; &amp; Co", NoContact,
-                         centred("$0.00"))
+                         lineCentred("$0.00"))
              << Spacer;
     expected << classBlockStart("Thursday 10:00 AM Level 8</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 1")
              << plainRow(id("amyO"), amy, "Amy Able",
-                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, centred("$0.00"))
-             << plainRow(id("benO"), ben, "Ben Brown", NoContact, centred("$0.00")) << Spacer;
+                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, lineCentred("$0.00"))
+             << plainRow(id("benO"), ben, "Ben Brown", NoContact, lineCentred("$0.00")) << Spacer;
     expected << "</table>"
              << "<br><br>";
     expected << "<font size='4'>Term 2</font><br>" << TableLine;
     expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 2")
-             << plainRow(id("catC"), cat, "Cat Cole", NoContact, centred("$0.00")) << Spacer;
+             << plainRow(id("catC"), cat, "Cat Cole", NoContact, lineCentred("$0.00")) << Spacer;
     expected << "</table>"
              << "<br><br>";
     expected << Footer.arg("Dolphin &amp; &lt;Swim&gt;") << "</body>"
@@ -247,10 +261,8 @@ TEST_F(ListsTest, OwingOfOtherStatusesAndLargeKeys)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         const QStringList lines = page(c.title);
-        const QStringList row = plainRow(c.bkid, c.sid, c.name, NoContact, centred(c.owing));
-        const int at = lines.indexOf(row[1]);
-        ASSERT_GT(at, 0);
-        EXPECT_EQ(lines.mid(at - 1, row.size()), row);
+        const QStringList row = plainRow(c.bkid, c.sid, c.name, NoContact, lineCentred(c.owing));
+        EXPECT_TRUE(lines.contains(row.first())) << qPrintable(row.first());
     }
 }
 
@@ -323,12 +335,12 @@ TEST_F(ListsTest, AlertAndPassportRows)
          openRow(id("zoeC"), zoe, zoeName, "$0.00") << Spacer, "Level 3"},
         {"Students With Passport Out or No Passport",
          plainRow(bookingIds.value("benT"), ben, "Ben Brown", NoContact,
-                  "<td align='center'><font size='2'>Out &nbsp;</font></td>")
+                  lineCentred("Out "))
              << Spacer,
          "Level 1"},
         {"Students With Passport Out or No Passport",
          plainRow(bookingIds.value("danT"), dan, "Dan Dee", NoContact,
-                  "<td align='center'><font size='2'>None &nbsp;</font></td>")
+                  lineCentred("None "))
              << Spacer,
          "Level 2"},
     };
@@ -479,11 +491,13 @@ TEST_F(ListsTest, EmptyPages)
     for (const QString &title : ListTitles) {
         SCOPED_TRACE(qPrintable(title));
         const QStringList lines = page(title, options);
-        ASSERT_EQ(lines.size(), 15);
-        EXPECT_EQ(lines.mid(8, 4),
+        const qsizetype at = bodyAt(lines);
+        ASSERT_GE(at, 8);
+        ASSERT_EQ(lines.size(), at + 7);
+        EXPECT_EQ(lines.mid(at, 4),
                   (QStringList{"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>",
                                "<b>Day: </b>Sunday<br>", "<br><br>"}));
-        EXPECT_EQ(lines[12],
+        EXPECT_EQ(lines[at + 4],
                   Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped()));
     }
 }
@@ -515,7 +529,7 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
         const QStringList lines = page("Confirmed Bookings", c.options);
         EXPECT_EQ(outline(lines), c.outline);
         if (!c.options.instructor.isEmpty()) {
-            EXPECT_EQ(lines[9],
+            EXPECT_EQ(lines[bodyAt(lines) + 1],
                       "<b>Instructor: </b>" + c.options.instructor.toHtmlEscaped() + "<br>");
         }
     }
@@ -540,8 +554,10 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
         SCOPED_TRACE(qPrintable(title));
         const QStringList lines = page(title, {name, "", "Bob O'Neil \"Jr\""});
         const QString text = lines.join('\n');
-        EXPECT_EQ(lines[8], QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
-        EXPECT_EQ(lines[9], QStringLiteral("<b>Instructor: </b>Bob O'Neil &quot;Jr&quot;<br>"));
+        const qsizetype at = bodyAt(lines);
+        EXPECT_EQ(lines[at], QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
+        EXPECT_EQ(lines[at + 1],
+                  QStringLiteral("<b>Instructor: </b>Bob O'Neil &quot;Jr&quot;<br>"));
         EXPECT_FALSE(text.contains("<i>")) << qPrintable(text);
         EXPECT_FALSE(text.contains("<b>&")) << qPrintable(text);
         const bool listsZoe = title != "Cancelled Bookings" && title != "Tentative Bookings" &&
@@ -590,8 +606,9 @@ TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
     Options options;
     options.program = QStringLiteral("Holiday Camp");
     QStringList lines = page("Confirmed Bookings", options);
-    EXPECT_EQ(lines.mid(12, 4), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine,
-                                             "</table>", "<br><br>"}));
+    EXPECT_EQ(lines.mid(bodyAt(lines) + 4, 4),
+              (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine, "</table>",
+                           "<br><br>"}));
     lines = page("Classes List", options);
     EXPECT_EQ(lines.mid(12, 2), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
     EXPECT_EQ(lines.mid(23, 2), (QStringList{"</table>", "<br><br>"}));
