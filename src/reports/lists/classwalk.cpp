@@ -229,18 +229,9 @@ jet::JetType KeptRow::type(int column) const
     return m_rows->m_types.at(size_t(column));
 }
 
-jet::StoredValue KeptRow::stored(int column) const
+void KeptRow::refuse()
 {
-    if (column < 0 || column >= columns())
-        throw std::out_of_range("no such column in the kept row");
-    const RowsByClass::Value &kept = m_rows->m_values[size_t(m_first + column)];
-    jet::StoredValue v;
-    v.kind = kept.kind;
-    v.integer = kept.integer;
-    v.real = kept.real;
-    if (kept.kind == jet::StoredValue::Kind::Text || kept.kind == jet::StoredValue::Kind::Blob)
-        v.bytes = QByteArrayView(m_rows->m_texts).sliced(kept.offset, kept.size);
-    return v;
+    throw std::out_of_range("no such column in the kept row");
 }
 
 QVariant KeptRow::at(int column) const

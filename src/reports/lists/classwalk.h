@@ -96,6 +96,7 @@ public:
 private:
     friend class RowsByClass;
     KeptRow(const RowsByClass *rows, qsizetype first) : m_rows(rows), m_first(first) {}
+    [[noreturn]] static void refuse();
     const RowsByClass *m_rows;
     qsizetype m_first; // the row's first value in m_values
 };
@@ -156,6 +157,20 @@ private:
     QByteArray m_texts;
     int m_piece = FirstPiece; // classes in the next piece, when sized by time
 };
+
+inline jet::StoredValue KeptRow::stored(int column) const
+{
+    if (column < 0 || size_t(column) >= m_rows->m_types.size()) [[unlikely]]
+        refuse();
+    const RowsByClass::Value &kept = m_rows->m_values[size_t(m_first + column)];
+    jet::StoredValue v;
+    v.kind = kept.kind;
+    v.integer = kept.integer;
+    v.real = kept.real;
+    if (kept.kind == jet::StoredValue::Kind::Text || kept.kind == jet::StoredValue::Kind::Blob)
+        v.bytes = QByteArrayView(m_rows->m_texts.constData() + kept.offset, kept.size);
+    return v;
+}
 
 // A kept row's value in a centred or a left cell of the frame, as ReportFrame::centredCell
 // and leftCell write its QVariant: from the value as stored where its column's type says

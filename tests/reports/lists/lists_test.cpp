@@ -14,6 +14,8 @@
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/lists/classwalk.h"
+#include "reports/reportframe.h"
+#include "reports/viewer/reportpage.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
 #include "reports/run/reportcatalogue.h"
@@ -480,6 +482,87 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
         }
     }
     reports::RowsByClass::setClassesPerPiece(saved);
+}
+
+// A program's rows kept as stored give each value as the record set gives it, and the
+// frame writes each as the cell of that value: texts (one with mark-up and an expression
+// of two), whole numbers, an amount, a date, Null and a column left unread; in pieces of
+// one class or all at once.
+TEST_F(ListsTest, KeptRowsGiveTheRecordsetsValuesAndCells)
+{
+    exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2018-08-01#, Notes = '<b>\"Q\"</b> & #1;' "
+                        "WHERE StudentID = %1")
+             .arg(amy));
+    exec(QStringLiteral("UPDATE Bookings SET Owing = 12.5 WHERE BookingID = %1")
+             .arg(bookingIds.value("amyC")));
+    const auto sql = [this](const QString &classes) {
+        return QStringLiteral("SELECT Bookings.BookingID, Bookings.ClassID, Students.[First Name] & ' ' & "
+                              "Students.[Last Name] AS Student, Bookings.Owing, Students.[Date of "
+                              "Birth], Students.Notes, Bookings.SessionNo, Bookings.Status FROM "
+                              "Classes, Bookings, Students WHERE Classes.ClassID = Bookings.ClassID "
+                              "AND Bookings.StudentID = Students.StudentID AND Classes.ProgramID = %1")
+                   .arg(term1) +
+               reports::lists::AndClasses(classes) + QStringLiteral(" ORDER BY Bookings.BookingID");
+    };
+    // The record set's own values, by booking.
+    QHash<qint32, QVariantList> expected;
+    {
+        jet::Recordset rs(Global::DbConnection(), sql(QString()));
+        for (; !rs.eof(); rs.moveNext()) {
+            QVariantList row;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << rs.value(i);
+            expected.insert(row[0].toInt(), row);
+        }
+    }
+    ASSERT_GT(expected.size(), 5);
+    const QString path = dir.file(QStringLiteral("cells.htm"));
+    for (const int piece : {1, 1'000'000}) {
+        SCOPED_TRACE(piece);
+        const int saved = reports::RowsByClass::setClassesPerPiece(piece);
+        reports::ReportRun run;
+        reports::RowsByClass rows;
+        // Every column but SessionNo (6) read.
+        rows.read(run.rsBookings, term1, sql, 1, {0, 2, 3, 4, 5, 7});
+        reports::RowsByClass::setClassesPerPiece(saved);
+        int seen = 0;
+        for (const qint32 classId : classIds) {
+            for (const reports::KeptRow &row : rows.of(classId)) {
+                ++seen;
+                const QVariantList want = expected.value(row.at(0).toInt());
+                ASSERT_EQ(row.columns(), want.size());
+                for (int i = 0; i < want.size(); ++i) {
+                    const QVariant got = row.at(i);
+                    const QVariant value = i == 6 ? QVariant() : want[i];
+                    EXPECT_EQ(got.isNull(), value.isNull()) << i;
+                    EXPECT_EQ(got.typeId(), value.typeId()) << i;
+                    EXPECT_EQ(got, value) << i;
+                }
+                // Each cell from the kept value and from the record set's.
+                QStringList cells[2];
+                for (const bool kept : {true, false}) {
+                    {
+                        reports::ReportPage page(path);
+                        reports::ReportFrame frame(page);
+                        for (int i = 0; i < want.size(); ++i) {
+                            if (kept) {
+                                reports::CentredCell(frame, row, i);
+                                reports::LeftCell(frame, row, i);
+                            } else {
+                                frame.centredCell(row.at(i));
+                                frame.leftCell(row.at(i));
+                            }
+                        }
+                        page.close();
+                    }
+                    cells[kept] = QString::fromUtf8(readBytes(path)).split("\r\n");
+                }
+                EXPECT_EQ(cells[true], cells[false]);
+            }
+        }
+        EXPECT_EQ(seen, expected.size());
+    }
+    EXPECT_TRUE(readBytes(path).contains("&lt;b&gt;&quot;Q&quot;&lt;/b&gt; &amp; #1;"));
 }
 
 // Nothing to show: the title lines, the options chosen and the footer, no table and no
