@@ -41,8 +41,8 @@ const QStringList SessionStyle = {
     QStringLiteral("td.s {width: 30px; text-align: -webkit-center}"),
     QStringLiteral("td.m {width: 30px; text-align: -webkit-center; font-size: x-small}")};
 // The session cells that are the same wherever they stand.
-constexpr QLatin1StringView OtherSessionCell("<td class='s'>-</td>");
-constexpr QLatin1StringView BlankSessionCell("<td class='s'>&nbsp;</td>");
+constexpr QByteArrayView OtherSessionCell("<td class='s'>-</td>");
+constexpr QByteArrayView BlankSessionCell("<td class='s'>&nbsp;</td>");
 
 // A session's cell and what the page's plan needs of it.
 struct SessionCell
@@ -84,32 +84,6 @@ public:
 private:
     const SessionCell m_unmarked = markCell(QStringLiteral("&nbsp;"));
     std::deque<std::pair<QString, SessionCell>> m_cells; // a cell stays where it is made
-};
-
-// The session cells of a row, written together on one line.
-class SessionLine
-{
-public:
-    void add(QLatin1StringView markup, bool showsText)
-    {
-        m_line.append(markup.data(), markup.size());
-        m_showsText = m_showsText || showsText;
-        ++m_cells;
-    }
-    void add(const SessionCell &cell) { add(QLatin1StringView(cell.markup), cell.showsText); }
-    void writeTo(ReportPage &page)
-    {
-        if (m_cells > 0)
-            page.cellsLine(m_line, {2 * m_cells, false, m_showsText, m_cells});
-        m_line.truncate(0);
-        m_cells = 0;
-        m_showsText = false;
-    }
-
-private:
-    QByteArray m_line;
-    int m_cells = 0;
-    bool m_showsText = false;
 };
 
 // The programs of the classes that pass the patterns and the instructor test, with the
@@ -182,7 +156,11 @@ void attendanceGrid(ReportRun &run)
                    QStringLiteral("</font><br>"));
         frame.table(ReportFrame::Table::Standard);
     };
-    SessionLine sessionLine;
+    AgeCells ages(today);
+    // A session's cell, in the row being written.
+    const auto sessionCell = [&page](QByteArrayView markup, bool showsText) {
+        page.cellsLine(markup, {2, false, showsText, 1});
+    };
     hooks.eachClass = [&](const WalkClass &cls) {
         const int columns = sessions + 2;
         frame.groupHeaderRow(columns,
@@ -196,13 +174,8 @@ void attendanceGrid(ReportRun &run)
         frame.rowEnd();
         for (const KeptRow &booking : bookings.of(cls.classId)) {
             frame.lineRowStart();
-            AgeCell(frame, booking.at(DateOfBirth), today);
-            const jet::StoredValue notes = booking.stored(InternalNotes);
-            const bool alert = notes.kind == jet::StoredValue::Kind::Text
-                                   ? !notes.bytes.isEmpty()
-                                   : notes.kind != jet::StoredValue::Kind::Null &&
-                                         HasText(booking.at(InternalNotes));
-            if (alert)
+            ages.write(frame, booking, DateOfBirth);
+            if (HasText(booking, InternalNotes))
                 page.cellsLine(("<td class='l'>" + Html(booking.at(Student)) +
                                 QStringLiteral(" <font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
                                                "&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"))
@@ -210,22 +183,22 @@ void attendanceGrid(ReportRun &run)
                                {4, false, true, 1});
             else
                 LeftCell(frame, booking, Student);
-            const qint32 bookingId = vb::CLng(booking.at(BookingID));
-            const qint32 sessionNo = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
+            const qint32 bookingId = WholeNumber(booking, BookingID);
+            const qint32 sessionNo = WholeNumber(booking, SessionNo);
             const auto found = marksByBooking.constFind(bookingId);
             const QList<const QString *> *rowMarks =
                 found == marksByBooking.cend() ? nullptr : &found.value();
             for (int n = 1; n <= sessions; ++n) {
                 if (sessionNo > 0 && sessionNo != n) {
-                    sessionLine.add(OtherSessionCell, true);
+                    sessionCell(OtherSessionCell, true);
                 } else if (blank) {
-                    sessionLine.add(BlankSessionCell, false);
+                    sessionCell(BlankSessionCell, false);
                 } else {
                     const QString *mark = rowMarks ? rowMarks->at(n - 1) : nullptr;
-                    sessionLine.add(mark ? markCells.of(*mark) : markCells.unmarked());
+                    const SessionCell &cell = mark ? markCells.of(*mark) : markCells.unmarked();
+                    sessionCell(cell.markup, cell.showsText);
                 }
             }
-            sessionLine.writeTo(page);
             frame.lineRowEnd();
         }
         frame.spacerRow(columns);

@@ -517,6 +517,7 @@ TEST_F(ListsTest, KeptRowsGiveTheRecordsetsValuesAndCells)
     }
     ASSERT_GT(expected.size(), 5);
     const QString path = dir.file(QStringLiteral("cells.htm"));
+    bool escaped = false;
     for (const int piece : {1, 1'000'000}) {
         SCOPED_TRACE(piece);
         const int saved = reports::RowsByClass::setClassesPerPiece(piece);
@@ -558,11 +559,13 @@ TEST_F(ListsTest, KeptRowsGiveTheRecordsetsValuesAndCells)
                     cells[kept] = QString::fromUtf8(readBytes(path)).split("\r\n");
                 }
                 EXPECT_EQ(cells[true], cells[false]);
+                escaped = escaped || cells[true].join(QString()).contains(
+                                         "&lt;b&gt;&quot;Q&quot;&lt;/b&gt; &amp; #1;");
             }
         }
         EXPECT_EQ(seen, expected.size());
     }
-    EXPECT_TRUE(readBytes(path).contains("&lt;b&gt;&quot;Q&quot;&lt;/b&gt; &amp; #1;"));
+    EXPECT_TRUE(escaped);
 }
 
 // Nothing to show: the title lines, the options chosen and the footer, no table and no
