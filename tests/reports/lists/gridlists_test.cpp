@@ -219,6 +219,9 @@ protected:
                 QStringLiteral("Catch Up"), 0);
     }
 
+    // Lays out the page and the page written back in the cells' own mark-up.
+    void cellsLookAsTheirOwnMarkUp(const QString &byClass, bool grid);
+
 private:
     int m_dated = 0;
 };
@@ -314,11 +317,20 @@ TEST_F(GridListsTest, GridRowsFollowTheirBookings)
     EXPECT_EQ(blocks[1].rows[level1.indexOf("nulC")][2], markSession("DNA"));
 }
 
-// The grid's cells by class look as the cells of their own mark-up did: written back in
-// that mark-up, the page lays out every cell and every cell's text in the same place.
+// The cells by class look as the cells of their own mark-up did: written back in that
+// mark-up, a grid page and a booking list lay out every cell and every cell's text in the
+// same place.
 TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
 {
-    const QString byClass = page(GridTitle).join(QStringLiteral("\r\n"));
+    for (const QString &title : {GridTitle, QStringLiteral("Confirmed Bookings")}) {
+        SCOPED_TRACE(title.toStdString());
+        cellsLookAsTheirOwnMarkUp(page(title).join(QStringLiteral("\r\n")),
+                                  title == GridTitle);
+    }
+}
+
+void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, bool grid)
+{
     static const QRegularExpression cell(QStringLiteral("<td class='(.)'>(.*?)</td>"));
     QString own;
     qsizetype at = 0;
@@ -342,7 +354,10 @@ TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
     }
     own += byClass.mid(at);
     ASSERT_GT(cells, 50);
-    ASSERT_TRUE(own.contains("ALERT!") && own.contains("<font size='1'>Unwell</font>"));
+    if (grid)
+        ASSERT_TRUE(own.contains("ALERT!") && own.contains("<font size='1'>Unwell</font>"));
+    else
+        ASSERT_TRUE(own.contains("<td align='center'><font size='2'>$40.00&nbsp;</font></td>"));
     // Every cell's place and size, and its text's.
     const auto layout = [&](const QString &html, const QString &name) {
         const QString path = dir.file(name);
