@@ -385,19 +385,28 @@ void ReportFrame::emptyCell()
 
 void ReportFrame::groupHeaderRow(int columns, const QString &caption)
 {
+    // A shaded cell that shows its caption, written as one.
+    const QByteArray cell = "<td colspan='" + QByteArray::number(columns) +
+                            "' bgcolor='#C0C0C0' align='center'><font size='2'><b>" +
+                            caption.toUtf8() + "</font></td>";
     rowStart();
-    line(QStringLiteral("<td colspan='") + QString::number(columns) +
-         QStringLiteral("' bgcolor='#C0C0C0' align='center'><font size='2'><b>") + caption +
-         QStringLiteral("</font></td>"));
-    rowEnd();
+    m_page.cellsLine(cell, {int(cell.count('<')), true, true, 1});
+    m_page.rowEnd();
 }
 
 void ReportFrame::spacerRow(int columns)
 {
-    line(QStringLiteral("<tr><td colspan='") + QString::number(columns) +
-         QStringLiteral("'style='border-left-style: none; border-left-width: medium; "
-                        "border-right-style: none; border-right-width: medium; "
-                        "border-bottom-style: none; border-bottom-width: medium'>&nbsp;</td></tr>"));
+    // The same for every class of a page: made once.
+    if (columns != m_spacerColumns) {
+        m_spacerColumns = columns;
+        m_spacer = "<td colspan='" + QByteArray::number(columns) +
+                   "'style='border-left-style: none; border-left-width: medium; "
+                   "border-right-style: none; border-right-width: medium; "
+                   "border-bottom-style: none; border-bottom-width: medium'>&nbsp;</td>";
+    }
+    m_page.rowLineStart();
+    m_page.cellsLine(m_spacer, {2, false, false, 1});
+    m_page.rowLineEnd();
 }
 
 void ReportFrame::programHeading(const QVariant &program)

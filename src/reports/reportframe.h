@@ -4,6 +4,7 @@
 #include "platform/jet/storedvalue.h"
 #include "platform/vb/currency.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -127,6 +128,9 @@ private:
     // The data cells' mark-up: by class inside a row on one line.
     const CellMarkup *m_centred;
     const CellMarkup *m_left;
+    // The spacer row's cell, for the columns it was last made for.
+    QByteArray m_spacer;
+    int m_spacerColumns = -1;
 };
 
 } // namespace reports
