@@ -72,9 +72,13 @@ public:
             if (word.constData() == status.constData() && word.size() == status.size())
                 return cell;
         }
-        for (const auto &[word, cell] : m_cells) {
-            if (word == status)
+        // Each program's marks share their own word: the cell takes it, so that the
+        // program's other marks of it are found at once.
+        for (auto &[word, cell] : m_cells) {
+            if (word == status) {
+                word = status;
                 return cell;
+            }
         }
         m_cells.emplace_back(
             status, markCell(imodEnrolments::GetAttendanceLabel(status).toHtmlEscaped()));
