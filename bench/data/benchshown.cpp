@@ -22,6 +22,7 @@
 #include <memory>
 #include <signal.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 #include <utility>
 
 namespace benchdata {
@@ -400,6 +401,25 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+namespace {
+
+// Under callgrind (valgrind --tool=callgrind --instr-atstart=no), each page's round and
+// each run of its statements counted on its own: instrumented only meanwhile, the counts
+// written as "page" and "statements" (callgrind_annotate gives each file's total).
+void countStart()
+{
+    CALLGRIND_ZERO_STATS;
+    CALLGRIND_START_INSTRUMENTATION;
+}
+
+void countEnd(const char *what)
+{
+    CALLGRIND_STOP_INSTRUMENTATION;
+    CALLGRIND_DUMP_STATS_AT(what);
+}
+
+} // namespace
+
 void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
                            const std::vector<std::string> &statements,
                            const std::function<void()> &writePage)
@@ -417,9 +437,11 @@ void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
             return;
         }
         QElapsedTimer clock;
+        countStart();
         clock.start();
         benchmark::DoNotOptimize(RunStatements(db, statements));
         rounds.push_back(clock.nsecsElapsed() / 1e6);
+        countEnd("statements");
     }
     state.counters["median ms"] = Median(rounds);
     // Beside it, the same statements back to back, as they were once timed.
@@ -448,6 +470,7 @@ ShowClock::ShowClock(benchmark::State &state)
     }
     // The first page after the same gap as every later one.
     IdleGap();
+    countStart();
     m_round.start();
 }
 
@@ -456,6 +479,7 @@ void ShowClock::wait()
     if (m_failed)
         return;
     m_roundsMs.push_back(m_round.nsecsElapsed() / 1e6);
+    countEnd("page");
     m_state.PauseTiming();
     // With OVIXIAN_BENCH_KEEP_PAGES set, each page handed over is copied into that folder
     // (numbered in the order the program shows them), to compare what two builds write.
@@ -484,6 +508,7 @@ void ShowClock::wait()
     m_state.PauseTiming();
     IdleGap();
     m_state.ResumeTiming();
+    countStart();
     m_round.restart();
 }
 

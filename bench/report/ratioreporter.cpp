@@ -18,6 +18,10 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs)
                 m_statementRatios[run.run_name.str()] = it->second.value;
             if (const auto it = run.counters.find("median ms"); it != run.counters.end())
                 m_medians[run.run_name.str()] = it->second.value;
+            if (const auto it = run.counters.find("back to back ms"); it != run.counters.end())
+                m_backToBack[run.run_name.str()] = it->second.value;
+            if (const auto it = run.counters.find("page KB"); it != run.counters.end())
+                m_pageKB[run.run_name.str()] = it->second.value;
         }
 }
 
@@ -42,10 +46,14 @@ void RatioReporter::Finalize()
         if (ia == m_times.end() || ib == m_times.end() || ib->second <= 0)
             continue;
         const auto ma = m_medians.find(a), mb = m_medians.find(b);
-        if (ma != m_medians.end() && mb != m_medians.end() && mb->second > 0)
+        if (ma != m_medians.end() && mb != m_medians.end() && mb->second > 0) {
             std::printf("  %-32s / %-28s %8.3f same state", a.c_str(), b.c_str(),
                         ma->second / mb->second);
-        else
+            if (const auto bb = m_backToBack.find(b); bb != m_backToBack.end() && bb->second > 0)
+                std::printf("  %6.3f back to back", ma->second / bb->second);
+            if (const auto kb = m_pageKB.find(a); kb != m_pageKB.end())
+                std::printf("  page %.1f MB", kb->second / 1024.0);
+        } else
             std::printf("  %-32s / %-28s %8.3f", a.c_str(), b.c_str(), ia->second / ib->second);
         if (const auto is = m_statementRatios.find(b); is != m_statementRatios.end())
             std::printf("   statements %6.3f", is->second);

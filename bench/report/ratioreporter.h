@@ -14,7 +14,9 @@ namespace benchreport {
 // twin "X/sqlite". Where the twin has the counter "stmts ratio" (benchdata::CompareStatements)
 // it is printed beside: the statements' own ratio. Where both have the counter "median ms"
 // (the median of rounds timed in the same state: benchdata::ShowClock and
-// TimeStatementsAsShown), the ratio of those medians is the figure, marked "same state".
+// TimeStatementsAsShown), the ratio of those medians is the figure, marked "same state";
+// beside it, where the twin has "back to back ms", the page's median over that ("back to
+// back"), and where the page has "page KB", its size.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -31,6 +33,9 @@ private:
     std::map<std::string, double> m_statementRatios;
     // A benchmark's "median ms" counter.
     std::map<std::string, double> m_medians;
+    // A twin's "back to back ms", a page's "page KB".
+    std::map<std::string, double> m_backToBack;
+    std::map<std::string, double> m_pageKB;
 };
 
 } // namespace benchreport

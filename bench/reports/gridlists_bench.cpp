@@ -113,38 +113,37 @@ void timeSqlite(benchmark::State &state, const QString &title, Scope scope)
 }
 
 // The students' names of the grid's rows, in the page's order, as the PDF shows them: a
-// student's row is a row of plain cells (its heading rows are shaded, its spacer rows one
-// line) whose second cell, the name, is "<td><font size='2'>" with the name, then
-// "&nbsp;" or, with an alert, a blank.
+// student's row is a row of plain cells on one line (its heading rows are shaded, its
+// spacer rows hold one cell) whose second cell, the name, is "<td class='l'>" with the
+// name, then "&nbsp;" or, with an alert, a blank.
 QStringList gridStudentRows(const QString &pageFile)
 {
     QStringList names;
     QFile file(pageFile);
     if (!file.open(QIODevice::ReadOnly))
         return names;
-    static const QByteArray nameCell("<td><font size='2'>");
-    QByteArray before, last;
+    static const QByteArray nameCell("<td class='l'>");
     while (!file.atEnd()) {
         QByteArray line = file.readLine();
         while (line.endsWith('\n') || line.endsWith('\r'))
             line.chop(1);
-        if (before == "<tr>" && last.startsWith("<td") && !last.contains("bgcolor") &&
-            line.startsWith(nameCell)) {
-            QByteArray name = line.mid(nameCell.size());
-            for (const QByteArray end : {QByteArray("&nbsp;</font>"), QByteArray(" </font>")}) {
-                const qsizetype at = name.indexOf(end);
-                if (at >= 0) {
-                    name.truncate(at);
-                    break;
-                }
-            }
-            names << QString::fromUtf8(name)
-                         .replace(QLatin1String("&lt;"), QLatin1String("<"))
-                         .replace(QLatin1String("&gt;"), QLatin1String(">"))
-                         .replace(QLatin1String("&quot;"), QLatin1String("\""))
-                         .replace(QLatin1String("&amp;"), QLatin1String("&"));
-        }
-        before = std::exchange(last, line);
+        if (!line.startsWith("<tr>" + nameCell))
+            continue;
+        const qsizetype at = line.indexOf(nameCell, 4 + nameCell.size());
+        if (at < 0)
+            continue;
+        QByteArray name = line.mid(at + nameCell.size());
+        // The name ends where its cell's text ends, or before the alert's font.
+        qsizetype cut = name.indexOf("&nbsp;</td>");
+        if (const qsizetype alert = name.indexOf(" <font"); alert >= 0 && (cut < 0 || alert < cut))
+            cut = alert;
+        if (cut >= 0)
+            name.truncate(cut);
+        names << QString::fromUtf8(name)
+                     .replace(QLatin1String("&lt;"), QLatin1String("<"))
+                     .replace(QLatin1String("&gt;"), QLatin1String(">"))
+                     .replace(QLatin1String("&quot;"), QLatin1String("\""))
+                     .replace(QLatin1String("&amp;"), QLatin1String("&"));
     }
     return names;
 }

@@ -23,6 +23,12 @@ constexpr CellMarkup CentredCell(QLatin1StringView("<td align='center'><font siz
                                  QLatin1StringView("&nbsp;</font></td>"));
 constexpr CellMarkup LeftCell(QLatin1StringView("<td><font size='2'>"),
                               QLatin1StringView("&nbsp;</font></td>"));
+// The same by class, in a row on one line.
+constexpr CellMarkup ClassCentredCell(QLatin1StringView("<td class='c'>"),
+                                      QLatin1StringView("&nbsp;</td>"));
+constexpr CellMarkup ClassLeftCell(QLatin1StringView("<td class='l'>"),
+                                   QLatin1StringView("&nbsp;</td>"));
+static_assert(ClassCentredCell.tags == 2 && !ClassCentredCell.showsText);
 // A heading cell's, without a width of its own.
 constexpr CellMarkup HeadingCell(QLatin1StringView("<td bgcolor='#C0C0C0' align='center'><font "
                                                    "size='1'>"),
@@ -125,6 +131,33 @@ QString NotesHtml(const QVariant &notes)
     return text;
 }
 
+ReportFrame::ReportFrame(ReportPage &page)
+    : m_page(page)
+    , m_centred(&CentredCell)
+    , m_left(&LeftCell)
+{}
+
+QStringList ReportFrame::DataCellStyle()
+{
+    // As the cells' own attributes: align='center' is -webkit-center, font size 2 small.
+    return {QStringLiteral("td.c {text-align: -webkit-center; font-size: small}"),
+            QStringLiteral("td.l {font-size: small}")};
+}
+
+void ReportFrame::lineRowStart()
+{
+    m_page.rowLineStart();
+    m_centred = &ClassCentredCell;
+    m_left = &ClassLeftCell;
+}
+
+void ReportFrame::lineRowEnd()
+{
+    m_centred = &CentredCell;
+    m_left = &LeftCell;
+    m_page.rowLineEnd();
+}
+
 void ReportFrame::line(const QString &text)
 {
     m_page.line(text);
@@ -144,6 +177,12 @@ void ReportFrame::head(const Head &head)
         for (const char *text : {"<style type='text/css'>", "<!--", "table {",
                                  "page-break-inside: avoid;", "}", "-->", "</style>"})
             line(QString::fromLatin1(text));
+    }
+    if (!head.style.isEmpty()) {
+        line(QLatin1StringView("<style type='text/css'>"));
+        for (const QString &rule : head.style)
+            line(rule);
+        line(QLatin1StringView("</style>"));
     }
     line(QStringLiteral("</head>"));
     line(QStringLiteral("<body>"));
@@ -232,7 +271,7 @@ void ReportFrame::centredCell(const QVariant &value)
 
 void ReportFrame::centredCell(const QString &text)
 {
-    m_page.cellLine(CentredCell, text);
+    m_page.cellLine(*m_centred, text);
 }
 
 void ReportFrame::leftCell(const QVariant &value)
@@ -242,59 +281,79 @@ void ReportFrame::leftCell(const QVariant &value)
 
 void ReportFrame::leftCell(const QString &text)
 {
-    m_page.cellLine(LeftCell, text);
+    m_page.cellLine(*m_left, text);
 }
 
 void ReportFrame::centredCell(RunRecordset &rs, int field)
 {
-    fieldCell(CentredCell, rs, field);
+    fieldCell(*m_centred, rs, field);
 }
 
 void ReportFrame::leftCell(RunRecordset &rs, int field)
 {
-    fieldCell(LeftCell, rs, field);
+    fieldCell(*m_left, rs, field);
 }
 
 void ReportFrame::fieldCell(const CellMarkup &markup, RunRecordset &rs, int field)
 {
+    if (const jet::StoredValue *v = rs.stored(field); v && storedCell(markup, *v, rs.fieldType(field)))
+        return;
+    m_page.cellLine(markup, cellText(rs.value(field)));
+}
+
+bool ReportFrame::centredCell(const jet::StoredValue &value, jet::JetType type)
+{
+    return storedCell(*m_centred, value, type);
+}
+
+bool ReportFrame::leftCell(const jet::StoredValue &value, jet::JetType type)
+{
+    return storedCell(*m_left, value, type);
+}
+
+bool ReportFrame::storedCell(const CellMarkup &markup, const jet::StoredValue &v,
+                             jet::JetType type)
+{
     // Null, a text field's text and a whole-number field's number are what the runtime
     // writes of them as stored; any other value is read as a QVariant.
-    if (const jet::StoredValue *v = rs.stored(field)) {
-        using Kind = jet::StoredValue::Kind;
-        const jet::JetType type = rs.fieldType(field);
-        switch (v->kind) {
-        case Kind::Null: m_page.cellLine(markup, QUtf8StringView()); return;
-        case Kind::Text:
-            if (type == jet::JetType::Text || type == jet::JetType::Memo ||
-                type == jet::JetType::Unknown) {
-                m_page.cellLine(markup, QUtf8StringView(v->bytes.data(), v->bytes.size()));
-                return;
-            }
-            break;
-        case Kind::Integer:
-            if (type == jet::JetType::Counter || type == jet::JetType::Long ||
-                type == jet::JetType::Short || type == jet::JetType::Byte ||
-                type == jet::JetType::Unknown) {
-                char digits[24];
-                const auto written = std::to_chars(digits, digits + sizeof digits, v->integer);
-                m_page.cellLine(markup, QUtf8StringView(digits, written.ptr - digits));
-                return;
-            }
-            break;
-        default: break;
+    using Kind = jet::StoredValue::Kind;
+    switch (v.kind) {
+    case Kind::Null: m_page.cellLine(markup, QUtf8StringView()); return true;
+    case Kind::Text:
+        if (type == jet::JetType::Text || type == jet::JetType::Memo ||
+            type == jet::JetType::Unknown) {
+            m_page.cellLine(markup, QUtf8StringView(v.bytes.data(), v.bytes.size()));
+            return true;
         }
+        return false;
+    case Kind::Integer:
+        if (type == jet::JetType::Counter || type == jet::JetType::Long ||
+            type == jet::JetType::Short || type == jet::JetType::Byte ||
+            type == jet::JetType::Unknown) {
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof digits, v.integer);
+            m_page.cellLine(markup, QUtf8StringView(digits, written.ptr - digits));
+            return true;
+        }
+        return false;
+    default: return false;
     }
-    m_page.cellLine(markup, cellText(rs.value(field)));
+}
+
+void ReportFrame::rowMoneyCell(vb::Currency amount)
+{
+    char text[32];
+    m_page.cellLine(*m_centred, rowMoneyText(amount, text));
 }
 
 void ReportFrame::rowMoneyCell(const QVariant &amount)
 {
     if (amount.isNull() || !amount.isValid()) {
-        m_page.cellLine(CentredCell, QUtf8StringView());
+        m_page.cellLine(*m_centred, QUtf8StringView());
         return;
     }
     char text[32];
-    m_page.cellLine(CentredCell, rowMoneyText(vb::CCur(amount), text));
+    m_page.cellLine(*m_centred, rowMoneyText(vb::CCur(amount), text));
 }
 
 void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
@@ -302,12 +361,12 @@ void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
     if (const jet::StoredValue *v = rs.stored(field);
         v && rs.fieldType(field) == jet::JetType::Currency) {
         if (v->kind == jet::StoredValue::Kind::Null) {
-            m_page.cellLine(CentredCell, QUtf8StringView());
+            m_page.cellLine(*m_centred, QUtf8StringView());
             return;
         }
         if (const std::optional<vb::Currency> amount = v->amount()) {
             char text[32];
-            m_page.cellLine(CentredCell, rowMoneyText(*amount, text));
+            m_page.cellLine(*m_centred, rowMoneyText(*amount, text));
             return;
         }
     }
@@ -321,24 +380,33 @@ void ReportFrame::openedCell(const QString &opening, const QVariant &value)
 
 void ReportFrame::emptyCell()
 {
-    line(QLatin1StringView("<td><font size='2'>&nbsp;</font></td>"));
+    m_page.cellLine(*m_left, QUtf8StringView());
 }
 
 void ReportFrame::groupHeaderRow(int columns, const QString &caption)
 {
+    // A shaded cell that shows its caption, written as one.
+    const QByteArray cell = "<td colspan='" + QByteArray::number(columns) +
+                            "' bgcolor='#C0C0C0' align='center'><font size='2'><b>" +
+                            caption.toUtf8() + "</font></td>";
     rowStart();
-    line(QStringLiteral("<td colspan='") + QString::number(columns) +
-         QStringLiteral("' bgcolor='#C0C0C0' align='center'><font size='2'><b>") + caption +
-         QStringLiteral("</font></td>"));
-    rowEnd();
+    m_page.cellsLine(cell, {int(cell.count('<')), true, true, 1});
+    m_page.rowEnd();
 }
 
 void ReportFrame::spacerRow(int columns)
 {
-    line(QStringLiteral("<tr><td colspan='") + QString::number(columns) +
-         QStringLiteral("'style='border-left-style: none; border-left-width: medium; "
-                        "border-right-style: none; border-right-width: medium; "
-                        "border-bottom-style: none; border-bottom-width: medium'>&nbsp;</td></tr>"));
+    // The same for every class of a page: made once.
+    if (columns != m_spacerColumns) {
+        m_spacerColumns = columns;
+        m_spacer = "<td colspan='" + QByteArray::number(columns) +
+                   "'style='border-left-style: none; border-left-width: medium; "
+                   "border-right-style: none; border-right-width: medium; "
+                   "border-bottom-style: none; border-bottom-width: medium'>&nbsp;</td>";
+    }
+    m_page.rowLineStart();
+    m_page.cellsLine(m_spacer, {2, false, false, 1});
+    m_page.rowLineEnd();
 }
 
 void ReportFrame::programHeading(const QVariant &program)

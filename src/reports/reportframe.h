@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/jet/sql/types.h"
+#include "platform/jet/storedvalue.h"
 #include "platform/vb/currency.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace reports {
@@ -53,9 +57,11 @@ public:
         // The style block that keeps a printed table from being split across pages.
         bool pageBreakStyle = false;
         SizeLine sizeLine = SizeLine::OneLine;
+        // The page's own style rules (the look of its cells by class), one a line.
+        QStringList style = {};
     };
 
-    explicit ReportFrame(ReportPage &page) : m_page(page) {}
+    explicit ReportFrame(ReportPage &page);
 
     void head(const Head &head);
     // Program, instructor and day as chosen in the run, then "<br><br>" unless left out.
@@ -67,6 +73,14 @@ public:
     void tableEnd();
     void rowStart();
     void rowEnd();
+    // A row written whole on one line: between the two, the data cells (centred, left,
+    // amounts, empty) take their look by class, as DataCellStyle gives it in the page's
+    // head ("<td class='c'>1&nbsp;</td>" for "<td align='center'><font size='2'>1&nbsp;
+    // </font></td>"). Nothing but cells is written meanwhile.
+    void lineRowStart();
+    void lineRowEnd();
+    // The style rules of the data cells of rows on one line, for Head::style.
+    static QStringList DataCellStyle();
     // A grey column head; width (such as "25%") is added after the alignment when given.
     void headingCell(const QString &text, const QString &width = QString());
     void centredCell(const QVariant &value);
@@ -77,10 +91,16 @@ public:
     // text or a whole number as the data file holds it goes to the page without a QVariant.
     void centredCell(RunRecordset &rs, int field);
     void leftCell(RunRecordset &rs, int field);
+    // A value as stored in a column of the type, as the two above write it: true when it
+    // was written (Null, a text, a whole number), false for any other value, which the
+    // caller writes from its QVariant.
+    bool centredCell(const jet::StoredValue &value, jet::JetType type);
+    bool leftCell(const jet::StoredValue &value, jet::JetType type);
     // An amount as RowMoney writes it, in a centred cell; Null as nothing. From a field,
     // an amount as the data file holds it goes to the page without a QVariant.
     void rowMoneyCell(const QVariant &amount);
     void rowMoneyCell(RunRecordset &rs, int field);
+    void rowMoneyCell(vb::Currency amount);
     void emptyCell();
     // A cell of the page's own opening mark-up (up to and including its "<font ...>"),
     // then the value and "&nbsp;</font></td>".
@@ -102,8 +122,15 @@ public:
 
 private:
     void fieldCell(const CellMarkup &markup, RunRecordset &rs, int field);
+    bool storedCell(const CellMarkup &markup, const jet::StoredValue &value, jet::JetType type);
 
     ReportPage &m_page;
+    // The data cells' mark-up: by class inside a row on one line.
+    const CellMarkup *m_centred;
+    const CellMarkup *m_left;
+    // The spacer row's cell, for the columns it was last made for.
+    QByteArray m_spacer;
+    int m_spacerColumns = -1;
 };
 
 } // namespace reports

@@ -74,6 +74,15 @@ TEST(ReportFrame, HeadVariants)
                          "<br><br>"}},
         {{Nasty, {}, false, ReportFrame::SizeLine::None},
          headStart(NastyHtml) + open + QStringList{"<font size='5'>" + NastyHtml + "</font>"}},
+        // The page's own rules: the data cells' look by class.
+        {{"Confirmed Bookings", {}, false, ReportFrame::SizeLine::OneLine,
+          ReportFrame::DataCellStyle()},
+         headStart("Confirmed Bookings") +
+             QStringList{"<style type='text/css'>",
+                         "td.c {text-align: -webkit-center; font-size: small}",
+                         "td.l {font-size: small}", "</style>"} +
+             open +
+             QStringList{"<font size='5'>Confirmed Bookings</font>", "<font size='2'><br><br>"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(written([&](ReportFrame &f) { f.head(c.head); }), c.expected)
@@ -161,6 +170,23 @@ TEST(ReportFrame, Blocks)
           "<td align='center'><font size='2'>&nbsp;</font></td>",
           "<td><font size='2'>" + NastyHtml + "&nbsp;</font></td>",
           "<td><font size='2'>42&nbsp;</font></td>", "<td><font size='2'>&nbsp;</font></td>"}},
+        // A row on one line: the same cells by class, the amounts too.
+        {"data cells in a row on one line",
+         [](ReportFrame &f) {
+             f.lineRowStart();
+             f.centredCell(Nasty);
+             f.centredCell(QVariant());
+             f.leftCell(Nasty);
+             f.leftCell(42);
+             f.emptyCell();
+             f.rowMoneyCell(vb::Currency(-12.5));
+             f.lineRowEnd();
+             f.centredCell(QStringLiteral("after"));
+         },
+         {"<tr><td class='c'>" + NastyHtml + "&nbsp;</td><td class='c'>&nbsp;</td><td class='l'>" +
+              NastyHtml + "&nbsp;</td><td class='l'>42&nbsp;</td><td class='l'>&nbsp;</td>"
+                          "<td class='c'>-$12.50&nbsp;</td></tr>",
+          "<td align='center'><font size='2'>after&nbsp;</font></td>"}},
         {"group header and spacer of 8",
          [](ReportFrame &f) {
              f.groupHeaderRow(8, "Monday</b>");

@@ -79,6 +79,12 @@ void doEvents(int mostMs)
     QCoreApplication::processEvents(QEventLoop::AllEvents, mostMs);
 }
 
+void waitForEvents()
+{
+    Inside inside;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 void answerWhileWorking()
 {
     Inside inside;

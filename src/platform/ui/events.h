@@ -11,6 +11,8 @@ namespace ui {
 // most `mostMs`.
 void doEvents();
 void doEvents(int mostMs);
+// Waits until events come and runs them (the caller's timer makes sure one comes).
+void waitForEvents();
 
 // Inside long work the user waits for without a window to work in meanwhile (the open of
 // the data file): the program answers between the work's pieces. Paints, timers and the

@@ -234,13 +234,13 @@ struct Context
     }
 
     // A line of the row that is one cell, its tag first, as its writer tells it.
-    void cellLine(QByteArrayView line, bool shaded, bool showsText)
+    void cellLine(QByteArrayView line, bool shaded, bool showsText, int cells)
     {
         rowBytes += line.size();
         if (rowBytes > MostRowBytes)
             return;
         if (rowShaded) {
-            ++rowCells;
+            rowCells += cells;
             rowShaded = shaded;
             if (rowShaded)
                 row += line;
@@ -485,9 +485,9 @@ void HtmlPartPlanner::addCellLine(QByteArrayView line, const Cell &cell)
     // counts, and tells its row whether it is shaded or blank.
     m_size += line.size();
     if (context.tableDepth == 1)
-        context.cellLine(line, cell.shaded, cell.showsText);
+        context.cellLine(line, cell.shaded, cell.showsText, cell.cells);
     st.tags += cell.tags;
-    ++st.cells;
+    st.cells += cell.cells;
 }
 
 void HtmlPartPlanner::addRowStart(QByteArrayView line)
@@ -518,6 +518,23 @@ void HtmlPartPlanner::addRowEnd(QByteArrayView line)
     context.rowTagLine(line);
     context.endRow();
     ++m_state->tags;
+    lineTaken(true);
+}
+
+void HtmlPartPlanner::addRowLine(QByteArrayView line, const Cell &cells)
+{
+    Context &context = m_state->context;
+    if (m_headEnd < 0 || context.tableDepth != 1 || context.inRow) {
+        addLine(line);
+        return;
+    }
+    m_size += line.size();
+    cutWhenDue();
+    context.startRow();
+    context.cellLine(line, cells.shaded, cells.showsText, cells.cells);
+    context.endRow();
+    m_state->tags += cells.tags + 2;
+    m_state->cells += cells.cells;
     lineTaken(true);
 }
 

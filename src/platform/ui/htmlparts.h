@@ -50,17 +50,23 @@ public:
     // Its writer tells what the line holds: its tags in all, whether the cell's tag gives
     // it a background colour, and whether it shows anything but blanks and "&nbsp;"
     // between its tags. Planned as addLine plans it, without reading the line.
+    // A line of several cells of a row, written one after another, is told the same way:
+    // its tags and cells in all, whether every cell is shaded, whether any shows text.
     struct Cell
     {
         int tags = 0;
         bool shaded = false;
         bool showsText = true;
+        int cells = 1;
     };
     void addCellLine(QByteArrayView line, const Cell &cell);
     // The same for a line that is the tag opening a row and nothing else ("<tr>"), and for
     // one that is the tag closing it ("</tr>"): one tag each.
     void addRowStart(QByteArrayView line);
     void addRowEnd(QByteArrayView line);
+    // The same for a line that is a whole row: its "<tr>", cells told as above (the row's
+    // own two tags not counted), and its "</tr>".
+    void addRowLine(QByteArrayView line, const Cell &cells);
     // The parts finished so far (each but the last of the document), in order.
     const QList<HtmlPart> &finished() const { return m_parts; }
     // The bytes taken so far.

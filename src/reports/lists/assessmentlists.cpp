@@ -47,12 +47,12 @@ void classAssessments(ReportRun &run)
                  {"BKID", "SID", "AGE", "NAME", "ASSESSED DATE", "ASSESSED AT", "ACHIEVED?"})
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
-            for (const QVariantList &booking : bookings.of(cls.classId)) {
+            for (const KeptRow &booking : bookings.of(cls.classId)) {
                 frame.rowStart();
-                frame.centredCell(booking.at(AssessRow::BookingID));
-                frame.centredCell(booking.at(AssessRow::StudentID));
+                CentredCell(frame, booking, AssessRow::BookingID);
+                CentredCell(frame, booking, AssessRow::StudentID);
                 AgeCell(frame, booking.at(AssessRow::DateOfBirth), today);
-                frame.leftCell(booking.at(AssessRow::Student));
+                LeftCell(frame, booking, AssessRow::Student);
                 const auto found = latest.constFind(vb::CLng(booking.at(AssessRow::StudentID)));
                 if (found == latest.constEnd()) {
                     for (int i = 0; i < 3; ++i)

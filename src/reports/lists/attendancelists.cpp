@@ -8,6 +8,7 @@
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
 #include "platform/ui/hourglass.h"
+#include "platform/ui/htmlparts.h"
 #include "platform/vb/convert.h"
 #include "reports/reportframe.h"
 #include "reports/run/reportcatalogue.h"
@@ -34,15 +35,29 @@ enum Column {
 };
 
 const QString GridTitle = QStringLiteral("Class List with Attendance Grid");
-const QString SessionCell = QStringLiteral("<td style='width:30px;' align='center'>");
+// The session cells' look, by class: thirty pixels wide and centred, a mark in the
+// smallest font (as "<td style='width:30px;' align='center'>" and "<font size='1'>").
+const QStringList SessionStyle = {
+    QStringLiteral("td.s {width: 30px; text-align: -webkit-center}"),
+    QStringLiteral("td.m {width: 30px; text-align: -webkit-center; font-size: x-small}")};
 // The session cells that are the same wherever they stand.
-const QString OtherSessionCell = SessionCell + QStringLiteral("-</td>");
-const QString BlankSessionCell = SessionCell + QStringLiteral("&nbsp;</td>");
+constexpr QByteArrayView OtherSessionCell("<td class='s'>-</td>");
+constexpr QByteArrayView BlankSessionCell("<td class='s'>&nbsp;</td>");
 
-QString markCell(const QString &labelHtml)
+// A session's cell and what the page's plan needs of it.
+struct SessionCell
 {
-    return SessionCell + QStringLiteral("<font size='1'>") + labelHtml +
-           QStringLiteral("</font></td>");
+    QByteArray markup;
+    bool showsText = false;
+};
+
+SessionCell markCell(const QString &labelHtml)
+{
+    SessionCell cell;
+    cell.markup = "<td class='m'>" + labelHtml.toUtf8() + "</td>";
+    bool inTag = false;
+    cell.showsText = ui::HtmlShowsText(cell.markup, inTag);
+    return cell;
 }
 
 // The cell of each mark's status word, made once a page: the centre's label for it is
@@ -50,16 +65,20 @@ QString markCell(const QString &labelHtml)
 class MarkCells
 {
 public:
-    const QString &unmarked() const { return m_unmarked; }
-    const QString &of(const QString &status)
+    const SessionCell &unmarked() const { return m_unmarked; }
+    const SessionCell &of(const QString &status)
     {
         for (const auto &[word, cell] : m_cells) {
             if (word.constData() == status.constData() && word.size() == status.size())
                 return cell;
         }
-        for (const auto &[word, cell] : m_cells) {
-            if (word == status)
+        // Each program's marks share their own word: the cell takes it, so that the
+        // program's other marks of it are found at once.
+        for (auto &[word, cell] : m_cells) {
+            if (word == status) {
+                word = status;
                 return cell;
+            }
         }
         m_cells.emplace_back(
             status, markCell(imodEnrolments::GetAttendanceLabel(status).toHtmlEscaped()));
@@ -67,8 +86,8 @@ public:
     }
 
 private:
-    const QString m_unmarked = markCell(QStringLiteral("&nbsp;"));
-    std::deque<std::pair<QString, QString>> m_cells; // a cell stays where it is made
+    const SessionCell m_unmarked = markCell(QStringLiteral("&nbsp;"));
+    std::deque<std::pair<QString, SessionCell>> m_cells; // a cell stays where it is made
 };
 
 // The programs of the classes that pass the patterns and the instructor test, with the
@@ -103,7 +122,9 @@ void attendanceGrid(ReportRun &run)
     const QDate today = run.now().date();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({GridTitle, QString()});
+    ReportFrame::Head head{GridTitle, QString()};
+    head.style = ReportFrame::DataCellStyle() + SessionStyle;
+    frame.head(head);
     frame.filterSummary(run, false);
     // A program without a number of sessions (Null, or below 0) gets AGE and NAME only.
     int sessions = 0;
@@ -139,6 +160,11 @@ void attendanceGrid(ReportRun &run)
                    QStringLiteral("</font><br>"));
         frame.table(ReportFrame::Table::Standard);
     };
+    AgeCells ages(today);
+    // A session's cell, in the row being written.
+    const auto sessionCell = [&page](QByteArrayView markup, bool showsText) {
+        page.cellsLine(markup, {2, false, showsText, 1});
+    };
     hooks.eachClass = [&](const WalkClass &cls) {
         const int columns = sessions + 2;
         frame.groupHeaderRow(columns,
@@ -150,31 +176,34 @@ void attendanceGrid(ReportRun &run)
         for (int n = 1; n <= sessions; ++n)
             frame.headingCell(QString::number(n));
         frame.rowEnd();
-        for (const QVariantList &booking : bookings.of(cls.classId)) {
-            frame.rowStart();
-            AgeCell(frame, booking.at(DateOfBirth), today);
-            if (HasText(booking.at(InternalNotes)))
-                frame.line(QStringLiteral("<td><font size='2'>") + Html(booking.at(Student)) +
-                           QStringLiteral(" </font><font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
-                                          "&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"));
+        for (const KeptRow &booking : bookings.of(cls.classId)) {
+            frame.lineRowStart();
+            ages.write(frame, booking, DateOfBirth);
+            if (HasText(booking, InternalNotes))
+                page.cellsLine(("<td class='l'>" + Html(booking.at(Student)) +
+                                QStringLiteral(" <font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+                                               "&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"))
+                                   .toUtf8(),
+                               {4, false, true, 1});
             else
-                frame.leftCell(booking.at(Student));
-            const qint32 bookingId = vb::CLng(booking.at(BookingID));
-            const qint32 sessionNo = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
+                LeftCell(frame, booking, Student);
+            const qint32 bookingId = WholeNumber(booking, BookingID);
+            const qint32 sessionNo = WholeNumber(booking, SessionNo);
             const auto found = marksByBooking.constFind(bookingId);
             const QList<const QString *> *rowMarks =
                 found == marksByBooking.cend() ? nullptr : &found.value();
             for (int n = 1; n <= sessions; ++n) {
                 if (sessionNo > 0 && sessionNo != n) {
-                    frame.line(OtherSessionCell);
+                    sessionCell(OtherSessionCell, true);
                 } else if (blank) {
-                    frame.line(BlankSessionCell);
+                    sessionCell(BlankSessionCell, false);
                 } else {
                     const QString *mark = rowMarks ? rowMarks->at(n - 1) : nullptr;
-                    frame.line(mark ? markCells.of(*mark) : markCells.unmarked());
+                    const SessionCell &cell = mark ? markCells.of(*mark) : markCells.unmarked();
+                    sessionCell(cell.markup, cell.showsText);
                 }
             }
-            frame.rowEnd();
+            frame.lineRowEnd();
         }
         frame.spacerRow(columns);
     };

@@ -69,36 +69,40 @@ const QString NoteRowStart = QStringLiteral(
     "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
     "size='2'>");
 
-void writeBooking(ReportFrame &frame, const BookingList &list, const QVariantList &booking,
+void writeBooking(ReportFrame &frame, const BookingList &list, const KeptRow &booking,
                   const QHash<qint32, vb::Currency> &owing)
 {
-    const auto owed = [&] {
-        return RowMoney(owing.value(vb::CLng(booking.at(BookingID)), vb::Currency(0)));
+    const auto owedAmount = [&] {
+        const jet::StoredValue id = booking.stored(BookingID);
+        const qint32 key = id.kind == jet::StoredValue::Kind::Integer ? qint32(id.integer)
+                                                                       : vb::CLng(booking.at(BookingID));
+        return owing.value(key, vb::Currency(0));
     };
-    frame.rowStart();
+    const auto owed = [&] { return RowMoney(owedAmount()); };
     if (list.row == Row::OpenBottom) {
+        frame.rowStart();
         frame.openedCell(OpenBookingId, booking.at(BookingID));
         frame.openedCell(OpenStudentId, booking.at(StudentID));
         frame.openedCell(OpenName, booking.at(Student));
         for (int column : {ParentsName, HomePhone, WorkPhone, MobilePhone})
             frame.openedCell(OpenContact, booking.at(column));
         frame.openedCell(OpenOwing, owed());
+        frame.rowEnd();
     } else {
-        frame.centredCell(booking.at(BookingID));
-        frame.centredCell(booking.at(StudentID));
-        frame.leftCell(booking.at(Student));
+        frame.lineRowStart();
+        CentredCell(frame, booking, BookingID);
+        CentredCell(frame, booking, StudentID);
+        LeftCell(frame, booking, Student);
         for (int column : {ParentsName, HomePhone, WorkPhone, MobilePhone})
-            frame.centredCell(booking.at(column));
+            CentredCell(frame, booking, column);
         if (list.row == Row::Passport)
-            frame.line(vb::CLng(vb::Nz(booking.at(Issued), 0)) == 2
-                           ? QStringLiteral("<td align='center'><font size='2'>Out "
-                                            "&nbsp;</font></td>")
-                           : QStringLiteral("<td align='center'><font size='2'>None "
-                                            "&nbsp;</font></td>"));
+            frame.centredCell(vb::CLng(vb::Nz(booking.at(Issued), 0)) == 2
+                                  ? QStringLiteral("Out ")
+                                  : QStringLiteral("None "));
         else
-            frame.centredCell(owed());
+            frame.rowMoneyCell(owedAmount());
+        frame.lineRowEnd();
     }
-    frame.rowEnd();
     switch (list.note) {
     case Note::None: break;
     case Note::Parent:
@@ -139,7 +143,10 @@ void writeList(ReportRun &run, const BookingList &list)
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({list.pageTitle, QString()});
+    ReportFrame::Head head{list.pageTitle, QString()};
+    if (list.row != Row::OpenBottom)
+        head.style = ReportFrame::DataCellStyle();
+    frame.head(head);
     frame.filterSummary(run);
     const bool passport = list.row == Row::Passport;
     const QString lastHead = passport ? QStringLiteral("PASSPORT") : QStringLiteral("OWING");
@@ -171,7 +178,7 @@ void writeList(ReportRun &run, const BookingList &list)
         if (mobileHead.isEmpty())
             mobileHead = MobileHead();
         ListClassBlock(frame, cls, bookings.of(cls.classId), lastHead, mobileHead,
-                       [&](const QVariantList &booking) {
+                       [&](const KeptRow &booking) {
                            writeBooking(frame, list, booking, owing);
                        });
     };

@@ -125,8 +125,8 @@ void catchUpList(ReportRun &run)
             frame.spacerRow(6);
             return;
         }
-        QList<const QVariantList *> inRange;
-        for (const QVariantList &booking : bookings.of(cls.classId)) {
+        QList<const KeptRow *> inRange;
+        for (const KeptRow &booking : bookings.of(cls.classId)) {
             const QVariant session = booking.at(SessionNo);
             if (!session.isNull() && vb::CDbl(session) >= first && vb::CDbl(session) <= last)
                 inRange.append(&booking);
@@ -139,14 +139,14 @@ void catchUpList(ReportRun &run)
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
         }
-        for (const QVariantList *row : inRange) {
-            const QVariantList &booking = *row;
+        for (const KeptRow *row : inRange) {
+            const KeptRow &booking = *row;
             const qint32 session = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
             frame.rowStart();
-            frame.centredCell(booking.at(BookingID));
-            frame.centredCell(booking.at(StudentID));
+            CentredCell(frame, booking, BookingID);
+            CentredCell(frame, booking, StudentID);
             AgeCell(frame, booking.at(DateOfBirth), today);
-            frame.leftCell(booking.at(Student));
+            LeftCell(frame, booking, Student);
             frame.centredCell(session);
             frame.centredCell(
                 vb::Format(sessions->date(cls.classId, session), QStringLiteral("dd-mmm-yyyy"))

@@ -75,7 +75,7 @@ void classList(ReportRun &run)
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.line(ClassCaptionLine(cls.day, cls.time, cls.description, cls.instructorNames(false),
                                     cls.program));
-        for (const QVariantList &booking : bookings.of(cls.classId)) {
+        for (const KeptRow &booking : bookings.of(cls.classId)) {
             const QString name = Html(booking.at(0));
             if (vb::CStr(vb::Nz(booking.at(1))) == imodEnrolments::BookingStatus::CatchUp)
                 frame.line(name + QStringLiteral(" (Session ") + Html(booking.at(2)) +

@@ -4,6 +4,7 @@
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
 #include "core/sqlquote.h"
+#include "platform/jet/convert.h"
 #include "platform/jet/groupsizes.h"
 #include "platform/vb/convert.h"
 #include "reports/reportframe.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace reports {
@@ -94,6 +96,9 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
                        const std::function<void(const QString &classCondition)> &eachPiece)
 {
     m_rows.clear();
+    m_values.clear();
+    m_types.clear();
+    m_texts.truncate(0); // its memory kept for the next program
     QList<qint32> classes;
     rs.open(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = ") +
             Global::SqlNumber(programId) + QStringLiteral(" ORDER BY ClassID;"));
@@ -141,27 +146,120 @@ void RowsByClass::readPiece(RunRecordset &rs, const QString &sql, int classColum
 {
     rs.open(sql);
     const int count = rs.fieldCount();
+    if (m_values.empty()) {
+        m_types.resize(size_t(count));
+        for (int column = 0; column < count; ++column)
+            m_types[size_t(column)] = rs.fieldType(column);
+    } else if (m_types.size() != size_t(count)) {
+        throw std::logic_error("the pieces of a program's rows differ in their columns");
+    }
+    std::vector<bool> read(size_t(count), columns.isEmpty());
+    for (int column : columns)
+        if (column >= 0 && column < count)
+            read[size_t(column)] = true;
+    if (classColumn >= 0 && classColumn < count)
+        read[size_t(classColumn)] = true; // the row's class
+    // Each row's values as stored, straight from the statement's row: no QVariant of any.
     for (; !rs.eof(); rs.moveNext()) {
-        QVariantList row;
-        if (columns.isEmpty()) {
-            row.reserve(count);
-            for (int column = 0; column < count; ++column)
-                row.append(rs.value(column));
-        } else {
-            row.resize(count);
-            for (int column : columns)
-                row[column] = rs.value(column);
+        const qsizetype first = qsizetype(m_values.size());
+        m_values.resize(m_values.size() + size_t(count));
+        for (int column = 0; column < count; ++column) {
+            if (!read[size_t(column)])
+                continue;
+            Value &kept = m_values[size_t(first + column)];
+            const jet::StoredValue *v = rs.stored(column);
+            jet::StoredValue fromValue;
+            if (!v) {
+                // Not the row as read: its value, as the column stores it.
+                const QVariant raw =
+                    jet::detail::toStorage(rs.value(column), m_types[size_t(column)], QString());
+                const QByteArray text = raw.typeId() == QMetaType::QString
+                                            ? raw.toString().toUtf8()
+                                            : QByteArray();
+                if (raw.isNull()) {
+                } else if (raw.typeId() == QMetaType::Double) {
+                    fromValue.kind = jet::StoredValue::Kind::Real;
+                    fromValue.real = raw.toDouble();
+                } else if (raw.typeId() == QMetaType::QString) {
+                    fromValue.kind = jet::StoredValue::Kind::Text;
+                    kept.offset = m_texts.size();
+                    m_texts += text;
+                } else {
+                    fromValue.kind = jet::StoredValue::Kind::Integer;
+                    fromValue.integer = raw.toLongLong();
+                }
+                kept.kind = fromValue.kind;
+                kept.integer = fromValue.integer;
+                kept.real = fromValue.real;
+                kept.size = text.size();
+                continue;
+            }
+            kept.kind = v->kind;
+            kept.integer = v->integer;
+            kept.real = v->real;
+            if (v->kind == jet::StoredValue::Kind::Text || v->kind == jet::StoredValue::Kind::Blob) {
+                kept.offset = m_texts.size();
+                kept.size = v->bytes.size();
+                m_texts.append(v->bytes);
+            }
         }
-        m_rows[vb::CLng(rs.value(classColumn))].append(std::move(row));
+        const KeptRow row(this, first);
+        const jet::StoredValue classId = row.stored(classColumn);
+        m_rows[classId.kind == jet::StoredValue::Kind::Integer ? qint32(classId.integer)
+                                                                : vb::CLng(row.at(classColumn))]
+            .append(row);
     }
     rs.close();
 }
 
-const QList<QVariantList> &RowsByClass::of(qint32 classId) const
+const QList<KeptRow> &RowsByClass::of(qint32 classId) const
 {
-    static const QList<QVariantList> none;
+    static const QList<KeptRow> none;
     const auto it = m_rows.constFind(classId);
     return it == m_rows.cend() ? none : it.value();
+}
+
+int KeptRow::columns() const
+{
+    return int(m_rows->m_types.size());
+}
+
+jet::JetType KeptRow::type(int column) const
+{
+    return m_rows->m_types.at(size_t(column));
+}
+
+void KeptRow::refuse()
+{
+    throw std::out_of_range("no such column in the kept row");
+}
+
+QVariant KeptRow::at(int column) const
+{
+    const jet::StoredValue v = stored(column);
+    const jet::JetType t = type(column);
+    switch (v.kind) {
+    case jet::StoredValue::Kind::Null: return {};
+    case jet::StoredValue::Kind::Integer: return jet::detail::fromStorageInteger(v.integer, t);
+    case jet::StoredValue::Kind::Real: return jet::detail::fromStorageReal(v.real, t);
+    case jet::StoredValue::Kind::Text:
+        return jet::detail::fromStorageText(v.bytes.data(), v.bytes.size(), t);
+    case jet::StoredValue::Kind::Blob:
+        return jet::detail::fromStorage(QVariant(v.bytes.toByteArray()), t);
+    }
+    return {};
+}
+
+void CentredCell(ReportFrame &frame, const KeptRow &row, int column)
+{
+    if (!frame.centredCell(row.stored(column), row.type(column)))
+        frame.centredCell(row.at(column));
+}
+
+void LeftCell(ReportFrame &frame, const KeptRow &row, int column)
+{
+    if (!frame.leftCell(row.stored(column), row.type(column)))
+        frame.leftCell(row.at(column));
 }
 
 namespace lists {
@@ -346,7 +444,7 @@ void ListHeads(ReportFrame &frame, const QString &lastHead, const QString &mobil
     frame.headingCell(lastHead);
 }
 
-void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVariantList> &bookings,
+void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,
                     const QString &lastHead, const QString &mobileHead,
                     const BookingRowWriter &writeRow)
 {
@@ -355,7 +453,7 @@ void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVaria
     frame.rowStart();
     ListHeads(frame, lastHead, mobileHead);
     frame.rowEnd();
-    for (const QVariantList &booking : bookings)
+    for (const KeptRow &booking : bookings)
         writeRow(booking);
     frame.spacerRow(8);
 }

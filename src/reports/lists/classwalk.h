@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/jet/sql/types.h"
+#include "platform/jet/storedvalue.h"
 #include "platform/vb/currency.h"
 #include "timetable/classes.h"
 
@@ -9,6 +11,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace reports {
 
@@ -76,6 +79,28 @@ void WalkClasses(ReportRun &run, const WalkStatements &statements, const WalkHoo
 // adds classCondition, a condition on Classes.ClassID, to its own (empty: every class).
 using BookingsOfClasses = std::function<QString(const QString &classCondition)>;
 
+class RowsByClass;
+
+// One row that RowsByClass keeps: each column's value as the data file held it, with the
+// column's type, so that a page writes it without a QVariant; at() gives the value as the
+// record set gives it (Null for a column that was not read).
+class KeptRow
+{
+public:
+    QVariant at(int column) const;
+    // The value as stored (its text's bytes kept with the reading, until the next one).
+    jet::StoredValue stored(int column) const;
+    jet::JetType type(int column) const;
+    int columns() const;
+
+private:
+    friend class RowsByClass;
+    KeptRow(const RowsByClass *rows, qsizetype first) : m_rows(rows), m_first(first) {}
+    [[noreturn]] static void refuse();
+    const RowsByClass *m_rows;
+    qsizetype m_first; // the row's first value in m_values
+};
+
 // The rows of a program's bookings, every column by position, kept by the ClassID of each
 // row in the statement's order: the rows of all the classes of a program read at once.
 class RowsByClass
@@ -104,7 +129,7 @@ public:
               const QList<int> &columns = {},
               const std::function<void(const QString &classCondition)> &eachPiece = {});
     // The rows of the class; none when it has none.
-    const QList<QVariantList> &of(qint32 classId) const;
+    const QList<KeptRow> &of(qint32 classId) const;
 
     // The size of the pieces of every reading from now on: ByTime (the program's own), or
     // that many classes a piece (a test's known boundaries). Gives the size it replaces.
@@ -114,9 +139,44 @@ private:
     void readPiece(RunRecordset &rs, const QString &sql, int classColumn,
                    const QList<int> &columns);
 
-    QHash<qint32, QList<QVariantList>> m_rows;
+    friend class KeptRow;
+    // A value as stored: a text's bytes at [offset, offset + size) of m_texts.
+    struct Value
+    {
+        jet::StoredValue::Kind kind = jet::StoredValue::Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        qsizetype offset = 0;
+        qsizetype size = 0;
+    };
+
+    QHash<qint32, QList<KeptRow>> m_rows;
+    // Every row's values one after another, m_types.size() a row, and their texts.
+    std::vector<Value> m_values;
+    std::vector<jet::JetType> m_types;
+    QByteArray m_texts;
     int m_piece = FirstPiece; // classes in the next piece, when sized by time
 };
+
+inline jet::StoredValue KeptRow::stored(int column) const
+{
+    if (column < 0 || size_t(column) >= m_rows->m_types.size()) [[unlikely]]
+        refuse();
+    const RowsByClass::Value &kept = m_rows->m_values[size_t(m_first + column)];
+    jet::StoredValue v;
+    v.kind = kept.kind;
+    v.integer = kept.integer;
+    v.real = kept.real;
+    if (kept.kind == jet::StoredValue::Kind::Text || kept.kind == jet::StoredValue::Kind::Blob)
+        v.bytes = QByteArrayView(m_rows->m_texts.constData() + kept.offset, kept.size);
+    return v;
+}
+
+// A kept row's value in a centred or a left cell of the frame, as ReportFrame::centredCell
+// and leftCell write its QVariant: from the value as stored where its column's type says
+// what it is.
+void CentredCell(ReportFrame &frame, const KeptRow &row, int column);
+void LeftCell(ReportFrame &frame, const KeptRow &row, int column);
 
 namespace lists {
 
@@ -165,9 +225,9 @@ QString AndClasses(const QString &classCondition);
 // The booking lists' class block: the header row over eight columns, the eight heads
 // (the last one given), the rows that writeRow writes for each of the class's booking
 // rows (the booking's row and any row under it), and the spacer row.
-using BookingRowWriter = std::function<void(const QVariantList &booking)>;
+using BookingRowWriter = std::function<void(const KeptRow &booking)>;
 // mobileHead is MobileHead(), read once for the page.
-void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<QVariantList> &bookings,
+void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,
                     const QString &lastHead, const QString &mobileHead,
                     const BookingRowWriter &writeRow);
 

@@ -78,15 +78,15 @@ void fullDetails(ReportRun &run)
             for (const char *head : {"STATUS", "OWING", "ALERTS"})
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
-            for (const QVariantList &booking : bookings.of(cls.classId)) {
+            for (const KeptRow &booking : bookings.of(cls.classId)) {
                 frame.rowStart();
-                frame.centredCell(booking.at(Common::BookingID));
-                frame.centredCell(booking.at(Common::StudentID));
+                CentredCell(frame, booking, Common::BookingID);
+                CentredCell(frame, booking, Common::StudentID);
                 AgeCell(frame, booking.at(Common::DateOfBirth), today);
-                frame.leftCell(booking.at(Common::Student));
+                LeftCell(frame, booking, Common::Student);
                 for (int column : {Common::ParentsName, Common::HomePhone, Common::WorkPhone,
                                    Common::MobilePhone})
-                    frame.centredCell(booking.at(column));
+                    CentredCell(frame, booking, column);
                 const QVariant status = booking.at(Common::Status);
                 if (vb::CStr(vb::Nz(status)) == imodEnrolments::BookingStatus::CatchUp)
                     frame.line(QStringLiteral("<td align='center'><font size='2'>") + Html(status) +
@@ -150,18 +150,18 @@ void summaryData(ReportRun &run)
             frame.headingCell(QStringLiteral("ASSESSMENT"), QStringLiteral("20%"));
             frame.headingCell(QStringLiteral("STATUS"), QStringLiteral("15%"));
             frame.rowEnd();
-            for (const QVariantList &booking : bookings.of(cls.classId)) {
+            for (const KeptRow &booking : bookings.of(cls.classId)) {
                 frame.rowStart();
                 AgeCell(frame, booking.at(Common::DateOfBirth), today);
-                frame.leftCell(booking.at(Common::Student));
-                frame.centredCell(booking.at(Common::StudentNotes));
-                frame.centredCell(booking.at(Common::InternalNotes));
+                LeftCell(frame, booking, Common::Student);
+                CentredCell(frame, booking, Common::StudentNotes);
+                CentredCell(frame, booking, Common::InternalNotes);
                 const auto found = latest.constFind(vb::CLng(booking.at(Common::StudentID)));
                 frame.line(QStringLiteral("<td align='center'><font size='2'>") +
                            (found == latest.constEnd() ? QStringLiteral("&nbsp;")
                                                        : assessmentSummary(*found)) +
                            QStringLiteral("</font></td>"));
-                frame.centredCell(booking.at(Common::Status));
+                CentredCell(frame, booking, Common::Status);
                 frame.rowEnd();
             }
         });

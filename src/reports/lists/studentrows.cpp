@@ -53,6 +53,60 @@ void AgeCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today
         frame.leftCell(imodStudents::GetAgeText(vb::CDate(dateOfBirth).date(), today));
 }
 
+bool HasText(const KeptRow &row, int column)
+{
+    const jet::StoredValue v = row.stored(column);
+    if (v.kind == jet::StoredValue::Kind::Null)
+        return false;
+    if (v.kind == jet::StoredValue::Kind::Text && row.type(column) != jet::JetType::Date)
+        return !v.bytes.isEmpty();
+    return HasText(row.at(column));
+}
+
+void AgeCells::write(ReportFrame &frame, const KeptRow &row, int column)
+{
+    // A date as the file stores it: "yyyy-mm-dd", a time after it or not.
+    const jet::StoredValue v = row.stored(column);
+    const QByteArrayView b = v.bytes;
+    const auto digits = [&b](qsizetype from, qsizetype count) {
+        int n = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (b[i] < '0' || b[i] > '9')
+                return -1;
+            n = n * 10 + (b[i] - '0');
+        }
+        return n;
+    };
+    if (v.kind != jet::StoredValue::Kind::Text || row.type(column) != jet::JetType::Date ||
+        b.size() < 10 || b[4] != '-' || b[7] != '-' || (b.size() > 10 && b[10] != ' ')) {
+        AgeCell(frame, row.at(column), m_today);
+        return;
+    }
+    const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+    if (year < 0 || month < 0 || day < 0 || !QDate(year, month, day).isValid()) {
+        AgeCell(frame, row.at(column), m_today);
+        return;
+    }
+    const qint32 key = year * 10000 + month * 100 + day;
+    auto it = m_texts.constFind(key);
+    if (it == m_texts.cend())
+        it = m_texts.insert(key, imodStudents::GetAgeText(QDate(year, month, day), m_today));
+    frame.leftCell(it.value());
+}
+
+qint32 WholeNumber(const KeptRow &row, int column, qint32 ifNull)
+{
+    const jet::StoredValue v = row.stored(column);
+    if (v.kind == jet::StoredValue::Kind::Null)
+        return ifNull;
+    if (v.kind == jet::StoredValue::Kind::Integer && v.integer >= INT32_MIN &&
+        v.integer <= INT32_MAX &&
+        (row.type(column) == jet::JetType::Long || row.type(column) == jet::JetType::Counter ||
+         row.type(column) == jet::JetType::Short || row.type(column) == jet::JetType::Byte))
+        return qint32(v.integer);
+    return vb::CLng(vb::Nz(row.at(column), ifNull));
+}
+
 bool HasText(const QVariant &value)
 {
     // Null, text and a date, the columns' usual values, are told without going through

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -9,6 +10,7 @@ namespace reports {
 
 class ReportFrame;
 class ReportRun;
+class KeptRow;
 struct WalkClass;
 
 namespace lists {
@@ -29,6 +31,23 @@ void AgeCell(ReportFrame &frame, const QVariant &dateOfBirth, const QDate &today
 
 // Whether the column holds text: Null and "" hold none.
 bool HasText(const QVariant &value);
+bool HasText(const KeptRow &row, int column);
+
+// The AGE cells of a page's rows, as AgeCell writes them, from the dates of birth as the
+// data file holds them: each date's text worked out once a page.
+class AgeCells
+{
+public:
+    explicit AgeCells(const QDate &today) : m_today(today) {}
+    void write(ReportFrame &frame, const KeptRow &row, int column);
+
+private:
+    QDate m_today;
+    QHash<qint32, QString> m_texts; // by the date as yyyymmdd
+};
+
+// A whole number of a kept row, `ifNull` for Null.
+qint32 WholeNumber(const KeptRow &row, int column, qint32 ifNull = 0);
 
 } // namespace lists
 

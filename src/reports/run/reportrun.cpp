@@ -145,20 +145,44 @@ void paintBefore(const QList<QWidget *> &windows)
     qApp->removeEventFilter(&painted);
 }
 
-// The writing's and the event loop's turns while the viewer is on its way, and how long
-// it is given to come.
+// While the viewer is on its way: the writing's time between turns of the event loop,
+// the most a turn lasts, and the quiet that ends it sooner; how long the viewer is given
+// to come.
+constexpr int WritingTurnMs = 10;
 constexpr int EngineTurnMs = 20;
+constexpr int QuietMs = 4;
 constexpr qint64 OnTheWayMs = 5000;
+
+// One turn of the event loop while the viewer is on its way: the engine's steps, which
+// come from its other threads and processes one after another, are taken as they come
+// until none has come for QuietMs (or EngineTurnMs have passed); a loop with nothing to
+// do gives the writing its time back after QuietMs.
+void engineTurn()
+{
+    QElapsedTimer turn;
+    turn.start();
+    bool quiet = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&quiet] { quiet = true; });
+    while (turn.elapsed() < EngineTurnMs) {
+        quiet = false;
+        guard.start(QuietMs);
+        ui::waitForEvents();
+        if (quiet)
+            break;
+    }
+}
 
 // While a generator writes its page under the loading window, the program answers: the
 // viewer is there, painted, before the first line is written (the page it showed stays
-// until the first part comes; a new one shows an empty page), every tenth of a second of
-// writing (every 20 ms while the viewer is on its way) the event queue runs (the other
-// windows' input held), the loading window's bar
-// moves (showing the run's progress when it tells it), the page's first part shows in
-// the viewer once it is whole, and the loading window's Stop (or closing it) ends the
-// page. The page goes on while the viewer loads the first part: the engine loads it in
-// the event queue's turns.
+// until the first part comes; a new one shows an empty page), the event queue runs by the
+// clock (the other windows' input held): while the viewer is on its way a turn after
+// every 10 ms of writing, as long as the engine's steps keep coming, then a look every
+// tenth of a second; the loading window's bar moves (showing the run's progress when it
+// tells it), the page's first part shows in the viewer once it is whole, and the loading
+// window's Stop (or closing it) ends the page. The page goes on while the viewer loads
+// the first part: the engine loads it in the event queue's turns.
 class WhileWritten
 {
 public:
@@ -181,11 +205,11 @@ public:
         // The viewer's engine needs the program's thread at each step of a load and of a
         // paint, its steps coming from its other threads and processes one after another:
         // while the viewer is on its way (its view's start, the first part's load, and the
-        // first part painted) every 20 ms of writing is followed by 20 ms of the event
-        // loop, so that each step is taken as it comes rather than at the writing's next
-        // turn.
+        // first part painted) every 10 ms of writing is followed by a turn that takes the
+        // steps as they come (engineTurn), so that a step waits for the writing's next
+        // turn a few milliseconds at most.
         if (!run.tempFile.isEmpty()) {
-            m_progress->setEvery(EngineTurnMs);
+            m_progress->setEvery(WritingTurnMs);
             m_onTheWay.start();
         }
     }
@@ -230,13 +254,10 @@ private:
             m_loading->prg->setRange(0, int(qMin<qint64>(run.progressTotal(), 1 << 30)));
             m_loading->prg->setValue(int(qMin(run.progressDone(), run.progressTotal())));
         }
-        if (m_onTheWay.isValid()) {
-            QEventLoop turn;
-            QTimer::singleShot(EngineTurnMs, &turn, &QEventLoop::quit);
-            turn.exec();
-        } else {
+        if (m_onTheWay.isValid())
+            engineTurn();
+        else
             ui::doEvents(50);
-        }
         if (m_action->stopRequested())
             throw ui::ActionStopped();
     }

@@ -222,9 +222,63 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
     }
     std::memcpy(out, after.data(), size_t(after.size()));
     out += after.size();
+    if (m_rowAt >= 0) {
+        m_used += out - start;
+        addToRow({markup.tags, markup.shaded, markup.showsText || !blank, 1});
+        return;
+    }
     *out++ = '\r';
     *out++ = '\n';
     take(out - start, LineKind::Cell, {markup.tags, markup.shaded, markup.showsText || !blank});
+}
+
+void ReportPage::addToRow(const ui::HtmlPartPlanner::Cell &cells)
+{
+    m_rowCells.tags += cells.tags;
+    m_rowCells.cells += cells.cells;
+    m_rowCells.shaded = m_rowCells.shaded && cells.shaded;
+    m_rowCells.showsText = m_rowCells.showsText || cells.showsText;
+}
+
+void ReportPage::rowLineStart()
+{
+    if (m_rowAt >= 0)
+        throw vb::Error(5); // a row inside a row
+    constexpr QLatin1StringView tag("<tr>");
+    char *const out = room(tag.size());
+    std::memcpy(out, tag.data(), size_t(tag.size()));
+    m_rowAt = m_used;
+    m_used += tag.size();
+    m_rowCells = {0, true, false, 0};
+}
+
+void ReportPage::rowLineEnd()
+{
+    if (m_rowAt < 0)
+        throw vb::Error(5);
+    constexpr QLatin1StringView tag("</tr>\r\n");
+    char *const out = room(tag.size());
+    std::memcpy(out, tag.data(), size_t(tag.size()));
+    m_used += tag.size();
+    const qsizetype size = m_used - m_rowAt;
+    m_used = m_rowAt;
+    m_rowAt = -1;
+    take(size, LineKind::Row, m_rowCells);
+}
+
+void ReportPage::cellsLine(QByteArrayView markup, const ui::HtmlPartPlanner::Cell &cells)
+{
+    const qsizetype size = markup.size();
+    char *const out = room(size + 2);
+    std::memcpy(out, markup.data(), size_t(size));
+    if (m_rowAt >= 0) {
+        m_used += size;
+        addToRow(cells);
+        return;
+    }
+    out[size] = '\r';
+    out[size + 1] = '\n';
+    take(size + 2, LineKind::Cell, cells);
 }
 
 void ReportPage::rowStart()
@@ -252,9 +306,17 @@ char *ReportPage::makeRoom(qsizetype bytes)
     if (!m_file.isOpen())
         throw vb::Error(75);
     if (m_used + bytes > m_out.size()) {
+        // A row being written on one line stays, at the start, until it is whole.
+        const qsizetype row = m_rowAt >= 0 ? m_used - m_rowAt : 0;
+        m_used -= row;
         writeOut();
-        if (bytes > m_out.size())
-            m_out.resize(bytes);
+        if (row > 0) {
+            std::memmove(m_out.data(), m_out.constData() + m_rowAt, size_t(row));
+            m_rowAt = 0;
+            m_used = row;
+        }
+        if (m_used + bytes > m_out.size())
+            m_out.resize(m_used + bytes);
     }
     m_buffer = m_out.data();
     m_room = m_out.size();
@@ -271,6 +333,7 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
         case LineKind::Cell: m_planner.addCellLine(line, cell); break;
         case LineKind::RowStart: m_planner.addRowStart(line); break;
         case LineKind::RowEnd: m_planner.addRowEnd(line); break;
+        case LineKind::Row: m_planner.addRowLine(line, cell); break;
         }
     } else {
         m_planner.addLine(m_pending + line.toByteArray());

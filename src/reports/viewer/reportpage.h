@@ -85,9 +85,15 @@ public:
     void cellLine(const CellMarkup &markup, QStringView text);
     // The same for a text in UTF-8 (a value as the data file holds it).
     void cellLine(const CellMarkup &markup, QUtf8StringView text);
+    // A line of several cells of a row, mark-up already escaped, and what it holds.
+    void cellsLine(QByteArrayView markup, const ui::HtmlPartPlanner::Cell &cells);
     // The lines "<tr>" and "</tr>" that open and close a table row.
     void rowStart();
     void rowEnd();
+    // A row written whole on one line: "<tr>", then the cells that cellLine and cellsLine
+    // add meanwhile (without line breaks of their own), then "</tr>" and the line break.
+    void rowLineStart();
+    void rowLineEnd();
     // Closes the file; the page is then finished and stays, its plan offered to the
     // view that shows it (ui::HtmlView::offerPlan).
     void close();
@@ -132,10 +138,11 @@ private:
     char *makeRoom(qsizetype bytes);
     // The line of `size` bytes (its CR LF included) just put in that room: kept and
     // planned, as a line of the kind its writer knows it to be.
-    enum class LineKind { Any, Cell, RowStart, RowEnd };
+    enum class LineKind { Any, Cell, RowStart, RowEnd, Row };
     void take(qsizetype size, LineKind kind = LineKind::Any,
               const ui::HtmlPartPlanner::Cell &cell = {});
     void rowTag(QLatin1StringView tag, LineKind kind);
+    void addToRow(const ui::HtmlPartPlanner::Cell &cells);
     // The cell line's text escaped into the room made for it, then its closing.
     template <typename Text>
     void escapedCell(const CellMarkup &markup, Text text);
@@ -154,6 +161,10 @@ private:
     qsizetype m_room = 0;
     QElapsedTimer m_sinceProgress;
     quint32 m_lines = 0;
+    // The row being written on one line: where it starts in m_out (-1 when none), and what
+    // its cells hold so far.
+    qsizetype m_rowAt = -1;
+    ui::HtmlPartPlanner::Cell m_rowCells;
 };
 
 // A value from the data file as the runtime writes it (numbers, dates and Yes/No as

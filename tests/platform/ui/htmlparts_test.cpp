@@ -186,9 +186,13 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
 {
     // The page writer tells the lines that are one cell each, with what they hold, and
     // those that are a row's tag alone (the plan must be the same).
+    // A line of several cells, and a row on one line, are told the same way (the row's
+    // own tags not counted).
     const auto isCell = [](QByteArrayView line) {
-        return line.startsWith("<td") && line.endsWith("</td>\r\n") &&
-               count(line.toByteArray(), "<td[ >]") == 1;
+        return line.startsWith("<td") && line.endsWith("</td>\r\n");
+    };
+    const auto isRow = [](QByteArrayView line) {
+        return line.startsWith("<tr><td") && line.endsWith("</tr>\r\n");
     };
     const auto cellOf = [](QByteArrayView line) {
         const QString text = QString::fromUtf8(line);
@@ -198,11 +202,31 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
             .remove(QRegularExpression(QStringLiteral("[ \t\r\n]")));
         ui::HtmlPartPlanner::Cell cell;
         cell.tags = int(line.count('<'));
-        cell.shaded = text.left(text.indexOf(QLatin1Char('>'))).contains(
-            QLatin1String("bgcolor"), Qt::CaseInsensitive);
+        cell.cells = int(count(line.toByteArray(), "<td[ >]"));
+        cell.shaded = true;
+        for (const QString &td : text.split(QStringLiteral("<td")).mid(1))
+            cell.shaded = cell.shaded && td.left(td.indexOf(QLatin1Char('>')))
+                                             .contains(QLatin1String("bgcolor"), Qt::CaseInsensitive);
         cell.showsText = !shown.isEmpty();
         return cell;
     };
+    // Rows on one line, some of them headings, and rows whose cells share a line.
+    QByteArray rowLines = Head + "<font face='Arial'>\r\n<table border='1'>\r\n";
+    for (int r = 1; r <= 300; ++r) {
+        if (r % 9 == 1)
+            rowLines += "<tr><td colspan='3' bgcolor='#C0C0C0'><b>Class " + QByteArray::number(r) +
+                        "</b></td></tr>\r\n<tr><td bgcolor='#C0C0C0'>AGE</td><td "
+                        "bgcolor='#C0C0C0'>1</td><td bgcolor='#C0C0C0'>2</td></tr>\r\n";
+        if (r % 3 == 0)
+            rowLines += "<tr>\r\n<td class='l'>7&nbsp;</td>\r\n<td class='s'>-</td><td "
+                        "class='m'>&nbsp;</td>\r\n</tr>\r\n";
+        else
+            rowLines += "<tr><td class='l'>" + QByteArray::number(r) +
+                        "&nbsp;</td><td class='s'>-</td><td class='m'>&nbsp;</td></tr>\r\n";
+        if (r % 9 == 0)
+            rowLines += "<tr><td colspan='3' style='border-left-style: none'>&nbsp;</td></tr>\r\n";
+    }
+    rowLines += "</table>\r\n</font>\r\n</body>\r\n</html>\r\n";
     // Cells of few tags, whose cost is their cells', in groups under a heading row, a
     // row that shows nothing between one group and the next.
     QByteArray bareCells = Head + "<table>\r\n";
@@ -216,7 +240,7 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
     }
     bareCells += "</table>\r\n</body>\r\n</html>\r\n";
     for (const bool cellLines : {false, true})
-    for (const QByteArray &html : {classTables(3, 4, 30), page(400), bareCells}) {
+    for (const QByteArray &html : {classTables(3, 4, 30), page(400), bareCells, rowLines}) {
         for (const qint64 budget : {700, 4000}) {
             const QList<ui::HtmlPart> whole = ui::PlanHtmlParts(html, budget);
             ASSERT_GT(whole.size(), 2);
@@ -225,8 +249,13 @@ TEST(HtmlParts, APlanMadeWhileThePageIsWrittenGivesEachPartAsSoonAsItEnds)
             for (qsizetype at = 0; at < html.size();) {
                 const qsizetype next = html.indexOf('\n', at) + 1;
                 const QByteArrayView line = QByteArrayView(html).sliced(at, next - at);
-                if (cellLines && isCell(line))
+                if (cellLines && isCell(line)) {
                     planner.addCellLine(line, cellOf(line));
+                } else if (cellLines && isRow(line)) {
+                    ui::HtmlPartPlanner::Cell cells = cellOf(line);
+                    cells.tags -= 2;
+                    planner.addRowLine(line, cells);
+                }
                 else if (cellLines && line == "<tr>\r\n")
                     planner.addRowStart(line);
                 else if (cellLines && line == "</tr>\r\n")

@@ -9,6 +9,7 @@
 #include "enrolments/attendance.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
@@ -19,6 +20,12 @@
 #include "reports/viewer/frmreportviewer.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -32,7 +39,25 @@ const QString BlankGridTitle = QStringLiteral("Class List with Blank Attendance 
 const QString CatchUpTitle = QStringLiteral("Catch-Up List");
 const QString NotesTitle = QStringLiteral("Class Notes");
 const QString HeaderMark = QStringLiteral("bgcolor='#C0C0C0' align='center'><font size='2'><b>");
-const QString SessionCell = QStringLiteral("<td style='width:30px;' align='center'>");
+// The session cells: a session not the booking's, an empty box, a mark.
+const QString OtherSession = QStringLiteral("<td class='s'>-</td>");
+const QString BlankSession = QStringLiteral("<td class='s'>&nbsp;</td>");
+QString markSession(const QString &label)
+{
+    return "<td class='m'>" + label + "</td>";
+}
+
+// The cells of a line, each from its "<td" on: a row's session cells share one line.
+QStringList cellsOf(const QString &line)
+{
+    QStringList cells;
+    for (qsizetype at = line.indexOf(QLatin1String("<td")); at >= 0;) {
+        const qsizetype next = line.indexOf(QLatin1String("<td"), at + 1);
+        cells << line.mid(at, next < 0 ? -1 : next - at);
+        at = next;
+    }
+    return cells;
+}
 
 bool isSpacer(const QString &line)
 {
@@ -67,12 +92,11 @@ QList<GridBlock> gridBlocks(const QStringList &lines)
         i += 3; // "</tr>", "<tr>" of the heads
         for (; lines[i] != QLatin1String("</tr>"); ++i)
             block.heads << lines[i];
+        // Each booking's row on one line.
         for (++i; !isSpacer(lines[i]); ++i) {
-            EXPECT_EQ(lines[i], QStringLiteral("<tr>"));
-            QStringList cells;
-            for (++i; lines[i] != QLatin1String("</tr>"); ++i)
-                cells << lines[i];
-            block.rows << cells;
+            EXPECT_TRUE(lines[i].startsWith("<tr>") && lines[i].endsWith("</tr>"))
+                << qPrintable(lines[i]);
+            block.rows << cellsOf(lines[i].chopped(5));
         }
         block.spacer = lines[i];
         blocks << block;
@@ -195,6 +219,9 @@ protected:
                 QStringLiteral("Catch Up"), 0);
     }
 
+    // Lays out the page and the page written back in the cells' own mark-up.
+    void cellsLookAsTheirOwnMarkUp(const QString &byClass, bool grid);
+
 private:
     int m_dated = 0;
 };
@@ -250,13 +277,10 @@ TEST_F(GridListsTest, GridRowsFollowTheirBookings)
                     value(QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = %1")
                               .arg(bookingId))
                         .toInt();
-                EXPECT_EQ(cells[0], ages.contains(studentId)
-                                        ? "<td><font size='2'>" + ages[studentId] +
-                                              "&nbsp;</font></td>"
-                                        : QStringLiteral("<td><font size='2'>&nbsp;</font></td>"))
+                EXPECT_EQ(cells[0], "<td class='l'>" + ages.value(studentId) + "&nbsp;</td>")
                     << qPrintable(name);
                 // Only Ben has internal notes; Amy and Zoë have parent notes alone.
-                EXPECT_EQ(cells[1].endsWith(" </font><font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;"
+                EXPECT_EQ(cells[1].endsWith(" <font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;"
                                             "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"),
                           studentId == ben)
                     << qPrintable(name);
@@ -267,13 +291,12 @@ TEST_F(GridListsTest, GridRowsFollowTheirBookings)
                 for (int n = 1; n <= 10; ++n) {
                     QString expected;
                     if (sessionNo > 0 && sessionNo != n)
-                        expected = SessionCell + "-</td>";
+                        expected = OtherSession;
                     else if (blank)
-                        expected = SessionCell + "&nbsp;</td>";
+                        expected = BlankSession;
                     else
-                        expected = SessionCell + "<font size='1'>" +
-                                   imodEnrolments::GetSessionStatusHtml(bookingId, n) +
-                                   "</font></td>";
+                        expected =
+                            markSession(imodEnrolments::GetSessionStatusHtml(bookingId, n));
                     EXPECT_EQ(cells[1 + n], expected) << qPrintable(name) << " session " << n;
                 }
             }
@@ -283,17 +306,90 @@ TEST_F(GridListsTest, GridRowsFollowTheirBookings)
     // a catch-up's mark outside its session is not shown.
     const QList<GridBlock> blocks = gridBlocks(page(GridTitle));
     const QStringList amyC = blocks[1].rows[level1.indexOf("amyC")];
-    EXPECT_EQ(amyC[2], SessionCell + "<font size='1'>Here &amp; &lt;now&gt;</font></td>");
-    EXPECT_EQ(amyC[3], SessionCell + "<font size='1'>Unwell</font></td>");
-    EXPECT_EQ(amyC[4], SessionCell + "<font size='1'>&nbsp;</font></td>");
-    EXPECT_EQ(amyC[11], SessionCell + "<font size='1'>Absent</font></td>");
+    EXPECT_EQ(amyC[2], markSession("Here &amp; &lt;now&gt;"));
+    EXPECT_EQ(amyC[3], markSession("Unwell"));
+    EXPECT_EQ(amyC[4], markSession("&nbsp;"));
+    EXPECT_EQ(amyC[11], markSession("Absent"));
     const QStringList catU3 = blocks[1].rows[level1.indexOf("catU3")];
-    EXPECT_EQ(catU3[4], SessionCell + "<font size='1'>Rang</font></td>");
-    EXPECT_EQ(catU3[5], SessionCell + "-</td>");
-    EXPECT_EQ(blocks[1].rows[level1.indexOf("amyU12")].mid(2),
-              QStringList(10, SessionCell + "-</td>"));
-    EXPECT_EQ(blocks[1].rows[level1.indexOf("nulC")][2],
-              SessionCell + "<font size='1'>DNA</font></td>");
+    EXPECT_EQ(catU3[4], markSession("Rang"));
+    EXPECT_EQ(catU3[5], OtherSession);
+    EXPECT_EQ(blocks[1].rows[level1.indexOf("amyU12")].mid(2), QStringList(10, OtherSession));
+    EXPECT_EQ(blocks[1].rows[level1.indexOf("nulC")][2], markSession("DNA"));
+}
+
+// The cells by class look as the cells of their own mark-up did: written back in that
+// mark-up, a grid page and a booking list lay out every cell and every cell's text in the
+// same place.
+TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
+{
+    for (const QString &title : {GridTitle, QStringLiteral("Confirmed Bookings")}) {
+        SCOPED_TRACE(title.toStdString());
+        cellsLookAsTheirOwnMarkUp(page(title).join(QStringLiteral("\r\n")),
+                                  title == GridTitle);
+    }
+}
+
+void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, bool grid)
+{
+    static const QRegularExpression cell(QStringLiteral("<td class='(.)'>(.*?)</td>"));
+    QString own;
+    qsizetype at = 0;
+    int cells = 0;
+    for (QRegularExpressionMatchIterator it = cell.globalMatch(byClass); it.hasNext(); ++cells) {
+        const QRegularExpressionMatch m = it.next();
+        own += byClass.mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        QString text = m.captured(2);
+        const QString kind = m.captured(1);
+        if (kind == "c") {
+            own += "<td align='center'><font size='2'>" + text + "</font></td>";
+        } else if (kind == "l") {
+            own += "<td><font size='2'>" + text.replace(" <font size='1'>", " </font><font size='1'>") +
+                   (text.endsWith("</font>") ? "</td>" : "</font></td>");
+        } else if (kind == "s") {
+            own += "<td style='width:30px;' align='center'>" + text + "</td>";
+        } else {
+            own += "<td style='width:30px;' align='center'><font size='1'>" + text + "</font></td>";
+        }
+    }
+    own += byClass.mid(at);
+    ASSERT_GT(cells, 50);
+    if (grid)
+        ASSERT_TRUE(own.contains("ALERT!") && own.contains("<font size='1'>Unwell</font>"));
+    else
+        ASSERT_TRUE(own.contains("<td align='center'><font size='2'>$40.00&nbsp;</font></td>"));
+    // Every cell's place and size, and its text's.
+    const auto layout = [&](const QString &html, const QString &name) {
+        const QString path = dir.file(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF" + html.toUtf8());
+        f.close();
+        ui::HtmlView view;
+        view.resize(900, 700);
+        view.show();
+        QSignalSpy loaded(&view, &ui::HtmlView::loadFinished);
+        view.navigate(path);
+        EXPECT_TRUE(!loaded.isEmpty() || loaded.wait(100000));
+        QString places;
+        bool done = false;
+        view.webView()->page()->runJavaScript(
+            QStringLiteral(
+                "JSON.stringify(Array.from(document.querySelectorAll('td')).map(function (td) {"
+                "  var r = td.getBoundingClientRect(); var range = document.createRange();"
+                "  range.selectNodeContents(td); var t = range.getBoundingClientRect();"
+                "  return [r.left, r.top, r.width, r.height, t.left, t.top, t.width, t.height];"
+                "}))"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
+                places = v.toString();
+                done = true;
+            });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 100000));
+        return places;
+    };
+    const QString ownPlaces = layout(own, QStringLiteral("own.htm"));
+    ASSERT_TRUE(ownPlaces.startsWith("[["));
+    EXPECT_EQ(layout(byClass, QStringLiteral("byclass.htm")), ownPlaces);
 }
 
 // The number of session columns comes from the program's Sessions; no value counts as
@@ -320,11 +416,9 @@ TEST_F(GridListsTest, GridColumnsFollowTheProgramsSessions)
             EXPECT_EQ(blocks[0].rows[0].size(), c.columns) << c.sessions;
             // catC's mark of session 2, in the centre's words.
             if (c.columns > 3) {
-                EXPECT_EQ(blocks[0].rows[0][3],
-                          SessionCell + (title == GridTitle
-                                             ? QStringLiteral("<font size='1'>Here &amp; "
-                                                              "&lt;now&gt;</font></td>")
-                                             : QStringLiteral("&nbsp;</td>")));
+                EXPECT_EQ(blocks[0].rows[0][3], title == GridTitle
+                                                    ? markSession("Here &amp; &lt;now&gt;")
+                                                    : BlankSession);
             }
         }
     }
@@ -340,12 +434,20 @@ TEST_F(GridListsTest, GridPageFrame)
     ASSERT_EQ(marked.size(), blank.size());
     for (int i = 0; i < marked.size(); ++i)
         if (marked[i] != blank[i]) {
-            EXPECT_TRUE(marked[i].startsWith(SessionCell) && blank[i].startsWith(SessionCell))
+            EXPECT_TRUE(marked[i].startsWith("<tr><td class='") && blank[i].startsWith("<tr><td class='"))
                 << qPrintable(marked[i]);
         }
+    // The session cells' look by class, as "<td style='width:30px;' align='center'>" and,
+    // for a mark, "<font size='1'>" gave it cell by cell.
     const QStringList head = {"<html>",
                               "<head>",
                               "<title>Class List with Attendance Grid</title>",
+                              "<style type='text/css'>",
+                              "td.c {text-align: -webkit-center; font-size: small}",
+                              "td.l {font-size: small}",
+                              "td.s {width: 30px; text-align: -webkit-center}",
+                              "td.m {width: 30px; text-align: -webkit-center; font-size: x-small}",
+                              "</style>",
                               "</head>",
                               "<body>",
                               "<font face='Arial'>",

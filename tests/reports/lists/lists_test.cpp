@@ -14,6 +14,8 @@
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
 #include "reports/lists/classwalk.h"
+#include "reports/reportframe.h"
+#include "reports/viewer/reportpage.h"
 #include "reports/run/frmreportopt.h"
 #include "reports/run/frmreports.h"
 #include "reports/run/reportcatalogue.h"
@@ -79,15 +81,22 @@ QString centred(const QString &value)
     return "<td align='center'><font size='2'>" + value + "&nbsp;</font></td>";
 }
 
-// A row of the plain cells: BKID, SID, NAME (left), the four contact cells, the last.
+// A centred cell of a row on one line, its look by class.
+QString lineCentred(const QString &value)
+{
+    return "<td class='c'>" + value + "&nbsp;</td>";
+}
+
+// A row of the plain cells on one line: BKID, SID, NAME (left), the four contact cells,
+// the last.
 QStringList plainRow(qint32 bkid, qint32 sid, const QString &name, const QStringList &contact,
                      const QString &last)
 {
-    QStringList lines = {"<tr>", centred(QString::number(bkid)), centred(QString::number(sid)),
-                         "<td><font size='2'>" + name + "&nbsp;</font></td>"};
+    QString line = "<tr>" + lineCentred(QString::number(bkid)) +
+                   lineCentred(QString::number(sid)) + "<td class='l'>" + name + "&nbsp;</td>";
     for (const QString &c : contact)
-        lines << centred(c);
-    return lines << last << "</tr>";
+        line += lineCentred(c);
+    return {line + last + "</tr>"};
 }
 
 const QStringList NoContact = {"", "", "", ""};
@@ -166,8 +175,15 @@ TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
         SCOPED_TRACE(c.title);
         const QStringList lines = page(c.title);
         ASSERT_GT(lines.size(), 12);
-        EXPECT_EQ(lines.mid(0, 8), headLines(c.pageTitle));
-        EXPECT_EQ(lines.mid(8, 4), allOptions());
+        // The pages of plain rows write them on one line each, their cells' look by class.
+        const bool openRows = QString(c.title).contains("Alerts") ||
+                              QString(c.pageTitle).startsWith("Students With Passport Held") ||
+                              QString(c.pageTitle).startsWith("Students With Passport Out of") ||
+                              QString(c.pageTitle).startsWith("Students With No Passport") ||
+                              QString(c.title) == "Class List";
+        const QStringList head = headLines(c.pageTitle, openRows ? QStringList() : DataCellStyle);
+        EXPECT_EQ(lines.mid(0, head.size()), head);
+        EXPECT_EQ(lines.mid(head.size(), 4), allOptions());
         EXPECT_EQ(outline(lines), c.outline);
     }
 }
@@ -187,33 +203,33 @@ TEST_F(ListsTest, ConfirmedBookingsPage)
 
     const auto id = [this](const char *name) { return bookingIds.value(QLatin1String(name)); };
     const QString amyOwing = "$40.00"; // charged 100, paid 60
-    QStringList expected = headLines("Confirmed Bookings") + allOptions();
+    QStringList expected = headLines("Confirmed Bookings", DataCellStyle) + allOptions();
     expected << "<font size='4'>Term 1</font><br>" << TableLine;
     expected << classBlockStart("Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and "
                                 "Bob O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1")
-             << plainRow(id("eveC"), eve, "Eve Ezra", NoContact, centred("$0.00")) << Spacer;
+             << plainRow(id("eveC"), eve, "Eve Ezra", NoContact, lineCentred("$0.00")) << Spacer;
     expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 1")
-             << plainRow(id("nulC"), nul, " Nobody", NoContact, centred("$0.00"))
+             << plainRow(id("nulC"), nul, " Nobody", NoContact, lineCentred("$0.00"))
              << plainRow(id("amyC"), amy, "Amy Able",
-                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, centred(amyOwing))
+                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, lineCentred(amyOwing))
              << Spacer;
     expected << classBlockStart("Tuesday 04:00 PM Level 3</b><br>Instructor: Instructor TBA "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 1")
              << plainRow(id("zoeC"), zoe, "&lt;i&gt;Zoë&lt;/i&gt; &amp; Co", NoContact,
-                         centred("$0.00"))
+                         lineCentred("$0.00"))
              << Spacer;
     expected << classBlockStart("Thursday 10:00 AM Level 8</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 1")
              << plainRow(id("amyO"), amy, "Amy Able",
-                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, centred("$0.00"))
-             << plainRow(id("benO"), ben, "Ben Brown", NoContact, centred("$0.00")) << Spacer;
+                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"}, lineCentred("$0.00"))
+             << plainRow(id("benO"), ben, "Ben Brown", NoContact, lineCentred("$0.00")) << Spacer;
     expected << "</table>"
              << "<br><br>";
     expected << "<font size='4'>Term 2</font><br>" << TableLine;
     expected << classBlockStart("Monday 09:30 AM Level 1</b><br>Instructor: Ann Coach "
                                 "&nbsp;&nbsp;&nbsp;Program: Term 2")
-             << plainRow(id("catC"), cat, "Cat Cole", NoContact, centred("$0.00")) << Spacer;
+             << plainRow(id("catC"), cat, "Cat Cole", NoContact, lineCentred("$0.00")) << Spacer;
     expected << "</table>"
              << "<br><br>";
     expected << Footer.arg("Dolphin &amp; &lt;Swim&gt;") << "</body>"
@@ -247,10 +263,8 @@ TEST_F(ListsTest, OwingOfOtherStatusesAndLargeKeys)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
         const QStringList lines = page(c.title);
-        const QStringList row = plainRow(c.bkid, c.sid, c.name, NoContact, centred(c.owing));
-        const int at = lines.indexOf(row[1]);
-        ASSERT_GT(at, 0);
-        EXPECT_EQ(lines.mid(at - 1, row.size()), row);
+        const QStringList row = plainRow(c.bkid, c.sid, c.name, NoContact, lineCentred(c.owing));
+        EXPECT_TRUE(lines.contains(row.first())) << qPrintable(row.first());
     }
 }
 
@@ -323,12 +337,12 @@ TEST_F(ListsTest, AlertAndPassportRows)
          openRow(id("zoeC"), zoe, zoeName, "$0.00") << Spacer, "Level 3"},
         {"Students With Passport Out or No Passport",
          plainRow(bookingIds.value("benT"), ben, "Ben Brown", NoContact,
-                  "<td align='center'><font size='2'>Out &nbsp;</font></td>")
+                  lineCentred("Out "))
              << Spacer,
          "Level 1"},
         {"Students With Passport Out or No Passport",
          plainRow(bookingIds.value("danT"), dan, "Dan Dee", NoContact,
-                  "<td align='center'><font size='2'>None &nbsp;</font></td>")
+                  lineCentred("None "))
              << Spacer,
          "Level 2"},
     };
@@ -470,6 +484,90 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
     reports::RowsByClass::setClassesPerPiece(saved);
 }
 
+// A program's rows kept as stored give each value as the record set gives it, and the
+// frame writes each as the cell of that value: texts (one with mark-up and an expression
+// of two), whole numbers, an amount, a date, Null and a column left unread; in pieces of
+// one class or all at once.
+TEST_F(ListsTest, KeptRowsGiveTheRecordsetsValuesAndCells)
+{
+    exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2018-08-01#, Notes = '<b>\"Q\"</b> & #1;' "
+                        "WHERE StudentID = %1")
+             .arg(amy));
+    exec(QStringLiteral("UPDATE Bookings SET Owing = 12.5 WHERE BookingID = %1")
+             .arg(bookingIds.value("amyC")));
+    const auto sql = [this](const QString &classes) {
+        return QStringLiteral("SELECT Bookings.BookingID, Bookings.ClassID, Students.[First Name] & ' ' & "
+                              "Students.[Last Name] AS Student, Bookings.Owing, Students.[Date of "
+                              "Birth], Students.Notes, Bookings.SessionNo, Bookings.Status FROM "
+                              "Classes, Bookings, Students WHERE Classes.ClassID = Bookings.ClassID "
+                              "AND Bookings.StudentID = Students.StudentID AND Classes.ProgramID = %1")
+                   .arg(term1) +
+               reports::lists::AndClasses(classes) + QStringLiteral(" ORDER BY Bookings.BookingID");
+    };
+    // The record set's own values, by booking.
+    QHash<qint32, QVariantList> expected;
+    {
+        jet::Recordset rs(Global::DbConnection(), sql(QString()));
+        for (; !rs.eof(); rs.moveNext()) {
+            QVariantList row;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << rs.value(i);
+            expected.insert(row[0].toInt(), row);
+        }
+    }
+    ASSERT_GT(expected.size(), 5);
+    const QString path = dir.file(QStringLiteral("cells.htm"));
+    bool escaped = false;
+    for (const int piece : {1, 1'000'000}) {
+        SCOPED_TRACE(piece);
+        const int saved = reports::RowsByClass::setClassesPerPiece(piece);
+        reports::ReportRun run;
+        reports::RowsByClass rows;
+        // Every column but SessionNo (6) read.
+        rows.read(run.rsBookings, term1, sql, 1, {0, 2, 3, 4, 5, 7});
+        reports::RowsByClass::setClassesPerPiece(saved);
+        int seen = 0;
+        for (const qint32 classId : classIds) {
+            for (const reports::KeptRow &row : rows.of(classId)) {
+                ++seen;
+                const QVariantList want = expected.value(row.at(0).toInt());
+                ASSERT_EQ(row.columns(), want.size());
+                for (int i = 0; i < want.size(); ++i) {
+                    const QVariant got = row.at(i);
+                    const QVariant value = i == 6 ? QVariant() : want[i];
+                    EXPECT_EQ(got.isNull(), value.isNull()) << i;
+                    EXPECT_EQ(got.typeId(), value.typeId()) << i;
+                    EXPECT_EQ(got, value) << i;
+                }
+                // Each cell from the kept value and from the record set's.
+                QStringList cells[2];
+                for (const bool kept : {true, false}) {
+                    {
+                        reports::ReportPage page(path);
+                        reports::ReportFrame frame(page);
+                        for (int i = 0; i < want.size(); ++i) {
+                            if (kept) {
+                                reports::CentredCell(frame, row, i);
+                                reports::LeftCell(frame, row, i);
+                            } else {
+                                frame.centredCell(row.at(i));
+                                frame.leftCell(row.at(i));
+                            }
+                        }
+                        page.close();
+                    }
+                    cells[kept] = QString::fromUtf8(readBytes(path)).split("\r\n");
+                }
+                EXPECT_EQ(cells[true], cells[false]);
+                escaped = escaped || cells[true].join(QString()).contains(
+                                         "&lt;b&gt;&quot;Q&quot;&lt;/b&gt; &amp; #1;");
+            }
+        }
+        EXPECT_EQ(seen, expected.size());
+    }
+    EXPECT_TRUE(escaped);
+}
+
 // Nothing to show: the title lines, the options chosen and the footer, no table and no
 // message, in every list.
 TEST_F(ListsTest, EmptyPages)
@@ -479,11 +577,13 @@ TEST_F(ListsTest, EmptyPages)
     for (const QString &title : ListTitles) {
         SCOPED_TRACE(qPrintable(title));
         const QStringList lines = page(title, options);
-        ASSERT_EQ(lines.size(), 15);
-        EXPECT_EQ(lines.mid(8, 4),
+        const qsizetype at = bodyAt(lines);
+        ASSERT_GE(at, 8);
+        ASSERT_EQ(lines.size(), at + 7);
+        EXPECT_EQ(lines.mid(at, 4),
                   (QStringList{"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>",
                                "<b>Day: </b>Sunday<br>", "<br><br>"}));
-        EXPECT_EQ(lines[12],
+        EXPECT_EQ(lines[at + 4],
                   Footer.arg(Global::CentreSettings().ApplicationName().toHtmlEscaped()));
     }
 }
@@ -515,7 +615,7 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
         const QStringList lines = page("Confirmed Bookings", c.options);
         EXPECT_EQ(outline(lines), c.outline);
         if (!c.options.instructor.isEmpty()) {
-            EXPECT_EQ(lines[9],
+            EXPECT_EQ(lines[bodyAt(lines) + 1],
                       "<b>Instructor: </b>" + c.options.instructor.toHtmlEscaped() + "<br>");
         }
     }
@@ -540,8 +640,10 @@ TEST_F(ListsTest, NamesWithQuotesAndMarkUp)
         SCOPED_TRACE(qPrintable(title));
         const QStringList lines = page(title, {name, "", "Bob O'Neil \"Jr\""});
         const QString text = lines.join('\n');
-        EXPECT_EQ(lines[8], QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
-        EXPECT_EQ(lines[9], QStringLiteral("<b>Instructor: </b>Bob O'Neil &quot;Jr&quot;<br>"));
+        const qsizetype at = bodyAt(lines);
+        EXPECT_EQ(lines[at], QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
+        EXPECT_EQ(lines[at + 1],
+                  QStringLiteral("<b>Instructor: </b>Bob O'Neil &quot;Jr&quot;<br>"));
         EXPECT_FALSE(text.contains("<i>")) << qPrintable(text);
         EXPECT_FALSE(text.contains("<b>&")) << qPrintable(text);
         const bool listsZoe = title != "Cancelled Bookings" && title != "Tentative Bookings" &&
@@ -590,8 +692,9 @@ TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
     Options options;
     options.program = QStringLiteral("Holiday Camp");
     QStringList lines = page("Confirmed Bookings", options);
-    EXPECT_EQ(lines.mid(12, 4), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine,
-                                             "</table>", "<br><br>"}));
+    EXPECT_EQ(lines.mid(bodyAt(lines) + 4, 4),
+              (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine, "</table>",
+                           "<br><br>"}));
     lines = page("Classes List", options);
     EXPECT_EQ(lines.mid(12, 2), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
     EXPECT_EQ(lines.mid(23, 2), (QStringList{"</table>", "<br><br>"}));

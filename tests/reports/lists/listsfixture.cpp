@@ -223,6 +223,10 @@ QStringList ListsTest::outline(const QStringList &lines) const
                    !lines[i + 1].contains(QLatin1String("bgcolor"))) {
             const QString id = cell.match(lines[i + 1]).captured(1);
             out << QStringLiteral("B:") + names.value(id, id);
+        } else if (line.startsWith(QLatin1String("<tr><td class='c'>"))) {
+            // A row on one line, its first cell the key.
+            const QString id = line.mid(18, line.indexOf(QLatin1String("&nbsp;</td>")) - 18);
+            out << QStringLiteral("B:") + names.value(id, id);
         } else if (inClassList && line == QLatin1String("<br><br>")) {
             inClassList = false;
         } else if (inClassList) {

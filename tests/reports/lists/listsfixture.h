@@ -10,16 +10,25 @@
 namespace listspage {
 inline const QString Footer =
     QStringLiteral("</font><font size='1'>Printed by %1 at 15/03/2026 10:00:00 AM.</font></font>");
-inline QStringList headLines(const QString &title)
+// The style of the data cells of rows written on one line, in the head of the pages
+// that have them.
+inline const QStringList DataCellStyle = {"<style type='text/css'>",
+                                          "td.c {text-align: -webkit-center; font-size: small}",
+                                          "td.l {font-size: small}", "</style>"};
+inline QStringList headLines(const QString &title, const QStringList &style = {})
 {
-    return {"<html>",
-            "<head>",
-            "<title>" + title + "</title>",
+    return QStringList{"<html>", "<head>", "<title>" + title + "</title>"} + style +
+           QStringList{
             "</head>",
             "<body>",
             "<font face='Arial'>",
             "<font size='5'>" + title + "</font>",
             "<font size='2'><br><br>"};
+}
+// Where the page's body starts after its head (the style, when it has one, is in it).
+inline qsizetype bodyAt(const QStringList &lines)
+{
+    return lines.indexOf(QStringLiteral("<font size='2'><br><br>")) + 1;
 }
 inline const QString TableLine =
     QStringLiteral("<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "

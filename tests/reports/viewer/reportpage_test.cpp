@@ -6,6 +6,7 @@
 #include "platform/vb/error.h"
 #include "reports/viewer/frmreportviewer.h"
 #include "reports/viewer/reportpage.h"
+#include "support/restore.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,50 @@ TEST_F(ReportFiles, ALongPageIsWholeInItsFile)
     }
     ASSERT_GT(expected.size(), 5 * 1024 * 1024);
     EXPECT_TRUE(read(path) == expected);
+}
+
+// Rows on one line, written far past what is gathered before it goes to the file (a row
+// now and then straddling a write), are each whole on their line, their cells escaped;
+// the page's plan is the plan of its file read line by line.
+TEST_F(ReportFiles, RowsOnOneLineAreWholeAndPlannedAsTheirFileReads)
+{
+    static constexpr reports::CellMarkup cell(QLatin1StringView("<td class='c'>"),
+                                              QLatin1StringView("&nbsp;</td>"));
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(64 * 1024);
+    const QString path = dir.file(QStringLiteral("rows.htm"));
+    QByteArray expected("\xEF\xBB\xBF<html><head></head><body>\r\n<table>\r\n");
+    QList<ui::HtmlPart> soFar;
+    {
+        reports::ReportPage page(path);
+        page.line(QLatin1StringView("<html><head></head><body>"));
+        page.line(QLatin1StringView("<table>"));
+        for (int i = 0; i < 40000; ++i) {
+            const QByteArray name = "Row " + QByteArray::number(i) + QByteArray(i % 61, 'x');
+            page.rowLineStart();
+            page.cellLine(cell, QUtf8StringView(name.constData(), name.size()));
+            page.cellLine(cell, QStringView(u"Term 'A' #1; <b>&"));
+            page.cellsLine("<td class='s'>-</td><td class='m'>&nbsp;</td>", {4, false, true, 2});
+            page.rowLineEnd();
+            expected += "<tr><td class='c'>" + name +
+                        "&nbsp;</td><td class='c'>Term 'A' #1; &lt;b&gt;&amp;&nbsp;</td>"
+                        "<td class='s'>-</td><td class='m'>&nbsp;</td></tr>\r\n";
+        }
+        page.line(QLatin1StringView("</table></body></html>"));
+        expected += "</table></body></html>\r\n";
+        soFar = page.partsSoFar();
+        page.close();
+    }
+    ASSERT_GT(expected.size(), 3 * 1024 * 1024);
+    const QByteArray written = read(path);
+    EXPECT_TRUE(written == expected);
+    const QList<ui::HtmlPart> whole = ui::PlanHtmlParts(written, 64 * 1024);
+    ASSERT_GT(soFar.size(), 10);
+    ASSERT_GE(whole.size(), soFar.size());
+    for (qsizetype i = 0; i < soFar.size(); ++i)
+        EXPECT_EQ(ui::HtmlPartText(written, soFar.at(i)), ui::HtmlPartText(written, whole.at(i)))
+            << i;
 }
 
 // A cell's text is escaped as Html escapes it whether it comes as UTF-8 (a value as the

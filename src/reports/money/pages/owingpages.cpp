@@ -149,16 +149,16 @@ void amountOwingBookings(ReportRun &run)
         frame.rowEnd();
         // Every booking of the class, whatever its status; the class passed the program,
         // day and instructor tests already.
-        for (const QVariantList &b : bookings.of(cls.classId)) {
+        for (const KeptRow &b : bookings.of(cls.classId)) {
             const vb::Currency balance = ledger.value(vb::CLng(b.at(BookingId))).balance();
             if (balance == vb::Currency())
                 continue;
             frame.rowStart();
-            frame.centredCell(b.at(BookingId));
-            frame.centredCell(b.at(StudentId));
-            frame.leftCell(b.at(Student));
+            CentredCell(frame, b, BookingId);
+            CentredCell(frame, b, StudentId);
+            LeftCell(frame, b, Student);
             for (int column : {Parents, Home, Work, Mobile, Status})
-                frame.centredCell(b.at(column));
+                CentredCell(frame, b, column);
             frame.centredCell(RowMoney(balance));
             frame.rowEnd();
             programTotal += balance;
@@ -382,7 +382,7 @@ void owingReconciliation(ReportRun &run)
                                  "DISCOUNTS", "NEW OWING", "DIFFERENCE"})
             frame.headingCell(QString::fromLatin1(head));
         frame.rowEnd();
-        for (const QVariantList &b : bookings.of(cls.classId)) {
+        for (const KeptRow &b : bookings.of(cls.classId)) {
             const LedgerSums sums = ledger.value(vb::CLng(b.at(BookingId)));
             // A booking without a stored amount compares as owing nothing.
             const QVariant stored = b.at(Owing);
@@ -392,10 +392,10 @@ void owingReconciliation(ReportRun &run)
             if (difference == vb::Currency())
                 continue;
             frame.rowStart();
-            frame.centredCell(b.at(BookingId));
-            frame.centredCell(b.at(StudentId));
-            frame.leftCell(b.at(Student));
-            frame.centredCell(b.at(Status));
+            CentredCell(frame, b, BookingId);
+            CentredCell(frame, b, StudentId);
+            LeftCell(frame, b, Student);
+            CentredCell(frame, b, Status);
             frame.centredCell(stored.isNull() ? QString() : RowMoney(money(stored)));
             for (vb::Currency amount : {sums.charges, sums.amounts,
                                         sums.discounts + sums.discountTax, newOwing, difference})

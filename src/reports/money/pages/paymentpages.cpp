@@ -130,17 +130,22 @@ void receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &colu
     frame.rowEnd();
     ShortDates dates;
     for (; !rs.eof(); rs.moveNext()) {
-        frame.rowStart();
+        frame.lineRowStart();
         for (const Column c : columns)
             cell(frame, rs, c, dates);
-        frame.rowEnd();
+        frame.lineRowEnd();
     }
 }
 
-// The page's head: its title, the size line on one line, the dates as typed.
-void pageHead(ReportFrame &frame, const ReportRun &run, const QString &title)
+// The page's head: its title, the size line on one line, the dates as typed; with
+// receipt rows, their cells' style.
+void pageHead(ReportFrame &frame, const ReportRun &run, const QString &title,
+              bool receipts = false)
 {
-    frame.head({title, QString()});
+    ReportFrame::Head head{title, QString()};
+    if (receipts)
+        head.style = ReportFrame::DataCellStyle();
+    frame.head(head);
     frame.dateRange(run.fromText, run.toText, true);
 }
 
@@ -157,7 +162,7 @@ void paymentList(ReportRun &run)
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    pageHead(frame, run, QStringLiteral("Payment History"));
+    pageHead(frame, run, QStringLiteral("Payment History"), true);
     frame.table(ReportFrame::Table::Standard);
     // The sums read with the receipts, from what the receipts' statement has just read.
     run.rsPrograms.open(receiptsSql(run, QString()));
@@ -247,7 +252,7 @@ void groupDetail(ReportRun &run, const QString &title, const Grouping &grouping,
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    pageHead(frame, run, title);
+    pageHead(frame, run, title, true);
     for (run.rsClasses.open(grouping.listSql); !run.rsClasses.eof(); run.rsClasses.moveNext()) {
         const QString caption = Html(run.rsClasses.value(grouping.captionColumn));
         const QString test = groupTest(grouping, run.rsClasses.value(grouping.keyColumn));

@@ -31,14 +31,19 @@ const QStringList PaymentTitles = {"Payment List",
                                    "Payments by Tax Code Detail",
                                    "Payments by Tax Code Summary"};
 
-// The text of each cell of one column of the page's receipt rows.
+// The text of each cell of one column of the page's receipt rows (each on one line).
 QStringList pageColumn(const QStringList &lines, int column)
 {
     QStringList out;
-    static const QRegularExpression cell(QStringLiteral("<font size='2'>(.*)&nbsp;</font></td>$"));
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines[i] == "<tr>" && i + 1 < lines.size() && !lines[i + 1].contains("#C0C0C0"))
-            out << cell.match(lines[i + 1 + column]).captured(1);
+    static const QRegularExpression cell(QStringLiteral("<td class='.'>(.*?)&nbsp;</td>"));
+    for (const QString &line : lines) {
+        if (!line.startsWith("<tr><td class="))
+            continue;
+        QRegularExpressionMatchIterator it = cell.globalMatch(line);
+        for (int c = 0; c < column && it.hasNext(); ++c)
+            it.next();
+        out << (it.hasNext() ? it.next().captured(1) : QString());
+    }
     return out;
 }
 
@@ -241,8 +246,7 @@ TEST_F(PaymentExportTest, JournalViewOrPrint)
     EXPECT_TRUE(text.contains("<title>Payment History</title>"));
     EXPECT_TRUE(text.contains("<b>From </b>10/03/2026<b> To </b>11/03/2026<br>"));
     for (int i = 0; i < ledger.size(); ++i)
-        EXPECT_EQ(text.contains("<td align='center'><font size='2'>" +
-                                QString::number(ledger[i].id) + "&nbsp;</font></td>"),
+        EXPECT_EQ(text.contains("<tr><td class='c'>" + QString::number(ledger[i].id) + "&nbsp;</td>"),
                   i >= 1 && i <= 3)
             << i;
     options->unload();

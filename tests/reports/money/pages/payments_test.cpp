@@ -12,6 +12,7 @@
 #include "reports/viewer/reportpage.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <sqlite3.h>
@@ -133,27 +134,27 @@ protected:
 
     static QString cell(const Entry &e, const QString &head)
     {
-        using namespace expect;
+        using expect::lineCentred;
         if (head == "ID")
-            return centred(QString::number(e.id));
+            return lineCentred(QString::number(e.id));
         if (head == "RECEIPT#")
-            return centred(esc(e.row.receiptNo));
+            return lineCentred(esc(e.row.receiptNo));
         if (head == "DATE")
-            return centred(e.row.time.date().toString("dd/MM/yyyy"));
+            return lineCentred(e.row.time.date().toString("dd/MM/yyyy"));
         if (head == "RECEIVED FROM")
-            return left(esc(e.row.payer));
+            return expect::lineLeft(esc(e.row.payer));
         if (head == "AMOUNT")
-            return centred(reports::RowMoney(e.row.amount));
+            return lineCentred(reports::RowMoney(e.row.amount));
         if (head == "TAX INCL")
-            return centred(reports::RowMoney(e.row.tax));
+            return lineCentred(reports::RowMoney(e.row.tax));
         if (head == "METHOD")
-            return centred(esc(e.row.method));
+            return lineCentred(esc(e.row.method));
         if (head == "DISCOUNT")
-            return centred(reports::RowMoney(e.row.discount));
-        return centred(esc(e.row.authorisedBy));
+            return lineCentred(reports::RowMoney(e.row.discount));
+        return lineCentred(esc(e.row.authorisedBy));
     }
 
-    // The heading row and the receipts' rows.
+    // The heading row and the receipts' rows, each on one line.
     QStringList table(const QStringList &heads, const Pick &pick) const
     {
         QStringList lines{"<tr>"};
@@ -161,10 +162,10 @@ protected:
             lines << expect::heading(h);
         lines << "</tr>";
         for (const Entry &e : listed(pick)) {
-            lines << "<tr>";
+            QString row = "<tr>";
             for (const QString &h : heads)
-                lines << cell(e, h);
-            lines << "</tr>";
+                row += cell(e, h);
+            lines << row + "</tr>";
         }
         return lines;
     }
@@ -192,7 +193,7 @@ TEST_F(PaymentsTest, PaymentListPage)
     writeLedger();
     const auto all = [](const PaymentRow &) { return true; };
     const auto [amount, tax] = sums(all);
-    QStringList expected = expect::head("Payment History", From, To);
+    QStringList expected = expect::head("Payment History", From, To, true);
     expected << expect::tableLine() << table(ListHeads, all) << "</table>"
              << "<br><b>Total Amount Received: </b>" + reports::TotalMoney(amount) + " (includes " +
                     reports::RowMoney(tax) + " in Tax)"
@@ -228,9 +229,15 @@ TEST_F(PaymentsTest, ManyReceiptsAreReadOnce)
     const QStringList lines = page("Payment List", From, To);
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
 
-    EXPECT_EQ(lines.count("<tr>"), 1 + 450);
+    EXPECT_EQ(lines.count("<tr>"), 1);
+    EXPECT_EQ(lines.filter(QRegularExpression("^<tr><td class='c'>.*</tr>$")).size(), 450);
     for (const Entry &e : ledger)
-        EXPECT_EQ(lines.count(expect::centred(QString::number(e.id))), 1) << e.id;
+        EXPECT_EQ(lines.filter(QRegularExpression(
+                                   "^<tr>" + QRegularExpression::escape(expect::lineCentred(
+                                                 QString::number(e.id)))))
+                      .size(),
+                  1)
+            << e.id;
     const auto [amount, tax] = sums([](const PaymentRow &) { return true; });
     EXPECT_EQ(amount, vb::Currency(900));
     EXPECT_TRUE(lines.contains("<br><b>Total Amount Received: </b>" + reports::TotalMoney(amount) +
@@ -243,7 +250,7 @@ TEST_F(PaymentsTest, ManyReceiptsAreReadOnce)
 TEST_F(PaymentsTest, DetailPages)
 {
     writeLedger();
-    QStringList methods = expect::head("Payment Method Detail", From, To);
+    QStringList methods = expect::head("Payment Method Detail", From, To, true);
     for (const QString &m : MethodGroups) {
         const Pick pick = [m](const PaymentRow &r) { return r.method == m; };
         const auto [amount, tax] = sums(pick);
@@ -257,7 +264,7 @@ TEST_F(PaymentsTest, DetailPages)
     }
     EXPECT_EQ(page("Payment Method Detail", From, To), methods << expect::footer());
 
-    QStringList codes = expect::head("Payments by Tax Code Detail", From, To);
+    QStringList codes = expect::head("Payments by Tax Code Detail", From, To, true);
     for (const auto &[code, description] : TaxCodeGroups) {
         const Pick pick = [code](const PaymentRow &r) { return r.taxCode == code; };
         const auto [amount, tax] = sums(pick);
@@ -389,26 +396,26 @@ TEST_F(PaymentsTest, Cases)
         bool shown;
     };
     const Case cases[] = {
-        {"a payment on the From day", "Payment List", {centred("01/03/2026")}, true},
-        {"a payment on the To day", "Payment List", {centred("31/03/2026")}, true},
-        {"a payment the day after", "Payment List", {centred("01/04/2026")}, false},
-        {"a payment the day before", "Payment List", {centred("28/02/2026")}, false},
+        {"a payment on the From day", "Payment List", {lineCentred("01/03/2026")}, true},
+        {"a payment on the To day", "Payment List", {lineCentred("31/03/2026")}, true},
+        {"a payment the day after", "Payment List", {lineCentred("01/04/2026")}, false},
+        {"a payment the day before", "Payment List", {lineCentred("28/02/2026")}, false},
         {"the contra row of a reversal",
          "Payment List",
-         {centred("Reversal"), centred("10/03/2026"), left("Amy Ng"), centred("-$30.00"),
-          centred("-$2.73")},
+         {lineCentred("Reversal"), lineCentred("10/03/2026"), lineLeft("Amy Ng"), lineCentred("-$30.00"),
+          lineCentred("-$2.73")},
          true},
         {"a discount entry",
          "Payment List",
-         {centred("$0.00"), centred("$0.00"), centred("Cash"), centred("$15.00")},
+         {lineCentred("$0.00"), lineCentred("$0.00"), lineCentred("Cash"), lineCentred("$15.00")},
          true},
-        {"1234.5 in a row", "Payment List", {centred("$1234.50"), centred("$1122.27")}, true},
+        {"1234.5 in a row", "Payment List", {lineCentred("$1234.50"), lineCentred("$1122.27")}, true},
         {"the list's total: separator in the amount, none in the tax",
          "Payment List",
          {"<br><b>Total Amount Received: </b>$1,335.00 (includes $1128.59 in Tax)"},
          true},
-        {"a charge row is not listed", "Payment List", {centred("05/03/2026")}, false},
-        {"a method without a BankLink row is listed", "Payment List", {centred("Cheque")}, true},
+        {"a charge row is not listed", "Payment List", {lineCentred("05/03/2026")}, false},
+        {"a method without a BankLink row is listed", "Payment List", {lineCentred("Cheque")}, true},
         {"... and makes no group",
          "Payment Method Detail",
          {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Cheque</font></td></tr>"},
@@ -435,9 +442,9 @@ TEST_F(PaymentsTest, Cases)
          true},
         {"a payer with quotes and mark-up",
          "Payment List",
-         {left("O'Brien &amp; &lt;Sons&gt;; #1")},
+         {lineLeft("O'Brien &amp; &lt;Sons&gt;; #1")},
          true},
-        {"an authoriser with mark-up", "Payment List", {centred("Jo &lt;b&gt;&amp;'")}, true},
+        {"an authoriser with mark-up", "Payment List", {lineCentred("Jo &lt;b&gt;&amp;'")}, true},
         {"a method with quotes and mark-up grouped",
          "Payment Method Detail",
          {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Bob's #1; &lt;Card&gt;</font>"
@@ -460,12 +467,12 @@ TEST_F(PaymentsTest, Cases)
     for (const Case &c : cases) {
         const QString title = QString::fromLatin1(c.title);
         if (!pages.contains(title))
-            pages.insert(title, page(title, From, To));
+            pages.insert(title, rowsCellByCell(page(title, From, To)));
         EXPECT_EQ(holds(pages[title], c.lines), c.shown) << c.what;
     }
     // Two payments of one day by key, whatever their time.
     const QStringList list = pages["Payment List"];
-    EXPECT_LT(list.indexOf(centred("106")), list.indexOf(centred("107")));
+    EXPECT_LT(list.indexOf(lineCentred("106")), list.indexOf(lineCentred("107")));
 }
 
 // A range without payments: the list's sums print as nothing, the summaries give $0.00,
@@ -475,7 +482,7 @@ TEST_F(PaymentsTest, EmptyRange)
     writeLedger();
     const QString from = QStringLiteral("01/01/2020"), to = QStringLiteral("31/01/2020");
     using namespace expect;
-    QStringList list = head("Payment History", from, to);
+    QStringList list = head("Payment History", from, to, true);
     list << tableLine() << "<tr>";
     for (const QString &h : ListHeads)
         list << heading(h);
@@ -485,7 +492,7 @@ TEST_F(PaymentsTest, EmptyRange)
          << "<br><br>" << footer();
     EXPECT_EQ(page("Payment List", from, to), list);
     for (const char *title : {"Payment Method Detail", "Payments by Tax Code Detail"})
-        EXPECT_EQ(page(title, from, to), head(title, from, to) << footer()) << title;
+        EXPECT_EQ(page(title, from, to), head(title, from, to, true) << footer()) << title;
     const QString zero = "<font size='3'>Total received $0.00  (includes $0.00 in tax)</font>";
     for (const char *title : {"Payment Method Summary", "Payments by Tax Code Summary"})
         EXPECT_EQ(page(title, from, to),

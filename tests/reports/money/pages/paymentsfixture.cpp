@@ -79,11 +79,14 @@ QStringList PaymentPagesTest::page(const QString &title, const QString &from, co
 
 namespace expect {
 
-QStringList head(const QString &title, const QString &from, const QString &to)
+QStringList head(const QString &title, const QString &from, const QString &to, bool receiptRows)
 {
-    return {"<html>",
-            "<head>",
-            "<title>" + title + "</title>",
+    const QStringList style = {"<style type='text/css'>",
+                               "td.c {text-align: -webkit-center; font-size: small}",
+                               "td.l {font-size: small}", "</style>"};
+    return QStringList{"<html>", "<head>", "<title>" + title + "</title>"} +
+           (receiptRows ? style : QStringList()) +
+           QStringList{
             "</head>",
             "<body>",
             "<font face='Arial'>",
@@ -121,6 +124,38 @@ QString centred(const QString &text)
 QString left(const QString &text)
 {
     return "<td><font size='2'>" + text + "&nbsp;</font></td>";
+}
+
+QString lineCentred(const QString &text)
+{
+    return "<td class='c'>" + text + "&nbsp;</td>";
+}
+
+QString lineLeft(const QString &text)
+{
+    return "<td class='l'>" + text + "&nbsp;</td>";
+}
+
+QStringList rowsCellByCell(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines) {
+        if (!line.startsWith(QLatin1String("<tr><td class=")) || !line.endsWith(QLatin1String("</tr>"))) {
+            out << line;
+            continue;
+        }
+        out << QStringLiteral("<tr>");
+        const QString cells = line.mid(4).chopped(5);
+        for (qsizetype at = 0; at < cells.size();) {
+            qsizetype next = cells.indexOf(QLatin1String("<td"), at + 1);
+            if (next < 0)
+                next = cells.size();
+            out << cells.mid(at, next - at);
+            at = next;
+        }
+        out << QStringLiteral("</tr>");
+    }
+    return out;
 }
 
 } // namespace expect

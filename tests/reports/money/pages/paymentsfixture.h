@@ -33,10 +33,17 @@ protected:
 
 // The expected lines of the pages' shared parts.
 namespace expect {
-QStringList head(const QString &title, const QString &from, const QString &to);
+// With receipt rows, the head carries their cells' style.
+QStringList head(const QString &title, const QString &from, const QString &to,
+                 bool receiptRows = false);
 QStringList footer();
 QString tableLine();
 QString heading(const QString &text);
 QString centred(const QString &text);
 QString left(const QString &text);
+// The cells of a receipt row, which is written on one line, their look by class.
+QString lineCentred(const QString &text);
+QString lineLeft(const QString &text);
+// The lines of a page with each row on one line as "<tr>", its cells and "</tr>".
+QStringList rowsCellByCell(const QStringList &lines);
 } // namespace expect
