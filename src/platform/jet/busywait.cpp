@@ -136,7 +136,8 @@ struct Wait
     QElapsedTimer writing;
     off_t holdProgress = -1;
     QElapsedTimer stepped;
-    bool readingAhead = false; // reading a write's pages ahead: no wait for the file
+    bool readingAhead = false; // reading a write's pages ahead
+    QElapsedTimer aheadWaited; // since the read ahead found the file busy
 };
 
 // The link the current thread's requests for marks cross (a connection's over a modelled
@@ -666,6 +667,18 @@ int waitInLine(Wait *wait)
     return 1;
 }
 
+// A waiter whose turn has come, on its way to the file (reading its pages ahead): its mark
+// keeps moving as a waiter's does, so that it keeps its place; a still one would be passed
+// over.
+void keepMarked(Wait *wait)
+{
+    if (wait->level >= 0) {
+        OverLink link(wait, false);
+        markWaited(wait);
+    }
+    sqlite3_sleep(LaterPauseMs);
+}
+
 // SQLite's busy handler. Waiters take the file in the order they began waiting: each marks
 // how long it has waited, and one that finds the mark of a longer waiter lets it try
 // first (waitInLine). A write whose wait began as it began (takeTurn) goes on with that
@@ -673,9 +686,16 @@ int waitInLine(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
-    // A read ahead of a write that finds the file busy is given up: the write reads itself.
-    if (wait->readingAhead)
-        return 0;
+    // A read ahead of a write finds the file busy while another connection commits: it
+    // waits for the commit, its mark moving, for up to a wait; its place in the line stays.
+    if (wait->readingAhead) {
+        if (tries == 0)
+            wait->aheadWaited.start();
+        if (wait->aheadWaited.elapsed() >= wait->timeoutMs)
+            return 0;
+        keepMarked(wait);
+        return 1;
+    }
     OverLink link(wait, tries == 0);
     if (tries == 0) {
         const bool toWrite = waitsToWrite(wait->db);
@@ -895,22 +915,16 @@ void takeTurn(sqlite3 *db)
     // behind its mark, and not under its write lock (over a slow link); once the write under
     // way, which began before the mark, has ended: its commit would leave them out of date.
     // Its mark keeps moving meanwhile, as a waiter's does: a still one would be passed over.
-    const auto keepMarked = [wait] {
-        if (wait->level >= 0) {
-            OverLink link(wait, false);
-            markWaited(wait);
-        }
-        sqlite3_sleep(LaterPauseMs);
-    };
+    const auto marked = [wait] { keepMarked(wait); };
     if (willReadAhead(db)) {
         sqlite3_file *file = mainFile(db);
         QElapsedTimer writer;
         writer.start();
         while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs)
-            keepMarked();
+            marked();
     }
     wait->readingAhead = true;
-    readAheadForWrite(db, keepMarked);
+    readAheadForWrite(db, marked);
     wait->readingAhead = false;
 }
 

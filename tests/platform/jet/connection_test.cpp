@@ -1003,6 +1003,88 @@ TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock
     over.close();
 }
 
+// Over a slow link, when another workstation committed since the pages of a write were read
+// ahead (or they were not read ahead at all), the write fetches them again as soon as it
+// holds the file, side by side: a round trip or two, not one a page, and none of its own
+// reads under the write lock. What the other one committed is what the write sees.
+TEST_F(ConnectionTest, AWriteFetchesItsPagesSideBySideWhenAnotherCommittedBeforeItsLock)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1', %2)")
+                       .arg(i)
+                       .arg(i % 20));
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    sqlite3 *handle = over.handle();
+    const auto run = [handle](const char *sql) {
+        sqlite3_stmt *statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
+        QString first;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_count(statement) > 0)
+            first = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return first;
+    };
+    const auto save = [&] {
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 3500"));
+        over.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 100"));
+        over.commitTrans();
+    };
+    const struct
+    {
+        const char *what;
+        bool readAhead;   // its pages read ahead before the other's commit
+        bool transaction; // in a transaction; else a change written on its own
+    } cases[] = {
+        {"a transaction, read ahead", true, true},
+        {"a change on its own, read ahead", true, false},
+        {"a transaction, nothing read ahead", false, true},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        save(); // its pages, as the write reads them
+        if (c.readAhead)
+            detail::readAheadForWrite(handle);
+        const QString name = QStringLiteral("Changed %1").arg(++round);
+        db.execute(QStringLiteral("UPDATE Students SET Surname = '%1' WHERE StudentID = 3500")
+                       .arg(name));
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        QString seen;
+        if (c.transaction) {
+            run("BEGIN IMMEDIATE");
+            seen = run("SELECT Surname FROM Students WHERE StudentID = 3500");
+            run("UPDATE Students SET Age = Age + 1 WHERE StudentID = 100");
+            run("COMMIT");
+        } else {
+            run("UPDATE Students SET Age = Age + 1 WHERE StudentID = 100");
+            seen = run("SELECT Surname FROM Students WHERE StudentID = 3500");
+        }
+        const LinkCounts write = link.takeCounts();
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        EXPECT_EQ(seen, name);
+        // The header's look, the pages side by side, the journal's header and the commit's
+        // look past its end.
+        EXPECT_LE(write.readRounds, 4) << write.reads << " reads";
+        EXPECT_GT(write.reads, write.readRounds); // some side by side
+        EXPECT_LE(underLock.readRounds, 2);
+    }
+    link.setDelays({});
+    over.close();
+}
+
 // Over a slow link a large transaction, whose journal and file take runs of many pages held
 // back until their sync, commits whole, and the file stays sound.
 TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
