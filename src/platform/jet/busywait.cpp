@@ -877,13 +877,66 @@ void removeBusyWait(sqlite3 *db)
 
 namespace {
 
-void waitForTurn(Wait *wait)
+// A backup's hold (a long hold that is not a write's) is shown on the file.
+bool backupHolds(Wait *wait)
+{
+    return longHoldBound(wait->fd) >= 0 && markedByAnother(wait->fd, WriteHoldByte, 1) < 0;
+}
+
+// The living waiters, as livingWaiters counts them, and whether a long hold is shown: one
+// request for both while nothing is marked.
+int lookAtLine(Wait *wait, bool &held)
+{
+    const off_t first =
+        markedByAnother(wait->fd, LongHoldBase, WaitLevelBase + WaitLevels - LongHoldBase);
+    held = first >= 0 && first < WaitLevelBase;
+    if (first < 0) {
+        std::erase_if(wait->marks, [](const SeenMark &mark) {
+            return mark.byte >= WaitLevelBase && mark.byte < WaitLevelBase + WaitLevels;
+        });
+        return 0;
+    }
+    return livingWaiters(wait);
+}
+
+// A write that finds a backup's last pass under way waits in line until it has ended,
+// before it takes the write lock: it would hold the file while its commit waited for the
+// pass, and every other workstation would wait behind it. The wait is not counted against
+// the timeout (as every wait for a backup's hold) and the user is told why.
+void waitOutBackup(Wait *wait)
+{
+    OverLink link(wait, true);
+    if (wait->level < 0) {
+        beginWait(wait, true);
+        markLevel(wait, 0);
+        wait->entered = true;
+    }
+    while (lookAtHold(wait) == Hold::Going && markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
+        if (!wait->holdSeen.isValid()) {
+            wait->holdSeen.start();
+            wait->holdOfWrite = false;
+        }
+        if (!wait->holdTold) {
+            wait->holdTold = true;
+            if (holdNotice())
+                holdNotice()(true, false);
+        }
+        markWaited(wait);
+        sqlite3_sleep(LaterPauseMs);
+    }
+    forgetHold(wait);
+    // Its wait counts afresh from here: the file changed hands.
+    wait->counted = 0;
+    wait->lastLook = wait->waited.elapsed();
+}
+
+void waitForTurn(Wait *wait, bool &held)
 {
     OverLink link(wait, true);
     // One look while nobody waits (a single request for the whole range).
     QElapsedTimer looking;
     looking.start();
-    const int living = livingWaiters(wait);
+    const int living = lookAtLine(wait, held);
     const bool slow = looking.elapsed() >= SlowLookMs;
     if (living == 0 && !slow)
         return;
@@ -908,9 +961,12 @@ void takeTurn(sqlite3 *db)
     Wait *wait = waitOf(db);
     if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
         return;
-    waitForTurn(wait);
+    bool held = false;
+    waitForTurn(wait, held);
     if (wait->gaveUp)
         return;
+    if (held && backupHolds(wait))
+        waitOutBackup(wait);
     // Its turn: the pages it will read are read now, while the writers after it wait
     // behind its mark, and not under its write lock (over a slow link); once the write under
     // way, which began before the mark, has ended: its commit would leave them out of date.
@@ -923,9 +979,14 @@ void takeTurn(sqlite3 *db)
         while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs)
             marked();
     }
-    wait->readingAhead = true;
-    readAheadForWrite(db, marked);
-    wait->readingAhead = false;
+    if (willReadAhead(db)) {
+        wait->readingAhead = true;
+        readAheadForWrite(db, marked);
+        wait->readingAhead = false;
+        // The read ahead took a while: a backup's pass may have begun meanwhile.
+        if (OverLink link(wait, false); backupHolds(wait))
+            waitOutBackup(wait);
+    }
 }
 
 void leaveLine(sqlite3 *db)

@@ -675,9 +675,9 @@ TEST_F(ConnectionTest, AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn)
     // While they queue up behind the test's own transaction, their waits do not count (a
     // busy machine may take longer than a wait to start four threads): each has its whole
     // wait when the file comes free.
-    auto queueing = std::make_unique<detail::LongHold>(path, 60'000);
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    auto queueing = std::make_unique<detail::LongHold>(path, 60'000);
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<Saver>> savers;
@@ -2080,7 +2080,7 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     clock.start();
     std::atomic<bool> stop = false;
     std::atomic<int> saves = 0, refused = 0;
-    std::atomic<qint64> committingSince = -1; // while a commit waits
+    std::atomic<qint64> committingSince = -1; // while a save waits or goes on
     // Stopped and joined however the backup ends (a backup that throws fails the test, not
     // the whole program).
     std::jthread saving([&](const std::stop_token &stopping) {
@@ -2088,9 +2088,9 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
         other.open(test::connectionString(path));
         while (!stop && !stopping.stop_requested()) {
             try {
+                committingSince = clock.elapsed();
                 other.beginTrans();
                 other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
-                committingSince = clock.elapsed();
                 other.commitTrans();
                 ++saves;
             } catch (const Error &) {
@@ -2157,15 +2157,15 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
     clock.start();
     std::atomic<bool> stop = false;
     std::atomic<int> saves = 0, refused = 0;
-    std::atomic<qint64> committingSince = -1; // while a commit waits
+    std::atomic<qint64> committingSince = -1; // while a save waits or goes on
     std::jthread saving([&](const std::stop_token &stopping) {
         Connection other;
         other.open(test::connectionString(path));
         while (!stop && !stopping.stop_requested()) {
             try {
+                committingSince = clock.elapsed();
                 other.beginTrans();
                 other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
-                committingSince = clock.elapsed();
                 other.commitTrans();
                 ++saves;
             } catch (const Error &) {
@@ -2215,6 +2215,96 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
     ASSERT_GE(lockTaken, 0);
     EXPECT_GE(heldMs + 1, slowChunksRead - lockTaken);
     EXPECT_LE(heldMs, wholeMs);
+}
+
+// Beside a backup's last pass no write holds the file: a save that begins while the pass
+// is shown waits for it before it takes the write lock, and a write that took the lock as
+// the pass began (it looked just before) goes first, the pass beginning again after it. So
+// no commit waits for the pass while its write lock keeps every other workstation waiting.
+TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
+{
+    ShortLockWait wait(1000);
+    db.close();
+    db.open();
+    db.beginTrans();
+    for (int i = 0; i < 100; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+    // Another workstation's view of SQLite's write lock.
+    sqlite3 *probe = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &probe), SQLITE_OK);
+    sqlite3_busy_timeout(probe, 5000);
+    const auto writeLocked = [probe] {
+        sqlite3_file *file = nullptr;
+        int reserved = 0;
+        sqlite3_file_control(probe, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+        return file && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK &&
+               reserved != 0;
+    };
+    for (const bool tookTheLock : {false, true}) {
+        SCOPED_TRACE(tookTheLock ? "a write that took the lock as the pass began"
+                                 : "a save that begins during the pass");
+        std::optional<Saver> saver;
+        std::jthread raw;
+        std::atomic<bool> rawDone = false;
+        int rawResult = -1;
+        int chunksWhileLocked = 0, passes = 0;
+        detail::CopySteps steps;
+        steps.pages = 1;
+        steps.pauseMs = 0;
+        steps.restarts = 0;
+        // A commit between two steps: the last look reads the file again.
+        bool committed = false;
+        steps.between = [&](int) {
+            if (!std::exchange(committed, true))
+                db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+        };
+        steps.underLock = [&] {
+            if (++passes > 1)
+                return;
+            if (tookTheLock) {
+                raw = std::jthread([&] {
+                    sqlite3 *other = nullptr;
+                    sqlite3_open(QFile::encodeName(path).constData(), &other);
+                    sqlite3_busy_timeout(other, 5000);
+                    sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                    sqlite3_exec(other, "UPDATE Students SET Age = 2 WHERE StudentID = 2",
+                                 nullptr, nullptr, nullptr);
+                    rawResult = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                    sqlite3_close(other);
+                    rawDone = true;
+                });
+                while (!writeLocked() && !rawDone)
+                    std::this_thread::yield();
+            } else {
+                saver.emplace(path, QStringLiteral("beside the pass"));
+                while (!saver->done && !detail::waitedForAtLeast(path, 20))
+                    std::this_thread::yield();
+            }
+        };
+        int chunks = 0;
+        steps.inPass = [&](int) {
+            ++chunks;
+            if (writeLocked())
+                ++chunksWhileLocked;
+        };
+        detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")), {}, steps);
+        if (raw.joinable())
+            raw.join();
+        if (saver)
+            saver->thread.join();
+        EXPECT_EQ(chunksWhileLocked, 0);
+        EXPECT_GT(chunks, 0);
+        if (tookTheLock) {
+            EXPECT_EQ(rawResult, SQLITE_OK);
+            EXPECT_EQ(passes, 2);
+        } else {
+            EXPECT_TRUE(saver->saved) << qPrintable(saver->failure);
+        }
+        QFile::remove(dir.file(QStringLiteral("copy.mdb")));
+    }
+    sqlite3_close(probe);
 }
 
 // A write past the file-size limit fails as the disk being full does, whether a statement
