@@ -56,6 +56,14 @@ constexpr off_t RunningKeys = off_t(1) << 31;
 // draw counts once (markOpen draws again when it sees one taken).
 constexpr off_t OpenBase = RunningBase + RunningKeys;
 constexpr off_t OpenBytes = 4096;
+// The workstation's name of each open connection, past the open marks: for the connection
+// whose open mark is the k-th byte of its range, the i-th byte b of the name (UTF-8, at
+// most NameBytes) is marked at NameBase + (k * NameBytes + i) * 256 + b. A write's hold
+// begins its progress at its open byte's place, so that a waiter that finds the hold
+// stopped can tell whose it is.
+constexpr off_t NameBase = OpenBase + OpenBytes;
+constexpr int NameBytes = 32;
+static_assert(OpenBytes == 4096 && OpenBytes == ProgressBytes);
 
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
@@ -115,6 +123,8 @@ struct Wait
     bool holdStopped = false;   // the wait ended on a backup's hold that stopped answering
     bool holdOfWrite = false;   // the hold seen is a write's
     bool holdTold = false;      // the wait's notice shown
+    bool stoppedTold = false;   // the notice of a write that stopped shown
+    off_t openByte = -1;        // the connection's open mark, as a place in its range
     std::optional<quint32> changes; // the file's change counter at the previous look
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
     off_t level = -1;         // the byte marked, -1 when none
@@ -182,6 +192,24 @@ std::function<void(bool, bool)> &holdNotice()
 {
     static auto *notice = new std::function<void(bool, bool)>;
     return *notice;
+}
+
+std::function<void(bool, const QString &)> &stoppedNotice()
+{
+    static auto *notice = new std::function<void(bool, const QString &)>;
+    return *notice;
+}
+
+std::mutex &nameLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QByteArray &workstationName()
+{
+    static auto *name = new QByteArray;
+    return *name;
 }
 
 // The waits of the open connections. A connection belongs to one thread, but connections
@@ -259,7 +287,7 @@ int openMarksBesides(int fd)
 
 // Marks the file open on a byte of its own: drawn at random, again when another
 // connection holds the byte drawn (a few times), so that the connections are counted.
-void markOpen(int fd)
+off_t markOpen(int fd)
 {
     off_t byte = OpenBase;
     for (int draw = 0; draw < 8; ++draw) {
@@ -268,6 +296,46 @@ void markOpen(int fd)
             break;
     }
     setMark(fd, byte, F_RDLCK);
+    return byte - OpenBase;
+}
+
+// Marks the workstation's name for the connection whose open mark is at `place`.
+void markName(int fd, off_t place)
+{
+    QByteArray name;
+    {
+        const std::lock_guard<std::mutex> guard(nameLock());
+        name = workstationName().left(NameBytes);
+    }
+    for (int i = 0; i < name.size(); ++i)
+        setMark(fd, NameBase + (place * NameBytes + i) * 256 + uchar(name[i]), F_RDLCK);
+}
+
+// The name marked for the connection whose open mark is at `place`; empty when none is.
+QString nameMarkedAt(int fd, off_t place)
+{
+    QByteArray name;
+    for (int i = 0; i < NameBytes; ++i) {
+        const off_t from = NameBase + (place * NameBytes + i) * 256;
+        const off_t byte = markedByAnother(fd, from, 256);
+        if (byte < 0)
+            break;
+        name.append(char(byte - from));
+    }
+    return QString::fromUtf8(name);
+}
+
+// The workstation whose write's hold stands at `progress`: the hold began at its
+// connection's open place and came a few steps further since.
+QString holderOf(int fd, off_t progress)
+{
+    constexpr int MostSteps = 16;
+    for (int steps = 0; steps < MostSteps; ++steps) {
+        const off_t place = ((progress - ProgressBase) - steps + ProgressBytes) % ProgressBytes;
+        if (markedByAnother(fd, OpenBase + place, 1) >= 0)
+            return nameMarkedAt(fd, place);
+    }
+    return {};
 }
 
 // Descriptors of the data files that no connection uses at the moment, by file.
@@ -485,6 +553,8 @@ void markWaited(Wait *wait)
 // The hold the wait has seen is over (or the wait is): a notice shown goes.
 void forgetHold(Wait *wait)
 {
+    if (std::exchange(wait->stoppedTold, false) && stoppedNotice())
+        stoppedNotice()(false, QString());
     if (!wait->holdSeen.isValid())
         return;
     wait->holdSeen.invalidate();
@@ -591,18 +661,33 @@ int waitInLine(Wait *wait)
         wait->toWrite && sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
-        const Hold hold = lookAtHold(wait);
+        Hold hold = lookAtHold(wait);
         if (hold == Hold::Stopped) {
-            // A write's hold that stopped refuses the wait as any lock does; a backup's says so.
-            wait->holdStopped = markedByAnother(wait->fd, WriteHoldByte, 1) < 0;
-            return endWait(wait, 0);
+            // A backup's hold that stopped ends the wait, saying so.
+            if (markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
+                wait->holdStopped = true;
+                return endWait(wait, 0);
+            }
+            // A write's: its workstation stopped in the middle of its save (a laptop
+            // closed). Nothing of this one's is lost by waiting: the wait goes on until
+            // that workstation goes on (its hold moves again) or its program is closed (its
+            // locks go), and the user is told once, by the workstation's name.
+            if (!wait->stoppedTold) {
+                wait->stoppedTold = true;
+                if (stoppedNotice())
+                    stoppedNotice()(true, holderOf(wait->fd, wait->progress));
+            }
+            hold = Hold::Going;
+        } else if (std::exchange(wait->stoppedTold, false) && stoppedNotice()) {
+            stoppedNotice()(false, QString());
         }
         if (hold == Hold::Going) {
             if (!wait->holdSeen.isValid()) {
                 wait->holdSeen.start();
                 wait->holdOfWrite = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0;
             }
-            if (!wait->holdTold && (!wait->holdOfWrite || waited >= 2 * wait->timeoutMs / 5)) {
+            if (!wait->holdTold && !wait->stoppedTold &&
+                (!wait->holdOfWrite || waited >= 2 * wait->timeoutMs / 5)) {
                 wait->holdTold = true;
                 if (holdNotice())
                     holdNotice()(true, wait->holdOfWrite);
@@ -751,7 +836,9 @@ void writeStepped(void *arg)
         OverLink link(wait, false);
         const off_t seconds =
             std::clamp<off_t>(off_t((std::max(wait->timeoutMs, 1) + 999) / 1000), 1, LongestHoldS);
-        wait->holdProgress = QRandomGenerator::global()->bounded(int(ProgressBytes));
+        wait->holdProgress = wait->openByte >= 0
+                                 ? wait->openByte
+                                 : QRandomGenerator::global()->bounded(int(ProgressBytes));
         setMark(wait->fd, ProgressBase + wait->holdProgress, F_RDLCK);
         setMark(wait->fd, WriteHoldByte, F_RDLCK);
         setMark(wait->fd, LongHoldBase + seconds, F_RDLCK);
@@ -837,8 +924,10 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     // Without a descriptor of its own the connection still waits, unmarked.
     wait->fd = takeFileDescriptor(path);
-    if (wait->fd >= 0)
-        markOpen(wait->fd);
+    if (wait->fd >= 0) {
+        wait->openByte = markOpen(wait->fd);
+        markName(wait->fd, wait->openByte);
+    }
     Wait *replaced = nullptr;
     {
         std::lock_guard<std::mutex> guard(waitsLock());
@@ -1107,6 +1196,17 @@ qint64 waitMarkByte(qint64 waitedMs)
 void setLongHoldNotice(std::function<void(bool, bool)> notice)
 {
     holdNotice() = std::move(notice);
+}
+
+void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workstation)> notice)
+{
+    stoppedNotice() = std::move(notice);
+}
+
+void setWorkstationName(const QString &name)
+{
+    const std::lock_guard<std::mutex> guard(nameLock());
+    workstationName() = name.toUtf8().left(NameBytes);
 }
 
 bool takeLongHoldStopped(sqlite3 *db)

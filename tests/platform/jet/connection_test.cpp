@@ -1522,9 +1522,11 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
 
 // A write that holds the file for longer than a wait (its reads cross a slow link) shows the
 // others that it moves on: a workstation waiting for it waits it out, however long, and is
-// told why; one that stops moving (a workstation hung in its transaction) is taken for
-// stopped after a whole wait without a step, and its waiter is refused as any lock refuses.
-TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
+// told why. One that stops moving (a workstation stopped in the middle of its save, a laptop
+// closed) is taken for stopped after a whole wait without a step: its waiter is told so
+// once, by that workstation's name, and waits on rather than fail, so that nothing typed is
+// lost; its save goes through once the stopped one goes on.
+TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName)
 {
     constexpr int Wait = 1000;
     ShortLockWait wait(Wait);
@@ -1535,16 +1537,27 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
     SlowLink link;
     std::mutex toldLock;
     QList<std::pair<bool, bool>> told;
+    QList<std::pair<bool, QString>> stopped;
     detail::setLongHoldNotice([&](bool held, bool save) {
         const std::lock_guard<std::mutex> guard(toldLock);
         told << std::pair(held, save);
     });
+    detail::setStoppedSaveNotice([&](bool shown, const QString &workstation) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        stopped << std::pair(shown, workstation);
+    });
+    const auto toldStopped = [&] {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        return stopped.contains(std::pair(true, QStringLiteral("Pool hall")));
+    };
     for (const bool stops : {false, true}) {
         SCOPED_TRACE(stops ? "it stops" : "it moves on");
         Connection over;
         {
             OverSlowLink through(link);
+            detail::setWorkstationName(QStringLiteral("Pool hall"));
             openSecond(over);
+            detail::setWorkstationName(QString());
         }
         link.setDelays({.read = std::chrono::milliseconds(100)});
         std::atomic<bool> holding = false, go = false, release = false;
@@ -1565,24 +1578,28 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
         while (!behind.done && !detail::waitedForAtLeast(path, 20))
             std::this_thread::yield();
         go = true;
+        if (stops) {
+            while (!behind.done && !toldStopped())
+                std::this_thread::yield();
+            EXPECT_FALSE(behind.done);
+            release = true;
+        }
         behind.thread.join();
         release = true;
         writing.join();
         link.setDelays({});
         EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
-        if (stops) {
-            EXPECT_FALSE(behind.saved);
-            EXPECT_EQ(behind.failure, QStringLiteral("Could not update; currently locked by another user."));
-            EXPECT_GE(behind.waitedMs, Wait);
-        } else {
-            EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
-            EXPECT_GE(behind.waitedMs, 2 * Wait);
-        }
+        EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+        EXPECT_GE(behind.waitedMs, stops ? 3 * Wait : 2 * Wait);
     }
     detail::setLongHoldNotice({});
-    // Told as a save of another workstation, not a backup.
+    detail::setStoppedSaveNotice({});
+    // Told as a save of another workstation, not a backup; the stop once, and gone again.
     EXPECT_TRUE(told.contains(std::pair(true, true)));
     EXPECT_FALSE(told.contains(std::pair(true, false)));
+    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
+    EXPECT_EQ(stopped.size(), 2);
+    EXPECT_EQ(stopped.last().first, false);
 }
 
 // While this connection is in a transaction, another connection of the program opening
