@@ -29,7 +29,8 @@
 // runs beside them ("SlowWorkstation/lock:N ms/<action>", on the share) takes: the slow
 // one's saves, their longest (from its beginning to its end, the wait for the file
 // included: the longest time it went without saving; OVIXIAN_BENCH_SLOW_DESKS=2 puts two
-// such savers on the link, counted together), the two savers' saves and longest,
+// such savers on the link, counted together; OVIXIAN_BENCH_OPENER=0 leaves the opener
+// over the link out), the two savers' saves and longest,
 // the opens over the link and the longest of them, and what was refused.
 // OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
 // (as a write that may leave a payment with another student than its booking's does), so
@@ -93,6 +94,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -738,12 +740,15 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         for (int i = 0; i < int(setting("OVIXIAN_BENCH_SLOW_DESKS", 1)); ++i)
             slow.push_back(
                 std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0, slowMs));
-        Workstation opener(QStringLiteral("open"), path, true, 0, slowMs);
+        std::optional<Workstation> opener;
+        if (setting("OVIXIAN_BENCH_OPENER", 1) != 0)
+            opener.emplace(QStringLiteral("open"), path, true, 0, slowMs);
         for (auto &w : local)
             w->go();
         for (auto &w : slow)
             w->go();
-        opener.go();
+        if (opener)
+            opener->go();
         const Clock::time_point start = Clock::now();
         std::string failure;
         if (action) {
@@ -776,7 +781,7 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             return all;
         };
         const Figures s = together(slow);
-        const Figures o = opener.stop();
+        const Figures o = opener ? opener->stop() : Figures();
         const Figures l = together(local);
         state.counters["slow saves"] = s.done;
         state.counters["slow refused"] = s.refused;

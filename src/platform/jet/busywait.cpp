@@ -96,6 +96,9 @@ constexpr qint64 SlowLookMs = 10;
 // A read that lets the writes of before go first takes a write that holds the file
 // within TakenForLongerMs of the last sight of a longer waiter's mark for that waiter's.
 constexpr qint64 TakenForLongerMs = 100;
+// A connection that holds the write lock and waits for the readers to go looks for a long
+// hold (a reader's, one that stopped) this often.
+constexpr qint64 HoldLookMs = 250;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
@@ -124,6 +127,8 @@ struct Wait
     bool holdOfWrite = false;   // the hold seen is a write's
     bool holdTold = false;      // the wait's notice shown
     bool stoppedTold = false;   // the notice of a write that stopped shown
+    QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
+    int lastHold = 0;           // what that look found (a Hold)
     off_t openByte = -1;        // the connection's open mark, as a place in its range
     std::optional<quint32> changes; // the file's change counter at the previous look
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
@@ -631,7 +636,9 @@ void beginWait(Wait *wait, bool toWrite)
     wait->holdStopped = false;
     wait->progress = -1;
     wait->progressSeen.invalidate();
-    wait->changes = changeCounter(wait->fd);
+    wait->holdLooked.invalidate();
+    // A connection that holds the write lock waits for readers: nobody commits meanwhile.
+    wait->changes = wait->writing.isValid() ? std::nullopt : changeCounter(wait->fd);
     // Only a connection that waits to begin writing lets a longer waiter go first. One that
     // holds a lock already (a commit waiting for the readers to go, a write spilling its
     // pages) never does: that one waits for it. Nor does one that waits to read: readers
@@ -659,9 +666,19 @@ int waitInLine(Wait *wait)
     // once it holds the file: then it lets nobody go first.
     const bool mayLetGo =
         wait->toWrite && sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
+    // A connection that holds the write lock already waits only for the readers to go: no
+    // other connection commits meanwhile, nobody passes it in the line, so that neither the
+    // file's counter nor its own mark need a request; a long hold (a reader's or a stopped
+    // one's) is looked at now and then. Its requests are what the others wait for.
+    const bool holding = wait->writing.isValid();
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
-        Hold hold = lookAtHold(wait);
+        if (!holding || !wait->holdLooked.isValid() ||
+            wait->holdLooked.elapsed() >= HoldLookMs) {
+            wait->lastHold = int(lookAtHold(wait));
+            wait->holdLooked.start();
+        }
+        Hold hold = Hold(wait->lastHold);
         if (hold == Hold::Stopped) {
             // A backup's hold that stopped ends the wait, saying so.
             if (markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
@@ -700,16 +717,19 @@ int waitInLine(Wait *wait)
         }
         wait->lastLook = waited;
         // Another's commit: the file changed hands.
-        if (const auto changes = changeCounter(wait->fd); changes != wait->changes) {
-            wait->changes = changes;
-            wait->counted = 0;
+        if (!holding) {
+            if (const auto changes = changeCounter(wait->fd); changes != wait->changes) {
+                wait->changes = changes;
+                wait->counted = 0;
+            }
         }
         qint64 left = hold == Hold::Going ? LaterPauseMs : wait->timeoutMs - wait->counted;
         if (!wait->deadline.isForever())
             left = std::min(left, wait->deadline.remainingTime());
         if (left <= 0)
             return endWait(wait, 0);
-        markWaited(wait);
+        if (!holding)
+            markWaited(wait);
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
         if (!mayLetGo)
@@ -737,7 +757,9 @@ int waitInLine(Wait *wait)
         if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
             break;
     }
-    if (wait->toWrite) {
+    if (holding) {
+        // Its mark stays where it is until its write ends.
+    } else if (wait->toWrite) {
         // A waiter to write stays marked while it tries, moved to its time now: its try may
         // take a while to reach the file (a slow link), and a committer or a write that
         // begins meanwhile must still see it there. The mark goes as its write ends

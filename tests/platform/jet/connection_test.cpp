@@ -930,6 +930,74 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
+// Under the write lock a save over a slow link asks for few locks and marks: SQLite's own
+// (raising its lock to commit, letting go) and, for a save held long enough to show its
+// hold, the hold's marks set and cleared together; its place in the line is given up with
+// the hold, not on its own.
+TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    const struct
+    {
+        const char *what;
+        int waitMs;   // a tenth of it held shows the hold
+        int readerMs; // a reader that holds the file as the save commits, this long
+        int mostMarks;
+    } cases[] = {
+        {"a short save", 60'000, 0, 1},
+        // The hold's three marks, cleared in two requests, the line left in one.
+        {"a save held long enough to show its hold", 300, 0, 6},
+        // A look for a long hold when the wait begins, and now and then.
+        {"a save whose commit waits for a reader", 60'000, 400, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortLockWait wait(c.waitMs);
+        over.close();
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        for (int round = 0; round < 3; ++round) {
+            db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
+            link.takeWriteLockCounts();
+            over.beginTrans();
+            over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(20 + round));
+            over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Round %1')").arg(round));
+            std::optional<Reader> reader;
+            std::jthread readerEnds;
+            if (c.readerMs > 0) {
+                reader.emplace(path);
+                readerEnds = std::jthread([&reader, ms = c.readerMs] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    reader->stop();
+                });
+            }
+            over.commitTrans();
+            if (readerEnds.joinable())
+                readerEnds.join();
+            reader.reset();
+            const LinkCounts under = link.takeWriteLockCounts();
+            // SQLite's: raising its lock to commit, letting go (and its tries while a reader
+            // holds the file, as many as the wait lasts).
+            if (c.readerMs == 0)
+                EXPECT_LE(under.locks, 3);
+            EXPECT_LE(under.marks, c.mostMarks);
+            // The file's counter is not looked at: nobody commits meanwhile.
+            EXPECT_LE(under.reads, round == 0 ? 4 : 1);
+        }
+    }
+    link.setDelays({});
+    over.close();
+}
+
 // Over a slow link, the pages a write reads are read before it takes the write lock, all at
 // once, while the writers after it wait behind its mark: under the write lock its statements
 // ask nothing of the link, and its commit writes, the journal's records in one request. When another workstation commits
