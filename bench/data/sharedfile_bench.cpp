@@ -335,6 +335,14 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         }
     }
     Global::DropDbConnection();
+    // Over the slow link: how long its writes held the write lock (the others' wait).
+    if (std::vector<qint64> holds = shareLink().takeWriteHolds();
+        !holds.empty() && qEnvironmentVariableIsSet("OVIXIAN_BENCH_SHARE_LOCK_MS")) {
+        std::sort(holds.begin(), holds.end());
+        std::fprintf(stderr, "slow write holds: %zu, median %lld ms, longest %lld ms\n",
+                     holds.size(), static_cast<long long>(holds[holds.size() / 2]),
+                     static_cast<long long>(holds.back()));
+    }
     std::printf("figures %d %d %.1f %s\n", figures.done, figures.refused, figures.longestMs,
                 figures.firstRefusal.c_str());
     std::fflush(stdout);

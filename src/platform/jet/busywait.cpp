@@ -41,6 +41,7 @@ constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour
 // for stopped and marks the byte of its verdict, the same place in the range after: every
 // other waiter of the hold, of this workstation or another, ends its wait at once.
 constexpr off_t ProgressBase = WaitLevelBase + WaitLevels;
+static_assert(WaitLevelBase == LongHoldBase + LongestHoldS + 1);
 constexpr off_t ProgressBytes = 4096;
 constexpr off_t VerdictBase = ProgressBase + ProgressBytes;
 // Bytes that earlier versions marked while a slow waiter tried the file; kept free, so that
@@ -151,6 +152,7 @@ struct Wait
     QElapsedTimer writing;
     off_t holdProgress = -1;
     QElapsedTimer stepped;
+    bool leaving = false;      // its write ended under its lock: the mark goes with the lock
     bool readingAhead = false; // reading a write's pages ahead
     QElapsedTimer aheadWaited; // since the read ahead found the file busy
 };
@@ -667,9 +669,10 @@ int waitInLine(Wait *wait)
     const bool mayLetGo =
         wait->toWrite && sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
     // A connection that holds the write lock already waits only for the readers to go: no
-    // other connection commits meanwhile, nobody passes it in the line, so that neither the
-    // file's counter nor its own mark need a request; a long hold (a reader's or a stopped
-    // one's) is looked at now and then. Its requests are what the others wait for.
+    // other connection commits meanwhile and nobody passes it in the line, so that the
+    // file's counter needs no look; a long hold (a reader's, one that stopped) is looked at
+    // now and then, and its own mark moved as seldom as keeps it living. Its requests are
+    // what the others wait for.
     const bool holding = wait->writing.isValid();
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
@@ -728,7 +731,9 @@ int waitInLine(Wait *wait)
             left = std::min(left, wait->deadline.remainingTime());
         if (left <= 0)
             return endWait(wait, 0);
-        if (!holding)
+        // A holder's mark moves now and then, never so seldom that it looks stopped.
+        if (!holding || wait->level < 0 ||
+            (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))
             markWaited(wait);
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
@@ -823,9 +828,16 @@ void leaveLineOf(Wait *wait)
     wait->entered = false;
     wait->gaveUp = false;
     if (wait->level >= 0 && wait->toWrite) {
+        // Under its own write lock (its commit under way) the mark goes as the lock is let
+        // go, with the hold's marks, in one request (writeEnded).
+        if (wait->writing.isValid()) {
+            wait->leaving = true;
+            return;
+        }
         OverLink link(wait, false);
         markLevel(wait, -1);
     }
+    wait->leaving = false;
 }
 
 // Unmarks `count` bytes of the file from `from` on, with one request.
@@ -881,12 +893,23 @@ void writeEnded(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
     wait->writing.invalidate();
-    if (wait->holdProgress < 0)
+    const bool leaving = std::exchange(wait->leaving, false) && wait->level >= 0;
+    if (wait->holdProgress < 0 && !leaving)
         return;
     OverLink link(wait, false);
-    // The byte of a write's hold and its bound, side by side, then its progress.
-    clearMarks(wait->fd, WriteHoldByte, LongestHoldS + 2);
-    clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
+    if (wait->holdProgress < 0) {
+        markLevel(wait, -1);
+        return;
+    }
+    if (leaving || wait->level < 0) {
+        // The byte of a write's hold and its bound, its mark as a waiter and its progress lie
+        // in this order, and no other mark of the connection lies between.
+        clearMarks(wait->fd, WriteHoldByte, ProgressBase + wait->holdProgress + 1 - WriteHoldByte);
+        wait->level = -1;
+    } else {
+        clearMarks(wait->fd, WriteHoldByte, LongestHoldS + 2);
+        clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
+    }
     wait->holdProgress = -1;
 }
 

@@ -952,10 +952,11 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         int mostMarks;
     } cases[] = {
         {"a short save", 60'000, 0, 1},
-        // The hold's three marks, cleared in two requests, the line left in one.
-        {"a save held long enough to show its hold", 300, 0, 6},
-        // A look for a long hold when the wait begins, and now and then.
-        {"a save whose commit waits for a reader", 60'000, 400, 3},
+        // The hold's three marks, cleared with its place in the line in one request.
+        {"a save held long enough to show its hold", 300, 0, 4},
+        // A look for a long hold when the wait begins and now and then, a move of its mark
+        // that keeps it living.
+        {"a save whose commit waits for a reader", 60'000, 400, 6},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

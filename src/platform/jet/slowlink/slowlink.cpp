@@ -20,6 +20,7 @@ struct SlowLinkFile
     int level;    // SQLite's lock on it
     int heldReads; // reads since it was locked
     std::chrono::steady_clock::time_point lockedSince;
+    std::chrono::steady_clock::time_point writeSince; // the write lock taken
 
     static SlowLinkFile *of(sqlite3_file *f) { return reinterpret_cast<SlowLinkFile *>(f); }
     static sqlite3_file *below(sqlite3_file *f) { return of(f)->real; }
@@ -116,8 +117,10 @@ struct SlowLinkFile
         }
         if (rc == SQLITE_OK && level > of(f)->level) {
             if (of(f)->delayed && of(f)->level < SQLITE_LOCK_RESERVED &&
-                level >= SQLITE_LOCK_RESERVED)
+                level >= SQLITE_LOCK_RESERVED) {
+                of(f)->writeSince = std::chrono::steady_clock::now();
                 of(f)->link->writeLocked(true);
+            }
             of(f)->level = level;
         }
         return rc;
@@ -133,7 +136,10 @@ struct SlowLinkFile
                                   of(f)->heldReads);
             if (of(f)->delayed && of(f)->level >= SQLITE_LOCK_RESERVED &&
                 level < SQLITE_LOCK_RESERVED)
-                of(f)->link->writeLocked(false);
+                of(f)->link->writeLocked(false,
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - of(f)->writeSince)
+                                             .count());
             of(f)->level = level;
         }
         return rc;
@@ -307,10 +313,18 @@ void SlowLink::readBegins(bool begins)
     }
 }
 
-void SlowLink::writeLocked(bool taken)
+void SlowLink::writeLocked(bool taken, qint64 heldMs)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_writeLocked += taken ? 1 : -1;
+    if (!taken)
+        m_writeHolds.push_back(heldMs);
+}
+
+std::vector<qint64> SlowLink::takeWriteHolds()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_writeHolds, {});
 }
 
 void SlowLink::halfRequest()

@@ -76,6 +76,11 @@ public:
     // time), since the last call.
     std::vector<int> takeHoldReads();
 
+    // How long the write lock of the link's data files was held each time, from SQLite's
+    // reserved lock taken to its letting go, in ms, since the last call: what the others
+    // waited for.
+    std::vector<qint64> takeWriteHolds();
+
     // The requests of the link's connections since the last call.
     LinkCounts takeCounts();
     // Of those, the requests made while one of the link's files held SQLite's write lock
@@ -93,7 +98,7 @@ private:
         if (m_writeLocked > 0)
             ++(m_underWriteLock.*field);
     }
-    void writeLocked(bool taken);
+    void writeLocked(bool taken, qint64 heldMs = 0);
     // A request of a kind that waits a lock request's time: half before it, half after.
     void halfRequest();
     static void markRequest(void *link, bool lock, bool before);
@@ -107,6 +112,7 @@ private:
     Delays m_delays;
     std::vector<qint64> m_holds;
     std::vector<int> m_holdReads;
+    std::vector<qint64> m_writeHolds;
     LinkCounts m_counts;
     LinkCounts m_underWriteLock;
     int m_writeLocked = 0; // files of the link holding the write lock
