@@ -28,7 +28,9 @@
 // OVIXIAN_BENCH_SLOW_RUN_S seconds (60 unless set), or as long as the heavy action that
 // runs beside them ("SlowWorkstation/lock:N ms/<action>", on the share) takes: the slow
 // one's saves, their longest (from its beginning to its end, the wait for the file
-// included: the longest time it went without saving), the two savers' saves and longest,
+// included: the longest time it went without saving; OVIXIAN_BENCH_SLOW_DESKS=2 puts two
+// such savers on the link, counted together; OVIXIAN_BENCH_OPENER=0 leaves the opener
+// over the link out), the two savers' saves and longest,
 // the opens over the link and the longest of them, and what was refused.
 // OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
 // (as a write that may leave a payment with another student than its booking's does), so
@@ -97,6 +99,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -337,6 +340,14 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         }
     }
     Global::DropDbConnection();
+    // Over the slow link: how long its writes held the write lock (the others' wait).
+    if (std::vector<qint64> holds = shareLink().takeWriteHolds();
+        !holds.empty() && qEnvironmentVariableIsSet("OVIXIAN_BENCH_SHARE_LOCK_MS")) {
+        std::sort(holds.begin(), holds.end());
+        std::fprintf(stderr, "slow write holds: %zu, median %lld ms, longest %lld ms\n",
+                     holds.size(), static_cast<long long>(holds[holds.size() / 2]),
+                     static_cast<long long>(holds.back()));
+    }
     std::printf("figures %d %d %.1f %s\n", figures.done, figures.refused, figures.longestMs,
                 figures.firstRefusal.c_str());
     std::fflush(stdout);
@@ -785,15 +796,19 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         std::vector<std::unique_ptr<Workstation>> local;
         for (int i = 0; i < 2; ++i)
             local.push_back(std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0));
-        Workstation slow(QStringLiteral("save"), path, true, 0, slowMs);
-        // OVIXIAN_BENCH_SLOW_OPENER=0 leaves the opener over the link out: what the action
-        // alone costs the others.
-        std::unique_ptr<Workstation> opener;
-        if (setting("OVIXIAN_BENCH_SLOW_OPENER", 1) != 0)
-            opener = std::make_unique<Workstation>(QStringLiteral("open"), path, true, 0, slowMs);
+        std::vector<std::unique_ptr<Workstation>> slow;
+        for (int i = 0; i < int(setting("OVIXIAN_BENCH_SLOW_DESKS", 1)); ++i)
+            slow.push_back(
+                std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0, slowMs));
+        // OVIXIAN_BENCH_OPENER=0 (or OVIXIAN_BENCH_SLOW_OPENER=0) leaves the opener over the
+        // link out: what the action alone costs the others.
+        std::optional<Workstation> opener;
+        if (setting("OVIXIAN_BENCH_OPENER", 1) != 0 && setting("OVIXIAN_BENCH_SLOW_OPENER", 1) != 0)
+            opener.emplace(QStringLiteral("open"), path, true, 0, slowMs);
         for (auto &w : local)
             w->go();
-        slow.go();
+        for (auto &w : slow)
+            w->go();
         if (opener)
             opener->go();
         const Clock::time_point start = Clock::now();
@@ -828,17 +843,21 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         }
         std::this_thread::sleep_until(
             start + std::chrono::milliseconds(qint64(setting("OVIXIAN_BENCH_SLOW_RUN_S", 60) * 1000)));
-        const Figures s = slow.stop();
+        const auto together = [](std::vector<std::unique_ptr<Workstation>> &workstations) {
+            Figures all;
+            for (auto &w : workstations) {
+                const Figures f = w->stop();
+                all.done += f.done;
+                all.refused += f.refused;
+                all.longestMs = std::max(all.longestMs, f.longestMs);
+                if (all.firstRefusal.empty())
+                    all.firstRefusal = f.firstRefusal;
+            }
+            return all;
+        };
+        const Figures s = together(slow);
         const Figures o = opener ? opener->stop() : Figures();
-        Figures l;
-        for (auto &w : local) {
-            const Figures f = w->stop();
-            l.done += f.done;
-            l.refused += f.refused;
-            l.longestMs = std::max(l.longestMs, f.longestMs);
-            if (l.firstRefusal.empty())
-                l.firstRefusal = f.firstRefusal;
-        }
+        const Figures l = together(local);
         state.counters["slow saves"] = s.done;
         state.counters["slow refused"] = s.refused;
         state.counters["slow longest s"] = s.longestMs / 1000;

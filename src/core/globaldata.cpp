@@ -5,6 +5,7 @@
 #include "core/longholdnotice.h"
 #include "platform/jet/busywait.h"
 #include "platform/jet/connection.h"
+#include "platform/os/computer.h"
 #include "platform/os/datafileguard.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/vb/datetime.h"
@@ -67,6 +68,10 @@ jet::Connection &DbConnection()
         os::setOpenDataFileProbe(&openDataFilePath);
         // A wait for another workstation's backup is told to the user.
         jet::detail::setLongHoldNotice(&core::ShowLongHoldNotice);
+        // So is a wait for one that stopped in the middle of its save, by its name, which
+        // this workstation marks for the others.
+        jet::detail::setStoppedSaveNotice(&core::ShowStoppedSaveNotice);
+        jet::detail::setWorkstationName(os::computerName());
     }
     return *instance;
 }

@@ -30,9 +30,7 @@ QWidget *noticeHost()
     return nullptr;
 }
 
-} // namespace
-
-void ShowLongHoldNotice(bool held, bool save)
+void showNotice(bool held, const QString &text)
 {
     if (!qApp || QThread::currentThread() != qApp->thread())
         return;
@@ -56,8 +54,7 @@ void ShowLongHoldNotice(bool held, bool save)
     } else if (window->parentWidget() != host) {
         window->setParent(host);
     }
-    if (const QString &text = save ? SaveHoldNoticeText : LongHoldNoticeText;
-        window->text() != text) {
+    if (window->text() != text) {
         window->setText(text);
         window->adjustSize();
     }
@@ -75,6 +72,28 @@ void ShowLongHoldNotice(bool held, bool save)
         if (w)
             w->hide();
     });
+}
+
+} // namespace
+
+void ShowLongHoldNotice(bool held, bool save)
+{
+    showNotice(held, save ? SaveHoldNoticeText : LongHoldNoticeText);
+}
+
+QString StoppedSaveNoticeText(const QString &workstation)
+{
+    const QString who = workstation.trimmed().isEmpty()
+                            ? QStringLiteral("Another workstation")
+                            : QStringLiteral("The workstation \"%1\"").arg(workstation.trimmed());
+    return who + QStringLiteral(" stopped in the middle of a save and still holds the data file. "
+                                "What you have typed is kept: your save goes through as soon as "
+                                "that workstation goes on or its program is closed.");
+}
+
+void ShowStoppedSaveNotice(bool stopped, const QString &workstation)
+{
+    showNotice(stopped, StoppedSaveNoticeText(workstation));
 }
 
 QWidget *LongHoldNoticeWindow()

@@ -16,12 +16,20 @@ inline const QString SaveHoldNoticeText =
     QStringLiteral("Another workstation is still saving to the data file. Your work goes on as "
                    "soon as it is done.");
 
+// What the user sees while a save waits for another workstation that stopped in the
+// middle of its save (`workstation` its name; empty when unknown).
+QString StoppedSaveNoticeText(const QString &workstation);
+
 // Shows (true) or hides (false) the notice in a small window of its own, painted at
 // once: the wait runs inside the data engine on the window thread, so nothing else is
 // run meanwhile. `save`: the hold is another workstation's save. Called from another
 // thread, it does nothing. Installed as the data engine's long-hold notice when the
 // program's connection is made.
 void ShowLongHoldNotice(bool held, bool save = false);
+// The same for a wait behind a workstation that stopped in the middle of its save: its
+// name, that nothing typed is lost, and that the save goes through once it goes on or is
+// closed. Installed as the data engine's stopped-save notice with the other.
+void ShowStoppedSaveNotice(bool stopped, const QString &workstation);
 
 // The notice's window while it exists (tests).
 QWidget *LongHoldNoticeWindow();

@@ -59,6 +59,18 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
     EXPECT_EQ(notice->text(), core::SaveHoldNoticeText);
     core::ShowLongHoldNotice(false, true);
     EXPECT_FALSE(notice->isVisible());
+
+    // A wait behind a workstation that stopped in the middle of its save names it.
+    core::ShowStoppedSaveNotice(true, QStringLiteral("Pool hall"));
+    EXPECT_EQ(core::LongHoldNoticeWindow(), notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("The workstation \"Pool hall\" stopped in the middle of a save and "
+                             "still holds the data file. What you have typed is kept: your save "
+                             "goes through as soon as that workstation goes on or its program is "
+                             "closed."));
+    core::ShowStoppedSaveNotice(false, QString());
+    EXPECT_FALSE(notice->isVisible());
 }
 
 } // namespace

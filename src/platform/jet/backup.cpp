@@ -453,6 +453,21 @@ ChunkSum chunkSum(const char *data, qint64 bytes)
             qHashBits(data, size_t(bytes), 0xc2b2ae3d27d4eb4fu)};
 }
 
+// Whether another connection, of this process or another, holds the write lock of the
+// source's file.
+bool anotherWrites(sqlite3 *source)
+{
+    sqlite3_file *file = nullptr;
+    int reserved = 0;
+    return sqlite3_file_control(source, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+           file && file->pMethods &&
+           file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK && reserved;
+}
+
+// How often the last pass lets a write that took the file under it go first and begins
+// again; then it reads on, and the write's commit waits for it.
+constexpr int MostWaysGiven = 3;
+
 // Copies the source's file as it lies into the partial copy `fd`: in steps as a stepped
 // backup does, each under a read transaction of its own, so that other connections
 // commit between them. When the file's change counter stayed the same from the first
@@ -496,25 +511,50 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
             sqlite3_sleep(steps.pauseMs);
     }
 
-    // Held from the moment the read lock is taken until it is let go.
-    std::optional<LongHold> hold;
-    SourceRead read(source, target, wholeCopyWaitMs());
-    QElapsedTimer held;
-    held.start();
     // The pass reads the file in chunks as the steps did and writes less. Each chunk read
     // is a step of the hold: one may take three times what a step took, and two busy
     // waits more, before the waiters take the backup for one that stopped. The pass as a
     // whole takes as long as the link lets it, however it compares with the steps.
+    //
+    // The hold is shown before the read lock is taken: a write that begins meanwhile waits
+    // for the pass before it takes the write lock (takeTurn), rather than take it and then
+    // hold it, its commit waiting for the pass, while every other workstation waits behind
+    // it. The pass begins once no write holds the file; one that took it all the same (it
+    // looked just before the hold was shown) is let through, and the pass begins again.
     const qint64 stepMs = stepsMs / std::max(qint64(sums.size()), qint64(1));
+    std::optional<LongHold> hold;
     hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")),
                  3 * stepMs + 2 * busyTimeout());
-    if (steps.underLock)
-        steps.underLock();
-    const qint64 size = read.size();
-    if (committedMeanwhile || read.changeCounter() != counter || size != copiedSize) {
+    const QDeadlineTimer writesEnd(wholeCopyWaitMs());
+    QElapsedTimer held;
+    std::optional<SourceRead> read;
+    qint64 size = 0;
+    for (int giveWay = 0;; ++giveWay) {
+        QElapsedTimer stepped;
+        stepped.start();
+        while (anotherWrites(source) && !writesEnd.hasExpired()) {
+            sqlite3_sleep(RetrySleepMs);
+            if (stepped.elapsed() >= busyTimeout() / 4) {
+                hold->progressed();
+                stepped.start();
+            }
+        }
+        read.emplace(source, target, wholeCopyWaitMs());
+        held.start();
+        if (steps.underLock)
+            steps.underLock();
+        size = read->size();
+        if (!(committedMeanwhile || read->changeCounter() != counter || size != copiedSize))
+            break;
+        bool gaveWay = false;
         for (qint64 offset = 0; offset < size; offset += chunk) {
+            // A write that holds the file waits for the pass to commit: it goes first.
+            if (giveWay < MostWaysGiven && anotherWrites(source)) {
+                gaveWay = true;
+                break;
+            }
             const qint64 bytes = std::min(chunk, size - offset);
-            read.read(buffer.data(), bytes, offset);
+            read->read(buffer.data(), bytes, offset);
             hold->progressed();
             if (steps.inPass)
                 steps.inPass(int(offset / chunk));
@@ -523,8 +563,12 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
                 !(chunkSum(buffer.constData(), bytes) == sums[index]))
                 writeCopy(fd, buffer.constData(), bytes, offset, target);
         }
+        if (!gaveWay)
+            break;
+        read.reset();
+        committedMeanwhile = true;
     }
-    read.end();
+    read.reset();
     hold.reset();
     if (steps.lastLockHeld)
         steps.lastLockHeld(held.elapsed());

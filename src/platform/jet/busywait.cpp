@@ -41,6 +41,7 @@ constexpr off_t WaitLevels = 30 * 60 * 1000 / LevelMs; // a wait of half an hour
 // for stopped and marks the byte of its verdict, the same place in the range after: every
 // other waiter of the hold, of this workstation or another, ends its wait at once.
 constexpr off_t ProgressBase = WaitLevelBase + WaitLevels;
+static_assert(WaitLevelBase == LongHoldBase + LongestHoldS + 1);
 constexpr off_t ProgressBytes = 4096;
 constexpr off_t VerdictBase = ProgressBase + ProgressBytes;
 // Bytes that earlier versions marked while a slow waiter tried the file; kept free, so that
@@ -56,6 +57,14 @@ constexpr off_t RunningKeys = off_t(1) << 31;
 // draw counts once (markOpen draws again when it sees one taken).
 constexpr off_t OpenBase = RunningBase + RunningKeys;
 constexpr off_t OpenBytes = 4096;
+// The workstation's name of each open connection, past the open marks: for the connection
+// whose open mark is the k-th byte of its range, the i-th byte b of the name (UTF-8, at
+// most NameBytes) is marked at NameBase + (k * NameBytes + i) * 256 + b. A write's hold
+// begins its progress at its open byte's place, so that a waiter that finds the hold
+// stopped can tell whose it is.
+constexpr off_t NameBase = OpenBase + OpenBytes;
+constexpr int NameBytes = 32;
+static_assert(OpenBytes == 4096 && OpenBytes == ProgressBytes);
 
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
@@ -88,6 +97,9 @@ constexpr qint64 SlowLookMs = 10;
 // A read that lets the writes of before go first takes a write that holds the file
 // within TakenForLongerMs of the last sight of a longer waiter's mark for that waiter's.
 constexpr qint64 TakenForLongerMs = 100;
+// A connection that holds the write lock and waits for the readers to go looks for a long
+// hold (a reader's, one that stopped) this often.
+constexpr qint64 HoldLookMs = 250;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
@@ -115,6 +127,10 @@ struct Wait
     bool holdStopped = false;   // the wait ended on a backup's hold that stopped answering
     bool holdOfWrite = false;   // the hold seen is a write's
     bool holdTold = false;      // the wait's notice shown
+    bool stoppedTold = false;   // the notice of a write that stopped shown
+    QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
+    int lastHold = 0;           // what that look found (a Hold)
+    off_t openByte = -1;        // the connection's open mark, as a place in its range
     std::optional<quint32> changes; // the file's change counter at the previous look
     QElapsedTimer longerSeen; // since a longer waiter's mark was last seen; invalid when none
     off_t level = -1;         // the byte marked, -1 when none
@@ -136,7 +152,9 @@ struct Wait
     QElapsedTimer writing;
     off_t holdProgress = -1;
     QElapsedTimer stepped;
-    bool readingAhead = false; // reading a write's pages ahead: no wait for the file
+    bool leaving = false;      // its write ended under its lock: the mark goes with the lock
+    bool readingAhead = false; // reading a write's pages ahead
+    QElapsedTimer aheadWaited; // since the read ahead found the file busy
 };
 
 // The link the current thread's requests for marks cross (a connection's over a modelled
@@ -181,6 +199,24 @@ std::function<void(bool, bool)> &holdNotice()
 {
     static auto *notice = new std::function<void(bool, bool)>;
     return *notice;
+}
+
+std::function<void(bool, const QString &)> &stoppedNotice()
+{
+    static auto *notice = new std::function<void(bool, const QString &)>;
+    return *notice;
+}
+
+std::mutex &nameLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+QByteArray &workstationName()
+{
+    static auto *name = new QByteArray;
+    return *name;
 }
 
 // The waits of the open connections. A connection belongs to one thread, but connections
@@ -258,7 +294,7 @@ int openMarksBesides(int fd)
 
 // Marks the file open on a byte of its own: drawn at random, again when another
 // connection holds the byte drawn (a few times), so that the connections are counted.
-void markOpen(int fd)
+off_t markOpen(int fd)
 {
     off_t byte = OpenBase;
     for (int draw = 0; draw < 8; ++draw) {
@@ -267,6 +303,46 @@ void markOpen(int fd)
             break;
     }
     setMark(fd, byte, F_RDLCK);
+    return byte - OpenBase;
+}
+
+// Marks the workstation's name for the connection whose open mark is at `place`.
+void markName(int fd, off_t place)
+{
+    QByteArray name;
+    {
+        const std::lock_guard<std::mutex> guard(nameLock());
+        name = workstationName().left(NameBytes);
+    }
+    for (int i = 0; i < name.size(); ++i)
+        setMark(fd, NameBase + (place * NameBytes + i) * 256 + uchar(name[i]), F_RDLCK);
+}
+
+// The name marked for the connection whose open mark is at `place`; empty when none is.
+QString nameMarkedAt(int fd, off_t place)
+{
+    QByteArray name;
+    for (int i = 0; i < NameBytes; ++i) {
+        const off_t from = NameBase + (place * NameBytes + i) * 256;
+        const off_t byte = markedByAnother(fd, from, 256);
+        if (byte < 0)
+            break;
+        name.append(char(byte - from));
+    }
+    return QString::fromUtf8(name);
+}
+
+// The workstation whose write's hold stands at `progress`: the hold began at its
+// connection's open place and came a few steps further since.
+QString holderOf(int fd, off_t progress)
+{
+    constexpr int MostSteps = 16;
+    for (int steps = 0; steps < MostSteps; ++steps) {
+        const off_t place = ((progress - ProgressBase) - steps + ProgressBytes) % ProgressBytes;
+        if (markedByAnother(fd, OpenBase + place, 1) >= 0)
+            return nameMarkedAt(fd, place);
+    }
+    return {};
 }
 
 // Descriptors of the data files that no connection uses at the moment, by file.
@@ -484,6 +560,8 @@ void markWaited(Wait *wait)
 // The hold the wait has seen is over (or the wait is): a notice shown goes.
 void forgetHold(Wait *wait)
 {
+    if (std::exchange(wait->stoppedTold, false) && stoppedNotice())
+        stoppedNotice()(false, QString());
     if (!wait->holdSeen.isValid())
         return;
     wait->holdSeen.invalidate();
@@ -560,7 +638,9 @@ void beginWait(Wait *wait, bool toWrite)
     wait->holdStopped = false;
     wait->progress = -1;
     wait->progressSeen.invalidate();
-    wait->changes = changeCounter(wait->fd);
+    wait->holdLooked.invalidate();
+    // A connection that holds the write lock waits for readers: nobody commits meanwhile.
+    wait->changes = wait->writing.isValid() ? std::nullopt : changeCounter(wait->fd);
     // Only a connection that waits to begin writing lets a longer waiter go first. One that
     // holds a lock already (a commit waiting for the readers to go, a write spilling its
     // pages) never does: that one waits for it. Nor does one that waits to read: readers
@@ -588,20 +668,46 @@ int waitInLine(Wait *wait)
     // once it holds the file: then it lets nobody go first.
     const bool mayLetGo =
         wait->toWrite && sqlite3_txn_state(wait->db, nullptr) == SQLITE_TXN_NONE;
+    // A connection that holds the write lock already waits only for the readers to go: no
+    // other connection commits meanwhile and nobody passes it in the line, so that the
+    // file's counter needs no look; a long hold (a reader's, one that stopped) is looked at
+    // now and then, and its own mark moved as seldom as keeps it living. Its requests are
+    // what the others wait for.
+    const bool holding = wait->writing.isValid();
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
-        const Hold hold = lookAtHold(wait);
+        if (!holding || !wait->holdLooked.isValid() ||
+            wait->holdLooked.elapsed() >= HoldLookMs) {
+            wait->lastHold = int(lookAtHold(wait));
+            wait->holdLooked.start();
+        }
+        Hold hold = Hold(wait->lastHold);
         if (hold == Hold::Stopped) {
-            // A write's hold that stopped refuses the wait as any lock does; a backup's says so.
-            wait->holdStopped = markedByAnother(wait->fd, WriteHoldByte, 1) < 0;
-            return endWait(wait, 0);
+            // A backup's hold that stopped ends the wait, saying so.
+            if (markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
+                wait->holdStopped = true;
+                return endWait(wait, 0);
+            }
+            // A write's: its workstation stopped in the middle of its save (a laptop
+            // closed). Nothing of this one's is lost by waiting: the wait goes on until
+            // that workstation goes on (its hold moves again) or its program is closed (its
+            // locks go), and the user is told once, by the workstation's name.
+            if (!wait->stoppedTold) {
+                wait->stoppedTold = true;
+                if (stoppedNotice())
+                    stoppedNotice()(true, holderOf(wait->fd, wait->progress));
+            }
+            hold = Hold::Going;
+        } else if (std::exchange(wait->stoppedTold, false) && stoppedNotice()) {
+            stoppedNotice()(false, QString());
         }
         if (hold == Hold::Going) {
             if (!wait->holdSeen.isValid()) {
                 wait->holdSeen.start();
                 wait->holdOfWrite = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0;
             }
-            if (!wait->holdTold && (!wait->holdOfWrite || waited >= 2 * wait->timeoutMs / 5)) {
+            if (!wait->holdTold && !wait->stoppedTold &&
+                (!wait->holdOfWrite || waited >= 2 * wait->timeoutMs / 5)) {
                 wait->holdTold = true;
                 if (holdNotice())
                     holdNotice()(true, wait->holdOfWrite);
@@ -614,16 +720,21 @@ int waitInLine(Wait *wait)
         }
         wait->lastLook = waited;
         // Another's commit: the file changed hands.
-        if (const auto changes = changeCounter(wait->fd); changes != wait->changes) {
-            wait->changes = changes;
-            wait->counted = 0;
+        if (!holding) {
+            if (const auto changes = changeCounter(wait->fd); changes != wait->changes) {
+                wait->changes = changes;
+                wait->counted = 0;
+            }
         }
         qint64 left = hold == Hold::Going ? LaterPauseMs : wait->timeoutMs - wait->counted;
         if (!wait->deadline.isForever())
             left = std::min(left, wait->deadline.remainingTime());
         if (left <= 0)
             return endWait(wait, 0);
-        markWaited(wait);
+        // A holder's mark moves now and then, never so seldom that it looks stopped.
+        if (!holding || wait->level < 0 ||
+            (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))
+            markWaited(wait);
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
         if (!mayLetGo)
@@ -651,7 +762,9 @@ int waitInLine(Wait *wait)
         if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
             break;
     }
-    if (wait->toWrite) {
+    if (holding) {
+        // Its mark stays where it is until its write ends.
+    } else if (wait->toWrite) {
         // A waiter to write stays marked while it tries, moved to its time now: its try may
         // take a while to reach the file (a slow link), and a committer or a write that
         // begins meanwhile must still see it there. The mark goes as its write ends
@@ -666,6 +779,18 @@ int waitInLine(Wait *wait)
     return 1;
 }
 
+// A waiter whose turn has come, on its way to the file (reading its pages ahead): its mark
+// keeps moving as a waiter's does, so that it keeps its place; a still one would be passed
+// over.
+void keepMarked(Wait *wait)
+{
+    if (wait->level >= 0) {
+        OverLink link(wait, false);
+        markWaited(wait);
+    }
+    sqlite3_sleep(LaterPauseMs);
+}
+
 // SQLite's busy handler. Waiters take the file in the order they began waiting: each marks
 // how long it has waited, and one that finds the mark of a longer waiter lets it try
 // first (waitInLine). A write whose wait began as it began (takeTurn) goes on with that
@@ -673,9 +798,16 @@ int waitInLine(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
-    // A read ahead of a write that finds the file busy is given up: the write reads itself.
-    if (wait->readingAhead)
-        return 0;
+    // A read ahead of a write finds the file busy while another connection commits: it
+    // waits for the commit, its mark moving, for up to a wait; its place in the line stays.
+    if (wait->readingAhead) {
+        if (tries == 0)
+            wait->aheadWaited.start();
+        if (wait->aheadWaited.elapsed() >= wait->timeoutMs)
+            return 0;
+        keepMarked(wait);
+        return 1;
+    }
     OverLink link(wait, tries == 0);
     if (tries == 0) {
         const bool toWrite = waitsToWrite(wait->db);
@@ -696,9 +828,16 @@ void leaveLineOf(Wait *wait)
     wait->entered = false;
     wait->gaveUp = false;
     if (wait->level >= 0 && wait->toWrite) {
+        // Under its own write lock (its commit under way) the mark goes as the lock is let
+        // go, with the hold's marks, in one request (writeEnded).
+        if (wait->writing.isValid()) {
+            wait->leaving = true;
+            return;
+        }
         OverLink link(wait, false);
         markLevel(wait, -1);
     }
+    wait->leaving = false;
 }
 
 // Unmarks `count` bytes of the file from `from` on, with one request.
@@ -731,7 +870,9 @@ void writeStepped(void *arg)
         OverLink link(wait, false);
         const off_t seconds =
             std::clamp<off_t>(off_t((std::max(wait->timeoutMs, 1) + 999) / 1000), 1, LongestHoldS);
-        wait->holdProgress = QRandomGenerator::global()->bounded(int(ProgressBytes));
+        wait->holdProgress = wait->openByte >= 0
+                                 ? wait->openByte
+                                 : QRandomGenerator::global()->bounded(int(ProgressBytes));
         setMark(wait->fd, ProgressBase + wait->holdProgress, F_RDLCK);
         setMark(wait->fd, WriteHoldByte, F_RDLCK);
         setMark(wait->fd, LongHoldBase + seconds, F_RDLCK);
@@ -752,12 +893,23 @@ void writeEnded(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
     wait->writing.invalidate();
-    if (wait->holdProgress < 0)
+    const bool leaving = std::exchange(wait->leaving, false) && wait->level >= 0;
+    if (wait->holdProgress < 0 && !leaving)
         return;
     OverLink link(wait, false);
-    // The byte of a write's hold and its bound, side by side, then its progress.
-    clearMarks(wait->fd, WriteHoldByte, LongestHoldS + 2);
-    clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
+    if (wait->holdProgress < 0) {
+        markLevel(wait, -1);
+        return;
+    }
+    if (leaving || wait->level < 0) {
+        // The byte of a write's hold and its bound, its mark as a waiter and its progress lie
+        // in this order, and no other mark of the connection lies between.
+        clearMarks(wait->fd, WriteHoldByte, ProgressBase + wait->holdProgress + 1 - WriteHoldByte);
+        wait->level = -1;
+    } else {
+        clearMarks(wait->fd, WriteHoldByte, LongestHoldS + 2);
+        clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
+    }
     wait->holdProgress = -1;
 }
 
@@ -817,8 +969,10 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
     // Without a descriptor of its own the connection still waits, unmarked.
     wait->fd = takeFileDescriptor(path);
-    if (wait->fd >= 0)
-        markOpen(wait->fd);
+    if (wait->fd >= 0) {
+        wait->openByte = markOpen(wait->fd);
+        markName(wait->fd, wait->openByte);
+    }
     Wait *replaced = nullptr;
     {
         std::lock_guard<std::mutex> guard(waitsLock());
@@ -857,13 +1011,66 @@ void removeBusyWait(sqlite3 *db)
 
 namespace {
 
-void waitForTurn(Wait *wait)
+// A backup's hold (a long hold that is not a write's) is shown on the file.
+bool backupHolds(Wait *wait)
+{
+    return longHoldBound(wait->fd) >= 0 && markedByAnother(wait->fd, WriteHoldByte, 1) < 0;
+}
+
+// The living waiters, as livingWaiters counts them, and whether a long hold is shown: one
+// request for both while nothing is marked.
+int lookAtLine(Wait *wait, bool &held)
+{
+    const off_t first =
+        markedByAnother(wait->fd, LongHoldBase, WaitLevelBase + WaitLevels - LongHoldBase);
+    held = first >= 0 && first < WaitLevelBase;
+    if (first < 0) {
+        std::erase_if(wait->marks, [](const SeenMark &mark) {
+            return mark.byte >= WaitLevelBase && mark.byte < WaitLevelBase + WaitLevels;
+        });
+        return 0;
+    }
+    return livingWaiters(wait);
+}
+
+// A write that finds a backup's last pass under way waits in line until it has ended,
+// before it takes the write lock: it would hold the file while its commit waited for the
+// pass, and every other workstation would wait behind it. The wait is not counted against
+// the timeout (as every wait for a backup's hold) and the user is told why.
+void waitOutBackup(Wait *wait)
+{
+    OverLink link(wait, true);
+    if (wait->level < 0) {
+        beginWait(wait, true);
+        markLevel(wait, 0);
+        wait->entered = true;
+    }
+    while (lookAtHold(wait) == Hold::Going && markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
+        if (!wait->holdSeen.isValid()) {
+            wait->holdSeen.start();
+            wait->holdOfWrite = false;
+        }
+        if (!wait->holdTold) {
+            wait->holdTold = true;
+            if (holdNotice())
+                holdNotice()(true, false);
+        }
+        markWaited(wait);
+        sqlite3_sleep(LaterPauseMs);
+    }
+    forgetHold(wait);
+    // Its wait counts afresh from here: the file changed hands.
+    wait->counted = 0;
+    wait->lastLook = wait->waited.elapsed();
+}
+
+void waitForTurn(Wait *wait, bool &held)
 {
     OverLink link(wait, true);
     // One look while nobody waits (a single request for the whole range).
     QElapsedTimer looking;
     looking.start();
-    const int living = livingWaiters(wait);
+    const int living = lookAtLine(wait, held);
     const bool slow = looking.elapsed() >= SlowLookMs;
     if (living == 0 && !slow)
         return;
@@ -888,30 +1095,32 @@ void takeTurn(sqlite3 *db)
     Wait *wait = waitOf(db);
     if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
         return;
-    waitForTurn(wait);
+    bool held = false;
+    waitForTurn(wait, held);
     if (wait->gaveUp)
         return;
+    if (held && backupHolds(wait))
+        waitOutBackup(wait);
     // Its turn: the pages it will read are read now, while the writers after it wait
     // behind its mark, and not under its write lock (over a slow link); once the write under
     // way, which began before the mark, has ended: its commit would leave them out of date.
     // Its mark keeps moving meanwhile, as a waiter's does: a still one would be passed over.
-    const auto keepMarked = [wait] {
-        if (wait->level >= 0) {
-            OverLink link(wait, false);
-            markWaited(wait);
-        }
-        sqlite3_sleep(LaterPauseMs);
-    };
+    const auto marked = [wait] { keepMarked(wait); };
     if (willReadAhead(db)) {
         sqlite3_file *file = mainFile(db);
         QElapsedTimer writer;
         writer.start();
         while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs)
-            keepMarked();
+            marked();
     }
-    wait->readingAhead = true;
-    readAheadForWrite(db, keepMarked);
-    wait->readingAhead = false;
+    if (willReadAhead(db)) {
+        wait->readingAhead = true;
+        readAheadForWrite(db, marked);
+        wait->readingAhead = false;
+        // The read ahead took a while: a backup's pass may have begun meanwhile.
+        if (OverLink link(wait, false); backupHolds(wait))
+            waitOutBackup(wait);
+    }
 }
 
 void leaveLine(sqlite3 *db)
@@ -1032,6 +1241,17 @@ qint64 waitMarkByte(qint64 waitedMs)
 void setLongHoldNotice(std::function<void(bool, bool)> notice)
 {
     holdNotice() = std::move(notice);
+}
+
+void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workstation)> notice)
+{
+    stoppedNotice() = std::move(notice);
+}
+
+void setWorkstationName(const QString &name)
+{
+    const std::lock_guard<std::mutex> guard(nameLock());
+    workstationName() = name.toUtf8().left(NameBytes);
 }
 
 bool takeLongHoldStopped(sqlite3 *db)

@@ -47,6 +47,17 @@ void giveBackFileDescriptor(int fd);
 // the hold is another workstation's write, not a backup's. None by default.
 void setLongHoldNotice(std::function<void(bool held, bool save)> notice);
 
+// Called on the waiting thread when a wait of a connection of this process finds that
+// another workstation stopped in the middle of its write, holding the file (`stopped` true,
+// with that workstation's name as it marked it, empty when it marked none), and when that
+// wait ends or the write goes on (false). Such a wait does not end on its own: it lasts
+// until the write goes on or the workstation's program is closed. None by default.
+void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workstation)> notice);
+
+// The name of this workstation, marked on the file by every connection opened from now on
+// (its first 32 bytes), so that the others can tell whose save stopped.
+void setWorkstationName(const QString &name);
+
 // Whether a connection, of this process or another, has waited for the file at `path` for
 // `ms` or longer and still waits.
 bool waitedForAtLeast(const QString &path, qint64 ms);
@@ -79,8 +90,9 @@ inline constexpr qint64 StillMarkMs = 1000;
 // While a write holds the write lock, every write of the engine alike, it shows the others
 // that it moves on once it has held the file for a tenth of a wait: a long hold as a
 // backup's (below), its progress moved by the write's requests to the file, its bound a
-// whole wait. A waiter waits for it as long as it moves; one that stops refuses its waiters
-// with the usual "locked by another user", and the notice says another workstation saves.
+// whole wait. A waiter waits for it as long as it moves, and the notice says another
+// workstation saves; for one that stops the waiter waits on, told once whose it is (see
+// setStoppedSaveNotice).
 void takeTurn(sqlite3 *db);
 // At the end of the connection's write (committed, rolled back or refused): its mark as a
 // waiter, kept since its wait, goes.

@@ -31,8 +31,8 @@ constexpr qint64 SlowReadUs = 5000;
 // each save after it.
 constexpr size_t RememberedWrites = 4;
 constexpr size_t MostPagesAhead = 256;
-// Requests under way together while the pages are read ahead.
-constexpr size_t ReadsUnderWay = 16;
+// Requests under way together while the pages are read ahead or fetched under the lock.
+constexpr size_t ReadsUnderWay = 32;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
 // 16 bytes as it takes a lock, to tell whether another connection committed meanwhile).
 constexpr qint64 CounterAt = 24;
@@ -309,6 +309,12 @@ struct WatchedFile
     char counter[CounterBytes] = {};
     bool ahead = false;
     bool toCheck = false;
+    // A write is coming (its turn has come and its pages were read ahead): pages found out
+    // of date at its lock are fetched again at once, side by side. `refetch`: they were
+    // found out of date under a lock that was not announced as a write's; fetched when it
+    // takes the write lock.
+    bool announced = false;
+    bool refetch = false;
     // Over a slow link, the file's writes held back.
     HeldWrites held;
 
@@ -401,7 +407,16 @@ struct WatchedFile
                 w->toCheck = false;
                 w->ahead = true;
             } else {
+                // Another connection committed since: the file cannot change while this
+                // lock is held, so the pages are read again now, all at once, for the write
+                // that comes; under a lock that is not a write's, once it takes the write lock.
                 w->dropPages();
+                if (rc == SQLITE_OK && w->slow()) {
+                    if (w->announced)
+                        w->fetchPages(f);
+                    else
+                        w->refetch = true;
+                }
             }
         } else if (const char *ahead = w->aheadAt(amount, offset)) {
             std::memcpy(buffer, ahead, size_t(amount));
@@ -416,6 +431,11 @@ struct WatchedFile
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
         WatchedFile *w = of(f);
+        // The connection's own commit changes the counter: the pages it did not write are
+        // still the file's.
+        if (w->ahead && offset <= CounterAt && offset + amount >= CounterAt + CounterBytes)
+            std::memcpy(w->counter, static_cast<const char *>(buffer) + (CounterAt - offset),
+                        CounterBytes);
         if (!w->pages.empty()) {
             for (auto it = w->pages.begin(); it != w->pages.end();) {
                 if (it->first < offset + amount && offset < it->first + it->second.size())
@@ -495,6 +515,9 @@ struct WatchedFile
                 w->writeReads.clear();
                 if (w->events.began)
                     w->events.began(w->events.arg);
+                w->announced = false;
+                if (std::exchange(w->refetch, false) && w->slow() && !w->ahead)
+                    w->fetchPages(f);
             }
         }
         return rc;
@@ -518,6 +541,7 @@ struct WatchedFile
                         w->lastWrites.pop_front();
                 }
                 w->writeReads.clear();
+                w->announced = false;
                 if (w->events.ended)
                     w->events.ended(w->events.arg);
             }
@@ -539,8 +563,8 @@ struct WatchedFile
         return sent != SQLITE_OK ? sent : rc;
     }
 
-    // Reads the pages of the last writes all at once, under SQLite's shared lock.
-    void readAhead(sqlite3_file *f, const std::function<void()> &meanwhile)
+    // The pages of the last writes (their union, the latest first), the header's first.
+    std::vector<qint64> wantedPages() const
     {
         std::vector<qint64> wanted{0}; // the header's page, for its counter
         for (auto write = lastWrites.rbegin();
@@ -551,16 +575,33 @@ struct WatchedFile
                     wanted.push_back(page);
             }
         }
+        return wanted;
+    }
+
+    // Reads the pages of the last writes all at once, under a lock of SQLite's (no commit of
+    // another connection comes meanwhile), and keeps them with the header's counter.
+    // `meanwhile` is called on the calling thread while they are on their way; under the
+    // write lock the write's steps are told instead.
+    void fetchPages(sqlite3_file *f, const std::function<void()> &meanwhile = {})
+    {
+        if (pageSize == 0 || lastWrites.empty())
+            return;
+        const std::vector<qint64> wanted = wantedPages();
         std::vector<QByteArray> read(wanted.size(), QByteArray(pageSize, Qt::Uninitialized));
         std::atomic<bool> failed{false};
+        const auto stepping = [this] {
+            step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         allAtOnce(
             wanted.size(),
             [&](size_t i) {
                 if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
                     failed = true;
             },
-            meanwhile);
+            meanwhile ? meanwhile : std::function<void()>(stepping));
         dropPages();
+        refetch = false;
         if (failed)
             return;
         std::memcpy(counter, read[0].constData() + CounterAt, CounterBytes);
@@ -677,10 +718,13 @@ void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile)
     if (sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) ==
             SQLITE_OK &&
         w->level >= SQLITE_LOCK_SHARED)
-        w->readAhead(mainFileOf(db), meanwhile);
+        w->fetchPages(mainFileOf(db), meanwhile);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (sqlite3_get_autocommit(db) == 0)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // Whatever came of it, the write comes next: pages found out of date at its lock are
+    // fetched again at once.
+    w->announced = true;
 }
 
 } // namespace jet::detail

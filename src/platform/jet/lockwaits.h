@@ -48,8 +48,9 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 // another connection comes while it holds its shared lock), and kept beside the file with
 // the file's change counter of that moment. The write's own reads take them from there, with
 // no request, as long as SQLite finds the counter unchanged when it takes its lock again (no
-// commit came in between); otherwise they are dropped, and the write reads the file. A
-// page the connection writes is dropped too. Does nothing on a fast link, inside a
+// commit came in between); otherwise the same pages are fetched again at once, side by side,
+// under that lock (no other connection commits while it is held), and the write reads them
+// from there. A page the connection writes is dropped. Does nothing on a fast link, inside a
 // transaction, or before the connection has written. `meanwhile` is called again and again
 // on the calling thread while the pages are on their way (the caller keeps its mark moving).
 void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile = {});

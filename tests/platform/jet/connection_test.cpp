@@ -675,9 +675,9 @@ TEST_F(ConnectionTest, AWaiterBehindOthersGoesThroughWhileTheyGoThroughInTurn)
     // While they queue up behind the test's own transaction, their waits do not count (a
     // busy machine may take longer than a wait to start four threads): each has its whole
     // wait when the file comes free.
-    auto queueing = std::make_unique<detail::LongHold>(path, 60'000);
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Students SET Age = 9 WHERE StudentID = 1"));
+    auto queueing = std::make_unique<detail::LongHold>(path, 60'000);
     QElapsedTimer clock;
     clock.start();
     std::vector<std::unique_ptr<Saver>> savers;
@@ -930,6 +930,75 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
 }
 
+// Under the write lock a save over a slow link asks for few locks and marks: SQLite's own
+// (raising its lock to commit, letting go) and, for a save held long enough to show its
+// hold, the hold's marks set and cleared together; its place in the line is given up with
+// the hold, not on its own.
+TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    const struct
+    {
+        const char *what;
+        int waitMs;   // a tenth of it held shows the hold
+        int readerMs; // a reader that holds the file as the save commits, this long
+        int mostMarks;
+    } cases[] = {
+        {"a short save", 60'000, 0, 1},
+        // The hold's three marks, cleared with its place in the line in one request.
+        {"a save held long enough to show its hold", 300, 0, 4},
+        // A look for a long hold when the wait begins and now and then, a move of its mark
+        // that keeps it living.
+        {"a save whose commit waits for a reader", 60'000, 400, 6},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ShortLockWait wait(c.waitMs);
+        over.close();
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        for (int round = 0; round < 3; ++round) {
+            db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
+            link.takeWriteLockCounts();
+            over.beginTrans();
+            over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(20 + round));
+            over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Round %1')").arg(round));
+            std::optional<Reader> reader;
+            std::jthread readerEnds;
+            if (c.readerMs > 0) {
+                reader.emplace(path);
+                readerEnds = std::jthread([&reader, ms = c.readerMs] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    reader->stop();
+                });
+            }
+            over.commitTrans();
+            if (readerEnds.joinable())
+                readerEnds.join();
+            reader.reset();
+            const LinkCounts under = link.takeWriteLockCounts();
+            // SQLite's: raising its lock to commit, letting go (and its tries while a reader
+            // holds the file, as many as the wait lasts).
+            if (c.readerMs == 0)
+                EXPECT_LE(under.locks, 3);
+            EXPECT_LE(under.marks, c.mostMarks);
+            // The file's counter is not looked at: nobody commits meanwhile.
+            EXPECT_LE(under.reads, round == 0 ? 4 : 1);
+        }
+    }
+    link.setDelays({});
+    over.close();
+}
+
 // Over a slow link, the pages a write reads are read before it takes the write lock, all at
 // once, while the writers after it wait behind its mark: under the write lock its statements
 // ask nothing of the link, and its commit writes, the journal's records in one request. When another workstation commits
@@ -999,6 +1068,88 @@ TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock
     EXPECT_EQ(surname(), QStringLiteral("Changed"));
     EXPECT_GT(link.takeCounts().reads, 1);
     sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr);
+    link.setDelays({});
+    over.close();
+}
+
+// Over a slow link, when another workstation committed since the pages of a write were read
+// ahead (or they were not read ahead at all), the write fetches them again as soon as it
+// holds the file, side by side: a round trip or two, not one a page, and none of its own
+// reads under the write lock. What the other one committed is what the write sees.
+TEST_F(ConnectionTest, AWriteFetchesItsPagesSideBySideWhenAnotherCommittedBeforeItsLock)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1', %2)")
+                       .arg(i)
+                       .arg(i % 20));
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    sqlite3 *handle = over.handle();
+    const auto run = [handle](const char *sql) {
+        sqlite3_stmt *statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr), SQLITE_OK) << sql;
+        QString first;
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_count(statement) > 0)
+            first = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        return first;
+    };
+    const auto save = [&] {
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 3500"));
+        over.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 100"));
+        over.commitTrans();
+    };
+    const struct
+    {
+        const char *what;
+        bool readAhead;   // its pages read ahead before the other's commit
+        bool transaction; // in a transaction; else a change written on its own
+    } cases[] = {
+        {"a transaction, read ahead", true, true},
+        {"a change on its own, read ahead", true, false},
+        {"a transaction, nothing read ahead", false, true},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        save(); // its pages, as the write reads them
+        if (c.readAhead)
+            detail::readAheadForWrite(handle);
+        const QString name = QStringLiteral("Changed %1").arg(++round);
+        db.execute(QStringLiteral("UPDATE Students SET Surname = '%1' WHERE StudentID = 3500")
+                       .arg(name));
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        QString seen;
+        if (c.transaction) {
+            run("BEGIN IMMEDIATE");
+            seen = run("SELECT Surname FROM Students WHERE StudentID = 3500");
+            run("UPDATE Students SET Age = Age + 1 WHERE StudentID = 100");
+            run("COMMIT");
+        } else {
+            run("UPDATE Students SET Age = Age + 1 WHERE StudentID = 100");
+            seen = run("SELECT Surname FROM Students WHERE StudentID = 3500");
+        }
+        const LinkCounts write = link.takeCounts();
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        EXPECT_EQ(seen, name);
+        // The header's look, the pages side by side, the journal's header and the commit's
+        // look past its end.
+        EXPECT_LE(write.readRounds, 4) << write.reads << " reads";
+        EXPECT_GT(write.reads, write.readRounds); // some side by side
+        EXPECT_LE(underLock.readRounds, 2);
+    }
     link.setDelays({});
     over.close();
 }
@@ -1440,9 +1591,11 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
 
 // A write that holds the file for longer than a wait (its reads cross a slow link) shows the
 // others that it moves on: a workstation waiting for it waits it out, however long, and is
-// told why; one that stops moving (a workstation hung in its transaction) is taken for
-// stopped after a whole wait without a step, and its waiter is refused as any lock refuses.
-TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
+// told why. One that stops moving (a workstation stopped in the middle of its save, a laptop
+// closed) is taken for stopped after a whole wait without a step: its waiter is told so
+// once, by that workstation's name, and waits on rather than fail, so that nothing typed is
+// lost; its save goes through once the stopped one goes on.
+TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName)
 {
     constexpr int Wait = 1000;
     ShortLockWait wait(Wait);
@@ -1453,16 +1606,27 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
     SlowLink link;
     std::mutex toldLock;
     QList<std::pair<bool, bool>> told;
+    QList<std::pair<bool, QString>> stopped;
     detail::setLongHoldNotice([&](bool held, bool save) {
         const std::lock_guard<std::mutex> guard(toldLock);
         told << std::pair(held, save);
     });
+    detail::setStoppedSaveNotice([&](bool shown, const QString &workstation) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        stopped << std::pair(shown, workstation);
+    });
+    const auto toldStopped = [&] {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        return stopped.contains(std::pair(true, QStringLiteral("Pool hall")));
+    };
     for (const bool stops : {false, true}) {
         SCOPED_TRACE(stops ? "it stops" : "it moves on");
         Connection over;
         {
             OverSlowLink through(link);
+            detail::setWorkstationName(QStringLiteral("Pool hall"));
             openSecond(over);
+            detail::setWorkstationName(QString());
         }
         link.setDelays({.read = std::chrono::milliseconds(100)});
         std::atomic<bool> holding = false, go = false, release = false;
@@ -1483,24 +1647,28 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
         while (!behind.done && !detail::waitedForAtLeast(path, 20))
             std::this_thread::yield();
         go = true;
+        if (stops) {
+            while (!behind.done && !toldStopped())
+                std::this_thread::yield();
+            EXPECT_FALSE(behind.done);
+            release = true;
+        }
         behind.thread.join();
         release = true;
         writing.join();
         link.setDelays({});
         EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
-        if (stops) {
-            EXPECT_FALSE(behind.saved);
-            EXPECT_EQ(behind.failure, QStringLiteral("Could not update; currently locked by another user."));
-            EXPECT_GE(behind.waitedMs, Wait);
-        } else {
-            EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
-            EXPECT_GE(behind.waitedMs, 2 * Wait);
-        }
+        EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+        EXPECT_GE(behind.waitedMs, stops ? 3 * Wait : 2 * Wait);
     }
     detail::setLongHoldNotice({});
-    // Told as a save of another workstation, not a backup.
+    detail::setStoppedSaveNotice({});
+    // Told as a save of another workstation, not a backup; the stop once, and gone again.
     EXPECT_TRUE(told.contains(std::pair(true, true)));
     EXPECT_FALSE(told.contains(std::pair(true, false)));
+    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
+    EXPECT_EQ(stopped.size(), 2);
+    EXPECT_EQ(stopped.last().first, false);
 }
 
 // While this connection is in a transaction, another connection of the program opening
@@ -1998,7 +2166,7 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     clock.start();
     std::atomic<bool> stop = false;
     std::atomic<int> saves = 0, refused = 0;
-    std::atomic<qint64> committingSince = -1; // while a commit waits
+    std::atomic<qint64> committingSince = -1; // while a save waits or goes on
     // Stopped and joined however the backup ends (a backup that throws fails the test, not
     // the whole program).
     std::jthread saving([&](const std::stop_token &stopping) {
@@ -2006,9 +2174,9 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
         other.open(test::connectionString(path));
         while (!stop && !stopping.stop_requested()) {
             try {
+                committingSince = clock.elapsed();
                 other.beginTrans();
                 other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
-                committingSince = clock.elapsed();
                 other.commitTrans();
                 ++saves;
             } catch (const Error &) {
@@ -2075,15 +2243,15 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
     clock.start();
     std::atomic<bool> stop = false;
     std::atomic<int> saves = 0, refused = 0;
-    std::atomic<qint64> committingSince = -1; // while a commit waits
+    std::atomic<qint64> committingSince = -1; // while a save waits or goes on
     std::jthread saving([&](const std::stop_token &stopping) {
         Connection other;
         other.open(test::connectionString(path));
         while (!stop && !stopping.stop_requested()) {
             try {
+                committingSince = clock.elapsed();
                 other.beginTrans();
                 other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
-                committingSince = clock.elapsed();
                 other.commitTrans();
                 ++saves;
             } catch (const Error &) {
@@ -2133,6 +2301,96 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
     ASSERT_GE(lockTaken, 0);
     EXPECT_GE(heldMs + 1, slowChunksRead - lockTaken);
     EXPECT_LE(heldMs, wholeMs);
+}
+
+// Beside a backup's last pass no write holds the file: a save that begins while the pass
+// is shown waits for it before it takes the write lock, and a write that took the lock as
+// the pass began (it looked just before) goes first, the pass beginning again after it. So
+// no commit waits for the pass while its write lock keeps every other workstation waiting.
+TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
+{
+    ShortLockWait wait(1000);
+    db.close();
+    db.open();
+    db.beginTrans();
+    for (int i = 0; i < 100; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+    // Another workstation's view of SQLite's write lock.
+    sqlite3 *probe = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &probe), SQLITE_OK);
+    sqlite3_busy_timeout(probe, 5000);
+    const auto writeLocked = [probe] {
+        sqlite3_file *file = nullptr;
+        int reserved = 0;
+        sqlite3_file_control(probe, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+        return file && file->pMethods->xCheckReservedLock(file, &reserved) == SQLITE_OK &&
+               reserved != 0;
+    };
+    for (const bool tookTheLock : {false, true}) {
+        SCOPED_TRACE(tookTheLock ? "a write that took the lock as the pass began"
+                                 : "a save that begins during the pass");
+        std::optional<Saver> saver;
+        std::jthread raw;
+        std::atomic<bool> rawDone = false;
+        int rawResult = -1;
+        int chunksWhileLocked = 0, passes = 0;
+        detail::CopySteps steps;
+        steps.pages = 1;
+        steps.pauseMs = 0;
+        steps.restarts = 0;
+        // A commit between two steps: the last look reads the file again.
+        bool committed = false;
+        steps.between = [&](int) {
+            if (!std::exchange(committed, true))
+                db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+        };
+        steps.underLock = [&] {
+            if (++passes > 1)
+                return;
+            if (tookTheLock) {
+                raw = std::jthread([&] {
+                    sqlite3 *other = nullptr;
+                    sqlite3_open(QFile::encodeName(path).constData(), &other);
+                    sqlite3_busy_timeout(other, 5000);
+                    sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                    sqlite3_exec(other, "UPDATE Students SET Age = 2 WHERE StudentID = 2",
+                                 nullptr, nullptr, nullptr);
+                    rawResult = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                    sqlite3_close(other);
+                    rawDone = true;
+                });
+                while (!writeLocked() && !rawDone)
+                    std::this_thread::yield();
+            } else {
+                saver.emplace(path, QStringLiteral("beside the pass"));
+                while (!saver->done && !detail::waitedForAtLeast(path, 20))
+                    std::this_thread::yield();
+            }
+        };
+        int chunks = 0;
+        steps.inPass = [&](int) {
+            ++chunks;
+            if (writeLocked())
+                ++chunksWhileLocked;
+        };
+        detail::backupDatabase(db.openHandle(), dir.file(QStringLiteral("copy.mdb")), {}, steps);
+        if (raw.joinable())
+            raw.join();
+        if (saver)
+            saver->thread.join();
+        EXPECT_EQ(chunksWhileLocked, 0);
+        EXPECT_GT(chunks, 0);
+        if (tookTheLock) {
+            EXPECT_EQ(rawResult, SQLITE_OK);
+            EXPECT_EQ(passes, 2);
+        } else {
+            EXPECT_TRUE(saver->saved) << qPrintable(saver->failure);
+        }
+        QFile::remove(dir.file(QStringLiteral("copy.mdb")));
+    }
+    sqlite3_close(probe);
 }
 
 // A write past the file-size limit fails as the disk being full does, whether a statement

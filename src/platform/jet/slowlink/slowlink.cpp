@@ -20,6 +20,7 @@ struct SlowLinkFile
     int level;    // SQLite's lock on it
     int heldReads; // reads since it was locked
     std::chrono::steady_clock::time_point lockedSince;
+    std::chrono::steady_clock::time_point writeSince; // the write lock taken
 
     static SlowLinkFile *of(sqlite3_file *f) { return reinterpret_cast<SlowLinkFile *>(f); }
     static sqlite3_file *below(sqlite3_file *f) { return of(f)->real; }
@@ -74,8 +75,13 @@ struct SlowLinkFile
             if (of(f)->level != SQLITE_LOCK_NONE)
                 ++of(f)->heldReads;
         }
+        if (of(f)->delayed)
+            of(f)->link->readBegins(true);
         transfer(f, of(f)->link->delays().read, amount);
-        return below(f)->pMethods->xRead(below(f), buffer, amount, offset);
+        const int rc = below(f)->pMethods->xRead(below(f), buffer, amount, offset);
+        if (of(f)->delayed)
+            of(f)->link->readBegins(false);
+        return rc;
     }
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
@@ -109,8 +115,14 @@ struct SlowLinkFile
             of(f)->lockedSince = std::chrono::steady_clock::now();
             of(f)->heldReads = 0;
         }
-        if (rc == SQLITE_OK && level > of(f)->level)
+        if (rc == SQLITE_OK && level > of(f)->level) {
+            if (of(f)->delayed && of(f)->level < SQLITE_LOCK_RESERVED &&
+                level >= SQLITE_LOCK_RESERVED) {
+                of(f)->writeSince = std::chrono::steady_clock::now();
+                of(f)->link->writeLocked(true);
+            }
             of(f)->level = level;
+        }
         return rc;
     }
     static int unlock(sqlite3_file *f, int level)
@@ -122,6 +134,12 @@ struct SlowLinkFile
                                       std::chrono::steady_clock::now() - of(f)->lockedSince)
                                       .count(),
                                   of(f)->heldReads);
+            if (of(f)->delayed && of(f)->level >= SQLITE_LOCK_RESERVED &&
+                level < SQLITE_LOCK_RESERVED)
+                of(f)->link->writeLocked(false,
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - of(f)->writeSince)
+                                             .count());
             of(f)->level = level;
         }
         return rc;
@@ -275,6 +293,38 @@ LinkCounts SlowLink::takeCounts()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return std::exchange(m_counts, {});
+}
+
+LinkCounts SlowLink::takeWriteLockCounts()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_underWriteLock, {});
+}
+
+void SlowLink::readBegins(bool begins)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (begins && m_readsUnderWay++ == 0) {
+        ++m_counts.readRounds;
+        if (m_writeLocked > 0)
+            ++m_underWriteLock.readRounds;
+    } else if (!begins) {
+        --m_readsUnderWay;
+    }
+}
+
+void SlowLink::writeLocked(bool taken, qint64 heldMs)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_writeLocked += taken ? 1 : -1;
+    if (!taken)
+        m_writeHolds.push_back(heldMs);
+}
+
+std::vector<qint64> SlowLink::takeWriteHolds()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return std::exchange(m_writeHolds, {});
 }
 
 void SlowLink::halfRequest()

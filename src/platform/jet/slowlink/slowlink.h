@@ -32,6 +32,9 @@ struct LinkCounts
     int closes = 0;
     int deletes = 0; // a journal deleted
     int looks = 0;   // whether a journal is there
+    // Reads of the data file begun while no other read of the link was under way: the round
+    // trips of the reads, those sent side by side counted once.
+    int readRounds = 0;
 
     int lockRequests() const { return locks + marks; }
     // Every request that crosses the link and waits for its answer.
@@ -73,8 +76,17 @@ public:
     // time), since the last call.
     std::vector<int> takeHoldReads();
 
+    // How long the write lock of the link's data files was held each time, from SQLite's
+    // reserved lock taken to its letting go, in ms, since the last call: what the others
+    // waited for.
+    std::vector<qint64> takeWriteHolds();
+
     // The requests of the link's connections since the last call.
     LinkCounts takeCounts();
+    // Of those, the requests made while one of the link's files held SQLite's write lock
+    // (from the reserved lock taken to its letting go, that request included), since the
+    // last call: what the others wait for.
+    LinkCounts takeWriteLockCounts();
 
 private:
     friend struct SlowLinkFile;
@@ -83,7 +95,10 @@ private:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         ++(m_counts.*field);
+        if (m_writeLocked > 0)
+            ++(m_underWriteLock.*field);
     }
+    void writeLocked(bool taken, qint64 heldMs = 0);
     // A request of a kind that waits a lock request's time: half before it, half after.
     void halfRequest();
     static void markRequest(void *link, bool lock, bool before);
@@ -97,7 +112,12 @@ private:
     Delays m_delays;
     std::vector<qint64> m_holds;
     std::vector<int> m_holdReads;
+    std::vector<qint64> m_writeHolds;
     LinkCounts m_counts;
+    LinkCounts m_underWriteLock;
+    int m_writeLocked = 0; // files of the link holding the write lock
+    int m_readsUnderWay = 0;
+    void readBegins(bool begins);
 };
 
 // While it lives, connections opened reach their files over `link`.
