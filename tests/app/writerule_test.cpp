@@ -846,9 +846,6 @@ const Allowed allowed[] = {
      "the structure brought up to date at the opening, each step a transaction of its own"},
     {"src/shell/appfiles.cpp", "InstallTemplate", "a new data file made from the template"},
     {"src/shell/frmsetupwiz.cpp", "rs->update()", "the set-up of a new data file's centre"},
-    {"src/timetable/programs/programrules.cpp", "execute(Global::AdaptSql(",
-     "the charge mode chosen for the program, set on every class of it by the program's key "
-     "in the program's save: no class's own value was what it was decided on"},
     {"src/shell/frmalerts.cpp", "CountDueCharges",
      "makes the table of charge dates an older file lacks; no row is written"},
     {"src/shell/backup.cpp", "db.execute(s.sql)",
