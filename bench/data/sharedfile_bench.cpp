@@ -43,6 +43,8 @@
 // last pass holds the file far longer than a wait.
 #include "benchdata.h"
 
+#include "appwindows.h"
+
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
@@ -68,6 +70,9 @@
 #include "reports/documents/statements.h"
 #include "reports/lists/register.h"
 #include "reports/run/reportrun.h"
+#include "shell/dataloader.h"
+#include "shell/frmalerts.h"
+#include "shell/appfiles.h"
 #include "timetable/classes.h"
 #include "timetable/rollover/frmprogcopy.h"
 
@@ -79,6 +84,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -247,6 +253,67 @@ bool openOnce(const QString &path, std::string &why)
     return ok;
 }
 
+// The program's start as a user at the desk sees it, its windows offscreen: the data-file
+// loader (the open, the workstation's mark, the sign-in, the main window and "Things Coming
+// Up..."), then Continue, and the first class search. Written on standard error: when the
+// main window, the alerts window and the class search came, and the longest time the
+// program answered nothing (its event loop not turned). False when the class search did
+// not come before the run ended (`stop`), or something was refused or said.
+bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &why)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    const Clock::time_point start = Clock::now();
+    double silentMs = 0;
+    Clock::time_point lastTurn = start;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        silentMs = std::max(silentMs, msSince(lastTurn));
+        lastTurn = Clock::now();
+    });
+    turns.start(10);
+    const auto answer = [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    double mainMs = -1, alertsMs = -1, searchMs = -1;
+    try {
+        QString folder = QFileInfo(path).absolutePath();
+        QString name = QFileInfo(path).fileName();
+        bool keep = false;
+        const shell::LoadResult loaded = shell::LoadDataFile2(folder, name, false, keep);
+        if (loaded != shell::LoadResult::SignIn)
+            why = "the load stopped";
+        if (ui::Forms::find(QStringLiteral("frmParent")))
+            mainMs = msSince(start);
+        if (auto *alerts = qobject_cast<frmAlerts *>(ui::Forms::find(QStringLiteral("frmAlerts")))) {
+            alertsMs = msSince(start);
+            answer();
+            alerts->cmdContinue->click();
+        }
+        bool loading = false;
+        while (!stop) {
+            answer();
+            const bool now = ui::Forms::find(QStringLiteral("frmLoading")) != nullptr;
+            if (loading && !now) {
+                searchMs = msSince(start);
+                break;
+            }
+            loading = loading || now;
+        }
+    } catch (...) {
+        if (why.empty())
+            why = core::currentError().description.toStdString();
+    }
+    turns.stop();
+    if (why.empty() && !quiet.shown().isEmpty())
+        why = quiet.shown().first().text.toStdString();
+    std::fprintf(stderr,
+                 "start: main window %.1f s, \"Things Coming Up...\" %.1f s, class search %.1f s%s, "
+                 "longest silence %.2f s\n",
+                 mainMs / 1000, alertsMs / 1000, (searchMs < 0 ? msSince(start) : searchMs) / 1000,
+                 searchMs < 0 ? " (not reached)" : "", silentMs / 1000);
+    return why.empty() && searchMs >= 0;
+}
+
 int runWorkstation(const QString &role, const QString &path, bool share, bool waitForGo)
 {
     useShare(share);
@@ -308,6 +375,13 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
             });
             std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
         }
+    } else if (role == QLatin1String("start")) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        waitForTheOthers();
+        measure([&](std::string &why) { return startOnce(path, stop, why); });
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else {
         Global::DatabaseType = QStringLiteral("Jet");
         Global::CurrentUserId = QStringLiteral("<<NOLOGS>>");
@@ -734,7 +808,10 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         for (int i = 0; i < 2; ++i)
             local.push_back(std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0));
         Workstation slow(QStringLiteral("save"), path, true, 0, slowMs);
-        Workstation opener(QStringLiteral("open"), path, true, 0, slowMs);
+        // OVIXIAN_BENCH_START=1: the program's start over the link, once, in place of opens.
+        Workstation opener(setting("OVIXIAN_BENCH_START", 0) != 0 ? QStringLiteral("start")
+                                                                  : QStringLiteral("open"),
+                           path, true, 0, slowMs);
         for (auto &w : local)
             w->go();
         slow.go();
@@ -869,6 +946,11 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
+        if (std::strcmp(argv[2], "start") == 0) {
+            app::RegisterWindows();
+            shell::InstallApplicationFiles();
+            Global::LoadDateFormat();
+        }
         watchSlowStatementsOf(std::string(argv[2]) + " " +
                               std::to_string(QCoreApplication::applicationPid()));
         return runWorkstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
