@@ -280,6 +280,7 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
         QString name = QFileInfo(path).fileName();
         bool keep = false;
         const shell::LoadResult loaded = shell::LoadDataFile2(folder, name, false, keep);
+        std::fprintf(stderr, "start: loaded at %.1f s\n", msSince(start) / 1000);
         if (loaded != shell::LoadResult::SignIn)
             why = "the load stopped";
         if (ui::Forms::find(QStringLiteral("frmParent")))
@@ -877,8 +878,9 @@ int slowStatement(unsigned, void *, void *statement, void *nanoseconds)
     if (ms < slowMs)
         return 0;
     const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-    std::fprintf(stderr, "slow statement (%s) %.0f ms: %.400s\n", slowWho.c_str(), ms,
-                 sql ? sql : "");
+    static const Clock::time_point began = Clock::now();
+    std::fprintf(stderr, "slow statement (%s, at %.1f s) %.0f ms: %.400s\n", slowWho.c_str(),
+                 msSince(began) / 1000, ms, sql ? sql : "");
     return 0;
 }
 
@@ -945,6 +947,9 @@ int main(int argc, char **argv)
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--workstation") == 0) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The main window of a start warms the page engine up, as in the benchmarks.
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         QApplication app(argc, argv);
         if (std::strcmp(argv[2], "start") == 0) {
             app::RegisterWindows();

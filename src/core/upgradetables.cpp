@@ -8,6 +8,7 @@
 #include "core/structure.h"
 #include "core/timetablelookups.h"
 #include "core/upgradesupport.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 
 #include <QStringList>
@@ -315,12 +316,20 @@ void FixInstructorLinks()
 void EnsureIndexes(const QString &table)
 {
     auto &db = Global::DbConnection();
+    // Building or dropping an index of a table that grows with the school reads or frees the
+    // whole table under the write lock: over a slow link that holds every other workstation
+    // up for minutes. Such a workstation leaves them to the next open of one on a quick link,
+    // the reads served meanwhile as before; a unique index, which keeps duplicates out, is
+    // made whatever the link.
+    const bool slowLink = jet::detail::readsCrossASlowLink(db.handle());
     // An index the structure has given up goes, found by preparing its drop (no lock);
     // one that cannot go now (another workstation's lock) is dropped at a later open.
     for (const imodStructure::RetiredIndex &r : imodStructure::RetiredIndexes()) {
         if (!table.isEmpty() && r.table != table)
             continue;
         const QString drop = QStringLiteral("DROP INDEX %1 ON %2").arg(r.name, r.table);
+        if (slowLink)
+            continue;
         try {
             if (db.wouldChange(drop))
                 db.execute(drop);
@@ -331,6 +340,8 @@ void EnsureIndexes(const QString &table)
         if (!table.isEmpty() && t.name != table)
             continue;
         for (const QString &sql : imodStructure::CreateIndexSql(t)) {
+            if (slowLink && !sql.startsWith(QLatin1String("CREATE UNIQUE ")))
+                continue;
             try {
                 // An index in place already is found as the statement is weighed, reading
                 // nothing: no turn in the line of writes and no structure read again, which

@@ -1146,6 +1146,41 @@ TEST_F(VerifyCurrentFile, AFileWithoutTheClassesMarksIsCheckedWholeOnce)
     Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }
 
+// A workstation on a slow link leaves a missing index of a table that grows with the school
+// to the next open of one on a quick link (building it reads the whole table under the write
+// lock), and makes a missing unique one, which keeps duplicates out.
+TEST_F(VerifyCurrentFile, AnIndexOfAGrowingTableIsBuiltOnlyOverAQuickLink)
+{
+    const auto has = [](const char *index) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(Global::DbConnection().handle(),
+                           "SELECT Count(*) FROM sqlite_schema WHERE type = 'index' AND name = ?",
+                           -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, index, -1, SQLITE_STATIC);
+        const bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 1;
+        sqlite3_finalize(stmt);
+        return found;
+    };
+    ASSERT_EQ(sqlite3_exec(Global::DbConnection().handle(),
+                           "DROP INDEX Students_DateofBirthFirstNameLastName; "
+                           "DROP INDEX Levels_Description;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Global::DropDbConnection();
+    {
+        jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+        jet::OverSlowLink over(link);
+        EXPECT_EQ(openAndVerify(dataFile), 0);
+    }
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    EXPECT_FALSE(has("Students_DateofBirthFirstNameLastName"));
+    EXPECT_TRUE(has("Levels_Description"));
+    Global::DropDbConnection();
+    EXPECT_EQ(openAndVerify(dataFile), 0);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    EXPECT_TRUE(has("Students_DateofBirthFirstNameLastName"));
+}
+
 // The file's structure stamp says which open runs the fills of whole tables: a stamped file
 // (a new one, or one a whole verification brought to the current structure) opens without
 // any statement reading the students, bookings, payments or classes from end to end while
