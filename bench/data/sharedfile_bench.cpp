@@ -83,6 +83,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QProcessEnvironment>
@@ -266,8 +267,29 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
     double silentMs = 0;
     Clock::time_point lastTurn = start;
     QTimer turns;
+    // Where the program was when it answered again: the loading window's step, or the
+    // windows loaded.
+    std::string silentAt;
+    const auto where = [] {
+        QStringList seen;
+        if (ui::Form *loadUp = ui::Forms::find(QStringLiteral("frmLoadUp")))
+            for (const QLabel *label : loadUp->findChildren<QLabel *>())
+                if (!label->text().isEmpty())
+                    seen << label->text();
+        for (const char *name : {"frmParent", "frmAlerts", "Main", "frmLoading"})
+            if (ui::Forms::find(QLatin1String(name)))
+                seen << QLatin1String(name);
+        return seen.join(QStringLiteral(" | ")).toStdString();
+    };
     QObject::connect(&turns, &QTimer::timeout, [&] {
-        silentMs = std::max(silentMs, msSince(lastTurn));
+        const double gap = msSince(lastTurn);
+        if (gap > silentMs) {
+            silentMs = gap;
+            silentAt = where() + " (at " + std::to_string(int(msSince(start) / 1000)) + " s)";
+        }
+        if (gap > 2000)
+            std::fprintf(stderr, "start: silent %.1f s until %.1f s: %s\n", gap / 1000,
+                         msSince(start) / 1000, where().c_str());
         lastTurn = Clock::now();
     });
     turns.start(10);
@@ -309,9 +331,9 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
         why = quiet.shown().first().text.toStdString();
     std::fprintf(stderr,
                  "start: main window %.1f s, \"Things Coming Up...\" %.1f s, class search %.1f s%s, "
-                 "longest silence %.2f s\n",
+                 "longest silence %.2f s, then %s\n",
                  mainMs / 1000, alertsMs / 1000, (searchMs < 0 ? msSince(start) : searchMs) / 1000,
-                 searchMs < 0 ? " (not reached)" : "", silentMs / 1000);
+                 searchMs < 0 ? " (not reached)" : "", silentMs / 1000, silentAt.c_str());
     return why.empty() && searchMs >= 0;
 }
 

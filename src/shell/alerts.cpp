@@ -5,6 +5,9 @@
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/events.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -198,13 +201,22 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
     jet::Recordset rs;
     rs.open(Global::AdaptSql(QStringLiteral("SELECT QualRec.* FROM QualRec WHERE Inactive = 0;")),
             Global::DbConnection());
+    // Each holder's name is read once, and the program answers between the reads (over a
+    // slow link each is a round of requests).
+    QHash<int, QString> names;
     while (!rs.eof()) {
         const QDate expires = dateOf(rs.value(4));
         if (expires.isValid()) {
             const qint64 d = today.daysTo(expires);
-            if (d <= daysAhead)
-                out << QualificationEntry(int(d), Global::GetInstructorName(rs.value(1).toInt()),
-                                          rs.value(2).toString());
+            if (d <= daysAhead) {
+                const int holder = rs.value(1).toInt();
+                auto name = names.constFind(holder);
+                if (name == names.constEnd()) {
+                    ui::answerWhileWorking();
+                    name = names.insert(holder, Global::GetInstructorName(holder));
+                }
+                out << QualificationEntry(int(d), *name, rs.value(2).toString());
+            }
         }
         rs.moveNext();
     }
