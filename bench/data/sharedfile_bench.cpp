@@ -486,6 +486,10 @@ public:
     {
         m_process.closeWriteChannel();
         m_process.waitForFinished(600'000);
+        if (m_process.exitStatus() == QProcess::CrashExit || m_process.exitCode() != 0)
+            std::fprintf(stderr, "a workstation ended with %s %d\n",
+                         m_process.exitStatus() == QProcess::CrashExit ? "a crash" : "exit code",
+                         m_process.exitCode());
         Figures f;
         for (const QByteArray &line : m_process.readAll().split('\n')) {
             if (!line.startsWith("figures "))
