@@ -63,9 +63,7 @@ constexpr off_t OpenBytes = 4096;
 // a write's hold; its progress moves with the write's requests to the file, at most every
 // two fifths of a wait (each move two requests), and its bound is a whole wait: the others wait while it moves, and take it
 // for stopped when it made no step for that long. A waiter for a write's hold is told why it
-// waits once it has waited two fifths of its wait (2 s of 5). A read that holds the file as
-// long (a long statement over a slow link) shows its hold the same way, so that the commits
-// that wait for it are not refused while it moves.
+// waits once it has waited two fifths of its wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
@@ -714,8 +712,8 @@ void clearMarks(int fd, off_t from, off_t count)
     acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
 }
 
-// The connection's own hold of the file, as its main file tells it: it took the file (to
-// read, or the write lock), it came a step further (a request to the file), it let go.
+// The connection's own write, as its main file tells it: it took the write lock, it came a
+// step further (a request to the file), it let go of the write lock.
 void writeBegan(void *arg)
 {
     static_cast<Wait *>(arg)->writing.start();

@@ -355,7 +355,7 @@ struct WatchedFile
 
     void step() const
     {
-        if (level >= SQLITE_LOCK_SHARED && events.step)
+        if (level >= SQLITE_LOCK_RESERVED && events.step)
             events.step(events.arg);
     }
 
@@ -495,9 +495,6 @@ struct WatchedFile
                 w->writeReads.clear();
                 if (w->events.began)
                     w->events.began(w->events.arg);
-            } else if (was == SQLITE_LOCK_NONE && w->events.began) {
-                // A read holds the file too: its hold is shown as a write's is.
-                w->events.began(w->events.arg);
             }
         }
         return rc;
@@ -523,8 +520,6 @@ struct WatchedFile
                 w->writeReads.clear();
                 if (w->events.ended)
                     w->events.ended(w->events.arg);
-            } else if (level == SQLITE_LOCK_NONE && w->events.ended) {
-                w->events.ended(w->events.arg);
             }
             if (level == SQLITE_LOCK_NONE) {
                 w->ahead = false;

@@ -28,11 +28,9 @@ struct LockWaits
 // connection that is not open).
 LockWaits lockWaits(sqlite3 *db);
 
-// What the file tells of the connection's hold of the file, on the connection's thread:
-// SQLite took its first lock or the write lock (`began`), a read, write, sync or truncation
-// of the file under a lock (`step`: the read or write moves on), and the write lock or the
-// last lock let go (`ended`). A long read shows its hold as a write does, so that the
-// writes waiting for it wait while it moves.
+// What the file tells of the connection's hold to write, on the connection's thread: SQLite
+// took the write lock (`began`), a read, write, sync or truncation of the file under it
+// (`step`: the write moves on), and the write lock let go (`ended`).
 struct WriteEvents
 {
     void *arg = nullptr;

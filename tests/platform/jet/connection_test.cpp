@@ -1503,49 +1503,6 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
     EXPECT_FALSE(told.contains(std::pair(true, false)));
 }
 
-// A read that holds the file longer than a wait (every page over a slow link) shows its hold
-// while it moves, as a write does: a save whose commit waits for it is not refused.
-TEST_F(ConnectionTest, AReadThatKeepsMovingIsWaitedOut)
-{
-    constexpr int Wait = 1000;
-    ShortLockWait wait(Wait);
-    db.beginTrans();
-    for (int i = 0; i < 6000; ++i)
-        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1')").arg(i));
-    db.commitTrans();
-    SlowLink link;
-    Connection over;
-    {
-        OverSlowLink through(link);
-        openSecond(over);
-    }
-    link.setDelays({.read = std::chrono::milliseconds(60)});
-    std::atomic<bool> go = false;
-    QElapsedTimer readFor;
-    qint64 readMs = 0;
-    InThread reading([&] {
-        while (!go)
-            std::this_thread::yield();
-        readFor.start();
-        // Every page of the table read over the link, in one statement.
-        Recordset rs(over, QStringLiteral("SELECT Count(*) FROM Students WHERE Age IS NULL"));
-        rs.close();
-        readMs = readFor.elapsed();
-    });
-    link.takeCounts();
-    go = true;
-    // Begun once the read holds the file: its commit waits for the read to go.
-    for (int reads = 0; reads < 3; reads += link.takeCounts().reads)
-        std::this_thread::yield();
-    Saver behind(path, QStringLiteral("behind"));
-    behind.thread.join();
-    reading.join();
-    link.setDelays({});
-    EXPECT_TRUE(reading.failure.isEmpty()) << qPrintable(reading.failure);
-    ASSERT_GE(readMs, 2 * Wait) << "the read holds the file for more than a wait";
-    EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
-}
-
 // While this connection is in a transaction, another connection of the program opening
 // and closing the file, or a backup's long hold coming and going, leaves the transaction's
 // lock on the file in place: another workstation still finds the file locked.
