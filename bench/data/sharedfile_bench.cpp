@@ -47,6 +47,8 @@
 // last pass holds the file far longer than a wait.
 #include "benchdata.h"
 
+#include "appwindows.h"
+
 #include "core/centresettings.h"
 #include "core/dbtransaction.h"
 #include "core/errorinfo.h"
@@ -73,6 +75,9 @@
 #include "reports/documents/statements.h"
 #include "reports/lists/register.h"
 #include "reports/run/reportrun.h"
+#include "shell/dataloader.h"
+#include "shell/frmalerts.h"
+#include "shell/appfiles.h"
 #include "timetable/classes.h"
 #include "timetable/programs.h"
 #include "timetable/programs/programrules.h"
@@ -85,7 +90,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -255,6 +262,89 @@ bool openOnce(const QString &path, std::string &why)
     return ok;
 }
 
+// The program's start as a user at the desk sees it, its windows offscreen: the data-file
+// loader (the open, the workstation's mark, the sign-in, the main window and "Things Coming
+// Up..."), then Continue, and the first class search. Written on standard error: when the
+// main window, the alerts window and the class search came, and the longest time the
+// program answered nothing (its event loop not turned). False when the class search did
+// not come before the run ended (`stop`), or something was refused or said.
+bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &why)
+{
+    ui::DialogScript quiet(ui::DialogScript::Mode::Record);
+    const Clock::time_point start = Clock::now();
+    double silentMs = 0;
+    Clock::time_point lastTurn = start;
+    QTimer turns;
+    // Where the program was when it answered again: the loading window's step, or the
+    // windows loaded.
+    std::string silentAt;
+    const auto where = [] {
+        QStringList seen;
+        if (ui::Form *loadUp = ui::Forms::find(QStringLiteral("frmLoadUp")))
+            for (const QLabel *label : loadUp->findChildren<QLabel *>())
+                if (!label->text().isEmpty())
+                    seen << label->text();
+        for (const char *name : {"frmParent", "frmAlerts", "Main", "frmLoading"})
+            if (ui::Forms::find(QLatin1String(name)))
+                seen << QLatin1String(name);
+        return seen.join(QStringLiteral(" | ")).toStdString();
+    };
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const double gap = msSince(lastTurn);
+        if (gap > silentMs) {
+            silentMs = gap;
+            silentAt = where() + " (at " + std::to_string(int(msSince(start) / 1000)) + " s)";
+        }
+        if (gap > 2000)
+            std::fprintf(stderr, "start: silent %.1f s until %.1f s: %s\n", gap / 1000,
+                         msSince(start) / 1000, where().c_str());
+        lastTurn = Clock::now();
+    });
+    turns.start(10);
+    const auto answer = [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    double mainMs = -1, alertsMs = -1, searchMs = -1;
+    try {
+        QString folder = QFileInfo(path).absolutePath();
+        QString name = QFileInfo(path).fileName();
+        bool keep = false;
+        const shell::LoadResult loaded = shell::LoadDataFile2(folder, name, false, keep);
+        std::fprintf(stderr, "start: loaded at %.1f s\n", msSince(start) / 1000);
+        if (loaded != shell::LoadResult::SignIn)
+            why = "the load stopped";
+        if (ui::Forms::find(QStringLiteral("frmParent")))
+            mainMs = msSince(start);
+        if (auto *alerts = qobject_cast<frmAlerts *>(ui::Forms::find(QStringLiteral("frmAlerts")))) {
+            alertsMs = msSince(start);
+            answer();
+            alerts->cmdContinue->click();
+        }
+        bool loading = false;
+        while (!stop) {
+            answer();
+            const bool now = ui::Forms::find(QStringLiteral("frmLoading")) != nullptr;
+            if (loading && !now) {
+                searchMs = msSince(start);
+                break;
+            }
+            loading = loading || now;
+        }
+    } catch (...) {
+        if (why.empty())
+            why = core::currentError().description.toStdString();
+    }
+    turns.stop();
+    if (why.empty() && !quiet.shown().isEmpty())
+        why = quiet.shown().first().text.toStdString();
+    std::fprintf(stderr,
+                 "start: main window %.1f s, \"Things Coming Up...\" %.1f s, class search %.1f s%s, "
+                 "longest silence %.2f s, then %s\n",
+                 mainMs / 1000, alertsMs / 1000, (searchMs < 0 ? msSince(start) : searchMs) / 1000,
+                 searchMs < 0 ? " (not reached)" : "", silentMs / 1000, silentAt.c_str());
+    return why.empty() && searchMs >= 0;
+}
+
 int runWorkstation(const QString &role, const QString &path, bool share, bool waitForGo)
 {
     useShare(share);
@@ -316,6 +406,13 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
             });
             std::this_thread::sleep_until(start + std::chrono::milliseconds(100));
         }
+    } else if (role == QLatin1String("start")) {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        waitForTheOthers();
+        measure([&](std::string &why) { return startOnce(path, stop, why); });
+        while (!stop)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } else {
         Global::DatabaseType = QStringLiteral("Jet");
         Global::CurrentUserId = QStringLiteral("<<NOLOGS>>");
@@ -405,6 +502,10 @@ public:
     {
         m_process.closeWriteChannel();
         m_process.waitForFinished(600'000);
+        if (m_process.exitStatus() == QProcess::CrashExit || m_process.exitCode() != 0)
+            std::fprintf(stderr, "a workstation ended with %s %d\n",
+                         m_process.exitStatus() == QProcess::CrashExit ? "a crash" : "exit code",
+                         m_process.exitCode());
         Figures f;
         for (const QByteArray &line : m_process.readAll().split('\n')) {
             if (!line.startsWith("figures "))
@@ -801,10 +902,13 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             slow.push_back(
                 std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0, slowMs));
         // OVIXIAN_BENCH_OPENER=0 (or OVIXIAN_BENCH_SLOW_OPENER=0) leaves the opener over the
-        // link out: what the action alone costs the others.
+        // link out: what the action alone costs the others. OVIXIAN_BENCH_START=1: the
+        // program's start over the link, once, in place of opens.
         std::optional<Workstation> opener;
         if (setting("OVIXIAN_BENCH_OPENER", 1) != 0 && setting("OVIXIAN_BENCH_SLOW_OPENER", 1) != 0)
-            opener.emplace(QStringLiteral("open"), path, true, 0, slowMs);
+            opener.emplace(setting("OVIXIAN_BENCH_START", 0) != 0 ? QStringLiteral("start")
+                                                                 : QStringLiteral("open"),
+                           path, true, 0, slowMs);
         for (auto &w : local)
             w->go();
         for (auto &w : slow)
@@ -889,8 +993,9 @@ int slowStatement(unsigned, void *, void *statement, void *nanoseconds)
     if (ms < slowMs)
         return 0;
     const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-    std::fprintf(stderr, "slow statement (%s) %.0f ms: %.400s\n", slowWho.c_str(), ms,
-                 sql ? sql : "");
+    static const Clock::time_point began = Clock::now();
+    std::fprintf(stderr, "slow statement (%s, at %.1f s) %.0f ms: %.400s\n", slowWho.c_str(),
+                 msSince(began) / 1000, ms, sql ? sql : "");
     return 0;
 }
 
@@ -957,7 +1062,15 @@ int main(int argc, char **argv)
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "--workstation") == 0) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The main window of a start warms the page engine up, as in the benchmarks.
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         QApplication app(argc, argv);
+        if (std::strcmp(argv[2], "start") == 0) {
+            app::RegisterWindows();
+            shell::InstallApplicationFiles();
+            Global::LoadDateFormat();
+        }
         watchSlowStatementsOf(std::string(argv[2]) + " " +
                               std::to_string(QCoreApplication::applicationPid()));
         return runWorkstation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),

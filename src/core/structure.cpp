@@ -297,7 +297,9 @@ std::vector<TableDef> makeTables()
                       {},
                       {},
                       {index({"Family"}), index({"Barcode"}), index({"Home Phone"}),
-                       index({"Last Name", "First Name"})}});
+                       index({"Last Name", "First Name"}),
+                       // The week's birthdays read by ranges of birth dates, names and all.
+                       index({"Date of Birth", "First Name", "Last Name"})}});
 
     tables.push_back(
         {QStringLiteral("Bookings"),
@@ -309,7 +311,9 @@ std::vector<TableDef> makeTables()
           added("EnrolledByUserID", "NVARCHAR(50)")},
          {},
          {},
-         {index({"ClassID", "Status"}), index({"StudentID"}), index({"CancelDate"})}});
+         // The due cancellations counted from the index alone: a booking's status beside
+         // its date.
+         {index({"ClassID", "Status"}), index({"StudentID"}), index({"CancelDate", "Status"})}});
 
     // Charges and payments leave Banked, PassportFee and SessionNo to the defaults.
     tables.push_back({QStringLiteral("Payments"),
@@ -542,7 +546,8 @@ std::vector<TableDef> makeTables()
           base("ClassID", "INT"), added("CertificateComment", "NVARCHAR(255)")},
          {},
          {},
-         {index({"StudentID", "Date"}), index({"ClassID", "Processed"}), index({"LevelID"})}});
+         {index({"StudentID", "Date"}), index({"ClassID", "Processed"}), index({"LevelID"}),
+          index({"RenewalDate"})}});
     tables.push_back({QStringLiteral("AssessCrit"),
                       false,
                       {base("AssessCritID", "COUNTER"), base("AssessmentID", "INT"),
@@ -587,6 +592,12 @@ std::vector<TableDef> makeTables()
                       true,
                       {base("MarkID", "INT"), base("Marks", "INT")},
                       {QStringLiteral("MarkID")}});
+    // The classes that may have no instructor link: their keys, written by the file's own
+    // triggers (InstructorLinkTriggersSql), cleared by the open's check of the links.
+    tables.push_back({InstructorLinkMarksTable,
+                      true,
+                      {base("ClassID", "INT")},
+                      {QStringLiteral("ClassID")}});
     return tables;
 }
 
@@ -639,10 +650,13 @@ const std::vector<RetiredIndex> &RetiredIndexes()
 {
     // Payments (BookingID) is the first column of Payments (BookingID, SID): one more
     // descent for each payment written, and nothing read through it alone. A tax code's
-    // name is plain text that two codes may share: the code alone is the key.
+    // name is plain text that two codes may share: the code alone is the key. Bookings
+    // (CancelDate) is the first column of Bookings (CancelDate, Status), which counts the due
+    // cancellations without reading the bookings.
     static const std::vector<RetiredIndex> retired{
         {QStringLiteral("Payments"), QStringLiteral("BookingID")},
         {QStringLiteral("TaxCode"), QStringLiteral("Description")},
+        {QStringLiteral("Bookings"), QStringLiteral("CancelDate")},
     };
     return retired;
 }
@@ -927,6 +941,105 @@ void WritePaymentLinkTriggers(jet::Connection &db)
     }
 }
 
+namespace {
+
+// Whether the file has every trigger of `names`. Throws jet::Error.
+bool hasTriggers(jet::Connection &db, const QStringList &names)
+{
+    sqlite3 *handle = db.openHandle();
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql =
+        QStringLiteral("SELECT Count(*) FROM sqlite_schema WHERE type = 'trigger' AND name IN "
+                       "('%1')")
+            .arg(names.join(QStringLiteral("', '")))
+            .toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        throw jet::detail::sqliteError(handle, sqlite3_extended_errcode(handle));
+    const int rc = sqlite3_step(stmt);
+    const int found = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_ROW)
+        throw jet::detail::sqliteError(handle, rc);
+    return found == int(names.size());
+}
+
+// Runs SQLite statements inside the connection's open transaction. Throws jet::Error.
+void writeInTransaction(jet::Connection &db, const QStringList &statements, const char *what)
+{
+    if (db.transactionLevel() == 0)
+        throw jet::Error(jet::err::Unspecified, QString::fromLatin1(what));
+    sqlite3 *handle = db.openHandle();
+    for (const QString &sql : statements) {
+        if (const int rc =
+                sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+            rc != SQLITE_OK)
+            throw jet::detail::sqliteError(handle, rc);
+    }
+}
+
+const QStringList instructorLinkTriggerNames = {
+    QStringLiteral("InstructorLinkMarkClassAdded"),
+    QStringLiteral("InstructorLinkMarkClassChanged"),
+    QStringLiteral("InstructorLinkMarkClassDeleted"),
+    QStringLiteral("InstructorLinkMarkLinkAdded"),
+    QStringLiteral("InstructorLinkMarkLinkChanged"),
+    QStringLiteral("InstructorLinkMarkLinkDeleted"),
+};
+
+} // namespace
+
+QStringList InstructorLinkTriggersSql()
+{
+    const auto unlinked = [](const char *row) {
+        return QStringLiteral("NOT EXISTS (SELECT 1 FROM InstructorLink WHERE ClassID = %1.ClassID)")
+            .arg(QLatin1String(row));
+    };
+    const auto mark = [](const char *row) {
+        return QStringLiteral("INSERT OR IGNORE INTO InstructorLinkMarks (ClassID) VALUES "
+                              "(%1.ClassID);")
+            .arg(QLatin1String(row));
+    };
+    const auto unmark = [](const char *row) {
+        return QStringLiteral("DELETE FROM InstructorLinkMarks WHERE ClassID = %1.ClassID;")
+            .arg(QLatin1String(row));
+    };
+    const QString classOfOld =
+        QStringLiteral("EXISTS (SELECT 1 FROM Classes WHERE ClassID = OLD.ClassID)");
+    const QStringList &n = instructorLinkTriggerNames;
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON Classes WHEN %2 BEGIN %3 "
+                       "END")
+            .arg(n[0], unlinked("NEW"), mark("NEW")),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF ClassID ON Classes WHEN "
+                       "NEW.ClassID IS NOT OLD.ClassID BEGIN %2 INSERT OR IGNORE INTO "
+                       "InstructorLinkMarks (ClassID) SELECT NEW.ClassID WHERE %3; END")
+            .arg(n[1], unmark("OLD"), unlinked("NEW")),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON Classes BEGIN %2 END")
+            .arg(n[2], unmark("OLD")),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER INSERT ON InstructorLink BEGIN %2 "
+                       "END")
+            .arg(n[3], unmark("NEW")),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER UPDATE OF ClassID ON InstructorLink "
+                       "WHEN NEW.ClassID IS NOT OLD.ClassID BEGIN %2 INSERT OR IGNORE INTO "
+                       "InstructorLinkMarks (ClassID) SELECT OLD.ClassID WHERE %3 AND %4; END")
+            .arg(n[4], unmark("NEW"), unlinked("OLD"), classOfOld),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1 AFTER DELETE ON InstructorLink WHEN %2 "
+                       "AND %3 BEGIN %4 END")
+            .arg(n[5], unlinked("OLD"), classOfOld, mark("OLD")),
+    };
+}
+
+bool HasInstructorLinkTriggers(jet::Connection &db)
+{
+    return hasTriggers(db, instructorLinkTriggerNames);
+}
+
+void WriteInstructorLinkTriggers(jet::Connection &db)
+{
+    writeInTransaction(db, InstructorLinkTriggersSql(),
+                       "The classes' link marks are made inside a transaction.");
+}
+
 void CreateEmptyDataFile(const QString &path)
 {
     if (QFile::exists(path))
@@ -981,6 +1094,7 @@ void FillTemplate(jet::Connection &db)
             db.execute(sql);
     }
     WritePaymentLinkTriggers(db);
+    WriteInstructorLinkTriggers(db);
     for (const QString &sql : TemplateRowsSql())
         db.execute(sql);
 }

@@ -116,6 +116,22 @@ bool HasPaymentLinkTriggers(jet::Connection &db);
 // Throws jet::Error.
 void WritePaymentLinkTriggers(jet::Connection &db);
 
+// Classes that may have lost their last instructor link are marked in the file itself, by
+// its triggers: a class added or given another key without a link, a class's last link
+// deleted or moved to another class, whichever workstation or program writes it; a link
+// added for a class, or the class deleted, takes its mark away. The open's check of the
+// classes' links reads the marked classes alone. EveryClassMark marks every class (a file
+// whose links were never checked since it got the triggers).
+inline const QString InstructorLinkMarksTable = QStringLiteral("InstructorLinkMarks");
+constexpr int EveryClassMark = -1;
+// The triggers as SQLite statements, each made only where it is missing.
+QStringList InstructorLinkTriggersSql();
+// Whether the file has every one of them. Throws jet::Error.
+bool HasInstructorLinkTriggers(jet::Connection &db);
+// Makes those missing, inside the connection's open transaction (the marks' table and
+// InstructorLink must be there). Throws jet::Error.
+void WriteInstructorLinkTriggers(jet::Connection &db);
+
 // Makes an empty data file at path (replacing nothing: fails when the file exists).
 // Throws jet::Error.
 void CreateEmptyDataFile(const QString &path);

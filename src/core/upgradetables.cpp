@@ -3,10 +3,12 @@
 
 #include "core/globaldata.h"
 #include "core/imodglobalsubs.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "core/structure.h"
 #include "core/timetablelookups.h"
 #include "core/upgradesupport.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 
 #include <QStringList>
@@ -23,6 +25,15 @@ template <typename F> void trapped(const char *sentence, F &&step)
 {
     if (const auto failure = detail::runStep(std::forward<F>(step)))
         detail::stepErrorBox(QLatin1String(sentence), *failure);
+}
+
+// The first value the query gives, or Null; a failure reaches the caller.
+QVariant firstValue(const QString &sql)
+{
+    jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql));
+    const QVariant value = rs.eof() ? QVariant() : rs.value(0);
+    rs.close();
+    return value;
 }
 
 // Whether the query gives a row; a failure reaches the step.
@@ -237,33 +248,104 @@ void UpgradePlanCharging()
 
 void FixInstructorLinks()
 {
-    trapped("An error occurred while checking and updating the instructor/class links. ", [] {
-        // The classes are read first, on the connection that writes their links.
-        QVariantList classes;
-        {
-            jet::Recordset rs(Global::DbConnection(),
-                              Global::AdaptSql(QStringLiteral(
-                                  "SELECT Classes.ClassID FROM Classes WHERE Classes.ClassID NOT "
-                                  "IN (SELECT InstructorLink.ClassID FROM InstructorLink);")));
-            for (; !rs.eof(); rs.moveNext())
-                classes << rs.value(0);
-            rs.close();
-        }
-        for (const QVariant &classId : classes)
-            exec(QStringLiteral("INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (") +
-                 Global::SqlValue(classId) + QStringLiteral(", 1)"));
+    const char *const sentence =
+        "An error occurred while checking and updating the instructor/class links. ";
+    auto &db = Global::DbConnection();
+    // A file without the marks gets them, with the mark of every class, so that its links
+    // are checked whole once.
+    trapped(sentence, [&db] {
+        if (imodStructure::HasInstructorLinkTriggers(db))
+            return;
+        exec(imodStructure::CreateTableSql(
+            *imodStructure::FindTable(imodStructure::InstructorLinkMarksTable)));
+        exec(QStringLiteral("INSERT INTO InstructorLinkMarks (ClassID) VALUES (%1);")
+                 .arg(imodStructure::EveryClassMark));
+        imodStructure::WriteInstructorLinkTriggers(db);
     });
+    // The marked classes alone are read; a file without marks reads no class.
+    bool every = false;
+    bool some = false;
+    try {
+        if (!imodStructure::HasInstructorLinkTriggers(db))
+            return;
+        jet::Recordset rs(db, QStringLiteral("SELECT ClassID FROM InstructorLinkMarks;"));
+        for (; !rs.eof(); rs.moveNext())
+            (rs.value(0).toInt() == imodStructure::EveryClassMark ? every : some) = true;
+        rs.close();
+    } catch (const jet::Error &e) {
+        if (!detail::passable(e))
+            throw;
+        detail::stepErrorBox(QLatin1String(sentence), {e.number(), e.description()});
+        return;
+    }
+    const QString unlinked = QStringLiteral(
+        " AND NOT EXISTS (SELECT 1 FROM InstructorLink WHERE InstructorLink.ClassID = "
+        "Classes.ClassID)");
+    // Each marked class that has no link gets one, the marks going with it in the same
+    // transaction: a mark made since is one of a class this write sees.
+    if (some)
+        trapped(sentence, [&] {
+            exec(QStringLiteral("INSERT INTO InstructorLink (ClassID, InstructorID) SELECT "
+                                "ClassID, 1 FROM Classes WHERE ClassID IN (SELECT ClassID FROM "
+                                "InstructorLinkMarks WHERE ClassID <> %1)")
+                     .arg(imodStructure::EveryClassMark) +
+                 unlinked);
+            exec(QStringLiteral("DELETE FROM InstructorLinkMarks WHERE ClassID <> %1;")
+                     .arg(imodStructure::EveryClassMark));
+        });
+    if (!every)
+        return;
+    // Every class, by ranges of keys, each written only where a class has no link; the
+    // mark goes once all are checked.
+    const QVariant first = firstValue(QStringLiteral("SELECT Min(ClassID) FROM Classes;"));
+    const QVariant last = firstValue(QStringLiteral("SELECT Max(ClassID) FROM Classes;"));
+    bool checked = true;
+    if (!first.isNull() && !last.isNull())
+        core::ReadInRanges(db, first.toLongLong(), last.toLongLong(), 50, 100,
+                           [&](qint64 from, qint64 to) -> qint64 {
+                               const QString ranged =
+                                   QStringLiteral(" FROM Classes WHERE ClassID BETWEEN %1 AND %2")
+                                       .arg(from)
+                                       .arg(to) +
+                                   unlinked;
+                               if (!checked ||
+                                   !anyRow(QStringLiteral("SELECT ClassID") + ranged))
+                                   return -1;
+                               if (const auto failure = detail::runStep([&] {
+                                       exec(QStringLiteral("INSERT INTO InstructorLink (ClassID, "
+                                                           "InstructorID) SELECT ClassID, 1") +
+                                            ranged);
+                                   })) {
+                                   // Told once; the mark stays for the next open.
+                                   checked = false;
+                                   detail::stepErrorBox(QLatin1String(sentence), *failure);
+                               }
+                               return -1;
+                           });
+    if (checked)
+        trapped(sentence, [] {
+            exec(QStringLiteral("DELETE FROM InstructorLinkMarks WHERE ClassID = %1;")
+                     .arg(imodStructure::EveryClassMark));
+        });
 }
 
 void EnsureIndexes(const QString &table)
 {
     auto &db = Global::DbConnection();
+    // Building or dropping an index of a table that grows with the school reads or frees the
+    // whole table under the write lock: over a slow link that holds every other workstation
+    // up for minutes. Such a workstation leaves them to the next open of one on a quick link,
+    // the reads served meanwhile as before; a unique index, which keeps duplicates out, is
+    // made whatever the link.
+    const bool slowLink = jet::detail::readsCrossASlowLink(db.handle());
     // An index the structure has given up goes, found by preparing its drop (no lock);
     // one that cannot go now (another workstation's lock) is dropped at a later open.
     for (const imodStructure::RetiredIndex &r : imodStructure::RetiredIndexes()) {
         if (!table.isEmpty() && r.table != table)
             continue;
         const QString drop = QStringLiteral("DROP INDEX %1 ON %2").arg(r.name, r.table);
+        if (slowLink)
+            continue;
         try {
             if (db.wouldChange(drop))
                 db.execute(drop);
@@ -274,6 +356,8 @@ void EnsureIndexes(const QString &table)
         if (!table.isEmpty() && t.name != table)
             continue;
         for (const QString &sql : imodStructure::CreateIndexSql(t)) {
+            if (slowLink && !sql.startsWith(QLatin1String("CREATE UNIQUE ")))
+                continue;
             try {
                 // An index in place already is found as the statement is weighed, reading
                 // nothing: no turn in the line of writes and no structure read again, which

@@ -5,6 +5,7 @@
 #include "core/globaldata.h"
 #include "core/globalpaths.h"
 #include "core/imodvista.h"
+#include "core/readinranges.h"
 #include "core/structure.h"
 #include "core/upgradesupport.h"
 #include "platform/jet/groupsizes.h"
@@ -109,36 +110,29 @@ public:
             if (first.isNull() || last.isNull())
                 return true;
             // Payments written from now on with bookings past the last are marked, if any.
-            const qint64 lastKey = last.toLongLong();
-            jet::PieceSizes sizes(FirstRange, RangeHoldMs);
-            for (qint64 from = first.toLongLong(); from <= lastKey;) {
-                const int range = sizes.next();
-                const qint64 to = std::min(from + range - 1, lastKey);
-                const QString ranged =
-                    update +
-                    QStringLiteral(" AND Payments.BookingID BETWEEN %1 AND %2;").arg(from).arg(to);
-                ui::answerWhileWorking();
-                m_own.letWritersGoFirst(0, sizes.budgetMs());
-                jet::HeldClock held(m_own);
-                qint64 heldMs = 0;
-                if (m_own.wouldChange(ranged)) {
+            core::ReadInRanges(
+                m_own, first.toLongLong(), last.toLongLong(), FirstRange, RangeHoldMs,
+                [&](qint64 from, qint64 to) -> qint64 {
+                    const QString ranged =
+                        update + QStringLiteral(" AND Payments.BookingID BETWEEN %1 AND %2;")
+                                     .arg(from)
+                                     .arg(to);
+                    jet::HeldClock held(m_own);
+                    if (!m_own.wouldChange(ranged))
+                        return held.elapsed();
                     m_own.beginTrans();
                     try {
                         m_own.execute(ranged);
                         // Up to the commit, which then lets the waiting saves go first.
-                        heldMs = held.elapsed();
+                        const qint64 heldMs = held.elapsed();
                         m_own.commitTrans();
+                        return heldMs;
                     } catch (...) {
                         if (m_own.transactionLevel() > 0)
                             m_own.rollbackTrans();
                         throw;
                     }
-                } else {
-                    heldMs = held.elapsed();
-                }
-                sizes.held(range, heldMs);
-                from = to + 1;
-            }
+                });
             return true;
         } catch (const jet::Error &e) {
             if (!ignorable(e))

@@ -1,9 +1,15 @@
 #include "alerts.h"
 
 #include "core/globaldata.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
 #include "platform/jet/recordset.h"
+#include "platform/ui/events.h"
+
+#include <QHash>
+
+#include <algorithm>
 
 namespace alerts {
 
@@ -85,23 +91,109 @@ QString RenewalEntry(qint64 count)
            QStringLiteral(" needed)");
 }
 
+namespace {
+
+// The first day of a birth year on or after a month and day of the period: 29 February of
+// a year that has none is 1 March.
+QDate onOrAfter(int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    return date.isValid() ? date : QDate(year, month, day - 1).addDays(1);
+}
+
+// The birth dates of one birth year whose birthday falls in the period from `from` to
+// `last` (both in today's year): from the period's first month and day to the day after
+// its last. A period that ends on 28 February of a year without a 29th takes in the 29th
+// too, the birthday of those born on it in such a year.
+QString birthYearRange(int year, const QDate &from, const QDate &last)
+{
+    const QDate lastInYear(year, last.month(), last.day());
+    const bool leapDayToo =
+        !QDate::isLeapYear(last.year()) && last.month() == 2 && last.day() == 28;
+    const QDate after =
+        !lastInYear.isValid() || leapDayToo ? QDate(year, 3, 1) : lastInYear.addDays(1);
+    const QString lower = QStringLiteral("[Date of Birth] >= ") +
+                          Global::SqlDate(onOrAfter(year, from.month(), from.day()));
+    if (after.year() > 9999)
+        return QLatin1Char('(') + lower + QLatin1Char(')');
+    return QLatin1Char('(') + lower + QStringLiteral(" AND [Date of Birth] < ") +
+           Global::SqlDate(after) + QLatin1Char(')');
+}
+
+QVariant firstValue(const QString &sql)
+{
+    jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql));
+    const QVariant value = rs.eof() ? QVariant() : rs.value(0);
+    rs.close();
+    return value;
+}
+
+// The birth dates before the year 100 and those the file keeps as numbers, which sort
+// before every date kept as text: a range of their own.
+const QDate EarliestYearDate(100, 1, 1);
+
+// The year of a birth date as the file keeps it (a text that is no date gives the year it
+// begins with); 0 when none.
+int yearOf(const QVariant &value)
+{
+    if (const QDate date = dateOf(value); date.isValid())
+        return date.year();
+    bool ok = false;
+    const int year = value.toString().left(4).toInt(&ok);
+    return ok ? year : 0;
+}
+
+} // namespace
+
 void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
 {
-    jet::Recordset rs(Global::DbConnection(),
-                      Global::AdaptSql(QStringLiteral(
-                          "SELECT * FROM Students WHERE [Date of Birth] IS NOT NULL;")));
-    while (!rs.eof()) {
-        const QDate born = dateOf(rs.value(QStringLiteral("Date of Birth")));
-        if (born.isValid()) {
+    // Only today's year is looked in: a period that runs into the next year ends on 31
+    // December.
+    const QDate last = std::min(today.addDays(daysAhead), QDate(today.year(), 12, 31));
+    if (last < today)
+        return;
+    // The students are read through the index of their birth dates, names and all, a
+    // range of birth dates for each birth year, the years in ranges sized by their cost
+    // (core::ReadInRanges): never every student, nor one read for long.
+    const QString bounded = QStringLiteral(" FROM Students WHERE [Date of Birth] >= ") +
+                            Global::SqlDate(EarliestYearDate) +
+                            QStringLiteral(" AND [Date of Birth] <= #9999-12-31 23:59:59#;");
+    const int firstYear = std::max(
+        yearOf(firstValue(QStringLiteral("SELECT Min([Date of Birth])") + bounded)),
+        EarliestYearDate.year());
+    const int lastYear = std::clamp(
+        yearOf(firstValue(QStringLiteral("SELECT Max([Date of Birth])") + bounded)), firstYear,
+        9999);
+    const auto read = [&](const QStringList &ranges) {
+        jet::Recordset rs(
+            Global::DbConnection(),
+            Global::AdaptSql(QStringLiteral("SELECT [First Name], [Last Name], [Date of Birth] "
+                                            "FROM Students WHERE ") +
+                             ranges.join(QStringLiteral(" OR ")) + QLatin1Char(';')));
+        for (; !rs.eof(); rs.moveNext()) {
+            const QDate born = dateOf(rs.value(2));
+            if (!born.isValid())
+                continue;
             const QDate birthday = BirthdayThisYear(born, today.year());
             const qint64 d = today.daysTo(birthday);
             if (d >= 0 && d <= daysAhead)
-                out << BirthdayEntry(int(d), rs.value(1).toString(), rs.value(2).toString(),
+                out << BirthdayEntry(int(d), rs.value(0).toString(), rs.value(1).toString(),
                                      today.year() - born.year());
         }
-        rs.moveNext();
-    }
-    rs.close();
+        rs.close();
+    };
+    core::ReadInRanges(Global::DbConnection(), firstYear, lastYear, 8, 100,
+                       [&](qint64 from, qint64 to) -> qint64 {
+                           QStringList ranges;
+                           if (from == firstYear)
+                               ranges << QStringLiteral("([Date of Birth] < %1)")
+                                             .arg(Global::SqlDate(EarliestYearDate));
+                           for (qint64 year = std::max<qint64>(from, EarliestYearDate.year());
+                                year <= to; ++year)
+                               ranges << birthYearRange(int(year), today, last);
+                           read(ranges);
+                           return -1;
+                       });
 }
 
 void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
@@ -109,13 +201,22 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
     jet::Recordset rs;
     rs.open(Global::AdaptSql(QStringLiteral("SELECT QualRec.* FROM QualRec WHERE Inactive = 0;")),
             Global::DbConnection());
+    // Each holder's name is read once, and the program answers between the reads (over a
+    // slow link each is a round of requests).
+    QHash<int, QString> names;
     while (!rs.eof()) {
         const QDate expires = dateOf(rs.value(4));
         if (expires.isValid()) {
             const qint64 d = today.daysTo(expires);
-            if (d <= daysAhead)
-                out << QualificationEntry(int(d), Global::GetInstructorName(rs.value(1).toInt()),
-                                          rs.value(2).toString());
+            if (d <= daysAhead) {
+                const int holder = rs.value(1).toInt();
+                auto name = names.constFind(holder);
+                if (name == names.constEnd()) {
+                    ui::answerWhileWorking();
+                    name = names.insert(holder, Global::GetInstructorName(holder));
+                }
+                out << QualificationEntry(int(d), *name, rs.value(2).toString());
+            }
         }
         rs.moveNext();
     }
@@ -135,20 +236,15 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
     }
     rs.close();
 
+    // Counted by the engine, the assessments found by their renewal dates.
     const QString renewals =
         QStringLiteral(
-            "SELECT Assessments.[Date], Assessments.RenewalDate, Assessments.RenewalNoticeSent, "
-            "Students.[First Name] & ' ' & Students.[Last Name] AS StudentName, Students.Address, "
-            "Students.City + ' ' + Students.State + ' ' + Students.Postcode AS CSP, "
-            "Students.[Home Phone], Students.[Work Phone], Students.[Mobile Phone], "
-            "Levels.Description FROM Assessments, Students, Levels WHERE Assessments.StudentID = "
+            "SELECT Count(*) FROM Assessments, Students, Levels WHERE Assessments.StudentID = "
             "Students.StudentID AND Assessments.LevelID = Levels.LevelID AND "
             "(Assessments.RenewalNoticeSent < 1) AND ((Assessments.RenewalDate) Between ") +
         Global::SqlDate(today) + QStringLiteral(" And ") +
         Global::SqlDate(today.addDays(daysAhead)) + QStringLiteral(")");
-    rs.open(Global::AdaptSql(renewals), Global::DbConnection());
-    const qint64 count = rs.recordCount();
-    rs.close();
+    const qint64 count = firstValue(renewals).toLongLong();
     if (count > 0)
         out << RenewalEntry(count);
 }

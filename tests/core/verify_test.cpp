@@ -1149,11 +1149,132 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckReadsThePaymentsThroughAnIndexAlone)
     EXPECT_GE(readsOfPayments, 2); // the first booking, and a range weighed
 }
 
+// The classes' instructor links are checked at an open only where the file's own triggers
+// marked a class that may have none, whoever wrote it: the check gives such a class the
+// first instructor and clears the marks; after any other write the open reads no class.
+TEST_F(VerifyCurrentFile, TheClassesLinksAreCheckedOnlyWhereTheFileMarkedAClass)
+{
+    auto &db = Global::DbConnection();
+    for (const char *sql : {"INSERT INTO Classes (ClassID, Description) VALUES (10, 'A')",
+                            "INSERT INTO Classes (ClassID, Description) VALUES (11, 'B')",
+                            "INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (10, 5)",
+                            "INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (11, 5)",
+                            "INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (11, 6)"})
+        db.execute(QLatin1String(sql));
+    const struct
+    {
+        const char *write;
+        std::vector<const char *> sql;
+        bool marks;
+    } writes[] = {
+        {"a class added without a link",
+         {"INSERT INTO Classes (ClassID, Description) VALUES (20, 'C')"}, true},
+        {"a class added with its link",
+         {"INSERT INTO Classes (ClassID, Description) VALUES (21, 'D')",
+          "INSERT INTO InstructorLink (ClassID, InstructorID) VALUES (21, 5)"},
+         false},
+        {"a class's only link deleted", {"DELETE FROM InstructorLink WHERE ClassID = 21"}, true},
+        {"one of two links deleted",
+         {"DELETE FROM InstructorLink WHERE ClassID = 11 AND InstructorID = 6"}, false},
+        {"the only link moved to another class",
+         {"UPDATE InstructorLink SET ClassID = 11 WHERE ClassID = 10"}, true},
+        {"a class deleted with its links",
+         {"DELETE FROM InstructorLink WHERE ClassID = 20", "DELETE FROM Classes WHERE ClassID = 20"},
+         false},
+        {"a class given another key", {"UPDATE Classes SET ClassID = 30 WHERE ClassID = 21"}, true},
+    };
+    for (const auto &w : writes) {
+        SCOPED_TRACE(w.write);
+        for (const char *sql : w.sql)
+            db.execute(QLatin1String(sql));
+        EXPECT_EQ(scalar("SELECT Count(*) FROM InstructorLinkMarks").toInt() > 0, w.marks);
+        ui::DialogScript script;
+        ASSERT_EQ(imodData::VerifyDatabase(), 0);
+        EXPECT_EQ(scalar("SELECT Count(*) FROM InstructorLinkMarks").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT Count(*) FROM Classes WHERE NOT EXISTS (SELECT 1 FROM "
+                         "InstructorLink WHERE InstructorLink.ClassID = Classes.ClassID)")
+                      .toInt(),
+                  0);
+    }
+    // A class left without its link was given the first instructor; the others kept theirs.
+    EXPECT_EQ(scalar("SELECT Count(*) FROM InstructorLink WHERE InstructorID = 1").toInt(), 3);
+    EXPECT_EQ(scalar("SELECT Count(*) FROM InstructorLink WHERE InstructorID = 5").toInt(), 2);
+}
+
+// A file that has never had the marks (one of an earlier version) gets them at its open,
+// and its classes are checked whole once, in ranges of keys: the next open reads none.
+TEST_F(VerifyCurrentFile, AFileWithoutTheClassesMarksIsCheckedWholeOnce)
+{
+    auto &db = Global::DbConnection();
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE "
+                           "k < 400) INSERT INTO Classes (ClassID, Description) SELECT k, 'C' || "
+                           "k FROM n; INSERT INTO InstructorLink (ClassID, InstructorID) SELECT "
+                           "ClassID, 7 FROM Classes WHERE ClassID % 100 <> 17; "
+                           "DROP TRIGGER InstructorLinkMarkClassAdded; "
+                           "DROP TRIGGER InstructorLinkMarkLinkDeleted; "
+                           "DROP TABLE InstructorLinkMarks;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Global::DropDbConnection();
+    for (int open = 0; open < 2; ++open) {
+        SCOPED_TRACE(open);
+        CountedStatements counted;
+        CountedStatements::fullScans.clear();
+        EXPECT_EQ(openAndVerify(dataFile), 0);
+        QStringList wholeTables;
+        for (const auto &[sql, steps] : CountedStatements::fullScans)
+            if (steps >= 100 && sql.contains("Classes"))
+                wholeTables << sql;
+        EXPECT_EQ(wholeTables.join("\n"), "") << "the classes are read in ranges, or not at all";
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        EXPECT_TRUE(imodStructure::HasInstructorLinkTriggers(Global::DbConnection()));
+        EXPECT_EQ(scalar("SELECT Count(*) FROM InstructorLinkMarks").toInt(), 0);
+        EXPECT_EQ(scalar("SELECT Count(*) FROM InstructorLink WHERE InstructorID = 1").toInt(), 4);
+        Global::DropDbConnection();
+    }
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+}
+
+// A workstation on a slow link leaves a missing index of a table that grows with the school
+// to the next open of one on a quick link (building it reads the whole table under the write
+// lock), and makes a missing unique one, which keeps duplicates out.
+TEST_F(VerifyCurrentFile, AnIndexOfAGrowingTableIsBuiltOnlyOverAQuickLink)
+{
+    const auto has = [](const char *index) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(Global::DbConnection().handle(),
+                           "SELECT Count(*) FROM sqlite_schema WHERE type = 'index' AND name = ?",
+                           -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, index, -1, SQLITE_STATIC);
+        const bool found = sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int(stmt, 0) == 1;
+        sqlite3_finalize(stmt);
+        return found;
+    };
+    ASSERT_EQ(sqlite3_exec(Global::DbConnection().handle(),
+                           "DROP INDEX Students_DateofBirthFirstNameLastName; "
+                           "DROP INDEX Levels_Description;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    Global::DropDbConnection();
+    {
+        jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+        jet::OverSlowLink over(link);
+        EXPECT_EQ(openAndVerify(dataFile), 0);
+    }
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    EXPECT_FALSE(has("Students_DateofBirthFirstNameLastName"));
+    EXPECT_TRUE(has("Levels_Description"));
+    Global::DropDbConnection();
+    EXPECT_EQ(openAndVerify(dataFile), 0);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    EXPECT_TRUE(has("Students_DateofBirthFirstNameLastName"));
+}
+
 // The file's structure stamp says which open runs the fills of whole tables: a stamped file
 // (a new one, or one a whole verification brought to the current structure) opens without
 // any statement reading the students, bookings, payments or classes from end to end while
-// other workstations' saves wait (the one check of every open that reads the classes is
-// their instructor links'); a file of an older stamp gets the fills and the stamp.
+// other workstations' saves wait; a file of an older stamp gets the fills and the stamp.
 TEST_F(VerifyCurrentFile, TheStructureStampTellsWhetherWholeTablesAreRead)
 {
     constexpr int Rows = 150; // of each table that grows with the school; 5 instructors
@@ -1218,7 +1339,7 @@ TEST_F(VerifyCurrentFile, TheStructureStampTellsWhetherWholeTablesAreRead)
         EXPECT_EQ(openAndVerify(dataFile), 0);
         QStringList wholeTables;
         for (const auto &[sql, steps] : CountedStatements::fullScans)
-            if (steps >= Rows - 1 && !sql.contains("InstructorLink"))
+            if (steps >= Rows - 1)
                 wholeTables << sql;
         if (open.stamp == imodStructure::StructureStamp)
             EXPECT_EQ(wholeTables.join("\n"), "");

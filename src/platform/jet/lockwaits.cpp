@@ -699,6 +699,12 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events)
         w->events = events;
 }
 
+bool readsCrossASlowLink(sqlite3 *db)
+{
+    const WatchedFile *w = watched(db);
+    return w && w->readUs >= SlowReadUs;
+}
+
 bool willReadAhead(sqlite3 *db)
 {
     const WatchedFile *w = watched(db);

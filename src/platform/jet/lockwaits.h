@@ -54,6 +54,8 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 // transaction, or before the connection has written. `meanwhile` is called again and again
 // on the calling thread while the pages are on their way (the caller keeps its mark moving).
 void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile = {});
+// Whether the connection's reads of its file, as they have gone so far, cross a slow link.
+bool readsCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.
 bool willReadAhead(sqlite3 *db);
 

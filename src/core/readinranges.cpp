@@ -1,0 +1,31 @@
+#include "readinranges.h"
+
+#include "platform/jet/connection.h"
+#include "platform/jet/groupsizes.h"
+#include "platform/ui/events.h"
+
+#include <algorithm>
+
+namespace core {
+
+void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange,
+                  qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range)
+{
+    jet::PieceSizes sizes(firstRange, holdMs);
+    for (qint64 from = first; from <= last;) {
+        const int size = sizes.next();
+        const qint64 to = std::min(from + size - 1, last);
+        ui::answerWhileWorking();
+        db.letWritersGoFirst(0, sizes.budgetMs());
+        jet::HeldClock held(db);
+        qint64 heldMs = range(from, to);
+        if (heldMs < 0)
+            heldMs = held.elapsed();
+        sizes.held(size, heldMs);
+        if (to == last)
+            break;
+        from = to + 1;
+    }
+}
+
+} // namespace core

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+namespace jet {
+class Connection;
+}
+
+namespace core {
+
+// A long read of the shared file, walked in ranges of a key (booking keys, class keys,
+// years, days) from `first` to `last`, so that no read holds the file for long whatever
+// the link: each range is one short statement (or a short transaction where it must
+// write), sized by its time per key over the fixed cost of a range (jet::PieceSizes): it
+// holds the file about `holdMs`, or twice that fixed cost where that is more (over a slow
+// link, where a range's requests cost most of its time). Before each range the program
+// answers and the writes of other workstations that wait go first
+// (jet::Connection::letWritersGoFirst). `range` gives how long it held the file, or -1 for
+// the time it took less its waits for others (jet::HeldClock). Failures reach the caller.
+void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange,
+                  qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range);
+
+} // namespace core

@@ -1,0 +1,198 @@
+// What the program's start reads of the data file: the week's birthdays, the other alerts and
+// the due cancellations, each read through an index, never a whole table.
+#include "core/globaldata.h"
+#include "core/listfillers.h"
+#include "core/sqlquote.h"
+#include "core/upgrade.h"
+#include "datafile/templatedatafile.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
+#include "platform/vb/datetime.h"
+#include "shell/alerts.h"
+#include "support/countedstatements.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <numeric>
+
+namespace {
+
+class StartReads : public ::testing::Test
+{
+protected:
+    void SetUp() override { dataFile = ovix::test::OpenTemplateDataFile(dir.path()); }
+    void TearDown() override { ovix::test::CloseTemplateDataFile(); }
+
+    // Runs SQLite statements on the file as they are written.
+    void sql(const QString &statements)
+    {
+        ASSERT_EQ(sqlite3_exec(Global::DbConnection().handle(), statements.toUtf8().constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK)
+            << qPrintable(statements);
+    }
+
+    ovix::test::TempDir dir;
+    QString dataFile;
+};
+
+} // namespace
+
+// Only today's year is looked in, so a period that runs past 31 December ends there; a
+// birthday on 29 February falls on the 28th in a year without the 29th; the age is the one
+// reached this year. Birth dates with a time and one the file keeps as a number read as
+// dates.
+TEST_F(StartReads, BirthdaysAcrossTheYearEndAndTheLeapDay)
+{
+    sql("INSERT INTO Students (\"First Name\", \"Last Name\", \"Date of Birth\") VALUES "
+        "('Amy', 'Dec28', '2008-12-28'), ('Bea', 'Dec31', '2010-12-31 10:30:00'), "
+        "('Cal', 'Jan1', '2011-01-01'), ('Dan', 'Jan3', '2012-01-03'), "
+        "('Eve', 'Leap08', '2008-02-29'), ('Fay', 'Feb28', '2009-02-28'), "
+        "('Gus', 'Mar1', '2009-03-01'), ('Hal', 'Leap16', '2016-02-29'), "
+        "('Ida', 'Dec30', '1955-12-30'), ('Jon', 'Later', '2030-12-29'), "
+        "('Kim', 'None', NULL), ('Lou', 'Serial', 39445.0)");
+    const struct
+    {
+        QDate today;
+        int days;
+        QStringList entries; // sorted
+    } cases[] = {
+        {{2027, 12, 28},
+         7,
+         {" Today! - Amy Dec28   (Turning 19)", " Tomorrow! - Jon Later   (Turning -3)",
+          " Tomorrow! - Lou Serial   (Turning 20)", "02 days away - Ida Dec30   (Turning 72)",
+          "03 days away - Bea Dec31   (Turning 17)"}},
+        {{2027, 12, 31}, 14, {" Today! - Bea Dec31   (Turning 17)"}},
+        {{2027, 1, 1}, 1, {" Today! - Cal Jan1   (Turning 16)"}},
+        {{2027, 2, 25},
+         7,
+         {"03 days away - Eve Leap08   (Turning 19)", "03 days away - Fay Feb28   (Turning 18)",
+          "03 days away - Hal Leap16   (Turning 11)", "04 days away - Gus Mar1   (Turning 18)"}},
+        {{2027, 2, 28},
+         0,
+         {" Today! - Eve Leap08   (Turning 19)", " Today! - Fay Feb28   (Turning 18)",
+          " Today! - Hal Leap16   (Turning 11)"}},
+        {{2027, 3, 1}, 0, {" Today! - Gus Mar1   (Turning 18)"}},
+        {{2028, 2, 28}, 0, {" Today! - Fay Feb28   (Turning 19)"}},
+        {{2028, 2, 29},
+         1,
+         {" Today! - Eve Leap08   (Turning 20)", " Today! - Hal Leap16   (Turning 12)",
+          " Tomorrow! - Gus Mar1   (Turning 19)"}},
+        {{2027, 6, 1}, 14, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(qPrintable(c.today.toString(Qt::ISODate) + " + " + QString::number(c.days)));
+        QStringList entries;
+        alerts::LoadBirthdays(c.today, c.days, entries);
+        entries.sort();
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
+// Each list and count of the start, and the open's check of the classes' instructor links,
+// reads a few pages of a file whose tables hold hundreds of wide rows: none reads a table
+// from end to end, nor a row for each booking cancelled long ago or each student born in
+// another week.
+TEST_F(StartReads, TheStartsListsAndCountsReadAFewPagesOfAnyFile)
+{
+    constexpr int Rows = 600;
+    const QDate today = vb::Date().date();
+    // Students born over 40 years, bookings half of them cancelled in the past and some
+    // cancelled for a date to come or one past, assessments renewed over two years, and
+    // classes each with its link; every row with notes that make it wide.
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\", \"Date of Birth\", "
+            "Notes) SELECT k, 'S' || k, 'L' || k, date('%2', '-' || (k * 24) || ' days'), "
+            "printf('%.500c', 'n') FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status, CancelDate, Notes) "
+            "SELECT k, k, k, CASE WHEN k % 2 = 0 THEN 'Cancelled' ELSE 'Confirmed' END, "
+            "CASE WHEN k % 2 = 0 THEN date('%2', '-' || (k * 5) || ' days') "
+            "WHEN k % 50 = 1 THEN date('%2', '-' || k || ' days') "
+            "WHEN k % 50 = 3 THEN date('%2', '+' || k || ' days') END, "
+            "printf('%.500c', 'n') FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Assessments (AssessmentID, StudentID, LevelID, RenewalDate, "
+            "RenewalNoticeSent, Notes) SELECT k, k, 1, date('%2', '+' || (k - 300) || ' days'), "
+            "k % 2, printf('%.500c', 'n') FROM n; "
+            "INSERT INTO Levels (LevelID, Description) VALUES (1, 'Bronze'); "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Classes (ClassID, Description, Notes) SELECT k, 'C' || k, "
+            "printf('%.500c', 'n') FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT %1 + 1 UNION ALL SELECT k + 1 FROM n WHERE k < 5 * %1) "
+            "INSERT INTO Classes (ClassID, Description) SELECT k, 'C' || k FROM n; "
+            "INSERT INTO InstructorLink (ClassID, InstructorID) SELECT ClassID, 1 FROM Classes;")
+            .arg(Rows)
+            .arg(today.toString(Qt::ISODate)));
+
+    // The figures the reads must give, worked out here.
+    int dueCancellations = 0;
+    for (int k = 1; k <= Rows; ++k)
+        dueCancellations += k % 2 == 1 && k % 50 == 1 ? 1 : 0;
+    QStringList week;
+    for (int k = 1; k <= Rows; ++k) {
+        const QDate born = today.addDays(-24 * k);
+        const QDate birthday = alerts::BirthdayThisYear(born, today.year());
+        const qint64 d = today.daysTo(birthday);
+        if (d >= 0 && d <= 7)
+            week << alerts::BirthdayEntry(int(d), QStringLiteral("S%1").arg(k),
+                                          QStringLiteral("L%1").arg(k),
+                                          today.year() - born.year());
+    }
+    week.sort();
+    int renewals = 0;
+    for (int k = 1; k <= Rows; ++k)
+        renewals += k % 2 == 0 && k - 300 >= 0 && k - 300 <= 7 ? 1 : 0;
+
+    // The program's connection over a link that counts what each hold of the file read.
+    Global::DropDbConnection();
+    jet::SlowLink link;
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    ovix::test::CountedStatements counted;
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    const struct
+    {
+        const char *read;
+        std::function<void()> run;
+        int mostPages;
+    } reads[] = {
+        {"the week's birthdays",
+         [&] {
+             QStringList entries;
+             alerts::LoadBirthdays(today, 7, entries);
+             entries.sort();
+             EXPECT_EQ(entries, week);
+         },
+         30},
+        {"the other alerts",
+         [&] {
+             QStringList entries;
+             alerts::LoadOtherAlerts(today, 7, entries);
+             EXPECT_EQ(entries, QStringList{alerts::RenewalEntry(renewals)});
+         },
+         20},
+        {"the due cancellations",
+         [&] { EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), dueCancellations); }, 20},
+        {"the classes' instructor links", [] { imodData::FixInstructorLinks(); }, 10},
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.read);
+        link.takeHoldReads();
+        ovix::test::CountedStatements::fullScans.clear();
+        r.run();
+        const std::vector<int> holds = link.takeHoldReads();
+        EXPECT_LE(std::accumulate(holds.begin(), holds.end(), 0), r.mostPages);
+        // The structure's own rows aside, no statement steps through a table or an index.
+        for (const auto &[statement, rows] : ovix::test::CountedStatements::fullScans)
+            if (!statement.contains(QLatin1String("sqlite_schema")))
+                EXPECT_LT(rows, 20) << qPrintable(statement.left(300));
+    }
+    Global::DropDbConnection();
+    over.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+}
