@@ -11,7 +11,8 @@ namespace ovix::test {
 
 // While it lives, the statements each write transaction of the program's connection runs,
 // from its BEGIN to its end, are counted (a long write's groups: what each holds the file
-// for).
+// for). A trigger the file runs for a row is part of the statement that wrote the row, not
+// a statement of its own.
 class StatementsPerTransaction
 {
 public:
@@ -37,8 +38,11 @@ public:
     }
 
 private:
-    static int onStatement(unsigned, void *self, void *statement, void *)
+    static int onStatement(unsigned, void *self, void *statement, void *text)
     {
+        // A trigger's start comes as a comment in place of the statement's text.
+        if (text && QByteArray(static_cast<const char *>(text)).trimmed().startsWith("--"))
+            return 0;
         auto *me = static_cast<StatementsPerTransaction *>(self);
         auto *stmt = static_cast<sqlite3_stmt *>(statement);
         const QByteArray sql = QByteArray(sqlite3_sql(stmt)).trimmed().toUpper();
