@@ -23,6 +23,9 @@ namespace {
 int signalPipe[2] = {-1, -1};
 QSocketNotifier *signalNotifier = nullptr;
 struct sigaction before[2];
+// Grows each time the program stops ending on signals: an end waiting for its moment from
+// before then is not taken.
+int endingRound = 0;
 
 void onSignal(int number)
 {
@@ -50,9 +53,10 @@ void EndAsSignalled()
                 f->unload(ui::CloseReason::AppWindows);
         static bool waiting = false;
         if (!std::exchange(waiting, true))
-            ui::whenOutOfWork([] {
+            ui::whenOutOfWork([round = endingRound] {
                 waiting = false;
-                EndAsSignalled();
+                if (round == endingRound)
+                    EndAsSignalled();
             });
         return;
     }
@@ -91,7 +95,10 @@ void EndOnSignals()
         while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
         }
         // On a turn of its own, out of whatever emitted the notifier.
-        QTimer::singleShot(0, qApp, [] { EndAsSignalled(); });
+        QTimer::singleShot(0, qApp, [round = endingRound] {
+            if (round == endingRound)
+                EndAsSignalled();
+        });
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
@@ -105,6 +112,7 @@ void StopEndingOnSignals()
 {
     if (signalPipe[0] < 0)
         return;
+    ++endingRound;
     ::sigaction(SIGTERM, &before[0], nullptr);
     ::sigaction(SIGHUP, &before[1], nullptr);
     delete std::exchange(signalNotifier, nullptr);
