@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPair>
 #include <QString>
+#include <vector>
 
 class QWidget;
 namespace ui {
@@ -55,8 +56,33 @@ void LoadAttendanceGrid(qint32 classId, ui::FlexGrid *grid, QWidget *host, int s
 // The status word of the first mark (by AttendanceID) of each booking and session of
 // the class, keyed by (BookingID, session): the class's marks read in one statement.
 QHash<QPair<qint32, int>, QString> GetClassMarks(qint32 classId);
-// The same for every class of the program at once: one statement for all its classes.
-QHash<QPair<qint32, int>, QString> GetProgramMarks(qint32 programId);
+// The first marks of every class of a program, sessions 1 to `sessions` of each booking side
+// by side, read in one statement from the values as the file holds them.
+class SessionMarks
+{
+public:
+    int sessions() const { return m_sessions; }
+    // The status words of the marks, each once.
+    const QList<QString> &words() const { return m_words; }
+    // The booking's sessions(), from session 1: each the position in words() of its first
+    // mark's word plus 1, or 0 for a session without a mark; null for a booking without
+    // a mark in those sessions.
+    const qint32 *of(qint32 bookingId) const
+    {
+        const auto found = m_first.constFind(bookingId);
+        return found == m_first.cend() ? nullptr : m_marks.data() + found.value();
+    }
+
+private:
+    friend SessionMarks GetProgramMarks(qint32 programId, int sessions);
+    int m_sessions = 0;
+    QList<QString> m_words;
+    QHash<qint32, size_t> m_first; // where each booking's sessions begin in m_marks
+    std::vector<qint32> m_marks;
+};
+// The marks of every class of the program at once, as GetClassMarks gives them, for
+// sessions 1 to `sessions` (none when below 1).
+SessionMarks GetProgramMarks(qint32 programId, int sessions);
 
 // The centre's label for an attendance status word; any other word unchanged.
 QString GetAttendanceLabel(const QString &status);

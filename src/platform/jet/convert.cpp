@@ -241,4 +241,18 @@ std::optional<vb::Currency> StoredValue::amount() const
     }
 }
 
+std::optional<qint32> StoredValue::wholeNumber(JetType type) const
+{
+    if (kind != Kind::Integer || integer < std::numeric_limits<qint32>::min() ||
+        integer > std::numeric_limits<qint32>::max())
+        return std::nullopt;
+    switch (type) {
+    case JetType::Counter:
+    case JetType::Long:
+    case JetType::Short:
+    case JetType::Byte: return qint32(integer);
+    default: return std::nullopt;
+    }
+}
+
 } // namespace jet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/jet/sql/types.h"
 #include "platform/vb/currency.h"
 
 #include <QByteArrayView>
@@ -34,6 +35,10 @@ struct StoredValue
     // The amount a CURRENCY field's value stands for, as Recordset::value gives it;
     // nothing for Null or for a value stored as a text or bytes.
     std::optional<vb::Currency> amount() const;
+    // The whole number a Long, Counter, Short or Byte field's value is, as Recordset::value
+    // gives it (an int); nothing for Null, for a value stored otherwise, for any other
+    // type of field or beyond an int.
+    std::optional<qint32> wholeNumber(JetType type) const;
 };
 
 } // namespace jet

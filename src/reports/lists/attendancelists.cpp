@@ -61,7 +61,7 @@ SessionCell markCell(const QString &labelHtml)
 }
 
 // The cell of each mark's status word, made once a page: the centre's label for it is
-// the same on every row. The words are few, and the marks share each word's text.
+// the same on every row.
 class MarkCells
 {
 public:
@@ -69,16 +69,8 @@ public:
     const SessionCell &of(const QString &status)
     {
         for (const auto &[word, cell] : m_cells) {
-            if (word.constData() == status.constData() && word.size() == status.size())
+            if (word == status)
                 return cell;
-        }
-        // Each program's marks share their own word: the cell takes it, so that the
-        // program's other marks of it are found at once.
-        for (auto &[word, cell] : m_cells) {
-            if (word == status) {
-                word = status;
-                return cell;
-            }
         }
         m_cells.emplace_back(
             status, markCell(imodEnrolments::GetAttendanceLabel(status).toHtmlEscaped()));
@@ -130,10 +122,10 @@ void attendanceGrid(ReportRun &run)
     int sessions = 0;
     // The program's bookings and marks, read once for all its classes.
     RowsByClass bookings;
-    QHash<QPair<qint32, int>, QString> marks;
-    // The marks by booking, each booking's sessions side by side (null for a session
-    // without a mark): a row finds its marks in one place, not by one look-up a session.
-    QHash<qint32, QList<const QString *>> marksByBooking;
+    imodEnrolments::SessionMarks marks;
+    // The cell of each of the program's mark words, by its position in marks.words() + 1;
+    // the first is the unmarked session's.
+    std::vector<const SessionCell *> markCellOf;
     MarkCells markCells;
     WalkHooks hooks;
     hooks.programStart = [&](const WalkProgram &program) {
@@ -143,17 +135,10 @@ void attendanceGrid(ReportRun &run)
             [&](const QString &classes) { return gridBookingQuery(program.programId, classes); },
             ClassID, {BookingID, Student, InternalNotes, SessionNo, DateOfBirth});
         if (!blank) {
-            marksByBooking.clear();
-            marks = imodEnrolments::GetProgramMarks(program.programId);
-            for (auto mark = marks.cbegin(); mark != marks.cend(); ++mark) {
-                const int n = mark.key().second;
-                if (n < 1 || n > sessions)
-                    continue;
-                QList<const QString *> &row = marksByBooking[mark.key().first];
-                if (row.isEmpty())
-                    row.resize(sessions, nullptr);
-                row[n - 1] = &mark.value();
-            }
+            marks = imodEnrolments::GetProgramMarks(program.programId, sessions);
+            markCellOf.assign(1, &markCells.unmarked());
+            for (const QString &word : marks.words())
+                markCellOf.push_back(&markCells.of(word));
         }
         frame.line(QStringLiteral("<br><br>"));
         frame.line(QStringLiteral("<font size ='4'>") + Html(program.program) +
@@ -189,17 +174,14 @@ void attendanceGrid(ReportRun &run)
                 LeftCell(frame, booking, Student);
             const qint32 bookingId = WholeNumber(booking, BookingID);
             const qint32 sessionNo = WholeNumber(booking, SessionNo);
-            const auto found = marksByBooking.constFind(bookingId);
-            const QList<const QString *> *rowMarks =
-                found == marksByBooking.cend() ? nullptr : &found.value();
+            const qint32 *rowMarks = blank ? nullptr : marks.of(bookingId);
             for (int n = 1; n <= sessions; ++n) {
                 if (sessionNo > 0 && sessionNo != n) {
                     sessionCell(OtherSessionCell, true);
                 } else if (blank) {
                     sessionCell(BlankSessionCell, false);
                 } else {
-                    const QString *mark = rowMarks ? rowMarks->at(n - 1) : nullptr;
-                    const SessionCell &cell = mark ? markCells.of(*mark) : markCells.unmarked();
+                    const SessionCell &cell = *markCellOf[rowMarks ? size_t(rowMarks[n - 1]) : 0];
                     sessionCell(cell.markup, cell.showsText);
                 }
             }

@@ -99,11 +99,8 @@ qint32 WholeNumber(const KeptRow &row, int column, qint32 ifNull)
     const jet::StoredValue v = row.stored(column);
     if (v.kind == jet::StoredValue::Kind::Null)
         return ifNull;
-    if (v.kind == jet::StoredValue::Kind::Integer && v.integer >= INT32_MIN &&
-        v.integer <= INT32_MAX &&
-        (row.type(column) == jet::JetType::Long || row.type(column) == jet::JetType::Counter ||
-         row.type(column) == jet::JetType::Short || row.type(column) == jet::JetType::Byte))
-        return qint32(v.integer);
+    if (const std::optional<qint32> n = v.wholeNumber(row.type(column)))
+        return *n;
     return vb::CLng(vb::Nz(row.at(column), ifNull));
 }
 

@@ -547,6 +547,27 @@ TEST_F(RecordsetTest, StoredValuesAreTheRowAsReadAndNothingOnceItChanges)
         EXPECT_EQ(rs.stored(1)->bytes, QByteArrayView("brown"));
         EXPECT_THROW(rs.stored(9), jet::Error);
     }
+    // A whole number is taken as stored only where value() gives that int: whole numbers
+    // stored in an amount, a yes/no and a number beyond an int are not.
+    ASSERT_EQ(
+        sqlite3_exec(db.handle(),
+                     "UPDATE Students SET Balance = 7, Flag = -1, Age = 5 WHERE StudentID = 1;"
+                     "UPDATE Students SET Age = 3000000000, Flag = 0 WHERE StudentID = 3;",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    Recordset rs(db, QStringLiteral("SELECT * FROM Students ORDER BY StudentID"));
+    std::vector<StoredValue> row;
+    for (; !rs.eof(); rs.moveNext()) {
+        ASSERT_TRUE(rs.storedRow(row));
+        for (int f = 0; f < rs.fieldCount(); ++f) {
+            const std::optional<qint32> n = row[size_t(f)].wholeNumber(rs.fieldType(f));
+            const QVariant value = rs.value(f);
+            EXPECT_EQ(n.has_value(), value.typeId() == QMetaType::Int)
+                << rs.fieldName(f).toStdString();
+            if (n)
+                EXPECT_EQ(QVariant(*n), value) << rs.fieldName(f).toStdString();
+        }
+    }
 }
 
 // Rows read in one go are changed, deleted and added to; each read afterwards gives the

@@ -137,6 +137,10 @@ protected:
         const qint32 catU3 = bookingIds.value(QStringLiteral("catU3"));
         addAttend(catU3, 3, QStringLiteral("Other"));
         addAttend(catU3, 4, QStringLiteral("Attended")); // not its session
+        // Marks outside the program's ten sessions, beside other bookings' unmarked ones.
+        const qint32 nulC = bookingIds.value(QStringLiteral("nulC"));
+        addAttend(nulC, 13, QStringLiteral("Sick"));
+        addAttend(amyC, 0, QStringLiteral("Sick"));
         const qint32 level1 = classIds.value(QStringLiteral("Level 1"));
         booking(QStringLiteral("amyU12"), level1, amy, QStringLiteral("Catch Up"), 12);
         // A second Amy, booked last: the grid sorts by first name only.
