@@ -19,12 +19,15 @@ QPointer<QLabel> &noticeWindow()
 // The window the notice is drawn in: the active one, else the first one shown. A window
 // already on the screen takes a painting at once; a new window of its own would show
 // nothing until the event loop handled its first exposure, which the wait holds back.
+// Never the notice itself, shown as a window of its own while nothing else was on the
+// screen: put inside itself it would be its own parent.
 QWidget *noticeHost()
 {
-    if (QWidget *active = QApplication::activeWindow())
+    const QWidget *notice = noticeWindow();
+    if (QWidget *active = QApplication::activeWindow(); active && active != notice)
         return active;
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && !w->isMinimized())
+        if (w != notice && w->isVisible() && !w->isMinimized())
             return w;
     }
     return nullptr;

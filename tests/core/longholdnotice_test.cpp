@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 #include <sqlite3.h>
@@ -71,6 +73,34 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
                              "closed."));
     core::ShowStoppedSaveNotice(false, QString());
     EXPECT_FALSE(notice->isVisible());
+}
+
+// A wait told while no window is on the screen (a workstation's first open) draws the
+// notice in a window of its own; told again while that one is still shown or active, the
+// notice stays a window of its own rather than being put inside itself.
+TEST_F(LongHoldNoticeTest, ANoticeToldAgainWithNothingElseOnTheScreenStaysItsOwnWindow)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        ASSERT_FALSE(w->isVisible()) << "a window is on the screen already";
+    core::ShowLongHoldNotice(true, true);
+    QPointer<QLabel> notice = qobject_cast<QLabel *>(core::LongHoldNoticeWindow());
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(notice->isVisible());
+    for (const bool active : {false, true}) {
+        SCOPED_TRACE(active ? "the notice active" : "the notice shown");
+        if (active) {
+            notice->activateWindow();
+            QTest::qWaitFor([&] { return QApplication::activeWindow() == notice; }, 2000);
+        }
+        core::ShowStoppedSaveNotice(true, QStringLiteral("Pool hall"));
+        ASSERT_EQ(core::LongHoldNoticeWindow(), notice);
+        EXPECT_EQ(notice->parentWidget(), nullptr);
+        EXPECT_TRUE(notice->isWindow());
+        EXPECT_TRUE(notice->isVisible());
+    }
+    core::ShowLongHoldNotice(false, false);
+    EXPECT_FALSE(notice->isVisible());
+    delete notice.data();
 }
 
 } // namespace
