@@ -840,18 +840,54 @@ QStringList TemplateRowsSql()
     return sql;
 }
 
-int FileStructureStamp(jet::Connection &db)
+namespace {
+
+// The whole number the SQLite statement `sql` gives in its first row. Throws jet::Error.
+int sqliteNumber(jet::Connection &db, const QByteArray &sql)
 {
     sqlite3 *handle = db.openHandle();
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
         throw jet::detail::sqliteError(handle, sqlite3_extended_errcode(handle));
     const int rc = sqlite3_step(stmt);
-    const int stamp = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
+    const int number = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
     sqlite3_finalize(stmt);
     if (rc != SQLITE_ROW)
         throw jet::detail::sqliteError(handle, rc);
-    return stamp;
+    return number;
+}
+
+// Whether the file has every trigger of `names` (whose text holds `holding`, when given).
+// Throws jet::Error.
+bool hasTriggers(jet::Connection &db, const QStringList &names, const QString &holding = {})
+{
+    QString sql = QStringLiteral("SELECT Count(*) FROM sqlite_schema WHERE type = 'trigger' AND "
+                                 "name IN ('%1')")
+                      .arg(names.join(QStringLiteral("', '")));
+    if (!holding.isEmpty())
+        sql += QStringLiteral(" AND sql LIKE '%%1%'").arg(holding);
+    return sqliteNumber(db, sql.toUtf8()) == int(names.size());
+}
+
+// Runs SQLite statements inside the connection's open transaction. Throws jet::Error.
+void writeInTransaction(jet::Connection &db, const QStringList &statements, const char *what)
+{
+    if (db.transactionLevel() == 0)
+        throw jet::Error(jet::err::Unspecified, QString::fromLatin1(what));
+    sqlite3 *handle = db.openHandle();
+    for (const QString &sql : statements) {
+        if (const int rc =
+                sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+            rc != SQLITE_OK)
+            throw jet::detail::sqliteError(handle, rc);
+    }
+}
+
+} // namespace
+
+int FileStructureStamp(jet::Connection &db)
+{
+    return sqliteNumber(db, "PRAGMA user_version");
 }
 
 void WriteStructureStamp(jet::Connection &db)
@@ -902,80 +938,26 @@ QStringList PaymentLinkTriggersSql()
 
 bool HasPaymentLinkTriggers(jet::Connection &db)
 {
-    sqlite3 *handle = db.openHandle();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(handle,
-                           "SELECT Count(*) FROM sqlite_schema WHERE type = 'trigger' AND name IN "
-                           "('PaymentLinkMarkPaymentAdded', 'PaymentLinkMarkPaymentChanged', "
-                           "'PaymentLinkMarkBookingAdded', 'PaymentLinkMarkBookingChanged') "
-                           "AND sql LIKE '%WHERE MarkID IN (1, 2)%'",
-                           -1, &stmt, nullptr) != SQLITE_OK)
-        throw jet::detail::sqliteError(handle, sqlite3_extended_errcode(handle));
-    const int rc = sqlite3_step(stmt);
-    const int found = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW)
-        throw jet::detail::sqliteError(handle, rc);
-    return found == int(PaymentLinkTriggersSql().size());
+    return hasTriggers(db,
+                       {QStringLiteral("PaymentLinkMarkPaymentAdded"),
+                        QStringLiteral("PaymentLinkMarkPaymentChanged"),
+                        QStringLiteral("PaymentLinkMarkBookingAdded"),
+                        QStringLiteral("PaymentLinkMarkBookingChanged")},
+                       QStringLiteral("WHERE MarkID IN (1, 2)"));
 }
 
 void WritePaymentLinkTriggers(jet::Connection &db)
 {
-    if (db.transactionLevel() == 0)
-        throw jet::Error(jet::err::Unspecified,
-                         QStringLiteral("The payments' marks are made inside a transaction."));
-    sqlite3 *handle = db.openHandle();
-    for (const QString &sql : PaymentLinkTriggersSql()) {
-        // One of an earlier kind (a count without the order) is made anew.
-        const QString name = sql.section(QLatin1Char(' '), 5, 5);
-        if (const int rc = sqlite3_exec(
-                handle,
-                ("DROP TRIGGER IF EXISTS " + name + " ; ").toUtf8().constData(), nullptr,
-                nullptr, nullptr);
-            rc != SQLITE_OK)
-            throw jet::detail::sqliteError(handle, rc);
-        if (const int rc =
-                sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-            rc != SQLITE_OK)
-            throw jet::detail::sqliteError(handle, rc);
-    }
+    // One of an earlier kind (a count without the order) is made anew.
+    QStringList statements;
+    for (const QString &sql : PaymentLinkTriggersSql())
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS ") +
+                          sql.section(QLatin1Char(' '), 5, 5) + QStringLiteral(";")
+                   << sql;
+    writeInTransaction(db, statements, "The payments' marks are made inside a transaction.");
 }
 
 namespace {
-
-// Whether the file has every trigger of `names`. Throws jet::Error.
-bool hasTriggers(jet::Connection &db, const QStringList &names)
-{
-    sqlite3 *handle = db.openHandle();
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray sql =
-        QStringLiteral("SELECT Count(*) FROM sqlite_schema WHERE type = 'trigger' AND name IN "
-                       "('%1')")
-            .arg(names.join(QStringLiteral("', '")))
-            .toUtf8();
-    if (sqlite3_prepare_v2(handle, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw jet::detail::sqliteError(handle, sqlite3_extended_errcode(handle));
-    const int rc = sqlite3_step(stmt);
-    const int found = rc == SQLITE_ROW ? sqlite3_column_int(stmt, 0) : 0;
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_ROW)
-        throw jet::detail::sqliteError(handle, rc);
-    return found == int(names.size());
-}
-
-// Runs SQLite statements inside the connection's open transaction. Throws jet::Error.
-void writeInTransaction(jet::Connection &db, const QStringList &statements, const char *what)
-{
-    if (db.transactionLevel() == 0)
-        throw jet::Error(jet::err::Unspecified, QString::fromLatin1(what));
-    sqlite3 *handle = db.openHandle();
-    for (const QString &sql : statements) {
-        if (const int rc =
-                sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
-            rc != SQLITE_OK)
-            throw jet::detail::sqliteError(handle, rc);
-    }
-}
 
 const QStringList instructorLinkTriggerNames = {
     QStringLiteral("InstructorLinkMarkClassAdded"),

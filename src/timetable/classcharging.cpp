@@ -628,26 +628,20 @@ enrolledClassChangesNow(qint32 programId, const QString &where, vb::Currency new
     return changes;
 }
 
-} // namespace
-
-int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
+// In one transaction runs `charge` (the class's enrolments charged: whether their students
+// are to be told, or nothing when it has told why nothing was charged), settles the class's
+// marked sessions and commits; the students are told once it is done. A refusal or a failure
+// leaves nothing written and is told after the transaction.
+template <typename Charge>
+int chargeClassAndTell(qint32 classId, Charge charge)
 {
     try {
-        // The class is read under the write lock, as it is when charged: its mode,
-        // sessions, program and its Cost, the new price.
         Global::DbTransaction transaction;
-        const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
-                              GetClassSessionCount(classId)};
-        const Ledger ledger = programLedger(GetClassProgramId(classId));
-        // The change over the whole program, refused before any row when the file would
-        // not keep it.
-        const auto change = keptAmount([&] { return wholePrice(amount, perSession, c.sessions); });
-        if (!change && chargesEnrolment(c.mode))
-            refuseBeyondFile(QStringLiteral("The change of the price"), c,
-                             QStringLiteral("No student was charged."));
-        chargeEnrolments(c, ledger, change.value_or(vb::Currency()), perSession);
+        const std::optional<bool> tellStudents = charge();
+        if (!tellStudents)
+            return 0;
         SettleEnrolledSessions({classId});
-        const auto told = chargesAChange(c.mode)
+        const auto told = *tellStudents
                               ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
                               : QList<std::pair<qint32, qint32>>();
         transaction.commit();
@@ -664,10 +658,30 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
     }
 }
 
+} // namespace
+
+int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
+{
+    return chargeClassAndTell(classId, [&]() -> std::optional<bool> {
+        // The class is read under the write lock, as it is when charged: its mode,
+        // sessions, program and its Cost, the new price.
+        const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
+                              GetClassSessionCount(classId)};
+        const Ledger ledger = programLedger(GetClassProgramId(classId));
+        // The change over the whole program, refused before any row when the file would
+        // not keep it.
+        const auto change = keptAmount([&] { return wholePrice(amount, perSession, c.sessions); });
+        if (!change && chargesEnrolment(c.mode))
+            refuseBeyondFile(QStringLiteral("The change of the price"), c,
+                             QStringLiteral("No student was charged."));
+        chargeEnrolments(c, ledger, change.value_or(vb::Currency()), perSession);
+        return chargesAChange(c.mode);
+    });
+}
+
 int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const ClassPricing &after)
 {
-    try {
-        Global::DbTransaction transaction;
+    return chargeClassAndTell(classId, [&]() -> std::optional<bool> {
         // The class as the save left it, read again under the write lock: the question was
         // asked about that price.
         const ClassPricing now = GetClassPricing(classId);
@@ -680,7 +694,7 @@ int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const Clas
                                    "saved here, so no student was charged for its new price. "
                                    "Open the class again to see its price now."),
                 ui::vbExclamation, QStringLiteral("Charge Students in Class Error"));
-            return 0;
+            return std::nullopt;
         }
         const ClassToCharge c{classId, now.mode.toLower(), now.sessions};
         const Ledger ledger = programLedger(GetClassProgramId(classId));
@@ -691,20 +705,8 @@ int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const Clas
                              QStringLiteral("No student was charged."));
         chargeEnrolments(c, ledger, {}, now.perSession); // refuses a class of no session
         addUpFrontChange(classId, ledger, *change);
-        SettleEnrolledSessions({classId});
-        const auto told = studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId));
-        transaction.commit();
-        for (const auto &[cls, student] : told)
-            core::BookingChanges::tell(cls, student);
-        return 1;
-    } catch (const AmountBeyondFile &refused) {
-        Global::TellAfterTransaction(refused.description(), ui::vbExclamation,
-                                     QStringLiteral("Charge Students in Class Error"));
-        return 0;
-    } catch (...) {
-        showChargeStudentsError();
-        return 0;
-    }
+        return true;
+    });
 }
 
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
