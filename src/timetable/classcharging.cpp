@@ -628,20 +628,26 @@ enrolledClassChangesNow(qint32 programId, const QString &where, vb::Currency new
     return changes;
 }
 
-// In one transaction runs `charge` (the class's enrolments charged: whether their students
-// are to be told, or nothing when it has told why nothing was charged), settles the class's
-// marked sessions and commits; the students are told once it is done. A refusal or a failure
-// leaves nothing written and is told after the transaction.
-template <typename Charge>
-int chargeClassAndTell(qint32 classId, Charge charge)
+} // namespace
+
+int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
 {
     try {
+        // The class is read under the write lock, as it is when charged: its mode,
+        // sessions, program and its Cost, the new price.
         Global::DbTransaction transaction;
-        const std::optional<bool> tellStudents = charge();
-        if (!tellStudents)
-            return 0;
+        const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
+                              GetClassSessionCount(classId)};
+        const Ledger ledger = programLedger(GetClassProgramId(classId));
+        // The change over the whole program, refused before any row when the file would
+        // not keep it.
+        const auto change = keptAmount([&] { return wholePrice(amount, perSession, c.sessions); });
+        if (!change && chargesEnrolment(c.mode))
+            refuseBeyondFile(QStringLiteral("The change of the price"), c,
+                             QStringLiteral("No student was charged."));
+        chargeEnrolments(c, ledger, change.value_or(vb::Currency()), perSession);
         SettleEnrolledSessions({classId});
-        const auto told = *tellStudents
+        const auto told = chargesAChange(c.mode)
                               ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
                               : QList<std::pair<qint32, qint32>>();
         transaction.commit();
@@ -658,30 +664,10 @@ int chargeClassAndTell(qint32 classId, Charge charge)
     }
 }
 
-} // namespace
-
-int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
-{
-    return chargeClassAndTell(classId, [&]() -> std::optional<bool> {
-        // The class is read under the write lock, as it is when charged: its mode,
-        // sessions, program and its Cost, the new price.
-        const ClassToCharge c{classId, GetClassChargeMode(classId).toLower(),
-                              GetClassSessionCount(classId)};
-        const Ledger ledger = programLedger(GetClassProgramId(classId));
-        // The change over the whole program, refused before any row when the file would
-        // not keep it.
-        const auto change = keptAmount([&] { return wholePrice(amount, perSession, c.sessions); });
-        if (!change && chargesEnrolment(c.mode))
-            refuseBeyondFile(QStringLiteral("The change of the price"), c,
-                             QStringLiteral("No student was charged."));
-        chargeEnrolments(c, ledger, change.value_or(vb::Currency()), perSession);
-        return chargesAChange(c.mode);
-    });
-}
-
 int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const ClassPricing &after)
 {
-    return chargeClassAndTell(classId, [&]() -> std::optional<bool> {
+    try {
+        Global::DbTransaction transaction;
         // The class as the save left it, read again under the write lock: the question was
         // asked about that price.
         const ClassPricing now = GetClassPricing(classId);
@@ -694,7 +680,7 @@ int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const Clas
                                    "saved here, so no student was charged for its new price. "
                                    "Open the class again to see its price now."),
                 ui::vbExclamation, QStringLiteral("Charge Students in Class Error"));
-            return std::nullopt;
+            return 0;
         }
         const ClassToCharge c{classId, now.mode.toLower(), now.sessions};
         const Ledger ledger = programLedger(GetClassProgramId(classId));
@@ -705,8 +691,20 @@ int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const Clas
                              QStringLiteral("No student was charged."));
         chargeEnrolments(c, ledger, {}, now.perSession); // refuses a class of no session
         addUpFrontChange(classId, ledger, *change);
-        return true;
-    });
+        SettleEnrolledSessions({classId});
+        const auto told = studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId));
+        transaction.commit();
+        for (const auto &[cls, student] : told)
+            core::BookingChanges::tell(cls, student);
+        return 1;
+    } catch (const AmountBeyondFile &refused) {
+        Global::TellAfterTransaction(refused.description(), ui::vbExclamation,
+                                     QStringLiteral("Charge Students in Class Error"));
+        return 0;
+    } catch (...) {
+        showChargeStudentsError();
+        return 0;
+    }
 }
 
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
