@@ -47,6 +47,8 @@ void showNotice(bool held, const QString &text)
     if (!window) {
         window = new QLabel(host);
         window->setObjectName(QStringLiteral("LongHoldNotice"));
+        // A workstation's name comes from the data file: plain text, never markup.
+        window->setTextFormat(Qt::PlainText);
         window->setWordWrap(true);
         window->setMargin(12);
         window->setFrameStyle(QFrame::Box | QFrame::Plain);

@@ -71,6 +71,11 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
                              "still holds the data file. What you have typed is kept: your save "
                              "goes through as soon as that workstation goes on or its program is "
                              "closed."));
+    // The name comes from the data file: shown as the text it is, never as markup.
+    core::ShowStoppedSaveNotice(true, QStringLiteral("Pool <b>hall</b> & \"B\""));
+    EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(notice->text().startsWith(
+        QStringLiteral("The workstation \"Pool <b>hall</b> & \"B\"\" stopped")));
     core::ShowStoppedSaveNotice(false, QString());
     EXPECT_FALSE(notice->isVisible());
 }
