@@ -3,6 +3,7 @@
 
 #include "core/globaldata.h"
 #include "core/imodglobalsubs.h"
+#include "core/irecobjectcode.h"
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "core/structure.h"
@@ -120,6 +121,16 @@ void UpgradeDays()
         if (imodGlobalSubs::CountRecords(
                 QStringLiteral("SELECT DayName FROM Days WHERE DayName = 'Mon-Fri';")) == 0)
             exec(QStringLiteral("INSERT INTO Days VALUES ('Mon-Fri',1,1,1,1,1,0,0,9);"));
+        // One read finds whether any pattern's place is off; only then is each set.
+        QStringList off;
+        for (const Pattern &p : patterns)
+            off << QStringLiteral("(DayName = '%1' AND (Sequence IS NULL OR Sequence <> %2))")
+                       .arg(QLatin1String(p.name))
+                       .arg(p.sequence);
+        if (irecObjectCode::OpenRecordset(QStringLiteral("SELECT DayName FROM Days WHERE ") +
+                                          off.join(QStringLiteral(" OR ")) + QLatin1Char(';'))
+                ->eof())
+            return;
         for (const Pattern &p : patterns)
             exec(QStringLiteral("UPDATE Days SET Sequence = %1 WHERE DayName='%2';")
                      .arg(p.sequence)
