@@ -1,6 +1,7 @@
 // Upgrade steps of the lookup, link and added tables.
 #include "upgrade.h"
 
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/imodglobalsubs.h"
 #include "core/irecobjectcode.h"
@@ -382,6 +383,21 @@ void EnsureIndexes(const QString &table)
                     throw;
             } catch (...) {
             }
+        }
+    }
+    // The due cancellations' partial index, made by SQLite's own statement: looked for (a
+    // statement) only where it would be made, over a quick link.
+    if (!slowLink && (table.isEmpty() || table == QLatin1String("Bookings"))) {
+        try {
+            if (!imodStructure::HasDueCancellationsIndex(db)) {
+                Global::DbTransaction transaction;
+                imodStructure::WriteDueCancellationsIndex(db);
+                transaction.commit();
+            }
+        } catch (const jet::Error &e) {
+            // As the indexes above: a lock or a failure of the file is told.
+            if (!detail::passable(e))
+                throw;
         }
     }
 }

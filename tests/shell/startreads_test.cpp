@@ -176,8 +176,9 @@ TEST_F(StartReads, TheStartsListsAndCountsReadAFewPagesOfAnyFile)
              EXPECT_EQ(entries, QStringList{alerts::RenewalEntry(renewals)});
          },
          20},
+        // 12 when the count read every booking cancelled in the past, in ranges of days.
         {"the due cancellations",
-         [&] { EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), dueCancellations); }, 20},
+         [&] { EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), dueCancellations); }, 8},
         {"the classes' instructor links", [] { imodData::FixInstructorLinks(); }, 10},
     };
     for (const auto &r : reads) {
