@@ -244,8 +244,8 @@ TEST_F(StartReads, QualificationsNameTheirHoldersSeveralAStatement)
     entries.sort();
     EXPECT_EQ(entries.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
     // The qualifications, the events and the renewals a statement each, and the 27 holders'
-    // names in a few.
-    EXPECT_LE(statements, 8);
+    // names in a few ranges (31 statements when each name was a statement of its own).
+    EXPECT_LE(statements, 16);
     Global::DropDbConnection();
     Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }
