@@ -105,6 +105,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -268,8 +269,65 @@ bool openOnce(const QString &path, std::string &why)
 // main window, the alerts window and the class search came, and the longest time the
 // program answered nothing (its event loop not turned). False when the class search did
 // not come before the run ended (`stop`), or something was refused or said.
+int slowStatement(unsigned, void *, void *statement, void *nanoseconds);
+
+// OVIXIAN_BENCH_STEPS=1: the statements of the start, counted, and the ones that took
+// longest in each step with their time, to be written with the step.
+struct StartStatements
+{
+    static inline qint64 count = 0;
+    static inline std::map<std::string, std::pair<int, double>> timeBySql; // runs, ms
+
+    static int onStatement(unsigned type, void *, void *statement, void *nanoseconds)
+    {
+        if (type == SQLITE_TRACE_STMT) {
+            ++count;
+            return 0;
+        }
+        const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
+        auto &[runs, ms] = timeBySql[std::string(sql ? sql : "").substr(0, 160)];
+        ++runs;
+        ms += double(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e6;
+        return setting("OVIXIAN_BENCH_SLOW_MS", 0) > 0
+                   ? slowStatement(type, nullptr, statement, nanoseconds)
+                   : 0;
+    }
+    static int onOpen(sqlite3 *db, const char **, const struct sqlite3_api_routines *)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, &onStatement, nullptr);
+        return SQLITE_OK;
+    }
+    // The step's figures since the last call: time, statements, the link's requests, and
+    // the statements that took longest.
+    static void writeStep(const std::string &step, double ms)
+    {
+        static qint64 counted = 0;
+        const jet::LinkCounts link = shareLink().takeCounts();
+        std::fprintf(stderr,
+                     "start step %.1f s, %lld statements, %d reads (%d rounds), %d requests: %s\n",
+                     ms / 1000, static_cast<long long>(count - counted), link.reads,
+                     link.readRounds, link.total(), step.c_str());
+        counted = count;
+        std::vector<std::pair<double, std::string>> longest;
+        for (const auto &[sql, figures] : timeBySql)
+            longest.emplace_back(figures.second,
+                                 std::to_string(figures.first) + " x " + sql);
+        std::sort(longest.rbegin(), longest.rend());
+        for (std::size_t i = 0; i < longest.size() && i < 6 && longest[i].first >= 100; ++i)
+            std::fprintf(stderr, "    %.0f ms: %s\n", longest[i].first, longest[i].second.c_str());
+        timeBySql.clear();
+    }
+};
+
 bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &why)
 {
+    const bool steps = setting("OVIXIAN_BENCH_STEPS", 0) != 0;
+    if (steps) {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&StartStatements::onOpen));
+        shareLink().takeCounts();
+    }
+    std::string step = "before the loader";
+    Clock::time_point stepBegan = Clock::now();
     ui::DialogScript quiet(ui::DialogScript::Mode::Record);
     const Clock::time_point start = Clock::now();
     double silentMs = 0;
@@ -295,9 +353,16 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
             silentMs = gap;
             silentAt = where() + " (at " + std::to_string(int(msSince(start) / 1000)) + " s)";
         }
-        if (gap > 2000)
+        if (gap > 500)
             std::fprintf(stderr, "start: silent %.1f s until %.1f s: %s\n", gap / 1000,
                          msSince(start) / 1000, where().c_str());
+        if (steps) {
+            if (const std::string now = where(); now != step) {
+                StartStatements::writeStep(step, msSince(stepBegan));
+                step = now;
+                stepBegan = Clock::now();
+            }
+        }
         lastTurn = Clock::now();
     });
     turns.start(10);
@@ -335,6 +400,8 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
             why = core::currentError().description.toStdString();
     }
     turns.stop();
+    if (steps)
+        StartStatements::writeStep(step + " (the class search's end)", msSince(stepBegan));
     if (why.empty() && !quiet.shown().isEmpty())
         why = quiet.shown().first().text.toStdString();
     std::fprintf(stderr,
@@ -895,7 +962,9 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
     }
     for (auto _ : state) {
         std::vector<std::unique_ptr<Workstation>> local;
-        for (int i = 0; i < 2; ++i)
+        // OVIXIAN_BENCH_LOCAL_SAVERS=0 (with OVIXIAN_BENCH_SLOW_DESKS=0): the workstation
+        // over the link alone on the file.
+        for (int i = 0; i < int(setting("OVIXIAN_BENCH_LOCAL_SAVERS", 2)); ++i)
             local.push_back(std::make_unique<Workstation>(QStringLiteral("save"), path, true, 0));
         std::vector<std::unique_ptr<Workstation>> slow;
         for (int i = 0; i < int(setting("OVIXIAN_BENCH_SLOW_DESKS", 1)); ++i)

@@ -98,6 +98,16 @@ private:
     int m_failures = 0;
 };
 
+// The grid's properties holding the counts its layout was made for.
+constexpr const char *ActivityCount = "ovixianActivityCount";
+constexpr const char *PoolAreaCount = "ovixianPoolAreaCount";
+
+int layoutCount(const ui::FlexGrid *grid, const char *property, int (*count)())
+{
+    const QVariant kept = grid->property(property);
+    return kept.isValid() ? kept.toInt() : count();
+}
+
 Steps fillSteps()
 {
     return Steps(QStringLiteral("Fill Grid Error"),
@@ -296,11 +306,19 @@ void SetupClassSearchGrid(ui::FlexGrid *grid, QWidget *window)
         grid->setFixedRows(1);
         grid->setGridRow(0);
     });
+    // The activities and locations counted once for the layout; the grid keeps the counts
+    // for its resizing until it is set up again.
+    grid->setProperty(ActivityCount, QVariant());
+    grid->setProperty(PoolAreaCount, QVariant());
+    step([&] {
+        grid->setProperty(ActivityCount, Global::CountActivities());
+        grid->setProperty(PoolAreaCount, Global::CountPoolAreas());
+    });
     step([&] {
         grid->setTextMatrix(0, 0, QStringLiteral("ID"));
-        if (Global::CountActivities() > 1)
+        if (layoutCount(grid, ActivityCount, &Global::CountActivities) > 1)
             grid->setTextMatrix(0, 1, QStringLiteral("Activity"));
-        if (Global::CountPoolAreas() > 1)
+        if (layoutCount(grid, PoolAreaCount, &Global::CountPoolAreas) > 1)
             grid->setTextMatrix(0, 2, QStringLiteral("Location"));
         grid->setTextMatrix(0, 4, QStringLiteral("Day"));
         grid->setTextMatrix(0, 6, QStringLiteral("Time"));
@@ -321,8 +339,8 @@ void ResizeClassSearchGrid(ui::FlexGrid *grid, QWidget *)
     Steps step = gridSteps(
         QStringLiteral("An error occurred when resizing results grid on the class search "
                        "screen."));
-    const int activityCount = Global::CountActivities();
-    const int areaCount = Global::CountPoolAreas();
+    const int activityCount = layoutCount(grid, ActivityCount, &Global::CountActivities);
+    const int areaCount = layoutCount(grid, PoolAreaCount, &Global::CountPoolAreas);
     const bool activities = activityCount > 1;
     const bool areas = areaCount > 1;
     const bool justOne = activityCount == 1 && areaCount == 1;

@@ -8,6 +8,8 @@
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/listfillers.h"
+#include "core/readinranges.h"
+#include "core/globaldata.h"
 #include "core/modregistryapis.h"
 #include "core/timetablelookups.h"
 #include "platform/ui/dialogs.h"
@@ -86,10 +88,39 @@ QStringList TimeModes()
 
 void FillFilterList(QComboBox *list, const QString &sql, const ListErrorTexts &texts)
 {
+    FillFilterList(list, [&] { return irecObjectCode::ListTextsFromSql(sql); }, texts);
+}
+
+void FillFilterList(QComboBox *list, const std::function<QStringList()> &read,
+                    const ListErrorTexts &texts)
+{
     listStep(texts, [&] { core::listClear(list); });
     listStep(texts, [&] { addAll(list); });
-    listStep(texts, [&] { irecObjectCode::FillListFromSql(list, sql, 1); });
+    // Added together, so that a sorted list of thousands is sorted once.
+    listStep(texts, [&] { core::listAddItems(list, read()); });
     selectAll(list);
+}
+
+QStringList InstructorListTexts()
+{
+    auto keys = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Min(InstructorID), Max(InstructorID) FROM Instructors;"));
+    if (keys->eof() || keys->value(0).isNull())
+        return {};
+    const qint64 first = keys->value(0).toLongLong(), last = keys->value(1).toLongLong();
+    keys->close();
+    const QString sql = InstructorListSql.chopped(1);
+    QStringList texts;
+    core::ReadInRanges(Global::DbConnection(), first, last, 4, 100,
+                       [&](qint64 from, qint64 to) -> qint64 {
+                           texts << irecObjectCode::ListTextsFromSql(
+                               sql + QStringLiteral(" AND Instructors.InstructorID BETWEEN %1 "
+                                                    "AND %2;")
+                                         .arg(from)
+                                         .arg(to));
+                           return -1;
+                       });
+    return texts;
 }
 
 void FillLevelLists(const QList<QComboBox *> &lists)
@@ -104,8 +135,9 @@ void FillLevelLists(const QList<QComboBox *> &lists)
         }
     });
     listStep(texts, [&] {
+        const QStringList levels = irecObjectCode::ListTextsFromSql(LevelListSql);
         for (QComboBox *c : lists)
-            irecObjectCode::FillListFromSql(c, LevelListSql, 1);
+            core::listAddItems(c, levels);
     });
     for (QComboBox *c : lists)
         selectAll(c);

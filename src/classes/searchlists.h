@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -17,7 +19,8 @@ namespace classsearch {
 inline const QString InstructorListSql = QStringLiteral(
     "SELECT Students.[First Name] & ' ' & Students.[Last Name] As Expr1 FROM Students INNER "
     "JOIN Instructors ON Students.StudentID = Instructors.StudentID WHERE Students.Inactive = 0 "
-    "AND InstructorID IN (SELECT InstructorID FROM InstructorLink);");
+    "AND EXISTS (SELECT 1 FROM InstructorLink WHERE InstructorLink.InstructorID = "
+    "Instructors.InstructorID);");
 inline const QString PoolAreaListSql = QStringLiteral("SELECT PoolAreas.AreaName FROM PoolAreas;");
 inline const QString ActivityListSql = QStringLiteral("SELECT ActivityName FROM Activities;");
 // Active class groups with a description that some class (of any program) uses.
@@ -40,6 +43,13 @@ struct ListErrorTexts
 // without a value ends the adding), and selects "(All)". Each of the three steps that
 // fails shows the list's box, and the next one runs.
 void FillFilterList(QComboBox *list, const QString &sql, const ListErrorTexts &texts);
+// The same with the values `read` gives.
+void FillFilterList(QComboBox *list, const std::function<QStringList()> &read,
+                    const ListErrorTexts &texts);
+
+// The values of InstructorListSql, read in ranges of instructors (core::ReadInRanges): each
+// instructor's link looked up by its key, the program answering between the ranges.
+QStringList InstructorListTexts();
 
 // The three class group lists: each cleared and given "(All)", then each filled from
 // LevelListSql, then each set to "(All)". A failure of the first or second step shows

@@ -182,10 +182,8 @@ void LoadListFromSql(QWidget * /*form*/, QWidget *list, const QString &sql)
     }
 }
 
-void FillListFromSql(QWidget *list, const QString &sql, int keepItems)
+QStringList ListTextsFromSql(const QString &sql)
 {
-    if (keepItems == 0)
-        core::listClear(list);
     auto rs = OpenRecordset(sql);
     QStringList texts;
     while (!rs->eof()) {
@@ -194,8 +192,15 @@ void FillListFromSql(QWidget *list, const QString &sql, int keepItems)
         rs->moveNext();
     }
     rs->close();
+    return texts;
+}
+
+void FillListFromSql(QWidget *list, const QString &sql, int keepItems)
+{
+    if (keepItems == 0)
+        core::listClear(list);
     // Added together, so that a sorted list of thousands is sorted once.
-    core::listAddItems(list, texts);
+    core::listAddItems(list, ListTextsFromSql(sql));
 }
 
 int EnableBoundControls(QWidget *form, bool enable, const QString &colour)

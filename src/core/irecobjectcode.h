@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QWidget;
@@ -49,6 +50,8 @@ void LoadListFromSql(QWidget *form, QWidget *list, const QString &sql);
 // after clearing it unless keepItems is nonzero; a Null value is added as empty
 // text. The selection is not touched. Failures (a bad statement) reach the caller.
 void FillListFromSql(QWidget *list, const QString &sql, int keepItems);
+// The texts FillListFromSql adds, read once for several lists.
+QStringList ListTextsFromSql(const QString &sql);
 
 // enable true: every bound control whose tag has no "/R" is enabled and gets the
 // system's window background colour. enable false: every bound control gets the

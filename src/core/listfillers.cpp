@@ -6,7 +6,6 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
-#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
@@ -135,40 +134,20 @@ void FillLevelList(QWidget *list)
 
 int CountDueCancellations()
 {
-    // Counted by the engine from the index of the bookings' cancellation dates and statuses
-    // alone, in ranges of days sized by their cost (core::ReadInRanges); the first range
-    // takes every date before it, the dates the file keeps as numbers too.
-    const QDate today = vb::Date().date();
-    const QString due = QStringLiteral("SELECT Count(*) FROM Bookings WHERE ((Status <> "
-                                       "'Cancelled') AND (Status <> 'Moved')) AND (CancelDate < ");
-    const auto count = [](const QString &sql) {
-        auto rs = irecObjectCode::OpenRecordset(sql);
-        return rs->eof() ? qint64(0) : rs->value(0).toLongLong();
-    };
-    QDate earliest;
-    {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT Min(CancelDate) FROM Bookings;"));
-        if (rs->eof() || rs->value(0).isNull())
-            return 0;
-        const QVariant first = rs->value(0);
-        if (first.canConvert<QDateTime>() && first.typeId() != QMetaType::QString)
-            earliest = first.toDateTime().date();
-    }
-    if (!earliest.isValid()) // a text that is no date: one count
-        return int(count(due + Global::SqlDate(today) + QStringLiteral(");")));
+    // Counted by the engine from the index of the bookings that have a cancellation date,
+    // by status then date (imodStructure::DueCancellationsIndex): a range of statuses on
+    // each side of those that are no longer due, so that the bookings cancelled long ago
+    // are passed over, not read. The dates the file keeps as numbers come before every
+    // date.
+    const QString due = QStringLiteral("SELECT Count(*) FROM Bookings WHERE (CancelDate < ") +
+                        Global::SqlDate(vb::Date().date()) + QStringLiteral(") AND ");
     qint64 found = 0;
-    core::ReadInRanges(Global::DbConnection(), earliest.toJulianDay(), today.toJulianDay() - 1,
-                       32, 100, [&](qint64 from, qint64 to) -> qint64 {
-                           QString sql = due + Global::SqlDate(QDate::fromJulianDay(to + 1)) +
-                                         QLatin1Char(')');
-                           if (from > earliest.toJulianDay())
-                               sql += QStringLiteral(" AND (CancelDate >= ") +
-                                      Global::SqlDate(QDate::fromJulianDay(from)) +
-                                      QLatin1Char(')');
-                           found += count(sql + QLatin1Char(';'));
-                           return -1;
-                       });
+    for (const char *statuses :
+         {"(Status < 'Cancelled')", "(Status > 'Cancelled') AND (Status < 'Moved')",
+          "(Status > 'Moved')"}) {
+        auto rs = irecObjectCode::OpenRecordset(due + QLatin1String(statuses) + QLatin1Char(';'));
+        found += rs->eof() ? 0 : rs->value(0).toLongLong();
+    }
     return int(found);
 }
 

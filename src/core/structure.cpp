@@ -311,9 +311,9 @@ std::vector<TableDef> makeTables()
           added("EnrolledByUserID", "NVARCHAR(50)")},
          {},
          {},
-         // The due cancellations counted from the index alone: a booking's status beside
-         // its date.
-         {index({"ClassID", "Status"}), index({"StudentID"}), index({"CancelDate", "Status"})}});
+         // The due cancellations are counted through an index of SQLite's own
+         // (DueCancellationsIndex).
+         {index({"ClassID", "Status"}), index({"StudentID"})}});
 
     // Charges and payments leave Banked, PassportFee and SessionNo to the defaults.
     tables.push_back({QStringLiteral("Payments"),
@@ -651,12 +651,13 @@ const std::vector<RetiredIndex> &RetiredIndexes()
     // Payments (BookingID) is the first column of Payments (BookingID, SID): one more
     // descent for each payment written, and nothing read through it alone. A tax code's
     // name is plain text that two codes may share: the code alone is the key. Bookings
-    // (CancelDate) is the first column of Bookings (CancelDate, Status), which counts the due
-    // cancellations without reading the bookings.
+    // (CancelDate) and Bookings (CancelDate, Status) held every booking cancelled long ago
+    // in the range of the count of the due cancellations: DueCancellationsIndex counts them.
     static const std::vector<RetiredIndex> retired{
         {QStringLiteral("Payments"), QStringLiteral("BookingID")},
         {QStringLiteral("TaxCode"), QStringLiteral("Description")},
         {QStringLiteral("Bookings"), QStringLiteral("CancelDate")},
+        {QStringLiteral("Bookings"), QStringLiteral("CancelDateStatus")},
     };
     return retired;
 }
@@ -1022,6 +1023,24 @@ void WriteInstructorLinkTriggers(jet::Connection &db)
                        "The classes' link marks are made inside a transaction.");
 }
 
+bool HasDueCancellationsIndex(jet::Connection &db)
+{
+    return sqliteNumber(db, QStringLiteral("SELECT Count(*) FROM sqlite_schema WHERE type = "
+                                           "'index' AND name = '%1'")
+                                .arg(DueCancellationsIndex)
+                                .toUtf8()) == 1;
+}
+
+void WriteDueCancellationsIndex(jet::Connection &db)
+{
+    writeInTransaction(db,
+                       {QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"Bookings\" "
+                                       "(\"Status\", \"CancelDate\") WHERE \"CancelDate\" IS "
+                                       "NOT NULL")
+                            .arg(DueCancellationsIndex)},
+                       "The due cancellations' index is made inside a transaction.");
+}
+
 void CreateEmptyDataFile(const QString &path)
 {
     if (QFile::exists(path))
@@ -1077,6 +1096,7 @@ void FillTemplate(jet::Connection &db)
     }
     WritePaymentLinkTriggers(db);
     WriteInstructorLinkTriggers(db);
+    WriteDueCancellationsIndex(db);
     for (const QString &sql : TemplateRowsSql())
         db.execute(sql);
 }

@@ -132,6 +132,15 @@ bool HasInstructorLinkTriggers(jet::Connection &db);
 // InstructorLink must be there). Throws jet::Error.
 void WriteInstructorLinkTriggers(jet::Connection &db);
 
+// The bookings with a cancellation date alone, by status then date: the count of the
+// cancellations due passes over the cancelled bookings without reading them. A partial
+// index, which the Jet statements cannot make: made by SQLite's own statement.
+inline const QString DueCancellationsIndex = QStringLiteral("Bookings_DueCancellations");
+// Whether the file has it. Throws jet::Error.
+bool HasDueCancellationsIndex(jet::Connection &db);
+// Makes it where it is missing, inside the connection's open transaction. Throws jet::Error.
+void WriteDueCancellationsIndex(jet::Connection &db);
+
 // Makes an empty data file at path (replacing nothing: fails when the file exists).
 // Throws jet::Error.
 void CreateEmptyDataFile(const QString &path);

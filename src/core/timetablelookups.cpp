@@ -64,6 +64,24 @@ QString GetInstructorName(qint32 instructorId)
     return rs->eof() ? QString() : fullName(*rs, 0, 1);
 }
 
+QHash<qint32, QString> GetInstructorNames(const QList<qint32> &instructorIds)
+{
+    QHash<qint32, QString> names;
+    if (instructorIds.isEmpty())
+        return names;
+    QStringList keys;
+    for (const qint32 id : instructorIds)
+        keys << SqlNumber(id);
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT [First Name], [Last Name], InstructorID FROM Students INNER JOIN "
+                       "Instructors ON Students.StudentID = Instructors.StudentID WHERE "
+                       "InstructorID IN (") +
+        keys.join(QLatin1Char(',')) + QStringLiteral(");"));
+    for (; !rs->eof(); rs->moveNext())
+        names.insert(vb::CLng(rs->value(2)), fullName(*rs, 0, 1));
+    return names;
+}
+
 QString GetInstructorUserId(qint32 instructorId)
 {
     auto rs = irecObjectCode::OpenRecordset(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -18,6 +19,9 @@ namespace Global {
 
 // "First Last" of the instructor; "" when there is none.
 QString GetInstructorName(qint32 instructorId);
+// The same of several instructors in one statement, by InstructorID; one that is not
+// there is left out.
+QHash<qint32, QString> GetInstructorNames(const QList<qint32> &instructorIds);
 // The UserID, in upper case, of the instructor; "" when there is none or it is Null.
 QString GetInstructorUserId(qint32 instructorId);
 // "First Last" and the InstructorID of every instructor whose UserID is not empty

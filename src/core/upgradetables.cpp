@@ -1,8 +1,10 @@
 // Upgrade steps of the lookup, link and added tables.
 #include "upgrade.h"
 
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/imodglobalsubs.h"
+#include "core/irecobjectcode.h"
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "core/structure.h"
@@ -120,6 +122,16 @@ void UpgradeDays()
         if (imodGlobalSubs::CountRecords(
                 QStringLiteral("SELECT DayName FROM Days WHERE DayName = 'Mon-Fri';")) == 0)
             exec(QStringLiteral("INSERT INTO Days VALUES ('Mon-Fri',1,1,1,1,1,0,0,9);"));
+        // One read finds whether any pattern's place is off; only then is each set.
+        QStringList off;
+        for (const Pattern &p : patterns)
+            off << QStringLiteral("(DayName = '%1' AND (Sequence IS NULL OR Sequence <> %2))")
+                       .arg(QLatin1String(p.name))
+                       .arg(p.sequence);
+        if (irecObjectCode::OpenRecordset(QStringLiteral("SELECT DayName FROM Days WHERE ") +
+                                          off.join(QStringLiteral(" OR ")) + QLatin1Char(';'))
+                ->eof())
+            return;
         for (const Pattern &p : patterns)
             exec(QStringLiteral("UPDATE Days SET Sequence = %1 WHERE DayName='%2';")
                      .arg(p.sequence)
@@ -371,6 +383,21 @@ void EnsureIndexes(const QString &table)
                     throw;
             } catch (...) {
             }
+        }
+    }
+    // The due cancellations' partial index, made by SQLite's own statement: looked for (a
+    // statement) only where it would be made, over a quick link.
+    if (!slowLink && (table.isEmpty() || table == QLatin1String("Bookings"))) {
+        try {
+            if (!imodStructure::HasDueCancellationsIndex(db)) {
+                Global::DbTransaction transaction;
+                imodStructure::WriteDueCancellationsIndex(db);
+                transaction.commit();
+            }
+        } catch (const jet::Error &e) {
+            // As the indexes above: a lock or a failure of the file is told.
+            if (!detail::passable(e))
+                throw;
         }
     }
 }

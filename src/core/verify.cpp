@@ -485,7 +485,10 @@ int runSteps(jet::Connection &own)
     ShowVerifyCaption(QStringLiteral("Verifying Database Structure - Class/Instructor Links..."));
     FixInstructorLinks();
     EnsureIndexes();
-    EnsureTextSizes();
+    // A file stamped with the current structure has its texts' sizes: each table's look
+    // at the structure would ask the file once more (over a slow link, a request each).
+    if (!todo.StructureCurrent)
+        EnsureTextSizes();
     if (!todo.StructureCurrent && !todo.StepFailed)
         stampStructure();
     if (todo.Updated58) {

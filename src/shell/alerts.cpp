@@ -198,29 +198,42 @@ void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
 
 void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
 {
+    // The qualifications due first, then their holders' names: each name read once, the
+    // holders a range of them a statement (core::ReadInRanges), the program answering
+    // between the ranges.
+    struct Due
+    {
+        qint32 holder;
+        qint64 days;
+        QString award;
+    };
+    QList<Due> due;
     jet::Recordset rs;
     rs.open(Global::AdaptSql(QStringLiteral("SELECT QualRec.* FROM QualRec WHERE Inactive = 0;")),
             Global::DbConnection());
-    // Each holder's name is read once, and the program answers between the reads (over a
-    // slow link each is a round of requests).
-    QHash<int, QString> names;
-    while (!rs.eof()) {
+    for (; !rs.eof(); rs.moveNext()) {
         const QDate expires = dateOf(rs.value(4));
-        if (expires.isValid()) {
-            const qint64 d = today.daysTo(expires);
-            if (d <= daysAhead) {
-                const int holder = rs.value(1).toInt();
-                auto name = names.constFind(holder);
-                if (name == names.constEnd()) {
-                    ui::answerWhileWorking();
-                    name = names.insert(holder, Global::GetInstructorName(holder));
-                }
-                out << QualificationEntry(int(d), *name, rs.value(2).toString());
-            }
-        }
-        rs.moveNext();
+        if (!expires.isValid())
+            continue;
+        if (const qint64 d = today.daysTo(expires); d <= daysAhead)
+            due.append({rs.value(1).toInt(), d, rs.value(2).toString()});
     }
     rs.close();
+    QList<qint32> holders;
+    for (const Due &d : std::as_const(due))
+        holders << d.holder;
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+    QHash<qint32, QString> names;
+    if (!holders.isEmpty())
+        core::ReadInRanges(Global::DbConnection(), 0, holders.size() - 1, 8, 100,
+                           [&](qint64 from, qint64 to) -> qint64 {
+                               names.insert(Global::GetInstructorNames(
+                                   holders.mid(from, to - from + 1)));
+                               return -1;
+                           });
+    for (const Due &d : std::as_const(due))
+        out << QualificationEntry(int(d.days), names.value(d.holder), d.award);
 
     // Events already past are not listed: the period starts today.
     rs.open(Global::AdaptSql(QStringLiteral("SELECT EventID, EventName, EventDate FROM Events;")),

@@ -210,19 +210,21 @@ int GetClassEnrolledCount(qint32 classId)
 
 QHash<qint32, ClassBookingCounts> GetProgramBookingCounts(qint32 programId)
 {
+    // One read of the program's bookings, counted by class and status.
     QHash<qint32, ClassBookingCounts> counts;
-    const auto count = [&](const QString &statuses, int ClassBookingCounts::*into) {
-        auto rs = irecObjectCode::OpenRecordset(
-            QStringLiteral("SELECT Bookings.ClassID, Count(*) FROM Bookings INNER JOIN Classes ON "
-                           "Bookings.ClassID = Classes.ClassID WHERE (Classes.ProgramID = %1) AND "
-                           "(%2) GROUP BY Bookings.ClassID;")
-                .arg(Global::SqlNumber(programId), statuses));
-        for (; !rs->eof(); rs->moveNext())
-            counts[vb::CLng(rs->value(0))].*into = vb::CLng(rs->value(1));
-    };
-    count(QStringLiteral("(Bookings.[Status] = 'Confirmed') OR (Bookings.[Status] = 'Tentative')"),
-          &ClassBookingCounts::enrolled);
-    count(QStringLiteral("Bookings.[Status] = 'Waiting'"), &ClassBookingCounts::waiting);
+    auto rs = irecObjectCode::OpenRecordset(
+        QStringLiteral("SELECT Bookings.ClassID, Bookings.[Status], Count(*) FROM Bookings INNER "
+                       "JOIN Classes ON Bookings.ClassID = Classes.ClassID WHERE "
+                       "(Classes.ProgramID = %1) AND ((Bookings.[Status] = 'Confirmed') OR "
+                       "(Bookings.[Status] = 'Tentative') OR (Bookings.[Status] = 'Waiting')) "
+                       "GROUP BY Bookings.ClassID, Bookings.[Status];")
+            .arg(Global::SqlNumber(programId)));
+    const QString waiting = Global::SqlEqualityKey(QStringLiteral("Waiting"));
+    for (; !rs->eof(); rs->moveNext()) {
+        ClassBookingCounts &c = counts[vb::CLng(rs->value(0))];
+        (Global::SqlEqualityKey(vb::CStr(rs->value(1))) == waiting ? c.waiting : c.enrolled) +=
+            vb::CLng(rs->value(2));
+    }
     return counts;
 }
 

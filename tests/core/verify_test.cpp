@@ -22,6 +22,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -899,6 +900,28 @@ TEST_F(VerifyCurrentFile, ACurrentFileOpensInABoundedNumberOfStatements)
     sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(onOpen));
     sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
     EXPECT_LE(statements, 150); // 478 when each table and each fill was read on its own
+}
+
+// Over a link every request is a round trip: the open of a current file asks the file for
+// a bounded number of reads, its look at each table's structure among them.
+TEST_F(VerifyCurrentFile, ACurrentFileOpensInABoundedNumberOfReadsOverALink)
+{
+    Global::DropDbConnection();
+    jet::SlowLink link;
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    link.takeCounts();
+    {
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    const jet::LinkCounts counts = link.takeCounts();
+    Global::DropDbConnection();
+    over.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    // 338 when the open looked at each table's structure again after the steps and
+    // checked each day pattern's place on its own.
+    EXPECT_LE(counts.reads, 250);
 }
 
 // The payments are checked at an open only after a write that can leave one with a student

@@ -176,8 +176,9 @@ TEST_F(StartReads, TheStartsListsAndCountsReadAFewPagesOfAnyFile)
              EXPECT_EQ(entries, QStringList{alerts::RenewalEntry(renewals)});
          },
          20},
+        // 12 when the count read every booking cancelled in the past, in ranges of days.
         {"the due cancellations",
-         [&] { EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), dueCancellations); }, 20},
+         [&] { EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), dueCancellations); }, 8},
         {"the classes' instructor links", [] { imodData::FixInstructorLinks(); }, 10},
     };
     for (const auto &r : reads) {
@@ -194,5 +195,57 @@ TEST_F(StartReads, TheStartsListsAndCountsReadAFewPagesOfAnyFile)
     }
     Global::DropDbConnection();
     over.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+}
+
+// The qualifications among the alerts name their holders, each holder's name read once and
+// several holders a statement (a statement a holder took a round of requests each over a
+// slow link): expired ones and those of the period listed, later and inactive ones not, a
+// holder the file no longer has listed without a name.
+TEST_F(StartReads, QualificationsNameTheirHoldersSeveralAStatement)
+{
+    constexpr int Holders = 40;
+    const QDate today = vb::Date().date();
+    // Holder k (instructor k, student k) holds "A", expiring k - 20 days from today, and the
+    // even ones "B" too, the same day; every holder an inactive "Old" that expired; holder
+    // 99 is not in the file.
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\") "
+            "SELECT k, 'F' || k, 'L' || k FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Instructors (InstructorID, StudentID) SELECT k, k FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO QualRec (InstructorID, Qualification, Expires, Inactive) "
+            "SELECT k, 'A', date('%2', printf('%+d days', k - 20)), 0 FROM n UNION ALL "
+            "SELECT k, 'B', date('%2', printf('%+d days', k - 20)), 0 FROM n WHERE k % 2 = 0 "
+            "UNION ALL SELECT k, 'Old', date('%2', '-3 days'), 1 FROM n UNION ALL "
+            "SELECT 99, 'A', date('%2', '+2 days'), 0;")
+            .arg(Holders)
+            .arg(today.toString(Qt::ISODate)));
+    QStringList expected{alerts::QualificationEntry(2, QString(), QStringLiteral("A"))};
+    for (int k = 1; k <= Holders && k - 20 <= 7; ++k) {
+        const QString name = QStringLiteral("F%1 L%1").arg(k);
+        expected << alerts::QualificationEntry(k - 20, name, QStringLiteral("A"));
+        if (k % 2 == 0)
+            expected << alerts::QualificationEntry(k - 20, name, QStringLiteral("B"));
+    }
+    expected.sort();
+
+    Global::DropDbConnection();
+    ovix::test::CountedStatements counted;
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    QStringList entries;
+    alerts::LoadOtherAlerts(today, 7, entries); // the file's structure read once
+    entries.clear();
+    const qint64 before = ovix::test::CountedStatements::count;
+    alerts::LoadOtherAlerts(today, 7, entries);
+    const qint64 statements = ovix::test::CountedStatements::count - before;
+    entries.sort();
+    EXPECT_EQ(entries.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    // The qualifications, the events and the renewals a statement each, and the 27 holders'
+    // names in a few ranges (31 statements when each name was a statement of its own).
+    EXPECT_LE(statements, 16);
+    Global::DropDbConnection();
     Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }

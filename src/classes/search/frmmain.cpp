@@ -20,6 +20,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/callbyname.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/events.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
@@ -308,6 +309,8 @@ void Main::loadStep(const std::function<void()> &step)
                                                "elements may not load correctly."),
                             ui::vbExclamation, QStringLiteral("Class Search Load Error"));
     }
+    // Most steps read the file: over a slow link the program answers between them.
+    ui::answerWhileWorking();
 }
 
 void Main::onLoad()
@@ -476,7 +479,7 @@ void Main::LoadMainPicture()
 
 void Main::Load_Inst_List()
 {
-    classsearch::FillFilterList(cboInstructor, classsearch::InstructorListSql,
+    classsearch::FillFilterList(cboInstructor, &classsearch::InstructorListTexts,
                                 {QStringLiteral("Error loading instructor list"),
                                  QStringLiteral("There was an error when loading the instructor list."),
                                  QStringLiteral("The instructors may not display correctly.")});

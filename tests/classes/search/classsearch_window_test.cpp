@@ -4,6 +4,7 @@
 #include "classes/search/frmmain.h"
 #include "classes/search/register.h"
 #include "core/centresettings.h"
+#include "core/globaldata.h"
 #include "core/globalsettings.h"
 #include "core/modregistryapis.h"
 #include "core/sqlquote.h"
@@ -17,7 +18,10 @@
 #include "platform/ui/windowregistry.h"
 #include "shell/loginuser.h"
 #include "shell/startupwindows.h"
+#include "support/countedstatements.h"
 #include "support/screenshot.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +33,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+
+#include <memory>
+#include <numeric>
 
 namespace {
 
@@ -653,6 +660,94 @@ TEST_P(SignIn, ShowsTheWindowCentredAndRunsTheFirstSearchAtOnce)
     ui::Forms::unloadAll(ui::CloseReason::Code);
     flush();
     ui::MdiHost::setArea(nullptr);
+}
+
+// The window's load and its first search read each list and count once, the instructors
+// through their links' index a few at a time rather than the whole index, and the
+// program's bookings in one pass: over a slow link each statement is a round of requests
+// and each page one request. The lists and the grid show what the file holds.
+TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPages)
+{
+    const qint32 summer = addProgram(QStringLiteral("Summer"));
+    exec(QStringLiteral("INSERT INTO ClassGroups (Description, Inactive, MaxInClass) VALUES "
+                        "('Level 1', 0, 8)"));
+    exec(QStringLiteral("INSERT INTO Activities (ActivityName) VALUES ('Squad')"));
+    exec(QStringLiteral("INSERT INTO PoolAreas (AreaName) VALUES ('Deep End')"));
+    QList<qint32> classes;
+    for (int i = 0; i < 6; ++i)
+        classes << addClass(summer);
+    QStringList linked;
+    for (int i = 1; i <= 12; ++i) {
+        const QString first = QStringLiteral("Inst%1").arg(i, 2, 10, QLatin1Char('0'));
+        linkInstructor(classes.at(i % 6), addInstructor(first, QStringLiteral("Ray")));
+        linked << first + QStringLiteral(" Ray");
+    }
+    linkInstructor(classes.at(0), addInstructor(QStringLiteral("Gone"), QStringLiteral("Away"), 1));
+    addInstructor(QStringLiteral("Never"), QStringLiteral("Linked"));
+    // Many links of the first instructors to classes of other programs: an index of pages.
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 20000) "
+              "INSERT INTO InstructorLink (InstructorID, ClassID) SELECT 1 + k % 3, 100000 + k "
+              "FROM n;");
+    // Class i: i confirmed, one tentative, i % 3 waiting, two cancelled.
+    const qint32 student = addStudent(QStringLiteral("Sam"), QStringLiteral("Lee"));
+    QMap<qint32, QPair<int, int>> expected; // spots, waiting
+    for (int i = 0; i < classes.size(); ++i) {
+        for (int b = 0; b < i; ++b)
+            addBooking(classes.at(i), student, QStringLiteral("Confirmed"));
+        addBooking(classes.at(i), student, QStringLiteral("Tentative"));
+        for (int b = 0; b < i % 3; ++b)
+            addBooking(classes.at(i), student, QStringLiteral("Waiting"));
+        for (int b = 0; b < 2; ++b)
+            addBooking(classes.at(i), student, QStringLiteral("Cancelled"));
+        expected.insert(classes.at(i), {10 - i - 1, i % 3});
+    }
+    setDefaultProgram(QStringLiteral("Summer"));
+
+    // The window's connection over a link that counts each hold's reads, the file's
+    // structure read first.
+    Global::DropDbConnection();
+    jet::SlowLink link;
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    ovix::test::CountedStatements counted;
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    value(QStringLiteral("SELECT Count(*) FROM Classes"));
+    const auto pages = [&] {
+        const std::vector<int> holds = link.takeHoldReads();
+        return std::accumulate(holds.begin(), holds.end(), 0);
+    };
+    pages();
+    qint64 statements = ovix::test::CountedStatements::count;
+    CountingMain *main = loadMain();
+    ASSERT_NE(main, nullptr);
+    const qint64 loadStatements = ovix::test::CountedStatements::count - statements;
+    const int loadPages = pages();
+    EXPECT_EQ(items(main->cboInstructor), QStringList{QStringLiteral("(All)")} + linked);
+    EXPECT_EQ(items(main->cboLevel3), (QStringList{"(All)", "Level 1"}));
+    EXPECT_EQ(items(main->cboActivity), (QStringList{"(All)", "Learn to Swim", "Squad"}));
+
+    statements = ovix::test::CountedStatements::count;
+    main->showForm();
+    main->CheckBeforeFill();
+    const qint64 searchStatements = ovix::test::CountedStatements::count - statements;
+    const int searchPages = pages();
+    QMap<qint32, QPair<int, int>> shown;
+    for (int r = 1; r < main->grd->rows(); ++r)
+        shown.insert(main->grd->textMatrix(r, 0).toInt(),
+                     {main->grd->textMatrix(r, 9).toInt(), main->grd->textMatrix(r, 10).toInt()});
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(script->shown().isEmpty());
+
+    // Before: 70 pages for the load (the instructors read through every link), 10
+    // statements for the search (the bookings read twice).
+    EXPECT_LE(loadStatements, 16);
+    EXPECT_LE(loadPages, 40);
+    EXPECT_LE(searchStatements, 9);
+    EXPECT_LE(searchPages, 20);
+    ui::Forms::unloadAll(ui::CloseReason::Code);
+    flush();
+    Global::DropDbConnection();
+    over.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignIn, ::testing::Values(false, true),
