@@ -81,9 +81,12 @@ void showNotice(bool held, const QString &text)
 
 } // namespace
 
-void ShowLongHoldNotice(bool held, bool save)
+void ShowLongHoldNotice(bool held, jet::detail::HoldKind kind)
 {
-    showNotice(held, save ? SaveHoldNoticeText : LongHoldNoticeText);
+    using jet::detail::HoldKind;
+    showNotice(held, kind == HoldKind::Save   ? SaveHoldNoticeText
+                     : kind == HoldKind::Read ? ReadHoldNoticeText
+                                              : LongHoldNoticeText);
 }
 
 QString StoppedSaveNoticeText(const QString &workstation)

@@ -56,10 +56,17 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 1);
 
     // A wait for another workstation's long save is told as that, in the same window.
-    core::ShowLongHoldNotice(true, true);
+    core::ShowLongHoldNotice(true, jet::detail::HoldKind::Save);
     EXPECT_EQ(core::LongHoldNoticeWindow(), notice);
     EXPECT_EQ(notice->text(), core::SaveHoldNoticeText);
-    core::ShowLongHoldNotice(false, true);
+    core::ShowLongHoldNotice(false, jet::detail::HoldKind::Save);
+    EXPECT_FALSE(notice->isVisible());
+    // One for another workstation's long read says so, and nothing of a backup or a save.
+    core::ShowLongHoldNotice(true, jet::detail::HoldKind::Read);
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("Another workstation is still reading the data file. Your work goes "
+                             "on as soon as it is done."));
+    core::ShowLongHoldNotice(false, jet::detail::HoldKind::Read);
     EXPECT_FALSE(notice->isVisible());
 
     // A wait behind a workstation that stopped in the middle of its save names it.
@@ -87,7 +94,7 @@ TEST_F(LongHoldNoticeTest, ANoticeToldAgainWithNothingElseOnTheScreenStaysItsOwn
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         ASSERT_FALSE(w->isVisible()) << "a window is on the screen already";
-    core::ShowLongHoldNotice(true, true);
+    core::ShowLongHoldNotice(true, jet::detail::HoldKind::Save);
     QPointer<QLabel> notice = qobject_cast<QLabel *>(core::LongHoldNoticeWindow());
     ASSERT_NE(notice, nullptr);
     ASSERT_TRUE(notice->isVisible());
@@ -103,7 +110,7 @@ TEST_F(LongHoldNoticeTest, ANoticeToldAgainWithNothingElseOnTheScreenStaysItsOwn
         EXPECT_TRUE(notice->isWindow());
         EXPECT_TRUE(notice->isVisible());
     }
-    core::ShowLongHoldNotice(false, false);
+    core::ShowLongHoldNotice(false, jet::detail::HoldKind::Backup);
     EXPECT_FALSE(notice->isVisible());
     delete notice.data();
 }

@@ -74,6 +74,13 @@ static_assert(OpenBytes == 4096 && OpenBytes == ProgressBytes);
 // for stopped when it made no step for that long. A waiter for a write's hold is told why it
 // waits once it has waited two fifths of its wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
+// A read of the connection that has held the file for a tenth of a wait (a long statement,
+// or pages read one by one over a slow link) shows its hold the same way, with ReadHoldByte
+// in place of WriteHoldByte: the commits that wait for it wait while it moves, told that
+// another workstation reads. One that stops moving for a whole wait (a workstation stopped
+// in the middle of a read) is passed over: the waits for it count again and, when it still
+// holds the file, end as refused ("currently locked by another user"), as they did before.
+constexpr off_t ReadHoldByte = LongHoldBase - 2;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -125,7 +132,7 @@ struct Wait
     QElapsedTimer progressSeen; // since the hold's progress was last seen to move
     off_t progress = -1;        // the hold's progress byte as last seen
     bool holdStopped = false;   // the wait ended on a backup's hold that stopped answering
-    bool holdOfWrite = false;   // the hold seen is a write's
+    HoldKind holdKind = HoldKind::Backup; // whose the hold seen is: a backup's, write's or read's
     bool holdTold = false;      // the wait's notice shown
     bool stoppedTold = false;   // the notice of a write that stopped shown
     QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
@@ -151,6 +158,11 @@ struct Wait
     // its hold as the others see it (the progress byte, -1 while not shown) and its last step.
     QElapsedTimer writing;
     off_t holdProgress = -1;
+    // Since the connection holds the file at all (a read; invalid when it holds no lock),
+    // and whether the hold shown is a read's.
+    QElapsedTimer reading;
+    bool readHoldShown = false;
+    bool readHeldByJob = false; // a job's long hold (a backup's) shows its reads instead
     QElapsedTimer stepped;
     bool leaving = false;      // its write ended under its lock: the mark goes with the lock
     bool readingAhead = false; // reading a write's pages ahead
@@ -195,9 +207,9 @@ template <typename Request> auto acrossLink(bool lock, Request request)
     return result;
 }
 
-std::function<void(bool, bool)> &holdNotice()
+std::function<void(bool, HoldKind)> &holdNotice()
 {
-    static auto *notice = new std::function<void(bool, bool)>;
+    static auto *notice = new std::function<void(bool, HoldKind)>;
     return *notice;
 }
 
@@ -458,6 +470,19 @@ qint64 longHoldBound(int fd)
     return byte < 0 ? -1 : qint64(byte - LongHoldBase) * 1000;
 }
 
+// Whose the long hold shown on the file is, by the byte beside its bound: a backup's (none),
+// a write's or a read's. One request.
+HoldKind kindOfHold(int fd)
+{
+    // The lower byte is found first: a write's shown beside a read's is looked for again.
+    const off_t byte = markedByAnother(fd, ReadHoldByte, WriteHoldByte + 1 - ReadHoldByte);
+    if (byte < 0)
+        return HoldKind::Backup;
+    if (byte == WriteHoldByte || markedByAnother(fd, WriteHoldByte, 1) >= 0)
+        return HoldKind::Save;
+    return HoldKind::Read;
+}
+
 // The change counter in the file's header, which every commit changes; none when it cannot
 // be read.
 std::optional<quint32> changeCounter(int fd)
@@ -515,20 +540,25 @@ void markVerdict(const QString &path, off_t progress)
     verdicts().push_back({fd, progress});
 }
 
-// Whether the connection's wait is to begin writing: outside a transaction, with a
-// statement under way that writes (BEGIN IMMEDIATE, a change written on its own, a
-// structure statement). Decided here, where every wait passes, whichever way the statement
-// came: no write goes around its turn.
-bool waitsToWrite(sqlite3 *db)
+// Whether a statement of the connection that writes is under way (BEGIN IMMEDIATE, a change
+// written on its own, a structure statement): its lock to read is the first step of its
+// write, shown as a write's hold once it has the write lock.
+bool writeUnderWay(sqlite3 *db)
 {
-    if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
-        return false;
     for (sqlite3_stmt *statement = sqlite3_next_stmt(db, nullptr); statement;
          statement = sqlite3_next_stmt(db, statement)) {
         if (sqlite3_stmt_busy(statement) && !sqlite3_stmt_readonly(statement))
             return true;
     }
     return false;
+}
+
+// Whether the connection's wait is to begin writing: outside a transaction, with a write
+// under way. Decided here, where every wait passes, whichever way the statement came: no
+// write goes around its turn.
+bool waitsToWrite(sqlite3 *db)
+{
+    return sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && writeUnderWay(db);
 }
 
 void markLevel(Wait *wait, off_t level)
@@ -566,7 +596,7 @@ void forgetHold(Wait *wait)
         return;
     wait->holdSeen.invalidate();
     if (std::exchange(wait->holdTold, false) && holdNotice())
-        holdNotice()(false, wait->holdOfWrite);
+        holdNotice()(false, wait->holdKind);
 }
 
 // The end of a wait, the file taken or given up.
@@ -682,12 +712,17 @@ int waitInLine(Wait *wait)
             wait->holdLooked.start();
         }
         Hold hold = Hold(wait->lastHold);
-        if (hold == Hold::Stopped) {
+        const HoldKind stoppedKind =
+            hold == Hold::Stopped ? kindOfHold(wait->fd) : HoldKind::Backup;
+        if (hold == Hold::Stopped && stoppedKind == HoldKind::Backup) {
             // A backup's hold that stopped ends the wait, saying so.
-            if (markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
-                wait->holdStopped = true;
-                return endWait(wait, 0);
-            }
+            wait->holdStopped = true;
+            return endWait(wait, 0);
+        }
+        if (hold == Hold::Stopped && stoppedKind == HoldKind::Read) {
+            // A read's that stopped: passed over, the wait counts again.
+            hold = Hold::None;
+        } else if (hold == Hold::Stopped) {
             // A write's: its workstation stopped in the middle of its save (a laptop
             // closed). Nothing of this one's is lost by waiting: the wait goes on until
             // that workstation goes on (its hold moves again) or its program is closed (its
@@ -704,13 +739,13 @@ int waitInLine(Wait *wait)
         if (hold == Hold::Going) {
             if (!wait->holdSeen.isValid()) {
                 wait->holdSeen.start();
-                wait->holdOfWrite = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0;
+                wait->holdKind = kindOfHold(wait->fd);
             }
             if (!wait->holdTold && !wait->stoppedTold &&
-                (!wait->holdOfWrite || waited >= 2 * wait->timeoutMs / 5)) {
+                (wait->holdKind == HoldKind::Backup || waited >= 2 * wait->timeoutMs / 5)) {
                 wait->holdTold = true;
                 if (holdNotice())
-                    holdNotice()(true, wait->holdOfWrite);
+                    holdNotice()(true, wait->holdKind);
             }
         } else if (wait->holdSeen.isValid()) {
             forgetHold(wait);
@@ -853,18 +888,50 @@ void clearMarks(int fd, off_t from, off_t count)
 
 // The connection's own write, as its main file tells it: it took the write lock, it came a
 // step further (a request to the file), it let go of the write lock.
+// A read's hold shown goes: the read ended, or became a write, which shows a hold of its own.
+void clearReadHold(Wait *wait)
+{
+    if (!std::exchange(wait->readHoldShown, false))
+        return;
+    OverLink link(wait, false);
+    // The byte of a read's hold, a write's (not marked) and the bound lie in this order.
+    clearMarks(wait->fd, ReadHoldByte, LongHoldBase + LongestHoldS + 1 - ReadHoldByte);
+    clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
+    wait->holdProgress = -1;
+}
+
 void writeBegan(void *arg)
 {
-    static_cast<Wait *>(arg)->writing.start();
+    auto *wait = static_cast<Wait *>(arg);
+    clearReadHold(wait);
+    // What it reads after its write (its commit's end) is no read's long hold.
+    wait->reading.invalidate();
+    wait->writing.start();
+}
+
+
+void readBegan(void *arg)
+{
+    static_cast<Wait *>(arg)->reading.start();
+}
+
+void readEnded(void *arg)
+{
+    auto *wait = static_cast<Wait *>(arg);
+    wait->reading.invalidate();
+    clearReadHold(wait);
 }
 
 void writeStepped(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
-    if (wait->fd < 0 || !wait->writing.isValid())
+    // A write's hold, or else a read's.
+    const bool writes = wait->writing.isValid();
+    if (wait->fd < 0 || (!writes && (!wait->reading.isValid() || wait->readHeldByJob)))
         return;
     if (wait->holdProgress < 0) {
-        if (wait->writing.elapsed() < wait->timeoutMs / 10)
+        if ((writes ? wait->writing : wait->reading).elapsed() < wait->timeoutMs / 10 ||
+            (!writes && writeUnderWay(wait->db)))
             return;
         // Held a while: shown as a long hold whose bound is a whole wait.
         OverLink link(wait, false);
@@ -874,8 +941,9 @@ void writeStepped(void *arg)
                                  ? wait->openByte
                                  : QRandomGenerator::global()->bounded(int(ProgressBytes));
         setMark(wait->fd, ProgressBase + wait->holdProgress, F_RDLCK);
-        setMark(wait->fd, WriteHoldByte, F_RDLCK);
+        setMark(wait->fd, writes ? WriteHoldByte : ReadHoldByte, F_RDLCK);
         setMark(wait->fd, LongHoldBase + seconds, F_RDLCK);
+        wait->readHoldShown = !writes;
         wait->stepped.start();
         return;
     }
@@ -987,7 +1055,7 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     sqlite3_busy_handler(db, busyWait, wait);
     sqlite3_commit_hook(db, onCommit, wait);
     sqlite3_rollback_hook(db, onRollback, wait);
-    watchMainFile(db, {wait, writeBegan, writeStepped, writeEnded});
+    watchMainFile(db, {wait, writeBegan, writeStepped, writeEnded, readBegan, readEnded});
 }
 
 void removeBusyWait(sqlite3 *db)
@@ -1014,7 +1082,7 @@ namespace {
 // A backup's hold (a long hold that is not a write's) is shown on the file.
 bool backupHolds(Wait *wait)
 {
-    return longHoldBound(wait->fd) >= 0 && markedByAnother(wait->fd, WriteHoldByte, 1) < 0;
+    return longHoldBound(wait->fd) >= 0 && kindOfHold(wait->fd) == HoldKind::Backup;
 }
 
 // The living waiters, as livingWaiters counts them, and whether a long hold is shown: one
@@ -1045,15 +1113,15 @@ void waitOutBackup(Wait *wait)
         markLevel(wait, 0);
         wait->entered = true;
     }
-    while (lookAtHold(wait) == Hold::Going && markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
+    while (lookAtHold(wait) == Hold::Going && kindOfHold(wait->fd) == HoldKind::Backup) {
         if (!wait->holdSeen.isValid()) {
             wait->holdSeen.start();
-            wait->holdOfWrite = false;
+            wait->holdKind = HoldKind::Backup;
         }
         if (!wait->holdTold) {
             wait->holdTold = true;
             if (holdNotice())
-                holdNotice()(true, false);
+                holdNotice()(true, HoldKind::Backup);
         }
         markWaited(wait);
         sqlite3_sleep(LaterPauseMs);
@@ -1238,7 +1306,7 @@ qint64 waitMarkByte(qint64 waitedMs)
     return WaitLevelBase + std::clamp<qint64>(waitedMs / LevelMs, 0, WaitLevels - 1);
 }
 
-void setLongHoldNotice(std::function<void(bool, bool)> notice)
+void setLongHoldNotice(std::function<void(bool, HoldKind)> notice)
 {
     holdNotice() = std::move(notice);
 }
@@ -1260,10 +1328,15 @@ bool takeLongHoldStopped(sqlite3 *db)
     return wait && std::exchange(wait->holdStopped, false);
 }
 
-LongHold::LongHold(const QString &path, qint64 boundMs)
+LongHold::LongHold(const QString &path, qint64 boundMs, sqlite3 *reader)
     : m_fd(takeFileDescriptor(path))
     , m_progress(QRandomGenerator::global()->bounded(int(ProgressBytes)))
+    , m_reader(reader)
 {
+    if (Wait *wait = reader ? waitOf(reader) : nullptr) {
+        wait->readHeldByJob = true;
+        clearReadHold(wait);
+    }
     const off_t seconds = std::clamp<off_t>(off_t((boundMs + 999) / 1000), 1, LongestHoldS);
     if (m_fd >= 0) {
         setMark(m_fd, ProgressBase + m_progress, F_RDLCK);
@@ -1273,6 +1346,8 @@ LongHold::LongHold(const QString &path, qint64 boundMs)
 
 LongHold::~LongHold()
 {
+    if (Wait *wait = m_reader ? waitOf(m_reader) : nullptr)
+        wait->readHeldByJob = false;
     giveBackFileDescriptor(m_fd);
 }
 

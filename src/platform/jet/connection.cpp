@@ -463,6 +463,17 @@ void Connection::letWritersGoFirst(qint64 waitedMs, qint64 maxMs)
         detail::letWritersGoFirst(m_db, waitedMs, maxMs);
 }
 
+int Connection::readAhead(const std::vector<std::pair<QString, QString>> &keys, qint64 from,
+                          qint64 to, int mostPages)
+{
+    if (!m_db || m_transactionLevel > 0)
+        return 0;
+    std::vector<std::pair<QByteArray, QByteArray>> trees;
+    for (const auto &[table, column] : keys)
+        trees.emplace_back(table.toUtf8(), column.toUtf8());
+    return detail::readAheadKeys(m_db, trees, from, to, mostPages);
+}
+
 bool Connection::hasTableAsCreated(const QString &createTableJetSql)
 {
     // The statement as it is written for a file without the table.
