@@ -27,7 +27,7 @@ QString StoppedSaveNoticeText(const QString &workstation);
 
 // Shows (true) or hides (false) the notice in a small window of its own, painted at
 // once: the wait runs inside the data engine on the window thread, so nothing else is
-// run meanwhile. `kind`: whose the hold is (a backup's, another workstation's save or
+// run meanwhile (but for a wait behind a stopped save, AnswerWhileStoppedSaveWaits). `kind`: whose the hold is (a backup's, another workstation's save or
 // read). Called from another thread, it does nothing. Installed as the data engine's
 // long-hold notice when the program's connection is made.
 void ShowLongHoldNotice(bool held, jet::detail::HoldKind kind = jet::detail::HoldKind::Backup);
@@ -35,6 +35,13 @@ void ShowLongHoldNotice(bool held, jet::detail::HoldKind kind = jet::detail::Hol
 // name, that nothing typed is lost, and that the save goes through once it goes on or is
 // closed. Installed as the data engine's stopped-save notice with the other.
 void ShowStoppedSaveNotice(bool stopped, const QString &workstation);
+
+// Inside a wait behind a workstation that stopped in the middle of its save, now and then:
+// the program paints and answers its window system, the user's input held back until the
+// wait is over (ui::answerWhileWorking) and so are timers; the notice stays. Installed as the
+// data engine's answer in such a wait with the notices. Called from another thread, it does
+// nothing.
+void AnswerWhileStoppedSaveWaits();
 
 // The notice's window while it exists (tests).
 QWidget *LongHoldNoticeWindow();

@@ -65,6 +65,13 @@ constexpr off_t OpenBytes = 4096;
 constexpr off_t NameBase = OpenBase + OpenBytes;
 constexpr int NameBytes = 32;
 static_assert(OpenBytes == 4096 && OpenBytes == ProgressBytes);
+// Past the names: a write whose turn has come marks its connection's open place here until
+// it lets go of the write lock (or is refused). A waiter whose own wait is over while the
+// write lock is held, no hold is shown and such a mark of another workstation's is there,
+// takes that write for one stopped in the middle of its save before it showed its hold
+// (within a tenth of a wait of its start): it waits on, told whose it is, as for a write's
+// hold that stopped.
+constexpr off_t WritingBase = NameBase + off_t(OpenBytes) * NameBytes * 256;
 
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
@@ -105,8 +112,11 @@ constexpr qint64 SlowLookMs = 10;
 // within TakenForLongerMs of the last sight of a longer waiter's mark for that waiter's.
 constexpr qint64 TakenForLongerMs = 100;
 // A connection that holds the write lock and waits for the readers to go looks for a long
-// hold (a reader's, one that stopped) this often.
+// hold (a reader's, one that stopped) this often; so does a waiter behind a write that
+// stopped before it showed its hold, whether it still holds the file.
 constexpr qint64 HoldLookMs = 250;
+// A wait behind a workstation that stopped lets the program answer this often.
+constexpr qint64 AnswerEveryMs = 50;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
@@ -135,6 +145,11 @@ struct Wait
     HoldKind holdKind = HoldKind::Backup; // whose the hold seen is: a backup's, write's or read's
     bool holdTold = false;      // the wait's notice shown
     bool stoppedTold = false;   // the notice of a write that stopped shown
+    bool stoppedWriter = false; // waits behind a write that stopped before it showed its hold
+    QElapsedTimer writerLooked; // since that write was last looked at
+    QString stoppedName;        // its workstation's, empty when not known
+    QElapsedTimer answered;     // since the program last answered in a wait behind a stop
+    bool writingMarked = false; // its write's turn has come: marked as under way
     QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
     int lastHold = 0;           // what that look found (a Hold)
     off_t openByte = -1;        // the connection's open mark, as a place in its range
@@ -218,6 +233,15 @@ std::function<void(bool, const QString &)> &stoppedNotice()
     static auto *notice = new std::function<void(bool, const QString &)>;
     return *notice;
 }
+
+std::function<void()> &answerInWait()
+{
+    static auto *answer = new std::function<void()>;
+    return *answer;
+}
+
+// The connection whose wait lets the program answer just now, on this thread.
+thread_local sqlite3 *answeringFor = nullptr;
 
 std::mutex &nameLock()
 {
@@ -590,6 +614,7 @@ void markWaited(Wait *wait)
 // The hold the wait has seen is over (or the wait is): a notice shown goes.
 void forgetHold(Wait *wait)
 {
+    wait->stoppedWriter = false;
     if (std::exchange(wait->stoppedTold, false) && stoppedNotice())
         stoppedNotice()(false, QString());
     if (!wait->holdSeen.isValid())
@@ -599,9 +624,42 @@ void forgetHold(Wait *wait)
         holdNotice()(false, wait->holdKind);
 }
 
+// The connection's write is under way (its turn has come), or over: marked or unmarked at
+// its open place (WritingBase).
+void markWriting(Wait *wait, bool writing)
+{
+    if (wait->fd < 0 || wait->openByte < 0 || wait->writingMarked == writing)
+        return;
+    wait->writingMarked = writing;
+    setMark(wait->fd, WritingBase + wait->openByte, writing ? F_RDLCK : F_UNLCK);
+}
+
+// The places of the writes marked as under way by other workstations (their connections'
+// open places; those of this process's own connections are left out: none of them is a
+// workstation that stopped).
+std::vector<off_t> othersWriting(Wait *wait)
+{
+    std::vector<off_t> places;
+    for (off_t from = WritingBase; from < WritingBase + OpenBytes;) {
+        const off_t byte = markedByAnother(wait->fd, from, WritingBase + OpenBytes - from);
+        if (byte < 0)
+            break;
+        places.push_back(byte - WritingBase);
+        from = byte + 1;
+    }
+    const std::lock_guard<std::mutex> guard(waitsLock());
+    std::erase_if(places, [](off_t place) {
+        return std::any_of(waits().begin(), waits().end(),
+                           [place](const auto &own) { return own.second->openByte == place; });
+    });
+    return places;
+}
+
 // The end of a wait, the file taken or given up.
 int endWait(Wait *wait, int result)
 {
+    if (result == 0)
+        markWriting(wait, false); // refused: its write does not come
     markLevel(wait, -1);
     wait->entered = false;
     wait->gaveUp = false;
@@ -682,6 +740,31 @@ void beginWait(Wait *wait, bool toWrite)
     forgetPastVerdicts();
 }
 
+// Whether another workstation's write, marked as under way (WritingBase), holds the file's
+// write lock; its workstation's name kept when it is the only one marked.
+bool stoppedWriteAhead(Wait *wait)
+{
+    wait->writerLooked.start();
+    if (!anotherWrites(mainFile(wait->db)))
+        return false;
+    const std::vector<off_t> places = othersWriting(wait);
+    wait->stoppedName = places.size() == 1 ? nameMarkedAt(wait->fd, places.front()) : QString();
+    return !places.empty();
+}
+
+// In a wait behind a workstation that stopped, now and then: the program answers, no
+// statement of the waiting connection begun meanwhile.
+void answerWhileStopped(Wait *wait)
+{
+    if (!answerInWait() || answeringFor ||
+        (wait->answered.isValid() && wait->answered.elapsed() < AnswerEveryMs))
+        return;
+    answeringFor = wait->db;
+    answerInWait()();
+    answeringFor = nullptr;
+    wait->answered.start();
+}
+
 // Waits in line: the time counted against the timeout, the longer waiters let go first.
 // 1 when it is this waiter's turn to try the file, 0 when its wait is over.
 //
@@ -733,7 +816,8 @@ int waitInLine(Wait *wait)
                     stoppedNotice()(true, holderOf(wait->fd, wait->progress));
             }
             hold = Hold::Going;
-        } else if (std::exchange(wait->stoppedTold, false) && stoppedNotice()) {
+        } else if (!wait->stoppedWriter && std::exchange(wait->stoppedTold, false) &&
+                   stoppedNotice()) {
             stoppedNotice()(false, QString());
         }
         if (hold == Hold::Going) {
@@ -761,11 +845,35 @@ int waitInLine(Wait *wait)
                 wait->counted = 0;
             }
         }
-        qint64 left = hold == Hold::Going ? LaterPauseMs : wait->timeoutMs - wait->counted;
+        // Behind a write that stopped before it showed its hold, until it lets go of the
+        // file or moves (shows its hold), looked at now and then.
+        if (wait->stoppedWriter &&
+            (hold != Hold::None ||
+             (wait->writerLooked.elapsed() >= HoldLookMs && !stoppedWriteAhead(wait)))) {
+            forgetHold(wait);
+            wait->counted = 0;
+        }
+        qint64 left = hold == Hold::Going || wait->stoppedWriter
+                          ? LaterPauseMs
+                          : wait->timeoutMs - wait->counted;
+        const bool pastDeadline =
+            !wait->deadline.isForever() && wait->deadline.remainingTime() <= 0;
         if (!wait->deadline.isForever())
             left = std::min(left, wait->deadline.remainingTime());
+        // Its wait over behind another workstation's write that has stopped (a laptop closed
+        // within a tenth of a wait of its save's start, before its hold showed): it waits
+        // on, as behind a write's hold that stopped, told once whose it is.
+        if (left <= 0 && !pastDeadline && !holding && hold == Hold::None &&
+            stoppedWriteAhead(wait)) {
+            wait->stoppedWriter = true;
+            if (!std::exchange(wait->stoppedTold, true) && stoppedNotice())
+                stoppedNotice()(true, wait->stoppedName);
+            left = LaterPauseMs;
+        }
         if (left <= 0)
             return endWait(wait, 0);
+        if (wait->stoppedTold)
+            answerWhileStopped(wait);
         // A holder's mark moves now and then, never so seldom that it looks stopped.
         if (!holding || wait->level < 0 ||
             (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))
@@ -961,6 +1069,10 @@ void writeEnded(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
     wait->writing.invalidate();
+    if (wait->writingMarked) {
+        OverLink link(wait, false);
+        markWriting(wait, false);
+    }
     const bool leaving = std::exchange(wait->leaving, false) && wait->level >= 0;
     if (wait->holdProgress < 0 && !leaving)
         return;
@@ -1189,6 +1301,8 @@ void takeTurn(sqlite3 *db)
         if (OverLink link(wait, false); backupHolds(wait))
             waitOutBackup(wait);
     }
+    OverLink link(wait, false);
+    markWriting(wait, true);
 }
 
 void leaveLine(sqlite3 *db)
@@ -1314,6 +1428,16 @@ void setLongHoldNotice(std::function<void(bool, HoldKind)> notice)
 void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workstation)> notice)
 {
     stoppedNotice() = std::move(notice);
+}
+
+void setAnswerWhileStopped(std::function<void()> answer)
+{
+    answerInWait() = std::move(answer);
+}
+
+bool answeringInWait(sqlite3 *db)
+{
+    return db && answeringFor == db;
 }
 
 void setWorkstationName(const QString &name)

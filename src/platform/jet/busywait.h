@@ -53,11 +53,22 @@ enum class HoldKind { Backup, Save, Read };
 void setLongHoldNotice(std::function<void(bool held, HoldKind kind)> notice);
 
 // Called on the waiting thread when a wait of a connection of this process finds that
-// another workstation stopped in the middle of its write, holding the file (`stopped` true,
+// another workstation stopped in the middle of its write, holding the file (its hold stood
+// still for a whole wait; or, when the write stopped before it showed its hold, the wait
+// ran out while its write, marked as under way, still held the file) (`stopped` true,
 // with that workstation's name as it marked it, empty when it marked none), and when that
 // wait ends or the write goes on (false). Such a wait does not end on its own: it lasts
 // until the write goes on or the workstation's program is closed. None by default.
 void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workstation)> notice);
+
+// Called on the waiting thread now and then (every few hundredths of a second) while a wait
+// of a connection of this process waits behind a workstation that stopped in the middle of
+// its write (see setStoppedSaveNotice), so that the program answers meanwhile. A statement
+// of that connection begun from it is refused as locked (answeringInWait): the connection
+// is inside a statement of its own. None by default.
+void setAnswerWhileStopped(std::function<void()> answer);
+// Whether the connection's wait is running that call just now, on this thread.
+bool answeringInWait(sqlite3 *db);
 
 // The name of this workstation, marked on the file by every connection opened from now on
 // (its first 32 bytes), so that the others can tell whose save stopped.

@@ -346,6 +346,10 @@ sqlite3 *Connection::openHandle() const
     // caller believes it is in.
     if (transactionLost())
         throw abandonedTransaction();
+    // Run from its own wait, which lets the program answer: the connection is in the
+    // middle of a statement.
+    if (detail::answeringInWait(m_db))
+        throw detail::sqliteError(SQLITE_BUSY, QStringLiteral("database is locked"));
     return m_db;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "support/otherworkstation.h"
+#include "support/stoppeddesk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <limits>
 #include <thread>
 #include <unistd.h>
@@ -1669,6 +1671,66 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
     EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
     EXPECT_EQ(stopped.size(), 2);
     EXPECT_EQ(stopped.last().first, false);
+}
+
+// A workstation that stops in the middle of its save right at its start (a laptop closed),
+// before its hold shows: a save of another workstation that waits behind it is not refused
+// when its wait is over but waits on, told once by that workstation's name, and goes through
+// once it goes on. Meanwhile the waiting program answers, now and then, and a statement of
+// the waiting connection begun from there is refused: that connection is inside its own.
+TEST_F(ConnectionTest, ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAndAnswers)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    ovix::test::StoppedDesk desk(path, QStringLiteral("Pool hall"),
+                                 QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+    ASSERT_TRUE(desk.stopped());
+    std::mutex toldLock;
+    QList<std::pair<bool, QString>> stopped;
+    detail::setStoppedSaveNotice([&](bool shown, const QString &workstation) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        stopped << std::pair(shown, workstation);
+    });
+    const auto toldStopped = [&] {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        return !stopped.isEmpty() && stopped.front().first;
+    };
+    Connection waiting;
+    openSecond(waiting);
+    std::atomic<int> answers = 0;
+    QString refusedInside;
+    detail::setAnswerWhileStopped([&] {
+        if (answers++ > 0)
+            return;
+        try {
+            waiting.execute(QStringLiteral("UPDATE Students SET Age = 31 WHERE StudentID = 2"));
+        } catch (const Error &e) {
+            refusedInside = e.description();
+        }
+    });
+    InThread saving([&] {
+        waiting.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('behind')"));
+    });
+    while (!saving.done && (!toldStopped() || answers < 3))
+        std::this_thread::yield();
+    const bool waitedOn = !saving.done;
+    desk.wake();
+    saving.join();
+    const bool deskSaved = desk.goOn();
+    detail::setStoppedSaveNotice({});
+    detail::setAnswerWhileStopped({});
+
+    EXPECT_TRUE(waitedOn);
+    EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
+    EXPECT_TRUE(deskSaved);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
+    EXPECT_NE(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 2")).toInt(), 31);
+    EXPECT_EQ(refusedInside, QStringLiteral("Could not update; currently locked by another user."));
+    const std::lock_guard<std::mutex> guard(toldLock);
+    ASSERT_FALSE(stopped.isEmpty());
+    EXPECT_EQ(stopped.front(), std::pair(true, QStringLiteral("Pool hall")));
+    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
 }
 
 // A read that holds the file for longer than a wait (every page of a table over a slow link,
