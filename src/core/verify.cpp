@@ -122,10 +122,12 @@ public:
                     jet::HeldClock held(m_own);
                     // Over a slow link the range's entries of the payments' index and its
                     // bookings come side by side, not one request a page.
+                    bool changes = false;
                     m_own.readAhead({{QStringLiteral("Payments"), QStringLiteral("BookingID")},
                                      {QStringLiteral("Bookings"), QStringLiteral("BookingID")}},
-                                    from, to, MostPagesAhead);
-                    if (!m_own.wouldChange(ranged))
+                                    from, to, MostPagesAhead,
+                                    [&] { changes = m_own.wouldChange(ranged); });
+                    if (!changes)
                         return held.elapsed();
                     m_own.beginTrans();
                     try {

@@ -994,8 +994,6 @@ void clearMarks(int fd, off_t from, off_t count)
     acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
 }
 
-// The connection's own write, as its main file tells it: it took the write lock, it came a
-// step further (a request to the file), it let go of the write lock.
 // A read's hold shown goes: the read ended, or became a write, which shows a hold of its own.
 void clearReadHold(Wait *wait)
 {
@@ -1008,6 +1006,9 @@ void clearReadHold(Wait *wait)
     wait->holdProgress = -1;
 }
 
+// The connection's own hold of the file, as its main file tells it: it took the write lock,
+// it came a step further (a request to the file under a lock), it let go of the write lock;
+// it took the file to read, and let go of it.
 void writeBegan(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
@@ -1016,7 +1017,6 @@ void writeBegan(void *arg)
     wait->reading.invalidate();
     wait->writing.start();
 }
-
 
 void readBegan(void *arg)
 {

@@ -468,14 +468,14 @@ void Connection::letWritersGoFirst(qint64 waitedMs, qint64 maxMs)
 }
 
 int Connection::readAhead(const std::vector<std::pair<QString, QString>> &keys, qint64 from,
-                          qint64 to, int mostPages)
+                          qint64 to, int mostPages, const std::function<void()> &read)
 {
-    if (!m_db || m_transactionLevel > 0)
-        return 0;
     std::vector<std::pair<QByteArray, QByteArray>> trees;
-    for (const auto &[table, column] : keys)
-        trees.emplace_back(table.toUtf8(), column.toUtf8());
-    return detail::readAheadKeys(m_db, trees, from, to, mostPages);
+    if (m_db && m_transactionLevel == 0) {
+        for (const auto &[table, column] : keys)
+            trees.emplace_back(table.toUtf8(), column.toUtf8());
+    }
+    return detail::readAheadKeys(openHandle(), trees, from, to, mostPages, read);
 }
 
 bool Connection::hasTableAsCreated(const QString &createTableJetSql)

@@ -319,6 +319,11 @@ struct WatchedFile
     bool refetch = false;
     // The pages were read ahead for a read (readAheadKeys): found out of date, they go.
     bool forRead = false;
+    // The roots of the b-trees read ahead for reads, by (table, column), as of the
+    // structure's version `rootsVersion`: looked up in the file's structure again only when
+    // it changed (a look costs a request a page of the structure over a slow link).
+    int rootsVersion = -1;
+    std::vector<std::pair<std::pair<QByteArray, QByteArray>, std::vector<quint32>>> roots;
     // Over a slow link, the file's writes held back.
     HeldWrites held;
 
@@ -886,52 +891,86 @@ bool willReadAhead(sqlite3 *db)
 }
 
 int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
-                  qint64 from, qint64 to, int mostPages)
+                  qint64 from, qint64 to, int mostPages, const std::function<void()> &read)
 {
     WatchedFile *w = watched(db);
+    // SQLite's shared lock, as for a write's pages, held to the read's end: no other
+    // connection commits meanwhile.
     if (!w || !w->slow() || trees.empty() || from > to ||
-        sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
+        sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (read)
+            read();
         return 0;
-    // SQLite's shared lock, as for a write's pages: no other connection commits meanwhile.
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return 0;
-    int read = 0;
-    // The b-trees' roots: a table's own when the column is its row key, and those of the
-    // table's indexes whose first column it is.
-    sqlite3_stmt *roots = nullptr;
-    sqlite3_stmt *size = nullptr;
-    std::vector<quint32> level;
-    if (sqlite3_prepare_v2(
-            db,
-            "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
-            "AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) = 1 AND EXISTS "
-            "(SELECT 1 FROM pragma_table_info(?1) WHERE pk = 1 AND name = ?2 COLLATE NOCASE AND "
-            "upper(type) = 'INTEGER') "
-            "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i JOIN "
-            "pragma_index_info(i.name) AS c JOIN sqlite_schema AS s ON s.name = i.name "
-            "WHERE c.seqno = 0 AND c.name = ?2 COLLATE NOCASE",
-            -1, &roots, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &size, nullptr) == SQLITE_OK) {
-        for (const auto &[table, column] : trees) {
-            sqlite3_bind_text(roots, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(roots, 2, column.constData(), int(column.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(roots) == SQLITE_ROW) {
-                if (const sqlite3_int64 root = sqlite3_column_int64(roots, 0); root > 1)
-                    level.push_back(quint32(root));
-            }
-            sqlite3_reset(roots);
-        }
-        const int pageSize = sqlite3_step(size) == SQLITE_ROW ? sqlite3_column_int(size, 0) : 0;
-        if (!level.empty() && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED)
-            read = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, from, to,
-                                    size_t(std::max(mostPages, 1)));
     }
-    sqlite3_finalize(roots);
-    sqlite3_finalize(size);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (sqlite3_get_autocommit(db) == 0)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return read;
+    const auto end = [db] {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (sqlite3_get_autocommit(db) == 0)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    };
+    int fetched = 0;
+    // Under the lock the structure's version, and the page size, come without a request of
+    // their own.
+    const auto number = [db](const char *sql) {
+        sqlite3_stmt *statement = nullptr;
+        int value = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    };
+    const int version = number("PRAGMA schema_version");
+    const int pageSize = number("PRAGMA page_size");
+    if (version != w->rootsVersion) {
+        w->roots.clear();
+        w->rootsVersion = version;
+    }
+    std::vector<quint32> level;
+    for (const auto &tree : trees) {
+        auto known = std::find_if(w->roots.begin(), w->roots.end(),
+                                  [&](const auto &root) { return root.first == tree; });
+        if (known == w->roots.end()) {
+            // A table's own root when the column is its row key, and those of the table's
+            // indexes whose first column it is.
+            std::vector<quint32> found;
+            sqlite3_stmt *roots = nullptr;
+            if (sqlite3_prepare_v2(
+                    db,
+                    "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
+                    "COLLATE NOCASE AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
+                    "= 1 AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = 1 AND name = "
+                    "?2 COLLATE NOCASE AND upper(type) = 'INTEGER') "
+                    "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i JOIN "
+                    "pragma_index_info(i.name) AS c JOIN sqlite_schema AS s ON s.name = i.name "
+                    "WHERE c.seqno = 0 AND c.name = ?2 COLLATE NOCASE",
+                    -1, &roots, nullptr) == SQLITE_OK) {
+                const QByteArray &table = tree.first, &column = tree.second;
+                sqlite3_bind_text(roots, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(roots, 2, column.constData(), int(column.size()),
+                                  SQLITE_TRANSIENT);
+                while (sqlite3_step(roots) == SQLITE_ROW) {
+                    if (const sqlite3_int64 root = sqlite3_column_int64(roots, 0); root > 1)
+                        found.push_back(quint32(root));
+                }
+            }
+            sqlite3_finalize(roots);
+            known = w->roots.insert(w->roots.end(), {tree, std::move(found)});
+        }
+        level.insert(level.end(), known->second.begin(), known->second.end());
+    }
+    if (!level.empty() && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED)
+        fetched = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, from, to,
+                                   size_t(std::max(mostPages, 1)));
+    try {
+        if (read)
+            read();
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    return fetched;
 }
 
 void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile)

@@ -61,15 +61,17 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 // transaction, or before the connection has written. `meanwhile` is called again and again
 // on the calling thread while the pages are on their way (the caller keeps its mark moving).
 void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile = {});
-// Over a slow link, before a read outside a transaction of the rows of each (table, column)
-// whose column lies in [from, to] (the table's rows when the column is its row key, the
-// entries of its indexes whose first column it is): the pages that hold them, and the pages
-// above them, are read a level of the b-tree at a time, each level's pages side by side,
-// under a read transaction of their own, and kept as the pages of a write are: the read
-// takes them from there as long as no commit came in between (otherwise they are dropped).
-// At most `mostPages`. Does nothing on a quick link or inside a transaction. The pages read.
+// Over a slow link, a read outside a transaction (`read`, run on the calling thread) of the
+// rows of each (table, column) whose column lies in [from, to] (the table's rows when the
+// column is its row key, the entries of its indexes whose first column it is): first the
+// pages that hold them, and the pages above them, are read a level of the b-tree at a time,
+// each level's pages side by side, and kept as the pages of a write are; then `read` runs
+// and takes them from there, all under one read transaction (no commit comes in between:
+// the read ends it by its own statements). At most `mostPages`. On a quick link or inside a
+// transaction `read` just runs. The pages read ahead. What `read` throws reaches the caller,
+// the transaction ended.
 int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
-                  qint64 from, qint64 to, int mostPages);
+                  qint64 from, qint64 to, int mostPages, const std::function<void()> &read);
 // Whether the connection's reads of its file, as they have gone so far, cross a slow link.
 bool readsCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.
