@@ -71,6 +71,9 @@ jet::Connection &DbConnection()
         // So is a wait for one that stopped in the middle of its save, by its name, which
         // this workstation marks for the others.
         jet::detail::setStoppedSaveNotice(&core::ShowStoppedSaveNotice);
+        // Such a wait lasts until that workstation goes on or is closed: the program
+        // answers meanwhile.
+        jet::detail::setAnswerWhileStopped(&core::AnswerWhileStoppedSaveWaits);
         jet::detail::setWorkstationName(os::computerName());
     }
     return *instance;

@@ -1,8 +1,11 @@
 #include "longholdnotice.h"
 
+#include "platform/ui/events.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
 
@@ -15,6 +18,36 @@ QPointer<QLabel> &noticeWindow()
     static QPointer<QLabel> window;
     return window;
 }
+
+// True while a wait lets the program answer (AnswerWhileStoppedSaveWaits).
+bool &answeringInWait()
+{
+    static bool answering = false;
+    return answering;
+}
+
+// The notice goes at the event loop's next turn, which comes only after the wait: not at a
+// turn inside the wait, which asks for it again.
+void hideAtNextTurn(QLabel *window)
+{
+    QTimer::singleShot(0, window, [w = QPointer<QLabel>(window)] {
+        if (w && !answeringInWait())
+            w->hide();
+    });
+}
+
+// Holds back timers' events while it is installed: a window's timer (a list's refresh) would
+// run a statement in the middle of the waiting one. A timer that has not fired stays due and
+// fires once the queue turns again after the wait.
+class TimersHeldBack : public QObject
+{
+public:
+    TimersHeldBack() { qApp->installEventFilter(this); }
+    ~TimersHeldBack() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
+};
 
 // The window the notice is drawn in: the active one, else the first one shown. A window
 // already on the screen takes a painting at once; a new window of its own would show
@@ -73,17 +106,17 @@ void showNotice(bool held, const QString &text)
     // taking the file while the backup's mark is still there is not told as ended, so
     // the notice also goes at the event loop's next turn, which comes only after it.
     window->repaint();
-    QTimer::singleShot(0, window, [w = window] {
-        if (w)
-            w->hide();
-    });
+    hideAtNextTurn(window);
 }
 
 } // namespace
 
-void ShowLongHoldNotice(bool held, bool save)
+void ShowLongHoldNotice(bool held, jet::detail::HoldKind kind)
 {
-    showNotice(held, save ? SaveHoldNoticeText : LongHoldNoticeText);
+    using jet::detail::HoldKind;
+    showNotice(held, kind == HoldKind::Save   ? SaveHoldNoticeText
+                     : kind == HoldKind::Read ? ReadHoldNoticeText
+                                              : LongHoldNoticeText);
 }
 
 QString StoppedSaveNoticeText(const QString &workstation)
@@ -99,6 +132,19 @@ QString StoppedSaveNoticeText(const QString &workstation)
 void ShowStoppedSaveNotice(bool stopped, const QString &workstation)
 {
     showNotice(stopped, StoppedSaveNoticeText(workstation));
+}
+
+void AnswerWhileStoppedSaveWaits()
+{
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return;
+    {
+        TimersHeldBack timers;
+        const QScopedValueRollback<bool> answering(answeringInWait(), true);
+        ui::answerWhileWorking();
+    }
+    if (QLabel *window = noticeWindow(); window && window->isVisible())
+        hideAtNextTurn(window);
 }
 
 QWidget *LongHoldNoticeWindow()

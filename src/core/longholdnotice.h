@@ -1,12 +1,14 @@
 #pragma once
 
+#include "platform/jet/busywait.h"
+
 #include <QString>
 
 class QWidget;
 
 // What the user sees while a save or an open of this workstation waits for another
 // workstation's backup to let go of the data file (the backup's last pass holds it), or
-// for a long save of another workstation that keeps going (one over a slow link).
+// for a long save or read of another workstation that keeps going (one over a slow link).
 namespace core {
 
 inline const QString LongHoldNoticeText =
@@ -15,6 +17,9 @@ inline const QString LongHoldNoticeText =
 inline const QString SaveHoldNoticeText =
     QStringLiteral("Another workstation is still saving to the data file. Your work goes on as "
                    "soon as it is done.");
+inline const QString ReadHoldNoticeText =
+    QStringLiteral("Another workstation is still reading the data file. Your work goes on as "
+                   "soon as it is done.");
 
 // What the user sees while a save waits for another workstation that stopped in the
 // middle of its save (`workstation` its name; empty when unknown).
@@ -22,14 +27,21 @@ QString StoppedSaveNoticeText(const QString &workstation);
 
 // Shows (true) or hides (false) the notice in a small window of its own, painted at
 // once: the wait runs inside the data engine on the window thread, so nothing else is
-// run meanwhile. `save`: the hold is another workstation's save. Called from another
-// thread, it does nothing. Installed as the data engine's long-hold notice when the
-// program's connection is made.
-void ShowLongHoldNotice(bool held, bool save = false);
+// run meanwhile (but for a wait behind a stopped save, AnswerWhileStoppedSaveWaits). `kind`: whose the hold is (a backup's, another workstation's save or
+// read). Called from another thread, it does nothing. Installed as the data engine's
+// long-hold notice when the program's connection is made.
+void ShowLongHoldNotice(bool held, jet::detail::HoldKind kind = jet::detail::HoldKind::Backup);
 // The same for a wait behind a workstation that stopped in the middle of its save: its
 // name, that nothing typed is lost, and that the save goes through once it goes on or is
 // closed. Installed as the data engine's stopped-save notice with the other.
 void ShowStoppedSaveNotice(bool stopped, const QString &workstation);
+
+// Inside a wait behind a workstation that stopped in the middle of its save, now and then:
+// the program paints and answers its window system, the user's input held back until the
+// wait is over (ui::answerWhileWorking) and so are timers; the notice stays. Installed as the
+// data engine's answer in such a wait with the notices. Called from another thread, it does
+// nothing.
+void AnswerWhileStoppedSaveWaits();
 
 // The notice's window while it exists (tests).
 QWidget *LongHoldNoticeWindow();

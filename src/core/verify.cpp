@@ -90,7 +90,8 @@ public:
     // and students serves (the bookings found by their key), and a range is written, in a
     // short transaction of its own, only when it holds payments to put right. A reader
     // holds up the other workstations' saves, and a range costs its statements' requests
-    // to the file whatever its size (over a slow link, most of its time): the ranges are
+    // to the file whatever its size (over a slow link, most of its time; the pages of a
+    // range are fetched side by side before it, jet::Connection::readAhead): the ranges are
     // sized by their time per booking over that fixed cost (jet::PieceSizes), starting
     // small, each holding the file about RangeHoldMs or twice the fixed cost where that
     // is more, their waits for the others not counted (jet::HeldClock); before each range
@@ -99,6 +100,7 @@ public:
     {
         constexpr int FirstRange = 10; // booking keys
         constexpr int RangeHoldMs = 100;
+        constexpr int MostPagesAhead = 512; // 2 MB of pages of 4 KB
         const QString update = QStringLiteral(
             "UPDATE Bookings INNER JOIN Payments ON Bookings.BookingID = Payments.BookingID SET "
             "Payments.SID = Bookings.StudentID WHERE (((Payments.SID)<>[Bookings].[StudentID]))");
@@ -118,7 +120,14 @@ public:
                                      .arg(from)
                                      .arg(to);
                     jet::HeldClock held(m_own);
-                    if (!m_own.wouldChange(ranged))
+                    // Over a slow link the range's entries of the payments' index and its
+                    // bookings come side by side, not one request a page.
+                    bool changes = false;
+                    m_own.readAhead({{QStringLiteral("Payments"), QStringLiteral("BookingID")},
+                                     {QStringLiteral("Bookings"), QStringLiteral("BookingID")}},
+                                    from, to, MostPagesAhead,
+                                    [&] { changes = m_own.wouldChange(ranged); });
+                    if (!changes)
                         return held.elapsed();
                     m_own.beginTrans();
                     try {

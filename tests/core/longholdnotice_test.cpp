@@ -3,12 +3,17 @@
 #include "datafile.h"
 #include "platform/jet/busywait.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/sql/error.h"
+#include "support/stoppeddesk.h"
 
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <sqlite3.h>
 #include <thread>
@@ -56,10 +61,17 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 1);
 
     // A wait for another workstation's long save is told as that, in the same window.
-    core::ShowLongHoldNotice(true, true);
+    core::ShowLongHoldNotice(true, jet::detail::HoldKind::Save);
     EXPECT_EQ(core::LongHoldNoticeWindow(), notice);
     EXPECT_EQ(notice->text(), core::SaveHoldNoticeText);
-    core::ShowLongHoldNotice(false, true);
+    core::ShowLongHoldNotice(false, jet::detail::HoldKind::Save);
+    EXPECT_FALSE(notice->isVisible());
+    // One for another workstation's long read says so, and nothing of a backup or a save.
+    core::ShowLongHoldNotice(true, jet::detail::HoldKind::Read);
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("Another workstation is still reading the data file. Your work goes "
+                             "on as soon as it is done."));
+    core::ShowLongHoldNotice(false, jet::detail::HoldKind::Read);
     EXPECT_FALSE(notice->isVisible());
 
     // A wait behind a workstation that stopped in the middle of its save names it.
@@ -80,6 +92,71 @@ TEST_F(LongHoldNoticeTest, ASaveWaitingForABackupOfAnotherWorkstationSaysSo)
     EXPECT_FALSE(notice->isVisible());
 }
 
+// The program's save waits behind another workstation that stopped at its save's start:
+// meanwhile the program answers (what was posted to it runs, the notice is on the screen
+// and stays), while the user's typing and the timers wait for the save to go through.
+TEST_F(LongHoldNoticeTest, WhileASaveWaitsForAStoppedWorkstationTheProgramAnswersAndKeepsTheTyping)
+{
+    Global::DbConnection().execute(QStringLiteral("CREATE TABLE Waits (N INT)"));
+    const int savedWait = jet::busyTimeout();
+    jet::setBusyTimeout(1000);
+    Global::DropDbConnection();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    QLineEdit typed;
+    typed.show();
+    typed.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&typed));
+
+    ovix::test::StoppedDesk desk(dataFile, QStringLiteral("Pool hall"),
+                                 QStringLiteral("INSERT INTO Waits VALUES (2)"));
+    ASSERT_TRUE(desk.stopped());
+
+    // Posted before the save: an answer the program owes, a key the user typed, a timer.
+    std::atomic<bool> answered = false;
+    QString noticeMeanwhile, typedMeanwhile;
+    bool timerMeanwhile = false, timerFired = false;
+    QMetaObject::invokeMethod(
+        &typed,
+        [&] {
+            if (QWidget *notice = core::LongHoldNoticeWindow(); notice && notice->isVisible())
+                noticeMeanwhile = qobject_cast<QLabel *>(notice)->text();
+            typedMeanwhile = typed.text();
+            timerMeanwhile = timerFired;
+            answered = true;
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::postEvent(&typed,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    QTimer::singleShot(1, &typed, [&] { timerFired = true; });
+    // The stopped workstation goes on once the program has answered (or the save has
+    // waited far longer than the wait).
+    std::jthread goesOn([&](const std::stop_token &stop) {
+        while (!answered && !stop.stop_requested() &&
+               !jet::detail::waitedForAtLeast(dataFile, 20'000))
+            std::this_thread::yield();
+        desk.wake();
+    });
+    QString failure;
+    try {
+        Global::DbConnection().execute(QStringLiteral("INSERT INTO Waits VALUES (1)"));
+    } catch (const jet::Error &e) {
+        failure = e.description();
+    }
+    goesOn.join();
+    EXPECT_TRUE(desk.goOn());
+    jet::setBusyTimeout(savedWait);
+    EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(noticeMeanwhile, core::StoppedSaveNoticeText(QStringLiteral("Pool hall")));
+    EXPECT_EQ(typedMeanwhile, QString());
+    EXPECT_FALSE(timerMeanwhile);
+    // After the save: the typing and the timer, and the notice gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed.text() == "a" && timerFired; }, 5000));
+    QWidget *notice = core::LongHoldNoticeWindow();
+    EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice || !notice->isVisible(); }, 5000));
+    EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 2);
+}
+
 // A wait told while no window is on the screen (a workstation's first open) draws the
 // notice in a window of its own; told again while that one is still shown or active, the
 // notice stays a window of its own rather than being put inside itself.
@@ -87,7 +164,7 @@ TEST_F(LongHoldNoticeTest, ANoticeToldAgainWithNothingElseOnTheScreenStaysItsOwn
 {
     for (QWidget *w : QApplication::topLevelWidgets())
         ASSERT_FALSE(w->isVisible()) << "a window is on the screen already";
-    core::ShowLongHoldNotice(true, true);
+    core::ShowLongHoldNotice(true, jet::detail::HoldKind::Save);
     QPointer<QLabel> notice = qobject_cast<QLabel *>(core::LongHoldNoticeWindow());
     ASSERT_NE(notice, nullptr);
     ASSERT_TRUE(notice->isVisible());
@@ -103,7 +180,7 @@ TEST_F(LongHoldNoticeTest, ANoticeToldAgainWithNothingElseOnTheScreenStaysItsOwn
         EXPECT_TRUE(notice->isWindow());
         EXPECT_TRUE(notice->isVisible());
     }
-    core::ShowLongHoldNotice(false, false);
+    core::ShowLongHoldNotice(false, jet::detail::HoldKind::Backup);
     EXPECT_FALSE(notice->isVisible());
     delete notice.data();
 }

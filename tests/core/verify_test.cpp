@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
@@ -1107,6 +1108,71 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheirCostPerBooking
                   .toInt(),
               0);
     EXPECT_EQ(scalar("SELECT Marks FROM PaymentLinkMarks").toInt(), 0);
+}
+
+// Over a slow link each range of the payment check fetches its pages of the payments' index
+// and of the bookings side by side before it reads them: a range of many pages costs a few
+// round trips over the link (the b-trees' levels, the locks' looks at the file), not one a
+// page. Bounded by the round trips of each range, not by their time.
+TEST_F(VerifyCurrentFile, ThePaymentCheckOverASlowLinkFetchesEachRangesPagesSideBySide)
+{
+    auto &db = Global::DbConnection();
+    // 300 bookings with long notes, two to a page, six payments each; one was given another
+    // student and back, which marks the file for the check and leaves no range to write.
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
+                           "k < 302) INSERT INTO Bookings (BookingID, StudentID, ClassID, Notes) "
+                           "SELECT k, 2 + k % 2, 1, hex(zeroblob(900)) FROM n; "
+                           "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
+                           "k < 1800) INSERT INTO Payments (PaymentID, BookingID, SID, Amount) "
+                           "SELECT k, 3 + k % 300, 2 + (3 + k % 300) % 2, 5 FROM n; "
+                           "UPDATE Payments SET SID = 9 WHERE PaymentID = 1234; "
+                           "UPDATE Payments SET SID = 3 WHERE PaymentID = 1234",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    jet::SlowLink link;
+    bool payments = false;
+    // The link's requests between two turns of the event queue, which the check lets run
+    // before each range: after the check's beginning (the first that reads), each a range.
+    std::vector<jet::LinkCounts> ranges;
+    imodData::SetVerifyCaption([&](const QString &caption) {
+        if (payments)
+            ranges.push_back(link.takeCounts());
+        payments = caption == "Verifying Data Links - Payments...";
+        link.setDelays({.read = std::chrono::milliseconds(payments ? 20 : 0)});
+        link.takeCounts();
+    });
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        if (payments)
+            ranges.push_back(link.takeCounts());
+    });
+    turn.start();
+    {
+        jet::OverSlowLink over(link);
+        ui::DialogScript script;
+        EXPECT_EQ(imodData::VerifyDatabase(), 0);
+    }
+    turn.stop();
+    imodData::SetVerifyCaption({});
+    const auto beginning = std::find_if(ranges.begin(), ranges.end(),
+                                        [](const jet::LinkCounts &c) { return c.reads > 0; });
+    ASSERT_GE(ranges.end() - beginning, 4);
+    int mostReads = 0;
+    for (auto range = beginning + 1; range != ranges.end(); ++range) {
+        SCOPED_TRACE(range - beginning);
+        // A few: the looks at the file's counter as the fetch and the range's statement
+        // take the file, a level of the b-trees (roots, leaves) at a time, 32 pages side
+        // by side; one a page before.
+        EXPECT_LE(range->readRounds, 6 + range->reads / 32) << range->reads << " reads";
+        mostReads = std::max(mostReads, range->reads);
+    }
+    EXPECT_GE(mostReads, 40) << "a range of many pages";
+    EXPECT_EQ(scalar("SELECT Count(*) FROM Payments INNER JOIN Bookings ON Payments.BookingID = "
+                     "Bookings.BookingID WHERE SID <> StudentID")
+                  .toInt(),
+              0);
 }
 
 // The check of the payments' students reads the payments through an index alone, their

@@ -524,7 +524,7 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
     const qint64 stepMs = stepsMs / std::max(qint64(sums.size()), qint64(1));
     std::optional<LongHold> hold;
     hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")),
-                 3 * stepMs + 2 * busyTimeout());
+                 3 * stepMs + 2 * busyTimeout(), source);
     const QDeadlineTimer writesEnd(wholeCopyWaitMs());
     QElapsedTimer held;
     std::optional<SourceRead> read;

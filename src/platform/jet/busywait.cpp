@@ -65,6 +65,13 @@ constexpr off_t OpenBytes = 4096;
 constexpr off_t NameBase = OpenBase + OpenBytes;
 constexpr int NameBytes = 32;
 static_assert(OpenBytes == 4096 && OpenBytes == ProgressBytes);
+// Past the names: a write whose turn has come marks its connection's open place here until
+// it lets go of the write lock (or is refused). A waiter whose own wait is over while the
+// write lock is held, no hold is shown and such a mark of another workstation's is there,
+// takes that write for one stopped in the middle of its save before it showed its hold
+// (within a tenth of a wait of its start): it waits on, told whose it is, as for a write's
+// hold that stopped.
+constexpr off_t WritingBase = NameBase + off_t(OpenBytes) * NameBytes * 256;
 
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
@@ -74,6 +81,13 @@ static_assert(OpenBytes == 4096 && OpenBytes == ProgressBytes);
 // for stopped when it made no step for that long. A waiter for a write's hold is told why it
 // waits once it has waited two fifths of its wait (2 s of 5).
 constexpr off_t WriteHoldByte = LongHoldBase - 1;
+// A read of the connection that has held the file for a tenth of a wait (a long statement,
+// or pages read one by one over a slow link) shows its hold the same way, with ReadHoldByte
+// in place of WriteHoldByte: the commits that wait for it wait while it moves, told that
+// another workstation reads. One that stops moving for a whole wait (a workstation stopped
+// in the middle of a read) is passed over: the waits for it count again and, when it still
+// holds the file, end as refused ("currently locked by another user"), as they did before.
+constexpr off_t ReadHoldByte = LongHoldBase - 2;
 
 // The pause of a waiter between two tries: a millisecond for the first tenth of a second,
 // two afterwards.
@@ -98,8 +112,11 @@ constexpr qint64 SlowLookMs = 10;
 // within TakenForLongerMs of the last sight of a longer waiter's mark for that waiter's.
 constexpr qint64 TakenForLongerMs = 100;
 // A connection that holds the write lock and waits for the readers to go looks for a long
-// hold (a reader's, one that stopped) this often.
+// hold (a reader's, one that stopped) this often; so does a waiter behind a write that
+// stopped before it showed its hold, whether it still holds the file.
 constexpr qint64 HoldLookMs = 250;
+// A wait behind a workstation that stopped lets the program answer this often.
+constexpr qint64 AnswerEveryMs = 50;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
 // that lives moves its mark every LevelMs of its wait; one that stays put belongs to a
 // workstation that stopped while it waited (its lock lives on with its descriptor). Such a
@@ -125,9 +142,14 @@ struct Wait
     QElapsedTimer progressSeen; // since the hold's progress was last seen to move
     off_t progress = -1;        // the hold's progress byte as last seen
     bool holdStopped = false;   // the wait ended on a backup's hold that stopped answering
-    bool holdOfWrite = false;   // the hold seen is a write's
+    HoldKind holdKind = HoldKind::Backup; // whose the hold seen is: a backup's, write's or read's
     bool holdTold = false;      // the wait's notice shown
     bool stoppedTold = false;   // the notice of a write that stopped shown
+    bool stoppedWriter = false; // waits behind a write that stopped before it showed its hold
+    QElapsedTimer writerLooked; // since that write was last looked at
+    QString stoppedName;        // its workstation's, empty when not known
+    QElapsedTimer answered;     // since the program last answered in a wait behind a stop
+    bool writingMarked = false; // its write's turn has come: marked as under way
     QElapsedTimer holdLooked;   // since the hold was last looked at (invalid: look now)
     int lastHold = 0;           // what that look found (a Hold)
     off_t openByte = -1;        // the connection's open mark, as a place in its range
@@ -151,6 +173,11 @@ struct Wait
     // its hold as the others see it (the progress byte, -1 while not shown) and its last step.
     QElapsedTimer writing;
     off_t holdProgress = -1;
+    // Since the connection holds the file at all (a read; invalid when it holds no lock),
+    // and whether the hold shown is a read's.
+    QElapsedTimer reading;
+    bool readHoldShown = false;
+    bool readHeldByJob = false; // a job's long hold (a backup's) shows its reads instead
     QElapsedTimer stepped;
     bool leaving = false;      // its write ended under its lock: the mark goes with the lock
     bool readingAhead = false; // reading a write's pages ahead
@@ -195,9 +222,9 @@ template <typename Request> auto acrossLink(bool lock, Request request)
     return result;
 }
 
-std::function<void(bool, bool)> &holdNotice()
+std::function<void(bool, HoldKind)> &holdNotice()
 {
-    static auto *notice = new std::function<void(bool, bool)>;
+    static auto *notice = new std::function<void(bool, HoldKind)>;
     return *notice;
 }
 
@@ -206,6 +233,15 @@ std::function<void(bool, const QString &)> &stoppedNotice()
     static auto *notice = new std::function<void(bool, const QString &)>;
     return *notice;
 }
+
+std::function<void()> &answerInWait()
+{
+    static auto *answer = new std::function<void()>;
+    return *answer;
+}
+
+// The connection whose wait lets the program answer just now, on this thread.
+thread_local sqlite3 *answeringFor = nullptr;
 
 std::mutex &nameLock()
 {
@@ -458,6 +494,19 @@ qint64 longHoldBound(int fd)
     return byte < 0 ? -1 : qint64(byte - LongHoldBase) * 1000;
 }
 
+// Whose the long hold shown on the file is, by the byte beside its bound: a backup's (none),
+// a write's or a read's. One request.
+HoldKind kindOfHold(int fd)
+{
+    // The lower byte is found first: a write's shown beside a read's is looked for again.
+    const off_t byte = markedByAnother(fd, ReadHoldByte, WriteHoldByte + 1 - ReadHoldByte);
+    if (byte < 0)
+        return HoldKind::Backup;
+    if (byte == WriteHoldByte || markedByAnother(fd, WriteHoldByte, 1) >= 0)
+        return HoldKind::Save;
+    return HoldKind::Read;
+}
+
 // The change counter in the file's header, which every commit changes; none when it cannot
 // be read.
 std::optional<quint32> changeCounter(int fd)
@@ -515,20 +564,25 @@ void markVerdict(const QString &path, off_t progress)
     verdicts().push_back({fd, progress});
 }
 
-// Whether the connection's wait is to begin writing: outside a transaction, with a
-// statement under way that writes (BEGIN IMMEDIATE, a change written on its own, a
-// structure statement). Decided here, where every wait passes, whichever way the statement
-// came: no write goes around its turn.
-bool waitsToWrite(sqlite3 *db)
+// Whether a statement of the connection that writes is under way (BEGIN IMMEDIATE, a change
+// written on its own, a structure statement): its lock to read is the first step of its
+// write, shown as a write's hold once it has the write lock.
+bool writeUnderWay(sqlite3 *db)
 {
-    if (sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
-        return false;
     for (sqlite3_stmt *statement = sqlite3_next_stmt(db, nullptr); statement;
          statement = sqlite3_next_stmt(db, statement)) {
         if (sqlite3_stmt_busy(statement) && !sqlite3_stmt_readonly(statement))
             return true;
     }
     return false;
+}
+
+// Whether the connection's wait is to begin writing: outside a transaction, with a write
+// under way. Decided here, where every wait passes, whichever way the statement came: no
+// write goes around its turn.
+bool waitsToWrite(sqlite3 *db)
+{
+    return sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE && writeUnderWay(db);
 }
 
 void markLevel(Wait *wait, off_t level)
@@ -560,18 +614,52 @@ void markWaited(Wait *wait)
 // The hold the wait has seen is over (or the wait is): a notice shown goes.
 void forgetHold(Wait *wait)
 {
+    wait->stoppedWriter = false;
     if (std::exchange(wait->stoppedTold, false) && stoppedNotice())
         stoppedNotice()(false, QString());
     if (!wait->holdSeen.isValid())
         return;
     wait->holdSeen.invalidate();
     if (std::exchange(wait->holdTold, false) && holdNotice())
-        holdNotice()(false, wait->holdOfWrite);
+        holdNotice()(false, wait->holdKind);
+}
+
+// The connection's write is under way (its turn has come), or over: marked or unmarked at
+// its open place (WritingBase).
+void markWriting(Wait *wait, bool writing)
+{
+    if (wait->fd < 0 || wait->openByte < 0 || wait->writingMarked == writing)
+        return;
+    wait->writingMarked = writing;
+    setMark(wait->fd, WritingBase + wait->openByte, writing ? F_RDLCK : F_UNLCK);
+}
+
+// The places of the writes marked as under way by other workstations (their connections'
+// open places; those of this process's own connections are left out: none of them is a
+// workstation that stopped).
+std::vector<off_t> othersWriting(Wait *wait)
+{
+    std::vector<off_t> places;
+    for (off_t from = WritingBase; from < WritingBase + OpenBytes;) {
+        const off_t byte = markedByAnother(wait->fd, from, WritingBase + OpenBytes - from);
+        if (byte < 0)
+            break;
+        places.push_back(byte - WritingBase);
+        from = byte + 1;
+    }
+    const std::lock_guard<std::mutex> guard(waitsLock());
+    std::erase_if(places, [](off_t place) {
+        return std::any_of(waits().begin(), waits().end(),
+                           [place](const auto &own) { return own.second->openByte == place; });
+    });
+    return places;
 }
 
 // The end of a wait, the file taken or given up.
 int endWait(Wait *wait, int result)
 {
+    if (result == 0)
+        markWriting(wait, false); // refused: its write does not come
     markLevel(wait, -1);
     wait->entered = false;
     wait->gaveUp = false;
@@ -652,6 +740,31 @@ void beginWait(Wait *wait, bool toWrite)
     forgetPastVerdicts();
 }
 
+// Whether another workstation's write, marked as under way (WritingBase), holds the file's
+// write lock; its workstation's name kept when it is the only one marked.
+bool stoppedWriteAhead(Wait *wait)
+{
+    wait->writerLooked.start();
+    if (!anotherWrites(mainFile(wait->db)))
+        return false;
+    const std::vector<off_t> places = othersWriting(wait);
+    wait->stoppedName = places.size() == 1 ? nameMarkedAt(wait->fd, places.front()) : QString();
+    return !places.empty();
+}
+
+// In a wait behind a workstation that stopped, now and then: the program answers, no
+// statement of the waiting connection begun meanwhile.
+void answerWhileStopped(Wait *wait)
+{
+    if (!answerInWait() || answeringFor ||
+        (wait->answered.isValid() && wait->answered.elapsed() < AnswerEveryMs))
+        return;
+    answeringFor = wait->db;
+    answerInWait()();
+    answeringFor = nullptr;
+    wait->answered.start();
+}
+
 // Waits in line: the time counted against the timeout, the longer waiters let go first.
 // 1 when it is this waiter's turn to try the file, 0 when its wait is over.
 //
@@ -682,12 +795,17 @@ int waitInLine(Wait *wait)
             wait->holdLooked.start();
         }
         Hold hold = Hold(wait->lastHold);
-        if (hold == Hold::Stopped) {
+        const HoldKind stoppedKind =
+            hold == Hold::Stopped ? kindOfHold(wait->fd) : HoldKind::Backup;
+        if (hold == Hold::Stopped && stoppedKind == HoldKind::Backup) {
             // A backup's hold that stopped ends the wait, saying so.
-            if (markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
-                wait->holdStopped = true;
-                return endWait(wait, 0);
-            }
+            wait->holdStopped = true;
+            return endWait(wait, 0);
+        }
+        if (hold == Hold::Stopped && stoppedKind == HoldKind::Read) {
+            // A read's that stopped: passed over, the wait counts again.
+            hold = Hold::None;
+        } else if (hold == Hold::Stopped) {
             // A write's: its workstation stopped in the middle of its save (a laptop
             // closed). Nothing of this one's is lost by waiting: the wait goes on until
             // that workstation goes on (its hold moves again) or its program is closed (its
@@ -698,19 +816,20 @@ int waitInLine(Wait *wait)
                     stoppedNotice()(true, holderOf(wait->fd, wait->progress));
             }
             hold = Hold::Going;
-        } else if (std::exchange(wait->stoppedTold, false) && stoppedNotice()) {
+        } else if (!wait->stoppedWriter && std::exchange(wait->stoppedTold, false) &&
+                   stoppedNotice()) {
             stoppedNotice()(false, QString());
         }
         if (hold == Hold::Going) {
             if (!wait->holdSeen.isValid()) {
                 wait->holdSeen.start();
-                wait->holdOfWrite = markedByAnother(wait->fd, WriteHoldByte, 1) >= 0;
+                wait->holdKind = kindOfHold(wait->fd);
             }
             if (!wait->holdTold && !wait->stoppedTold &&
-                (!wait->holdOfWrite || waited >= 2 * wait->timeoutMs / 5)) {
+                (wait->holdKind == HoldKind::Backup || waited >= 2 * wait->timeoutMs / 5)) {
                 wait->holdTold = true;
                 if (holdNotice())
-                    holdNotice()(true, wait->holdOfWrite);
+                    holdNotice()(true, wait->holdKind);
             }
         } else if (wait->holdSeen.isValid()) {
             forgetHold(wait);
@@ -726,11 +845,35 @@ int waitInLine(Wait *wait)
                 wait->counted = 0;
             }
         }
-        qint64 left = hold == Hold::Going ? LaterPauseMs : wait->timeoutMs - wait->counted;
+        // Behind a write that stopped before it showed its hold, until it lets go of the
+        // file or moves (shows its hold), looked at now and then.
+        if (wait->stoppedWriter &&
+            (hold != Hold::None ||
+             (wait->writerLooked.elapsed() >= HoldLookMs && !stoppedWriteAhead(wait)))) {
+            forgetHold(wait);
+            wait->counted = 0;
+        }
+        qint64 left = hold == Hold::Going || wait->stoppedWriter
+                          ? LaterPauseMs
+                          : wait->timeoutMs - wait->counted;
+        const bool pastDeadline =
+            !wait->deadline.isForever() && wait->deadline.remainingTime() <= 0;
         if (!wait->deadline.isForever())
             left = std::min(left, wait->deadline.remainingTime());
+        // Its wait over behind another workstation's write that has stopped (a laptop closed
+        // within a tenth of a wait of its save's start, before its hold showed): it waits
+        // on, as behind a write's hold that stopped, told once whose it is.
+        if (left <= 0 && !pastDeadline && !holding && hold == Hold::None &&
+            stoppedWriteAhead(wait)) {
+            wait->stoppedWriter = true;
+            if (!std::exchange(wait->stoppedTold, true) && stoppedNotice())
+                stoppedNotice()(true, wait->stoppedName);
+            left = LaterPauseMs;
+        }
         if (left <= 0)
             return endWait(wait, 0);
+        if (wait->stoppedTold)
+            answerWhileStopped(wait);
         // A holder's mark moves now and then, never so seldom that it looks stopped.
         if (!holding || wait->level < 0 ||
             (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))
@@ -851,20 +994,52 @@ void clearMarks(int fd, off_t from, off_t count)
     acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
 }
 
-// The connection's own write, as its main file tells it: it took the write lock, it came a
-// step further (a request to the file), it let go of the write lock.
+// A read's hold shown goes: the read ended, or became a write, which shows a hold of its own.
+void clearReadHold(Wait *wait)
+{
+    if (!std::exchange(wait->readHoldShown, false))
+        return;
+    OverLink link(wait, false);
+    // The byte of a read's hold, a write's (not marked) and the bound lie in this order.
+    clearMarks(wait->fd, ReadHoldByte, LongHoldBase + LongestHoldS + 1 - ReadHoldByte);
+    clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
+    wait->holdProgress = -1;
+}
+
+// The connection's own hold of the file, as its main file tells it: it took the write lock,
+// it came a step further (a request to the file under a lock), it let go of the write lock;
+// it took the file to read, and let go of it.
 void writeBegan(void *arg)
 {
-    static_cast<Wait *>(arg)->writing.start();
+    auto *wait = static_cast<Wait *>(arg);
+    clearReadHold(wait);
+    // What it reads after its write (its commit's end) is no read's long hold.
+    wait->reading.invalidate();
+    wait->writing.start();
+}
+
+void readBegan(void *arg)
+{
+    static_cast<Wait *>(arg)->reading.start();
+}
+
+void readEnded(void *arg)
+{
+    auto *wait = static_cast<Wait *>(arg);
+    wait->reading.invalidate();
+    clearReadHold(wait);
 }
 
 void writeStepped(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
-    if (wait->fd < 0 || !wait->writing.isValid())
+    // A write's hold, or else a read's.
+    const bool writes = wait->writing.isValid();
+    if (wait->fd < 0 || (!writes && (!wait->reading.isValid() || wait->readHeldByJob)))
         return;
     if (wait->holdProgress < 0) {
-        if (wait->writing.elapsed() < wait->timeoutMs / 10)
+        if ((writes ? wait->writing : wait->reading).elapsed() < wait->timeoutMs / 10 ||
+            (!writes && writeUnderWay(wait->db)))
             return;
         // Held a while: shown as a long hold whose bound is a whole wait.
         OverLink link(wait, false);
@@ -874,8 +1049,9 @@ void writeStepped(void *arg)
                                  ? wait->openByte
                                  : QRandomGenerator::global()->bounded(int(ProgressBytes));
         setMark(wait->fd, ProgressBase + wait->holdProgress, F_RDLCK);
-        setMark(wait->fd, WriteHoldByte, F_RDLCK);
+        setMark(wait->fd, writes ? WriteHoldByte : ReadHoldByte, F_RDLCK);
         setMark(wait->fd, LongHoldBase + seconds, F_RDLCK);
+        wait->readHoldShown = !writes;
         wait->stepped.start();
         return;
     }
@@ -893,6 +1069,10 @@ void writeEnded(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
     wait->writing.invalidate();
+    if (wait->writingMarked) {
+        OverLink link(wait, false);
+        markWriting(wait, false);
+    }
     const bool leaving = std::exchange(wait->leaving, false) && wait->level >= 0;
     if (wait->holdProgress < 0 && !leaving)
         return;
@@ -987,7 +1167,7 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     sqlite3_busy_handler(db, busyWait, wait);
     sqlite3_commit_hook(db, onCommit, wait);
     sqlite3_rollback_hook(db, onRollback, wait);
-    watchMainFile(db, {wait, writeBegan, writeStepped, writeEnded});
+    watchMainFile(db, {wait, writeBegan, writeStepped, writeEnded, readBegan, readEnded});
 }
 
 void removeBusyWait(sqlite3 *db)
@@ -1014,7 +1194,7 @@ namespace {
 // A backup's hold (a long hold that is not a write's) is shown on the file.
 bool backupHolds(Wait *wait)
 {
-    return longHoldBound(wait->fd) >= 0 && markedByAnother(wait->fd, WriteHoldByte, 1) < 0;
+    return longHoldBound(wait->fd) >= 0 && kindOfHold(wait->fd) == HoldKind::Backup;
 }
 
 // The living waiters, as livingWaiters counts them, and whether a long hold is shown: one
@@ -1045,15 +1225,15 @@ void waitOutBackup(Wait *wait)
         markLevel(wait, 0);
         wait->entered = true;
     }
-    while (lookAtHold(wait) == Hold::Going && markedByAnother(wait->fd, WriteHoldByte, 1) < 0) {
+    while (lookAtHold(wait) == Hold::Going && kindOfHold(wait->fd) == HoldKind::Backup) {
         if (!wait->holdSeen.isValid()) {
             wait->holdSeen.start();
-            wait->holdOfWrite = false;
+            wait->holdKind = HoldKind::Backup;
         }
         if (!wait->holdTold) {
             wait->holdTold = true;
             if (holdNotice())
-                holdNotice()(true, false);
+                holdNotice()(true, HoldKind::Backup);
         }
         markWaited(wait);
         sqlite3_sleep(LaterPauseMs);
@@ -1121,6 +1301,8 @@ void takeTurn(sqlite3 *db)
         if (OverLink link(wait, false); backupHolds(wait))
             waitOutBackup(wait);
     }
+    OverLink link(wait, false);
+    markWriting(wait, true);
 }
 
 void leaveLine(sqlite3 *db)
@@ -1238,7 +1420,7 @@ qint64 waitMarkByte(qint64 waitedMs)
     return WaitLevelBase + std::clamp<qint64>(waitedMs / LevelMs, 0, WaitLevels - 1);
 }
 
-void setLongHoldNotice(std::function<void(bool, bool)> notice)
+void setLongHoldNotice(std::function<void(bool, HoldKind)> notice)
 {
     holdNotice() = std::move(notice);
 }
@@ -1246,6 +1428,16 @@ void setLongHoldNotice(std::function<void(bool, bool)> notice)
 void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workstation)> notice)
 {
     stoppedNotice() = std::move(notice);
+}
+
+void setAnswerWhileStopped(std::function<void()> answer)
+{
+    answerInWait() = std::move(answer);
+}
+
+bool answeringInWait(sqlite3 *db)
+{
+    return db && answeringFor == db;
 }
 
 void setWorkstationName(const QString &name)
@@ -1260,10 +1452,15 @@ bool takeLongHoldStopped(sqlite3 *db)
     return wait && std::exchange(wait->holdStopped, false);
 }
 
-LongHold::LongHold(const QString &path, qint64 boundMs)
+LongHold::LongHold(const QString &path, qint64 boundMs, sqlite3 *reader)
     : m_fd(takeFileDescriptor(path))
     , m_progress(QRandomGenerator::global()->bounded(int(ProgressBytes)))
+    , m_reader(reader)
 {
+    if (Wait *wait = reader ? waitOf(reader) : nullptr) {
+        wait->readHeldByJob = true;
+        clearReadHold(wait);
+    }
     const off_t seconds = std::clamp<off_t>(off_t((boundMs + 999) / 1000), 1, LongestHoldS);
     if (m_fd >= 0) {
         setMark(m_fd, ProgressBase + m_progress, F_RDLCK);
@@ -1273,6 +1470,8 @@ LongHold::LongHold(const QString &path, qint64 boundMs)
 
 LongHold::~LongHold()
 {
+    if (Wait *wait = m_reader ? waitOf(m_reader) : nullptr)
+        wait->readHeldByJob = false;
     giveBackFileDescriptor(m_fd);
 }
 

@@ -41,18 +41,34 @@ void removeBusyWait(sqlite3 *db);
 int takeFileDescriptor(const QString &path);
 void giveBackFileDescriptor(int fd);
 
+// Whose a long hold of the file is: a backup's last pass, a write's that has held the file
+// for a while (a save over a slow link), or a read's (a long statement, or one over a slow
+// link).
+enum class HoldKind { Backup, Save, Read };
+
 // Called on the waiting thread when a wait of a connection of this process finds another's
-// long hold (`held` true; for a write's hold, once the wait has lasted a couple of seconds),
-// and when that wait ends (false): so that the user is told why the program waits. `save`:
-// the hold is another workstation's write, not a backup's. None by default.
-void setLongHoldNotice(std::function<void(bool held, bool save)> notice);
+// long hold (`held` true; for a write's or a read's hold, once the wait has lasted a couple
+// of seconds), and when that wait ends (false): so that the user is told why the program
+// waits, and whose the hold is. None by default.
+void setLongHoldNotice(std::function<void(bool held, HoldKind kind)> notice);
 
 // Called on the waiting thread when a wait of a connection of this process finds that
-// another workstation stopped in the middle of its write, holding the file (`stopped` true,
+// another workstation stopped in the middle of its write, holding the file (its hold stood
+// still for a whole wait; or, when the write stopped before it showed its hold, the wait
+// ran out while its write, marked as under way, still held the file) (`stopped` true,
 // with that workstation's name as it marked it, empty when it marked none), and when that
 // wait ends or the write goes on (false). Such a wait does not end on its own: it lasts
 // until the write goes on or the workstation's program is closed. None by default.
 void setStoppedSaveNotice(std::function<void(bool stopped, const QString &workstation)> notice);
+
+// Called on the waiting thread now and then (every few hundredths of a second) while a wait
+// of a connection of this process waits behind a workstation that stopped in the middle of
+// its write (see setStoppedSaveNotice), so that the program answers meanwhile. A statement
+// of that connection begun from it is refused as locked (answeringInWait): the connection
+// is inside a statement of its own. None by default.
+void setAnswerWhileStopped(std::function<void()> answer);
+// Whether the connection's wait is running that call just now, on this thread.
+bool answeringInWait(sqlite3 *db);
 
 // The name of this workstation, marked on the file by every connection opened from now on
 // (its first 32 bytes), so that the others can tell whose save stopped.
@@ -93,6 +109,10 @@ inline constexpr qint64 StillMarkMs = 1000;
 // whole wait. A waiter waits for it as long as it moves, and the notice says another
 // workstation saves; for one that stops the waiter waits on, told once whose it is (see
 // setStoppedSaveNotice).
+// A read that holds the file for a tenth of a wait (any lock of SQLite's, a write's excepted)
+// shows its hold the same way, moved by its reads: the commits that wait for it wait while it
+// moves, told that another workstation reads. One that stops moving for a whole wait is
+// passed over: the waits for it count again and end as the file locked by another user.
 void takeTurn(sqlite3 *db);
 // At the end of the connection's write (committed, rolled back or refused): its mark as a
 // waiter, kept since its wait, goes.
@@ -145,7 +165,9 @@ bool takeLongHoldStopped(sqlite3 *db);
 class LongHold
 {
 public:
-    LongHold(const QString &path, qint64 boundMs);
+    // `reader`: the connection whose read the job is (a backup's source), which shows no
+    // read's hold of its own while this one is shown.
+    LongHold(const QString &path, qint64 boundMs, sqlite3 *reader = nullptr);
     ~LongHold();
     LongHold(const LongHold &) = delete;
     LongHold &operator=(const LongHold &) = delete;
@@ -156,6 +178,7 @@ public:
 private:
     int m_fd = -1;
     int m_progress = 0;
+    sqlite3 *m_reader = nullptr;
 };
 
 // While it lives, no wait of the connection for a lock lasts beyond the deadline (a

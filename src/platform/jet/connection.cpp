@@ -346,6 +346,10 @@ sqlite3 *Connection::openHandle() const
     // caller believes it is in.
     if (transactionLost())
         throw abandonedTransaction();
+    // Run from its own wait, which lets the program answer: the connection is in the
+    // middle of a statement.
+    if (detail::answeringInWait(m_db))
+        throw detail::sqliteError(SQLITE_BUSY, QStringLiteral("database is locked"));
     return m_db;
 }
 
@@ -461,6 +465,17 @@ void Connection::letWritersGoFirst(qint64 waitedMs, qint64 maxMs)
 {
     if (m_db)
         detail::letWritersGoFirst(m_db, waitedMs, maxMs);
+}
+
+int Connection::readAhead(const std::vector<std::pair<QString, QString>> &keys, qint64 from,
+                          qint64 to, int mostPages, const std::function<void()> &read)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> trees;
+    if (m_db && m_transactionLevel == 0) {
+        for (const auto &[table, column] : keys)
+            trees.emplace_back(table.toUtf8(), column.toUtf8());
+    }
+    return detail::readAheadKeys(openHandle(), trees, from, to, mostPages, read);
 }
 
 bool Connection::hasTableAsCreated(const QString &createTableJetSql)

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -315,6 +317,13 @@ struct WatchedFile
     // takes the write lock.
     bool announced = false;
     bool refetch = false;
+    // The pages were read ahead for a read (readAheadKeys): found out of date, they go.
+    bool forRead = false;
+    // The roots of the b-trees read ahead for reads, by (table, column), as of the
+    // structure's version `rootsVersion`: looked up in the file's structure again only when
+    // it changed (a look costs a request a page of the structure over a slow link).
+    int rootsVersion = -1;
+    std::vector<std::pair<std::pair<QByteArray, QByteArray>, std::vector<quint32>>> roots;
     // Over a slow link, the file's writes held back.
     HeldWrites held;
 
@@ -361,7 +370,7 @@ struct WatchedFile
 
     void step() const
     {
-        if (level >= SQLITE_LOCK_RESERVED && events.step)
+        if (level >= SQLITE_LOCK_SHARED && events.step)
             events.step(events.arg);
     }
 
@@ -410,8 +419,9 @@ struct WatchedFile
                 // Another connection committed since: the file cannot change while this
                 // lock is held, so the pages are read again now, all at once, for the write
                 // that comes; under a lock that is not a write's, once it takes the write lock.
+                const bool forRead = std::exchange(w->forRead, false);
                 w->dropPages();
-                if (rc == SQLITE_OK && w->slow()) {
+                if (rc == SQLITE_OK && w->slow() && !forRead) {
                     if (w->announced)
                         w->fetchPages(f);
                     else
@@ -506,6 +516,8 @@ struct WatchedFile
         if (rc == SQLITE_OK && level > w->level) {
             const int was = w->level;
             w->level = level;
+            if (was == SQLITE_LOCK_NONE && w->events.readBegan)
+                w->events.readBegan(w->events.arg);
             // Another connection may have committed since the lock was let go.
             if (was == SQLITE_LOCK_NONE && !w->pages.empty()) {
                 w->ahead = false;
@@ -548,6 +560,8 @@ struct WatchedFile
             if (level == SQLITE_LOCK_NONE) {
                 w->ahead = false;
                 w->toCheck = false;
+                if (w->events.readEnded)
+                    w->events.readEnded(w->events.arg);
             }
         }
         return rc;
@@ -602,6 +616,7 @@ struct WatchedFile
             meanwhile ? meanwhile : std::function<void()>(stepping));
         dropPages();
         refetch = false;
+        forRead = false;
         if (failed)
             return;
         std::memcpy(counter, read[0].constData() + CounterAt, CounterBytes);
@@ -609,9 +624,172 @@ struct WatchedFile
             pages.emplace(wanted[i], std::move(read[i]));
         ahead = true;
     }
+
+    // Reads the pages of b-trees (from their roots) that hold keys in [from, to], and the
+    // pages above them, a level at a time, each level's pages side by side, under a lock of
+    // SQLite's; keeps them with the header's counter, as fetchPages keeps a write's, for a
+    // read. At most `most` pages; the pages read.
+    int fetchKeyRange(sqlite3_file *f, std::vector<quint32> level, int size, qint64 from,
+                      qint64 to, size_t most);
 };
 
 static_assert(std::is_standard_layout_v<WatchedFile>);
+
+std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64 to);
+
+int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<quint32> level, int size,
+                               qint64 from, qint64 to, size_t most)
+{
+    std::unordered_map<qint64, QByteArray> fetched;
+    level.push_back(1); // the header's page, for its counter
+    bool failed = false;
+    const auto stepping = [this] {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    while (!level.empty() && !failed) {
+        std::sort(level.begin(), level.end());
+        level.erase(std::unique(level.begin(), level.end()), level.end());
+        std::erase_if(level, [&](quint32 page) {
+            return fetched.count(qint64(page - 1) * size) > 0;
+        });
+        if (level.size() > most - std::min(most, fetched.size()))
+            level.resize(most - std::min(most, fetched.size()));
+        std::vector<QByteArray> read(level.size(), QByteArray(size, Qt::Uninitialized));
+        std::atomic<bool> wrong{false};
+        allAtOnce(
+            level.size(),
+            [&](size_t i) {
+                if (below->xRead(f, read[i].data(), size, qint64(level[i] - 1) * size) !=
+                    SQLITE_OK)
+                    wrong = true;
+            },
+            stepping);
+        failed = wrong;
+        std::vector<quint32> next;
+        for (size_t i = 0; i < level.size() && !failed; ++i) {
+            if (level[i] != 1) {
+                const std::vector<quint32> children = childrenInRange(read[i], from, to);
+                next.insert(next.end(), children.begin(), children.end());
+            }
+            fetched.emplace(qint64(level[i] - 1) * size, std::move(read[i]));
+        }
+        level = std::move(next);
+    }
+    dropPages();
+    const auto header = fetched.find(0);
+    if (failed || header == fetched.end())
+        return 0;
+    pageSize = size;
+    std::memcpy(counter, header->second.constData() + CounterAt, CounterBytes);
+    pages = std::move(fetched);
+    ahead = true;
+    forRead = true;
+    return int(pages.size());
+}
+
+// Reading SQLite's b-tree pages (its file format): big-endian numbers and varints.
+quint32 bigEndian(const uchar *p, int bytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
+}
+
+// The varint at p, none past `end`; `length` its bytes (0 when it runs past `end`).
+quint64 varint(const uchar *p, const uchar *end, int &length)
+{
+    quint64 value = 0;
+    for (length = 1; length <= 9 && p < end; ++length, ++p) {
+        if (length == 9)
+            return (value << 8) | *p;
+        value = (value << 7) | (*p & 0x7f);
+        if (!(*p & 0x80))
+            return value;
+    }
+    length = 0;
+    return value;
+}
+
+// The first column of an index entry's record, as an integer key: a null before every
+// number, a text or blob after; a real number to its integer below (an entry read too
+// many, never one too few).
+qint64 firstColumnKey(const uchar *record, const uchar *end)
+{
+    constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 Highest = std::numeric_limits<qint64>::max();
+    int length = 0;
+    const quint64 headerSize = varint(record, end, length);
+    if (length == 0)
+        return Lowest;
+    int typeLength = 0;
+    const quint64 type = varint(record + length, end, typeLength);
+    const uchar *value = record + headerSize;
+    static constexpr int IntegerBytes[] = {0, 1, 2, 3, 4, 6, 8};
+    if (typeLength == 0 || type == 0)
+        return Lowest;
+    if (type == 8 || type == 9)
+        return qint64(type - 8);
+    if (type >= 10)
+        return Highest;
+    const int bytes = type == 7 ? 8 : IntegerBytes[type];
+    if (value + bytes > end)
+        return Lowest;
+    quint64 raw = 0;
+    for (int i = 0; i < bytes; ++i)
+        raw = (raw << 8) | value[i];
+    if (type == 7) {
+        double real;
+        std::memcpy(&real, &raw, sizeof real);
+        return real < -9.2e18 ? Lowest : real > 9.2e18 ? Highest : qint64(std::floor(real));
+    }
+    // Sign-extended from its bytes.
+    const int unused = 64 - 8 * bytes;
+    return qint64(raw << unused) >> unused;
+}
+
+// The children of a b-tree page that may hold keys in [from, to] (a table's row keys, an
+// index's first column), by page number; none for a leaf or a page that is not a b-tree's
+// interior page.
+std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64 to)
+{
+    const auto *d = reinterpret_cast<const uchar *>(page.constData());
+    const uchar *end = d + page.size();
+    constexpr int at = 0; // the page's header (page 1, the schema's, is not read here)
+    if (page.size() < at + 12)
+        return {};
+    const uchar type = d[at];
+    if (type != 2 && type != 5) // interior index and table pages
+        return {};
+    const int cells = int(bigEndian(d + at + 3, 2));
+    std::vector<quint32> children;
+    qint64 before = std::numeric_limits<qint64>::min();
+    for (int i = 0; i < cells; ++i) {
+        const int cell = int(bigEndian(d + at + 12 + 2 * i, 2));
+        if (cell + 5 > page.size())
+            return {};
+        const quint32 child = bigEndian(d + cell, 4);
+        int length = 0;
+        qint64 key;
+        if (type == 5) {
+            key = qint64(varint(d + cell + 4, end, length));
+        } else {
+            varint(d + cell + 4, end, length); // the entry's size
+            key = firstColumnKey(d + cell + 4 + length, end);
+        }
+        // The child holds the keys from the cell before (an index's entries equal to it
+        // too) to this cell's.
+        if (key >= from && before <= to)
+            children.push_back(child);
+        before = key;
+        if (before > to)
+            return children;
+    }
+    if (before <= to)
+        children.push_back(bigEndian(d + at + 8, 4));
+    return children;
+}
 
 sqlite3_file *mainFileOf(sqlite3 *db)
 {
@@ -710,6 +888,89 @@ bool willReadAhead(sqlite3 *db)
     const WatchedFile *w = watched(db);
     return w && !w->lastWrites.empty() && w->pageSize > 0 && w->readUs >= SlowReadUs &&
            sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
+}
+
+int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
+                  qint64 from, qint64 to, int mostPages, const std::function<void()> &read)
+{
+    WatchedFile *w = watched(db);
+    // SQLite's shared lock, as for a write's pages, held to the read's end: no other
+    // connection commits meanwhile.
+    if (!w || !w->slow() || trees.empty() || from > to ||
+        sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (read)
+            read();
+        return 0;
+    }
+    const auto end = [db] {
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (sqlite3_get_autocommit(db) == 0)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    };
+    int fetched = 0;
+    // Under the lock the structure's version, and the page size, come without a request of
+    // their own.
+    const auto number = [db](const char *sql) {
+        sqlite3_stmt *statement = nullptr;
+        int value = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            value = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return value;
+    };
+    const int version = number("PRAGMA schema_version");
+    const int pageSize = number("PRAGMA page_size");
+    if (version != w->rootsVersion) {
+        w->roots.clear();
+        w->rootsVersion = version;
+    }
+    std::vector<quint32> level;
+    for (const auto &tree : trees) {
+        auto known = std::find_if(w->roots.begin(), w->roots.end(),
+                                  [&](const auto &root) { return root.first == tree; });
+        if (known == w->roots.end()) {
+            // A table's own root when the column is its row key, and those of the table's
+            // indexes whose first column it is.
+            std::vector<quint32> found;
+            sqlite3_stmt *roots = nullptr;
+            if (sqlite3_prepare_v2(
+                    db,
+                    "SELECT rootpage FROM sqlite_schema WHERE type = 'table' AND name = ?1 "
+                    "COLLATE NOCASE AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
+                    "= 1 AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = 1 AND name = "
+                    "?2 COLLATE NOCASE AND upper(type) = 'INTEGER') "
+                    "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i JOIN "
+                    "pragma_index_info(i.name) AS c JOIN sqlite_schema AS s ON s.name = i.name "
+                    "WHERE c.seqno = 0 AND c.name = ?2 COLLATE NOCASE",
+                    -1, &roots, nullptr) == SQLITE_OK) {
+                const QByteArray &table = tree.first, &column = tree.second;
+                sqlite3_bind_text(roots, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(roots, 2, column.constData(), int(column.size()),
+                                  SQLITE_TRANSIENT);
+                while (sqlite3_step(roots) == SQLITE_ROW) {
+                    if (const sqlite3_int64 root = sqlite3_column_int64(roots, 0); root > 1)
+                        found.push_back(quint32(root));
+                }
+            }
+            sqlite3_finalize(roots);
+            known = w->roots.insert(w->roots.end(), {tree, std::move(found)});
+        }
+        level.insert(level.end(), known->second.begin(), known->second.end());
+    }
+    if (!level.empty() && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED)
+        fetched = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, from, to,
+                                   size_t(std::max(mostPages, 1)));
+    try {
+        if (read)
+            read();
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+    return fetched;
 }
 
 void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QtGlobal>
+#include <QByteArray>
 #include <functional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -29,14 +32,18 @@ struct LockWaits
 LockWaits lockWaits(sqlite3 *db);
 
 // What the file tells of the connection's hold to write, on the connection's thread: SQLite
-// took the write lock (`began`), a read, write, sync or truncation of the file under it
-// (`step`: the write moves on), and the write lock let go (`ended`).
+// took the write lock (`began`), a read, write, sync or truncation of the file under a lock
+// of its own, the write lock or a read's (`step`: the write or read moves on), and the write
+// lock let go (`ended`); and of its hold to read: SQLite took its first lock (`readBegan`)
+// and let go of its last (`readEnded`).
 struct WriteEvents
 {
     void *arg = nullptr;
     void (*began)(void *arg) = nullptr;
     void (*step)(void *arg) = nullptr;
     void (*ended)(void *arg) = nullptr;
+    void (*readBegan)(void *arg) = nullptr;
+    void (*readEnded)(void *arg) = nullptr;
 };
 // Watches the connection's main file from now on, with the events of its writes.
 void watchMainFile(sqlite3 *db, const WriteEvents &events);
@@ -54,6 +61,17 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 // transaction, or before the connection has written. `meanwhile` is called again and again
 // on the calling thread while the pages are on their way (the caller keeps its mark moving).
 void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile = {});
+// Over a slow link, a read outside a transaction (`read`, run on the calling thread) of the
+// rows of each (table, column) whose column lies in [from, to] (the table's rows when the
+// column is its row key, the entries of its indexes whose first column it is): first the
+// pages that hold them, and the pages above them, are read a level of the b-tree at a time,
+// each level's pages side by side, and kept as the pages of a write are; then `read` runs
+// and takes them from there, all under one read transaction (no commit comes in between:
+// the read ends it by its own statements). At most `mostPages`. On a quick link or inside a
+// transaction `read` just runs. The pages read ahead. What `read` throws reaches the caller,
+// the transaction ended.
+int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
+                  qint64 from, qint64 to, int mostPages, const std::function<void()> &read);
 // Whether the connection's reads of its file, as they have gone so far, cross a slow link.
 bool readsCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.

@@ -8,6 +8,7 @@
 #include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "support/otherworkstation.h"
+#include "support/stoppeddesk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <limits>
 #include <thread>
 #include <unistd.h>
@@ -1559,7 +1561,7 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
     detail::LongHold hold(path, Bound);
     std::mutex toldLock;
     QList<bool> told;
-    detail::setLongHoldNotice([&](bool held, bool) {
+    detail::setLongHoldNotice([&](bool held, detail::HoldKind) {
         const std::lock_guard<std::mutex> guard(toldLock);
         told << held;
     });
@@ -1607,9 +1609,9 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
     std::mutex toldLock;
     QList<std::pair<bool, bool>> told;
     QList<std::pair<bool, QString>> stopped;
-    detail::setLongHoldNotice([&](bool held, bool save) {
+    detail::setLongHoldNotice([&](bool held, detail::HoldKind kind) {
         const std::lock_guard<std::mutex> guard(toldLock);
-        told << std::pair(held, save);
+        told << std::pair(held, kind == detail::HoldKind::Save);
     });
     detail::setStoppedSaveNotice([&](bool shown, const QString &workstation) {
         const std::lock_guard<std::mutex> guard(toldLock);
@@ -1669,6 +1671,164 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
     EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
     EXPECT_EQ(stopped.size(), 2);
     EXPECT_EQ(stopped.last().first, false);
+}
+
+// A workstation that stops in the middle of its save right at its start (a laptop closed),
+// before its hold shows: a save of another workstation that waits behind it is not refused
+// when its wait is over but waits on, told once by that workstation's name, and goes through
+// once it goes on. Meanwhile the waiting program answers, now and then, and a statement of
+// the waiting connection begun from there is refused: that connection is inside its own.
+TEST_F(ConnectionTest, ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAndAnswers)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    ovix::test::StoppedDesk desk(path, QStringLiteral("Pool hall"),
+                                 QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 1"));
+    ASSERT_TRUE(desk.stopped());
+    std::mutex toldLock;
+    QList<std::pair<bool, QString>> stopped;
+    detail::setStoppedSaveNotice([&](bool shown, const QString &workstation) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        stopped << std::pair(shown, workstation);
+    });
+    const auto toldStopped = [&] {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        return !stopped.isEmpty() && stopped.front().first;
+    };
+    Connection waiting;
+    openSecond(waiting);
+    std::atomic<int> answers = 0;
+    QString refusedInside;
+    detail::setAnswerWhileStopped([&] {
+        if (answers++ > 0)
+            return;
+        try {
+            waiting.execute(QStringLiteral("UPDATE Students SET Age = 31 WHERE StudentID = 2"));
+        } catch (const Error &e) {
+            refusedInside = e.description();
+        }
+    });
+    InThread saving([&] {
+        waiting.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('behind')"));
+    });
+    while (!saving.done && (!toldStopped() || answers < 3))
+        std::this_thread::yield();
+    const bool waitedOn = !saving.done;
+    desk.wake();
+    saving.join();
+    const bool deskSaved = desk.goOn();
+    detail::setStoppedSaveNotice({});
+    detail::setAnswerWhileStopped({});
+
+    EXPECT_TRUE(waitedOn);
+    EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
+    EXPECT_TRUE(deskSaved);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 30);
+    EXPECT_NE(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 2")).toInt(), 31);
+    EXPECT_EQ(refusedInside, QStringLiteral("Could not update; currently locked by another user."));
+    const std::lock_guard<std::mutex> guard(toldLock);
+    ASSERT_FALSE(stopped.isEmpty());
+    EXPECT_EQ(stopped.front(), std::pair(true, QStringLiteral("Pool hall")));
+    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
+}
+
+// A read that holds the file for longer than a wait (every page of a table over a slow link,
+// in one statement) shows its hold while it moves, as a write does: a save whose commit waits
+// for it waits it out and is told that another workstation reads, never a backup. One that
+// stops moving (its workstation stopped in the middle of the read) is passed over after a
+// whole wait without a step: the save is refused as locked, not kept waiting for ever.
+TEST_F(ConnectionTest, AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    db.beginTrans();
+    for (int i = 0; i < 8000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1')").arg(i));
+    db.commitTrans();
+    SlowLink link;
+    std::mutex toldLock;
+    QList<std::pair<bool, detail::HoldKind>> told;
+    detail::setLongHoldNotice([&](bool held, detail::HoldKind kind) {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        told << std::pair(held, kind);
+    });
+    const auto toldRead = [&] {
+        const std::lock_guard<std::mutex> guard(toldLock);
+        return told.contains(std::pair(true, detail::HoldKind::Read));
+    };
+    for (const bool stops : {false, true}) {
+        SCOPED_TRACE(stops ? "it stops" : "it moves on");
+        Connection over;
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        // Called for each row the read reads; holds the read still once asked to.
+        struct Pause
+        {
+            std::atomic<bool> asked = false, release = false;
+        } pause;
+        sqlite3_create_function(
+            over.handle(), "pass", 1, SQLITE_UTF8, &pause,
+            [](sqlite3_context *context, int, sqlite3_value **) {
+                auto *p = static_cast<Pause *>(sqlite3_user_data(context));
+                while (p->asked && !p->release)
+                    std::this_thread::yield();
+                sqlite3_result_int(context, 1);
+            },
+            nullptr, nullptr);
+        link.setDelays({.read = std::chrono::milliseconds(60)});
+        std::atomic<bool> go = false;
+        int readRc = SQLITE_OK;
+        QElapsedTimer readFor;
+        qint64 readMs = 0;
+        InThread reading([&] {
+            while (!go)
+                std::this_thread::yield();
+            readFor.start();
+            readRc = sqlite3_exec(over.handle(),
+                                  "SELECT count(*) FROM Students WHERE pass(StudentID) AND "
+                                  "Age IS NULL",
+                                  nullptr, nullptr, nullptr);
+            readMs = readFor.elapsed();
+        });
+        link.takeCounts();
+        go = true;
+        // Begun once the read holds the file: its commit waits for the read to go.
+        for (int reads = 0; reads < 3; reads += link.takeCounts().reads)
+            std::this_thread::yield();
+        Saver behind(path, QStringLiteral("behind"));
+        if (stops) {
+            while (!behind.done && !toldRead())
+                std::this_thread::yield();
+            pause.asked = true;
+            // Bounded by the marks, not the clock: a wait that outlasts many waits has not
+            // ended.
+            while (!behind.done && !detail::waitedForAtLeast(path, 20 * Wait))
+                std::this_thread::yield();
+            EXPECT_TRUE(behind.done) << "still waiting for a read that stopped";
+            pause.release = true;
+        }
+        behind.thread.join();
+        reading.join();
+        link.setDelays({});
+        EXPECT_EQ(readRc, SQLITE_OK);
+        if (stops) {
+            EXPECT_FALSE(behind.saved);
+            EXPECT_TRUE(behind.locked) << qPrintable(behind.failure);
+            EXPECT_EQ(behind.failure,
+                      QStringLiteral("Could not update; currently locked by another user."));
+        } else {
+            ASSERT_GE(readMs, 2 * Wait) << "the read holds the file for more than a wait";
+            EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
+        }
+    }
+    detail::setLongHoldNotice({});
+    // Told as a read of another workstation, once in each run; never as a backup or a save.
+    EXPECT_EQ(told.count(std::pair(true, detail::HoldKind::Read)), 2);
+    for (const auto &[held, kind] : told)
+        EXPECT_EQ(kind, detail::HoldKind::Read);
 }
 
 // While this connection is in a transaction, another connection of the program opening
