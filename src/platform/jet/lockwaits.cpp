@@ -352,8 +352,9 @@ struct WatchedFile
     // that moment: `ahead` while SQLite's lock has not been let go since (or was taken again
     // and the counter found the same), `toCheck` from a new lock to SQLite's first read.
     std::unordered_map<qint64, QByteArray> pages;
-    // Those found out of date, until they are fetched again (to tell what changed).
-    std::unordered_map<qint64, QByteArray> stale;
+    // The pages of the writes as this connection last saw them (read, fetched or written),
+    // to tell what changed in them since.
+    std::unordered_map<qint64, QByteArray> known;
     char counter[CounterBytes] = {};
     bool ahead = false;
     bool toCheck = false;
@@ -425,7 +426,8 @@ struct WatchedFile
         return rc;
     }
 
-    void remember(int amount, sqlite3_int64 offset)
+    // A page the write read or wrote, as it is now.
+    void remember(const void *bytes, int amount, sqlite3_int64 offset)
     {
         // Whole pages only (SQLite reads a few header bytes on their own too).
         if (level < SQLITE_LOCK_RESERVED || amount < 512 || (amount & (amount - 1)) != 0 ||
@@ -435,6 +437,8 @@ struct WatchedFile
         if (writeReads.size() < MostPagesAhead &&
             std::find(writeReads.begin(), writeReads.end(), offset) == writeReads.end())
             writeReads.push_back(offset);
+        if (known.size() < 2 * MostPagesAhead || known.contains(offset))
+            known[offset] = QByteArray(static_cast<const char *>(bytes), amount);
     }
 
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
@@ -458,7 +462,6 @@ struct WatchedFile
                 // Another connection committed since: the file cannot change while this
                 // lock is held, so the pages are read again now, all at once, for the write
                 // that comes; under a lock that is not a write's, once it takes the write lock.
-                w->stale = std::move(w->pages);
                 w->dropPages();
                 if (rc == SQLITE_OK && w->slow()) {
                     if (w->announced)
@@ -472,7 +475,8 @@ struct WatchedFile
         } else {
             rc = w->readBelow(f, buffer, amount, offset);
         }
-        w->remember(amount, offset);
+        if (rc == SQLITE_OK)
+            w->remember(buffer, amount, offset);
         w->step();
         return rc;
     }
@@ -482,7 +486,7 @@ struct WatchedFile
         WatchedFile *w = of(f);
         // A page the write makes (a tree's new last page, where the next rows go) is read
         // by the next one as much as those it read.
-        w->remember(amount, offset);
+        w->remember(buffer, amount, offset);
         // The connection's own commit changes the counter: the pages it did not write are
         // still the file's.
         if (w->ahead && offset <= CounterAt && offset + amount >= CounterAt + CounterBytes)
@@ -593,6 +597,10 @@ struct WatchedFile
                     w->lastWrites.push_back(std::move(w->writeReads));
                     if (w->lastWrites.size() > RememberedWrites)
                         w->lastWrites.pop_front();
+                    const std::vector<qint64> wanted = w->wantedPages();
+                    std::erase_if(w->known, [&wanted](const auto &page) {
+                        return std::find(wanted.begin(), wanted.end(), page.first) == wanted.end();
+                    });
                 }
                 w->writeReads.clear();
                 w->announced = false;
@@ -633,7 +641,7 @@ struct WatchedFile
     }
 
     // The pages that an inner page of a tree (a table's or an index's) points to; none for
-    // another page.
+    // another page (a leaf among them).
     std::vector<qint64> childrenOf(qint64 offset, const QByteArray &page) const
     {
         const auto *bytes = reinterpret_cast<const uchar *>(page.constData());
@@ -657,19 +665,18 @@ struct WatchedFile
         return children;
     }
 
-    // The pages that inner pages fetched again point to and did not before: where rows went
-    // since (a page split, rows added at a tree's end), and what the write will read.
+    // The pages that inner pages fetched again point to and did not before (every one, for a
+    // leaf that has grown into an inner page): where rows went since (a page split, rows added
+    // at a tree's end), and what the write will read.
     std::vector<qint64> newChildren() const
     {
         constexpr size_t MostNew = 2 * ReadsUnderWay;
         std::vector<qint64> found;
         for (const auto &[offset, page] : pages) {
-            const auto was = stale.find(offset);
-            if (was == stale.end())
+            const auto was = known.find(offset);
+            if (was == known.end())
                 continue;
             const std::vector<qint64> before = childrenOf(offset, was->second);
-            if (before.empty())
-                continue;
             for (const qint64 child : childrenOf(offset, page)) {
                 if (found.size() < MostNew && !pages.contains(child) &&
                     std::find(before.begin(), before.end(), child) == before.end() &&
@@ -712,15 +719,12 @@ struct WatchedFile
         refetch = false;
         const bool failed =
             std::any_of(read.begin(), read.end(), [](const QByteArray &p) { return p.isEmpty(); });
-        if (failed) {
-            stale.clear();
+        if (failed)
             return;
-        }
         std::memcpy(counter, read[0].constData() + CounterAt, CounterBytes);
         for (size_t i = 0; i < wanted.size(); ++i)
             pages.emplace(wanted[i], std::move(read[i]));
         const std::vector<qint64> more = newChildren();
-        stale.clear();
         if (!more.empty()) {
             read = readAll(f, more);
             for (size_t i = 0; i < more.size(); ++i) {
@@ -728,6 +732,8 @@ struct WatchedFile
                     pages.emplace(more[i], std::move(read[i]));
             }
         }
+        for (const auto &[offset, page] : pages)
+            known[offset] = page;
         ahead = true;
     }
 };

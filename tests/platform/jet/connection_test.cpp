@@ -1213,6 +1213,44 @@ TEST_F(ConnectionTest, AWriteFetchesItsPagesSideBySideWhenAnotherCommittedBefore
     over.close();
 }
 
+// Rows another workstation added since a slow write's last one went to new pages at the ends
+// of the trees (the table's, its index's): the write fetches those with the pages it knew,
+// side by side, before its write lock, and reads none of them one by one under it.
+TEST_F(ConnectionTest, AWriteFetchesTheNewPagesOfItsTreesSideBySide)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    const auto add = [](Connection &to, const QString &surname) {
+        to.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('%1', 1)").arg(surname));
+    };
+    add(over, QStringLiteral("Slow 0")); // its pages, as the write reads and writes them
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        db.beginTrans();
+        for (int i = 0; i < 300; ++i)
+            add(db, QStringLiteral("Local %1 %2").arg(round).arg(i, 4, 10, QLatin1Char('0')));
+        db.commitTrans();
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        add(over, QStringLiteral("Slow %1").arg(round));
+        const LinkCounts write = link.takeCounts();
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        // The look at the structure's version, the header's, the pages it knew, those their
+        // inner pages point to since; under the write lock the journal's look past its end.
+        EXPECT_LE(write.readRounds, 5) << write.reads << " reads";
+        EXPECT_LE(underLock.readRounds, 1) << underLock.reads << " reads under the write lock";
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Slow *'")).toInt(), 4);
+    link.setDelays({});
+    over.close();
+}
+
 // Over a slow link a large transaction, whose journal and file take runs of many pages held
 // back until their sync, commits whole, and the file stays sound.
 TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
