@@ -437,7 +437,7 @@ struct WatchedFile
         if (writeReads.size() < MostPagesAhead &&
             std::find(writeReads.begin(), writeReads.end(), offset) == writeReads.end())
             writeReads.push_back(offset);
-        if (known.size() < 2 * MostPagesAhead || known.contains(offset))
+        if (slow() && (known.size() < 2 * MostPagesAhead || known.contains(offset)))
             known[offset] = QByteArray(static_cast<const char *>(bytes), amount);
     }
 
@@ -597,10 +597,13 @@ struct WatchedFile
                     w->lastWrites.push_back(std::move(w->writeReads));
                     if (w->lastWrites.size() > RememberedWrites)
                         w->lastWrites.pop_front();
-                    const std::vector<qint64> wanted = w->wantedPages();
-                    std::erase_if(w->known, [&wanted](const auto &page) {
-                        return std::find(wanted.begin(), wanted.end(), page.first) == wanted.end();
-                    });
+                    if (!w->known.empty()) {
+                        const std::vector<qint64> wanted = w->wantedPages();
+                        std::erase_if(w->known, [&wanted](const auto &page) {
+                            return std::find(wanted.begin(), wanted.end(), page.first) ==
+                                   wanted.end();
+                        });
+                    }
                 }
                 w->writeReads.clear();
                 w->announced = false;
