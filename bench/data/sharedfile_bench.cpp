@@ -32,6 +32,8 @@
 // such savers on the link, counted together; OVIXIAN_BENCH_OPENER=0 leaves the opener
 // over the link out), the two savers' saves and longest,
 // the opens over the link and the longest of them, and what was refused.
+// OVIXIAN_BENCH_TRACE_HOLDS_MS=n tells each hold of the write lock over the slow link of n ms
+// or longer with its requests, on standard error.
 // OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
 // (as a write that may leave a payment with another student than its booking's does), so
 // that the first open over the link checks them.
@@ -415,6 +417,10 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
 int runWorkstation(const QString &role, const QString &path, bool share, bool waitForGo)
 {
     useShare(share);
+    // OVIXIAN_BENCH_TRACE_HOLDS_MS=n: each hold of the write lock over the slow link that lasts
+    // n ms or longer is told on standard error with its requests (jet::SlowLink).
+    if (qEnvironmentVariableIsSet("OVIXIAN_BENCH_SHARE_LOCK_MS"))
+        shareLink().traceWriteHoldsOver(qint64(setting("OVIXIAN_BENCH_TRACE_HOLDS_MS", 0)));
     imodData::SetProgramEnd([](int) {});
     std::atomic<bool> stop = false;
     std::atomic<bool> going = !waitForGo;

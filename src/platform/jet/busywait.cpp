@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <fcntl.h>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <utility>
@@ -179,9 +181,15 @@ struct Wait
     bool readHoldShown = false;
     bool readHeldByJob = false; // a job's long hold (a backup's) shows its reads instead
     QElapsedTimer stepped;
+    // The requests that show or move the hold, sent beside the write's own (see beside()).
+    std::thread showing;
+    std::atomic<bool> shown{true};
     bool leaving = false;      // its write ended under its lock: the mark goes with the lock
-    bool readingAhead = false; // reading a write's pages ahead
-    QElapsedTimer aheadWaited; // since the read ahead found the file busy
+    // Its mark moved beside it on its way from its turn to the write lock (see pace()), and
+    // the byte it stands on when that ends.
+    std::thread pacing;
+    std::atomic<bool> paceOn{false};
+    std::atomic<off_t> pacedLevel{-1};
 };
 
 // The link the current thread's requests for marks cross (a connection's over a modelled
@@ -789,8 +797,14 @@ int waitInLine(Wait *wait)
     const bool holding = wait->writing.isValid();
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
-        if (!holding || !wait->holdLooked.isValid() ||
-            wait->holdLooked.elapsed() >= HoldLookMs) {
+        // Readers mostly go within a try or two: a commit's first look for a long hold comes
+        // once it has waited a while (within its wait), and its tries before ask the link for
+        // the lock alone.
+        const qint64 firstLookMs = std::min<qint64>(HoldLookMs, wait->timeoutMs / 5);
+        if (holding && !wait->holdLooked.isValid() && waited < firstLookMs) {
+            wait->lastHold = int(Hold::None);
+        } else if (!holding || !wait->holdLooked.isValid() ||
+                   wait->holdLooked.elapsed() >= HoldLookMs) {
             wait->lastHold = int(lookAtHold(wait));
             wait->holdLooked.start();
         }
@@ -874,9 +888,11 @@ int waitInLine(Wait *wait)
             return endWait(wait, 0);
         if (wait->stoppedTold)
             answerWhileStopped(wait);
-        // A holder's mark moves now and then, never so seldom that it looks stopped.
-        if (!holding || wait->level < 0 ||
-            (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))
+        // A holder's mark moves now and then, never so seldom that it looks stopped; not
+        // within its first look's time.
+        if (!holding ||
+            (waited >= firstLookMs &&
+             (wait->level < 0 || (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))))
             markWaited(wait);
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
@@ -922,16 +938,56 @@ int waitInLine(Wait *wait)
     return 1;
 }
 
-// A waiter whose turn has come, on its way to the file (reading its pages ahead): its mark
-// keeps moving as a waiter's does, so that it keeps its place; a still one would be passed
-// over.
-void keepMarked(Wait *wait)
+// The pacing of the waiter's mark is over: the byte it stands on is the waiter's again.
+void stopPacing(Wait *wait)
 {
-    if (wait->level >= 0) {
-        OverLink link(wait, false);
-        markWaited(wait);
-    }
-    sqlite3_sleep(LaterPauseMs);
+    if (!wait->pacing.joinable())
+        return;
+    wait->paceOn = false;
+    wait->pacing.join();
+    wait->level = wait->pacedLevel;
+    wait->moved.start();
+}
+
+// A write over a slow link whose turn has come goes on to the write lock: its own requests
+// (the lock's, the look at the counter, its pages) take a while, and a mark that stood still
+// meanwhile would fall behind the marks of the writes that began after it, which would then
+// take the file first. Its mark moves on beside it, on a thread of its own, each move to the
+// time the write will have waited when the move reaches the file; until the write holds the
+// file (nobody takes it then), its line is left, or a whole wait has passed (a write that
+// never came: its mark then stands still and is passed over).
+void pace(Wait *wait)
+{
+    stopPacing(wait);
+    if (wait->fd < 0 || wait->level < 0 ||
+        (wait->moveMs < SlowLookMs && !readsCrossASlowLink(wait->db)))
+        return;
+    wait->paceOn = true;
+    wait->pacedLevel = wait->level;
+    wait->pacing = std::thread([wait, fd = wait->fd, link = wait->link, waited = wait->waited,
+                                moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs)]() mutable {
+        currentLink = link;
+        QElapsedTimer pacing;
+        pacing.start();
+        off_t level = wait->pacedLevel;
+        while (wait->paceOn && pacing.elapsed() < boundMs) {
+            const off_t next = std::max(
+                level,
+                off_t(std::min<qint64>((waited.elapsed() + moveMs) / LevelMs, WaitLevels - 1)));
+            if (next == level) {
+                sqlite3_sleep(LaterPauseMs);
+                continue;
+            }
+            QElapsedTimer moving;
+            moving.start();
+            setMark(fd, WaitLevelBase + next, F_RDLCK);
+            setMark(fd, WaitLevelBase + level, F_UNLCK);
+            level = next;
+            wait->pacedLevel = level;
+            moveMs = moving.elapsed();
+        }
+        currentLink = {};
+    });
 }
 
 // SQLite's busy handler. Waiters take the file in the order they began waiting: each marks
@@ -941,16 +997,7 @@ void keepMarked(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
-    // A read ahead of a write finds the file busy while another connection commits: it
-    // waits for the commit, its mark moving, for up to a wait; its place in the line stays.
-    if (wait->readingAhead) {
-        if (tries == 0)
-            wait->aheadWaited.start();
-        if (wait->aheadWaited.elapsed() >= wait->timeoutMs)
-            return 0;
-        keepMarked(wait);
-        return 1;
-    }
+    stopPacing(wait);
     OverLink link(wait, tries == 0);
     if (tries == 0) {
         const bool toWrite = waitsToWrite(wait->db);
@@ -968,6 +1015,7 @@ int busyWait(void *arg, int tries)
 // The end of a write's transaction, committed or rolled back: its mark as a waiter goes.
 void leaveLineOf(Wait *wait)
 {
+    stopPacing(wait);
     wait->entered = false;
     wait->gaveUp = false;
     if (wait->level >= 0 && wait->toWrite) {
@@ -994,11 +1042,14 @@ void clearMarks(int fd, off_t from, off_t count)
     acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
 }
 
+void besideDone(Wait *wait);
+
 // A read's hold shown goes: the read ended, or became a write, which shows a hold of its own.
 void clearReadHold(Wait *wait)
 {
     if (!std::exchange(wait->readHoldShown, false))
         return;
+    besideDone(wait);
     OverLink link(wait, false);
     // The byte of a read's hold, a write's (not marked) and the bound lie in this order.
     clearMarks(wait->fd, ReadHoldByte, LongHoldBase + LongestHoldS + 1 - ReadHoldByte);
@@ -1016,6 +1067,9 @@ void writeBegan(void *arg)
     // What it reads after its write (its commit's end) is no read's long hold.
     wait->reading.invalidate();
     wait->writing.start();
+    // Nobody takes the file before it now: its mark need not move on (the pacing ends beside
+    // the write, which does not wait for it).
+    wait->paceOn = false;
 }
 
 void readBegan(void *arg)
@@ -1030,6 +1084,36 @@ void readEnded(void *arg)
     clearReadHold(wait);
 }
 
+// Sends the marks that show the connection's hold, or move it on, beside the write's own
+// requests: on a thread of their own, so that a write over a slow link does not wait for
+// their round trips while it holds the file (the others wait for the write's requests, not
+// for these). In their order, one batch at a time: false, and nothing sent, while the last
+// batch is still on its way.
+bool beside(Wait *wait, std::vector<std::pair<off_t, short>> marks)
+{
+    if (!wait->shown)
+        return false;
+    if (wait->showing.joinable())
+        wait->showing.join();
+    wait->shown = false;
+    wait->showing = std::thread([fd = wait->fd, link = wait->link, marks = std::move(marks),
+                                 &shown = wait->shown] {
+        currentLink = link;
+        for (const auto &[byte, type] : marks)
+            setMark(fd, byte, type);
+        currentLink = {};
+        shown = true;
+    });
+    return true;
+}
+
+// The marks sent beside the write have all reached the file.
+void besideDone(Wait *wait)
+{
+    if (wait->showing.joinable())
+        wait->showing.join();
+}
+
 void writeStepped(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
@@ -1041,26 +1125,28 @@ void writeStepped(void *arg)
         if ((writes ? wait->writing : wait->reading).elapsed() < wait->timeoutMs / 10 ||
             (!writes && writeUnderWay(wait->db)))
             return;
-        // Held a while: shown as a long hold whose bound is a whole wait.
-        OverLink link(wait, false);
+        // Held a while: shown as a long hold whose bound is a whole wait. The bound comes
+        // last: a waiter that finds it finds the others.
         const off_t seconds =
             std::clamp<off_t>(off_t((std::max(wait->timeoutMs, 1) + 999) / 1000), 1, LongestHoldS);
-        wait->holdProgress = wait->openByte >= 0
-                                 ? wait->openByte
-                                 : QRandomGenerator::global()->bounded(int(ProgressBytes));
-        setMark(wait->fd, ProgressBase + wait->holdProgress, F_RDLCK);
-        setMark(wait->fd, writes ? WriteHoldByte : ReadHoldByte, F_RDLCK);
-        setMark(wait->fd, LongHoldBase + seconds, F_RDLCK);
+        const off_t progress = wait->openByte >= 0
+                                   ? wait->openByte
+                                   : QRandomGenerator::global()->bounded(int(ProgressBytes));
+        if (!beside(wait, {{ProgressBase + progress, F_RDLCK},
+                           {writes ? WriteHoldByte : ReadHoldByte, F_RDLCK},
+                           {LongHoldBase + seconds, F_RDLCK}}))
+            return;
+        wait->holdProgress = progress;
         wait->readHoldShown = !writes;
         wait->stepped.start();
         return;
     }
     if (wait->stepped.elapsed() < 2 * wait->timeoutMs / 5)
         return;
-    OverLink link(wait, false);
     const off_t next = (wait->holdProgress + 1) % ProgressBytes;
-    setMark(wait->fd, ProgressBase + next, F_RDLCK);
-    setMark(wait->fd, ProgressBase + wait->holdProgress, F_UNLCK);
+    if (!beside(wait, {{ProgressBase + next, F_RDLCK},
+                       {ProgressBase + wait->holdProgress, F_UNLCK}}))
+        return;
     wait->holdProgress = next;
     wait->stepped.start();
 }
@@ -1068,6 +1154,8 @@ void writeStepped(void *arg)
 void writeEnded(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
+    besideDone(wait);
+    stopPacing(wait);
     wait->writing.invalidate();
     if (wait->writingMarked) {
         OverLink link(wait, false);
@@ -1161,6 +1249,8 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
         waits()[db] = wait;
     }
     if (replaced) {
+        besideDone(replaced);
+        stopPacing(replaced);
         giveBackFileDescriptor(replaced->fd);
         delete replaced;
     }
@@ -1185,6 +1275,8 @@ void removeBusyWait(sqlite3 *db)
     sqlite3_commit_hook(db, nullptr, nullptr);
     sqlite3_rollback_hook(db, nullptr, nullptr);
     watchMainFile(db, {});
+    besideDone(wait);
+    stopPacing(wait);
     giveBackFileDescriptor(wait->fd);
     delete wait;
 }
@@ -1256,9 +1348,10 @@ void waitForTurn(Wait *wait, bool &held)
         return;
     beginWait(wait, true);
     if (living == 0) {
-        // Nobody ahead, over a slow link: in line at once, marked as a waiter that has just
-        // begun, and on to its first try.
-        markLevel(wait, 0);
+        // Nobody ahead, over a slow link: in line at once, and on to its first try. Marked as
+        // a waiter that has waited as long as its look and its mark take to reach the file:
+        // a write that begins as the mark arrives waits behind it.
+        markLevel(wait, off_t(std::min<qint64>(2 * looking.elapsed() / LevelMs, WaitLevels - 1)));
         wait->entered = true;
         return;
     }
@@ -1275,31 +1368,35 @@ void takeTurn(sqlite3 *db)
     Wait *wait = waitOf(db);
     if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
         return;
+    stopPacing(wait);
     bool held = false;
     waitForTurn(wait, held);
     if (wait->gaveUp)
         return;
     if (held && backupHolds(wait))
         waitOutBackup(wait);
-    // Its turn: the pages it will read are read now, while the writers after it wait
-    // behind its mark, and not under its write lock (over a slow link); once the write under
-    // way, which began before the mark, has ended: its commit would leave them out of date.
-    // Its mark keeps moving meanwhile, as a waiter's does: a still one would be passed over.
-    const auto marked = [wait] { keepMarked(wait); };
+    // Its turn, over a slow link: the pages it will read are read as its first lock is
+    // taken, under that lock, while the writers after it wait behind its mark, not under its
+    // write lock (readAheadForWrite); once the write under way, which began before the mark,
+    // has ended: its commit would leave them out of date. Its mark keeps moving meanwhile, as
+    // a waiter's does: a still one would be passed over.
+    pace(wait);
     if (willReadAhead(db)) {
         sqlite3_file *file = mainFile(db);
         QElapsedTimer writer;
         writer.start();
-        while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs)
-            marked();
-    }
-    if (willReadAhead(db)) {
-        wait->readingAhead = true;
-        readAheadForWrite(db, marked);
-        wait->readingAhead = false;
-        // The read ahead took a while: a backup's pass may have begun meanwhile.
-        if (OverLink link(wait, false); backupHolds(wait))
+        bool waited = false;
+        while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs) {
+            waited = true;
+            sqlite3_sleep(LaterPauseMs);
+        }
+        readAheadForWrite(db);
+        // A backup's pass may have begun while it waited.
+        if (OverLink link(wait, false); waited && backupHolds(wait)) {
+            stopPacing(wait);
             waitOutBackup(wait);
+            pace(wait);
+        }
     }
     OverLink link(wait, false);
     markWriting(wait, true);

@@ -1,6 +1,7 @@
 #include "lockwaits.h"
 
 #include <QByteArray>
+#include <QtEndian>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -34,7 +35,7 @@ constexpr qint64 SlowReadUs = 5000;
 constexpr size_t RememberedWrites = 4;
 constexpr size_t MostPagesAhead = 256;
 // Requests under way together while the pages are read ahead or fetched under the lock.
-constexpr size_t ReadsUnderWay = 32;
+constexpr size_t ReadsUnderWay = 64;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
 // 16 bytes as it takes a lock, to tell whether another connection committed meanwhile).
 constexpr qint64 CounterAt = 24;
@@ -107,10 +108,25 @@ struct HeldWrites
         return true;
     }
 
-    int send(sqlite3_file *f, const sqlite3_io_methods *below)
+    // Whether a read from `offset` on may go beside the writes held back: it lies past every
+    // one of them, so that they change neither its bytes nor whether it reaches past the
+    // file's end.
+    bool allBefore(qint64 offset) const
+    {
+        for (const Run &run : runs) {
+            if (run.offset + run.bytes.size() > offset)
+                return false;
+        }
+        return true;
+    }
+
+    // Sends the writes held back, side by side, and `beside` (another request of the file
+    // that does not depend on them) with them; the first failure.
+    int send(sqlite3_file *f, const sqlite3_io_methods *below,
+             const std::function<int()> &beside = {})
     {
         if (runs.empty())
-            return SQLITE_OK;
+            return beside ? beside() : SQLITE_OK;
         std::vector<Run> sending;
         sending.swap(runs);
         bytes = 0;
@@ -128,14 +144,19 @@ struct HeldWrites
                                   int(std::min<qint64>(LongestWrite, run.bytes.size() - at))});
         }
         std::atomic<int> failed{SQLITE_OK};
-        allAtOnce(pieces.size(), [&](size_t i) {
+        std::atomic<int> besideRc{SQLITE_OK};
+        allAtOnce(pieces.size() + (beside ? 1 : 0), [&](size_t i) {
+            if (i == pieces.size()) {
+                besideRc = beside();
+                return;
+            }
             const int rc = below->xWrite(f, pieces[i].data, pieces[i].size, pieces[i].offset);
             if (rc != SQLITE_OK) {
                 int none = SQLITE_OK;
                 failed.compare_exchange_strong(none, rc);
             }
         });
-        return failed;
+        return failed != SQLITE_OK ? int(failed) : int(besideRc);
     }
 };
 
@@ -148,6 +169,9 @@ struct HeldJournal
     const sqlite3_io_methods *below;
     HeldWrites held;
     bool slow = false;
+    // Whether the journal of this name was found to cross a slow link before (its first
+    // write need not be timed again at each open), kept by the VFS.
+    std::atomic<bool> *slowBefore = nullptr;
 
     static HeldJournal *of(sqlite3_file *f)
     {
@@ -161,6 +185,8 @@ struct HeldJournal
             const WaitClock::time_point asked = WaitClock::now();
             const int rc = of(f)->below->xWrite(f, buffer, amount, offset);
             of(f)->slow = WaitClock::now() - asked >= std::chrono::microseconds(SlowReadUs);
+            if (of(f)->slowBefore)
+                *of(f)->slowBefore = of(f)->slow;
             return rc;
         }
         if (of(f)->held.hold(buffer, amount, offset))
@@ -174,8 +200,14 @@ struct HeldJournal
     }
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
+        HeldJournal *j = of(f);
+        // A read past the writes held back (SQLite's look past the journal's end before its
+        // sync) goes with them, side by side.
+        if (j->held.allBefore(offset))
+            return j->held.send(f, j->below,
+                                [&] { return j->below->xRead(f, buffer, amount, offset); });
         const int rc = send(f);
-        return rc != SQLITE_OK ? rc : of(f)->below->xRead(f, buffer, amount, offset);
+        return rc != SQLITE_OK ? rc : j->below->xRead(f, buffer, amount, offset);
     }
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
@@ -207,11 +239,13 @@ struct HeldJournal
         return sent != SQLITE_OK ? sent : rc;
     }
 
-    static void wrap(sqlite3_file *f)
+    static void wrap(sqlite3_file *f, std::atomic<bool> *slowBefore)
     {
         if (!f || !f->pMethods || f->pMethods->xWrite == &HeldJournal::write)
             return;
         auto *j = new HeldJournal;
+        j->slowBefore = slowBefore;
+        j->slow = slowBefore && *slowBefore;
         j->methods = *f->pMethods;
         j->below = f->pMethods;
         j->methods.xWrite = &HeldJournal::write;
@@ -236,12 +270,14 @@ struct HeldJournalVfs
     std::string name;
 
     static sqlite3_vfs *under(sqlite3_vfs *v) { return reinterpret_cast<HeldJournalVfs *>(v)->below; }
+    static std::atomic<bool> &slowBefore(sqlite3_vfs *v, const char *name);
 
     static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
     {
         const int rc = under(v)->xOpen(under(v), name, f, flags, out);
-        if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_JOURNAL))
-            HeldJournal::wrap(f);
+        if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_JOURNAL)) {
+            HeldJournal::wrap(f, name ? &slowBefore(v, name) : nullptr);
+        }
         return rc;
     }
     static int remove(sqlite3_vfs *v, const char *name, int syncDir)
@@ -281,6 +317,16 @@ struct HeldJournalVfs
 
 static_assert(std::is_standard_layout_v<HeldJournalVfs>);
 
+// Whether the journal of that name, opened through that VFS, was found to cross a slow link
+// (kept for the process's life).
+std::atomic<bool> &HeldJournalVfs::slowBefore(sqlite3_vfs *v, const char *name)
+{
+    static std::mutex lock;
+    static auto *found = new std::map<std::pair<sqlite3_vfs *, std::string>, std::atomic<bool>>;
+    const std::lock_guard<std::mutex> guard(lock);
+    return found->try_emplace({v, std::string(name)}, false).first->second;
+}
+
 // The methods of one watched file, SQLite's own (or those of a VFS over it, such as a
 // modelled link) wrapped. The file's methods point at `methods`, the first member, so that
 // each request finds its own state without a look-up. Touched by the connection's thread
@@ -298,8 +344,8 @@ struct WatchedFile
     int level = SQLITE_LOCK_NONE; // SQLite's lock on the file
     WriteEvents events;
 
-    // The pages the writes read: those of the write under way, of the last few writes, and
-    // how long a read of the file takes (a moving average, in microseconds).
+    // The pages the writes read or wrote: those of the write under way, of the last few
+    // writes, and how long a read of the file takes (a moving average, in microseconds).
     std::vector<qint64> writeReads;
     std::deque<std::vector<qint64>> lastWrites;
     int pageSize = 0;
@@ -308,6 +354,9 @@ struct WatchedFile
     // that moment: `ahead` while SQLite's lock has not been let go since (or was taken again
     // and the counter found the same), `toCheck` from a new lock to SQLite's first read.
     std::unordered_map<qint64, QByteArray> pages;
+    // The pages of the writes as this connection last saw them (read, fetched or written),
+    // to tell what changed in them since.
+    std::unordered_map<qint64, QByteArray> known;
     char counter[CounterBytes] = {};
     bool ahead = false;
     bool toCheck = false;
@@ -386,7 +435,8 @@ struct WatchedFile
         return rc;
     }
 
-    void remember(int amount, sqlite3_int64 offset)
+    // A page the write read or wrote, as it is now.
+    void remember(const void *bytes, int amount, sqlite3_int64 offset)
     {
         // Whole pages only (SQLite reads a few header bytes on their own too).
         if (level < SQLITE_LOCK_RESERVED || amount < 512 || (amount & (amount - 1)) != 0 ||
@@ -396,6 +446,8 @@ struct WatchedFile
         if (writeReads.size() < MostPagesAhead &&
             std::find(writeReads.begin(), writeReads.end(), offset) == writeReads.end())
             writeReads.push_back(offset);
+        if (slow() && (known.size() < 2 * MostPagesAhead || known.contains(offset)))
+            known[offset] = QByteArray(static_cast<const char *>(bytes), amount);
     }
 
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
@@ -408,7 +460,7 @@ struct WatchedFile
             // SQLite's first read under a new lock, the counter's bytes: the pages read ahead
             // are the file's still when they are the same.
             rc = w->readBelow(f, buffer, amount, offset);
-            const bool same = rc == SQLITE_OK && offset <= CounterAt &&
+            const bool same = rc == SQLITE_OK && !w->pages.empty() && offset <= CounterAt &&
                               offset + amount >= CounterAt + CounterBytes &&
                               std::memcmp(static_cast<char *>(buffer) + (CounterAt - offset),
                                           w->counter, CounterBytes) == 0;
@@ -433,7 +485,8 @@ struct WatchedFile
         } else {
             rc = w->readBelow(f, buffer, amount, offset);
         }
-        w->remember(amount, offset);
+        if (rc == SQLITE_OK)
+            w->remember(buffer, amount, offset);
         w->step();
         return rc;
     }
@@ -441,6 +494,9 @@ struct WatchedFile
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
         WatchedFile *w = of(f);
+        // A page the write makes (a tree's new last page, where the next rows go) is read
+        // by the next one as much as those it read.
+        w->remember(buffer, amount, offset);
         // The connection's own commit changes the counter: the pages it did not write are
         // still the file's.
         if (w->ahead && offset <= CounterAt && offset + amount >= CounterAt + CounterBytes)
@@ -518,8 +574,10 @@ struct WatchedFile
             w->level = level;
             if (was == SQLITE_LOCK_NONE && w->events.readBegan)
                 w->events.readBegan(w->events.arg);
-            // Another connection may have committed since the lock was let go.
-            if (was == SQLITE_LOCK_NONE && !w->pages.empty()) {
+            // Another connection may have committed since the lock was let go (and a write
+            // that comes fetches its pages).
+            if (was == SQLITE_LOCK_NONE &&
+                (!w->pages.empty() || (w->announced && !w->lastWrites.empty()))) {
                 w->ahead = false;
                 w->toCheck = true;
             }
@@ -551,6 +609,13 @@ struct WatchedFile
                     w->lastWrites.push_back(std::move(w->writeReads));
                     if (w->lastWrites.size() > RememberedWrites)
                         w->lastWrites.pop_front();
+                    if (!w->known.empty()) {
+                        const std::vector<qint64> wanted = w->wantedPages();
+                        std::erase_if(w->known, [&wanted](const auto &page) {
+                            return std::find(wanted.begin(), wanted.end(), page.first) ==
+                                   wanted.end();
+                        });
+                    }
                 }
                 w->writeReads.clear();
                 w->announced = false;
@@ -592,17 +657,58 @@ struct WatchedFile
         return wanted;
     }
 
-    // Reads the pages of the last writes all at once, under a lock of SQLite's (no commit of
-    // another connection comes meanwhile), and keeps them with the header's counter.
-    // `meanwhile` is called on the calling thread while they are on their way; under the
-    // write lock the write's steps are told instead.
-    void fetchPages(sqlite3_file *f, const std::function<void()> &meanwhile = {})
+    // The pages that an inner page of a tree (a table's or an index's) points to; none for
+    // another page (a leaf among them).
+    std::vector<qint64> childrenOf(qint64 offset, const QByteArray &page) const
     {
-        if (pageSize == 0 || lastWrites.empty())
-            return;
-        const std::vector<qint64> wanted = wantedPages();
+        const auto *bytes = reinterpret_cast<const uchar *>(page.constData());
+        const qint64 size = page.size();
+        const qint64 header = offset == 0 ? 100 : 0; // the file's header comes first on page 1
+        if (size != pageSize || header + 12 > size || (bytes[header] != 2 && bytes[header] != 5))
+            return {};
+        const auto pageAt = [&](qint64 at) {
+            return (qint64(qFromBigEndian<quint32>(bytes + at)) - 1) * pageSize;
+        };
+        const int cells = qFromBigEndian<quint16>(bytes + header + 3);
+        if (header + 12 + 2 * qint64(cells) > size)
+            return {};
+        std::vector<qint64> children{pageAt(header + 8)}; // the right-most one
+        for (int i = 0; i < cells; ++i) {
+            const qint64 cell = qFromBigEndian<quint16>(bytes + header + 12 + 2 * i);
+            if (cell + 4 <= size)
+                children.push_back(pageAt(cell));
+        }
+        std::erase_if(children, [](qint64 child) { return child < 0; });
+        return children;
+    }
+
+    // The pages that inner pages fetched again point to and did not before (every one, for a
+    // leaf that has grown into an inner page): where rows went since (a page split, rows added
+    // at a tree's end), and what the write will read.
+    std::vector<qint64> newChildren() const
+    {
+        constexpr size_t MostNew = 2 * ReadsUnderWay;
+        std::vector<qint64> found;
+        for (const auto &[offset, page] : pages) {
+            const auto was = known.find(offset);
+            if (was == known.end())
+                continue;
+            const std::vector<qint64> before = childrenOf(offset, was->second);
+            for (const qint64 child : childrenOf(offset, page)) {
+                if (found.size() < MostNew && !pages.contains(child) &&
+                    std::find(before.begin(), before.end(), child) == before.end() &&
+                    std::find(found.begin(), found.end(), child) == found.end())
+                    found.push_back(child);
+            }
+        }
+        return found;
+    }
+
+    // Reads `wanted` all at once; the pages read, empty where a read failed. The write's
+    // steps are told while they are on their way.
+    std::vector<QByteArray> readAll(sqlite3_file *f, const std::vector<qint64> &wanted)
+    {
         std::vector<QByteArray> read(wanted.size(), QByteArray(pageSize, Qt::Uninitialized));
-        std::atomic<bool> failed{false};
         const auto stepping = [this] {
             step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -611,17 +717,41 @@ struct WatchedFile
             wanted.size(),
             [&](size_t i) {
                 if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
-                    failed = true;
+                    read[i].clear();
             },
-            meanwhile ? meanwhile : std::function<void()>(stepping));
+            stepping);
+        return read;
+    }
+
+    // Reads the pages of the last writes all at once, under a lock of SQLite's (no commit of
+    // another connection comes meanwhile), and keeps them with the header's counter; then,
+    // all at once again, the pages that their inner pages point to since they were last read.
+    void fetchPages(sqlite3_file *f)
+    {
+        if (pageSize == 0 || lastWrites.empty())
+            return;
+        const std::vector<qint64> wanted = wantedPages();
+        std::vector<QByteArray> read = readAll(f, wanted);
         dropPages();
         refetch = false;
         forRead = false;
+        const bool failed =
+            std::any_of(read.begin(), read.end(), [](const QByteArray &p) { return p.isEmpty(); });
         if (failed)
             return;
         std::memcpy(counter, read[0].constData() + CounterAt, CounterBytes);
         for (size_t i = 0; i < wanted.size(); ++i)
             pages.emplace(wanted[i], std::move(read[i]));
+        const std::vector<qint64> more = newChildren();
+        if (!more.empty()) {
+            read = readAll(f, more);
+            for (size_t i = 0; i < more.size(); ++i) {
+                if (!read[i].isEmpty())
+                    pages.emplace(more[i], std::move(read[i]));
+            }
+        }
+        for (const auto &[offset, page] : pages)
+            known[offset] = page;
         ahead = true;
     }
 
@@ -973,24 +1103,14 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
     return fetched;
 }
 
-void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile)
+void readAheadForWrite(sqlite3 *db)
 {
     WatchedFile *w = watched(db);
     if (!willReadAhead(db))
         return;
-    // SQLite's shared lock, taken by a read of a transaction of its own and held to its end:
-    // no other connection commits meanwhile.
-    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return;
-    if (sqlite3_exec(db, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr) ==
-            SQLITE_OK &&
-        w->level >= SQLITE_LOCK_SHARED)
-        w->fetchPages(mainFileOf(db), meanwhile);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (sqlite3_get_autocommit(db) == 0)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    // Whatever came of it, the write comes next: pages found out of date at its lock are
-    // fetched again at once.
+    // The write comes next: as its first lock is taken, SQLite's look at the file's counter
+    // tells whether the pages kept are still the file's; when they are not (or none are
+    // kept), they are fetched at once, side by side, under that lock.
     w->announced = true;
 }
 

@@ -50,17 +50,17 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 
 // The pages a write reads, read before it takes the write lock: over a link where each read
 // of the file waits for its answer (a slow link), the file's pages that the connection's
-// last writes read (the same tables, indexes and their upper levels) are read all at once,
-// several requests under way together, under a read transaction of their own (no commit of
-// another connection comes while it holds its shared lock), and kept beside the file with
-// the file's change counter of that moment. The write's own reads take them from there, with
-// no request, as long as SQLite finds the counter unchanged when it takes its lock again (no
-// commit came in between); otherwise the same pages are fetched again at once, side by side,
-// under that lock (no other connection commits while it is held), and the write reads them
-// from there. A page the connection writes is dropped. Does nothing on a fast link, inside a
-// transaction, or before the connection has written. `meanwhile` is called again and again
-// on the calling thread while the pages are on their way (the caller keeps its mark moving).
-void readAheadForWrite(sqlite3 *db, const std::function<void()> &meanwhile = {});
+// last writes read (the same tables, indexes and their upper levels) are kept beside the
+// file with the file's change counter as they were read. Announces that a write comes: as
+// its first lock is taken, SQLite reads the counter; when it is unchanged (no commit came
+// since) the write's own reads take the pages kept, with no request; otherwise (or when none
+// are kept) the same pages are fetched at once, all side by side, under that lock (no other
+// connection commits while it is held), before SQLite asks for the write lock, and the write
+// reads them from there. Pages found out of date by a lock taken without the announcement
+// are fetched so as soon as the write lock is taken. A page the connection writes is
+// dropped. Does nothing on a fast link, inside a transaction, or before the connection has
+// written.
+void readAheadForWrite(sqlite3 *db);
 // Over a slow link, a read outside a transaction (`read`, run on the calling thread) of the
 // rows of each (table, column) whose column lies in [from, to] (the table's rows when the
 // column is its row key, the entries of its indexes whose first column it is): first the

@@ -935,7 +935,9 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
 // Under the write lock a save over a slow link asks for few locks and marks: SQLite's own
 // (raising its lock to commit, letting go) and, for a save held long enough to show its
 // hold, the hold's marks set and cleared together; its place in the line is given up with
-// the hold, not on its own.
+// the hold, not on its own. The others wait for its round trips, not its requests: the
+// hold's marks go beside the save's own requests, the journal's look past its end beside its
+// records, and the journal's first records wait for its sync as the later ones do.
 TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
 {
     SlowLink link;
@@ -952,13 +954,18 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         int waitMs;   // a tenth of it held shows the hold
         int readerMs; // a reader that holds the file as the save commits, this long
         int mostMarks;
+        // Round trips under the write lock once the journal is there (a reader's wait: as
+        // many tries as it lasts): the journal's opening, SQLite's lock raised, the journal's
+        // records, its sync, its header, its sync, the file's pages, their sync, the journal
+        // emptied, its sync, the lock let go.
+        int mostRounds;
     } cases[] = {
-        {"a short save", 60'000, 0, 1},
+        {"a short save", 60'000, 0, 1, 11},
         // The hold's three marks, cleared with its place in the line in one request.
-        {"a save held long enough to show its hold", 300, 0, 4},
-        // A look for a long hold when the wait begins and now and then, a move of its mark
-        // that keeps it living.
-        {"a save whose commit waits for a reader", 60'000, 400, 6},
+        {"a save held long enough to show its hold", 300, 0, 4, 11},
+        // A look for a long hold once the wait has lasted a while, a move of its mark that
+        // keeps it living.
+        {"a save whose commit waits for a reader", 60'000, 400, 6, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -993,9 +1000,61 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
             if (c.readerMs == 0)
                 EXPECT_LE(under.locks, 3);
             EXPECT_LE(under.marks, c.mostMarks);
+            if (c.mostRounds > 0 && round > 0)
+                EXPECT_LE(under.rounds, c.mostRounds) << under.total() << " requests";
             // The file's counter is not looked at: nobody commits meanwhile.
             EXPECT_LE(under.reads, round == 0 ? 4 : 1);
         }
+    }
+    link.setDelays({});
+    over.close();
+}
+
+// A write over a slow link whose turn has come keeps its place in the line on its way to the
+// write lock, its requests (SQLite's locks, the look at the counter, its pages) taking a
+// while: a write of another workstation that began after it waits behind it, and takes the
+// file once the slow one has saved.
+TEST_F(ConnectionTest, ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(60);
+    const auto save = [&over](const QString &surname) {
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Surname = '%1' WHERE StudentID = 1")
+                         .arg(surname));
+        over.commitTrans();
+    };
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    save(QStringLiteral("Slow")); // its pages, as its writes read them
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Another workstation's commit: the slow one fetches its pages on its way.
+        db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 2").arg(round));
+        std::atomic<bool> saved = false;
+        QString failure;
+        std::jthread slow([&] {
+            try {
+                save(QStringLiteral("Slow %1").arg(round));
+            } catch (const Error &e) {
+                failure = e.description();
+            }
+            saved = true;
+        });
+        // Its turn has come (its mark as a waiter shows), when the other one begins.
+        while (!saved && !detail::waitedForAtLeast(path, 0))
+            std::this_thread::yield();
+        EXPECT_FALSE(saved) << "the slow write ended before the other began";
+        db.execute(QStringLiteral("UPDATE Students SET Surname = 'Local %1' WHERE StudentID = 1").arg(round));
+        slow.join();
+        EXPECT_TRUE(failure.isEmpty()) << qPrintable(failure);
+        // The later one wrote last.
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 1")).toString(),
+                  QStringLiteral("Local %1").arg(round));
     }
     link.setDelays({});
     over.close();
@@ -1152,6 +1211,44 @@ TEST_F(ConnectionTest, AWriteFetchesItsPagesSideBySideWhenAnotherCommittedBefore
         EXPECT_GT(write.reads, write.readRounds); // some side by side
         EXPECT_LE(underLock.readRounds, 2);
     }
+    link.setDelays({});
+    over.close();
+}
+
+// Rows another workstation added since a slow write's last one went to new pages at the ends
+// of the trees (the table's, its index's): the write fetches those with the pages it knew,
+// side by side, before its write lock, and reads none of them one by one under it.
+TEST_F(ConnectionTest, AWriteFetchesTheNewPagesOfItsTreesSideBySide)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+    const auto add = [](Connection &to, const QString &surname) {
+        to.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('%1', 1)").arg(surname));
+    };
+    add(over, QStringLiteral("Slow 0")); // its pages, as the write reads and writes them
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        db.beginTrans();
+        for (int i = 0; i < 300; ++i)
+            add(db, QStringLiteral("Local %1 %2").arg(round).arg(i, 4, 10, QLatin1Char('0')));
+        db.commitTrans();
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        add(over, QStringLiteral("Slow %1").arg(round));
+        const LinkCounts write = link.takeCounts();
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        // The look at the structure's version, the header's, the pages it knew, those their
+        // inner pages point to since; under the write lock the journal's look past its end.
+        EXPECT_LE(write.readRounds, 5) << write.reads << " reads";
+        EXPECT_LE(underLock.readRounds, 1) << underLock.reads << " reads under the write lock";
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Slow *'")).toInt(), 4);
     link.setDelays({});
     over.close();
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
@@ -17,6 +18,7 @@ struct SlowLinkFile
     sqlite3_file *real;
     SlowLink *link;
     bool delayed; // the data file or its journal
+    bool journal; // the journal
     int level;    // SQLite's lock on it
     int heldReads; // reads since it was locked
     std::chrono::steady_clock::time_point lockedSince;
@@ -24,6 +26,21 @@ struct SlowLinkFile
 
     static SlowLinkFile *of(sqlite3_file *f) { return reinterpret_cast<SlowLinkFile *>(f); }
     static sqlite3_file *below(sqlite3_file *f) { return of(f)->real; }
+
+    using Clock = std::chrono::steady_clock;
+    // Tells the link of a request of the file begun at `begun`, now answered, when it traces.
+    template <typename Describe>
+    static void traced(sqlite3_file *f, Clock::time_point begun, Describe describe)
+    {
+        if (of(f)->delayed && of(f)->link->tracing())
+            of(f)->link->traced(begun, std::string(of(f)->journal ? "journal " : "file ") +
+                                           describe());
+    }
+    static const char *levelName(int level)
+    {
+        static const char *const names[] = {"none", "shared", "reserved", "pending", "exclusive"};
+        return level >= 0 && level <= 4 ? names[level] : "?";
+    }
 
     static void transfer(sqlite3_file *f, std::chrono::microseconds fixed, int bytes)
     {
@@ -41,11 +58,28 @@ struct SlowLinkFile
     {
         return of(f)->delayed ? of(f)->link->delays().lock / 2 : std::chrono::microseconds(0);
     }
+    // Counts a request of the file from its beginning to its answer (LinkCounts::rounds).
+    struct UnderWay
+    {
+        SlowLink *link;
+        UnderWay(sqlite3_file *f)
+            : link(of(f)->delayed ? of(f)->link : nullptr)
+        {
+            if (link)
+                link->underWay(true);
+        }
+        ~UnderWay()
+        {
+            if (link)
+                link->underWay(false);
+        }
+    };
     template <typename Request>
     static int lockRequest(sqlite3_file *f, Request request)
     {
         if (of(f)->delayed)
             of(f)->link->count(&LinkCounts::locks);
+        const UnderWay underWay(f);
         const auto half = halfLock(f);
         if (half.count() > 0)
             std::this_thread::sleep_for(half);
@@ -58,13 +92,16 @@ struct SlowLinkFile
     static int close(sqlite3_file *f)
     {
         sqlite3_file *r = below(f);
+        const UnderWay underWay(f);
         if (of(f)->delayed) {
             of(f)->link->count(&LinkCounts::closes);
             of(f)->link->halfRequest();
         }
+        const Clock::time_point begun = Clock::now();
         const int rc = r->pMethods ? r->pMethods->xClose(r) : SQLITE_OK;
         if (of(f)->delayed)
             of(f)->link->halfRequest();
+        traced(f, begun, [] { return std::string("close"); });
         f->pMethods = nullptr;
         return rc;
     }
@@ -77,32 +114,51 @@ struct SlowLinkFile
         }
         if (of(f)->delayed)
             of(f)->link->readBegins(true);
+        const UnderWay underWay(f);
+        const Clock::time_point begun = Clock::now();
         transfer(f, of(f)->link->delays().read, amount);
         const int rc = below(f)->pMethods->xRead(below(f), buffer, amount, offset);
         if (of(f)->delayed)
             of(f)->link->readBegins(false);
+        traced(f, begun, [&] {
+            return "read " + std::to_string(amount) + " at " + std::to_string(offset);
+        });
         return rc;
     }
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
         if (of(f)->delayed)
             of(f)->link->count(&LinkCounts::writes);
+        const UnderWay underWay(f);
+        const Clock::time_point begun = Clock::now();
         transfer(f, of(f)->link->delays().write, amount);
-        return below(f)->pMethods->xWrite(below(f), buffer, amount, offset);
+        const int rc = below(f)->pMethods->xWrite(below(f), buffer, amount, offset);
+        traced(f, begun, [&] {
+            return "write " + std::to_string(amount) + " at " + std::to_string(offset);
+        });
+        return rc;
     }
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
         if (of(f)->delayed)
             of(f)->link->count(&LinkCounts::writes);
+        const UnderWay underWay(f);
+        const Clock::time_point begun = Clock::now();
         transfer(f, of(f)->link->delays().write, 0);
-        return below(f)->pMethods->xTruncate(below(f), size);
+        const int rc = below(f)->pMethods->xTruncate(below(f), size);
+        traced(f, begun, [&] { return "truncate to " + std::to_string(size); });
+        return rc;
     }
     static int sync(sqlite3_file *f, int flags)
     {
         if (of(f)->delayed)
             of(f)->link->count(&LinkCounts::syncs);
+        const UnderWay underWay(f);
+        const Clock::time_point begun = Clock::now();
         transfer(f, of(f)->link->delays().sync, 0);
-        return below(f)->pMethods->xSync(below(f), flags);
+        const int rc = below(f)->pMethods->xSync(below(f), flags);
+        traced(f, begun, [] { return std::string("sync"); });
+        return rc;
     }
     static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
     {
@@ -110,6 +166,8 @@ struct SlowLinkFile
     }
     static int lock(sqlite3_file *f, int level)
     {
+        const Clock::time_point begun = Clock::now();
+        const int from = of(f)->level;
         const int rc = lockRequest(f, [&] { return below(f)->pMethods->xLock(below(f), level); });
         if (rc == SQLITE_OK && of(f)->level == SQLITE_LOCK_NONE && level != SQLITE_LOCK_NONE) {
             of(f)->lockedSince = std::chrono::steady_clock::now();
@@ -123,11 +181,19 @@ struct SlowLinkFile
             }
             of(f)->level = level;
         }
+        traced(f, begun, [&] {
+            return std::string("lock ") + levelName(from) + " to " + levelName(level) +
+                   (rc == SQLITE_OK ? "" : rc == SQLITE_BUSY ? " busy" : " failed");
+        });
         return rc;
     }
     static int unlock(sqlite3_file *f, int level)
     {
+        const Clock::time_point begun = Clock::now();
         const int rc = lockRequest(f, [&] { return below(f)->pMethods->xUnlock(below(f), level); });
+        traced(f, begun, [&] {
+            return std::string("unlock ") + levelName(of(f)->level) + " to " + levelName(level);
+        });
         if (rc == SQLITE_OK && level < of(f)->level) {
             if (level == SQLITE_LOCK_NONE && of(f)->delayed)
                 of(f)->link->held(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -146,8 +212,11 @@ struct SlowLinkFile
     }
     static int checkReservedLock(sqlite3_file *f, int *out)
     {
-        return lockRequest(
+        const Clock::time_point begun = Clock::now();
+        const int rc = lockRequest(
             f, [&] { return below(f)->pMethods->xCheckReservedLock(below(f), out); });
+        traced(f, begun, [] { return std::string("look at the write lock"); });
+        return rc;
     }
     static int fileControl(sqlite3_file *f, int op, void *arg)
     {
@@ -196,16 +265,23 @@ struct SlowLinkFile
         file->real = reinterpret_cast<sqlite3_file *>(file + 1);
         file->link = link;
         file->delayed = flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL);
+        file->journal = flags & SQLITE_OPEN_MAIN_JOURNAL;
         file->level = SQLITE_LOCK_NONE;
         file->heldReads = 0;
         sqlite3_vfs *below = link->m_below;
         if (file->delayed) {
             link->count(&LinkCounts::opens);
+            link->underWay(true);
             link->halfRequest();
         }
+        const Clock::time_point begun = Clock::now();
         const int rc = below->xOpen(below, name, file->real, flags, outFlags);
         if (file->delayed)
             link->halfRequest();
+        if (file->delayed)
+            link->underWay(false);
+        if (file->delayed && link->tracing())
+            link->traced(begun, file->journal ? "journal open" : "file open");
         // SQLite calls xClose only on a file whose methods are set.
         f->pMethods = file->real->pMethods ? &methods : nullptr;
         return rc;
@@ -313,12 +389,80 @@ void SlowLink::readBegins(bool begins)
     }
 }
 
+void SlowLink::underWay(bool begins)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (begins && m_underWay++ == 0) {
+        ++m_counts.rounds;
+        if (m_writeLocked > 0)
+            ++m_underWriteLock.rounds;
+    } else if (!begins) {
+        --m_underWay;
+    }
+}
+
 void SlowLink::writeLocked(bool taken, qint64 heldMs)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (taken && m_writeLocked == 0)
+        m_writeSince = std::chrono::steady_clock::now();
     m_writeLocked += taken ? 1 : -1;
     if (!taken)
         m_writeHolds.push_back(heldMs);
+    if (m_writeLocked == 0 && m_traceOverMs > 0) {
+        if (heldMs >= m_traceOverMs)
+            tellTrace(heldMs);
+        m_trace.clear();
+    }
+}
+
+void SlowLink::traceWriteHoldsOver(qint64 ms)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_traceOverMs = ms;
+}
+
+bool SlowLink::tracing() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_traceOverMs > 0;
+}
+
+void SlowLink::traced(std::chrono::steady_clock::time_point begun, std::string what)
+{
+    const auto ended = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> guard(m_lock);
+    // Those since the last hold ended: the hold's and those that led to it.
+    constexpr size_t MostTraced = 4000;
+    if (m_traceOverMs == 0)
+        return;
+    if (m_trace.size() >= MostTraced)
+        m_trace.erase(m_trace.begin(), m_trace.begin() + MostTraced / 2);
+    m_trace.push_back({begun, ended, std::move(what)});
+}
+
+// Called under m_lock.
+void SlowLink::tellTrace(qint64 heldMs)
+{
+    std::sort(m_trace.begin(), m_trace.end(),
+              [](const Traced &a, const Traced &b) { return a.begun < b.begun; });
+    const auto ms = [this](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(t - m_writeSince).count();
+    };
+    std::string told = "write hold " + std::to_string(heldMs) + " ms, " +
+                       std::to_string(m_trace.size()) + " requests:\n";
+    auto last = m_trace.empty() ? m_writeSince : m_trace.front().begun;
+    char line[256];
+    for (const Traced &t : m_trace) {
+        const double gap = std::chrono::duration<double, std::milli>(t.begun - last).count();
+        std::snprintf(line, sizeof line, "  %8.1f  %6.1f ms%s  %s\n", ms(t.begun),
+                      ms(t.ended) - ms(t.begun),
+                      gap > 5 ? (" (after " + std::to_string(qint64(gap)) + " ms)").c_str() : "",
+                      t.what.c_str());
+        told += line;
+        last = std::max(last, t.ended);
+    }
+    std::fputs(told.c_str(), stderr);
 }
 
 std::vector<qint64> SlowLink::takeWriteHolds()
@@ -337,6 +481,25 @@ void SlowLink::halfRequest()
 void SlowLink::markRequest(void *arg, bool lock, bool before)
 {
     auto *link = static_cast<SlowLink *>(arg);
+    // Traced from its beginning, which this thread's call before it keeps, to the end of
+    // the call after it.
+    thread_local std::chrono::steady_clock::time_point begun;
+    if (before) {
+        begun = std::chrono::steady_clock::now();
+        link->underWay(true);
+    }
+    struct Trace
+    {
+        SlowLink *link;
+        bool lock, after;
+        ~Trace()
+        {
+            if (after)
+                link->underWay(false);
+            if (after && link->tracing())
+                link->traced(begun, lock ? "engine's mark" : "engine's look at the counter");
+        }
+    } trace{link, lock, !before};
     if (!lock) {
         if (before) {
             link->count(&LinkCounts::reads);
@@ -356,9 +519,14 @@ int SlowLink::access(sqlite3_vfs *vfs, const char *name, int flags, int *out)
 {
     auto *link = static_cast<SlowLink *>(vfs->pAppData);
     link->count(&LinkCounts::looks);
+    const auto begun = std::chrono::steady_clock::now();
+    link->underWay(true);
     link->halfRequest();
     const int rc = link->m_below->xAccess(link->m_below, name, flags, out);
     link->halfRequest();
+    link->underWay(false);
+    if (link->tracing())
+        link->traced(begun, std::string("look for ") + name);
     return rc;
 }
 
@@ -366,9 +534,14 @@ int SlowLink::remove(sqlite3_vfs *vfs, const char *name, int syncDir)
 {
     auto *link = static_cast<SlowLink *>(vfs->pAppData);
     link->count(&LinkCounts::deletes);
+    const auto begun = std::chrono::steady_clock::now();
+    link->underWay(true);
     link->halfRequest();
     const int rc = link->m_below->xDelete(link->m_below, name, syncDir);
     link->halfRequest();
+    link->underWay(false);
+    if (link->tracing())
+        link->traced(begun, std::string("delete ") + name);
     return rc;
 }
 

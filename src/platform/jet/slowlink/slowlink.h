@@ -35,6 +35,9 @@ struct LinkCounts
     // Reads of the data file begun while no other read of the link was under way: the round
     // trips of the reads, those sent side by side counted once.
     int readRounds = 0;
+    // Requests of any kind begun while no other request of the link was under way: the round
+    // trips the connections waited for, those sent side by side counted once.
+    int rounds = 0;
 
     int lockRequests() const { return locks + marks; }
     // Every request that crosses the link and waits for its answer.
@@ -81,6 +84,13 @@ public:
     // waited for.
     std::vector<qint64> takeWriteHolds();
 
+    // From now on, each hold of the write lock that lasts `ms` or longer is told on standard
+    // error as it ends: every request of the link's connections made since the last hold
+    // ended (those that led to it and its own), when it began (from the write lock taken),
+    // how long it took and what it was, with the time between requests (the engine's and the
+    // program's own work). 0: none told.
+    void traceWriteHoldsOver(qint64 ms);
+
     // The requests of the link's connections since the last call.
     LinkCounts takeCounts();
     // Of those, the requests made while one of the link's files held SQLite's write lock
@@ -90,6 +100,16 @@ public:
 
 private:
     friend struct SlowLinkFile;
+    // One request as traced: begun at `begun`, answered at `ended`.
+    struct Traced
+    {
+        std::chrono::steady_clock::time_point begun;
+        std::chrono::steady_clock::time_point ended;
+        std::string what;
+    };
+    bool tracing() const;
+    void traced(std::chrono::steady_clock::time_point begun, std::string what);
+    void tellTrace(qint64 heldMs);
     void held(qint64 ms, int reads);
     template <typename Field> void count(Field field)
     {
@@ -116,8 +136,14 @@ private:
     LinkCounts m_counts;
     LinkCounts m_underWriteLock;
     int m_writeLocked = 0; // files of the link holding the write lock
+    std::chrono::steady_clock::time_point m_writeSince;
+    qint64 m_traceOverMs = 0;
+    std::vector<Traced> m_trace;
     int m_readsUnderWay = 0;
     void readBegins(bool begins);
+    // A request of the link begins or is answered (for LinkCounts::rounds).
+    void underWay(bool begins);
+    int m_underWay = 0;
 };
 
 // While it lives, connections opened reach their files over `link`.
