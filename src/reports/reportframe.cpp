@@ -383,6 +383,12 @@ void ReportFrame::emptyCell()
     m_page.cellLine(*m_left, QUtf8StringView());
 }
 
+void ReportFrame::ownCell(const QString &markup)
+{
+    const QByteArray cell = markup.toUtf8();
+    m_page.cellsLine(cell, {int(cell.count('<')), false, true, 1});
+}
+
 void ReportFrame::groupHeaderRow(int columns, const QString &caption)
 {
     // A shaded cell that shows its caption, written as one.

@@ -102,6 +102,9 @@ public:
     void rowMoneyCell(RunRecordset &rs, int field);
     void rowMoneyCell(vb::Currency amount);
     void emptyCell();
+    // A whole cell of the page's own mark-up ("<td ...>...</td>", its values escaped by the
+    // caller), inside a row on one line or on a line of its own.
+    void ownCell(const QString &markup);
     // A cell of the page's own opening mark-up (up to and including its "<font ...>"),
     // then the value and "&nbsp;</font></td>".
     void openedCell(const QString &opening, const QVariant &value);

@@ -76,11 +76,6 @@ QStringList classBlockStart(const QString &caption, const QString &lastHead = "O
     return lines << head(lastHead) << "</tr>";
 }
 
-QString centred(const QString &value)
-{
-    return "<td align='center'><font size='2'>" + value + "&nbsp;</font></td>";
-}
-
 // A centred cell of a row on one line, its look by class.
 QString lineCentred(const QString &value)
 {
@@ -374,16 +369,16 @@ TEST_F(ListsTest, ClassesListPage)
         options.showTba = showTba;
         const QStringList lines = page("Classes List", options);
         const auto row = [](const QStringList &cells) {
-            QStringList out = {"<tr>"};
+            QString out = "<tr>";
             for (const QString &cell : cells)
-                out << centred(cell);
-            return out << "</tr>";
+                out += lineCentred(cell);
+            return out + "</tr>";
         };
         QStringList heads = {"<tr>"};
         for (const char *h : {"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"})
             heads << head(h);
         heads << "</tr>";
-        QStringList expected = headLines("Classes List") + allOptions();
+        QStringList expected = headLines("Classes List", DataCellStyle) + allOptions();
         expected << "<font size='4'>Term 1</font><br>" << TableLine << heads
                  << row({"Monday", "08:00 AM", "Level 2",
                          "Instructor TBA and Bob O'Neil &quot;Jr&quot;", "2", "10", "0"})
@@ -696,8 +691,9 @@ TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
               (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine, "</table>",
                            "<br><br>"}));
     lines = page("Classes List", options);
-    EXPECT_EQ(lines.mid(12, 2), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
-    EXPECT_EQ(lines.mid(23, 2), (QStringList{"</table>", "<br><br>"}));
+    EXPECT_EQ(lines.mid(bodyAt(lines) + 4, 2),
+              (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
+    EXPECT_EQ(lines.mid(bodyAt(lines) + 15, 2), (QStringList{"</table>", "<br><br>"}));
 }
 
 // The common booking select of the class lists that follow the walk: the list's nineteen
