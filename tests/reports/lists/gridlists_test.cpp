@@ -344,6 +344,10 @@ TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
         {"Class List with Summary Data", {"<td align='center'><font size='2'>&nbsp;</font></td>"}, 30},
         {"Class List with Assessments", {"<td align='center'><font size='2'>-&nbsp;</font></td>"}, 30},
         {CatchUpTitle, {"<td align='center'><font size='2'>02-MAR-2026&nbsp;</font></td>"}, 6},
+        {"All Alerts",
+         {"<td align='center' style='border-bottom-style: none; border-left-style: none;'><font "
+          "size='2'>$0.00&nbsp;</font></td>"},
+         30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -367,7 +371,20 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStr
         at = m.capturedEnd();
         QString text = m.captured(2);
         const QString kind = m.captured(1);
-        if (kind == "c") {
+        // The alert lists' cells with borders left out, as they were written.
+        static const QHash<QString, QString> open = {
+            {"b", "<td align='center' style='border-bottom-style: none; border-right-style: "
+                  "none'><font size='2'>"},
+            {"i", "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
+                  "border-botton-width: none; border-left-style: none; border-right-style: "
+                  "none;'><font size='2'>"},
+            {"n", "<td style='border-bottom-style: none; border-botton-width: none; "
+                  "border-left-style: none; border-right-style: none;'><font size='2'>"},
+            {"e", "<td align='center' style='border-bottom-style: none; border-left-style: "
+                  "none;'><font size='2'>"}};
+        if (open.contains(kind)) {
+            own += open.value(kind) + text + "</font></td>";
+        } else if (kind == "c") {
             own += "<td align='center'><font size='2'>" + text + "</font></td>";
         } else if (kind == "l") {
             own += "<td><font size='2'>" + text.replace(" <font size='1'>", " </font><font size='1'>") +

@@ -174,9 +174,11 @@ TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
         const bool openRows = QString(c.title).contains("Alerts") ||
                               QString(c.pageTitle).startsWith("Students With Passport Held") ||
                               QString(c.pageTitle).startsWith("Students With Passport Out of") ||
-                              QString(c.pageTitle).startsWith("Students With No Passport") ||
-                              QString(c.title) == "Class List";
-        const QStringList head = headLines(c.pageTitle, openRows ? QStringList() : DataCellStyle);
+                              QString(c.pageTitle).startsWith("Students With No Passport");
+        const QStringList head =
+            headLines(c.pageTitle, QString(c.title) == "Class List" ? QStringList()
+                                   : openRows                       ? OpenCellStyle
+                                                                    : DataCellStyle);
         EXPECT_EQ(lines.mid(0, head.size()), head);
         EXPECT_EQ(lines.mid(head.size(), 4), allOptions());
         EXPECT_EQ(outline(lines), c.outline);
@@ -274,26 +276,12 @@ TEST_F(ListsTest, AlertAndPassportRows)
     };
     const auto openRow = [](const QString &bkid, qint32 sid, const QString &name,
                             const QString &owing, const QStringList &contact = NoContact) {
-        QStringList lines = {
-            "<tr>",
-            "<td align='center' style='border-bottom-style: none; border-right-style: none'><font "
-            "size='2'>" +
-                bkid + "&nbsp;</font></td>",
-            "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
-            "border-botton-width: none; border-left-style: none; border-right-style: none;'><font "
-            "size='2'>" +
-                QString::number(sid) + "&nbsp;</font></td>",
-            "<td style='border-bottom-style: none; border-botton-width: none; border-left-style: "
-            "none; border-right-style: none;'><font size='2'>" +
-                name + "&nbsp;</font></td>"};
+        // On one line, the cells' open borders by class.
+        QString line = "<tr><td class='b'>" + bkid + "&nbsp;</td><td class='i'>" +
+                       QString::number(sid) + "&nbsp;</td><td class='n'>" + name + "&nbsp;</td>";
         for (const QString &value : contact)
-            lines << "<td align='center' style='border-bottom-style: none; border-left-style: "
-                     "none; border-right-style: none;'><font size='2'>" +
-                         value + "&nbsp;</font></td>";
-        return lines << "<td align='center' style='border-bottom-style: none; "
-                        "border-left-style: none;'><font size='2'>" +
-                            owing + "&nbsp;</font></td>"
-                     << "</tr>";
+            line += "<td class='i'>" + value + "&nbsp;</td>";
+        return QStringList{line + "<td class='e'>" + owing + "&nbsp;</td></tr>"};
     };
     const QString note =
         "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
