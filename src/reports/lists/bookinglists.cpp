@@ -51,10 +51,14 @@ struct BookingList
 // neighbours, so that a booking row and the note row under it read as one block. Their
 // look by class: the first (BKID), the middle ones (SID and the contact cells), the name
 // and the last.
-constexpr CellMarkup OpenFirst(QLatin1StringView("<td class='b'>"), QLatin1StringView("&nbsp;</td>"));
-constexpr CellMarkup OpenMiddle(QLatin1StringView("<td class='i'>"), QLatin1StringView("&nbsp;</td>"));
-constexpr CellMarkup OpenName(QLatin1StringView("<td class='n'>"), QLatin1StringView("&nbsp;</td>"));
-constexpr CellMarkup OpenLast(QLatin1StringView("<td class='e'>"), QLatin1StringView("&nbsp;</td>"));
+constexpr CellMarkup OpenFirst(QLatin1StringView("<td class='b'>"),
+                               QLatin1StringView("&nbsp;</td>"));
+constexpr CellMarkup OpenMiddle(QLatin1StringView("<td class='i'>"),
+                                QLatin1StringView("&nbsp;</td>"));
+constexpr CellMarkup OpenName(QLatin1StringView("<td class='n'>"),
+                              QLatin1StringView("&nbsp;</td>"));
+constexpr CellMarkup OpenLast(QLatin1StringView("<td class='e'>"),
+                              QLatin1StringView("&nbsp;</td>"));
 // As "<td align='center' style='border-bottom-style: none; border-right-style: none'><font
 // size='2'>" and the others gave it cell by cell.
 const QStringList OpenCellStyle = {

@@ -193,15 +193,14 @@ TEST_F(DetailListsTest, FullDetailsPage)
         expected << heading(h);
     expected << "</tr>";
     for (const Person &p : people) { // written in first-name order
-        expected << rowLine({centred(QString::number(p.bookingId)),
-                             centred(QString::number(p.studentId)),
-                             p.age.isEmpty() ? EmptyCell : left(p.age),
-                             left(p.first + " " + p.last), centred("Parent of " + p.first),
-                             centred("5550 " + p.first), centred(""), centred("04 " + p.last),
-                             p.status == "Catch Up" ? "<td class='c'>Catch Up (Session 3)</td>"
-                                                    : centred(p.status),
-                             centred(money(p.owingCents)),
-                             "<td align='center'><font size='1'>" + p.alerts + "</font></td>"});
+        expected << rowLine(
+            {centred(QString::number(p.bookingId)), centred(QString::number(p.studentId)),
+             p.age.isEmpty() ? EmptyCell : left(p.age), left(p.first + " " + p.last),
+             centred("Parent of " + p.first), centred("5550 " + p.first), centred(""),
+             centred("04 " + p.last),
+             p.status == "Catch Up" ? "<td class='c'>Catch Up (Session 3)</td>" : centred(p.status),
+             centred(money(p.owingCents)),
+             "<td align='center'><font size='1'>" + p.alerts + "</font></td>"});
     }
     expected << spacer(11) << "</table>"
              << "<br><br>" << Footer.arg(QStringLiteral("Ovixian")) << "</body>"
@@ -279,14 +278,12 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
         const QString word = s == shown.constEnd()     ? QString()
                              : s->result == "Achieved" ? QStringLiteral("Pass")
                                                        : QStringLiteral("NYC");
-        summary << rowLine({age, left(p.first + " " + p.last), centred(notes(p.notes)),
-                            centred(notes(p.internal)),
-                            "<td class='c'>" +
-                                (s == shown.constEnd()
-                                     ? "&nbsp;"
-                                     : word + " " + s->level + " (" + s->date + ")") +
-                                "</td>",
-                            centred(p.status)});
+        summary << rowLine(
+            {age, left(p.first + " " + p.last), centred(notes(p.notes)), centred(notes(p.internal)),
+             "<td class='c'>" +
+                 (s == shown.constEnd() ? "&nbsp;" : word + " " + s->level + " (" + s->date + ")") +
+                 "</td>",
+             centred(p.status)});
         QStringList cells = {centred(QString::number(p.bookingId)),
                              centred(QString::number(p.studentId)), age,
                              left(p.first + " " + p.last)};

@@ -195,8 +195,8 @@ protected:
                 QStringList texts;
                 for (const QString &c : cellsOf(line.chopped(5)))
                     texts << c.mid(c.indexOf(QLatin1Char('>')) + 1).chopped(11); // "&nbsp;</td>"
-                out << QStringLiteral("B:%1 %2 %3").arg(names.value(texts.value(0)), texts.value(4),
-                                                        texts.value(5));
+                out << QStringLiteral("B:%1 %2 %3")
+                           .arg(names.value(texts.value(0)), texts.value(4), texts.value(5));
             }
         }
         return out;
@@ -336,13 +336,19 @@ TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
     } cases[] = {
         {GridTitle, {"ALERT!", "<font size='1'>Unwell</font>"}, 50},
         {"Confirmed Bookings", {"<td align='center'><font size='2'>$40.00&nbsp;</font></td>"}, 50},
-        {"Classes List", {"<td align='center'><font size='2'>Instructor TBA&nbsp;</font></td>"}, 30},
+        {"Classes List",
+         {"<td align='center'><font size='2'>Instructor TBA&nbsp;</font></td>"},
+         30},
         {"Class List with Full Student Details",
          {"<td align='center'><font size='2'>Catch Up (Session 3)</font></td>",
           "<td><font size='2'>26m&nbsp;</font></td>"},
          50},
-        {"Class List with Summary Data", {"<td align='center'><font size='2'>&nbsp;</font></td>"}, 30},
-        {"Class List with Assessments", {"<td align='center'><font size='2'>-&nbsp;</font></td>"}, 30},
+        {"Class List with Summary Data",
+         {"<td align='center'><font size='2'>&nbsp;</font></td>"},
+         30},
+        {"Class List with Assessments",
+         {"<td align='center'><font size='2'>-&nbsp;</font></td>"},
+         30},
         {CatchUpTitle, {"<td align='center'><font size='2'>02-MAR-2026&nbsp;</font></td>"}, 6},
         {"All Alerts",
          {"<td align='center' style='border-bottom-style: none; border-left-style: none;'><font "

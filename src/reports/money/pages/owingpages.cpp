@@ -114,8 +114,8 @@ void amountOwingBookings(ReportRun &run)
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
     const QString title = QStringLiteral("Bookings with Amount Owing");
-    frame.head({title, QString(), true, ReportFrame::SizeLine::OneLine,
-                ReportFrame::DataCellStyle()});
+    frame.head(
+        {title, QString(), true, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
     frame.filterSummary(run);
 
     vb::Currency programTotal;
@@ -205,8 +205,8 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({title, QString(), true, ReportFrame::SizeLine::OneLine,
-                ReportFrame::DataCellStyle()});
+    frame.head(
+        {title, QString(), true, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
     frame.table(ReportFrame::Table::Standard);
     frame.rowStart();
     for (const char *head : {"BKID", "SID", "NAME", "PROGRAM", "CLASS DETAILS", "BALANCE"})
@@ -355,9 +355,9 @@ void owingReconciliation(ReportRun &run)
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({Global::CentreSettings().ShortAppName() +
-                    QStringLiteral(" Bookings Owing Reconciliation"),
-                QString(), false, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
+    frame.head(
+        {Global::CentreSettings().ShortAppName() + QStringLiteral(" Bookings Owing Reconciliation"),
+         QString(), false, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
 
     vb::Currency programTotal;
     vb::Currency overallTotal;

@@ -708,8 +708,8 @@ TEST_F(OwingPagesTest, AProgramWithoutANameStopsNoList)
         viewer->unload();
         flush();
         if (title == QLatin1String("Bookings with Credit Balances")) {
-            EXPECT_TRUE(text.contains(left("Cat Lee") + centred("") +
-                                      centred("Monday 09:00 AM Mixed ()")))
+            EXPECT_TRUE(
+                text.contains(left("Cat Lee") + centred("") + centred("Monday 09:00 AM Mixed ()")))
                 << text.toStdString();
         }
     }
