@@ -383,6 +383,28 @@ void ReportFrame::emptyCell()
     m_page.cellLine(*m_left, QUtf8StringView());
 }
 
+void ReportFrame::cell(const CellMarkup &markup, const QVariant &value)
+{
+    m_page.cellLine(markup, cellText(value));
+}
+
+bool ReportFrame::cell(const CellMarkup &markup, const jet::StoredValue &value, jet::JetType type)
+{
+    return storedCell(markup, value, type);
+}
+
+void ReportFrame::cell(const CellMarkup &markup, vb::Currency amount)
+{
+    char text[32];
+    m_page.cellLine(markup, rowMoneyText(amount, text));
+}
+
+void ReportFrame::ownCell(const QString &markup)
+{
+    const QByteArray cell = markup.toUtf8();
+    m_page.cellsLine(cell, {int(cell.count('<')), false, true, 1});
+}
+
 void ReportFrame::groupHeaderRow(int columns, const QString &caption)
 {
     // A shaded cell that shows its caption, written as one.

@@ -102,6 +102,15 @@ public:
     void rowMoneyCell(RunRecordset &rs, int field);
     void rowMoneyCell(vb::Currency amount);
     void emptyCell();
+    // A data cell of the page's own markup (its look by a class of the page's head): the
+    // value as centredCell and leftCell write it, an amount as rowMoneyCell. The stored
+    // value is written when it was (see centredCell), else false.
+    void cell(const CellMarkup &markup, const QVariant &value);
+    bool cell(const CellMarkup &markup, const jet::StoredValue &value, jet::JetType type);
+    void cell(const CellMarkup &markup, vb::Currency amount);
+    // A whole cell of the page's own mark-up ("<td ...>...</td>", its values escaped by the
+    // caller), inside a row on one line or on a line of its own.
+    void ownCell(const QString &markup);
     // A cell of the page's own opening mark-up (up to and including its "<font ...>"),
     // then the value and "&nbsp;</font></td>".
     void openedCell(const QString &opening, const QVariant &value);

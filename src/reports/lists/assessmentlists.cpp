@@ -48,7 +48,7 @@ void classAssessments(ReportRun &run)
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
             for (const KeptRow &booking : bookings.of(cls.classId)) {
-                frame.rowStart();
+                frame.lineRowStart();
                 CentredCell(frame, booking, AssessRow::BookingID);
                 CentredCell(frame, booking, AssessRow::StudentID);
                 AgeCell(frame, booking.at(AssessRow::DateOfBirth), today);
@@ -62,7 +62,7 @@ void classAssessments(ReportRun &run)
                     frame.centredCell(found->level);
                     frame.centredCell(found->result);
                 }
-                frame.rowEnd();
+                frame.lineRowEnd();
             }
         });
 }

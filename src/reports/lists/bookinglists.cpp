@@ -48,23 +48,34 @@ struct BookingList
 };
 
 // The cells of the alert and passport lists: no bottom border and no borders between
-// neighbours, so that a booking row and the note row under it read as one block.
-const QString OpenBookingId = QStringLiteral(
-    "<td align='center' style='border-bottom-style: none; border-right-style: none'><font "
-    "size='2'>");
-const QString OpenStudentId = QStringLiteral(
-    "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
-    "border-botton-width: none; border-left-style: none; border-right-style: none;'><font "
-    "size='2'>");
-const QString OpenName = QStringLiteral(
-    "<td style='border-bottom-style: none; border-botton-width: none; border-left-style: none; "
-    "border-right-style: none;'><font size='2'>");
-const QString OpenContact =
-    QStringLiteral("<td align='center' style='border-bottom-style: none; border-left-style: none; "
-                   "border-right-style: none;'><font size='2'>");
-const QString OpenOwing = QStringLiteral(
-    "<td align='center' style='border-bottom-style: none; border-left-style: none;'><font "
-    "size='2'>");
+// neighbours, so that a booking row and the note row under it read as one block. Their
+// look by class: the first (BKID), the middle ones (SID and the contact cells), the name
+// and the last.
+constexpr CellMarkup OpenFirst(QLatin1StringView("<td class='b'>"),
+                               QLatin1StringView("&nbsp;</td>"));
+constexpr CellMarkup OpenMiddle(QLatin1StringView("<td class='i'>"),
+                                QLatin1StringView("&nbsp;</td>"));
+constexpr CellMarkup OpenName(QLatin1StringView("<td class='n'>"),
+                              QLatin1StringView("&nbsp;</td>"));
+constexpr CellMarkup OpenLast(QLatin1StringView("<td class='e'>"),
+                              QLatin1StringView("&nbsp;</td>"));
+// As "<td align='center' style='border-bottom-style: none; border-right-style: none'><font
+// size='2'>" and the others gave it cell by cell.
+const QStringList OpenCellStyle = {
+    QStringLiteral("td.b {text-align: -webkit-center; font-size: small; border-bottom-style: none; "
+                   "border-right-style: none}"),
+    QStringLiteral("td.i {text-align: -webkit-center; font-size: small; border-bottom-style: none; "
+                   "border-left-style: none; border-right-style: none}"),
+    QStringLiteral("td.n {font-size: small; border-bottom-style: none; border-left-style: none; "
+                   "border-right-style: none}"),
+    QStringLiteral("td.e {text-align: -webkit-center; font-size: small; border-bottom-style: none; "
+                   "border-left-style: none}")};
+
+void openCell(ReportFrame &frame, const CellMarkup &markup, const KeptRow &booking, int column)
+{
+    if (!frame.cell(markup, booking.stored(column), booking.type(column)))
+        frame.cell(markup, booking.at(column));
+}
 const QString NoteRowStart = QStringLiteral(
     "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
     "size='2'>");
@@ -78,16 +89,15 @@ void writeBooking(ReportFrame &frame, const BookingList &list, const KeptRow &bo
                                                                        : vb::CLng(booking.at(BookingID));
         return owing.value(key, vb::Currency(0));
     };
-    const auto owed = [&] { return RowMoney(owedAmount()); };
     if (list.row == Row::OpenBottom) {
-        frame.rowStart();
-        frame.openedCell(OpenBookingId, booking.at(BookingID));
-        frame.openedCell(OpenStudentId, booking.at(StudentID));
-        frame.openedCell(OpenName, booking.at(Student));
+        frame.lineRowStart();
+        openCell(frame, OpenFirst, booking, BookingID);
+        openCell(frame, OpenMiddle, booking, StudentID);
+        openCell(frame, OpenName, booking, Student);
         for (int column : {ParentsName, HomePhone, WorkPhone, MobilePhone})
-            frame.openedCell(OpenContact, booking.at(column));
-        frame.openedCell(OpenOwing, owed());
-        frame.rowEnd();
+            openCell(frame, OpenMiddle, booking, column);
+        frame.cell(OpenLast, owedAmount());
+        frame.lineRowEnd();
     } else {
         frame.lineRowStart();
         CentredCell(frame, booking, BookingID);
@@ -144,8 +154,7 @@ void writeList(ReportRun &run, const BookingList &list)
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
     ReportFrame::Head head{list.pageTitle, QString()};
-    if (list.row != Row::OpenBottom)
-        head.style = ReportFrame::DataCellStyle();
+    head.style = list.row == Row::OpenBottom ? OpenCellStyle : ReportFrame::DataCellStyle();
     frame.head(head);
     frame.filterSummary(run);
     const bool passport = list.row == Row::Passport;

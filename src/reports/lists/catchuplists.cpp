@@ -95,7 +95,9 @@ void catchUpList(ReportRun &run)
     const QDate today = run.now().date();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({QStringLiteral("Catch-Up List"), QString()});
+    ReportFrame::Head head{QStringLiteral("Catch-Up List"), QString()};
+    head.style = ReportFrame::DataCellStyle();
+    frame.head(head);
     frame.dateRange(run.fromText, run.toText, true);
     QHash<qint32, QPair<qint32, qint32>> spans;
     RowsByClass bookings; // the program's catch-ups, read once for all its classes
@@ -142,7 +144,7 @@ void catchUpList(ReportRun &run)
         for (const KeptRow *row : inRange) {
             const KeptRow &booking = *row;
             const qint32 session = vb::CLng(vb::Nz(booking.at(SessionNo), 0));
-            frame.rowStart();
+            frame.lineRowStart();
             CentredCell(frame, booking, BookingID);
             CentredCell(frame, booking, StudentID);
             AgeCell(frame, booking.at(DateOfBirth), today);
@@ -151,7 +153,7 @@ void catchUpList(ReportRun &run)
             frame.centredCell(
                 vb::Format(sessions->date(cls.classId, session), QStringLiteral("dd-mmm-yyyy"))
                     .toUpper());
-            frame.rowEnd();
+            frame.lineRowEnd();
         }
         frame.spacerRow(6);
     };

@@ -96,7 +96,9 @@ void classesList(ReportRun &run)
     const bool blankTba = run.showTba;
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({QStringLiteral("Classes List"), QString()});
+    ReportFrame::Head head{QStringLiteral("Classes List"), QString()};
+    head.style = ReportFrame::DataCellStyle();
+    frame.head(head);
     frame.filterSummary(run);
     // The program's booking counts and places, read once for all its classes.
     QHash<qint32, imodClasses::ClassBookingCounts> counts;
@@ -114,7 +116,7 @@ void classesList(ReportRun &run)
         frame.rowEnd();
     };
     hooks.eachClass = [&](const WalkClass &cls) {
-        frame.rowStart();
+        frame.lineRowStart();
         frame.centredCell(cls.day);
         frame.centredCell(ClassTime(cls.time));
         frame.centredCell(cls.description);
@@ -123,7 +125,7 @@ void classesList(ReportRun &run)
         frame.centredCell(count.enrolled);
         frame.centredCell(classMax(places, cls.classId));
         frame.centredCell(count.waiting);
-        frame.rowEnd();
+        frame.lineRowEnd();
     };
     hooks.programEnd = [&](const WalkProgram &) {
         frame.tableEnd();

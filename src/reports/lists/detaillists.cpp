@@ -79,7 +79,7 @@ void fullDetails(ReportRun &run)
                 frame.headingCell(QString::fromLatin1(head));
             frame.rowEnd();
             for (const KeptRow &booking : bookings.of(cls.classId)) {
-                frame.rowStart();
+                frame.lineRowStart();
                 CentredCell(frame, booking, Common::BookingID);
                 CentredCell(frame, booking, Common::StudentID);
                 AgeCell(frame, booking.at(Common::DateOfBirth), today);
@@ -89,23 +89,22 @@ void fullDetails(ReportRun &run)
                     CentredCell(frame, booking, column);
                 const QVariant status = booking.at(Common::Status);
                 if (vb::CStr(vb::Nz(status)) == imodEnrolments::BookingStatus::CatchUp)
-                    frame.line(QStringLiteral("<td align='center'><font size='2'>") + Html(status) +
-                               QStringLiteral(" (Session ") +
-                               Html(booking.at(Common::SessionNo)) +
-                               QStringLiteral(")</font></td>"));
+                    frame.ownCell(QStringLiteral("<td class='c'>") + Html(status) +
+                                  QStringLiteral(" (Session ") +
+                                  Html(booking.at(Common::SessionNo)) + QStringLiteral(")</td>"));
                 else
                     frame.centredCell(status);
-                frame.centredCell(RowMoney(
-                    owing.value(vb::CLng(booking.at(Common::BookingID)), vb::Currency(0))));
+                frame.rowMoneyCell(
+                    owing.value(WholeNumber(booking, Common::BookingID), vb::Currency(0)));
                 QString alerts;
                 if (HasText(booking.at(Common::StudentNotes)))
                     alerts = QStringLiteral("Parent");
                 if (HasText(booking.at(Common::InternalNotes)))
                     alerts += QStringLiteral(" Internal");
-                frame.line(QStringLiteral("<td align='center'><font size='1'>") +
-                           (alerts.isEmpty() ? QStringLiteral("&nbsp;") : alerts) +
-                           QStringLiteral("</font></td>"));
-                frame.rowEnd();
+                frame.ownCell(QStringLiteral("<td align='center'><font size='1'>") +
+                              (alerts.isEmpty() ? QStringLiteral("&nbsp;") : alerts) +
+                              QStringLiteral("</font></td>"));
+                frame.lineRowEnd();
             }
         });
 }
@@ -151,18 +150,18 @@ void summaryData(ReportRun &run)
             frame.headingCell(QStringLiteral("STATUS"), QStringLiteral("15%"));
             frame.rowEnd();
             for (const KeptRow &booking : bookings.of(cls.classId)) {
-                frame.rowStart();
+                frame.lineRowStart();
                 AgeCell(frame, booking.at(Common::DateOfBirth), today);
                 LeftCell(frame, booking, Common::Student);
                 CentredCell(frame, booking, Common::StudentNotes);
                 CentredCell(frame, booking, Common::InternalNotes);
                 const auto found = latest.constFind(vb::CLng(booking.at(Common::StudentID)));
-                frame.line(QStringLiteral("<td align='center'><font size='2'>") +
-                           (found == latest.constEnd() ? QStringLiteral("&nbsp;")
-                                                       : assessmentSummary(*found)) +
-                           QStringLiteral("</font></td>"));
+                frame.ownCell(QStringLiteral("<td class='c'>") +
+                              (found == latest.constEnd() ? QStringLiteral("&nbsp;")
+                                                          : assessmentSummary(*found)) +
+                              QStringLiteral("</td>"));
                 CentredCell(frame, booking, Common::Status);
-                frame.rowEnd();
+                frame.lineRowEnd();
             }
         });
 }

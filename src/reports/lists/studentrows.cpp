@@ -18,7 +18,9 @@ void ClassTablesPage(ReportRun &run, const QString &title, int columns,
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({title, QString()});
+    ReportFrame::Head head{title, QString()};
+    head.style = ReportFrame::DataCellStyle();
+    frame.head(head);
     frame.filterSummary(run);
     WalkStatements statements{VariantAProgramQuery(run), [&run](qint32 programId) {
                                    return VariantAClassQuery(run, programId);

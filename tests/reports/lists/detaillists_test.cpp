@@ -43,15 +43,20 @@ QString heading(const QString &text, const QString &width = QString())
            (width.isEmpty() ? QString() : " width='" + width + "'") + "><font size='1'>" + text +
            "</font></td>";
 }
+// The data cells of a row on one line, their look by class.
 QString centred(const QString &text)
 {
-    return "<td align='center'><font size='2'>" + text + "&nbsp;</font></td>";
+    return "<td class='c'>" + text + "&nbsp;</td>";
 }
 QString left(const QString &text)
 {
-    return "<td><font size='2'>" + text + "&nbsp;</font></td>";
+    return "<td class='l'>" + text + "&nbsp;</td>";
 }
-const QString EmptyCell = QStringLiteral("<td><font size='2'>&nbsp;</font></td>");
+const QString EmptyCell = QStringLiteral("<td class='l'>&nbsp;</td>");
+QString rowLine(const QStringList &cells)
+{
+    return "<tr>" + cells.join(QString()) + "</tr>";
+}
 QString spacer(int columns)
 {
     return "<tr><td colspan='" + QString::number(columns) +
@@ -179,7 +184,7 @@ protected:
 
 TEST_F(DetailListsTest, FullDetailsPage)
 {
-    QStringList expected = headLines("Class List with Full Details") + FridayOptions;
+    QStringList expected = headLines("Class List with Full Details", DataCellStyle) + FridayOptions;
     expected << "<font size='4'>Term 1</font><br>" << TableLine << "<tr>"
              << classHeader(11, FridayCaption) << "</tr>"
              << "<tr>";
@@ -188,17 +193,14 @@ TEST_F(DetailListsTest, FullDetailsPage)
         expected << heading(h);
     expected << "</tr>";
     for (const Person &p : people) { // written in first-name order
-        expected << "<tr>" << centred(QString::number(p.bookingId))
-                 << centred(QString::number(p.studentId))
-                 << (p.age.isEmpty() ? EmptyCell : left(p.age)) << left(p.first + " " + p.last)
-                 << centred("Parent of " + p.first) << centred("5550 " + p.first) << centred("")
-                 << centred("04 " + p.last)
-                 << (p.status == "Catch Up"
-                         ? "<td align='center'><font size='2'>Catch Up (Session 3)</font></td>"
-                         : centred(p.status))
-                 << centred(money(p.owingCents))
-                 << "<td align='center'><font size='1'>" + p.alerts + "</font></td>"
-                 << "</tr>";
+        expected << rowLine(
+            {centred(QString::number(p.bookingId)), centred(QString::number(p.studentId)),
+             p.age.isEmpty() ? EmptyCell : left(p.age), left(p.first + " " + p.last),
+             centred("Parent of " + p.first), centred("5550 " + p.first), centred(""),
+             centred("04 " + p.last),
+             p.status == "Catch Up" ? "<td class='c'>Catch Up (Session 3)</td>" : centred(p.status),
+             centred(money(p.owingCents)),
+             "<td align='center'><font size='1'>" + p.alerts + "</font></td>"});
     }
     expected << spacer(11) << "</table>"
              << "<br><br>" << Footer.arg(QStringLiteral("Ovixian")) << "</body>"
@@ -254,13 +256,13 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
     };
     const auto notes = [](const QVariant &v) { return v.toString().toHtmlEscaped(); };
 
-    QStringList summary = headLines("Class List with Summary Data") + FridayOptions;
+    QStringList summary = headLines("Class List with Summary Data", DataCellStyle) + FridayOptions;
     summary << "<font size='4'>Term 1</font><br>" << TableLine << "<tr>"
             << classHeader(6, FridayCaption) << "</tr>"
             << "<tr>" << heading("AGE", "5%") << heading("NAME", "25%")
             << heading("PARENT NOTES", "17%") << heading("INTERNAL NOTES", "17%")
             << heading("ASSESSMENT", "20%") << heading("STATUS", "15%") << "</tr>";
-    QStringList assessments = headLines("Assessments for Classes") + FridayOptions;
+    QStringList assessments = headLines("Assessments for Classes", DataCellStyle) + FridayOptions;
     assessments << "<font size='4'>Term 1</font><br>" << TableLine << "<tr>"
                 << classHeader(7, FridayCaption) << "</tr>"
                 << "<tr>";
@@ -276,20 +278,20 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
         const QString word = s == shown.constEnd()     ? QString()
                              : s->result == "Achieved" ? QStringLiteral("Pass")
                                                        : QStringLiteral("NYC");
-        summary << "<tr>" << age << left(p.first + " " + p.last) << centred(notes(p.notes))
-                << centred(notes(p.internal))
-                << "<td align='center'><font size='2'>" +
-                       (s == shown.constEnd() ? "&nbsp;"
-                                              : word + " " + s->level + " (" + s->date + ")") +
-                       "</font></td>"
-                << centred(p.status) << "</tr>";
-        assessments << "<tr>" << centred(QString::number(p.bookingId))
-                    << centred(QString::number(p.studentId)) << age << left(p.first + " " + p.last);
+        summary << rowLine(
+            {age, left(p.first + " " + p.last), centred(notes(p.notes)), centred(notes(p.internal)),
+             "<td class='c'>" +
+                 (s == shown.constEnd() ? "&nbsp;" : word + " " + s->level + " (" + s->date + ")") +
+                 "</td>",
+             centred(p.status)});
+        QStringList cells = {centred(QString::number(p.bookingId)),
+                             centred(QString::number(p.studentId)), age,
+                             left(p.first + " " + p.last)};
         if (s == shown.constEnd())
-            assessments << centred("-") << centred("-") << centred("-");
+            cells << centred("-") << centred("-") << centred("-");
         else
-            assessments << centred(s->date) << centred(s->level) << centred(s->result);
-        assessments << "</tr>";
+            cells << centred(s->date) << centred(s->level) << centred(s->result);
+        assessments << rowLine(cells);
     }
     for (QStringList *page : {&summary, &assessments})
         *page << "</table>"
@@ -419,7 +421,8 @@ TEST_F(DetailListsTest, QuotesAndMarkUp)
         SCOPED_TRACE(title);
         const QStringList lines = page(title, {name, "", "Bob O'Neil \"Jr\""});
         const QString text = lines.join('\n');
-        EXPECT_EQ(lines[8], QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
+        EXPECT_EQ(lines[bodyAt(lines)],
+                  QStringLiteral("<b>Program: </b>Term 'A' #1; &lt;b&gt;&amp;<br>"));
         for (const char *raw : {"<i>", "<b>Epi", "<x>", "<Seal>", "#1; <b>"})
             EXPECT_FALSE(text.contains(raw)) << raw << "\n" << qPrintable(text);
         EXPECT_TRUE(text.contains("&lt;i&gt;Zoë&lt;/i&gt; &amp; Co")) << qPrintable(text);
@@ -435,7 +438,7 @@ TEST_F(DetailListsTest, QuotesAndMarkUp)
     EXPECT_TRUE(full.contains(centred("$10.00")));
     const QString summary =
         page("Class List with Summary Data", {name, "", "Bob O'Neil \"Jr\""}).join('\n');
-    EXPECT_TRUE(summary.contains("<font size='2'>Pass &lt;Seal&gt; (01/03/2026)</font>"));
+    EXPECT_TRUE(summary.contains("<td class='c'>Pass &lt;Seal&gt; (01/03/2026)</td>"));
     EXPECT_TRUE(summary.contains(centred("&lt;b&gt;Epi-pen&lt;/b&gt;\nin bag")));
 }
 

@@ -178,8 +178,6 @@ protected:
     QStringList catchUpOutline(const QStringList &lines) const
     {
         static const QRegularExpression caption(QStringLiteral("\\d\\d:\\d\\d [AP]M (.*?)</b>"));
-        static const QRegularExpression cell(
-            QStringLiteral("<font size='2'>(.*)&nbsp;</font></td>$"));
         QHash<QString, QString> names;
         for (auto it = bookingIds.cbegin(); it != bookingIds.cend(); ++it)
             names.insert(QString::number(it.value()), it.key());
@@ -192,12 +190,14 @@ protected:
                 out << QStringLiteral("C:") + caption.match(line).captured(1);
             else if (isSpacer(line))
                 out << QStringLiteral("S");
-            else if (line == QLatin1String("<tr>") &&
-                     lines[i + 1].startsWith(QLatin1String("<td align='center'><font")))
+            else if (line.startsWith(QLatin1String("<tr><td class='c'>"))) {
+                // A booking's row on one line: BKID, SID, AGE, NAME, SESSION, DATE.
+                QStringList texts;
+                for (const QString &c : cellsOf(line.chopped(5)))
+                    texts << c.mid(c.indexOf(QLatin1Char('>')) + 1).chopped(11); // "&nbsp;</td>"
                 out << QStringLiteral("B:%1 %2 %3")
-                           .arg(names.value(cell.match(lines[i + 1]).captured(1)),
-                                cell.match(lines[i + 5]).captured(1),
-                                cell.match(lines[i + 6]).captured(1));
+                           .arg(names.value(texts.value(0)), texts.value(4), texts.value(5));
+            }
         }
         return out;
     }
@@ -224,7 +224,7 @@ protected:
     }
 
     // Lays out the page and the page written back in the cells' own mark-up.
-    void cellsLookAsTheirOwnMarkUp(const QString &byClass, bool grid);
+    void cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStringList &shown, int atLeast);
 
 private:
     int m_dated = 0;
@@ -322,18 +322,50 @@ TEST_F(GridListsTest, GridRowsFollowTheirBookings)
 }
 
 // The cells by class look as the cells of their own mark-up did: written back in that
-// mark-up, a grid page and a booking list lay out every cell and every cell's text in the
-// same place.
+// mark-up, each page with rows on one line lays out every cell and every cell's text in
+// the same place.
 TEST_F(GridListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
 {
-    for (const QString &title : {GridTitle, QStringLiteral("Confirmed Bookings")}) {
-        SCOPED_TRACE(title.toStdString());
-        cellsLookAsTheirOwnMarkUp(page(title).join(QStringLiteral("\r\n")),
-                                  title == GridTitle);
+    addCatchUps();
+    const struct
+    {
+        QString title;
+        // Cells of the page's own mark-up that the page written back holds.
+        QStringList own;
+        int cells; // at least
+    } cases[] = {
+        {GridTitle, {"ALERT!", "<font size='1'>Unwell</font>"}, 50},
+        {"Confirmed Bookings", {"<td align='center'><font size='2'>$40.00&nbsp;</font></td>"}, 50},
+        {"Classes List",
+         {"<td align='center'><font size='2'>Instructor TBA&nbsp;</font></td>"},
+         30},
+        {"Class List with Full Student Details",
+         {"<td align='center'><font size='2'>Catch Up (Session 3)</font></td>",
+          "<td><font size='2'>26m&nbsp;</font></td>"},
+         50},
+        {"Class List with Summary Data",
+         {"<td align='center'><font size='2'>&nbsp;</font></td>"},
+         30},
+        {"Class List with Assessments",
+         {"<td align='center'><font size='2'>-&nbsp;</font></td>"},
+         30},
+        {CatchUpTitle, {"<td align='center'><font size='2'>02-MAR-2026&nbsp;</font></td>"}, 6},
+        {"All Alerts",
+         {"<td align='center' style='border-bottom-style: none; border-left-style: none;'><font "
+          "size='2'>$0.00&nbsp;</font></td>"},
+         30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QStringList lines = c.title == CatchUpTitle
+                                      ? datedPage(c.title, "01/01/2026", "31/12/2026")
+                                      : page(c.title);
+        cellsLookAsTheirOwnMarkUp(lines.join(QStringLiteral("\r\n")), c.own, c.cells);
     }
 }
 
-void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, bool grid)
+void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStringList &shown,
+                                              int atLeast)
 {
     static const QRegularExpression cell(QStringLiteral("<td class='(.)'>(.*?)</td>"));
     QString own;
@@ -345,7 +377,20 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, bool grid)
         at = m.capturedEnd();
         QString text = m.captured(2);
         const QString kind = m.captured(1);
-        if (kind == "c") {
+        // The alert lists' cells with borders left out, as they were written.
+        static const QHash<QString, QString> open = {
+            {"b", "<td align='center' style='border-bottom-style: none; border-right-style: "
+                  "none'><font size='2'>"},
+            {"i", "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
+                  "border-botton-width: none; border-left-style: none; border-right-style: "
+                  "none;'><font size='2'>"},
+            {"n", "<td style='border-bottom-style: none; border-botton-width: none; "
+                  "border-left-style: none; border-right-style: none;'><font size='2'>"},
+            {"e", "<td align='center' style='border-bottom-style: none; border-left-style: "
+                  "none;'><font size='2'>"}};
+        if (open.contains(kind)) {
+            own += open.value(kind) + text + "</font></td>";
+        } else if (kind == "c") {
             own += "<td align='center'><font size='2'>" + text + "</font></td>";
         } else if (kind == "l") {
             own += "<td><font size='2'>" + text.replace(" <font size='1'>", " </font><font size='1'>") +
@@ -357,11 +402,9 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, bool grid)
         }
     }
     own += byClass.mid(at);
-    ASSERT_GT(cells, 50);
-    if (grid)
-        ASSERT_TRUE(own.contains("ALERT!") && own.contains("<font size='1'>Unwell</font>"));
-    else
-        ASSERT_TRUE(own.contains("<td align='center'><font size='2'>$40.00&nbsp;</font></td>"));
+    ASSERT_GT(cells, atLeast);
+    for (const QString &cell : shown)
+        ASSERT_TRUE(own.contains(cell)) << qPrintable(cell);
     // Every cell's place and size, and its text's.
     const auto layout = [&](const QString &html, const QString &name) {
         const QString path = dir.file(name);
@@ -529,6 +572,10 @@ TEST_F(GridListsTest, CatchUpPage)
     const QStringList head = {"<html>",
                               "<head>",
                               "<title>Catch-Up List</title>",
+                              "<style type='text/css'>",
+                              "td.c {text-align: -webkit-center; font-size: small}",
+                              "td.l {font-size: small}",
+                              "</style>",
                               "</head>",
                               "<body>",
                               "<font face='Arial'>",
@@ -546,20 +593,13 @@ TEST_F(GridListsTest, CatchUpPage)
         heads << QStringLiteral("<td bgcolor='#C0C0C0' align='center'><font size='1'>%1</font></td>")
                      .arg(QLatin1String(h));
     EXPECT_EQ(lines.mid(header + 3, 6), heads);
-    const auto centred = [](const QString &v) {
-        return "<td align='center'><font size='2'>" + v + "&nbsp;</font></td>";
-    };
-    const auto left = [](const QString &v) { return "<td><font size='2'>" + v + "&nbsp;</font></td>"; };
-    const QStringList amyRow = {"<tr>",
-                                centred(QString::number(bookingIds.value("amyU5"))),
-                                centred(QString::number(amy)),
-                                left("26m"),
-                                left("Amy Able"),
-                                centred("5"),
-                                centred("02-MAR-2026"),
-                                "</tr>"};
-    EXPECT_EQ(lines.mid(header + 10, 8), amyRow);
-    EXPECT_EQ(lines.mid(header + 18, 8)[3], left("7½")); // Ben
+    const auto centred = [](const QString &v) { return "<td class='c'>" + v + "&nbsp;</td>"; };
+    const auto left = [](const QString &v) { return "<td class='l'>" + v + "&nbsp;</td>"; };
+    const QString amyRow = "<tr>" + centred(QString::number(bookingIds.value("amyU5"))) +
+                           centred(QString::number(amy)) + left("26m") + left("Amy Able") +
+                           centred("5") + centred("02-MAR-2026") + "</tr>";
+    EXPECT_EQ(lines[header + 10], amyRow);
+    EXPECT_EQ(cellsOf(lines[header + 11]).value(2), left("7½")); // Ben
     const int end = lines.lastIndexOf("</table>");
     EXPECT_EQ(lines[end + 1], "<br><br>");
     EXPECT_TRUE(lines[end + 2].startsWith("</font><font size='1'>Printed by "));

@@ -76,11 +76,6 @@ QStringList classBlockStart(const QString &caption, const QString &lastHead = "O
     return lines << head(lastHead) << "</tr>";
 }
 
-QString centred(const QString &value)
-{
-    return "<td align='center'><font size='2'>" + value + "&nbsp;</font></td>";
-}
-
 // A centred cell of a row on one line, its look by class.
 QString lineCentred(const QString &value)
 {
@@ -179,9 +174,11 @@ TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
         const bool openRows = QString(c.title).contains("Alerts") ||
                               QString(c.pageTitle).startsWith("Students With Passport Held") ||
                               QString(c.pageTitle).startsWith("Students With Passport Out of") ||
-                              QString(c.pageTitle).startsWith("Students With No Passport") ||
-                              QString(c.title) == "Class List";
-        const QStringList head = headLines(c.pageTitle, openRows ? QStringList() : DataCellStyle);
+                              QString(c.pageTitle).startsWith("Students With No Passport");
+        const QStringList head =
+            headLines(c.pageTitle, QString(c.title) == "Class List" ? QStringList()
+                                   : openRows                       ? OpenCellStyle
+                                                                    : DataCellStyle);
         EXPECT_EQ(lines.mid(0, head.size()), head);
         EXPECT_EQ(lines.mid(head.size(), 4), allOptions());
         EXPECT_EQ(outline(lines), c.outline);
@@ -279,26 +276,12 @@ TEST_F(ListsTest, AlertAndPassportRows)
     };
     const auto openRow = [](const QString &bkid, qint32 sid, const QString &name,
                             const QString &owing, const QStringList &contact = NoContact) {
-        QStringList lines = {
-            "<tr>",
-            "<td align='center' style='border-bottom-style: none; border-right-style: none'><font "
-            "size='2'>" +
-                bkid + "&nbsp;</font></td>",
-            "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
-            "border-botton-width: none; border-left-style: none; border-right-style: none;'><font "
-            "size='2'>" +
-                QString::number(sid) + "&nbsp;</font></td>",
-            "<td style='border-bottom-style: none; border-botton-width: none; border-left-style: "
-            "none; border-right-style: none;'><font size='2'>" +
-                name + "&nbsp;</font></td>"};
+        // On one line, the cells' open borders by class.
+        QString line = "<tr><td class='b'>" + bkid + "&nbsp;</td><td class='i'>" +
+                       QString::number(sid) + "&nbsp;</td><td class='n'>" + name + "&nbsp;</td>";
         for (const QString &value : contact)
-            lines << "<td align='center' style='border-bottom-style: none; border-left-style: "
-                     "none; border-right-style: none;'><font size='2'>" +
-                         value + "&nbsp;</font></td>";
-        return lines << "<td align='center' style='border-bottom-style: none; "
-                        "border-left-style: none;'><font size='2'>" +
-                            owing + "&nbsp;</font></td>"
-                     << "</tr>";
+            line += "<td class='i'>" + value + "&nbsp;</td>";
+        return QStringList{line + "<td class='e'>" + owing + "&nbsp;</td></tr>"};
     };
     const QString note =
         "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
@@ -374,16 +357,16 @@ TEST_F(ListsTest, ClassesListPage)
         options.showTba = showTba;
         const QStringList lines = page("Classes List", options);
         const auto row = [](const QStringList &cells) {
-            QStringList out = {"<tr>"};
+            QString out = "<tr>";
             for (const QString &cell : cells)
-                out << centred(cell);
-            return out << "</tr>";
+                out += lineCentred(cell);
+            return out + "</tr>";
         };
         QStringList heads = {"<tr>"};
         for (const char *h : {"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"})
             heads << head(h);
         heads << "</tr>";
-        QStringList expected = headLines("Classes List") + allOptions();
+        QStringList expected = headLines("Classes List", DataCellStyle) + allOptions();
         expected << "<font size='4'>Term 1</font><br>" << TableLine << heads
                  << row({"Monday", "08:00 AM", "Level 2",
                          "Instructor TBA and Bob O'Neil &quot;Jr&quot;", "2", "10", "0"})
@@ -696,8 +679,9 @@ TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
               (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine, "</table>",
                            "<br><br>"}));
     lines = page("Classes List", options);
-    EXPECT_EQ(lines.mid(12, 2), (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
-    EXPECT_EQ(lines.mid(23, 2), (QStringList{"</table>", "<br><br>"}));
+    EXPECT_EQ(lines.mid(bodyAt(lines) + 4, 2),
+              (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
+    EXPECT_EQ(lines.mid(bodyAt(lines) + 15, 2), (QStringList{"</table>", "<br><br>"}));
 }
 
 // The common booking select of the class lists that follow the walk: the list's nineteen

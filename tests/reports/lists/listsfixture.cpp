@@ -223,7 +223,8 @@ QStringList ListsTest::outline(const QStringList &lines) const
                    !lines[i + 1].contains(QLatin1String("bgcolor"))) {
             const QString id = cell.match(lines[i + 1]).captured(1);
             out << QStringLiteral("B:") + names.value(id, id);
-        } else if (line.startsWith(QLatin1String("<tr><td class='c'>"))) {
+        } else if (line.startsWith(QLatin1String("<tr><td class='c'>")) ||
+                   line.startsWith(QLatin1String("<tr><td class='b'>"))) {
             // A row on one line, its first cell the key.
             const QString id = line.mid(18, line.indexOf(QLatin1String("&nbsp;</td>")) - 18);
             out << QStringLiteral("B:") + names.value(id, id);

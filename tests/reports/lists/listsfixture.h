@@ -15,6 +15,18 @@ inline const QString Footer =
 inline const QStringList DataCellStyle = {"<style type='text/css'>",
                                           "td.c {text-align: -webkit-center; font-size: small}",
                                           "td.l {font-size: small}", "</style>"};
+// The same for the alert and passport lists' rows, whose cells leave out borders.
+inline const QStringList OpenCellStyle = {
+    "<style type='text/css'>",
+    "td.b {text-align: -webkit-center; font-size: small; border-bottom-style: none; "
+    "border-right-style: none}",
+    "td.i {text-align: -webkit-center; font-size: small; border-bottom-style: none; "
+    "border-left-style: none; border-right-style: none}",
+    "td.n {font-size: small; border-bottom-style: none; border-left-style: none; "
+    "border-right-style: none}",
+    "td.e {text-align: -webkit-center; font-size: small; border-bottom-style: none; "
+    "border-left-style: none}",
+    "</style>"};
 inline QStringList headLines(const QString &title, const QStringList &style = {})
 {
     return QStringList{"<html>", "<head>", "<title>" + title + "</title>"} + style +

@@ -32,17 +32,17 @@ void headRow(ReportFrame &frame, std::initializer_list<const char *> heads)
     frame.rowEnd();
 }
 
-// One row of a detail table: the date, the name and three amounts.
+// One row of a detail table on one line: the date, the name and three amounts.
 void detailRow(ReportFrame &frame, const QVariant &date, const QVariant &name, vb::Currency first,
                vb::Currency second, vb::Currency third)
 {
-    frame.rowStart();
+    frame.lineRowStart();
     frame.centredCell(PageDate(date));
     frame.leftCell(name);
     frame.centredCell(DetailMoney(first));
     frame.centredCell(DetailMoney(second));
     frame.centredCell(DetailMoney(third));
-    frame.rowEnd();
+    frame.lineRowEnd();
 }
 
 void summary(ReportRun &run, bool cash)
@@ -103,7 +103,7 @@ void revenueTotals(ReportFrame &frame, vb::Currency revenue, vb::Currency tax)
 
 void cashDetail(ReportRun &run)
 {
-    PeriodPage p(run);
+    PeriodPage p(run, true);
     ReportFrame &frame = p.frame;
     detailStart(frame);
     vb::Currency revenueTotal, taxTotal;
@@ -126,7 +126,7 @@ void cashDetail(ReportRun &run)
 
 void accrualDetail(ReportRun &run)
 {
-    PeriodPage p(run);
+    PeriodPage p(run, true);
     ReportFrame &frame = p.frame;
     detailStart(frame);
 

@@ -114,7 +114,8 @@ void amountOwingBookings(ReportRun &run)
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
     const QString title = QStringLiteral("Bookings with Amount Owing");
-    frame.head({title, QString(), true});
+    frame.head(
+        {title, QString(), true, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
     frame.filterSummary(run);
 
     vb::Currency programTotal;
@@ -153,14 +154,14 @@ void amountOwingBookings(ReportRun &run)
             const vb::Currency balance = ledger.value(vb::CLng(b.at(BookingId))).balance();
             if (balance == vb::Currency())
                 continue;
-            frame.rowStart();
+            frame.lineRowStart();
             CentredCell(frame, b, BookingId);
             CentredCell(frame, b, StudentId);
             LeftCell(frame, b, Student);
             for (int column : {Parents, Home, Work, Mobile, Status})
                 CentredCell(frame, b, column);
-            frame.centredCell(RowMoney(balance));
-            frame.rowEnd();
+            frame.rowMoneyCell(balance);
+            frame.lineRowEnd();
             programTotal += balance;
         }
         frame.spacerRow(9);
@@ -204,7 +205,8 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({title, QString(), true});
+    frame.head(
+        {title, QString(), true, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
     frame.table(ReportFrame::Table::Standard);
     frame.rowStart();
     for (const char *head : {"BKID", "SID", "NAME", "PROGRAM", "CLASS DETAILS", "BALANCE"})
@@ -238,9 +240,9 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
         }
         const QString caption = cells->caption;
         const vb::Currency balance = money(rs.value(QStringLiteral("Expr1")));
-        frame.rowStart();
-        frame.centredCell(rs.value(0));
-        frame.centredCell(rs.value(1));
+        frame.lineRowStart();
+        frame.centredCell(rs, 0);
+        frame.centredCell(rs, 1);
         frame.leftCell(vb::CStr(vb::Nz(rs.value(3))) + QLatin1Char(' ') +
                        vb::CStr(vb::Nz(rs.value(4))));
         if (caption.isEmpty()) {
@@ -251,7 +253,7 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
             frame.centredCell(caption);
         }
         frame.centredCell(TotalMoney(balance));
-        frame.rowEnd();
+        frame.lineRowEnd();
         total += balance;
     }
     rs.close();
@@ -353,9 +355,9 @@ void owingReconciliation(ReportRun &run)
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({Global::CentreSettings().ShortAppName() +
-                QStringLiteral(" Bookings Owing Reconciliation"),
-                QString()});
+    frame.head(
+        {Global::CentreSettings().ShortAppName() + QStringLiteral(" Bookings Owing Reconciliation"),
+         QString(), false, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
 
     vb::Currency programTotal;
     vb::Currency overallTotal;
@@ -391,7 +393,7 @@ void owingReconciliation(ReportRun &run)
             programTotal += difference;
             if (difference == vb::Currency())
                 continue;
-            frame.rowStart();
+            frame.lineRowStart();
             CentredCell(frame, b, BookingId);
             CentredCell(frame, b, StudentId);
             LeftCell(frame, b, Student);
@@ -400,7 +402,7 @@ void owingReconciliation(ReportRun &run)
             for (vb::Currency amount : {sums.charges, sums.amounts,
                                         sums.discounts + sums.discountTax, newOwing, difference})
                 frame.centredCell(reconciliationMoney(amount));
-            frame.rowEnd();
+            frame.lineRowEnd();
         }
         frame.spacerRow(10);
     };

@@ -23,13 +23,16 @@ QString Period(const ReportRun &run)
            Global::SqlDate(run.to);
 }
 
-PeriodPage::PeriodPage(ReportRun &run)
+PeriodPage::PeriodPage(ReportRun &run, bool rowsOnOneLine)
     : period(Period(run))
     , page(run.tempFile)
     , frame(page)
 {
     ui::Hourglass::show();
-    frame.head({run.title, QString()});
+    ReportFrame::Head head{run.title, QString()};
+    if (rowsOnOneLine)
+        head.style = ReportFrame::DataCellStyle();
+    frame.head(head);
     frame.dateRange(run.fromText, run.toText, false);
 }
 

@@ -26,7 +26,8 @@ QString Period(const ReportRun &run);
 // dates writes nothing.
 struct PeriodPage
 {
-    explicit PeriodPage(ReportRun &run);
+    // With rowsOnOneLine, the head holds the style of the data cells of rows on one line.
+    explicit PeriodPage(ReportRun &run, bool rowsOnOneLine = false);
     // The footer; the page closed and handed to the viewer.
     void finish(ReportRun &run);
 

@@ -109,8 +109,8 @@ protected:
 QStringList row(const QString &date, const QString &name, const QString &first,
                 const QString &second, const QString &third)
 {
-    return {"<tr>",          centred(date),  left(name), centred(first),
-            centred(second), centred(third), "</tr>"};
+    return {"<tr>" + lineCentred(date) + lineLeft(name) + lineCentred(first) + lineCentred(second) +
+            lineCentred(third) + "</tr>"};
 }
 
 QStringList totals(const QString &revenue, const QString &tax, const QString &total)

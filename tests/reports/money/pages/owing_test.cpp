@@ -47,11 +47,18 @@ const QStringList StyleBlock = {"<style type='text/css'>", "<!--", "table {",
 const QStringList AllOptions = {"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>",
                                 "<b>Day:</b> (All)<br>"};
 
-QStringList headLines(const QString &title, bool style)
+// The cells' look by class, for the pages whose rows are written on one line.
+const QStringList CellStyle = {"<style type='text/css'>",
+                               "td.c {text-align: -webkit-center; font-size: small}",
+                               "td.l {font-size: small}", "</style>"};
+
+QStringList headLines(const QString &title, bool style, bool cellStyle = true)
 {
     QStringList lines = {"<html>", "<head>", "<title>" + title + "</title>"};
     if (style)
         lines << StyleBlock;
+    if (cellStyle)
+        lines << CellStyle;
     return lines << "</head>"
                  << "<body>"
                  << "<font face='Arial'>"
@@ -72,14 +79,15 @@ QString head(const QString &text)
     return "<td bgcolor='#C0C0C0' align='center'><font size='1'>" + text + "</font></td>";
 }
 
+// The data cells of a row on one line.
 QString centred(const QString &value)
 {
-    return "<td align='center'><font size='2'>" + value + "&nbsp;</font></td>";
+    return "<td class='c'>" + value + "&nbsp;</td>";
 }
 
 QString left(const QString &value)
 {
-    return "<td><font size='2'>" + value + "&nbsp;</font></td>";
+    return "<td class='l'>" + value + "&nbsp;</td>";
 }
 
 QStringList classStart(int columns, const QString &caption, const QStringList &heads)
@@ -336,7 +344,8 @@ TEST_F(OwingPagesTest, AmountOwingBookingsPage)
         QStringList lines = {"<tr>", centred(id(name)), centred(sid(name)), left(first + " Lee")};
         for (const QString &c : contact)
             lines << centred(c);
-        return lines << centred(status) << centred(reports::RowMoney(balance(name))) << "</tr>";
+        lines << centred(status) << centred(reports::RowMoney(balance(name))) << "</tr>";
+        return QStringList{lines.join(QString())};
     };
     const vb::Currency termTotal = balances({"amy", "ben", "cat", "lan"});
     ASSERT_EQ(termTotal, cents(127950));
@@ -396,9 +405,9 @@ TEST_F(OwingPagesTest, CreditAndDeletedClassLists)
         vb::Currency total;
         for (const auto &[name, programName, caption] : c.rows) {
             const QString first = QString::fromLatin1(name).left(1).toUpper() + (name + 1);
-            expected << "<tr>" << centred(id(name)) << centred(sid(name))
-                     << left(first + " Lee") << centred(programName) << centred(caption)
-                     << centred(reports::TotalMoney(balance(name))) << "</tr>";
+            expected << "<tr>" + centred(id(name)) + centred(sid(name)) + left(first + " Lee") +
+                            centred(programName) + centred(caption) +
+                            centred(reports::TotalMoney(balance(name))) + "</tr>";
             total += balance(name);
         }
         expected << "</table>" << QString(c.total).arg(reports::TotalMoney(total)) << footer()
@@ -436,7 +445,7 @@ TEST_F(OwingPagesTest, ProgramSummaries)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        QStringList expected = headLines(c.heading, false);
+        QStringList expected = headLines(c.heading, false, false);
         expected << AllOptions << "<br><br>"
                  << "<table border='0' width='100%' cellpadding='0' cellspacing='0' "
                     "bordercolor='#000000'>";
@@ -484,7 +493,8 @@ TEST_F(OwingPagesTest, ReconciliationPage)
         for (vb::Currency amount :
              {charges(name), paid(name), discounts(name), balance(name), difference})
             lines << centred(reconcileMoney(amount));
-        return lines << "</tr>";
+        lines << "</tr>";
+        return QStringList{lines.join(QString())};
     };
     const QString title = "Dolphin &lt;S&gt; Bookings Owing Reconciliation";
     QStringList expected = headLines(title, false);
@@ -581,7 +591,7 @@ TEST_F(OwingPagesTest, NamesWithQuotesAndMarkUp)
     EXPECT_FALSE(text.contains("Term 1"));
     EXPECT_EQ(page("Bookings with Credit Balances").join('\n').count(escapedStudent), 1);
     EXPECT_TRUE(page("Amount Received - Program Summary").contains("<td>" + escapedName + "</td>"));
-    EXPECT_TRUE(page("Bookings Owing Reconciliation").contains(left(escapedStudent)));
+    EXPECT_TRUE(page("Bookings Owing Reconciliation").join('\n').contains(left(escapedStudent)));
 }
 
 // "%" and "_" typed stay wildcards of the chosen program; a day with a quote selects
@@ -698,8 +708,8 @@ TEST_F(OwingPagesTest, AProgramWithoutANameStopsNoList)
         viewer->unload();
         flush();
         if (title == QLatin1String("Bookings with Credit Balances")) {
-            EXPECT_TRUE(text.contains(left("Cat Lee") + "\n" + centred("") + "\n" +
-                                      centred("Monday 09:00 AM Mixed ()")))
+            EXPECT_TRUE(
+                text.contains(left("Cat Lee") + centred("") + centred("Monday 09:00 AM Mixed ()")))
                 << text.toStdString();
         }
     }

@@ -100,16 +100,20 @@ protected:
                      const QDate &to = QDate(2026, 3, 31))
     {
         const QStringList lines = page(title, from, to);
-        const QStringList head = {"<html>",
-                                  "<head>",
-                                  "<title>" + title + "</title>",
-                                  "</head>",
-                                  "<body>",
-                                  "<font face='Arial'>",
-                                  "<font size='5'>" + title + "</font>",
-                                  "<font size='2'><br><br>",
-                                  "<b>From </b>" + from.toString("dd/MM/yyyy") + "<b> To </b>" +
-                                      to.toString("dd/MM/yyyy") + "<br>"};
+        QStringList head = {"<html>", "<head>", "<title>" + title + "</title>"};
+        // The GST details write their rows on one line, their cells' look by class.
+        if (title.startsWith(QLatin1String("GST Detail")))
+            head << "<style type='text/css'>"
+                 << "td.c {text-align: -webkit-center; font-size: small}"
+                 << "td.l {font-size: small}"
+                 << "</style>";
+        head << "</head>"
+             << "<body>"
+             << "<font face='Arial'>"
+             << "<font size='5'>" + title + "</font>"
+             << "<font size='2'><br><br>"
+             << "<b>From </b>" + from.toString("dd/MM/yyyy") + "<b> To </b>" +
+                    to.toString("dd/MM/yyyy") + "<br>";
         const QStringList foot = {"</font><font size='1'>Printed by " +
                                       Global::CentreSettings().ApplicationName() +
                                       " at 15/03/2026 10:00:00 AM.</font></font>",
@@ -135,6 +139,15 @@ inline QString centred(const QString &value)
 inline QString left(const QString &value)
 {
     return "<td><font size='2'>" + value + "&nbsp;</font></td>";
+}
+// The same in a row on one line.
+inline QString lineCentred(const QString &value)
+{
+    return "<td class='c'>" + value + "&nbsp;</td>";
+}
+inline QString lineLeft(const QString &value)
+{
+    return "<td class='l'>" + value + "&nbsp;</td>";
 }
 inline QString head(const QString &text, const QString &width = QString())
 {

@@ -175,13 +175,16 @@ TEST_F(TaxPagesRun, NamesOnTheGstPagesAreEscaped)
                 .discount = vb::Currency(1),
                 .charge = vb::Currency(11),
                 .chargeTax = vb::Currency(1)});
-    const QString payer = left(AwkwardHtml);
-    const QString name = left(AwkwardHtml + " &lt;i&gt;");
+    const QString payer = lineLeft(AwkwardHtml);
+    const QString name = lineLeft(AwkwardHtml + " &lt;i&gt;");
+    const auto rowsWith = [](const QStringList &lines, const QString &cell) {
+        return lines.filter(cell).size();
+    };
     const QStringList cash = body(QStringLiteral("GST Detail [Cash]"));
-    EXPECT_EQ(cash.count(payer), 1);
+    EXPECT_EQ(rowsWith(cash, payer), 1);
     const QStringList accrual = body(QStringLiteral("GST Detail [Accrual]"));
-    EXPECT_EQ(accrual.count(name), 1);
-    EXPECT_EQ(accrual.count(payer), 1);
+    EXPECT_EQ(rowsWith(accrual, name), 1);
+    EXPECT_EQ(rowsWith(accrual, payer), 1);
     for (const QStringList &lines : {cash, accrual})
         for (const QString &line : lines)
             EXPECT_FALSE(line.contains(Awkward) || line.contains("<i>")) << qPrintable(line);
