@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "platform/jet/busywait.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/jet/sql/error.h"
 #include "support/stoppeddesk.h"
 
@@ -155,6 +156,74 @@ TEST_F(LongHoldNoticeTest, WhileASaveWaitsForAStoppedWorkstationTheProgramAnswer
     QWidget *notice = core::LongHoldNoticeWindow();
     EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice || !notice->isVisible(); }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 2);
+}
+
+// A statement whose requests cross a slow link, long by the pages it reads: meanwhile the
+// program answers (what was posted to it runs), while the user's typing and the timers wait
+// for the statement's end. A statement begun from the answer is refused as locked, told, and
+// the outer statement's result is whole.
+TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndKeepsTheTyping)
+{
+    // 300 rows of long notes: a read of them all reads some 150 pages.
+    Global::DbConnection().execute(QStringLiteral("CREATE TABLE Rows (N INT, Note MEMO)"));
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k "
+                               "WHERE n < 300) INSERT INTO Rows SELECT n, printf('%.1900c', 'x') "
+                               "FROM k",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    using std::chrono::milliseconds;
+    jet::SlowLink link({.read = milliseconds(8), .lock = milliseconds(8)});
+    Global::DropDbConnection();
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    QLineEdit typed;
+    typed.show();
+    typed.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&typed));
+
+    // Posted before the statement: an answer the program owes, a key the user typed, a timer.
+    bool answered = false, inStatement = false, timerMeanwhile = false, timerFired = false;
+    QString typedMeanwhile, refusedInside;
+    QMetaObject::invokeMethod(
+        &typed,
+        [&] {
+            answered = true;
+            typedMeanwhile = typed.text();
+            timerMeanwhile = timerFired;
+            if (!inStatement)
+                return;
+            try {
+                Global::DbConnection().execute(QStringLiteral("INSERT INTO Rows (N) VALUES (-1)"));
+            } catch (const jet::Error &e) {
+                refusedInside = e.description();
+            }
+        },
+        Qt::QueuedConnection);
+    QCoreApplication::postEvent(&typed,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+    QTimer::singleShot(1, &typed, [&] { timerFired = true; });
+    inStatement = true;
+    const QVariant sum = ovix::test::FirstValue(QStringLiteral("SELECT Sum(N + Len(Note)) FROM Rows"));
+    inStatement = false;
+    const bool answeredInStatement = answered;
+    Global::DropDbConnection();
+    over.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+
+    EXPECT_EQ(sum.toLongLong(), 300 * 301 / 2 + 300 * 1900);
+    EXPECT_TRUE(answeredInStatement) << "the program answered nothing while the statement ran";
+    EXPECT_EQ(refusedInside, QStringLiteral("Could not update; currently locked by another user."));
+    EXPECT_EQ(typedMeanwhile, QString());
+    EXPECT_FALSE(timerMeanwhile);
+    // After the statement: the typing and the timer.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed.text() == "a" && timerFired; }, 5000));
+    EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Rows")).toInt(), 300);
 }
 
 // A wait told while no window is on the screen (a workstation's first open) draws the

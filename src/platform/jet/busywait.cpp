@@ -1,4 +1,6 @@
 #include "busywait.h"
+
+#include "answering.h"
 #include "filegate.h"
 #include "lockwaits.h"
 #include "runningmark.h"
@@ -878,6 +880,7 @@ int waitInLine(Wait *wait)
         if (!holding || wait->level < 0 ||
             (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))
             markWaited(wait);
+        answerIfDueOver(wait->db);
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
         if (!mayLetGo)
@@ -931,6 +934,7 @@ void keepMarked(Wait *wait)
         OverLink link(wait, false);
         markWaited(wait);
     }
+    answerIfDueOver(wait->db);
     sqlite3_sleep(LaterPauseMs);
 }
 
@@ -1236,6 +1240,7 @@ void waitOutBackup(Wait *wait)
                 holdNotice()(true, HoldKind::Backup);
         }
         markWaited(wait);
+        answerIfDueOver(wait->db);
         sqlite3_sleep(LaterPauseMs);
     }
     forgetHold(wait);
@@ -1385,6 +1390,7 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
             noneAhead.start();
         else if (noneAhead.elapsed() >= LongerWaiterGoneMs)
             break;
+        answerIfDueOver(db);
         sqlite3_sleep(LaterPauseMs);
     }
     markLevel(wait, -1);
