@@ -1,5 +1,6 @@
 #include "answering.h"
 
+#include "busywait.h"
 #include "lockwaits.h"
 
 #include <sqlite3.h>
@@ -106,6 +107,9 @@ struct AnsweringFile
     sqlite3_io_methods methods;
     const sqlite3_io_methods *below;
     RequestTime time;
+    // The link's own answer to the engine's marks (LinkRequestsFileControl), passed on by
+    // `request` so that those requests answer too.
+    LinkRequests link;
 
     // Layers over this one (the watch of the main file) point the file's methods at theirs:
     // each file's own found by the file.
@@ -169,6 +173,27 @@ struct AnsweringFile
         const auto *below = of(f)->below;
         return make(f, [=] { return below->xCheckReservedLock(f, out); });
     }
+    static void request(void *file, bool lock, bool before)
+    {
+        auto *a = static_cast<AnsweringFile *>(file);
+        answeringlayer::make(a->time, [=] {
+            a->link.request(a->link.link, lock, before);
+            return SQLITE_OK;
+        });
+    }
+    static int fileControl(sqlite3_file *f, int op, void *arg)
+    {
+        AnsweringFile *a = of(f);
+        const int rc = a->below->xFileControl(f, op, arg);
+        if (op == LinkRequestsFileControl && rc == SQLITE_OK) {
+            auto *asked = static_cast<LinkRequests *>(arg);
+            if (asked->link && asked->request) {
+                a->link = *asked;
+                *asked = {a, &AnsweringFile::request};
+            }
+        }
+        return rc;
+    }
     static int close(sqlite3_file *f)
     {
         AnsweringFile *a = of(f);
@@ -197,6 +222,7 @@ struct AnsweringFile
         a->methods.xUnlock = &AnsweringFile::unlock;
         a->methods.xCheckReservedLock = &AnsweringFile::checkReservedLock;
         a->methods.xClose = &AnsweringFile::close;
+        a->methods.xFileControl = &AnsweringFile::fileControl;
         f->pMethods = &a->methods;
         const std::lock_guard<std::mutex> guard(filesLock());
         files()[f] = a;
