@@ -158,11 +158,12 @@ TEST_F(LongHoldNoticeTest, WhileASaveWaitsForAStoppedWorkstationTheProgramAnswer
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 2);
 }
 
-// A statement whose requests cross a slow link, long by the pages it reads: meanwhile the
-// program answers (what was posted to it runs), while the user's typing and the timers wait
-// for the statement's end. A statement begun from the answer is refused as locked, told, and
-// the outer statement's result is whole.
-TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndKeepsTheTyping)
+// A statement whose requests cross a slow link, long by the pages it reads or writes:
+// meanwhile the program answers (what was posted to it runs), while the timers wait for the
+// statement's end (and so does the window system's input, ui::answerWhileWorking). A
+// statement begun from the answer is refused as locked, told, and the outer statement's
+// result is whole.
+TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndHoldsBackTheTimers)
 {
     // 300 rows of long notes: a read of them all reads some 150 pages.
     Global::DbConnection().execute(QStringLiteral("CREATE TABLE Rows (N INT, Note MEMO)"));
@@ -182,47 +183,67 @@ TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndKeepsTh
     Global::DropDbConnection();
     auto over = std::make_unique<jet::OverSlowLink>(link);
     Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    QLineEdit typed;
-    typed.show();
-    typed.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&typed));
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    // Posted before the statement: an answer the program owes, a key the user typed, a timer.
-    bool answered = false, inStatement = false, timerMeanwhile = false, timerFired = false;
-    QString typedMeanwhile, refusedInside;
-    QMetaObject::invokeMethod(
-        &typed,
-        [&] {
-            answered = true;
-            typedMeanwhile = typed.text();
-            timerMeanwhile = timerFired;
-            if (!inStatement)
-                return;
-            try {
-                Global::DbConnection().execute(QStringLiteral("INSERT INTO Rows (N) VALUES (-1)"));
-            } catch (const jet::Error &e) {
-                refusedInside = e.description();
-            }
-        },
-        Qt::QueuedConnection);
-    QCoreApplication::postEvent(&typed,
-                                new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
-    QTimer::singleShot(1, &typed, [&] { timerFired = true; });
-    inStatement = true;
-    const QVariant sum = ovix::test::FirstValue(QStringLiteral("SELECT Sum(N + Len(Note)) FROM Rows"));
-    inStatement = false;
-    const bool answeredInStatement = answered;
+    // Before the statements: a timer.
+    bool timerFired = false;
+    QTimer::singleShot(1, &window, [&] { timerFired = true; });
+    // A read, and a write with its commit, each long by its pages.
+    const struct
+    {
+        const char *what;
+        QString sql;
+        QString check;
+        qint64 expected;
+    } cases[] = {
+        {"a read", QStringLiteral("SELECT Sum(N + Len(Note)) FROM Rows"), QString(),
+         300 * 301 / 2 + 300 * 1900},
+        {"a write", QStringLiteral("UPDATE Rows SET N = N + 1000, Note = Note & 'y'"),
+         QStringLiteral("SELECT Sum(N + Len(Note)) FROM Rows"),
+         300 * 301 / 2 + 300 * 1000 + 300 * 1901},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Posted before the statement: an answer the program owes, which tries a statement
+        // of its own.
+        bool answered = false, inStatement = false, timerMeanwhile = true;
+        QString refusedInside;
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                answered = inStatement;
+                timerMeanwhile = timerFired;
+                try {
+                    Global::DbConnection().execute(
+                        QStringLiteral("INSERT INTO Rows (N) VALUES (-1)"));
+                } catch (const jet::Error &e) {
+                    refusedInside = e.description();
+                }
+            },
+            Qt::QueuedConnection);
+        inStatement = true;
+        QVariant result;
+        if (c.check.isEmpty())
+            result = ovix::test::FirstValue(c.sql);
+        else
+            Global::DbConnection().execute(c.sql);
+        inStatement = false;
+        if (!c.check.isEmpty())
+            result = ovix::test::FirstValue(c.check);
+        EXPECT_EQ(result.toLongLong(), c.expected);
+        EXPECT_TRUE(answered) << "the program answered nothing while the statement ran";
+        EXPECT_EQ(refusedInside,
+                  QStringLiteral("Could not update; currently locked by another user."));
+        EXPECT_FALSE(timerMeanwhile);
+    }
     Global::DropDbConnection();
     over.reset();
     Global::DbConnection().open(jet::connectionStringFor(dataFile));
-
-    EXPECT_EQ(sum.toLongLong(), 300 * 301 / 2 + 300 * 1900);
-    EXPECT_TRUE(answeredInStatement) << "the program answered nothing while the statement ran";
-    EXPECT_EQ(refusedInside, QStringLiteral("Could not update; currently locked by another user."));
-    EXPECT_EQ(typedMeanwhile, QString());
-    EXPECT_FALSE(timerMeanwhile);
-    // After the statement: the typing and the timer.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return typed.text() == "a" && timerFired; }, 5000));
+    // After the statements: the timer; nothing begun from the answers written.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Rows")).toInt(), 300);
 }
 
