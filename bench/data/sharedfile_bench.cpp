@@ -85,6 +85,7 @@
 #include "timetable/programs/programrules.h"
 #include "timetable/rollover/frmprogcopy.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -349,7 +350,9 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
                 seen << QLatin1String(name);
         return seen.join(QStringLiteral(" | ")).toStdString();
     };
-    QObject::connect(&turns, &QTimer::timeout, [&] {
+    // A turn of the event loop: its timer's, and every pass of the queue (timers are held
+    // back while the program answers from inside a request over the link).
+    const auto turned = [&] {
         const double gap = msSince(lastTurn);
         if (gap > silentMs) {
             silentMs = gap;
@@ -366,7 +369,11 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
             }
         }
         lastTurn = Clock::now();
-    });
+    };
+    QObject::connect(&turns, &QTimer::timeout, turned);
+    const QMetaObject::Connection passes =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                         turned);
     turns.start(10);
     const auto answer = [&] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -402,6 +409,7 @@ bool startOnce(const QString &path, const std::atomic<bool> &stop, std::string &
             why = core::currentError().description.toStdString();
     }
     turns.stop();
+    QObject::disconnect(passes);
     if (steps)
         StartStatements::writeStep(step + " (the class search's end)", msSince(stepBegan));
     if (why.empty() && !quiet.shown().isEmpty())

@@ -3,6 +3,7 @@
 #include "core/bookingchanges.h"
 #include "core/centresettings.h"
 #include "core/longholdnotice.h"
+#include "platform/jet/answering.h"
 #include "platform/jet/busywait.h"
 #include "platform/jet/connection.h"
 #include "platform/os/computer.h"
@@ -74,6 +75,8 @@ jet::Connection &DbConnection()
         // Such a wait lasts until that workstation goes on or is closed: the program
         // answers meanwhile.
         jet::detail::setAnswerWhileStopped(&core::AnswerWhileStoppedSaveWaits);
+        // And so it does, the same way, while its requests cross a slow link.
+        jet::detail::setAnswerDuringRequests(&core::AnswerWhileStoppedSaveWaits);
         jet::detail::setWorkstationName(os::computerName());
     }
     return *instance;

@@ -39,8 +39,8 @@ void ShowStoppedSaveNotice(bool stopped, const QString &workstation);
 // Inside a wait behind a workstation that stopped in the middle of its save, now and then:
 // the program paints and answers its window system, the user's input held back until the
 // wait is over (ui::answerWhileWorking) and so are timers; the notice stays. Installed as the
-// data engine's answer in such a wait with the notices. Called from another thread, it does
-// nothing.
+// data engine's answer in such a wait with the notices, and as its answer while a request
+// crosses a slow link. Called from another thread, it does nothing.
 void AnswerWhileStoppedSaveWaits();
 
 // The notice's window while it exists (tests).

@@ -3,6 +3,7 @@
 #include "datafile.h"
 #include "platform/jet/busywait.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/jet/sql/error.h"
 #include "support/stoppeddesk.h"
 
@@ -155,6 +156,95 @@ TEST_F(LongHoldNoticeTest, WhileASaveWaitsForAStoppedWorkstationTheProgramAnswer
     QWidget *notice = core::LongHoldNoticeWindow();
     EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice || !notice->isVisible(); }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 2);
+}
+
+// A statement whose requests cross a slow link, long by the pages it reads or writes:
+// meanwhile the program answers (what was posted to it runs), while the timers wait for the
+// statement's end (and so does the window system's input, ui::answerWhileWorking). A
+// statement begun from the answer is refused as locked, told, and the outer statement's
+// result is whole.
+TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndHoldsBackTheTimers)
+{
+    // 300 rows of long notes: a read of them all reads some 150 pages.
+    Global::DbConnection().execute(QStringLiteral("CREATE TABLE Rows (N INT, Note MEMO)"));
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k "
+                               "WHERE n < 300) INSERT INTO Rows SELECT n, printf('%.1900c', 'x') "
+                               "FROM k",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    using std::chrono::milliseconds;
+    jet::SlowLink link({.read = milliseconds(8), .lock = milliseconds(8)});
+    Global::DropDbConnection();
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    QWidget window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    // Before the statements: a timer.
+    bool timerFired = false;
+    QTimer::singleShot(1, &window, [&] { timerFired = true; });
+    // A read, and a write with its commit, each long by its pages.
+    const struct
+    {
+        const char *what;
+        QString sql;
+        QString check;
+        qint64 expected;
+    } cases[] = {
+        {"a read", QStringLiteral("SELECT Sum(N + Len(Note)) FROM Rows"), QString(),
+         300 * 301 / 2 + 300 * 1900},
+        {"a write", QStringLiteral("UPDATE Rows SET N = N + 1000, Note = Note & 'y'"),
+         QStringLiteral("SELECT Sum(N + Len(Note)) FROM Rows"),
+         300 * 301 / 2 + 300 * 1000 + 300 * 1901},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Posted before the statement: an answer the program owes, which tries a statement
+        // of its own.
+        bool answered = false, inStatement = false, timerMeanwhile = true;
+        QString refusedInside;
+        QMetaObject::invokeMethod(
+            &window,
+            [&] {
+                answered = inStatement;
+                timerMeanwhile = timerFired;
+                try {
+                    Global::DbConnection().execute(
+                        QStringLiteral("INSERT INTO Rows (N) VALUES (-1)"));
+                } catch (const jet::Error &e) {
+                    refusedInside = e.description();
+                }
+            },
+            Qt::QueuedConnection);
+        inStatement = true;
+        QVariant result;
+        if (c.check.isEmpty())
+            result = ovix::test::FirstValue(c.sql);
+        else
+            Global::DbConnection().execute(c.sql);
+        inStatement = false;
+        if (!c.check.isEmpty())
+            result = ovix::test::FirstValue(c.check);
+        EXPECT_EQ(result.toLongLong(), c.expected);
+        EXPECT_TRUE(answered) << "the program answered nothing while the statement ran";
+        EXPECT_EQ(refusedInside,
+                  QStringLiteral("Could not update; currently locked by another user."));
+        EXPECT_FALSE(timerMeanwhile);
+    }
+    Global::DropDbConnection();
+    over.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    // After the statements: the timer; nothing begun from the answers written.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 5000));
+    EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Rows")).toInt(), 300);
 }
 
 // A wait told while no window is on the screen (a workstation's first open) draws the

@@ -1,4 +1,6 @@
 #include "busywait.h"
+
+#include "answering.h"
 #include "filegate.h"
 #include "lockwaits.h"
 #include "runningmark.h"
@@ -894,6 +896,7 @@ int waitInLine(Wait *wait)
             (waited >= firstLookMs &&
              (wait->level < 0 || (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))))
             markWaited(wait);
+        answerIfDueOver(wait->db);
         sqlite3_sleep(
             int(std::min<qint64>(waited < FirstPausesForMs ? FirstPauseMs : LaterPauseMs, left)));
         if (!mayLetGo)
@@ -1016,6 +1019,9 @@ int busyWait(void *arg, int tries)
 void leaveLineOf(Wait *wait)
 {
     stopPacing(wait);
+    // A wait that ended by taking the file, with no look after the holder let go: what it
+    // told goes with the transaction.
+    forgetHold(wait);
     wait->entered = false;
     wait->gaveUp = false;
     if (wait->level >= 0 && wait->toWrite) {
@@ -1064,6 +1070,8 @@ void writeBegan(void *arg)
 {
     auto *wait = static_cast<Wait *>(arg);
     clearReadHold(wait);
+    // It holds the file now: a hold it waited for, told or not, is over.
+    forgetHold(wait);
     // What it reads after its write (its commit's end) is no read's long hold.
     wait->reading.invalidate();
     wait->writing.start();
@@ -1328,6 +1336,7 @@ void waitOutBackup(Wait *wait)
                 holdNotice()(true, HoldKind::Backup);
         }
         markWaited(wait);
+        answerIfDueOver(wait->db);
         sqlite3_sleep(LaterPauseMs);
     }
     forgetHold(wait);
@@ -1388,6 +1397,7 @@ void takeTurn(sqlite3 *db)
         bool waited = false;
         while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs) {
             waited = true;
+            answerIfDueOver(db);
             sqlite3_sleep(LaterPauseMs);
         }
         readAheadForWrite(db);
@@ -1482,6 +1492,7 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
             noneAhead.start();
         else if (noneAhead.elapsed() >= LongerWaiterGoneMs)
             break;
+        answerIfDueOver(db);
         sqlite3_sleep(LaterPauseMs);
     }
     markLevel(wait, -1);

@@ -346,9 +346,9 @@ sqlite3 *Connection::openHandle() const
     // caller believes it is in.
     if (transactionLost())
         throw abandonedTransaction();
-    // Run from its own wait, which lets the program answer: the connection is in the
-    // middle of a statement.
-    if (detail::answeringInWait(m_db))
+    // Run from its own wait, or from a request over a slow link, which let the program
+    // answer: a connection is in the middle of a statement.
+    if (detail::answeringInWait(m_db) || detail::answeringDuringRequest())
         throw detail::sqliteError(SQLITE_BUSY, QStringLiteral("database is locked"));
     return m_db;
 }

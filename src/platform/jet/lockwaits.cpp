@@ -1,5 +1,7 @@
 #include "lockwaits.h"
 
+#include "answering.h"
+
 #include <QByteArray>
 #include <QtEndian>
 #include <sqlite3.h>
@@ -69,6 +71,7 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
             meanwhile();
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        answerIfDue();
     }
     for (std::thread &t : workers)
         t.join();
@@ -960,7 +963,9 @@ const char *heldJournalVfs()
     static std::mutex lock;
     static auto *made = new std::map<sqlite3_vfs *, HeldJournalVfs *>;
     const std::lock_guard<std::mutex> guard(lock);
-    sqlite3_vfs *below = sqlite3_vfs_find(nullptr);
+    // Every request to the file through a layer that lets the program answer while one
+    // crosses a slow link.
+    sqlite3_vfs *below = answeringVfs(sqlite3_vfs_find(nullptr));
     if (!below)
         return nullptr;
     HeldJournalVfs *&shim = (*made)[below];

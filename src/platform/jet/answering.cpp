@@ -1,0 +1,357 @@
+#include "answering.h"
+
+#include "busywait.h"
+#include "lockwaits.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+
+namespace jet::detail {
+
+namespace answeringlayer {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex setLock;
+std::function<void()> answer;            // read on the answering thread only
+std::atomic<std::thread::id> answeringThread{};
+// On the answering thread: the last answer, and whether one runs just now.
+Clock::time_point lastAnswered;
+thread_local bool answering = false;
+
+bool onAnsweringThread()
+{
+    return answeringThread.load() == std::this_thread::get_id() && !answering && answer;
+}
+
+void answerNow()
+{
+    answering = true;
+    try {
+        answer();
+    } catch (...) {
+        answering = false;
+        lastAnswered = Clock::now();
+        throw;
+    }
+    answering = false;
+    lastAnswered = Clock::now();
+}
+
+// A moving average of a kind of request's time, in microseconds; requests side by side
+// update it from several threads (a lost update is of no account).
+struct RequestTime
+{
+    std::atomic<long long> us{0};
+
+    bool slow() const { return us.load(std::memory_order_relaxed) >= SlowRequestUs; }
+    void took(Clock::duration d)
+    {
+        const long long now = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+        const long long was = us.load(std::memory_order_relaxed);
+        us.store(was == 0 ? now : (3 * was + now) / 4, std::memory_order_relaxed);
+    }
+};
+
+// Makes `request` (returning SQLite's code): on this thread as it comes, or, from the
+// answering thread over a slow link, on a thread of its own while this one answers.
+template <typename Request>
+int make(RequestTime &time, Request &&request)
+{
+    const Clock::time_point asked = Clock::now();
+    if (!time.slow() || !onAnsweringThread()) {
+        const int rc = request();
+        time.took(Clock::now() - asked);
+        return rc;
+    }
+    std::mutex lock;
+    std::condition_variable doneNow;
+    bool done = false;
+    int rc = SQLITE_OK;
+    {
+        std::jthread sent([&] {
+            const int made = request();
+            const std::lock_guard<std::mutex> guard(lock);
+            rc = made;
+            done = true;
+            doneNow.notify_one();
+        });
+        std::unique_lock<std::mutex> waiting(lock);
+        while (!doneNow.wait_until(waiting, lastAnswered + std::chrono::milliseconds(AnswerEveryMs),
+                                   [&] { return done; })) {
+            waiting.unlock();
+            answerNow();
+            waiting.lock();
+        }
+    }
+    time.took(Clock::now() - asked);
+    return rc;
+}
+
+// The methods of one file opened through the VFS: SQLite's own (or a modelled link's)
+// wrapped. The file's methods point at `methods` until a layer over this one wraps them.
+struct AnsweringFile
+{
+    sqlite3_io_methods methods;
+    const sqlite3_io_methods *below;
+    RequestTime time;
+    // The link's own answer to the engine's marks (LinkRequestsFileControl), passed on by
+    // `request` so that those requests answer too.
+    LinkRequests link;
+
+    // Layers over this one (the watch of the main file) point the file's methods at theirs:
+    // each file's own found by the file.
+    static std::mutex &filesLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::unordered_map<sqlite3_file *, AnsweringFile *> &files()
+    {
+        static auto *all = new std::unordered_map<sqlite3_file *, AnsweringFile *>;
+        return *all;
+    }
+    static AnsweringFile *of(sqlite3_file *f)
+    {
+        const std::lock_guard<std::mutex> guard(filesLock());
+        return files().at(f);
+    }
+    template <typename Request> static int make(sqlite3_file *f, Request &&request)
+    {
+        return answeringlayer::make(of(f)->time, std::forward<Request>(request));
+    }
+
+    static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        const auto *below = of(f)->below;
+        return make(f, [=] { return below->xRead(f, buffer, amount, offset); });
+    }
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        const auto *below = of(f)->below;
+        return make(f, [=] { return below->xWrite(f, buffer, amount, offset); });
+    }
+    static int truncate(sqlite3_file *f, sqlite3_int64 size)
+    {
+        const auto *below = of(f)->below;
+        return make(f, [=] { return below->xTruncate(f, size); });
+    }
+    static int sync(sqlite3_file *f, int flags)
+    {
+        const auto *below = of(f)->below;
+        return make(f, [=] { return below->xSync(f, flags); });
+    }
+    static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
+    {
+        const auto *below = of(f)->below;
+        return make(f, [=] { return below->xFileSize(f, size); });
+    }
+    static int lock(sqlite3_file *f, int level)
+    {
+        const auto *below = of(f)->below;
+        return make(f, [=] { return below->xLock(f, level); });
+    }
+    static int unlock(sqlite3_file *f, int level)
+    {
+        const auto *below = of(f)->below;
+        return make(f, [=] { return below->xUnlock(f, level); });
+    }
+    static int checkReservedLock(sqlite3_file *f, int *out)
+    {
+        const auto *below = of(f)->below;
+        return make(f, [=] { return below->xCheckReservedLock(f, out); });
+    }
+    static void request(void *file, bool lock, bool before)
+    {
+        auto *a = static_cast<AnsweringFile *>(file);
+        answeringlayer::make(a->time, [=] {
+            a->link.request(a->link.link, lock, before);
+            return SQLITE_OK;
+        });
+    }
+    static int fileControl(sqlite3_file *f, int op, void *arg)
+    {
+        AnsweringFile *a = of(f);
+        const int rc = a->below->xFileControl(f, op, arg);
+        if (op == LinkRequestsFileControl && rc == SQLITE_OK) {
+            auto *asked = static_cast<LinkRequests *>(arg);
+            if (asked->link && asked->request) {
+                a->link = *asked;
+                *asked = {a, &AnsweringFile::request};
+            }
+        }
+        return rc;
+    }
+    static int close(sqlite3_file *f)
+    {
+        AnsweringFile *a = of(f);
+        const auto *below = a->below;
+        const int rc = make(f, [=] { return below->xClose(f); });
+        {
+            const std::lock_guard<std::mutex> guard(filesLock());
+            files().erase(f);
+        }
+        f->pMethods = nullptr;
+        delete a;
+        return rc;
+    }
+
+    static void wrap(sqlite3_file *f)
+    {
+        auto *a = new AnsweringFile;
+        a->methods = *f->pMethods;
+        a->below = f->pMethods;
+        a->methods.xRead = &AnsweringFile::read;
+        a->methods.xWrite = &AnsweringFile::write;
+        a->methods.xTruncate = &AnsweringFile::truncate;
+        a->methods.xSync = &AnsweringFile::sync;
+        a->methods.xFileSize = &AnsweringFile::fileSize;
+        a->methods.xLock = &AnsweringFile::lock;
+        a->methods.xUnlock = &AnsweringFile::unlock;
+        a->methods.xCheckReservedLock = &AnsweringFile::checkReservedLock;
+        a->methods.xClose = &AnsweringFile::close;
+        a->methods.xFileControl = &AnsweringFile::fileControl;
+        f->pMethods = &a->methods;
+        const std::lock_guard<std::mutex> guard(filesLock());
+        files()[f] = a;
+    }
+};
+
+// The VFS over another one. Its own requests (opens, looks, deletions) are timed together.
+struct AnsweringVfs
+{
+    sqlite3_vfs vfs;
+    sqlite3_vfs *below;
+    std::string name;
+    RequestTime time;
+
+    static AnsweringVfs *of(sqlite3_vfs *v) { return reinterpret_cast<AnsweringVfs *>(v); }
+    static sqlite3_vfs *under(sqlite3_vfs *v) { return of(v)->below; }
+
+    static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
+    {
+        const int rc =
+            make(of(v)->time, [=] { return under(v)->xOpen(under(v), name, f, flags, out); });
+        if (rc == SQLITE_OK && f->pMethods)
+            AnsweringFile::wrap(f);
+        return rc;
+    }
+    static int remove(sqlite3_vfs *v, const char *name, int syncDir)
+    {
+        return make(of(v)->time, [=] { return under(v)->xDelete(under(v), name, syncDir); });
+    }
+    static int access(sqlite3_vfs *v, const char *name, int flags, int *out)
+    {
+        return make(of(v)->time, [=] { return under(v)->xAccess(under(v), name, flags, out); });
+    }
+    static int fullPathname(sqlite3_vfs *v, const char *name, int size, char *out)
+    {
+        return under(v)->xFullPathname(under(v), name, size, out);
+    }
+    static void *dlOpen(sqlite3_vfs *v, const char *name) { return under(v)->xDlOpen(under(v), name); }
+    static void dlError(sqlite3_vfs *v, int size, char *out) { under(v)->xDlError(under(v), size, out); }
+    static void (*dlSym(sqlite3_vfs *v, void *library, const char *symbol))(void)
+    {
+        return under(v)->xDlSym(under(v), library, symbol);
+    }
+    static void dlClose(sqlite3_vfs *v, void *library) { under(v)->xDlClose(under(v), library); }
+    static int randomness(sqlite3_vfs *v, int size, char *out)
+    {
+        return under(v)->xRandomness(under(v), size, out);
+    }
+    static int sleep(sqlite3_vfs *v, int us) { return under(v)->xSleep(under(v), us); }
+    static int currentTime(sqlite3_vfs *v, double *out) { return under(v)->xCurrentTime(under(v), out); }
+    static int lastError(sqlite3_vfs *v, int size, char *out)
+    {
+        return under(v)->xGetLastError(under(v), size, out);
+    }
+    static int currentTimeInt64(sqlite3_vfs *v, sqlite3_int64 *out)
+    {
+        return under(v)->xCurrentTimeInt64(under(v), out);
+    }
+};
+
+static_assert(std::is_standard_layout_v<AnsweringVfs>);
+
+} // namespace answeringlayer
+
+void setAnswerDuringRequests(std::function<void()> call)
+{
+    using namespace answeringlayer;
+    const std::lock_guard<std::mutex> guard(setLock);
+    answer = std::move(call);
+    answeringThread = answer ? std::this_thread::get_id() : std::thread::id();
+    lastAnswered = Clock::now();
+}
+
+bool answeringDuringRequest()
+{
+    using namespace answeringlayer;
+    return answering;
+}
+
+void answerIfDue()
+{
+    using namespace answeringlayer;
+    if (onAnsweringThread() &&
+        Clock::now() - lastAnswered >= std::chrono::milliseconds(AnswerEveryMs))
+        answerNow();
+}
+
+void answerIfDueOver(sqlite3 *db)
+{
+    if (readsCrossASlowLink(db))
+        answerIfDue();
+}
+
+sqlite3_vfs *answeringVfs(sqlite3_vfs *below)
+{
+    using namespace answeringlayer;
+    if (!below)
+        return nullptr;
+    static std::mutex lock;
+    static auto *made = new std::map<sqlite3_vfs *, AnsweringVfs *>;
+    const std::lock_guard<std::mutex> guard(lock);
+    AnsweringVfs *&shim = (*made)[below];
+    if (!shim) {
+        shim = new AnsweringVfs;
+        shim->below = below;
+        shim->name = "ovixian-answering-" + std::to_string(reinterpret_cast<std::uintptr_t>(below));
+        sqlite3_vfs &v = shim->vfs;
+        v = {};
+        v.iVersion = std::min(below->iVersion, 2);
+        v.szOsFile = below->szOsFile;
+        v.mxPathname = below->mxPathname;
+        v.zName = shim->name.c_str();
+        v.xOpen = &AnsweringVfs::open;
+        v.xDelete = &AnsweringVfs::remove;
+        v.xAccess = &AnsweringVfs::access;
+        v.xFullPathname = &AnsweringVfs::fullPathname;
+        v.xDlOpen = &AnsweringVfs::dlOpen;
+        v.xDlError = &AnsweringVfs::dlError;
+        v.xDlSym = &AnsweringVfs::dlSym;
+        v.xDlClose = &AnsweringVfs::dlClose;
+        v.xRandomness = &AnsweringVfs::randomness;
+        v.xSleep = &AnsweringVfs::sleep;
+        v.xCurrentTime = &AnsweringVfs::currentTime;
+        v.xGetLastError = &AnsweringVfs::lastError;
+        if (v.iVersion >= 2)
+            v.xCurrentTimeInt64 = &AnsweringVfs::currentTimeInt64;
+        sqlite3_vfs_register(&v, 0);
+    }
+    return &shim->vfs;
+}
+
+} // namespace jet::detail
