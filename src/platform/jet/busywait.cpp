@@ -186,7 +186,6 @@ struct Wait
     // The requests that show or move the hold, sent beside the write's own (see beside()).
     std::thread showing;
     std::atomic<bool> shown{true};
-    bool leaving = false;      // its write ended under its lock: the mark goes with the lock
     // Its mark moved beside it on its way from its turn to the write lock (see pace()), and
     // the byte it stands on when that ends.
     std::thread pacing;
@@ -1024,17 +1023,12 @@ void leaveLineOf(Wait *wait)
     forgetHold(wait);
     wait->entered = false;
     wait->gaveUp = false;
-    if (wait->level >= 0 && wait->toWrite) {
-        // Under its own write lock (its commit under way) the mark goes as the lock is let
-        // go, with the hold's marks, in one request (writeEnded).
-        if (wait->writing.isValid()) {
-            wait->leaving = true;
-            return;
-        }
+    // Under its own write lock (its commit under way) the mark goes as the lock is let go,
+    // with the hold's marks, in one request (writeEnded).
+    if (wait->level >= 0 && !wait->writing.isValid()) {
         OverLink link(wait, false);
         markLevel(wait, -1);
     }
-    wait->leaving = false;
 }
 
 // Unmarks `count` bytes of the file from `from` on, with one request.
@@ -1169,23 +1163,19 @@ void writeEnded(void *arg)
         OverLink link(wait, false);
         markWriting(wait, false);
     }
-    const bool leaving = std::exchange(wait->leaving, false) && wait->level >= 0;
-    if (wait->holdProgress < 0 && !leaving)
+    // Its mark as a waiter goes with the lock, its write over: its turn's, which its commit
+    // left for this moment, or one its commit's wait for the readers to go set meanwhile.
+    if (wait->holdProgress < 0 && wait->level < 0)
         return;
     OverLink link(wait, false);
     if (wait->holdProgress < 0) {
         markLevel(wait, -1);
         return;
     }
-    if (leaving || wait->level < 0) {
-        // The byte of a write's hold and its bound, its mark as a waiter and its progress lie
-        // in this order, and no other mark of the connection lies between.
-        clearMarks(wait->fd, WriteHoldByte, ProgressBase + wait->holdProgress + 1 - WriteHoldByte);
-        wait->level = -1;
-    } else {
-        clearMarks(wait->fd, WriteHoldByte, LongestHoldS + 2);
-        clearMarks(wait->fd, ProgressBase + wait->holdProgress, 1);
-    }
+    // The byte of a write's hold and its bound, its mark as a waiter and its progress lie in
+    // this order, and no other mark of the connection lies between.
+    clearMarks(wait->fd, WriteHoldByte, ProgressBase + wait->holdProgress + 1 - WriteHoldByte);
+    wait->level = -1;
     wait->holdProgress = -1;
 }
 
@@ -1320,7 +1310,9 @@ int lookAtLine(Wait *wait, bool &held)
 void waitOutBackup(Wait *wait)
 {
     OverLink link(wait, true);
-    if (wait->level < 0) {
+    // The wait goes on only when this write began it (takeTurn, just now): what another
+    // wait saw (the hold's progress and since when) is no part of this one's.
+    if (wait->level < 0 || !wait->entered) {
         beginWait(wait, true);
         markLevel(wait, 0);
         wait->entered = true;

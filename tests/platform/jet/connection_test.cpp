@@ -1416,6 +1416,35 @@ TEST_F(ConnectionTest, AStoppedWaiterIsPassedOverOnceAcrossTheWaitsOfAConnection
     EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 2);
 }
 
+// A commit that waits for another workstation's read marks the file as a waiter while it
+// holds the write lock; the mark goes with its write. One left behind would stand in the
+// line for nobody: the next writes of the others would let it go first, and this
+// connection's next write would go on with that old wait.
+TEST_F(ConnectionTest, ACommitThatWaitedForAReadLeavesNoMarkInTheLine)
+{
+    std::atomic<bool> reading = false, committed = false, seenWaiting = false;
+    std::jthread reader([&] {
+        Reader read(path);
+        reading = true;
+        // Until the commit shows its mark (it waits for this read), or it ended without.
+        while (!committed && !detail::waitedForAtLeast(path, 0))
+            std::this_thread::yield();
+        seenWaiting = !committed;
+        read.stop();
+    });
+    while (!reading)
+        std::this_thread::yield();
+    EXPECT_NO_THROW({
+        db.beginTrans();
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('After the read')"));
+        db.commitTrans();
+    });
+    committed = true;
+    reader.join();
+    EXPECT_TRUE(seenWaiting) << "the commit did not wait for the read";
+    EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "the commit's mark stayed on the file";
+}
+
 // A long read's next piece takes its turn in the line of writes, as one that has waited
 // a while: behind a transaction under way it waits, marked as a waiter is, and begins
 // once that one has committed, and reads its row; behind a waiter's mark that never goes
@@ -2424,6 +2453,7 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     std::atomic<bool> stop = false;
     std::atomic<int> saves = 0, refused = 0;
     std::atomic<qint64> committingSince = -1; // while a save waits or goes on
+    QString firstRefusal; // read once the saving thread has ended
     // Stopped and joined however the backup ends (a backup that throws fails the test, not
     // the whole program).
     std::jthread saving([&](const std::stop_token &stopping) {
@@ -2436,8 +2466,11 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
                 other.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('saved')"));
                 other.commitTrans();
                 ++saves;
-            } catch (const Error &) {
-                ++refused;
+            } catch (const Error &e) {
+                if (++refused == 1)
+                    firstRefusal = QStringLiteral("after %1 ms of its save: %2")
+                                       .arg(clock.elapsed() - committingSince)
+                                       .arg(e.description());
             }
             committingSince = -1;
         }
@@ -2467,7 +2500,7 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
     saving.join();
 
     EXPECT_TRUE(held);
-    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(refused, 0) << qPrintable(firstRefusal);
     Connection copied;
     copied.open(test::connectionString(copy));
     EXPECT_TRUE(wellFormed(copied));
