@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace reports {
 
@@ -19,7 +21,9 @@ thread_local qint64 progressEveryMs = 100;
 // What is gathered before it goes to the file. Each write has a fixed cost in the file
 // system (the file's time of change among it): a page of some megabytes written 64 KB at
 // a time took a third of a millisecond more than in 1 MB writes. The buffer's memory is
-// touched only as far as it is filled.
+// touched only as far as it is filled. Two such buffers: one is written (the system's copy
+// of a megabyte into its cache takes about as long as writing a fifth of it) while the
+// page goes on in the other.
 constexpr qsizetype OutBytes = 1024 * 1024;
 
 // The bytes that Html writes as they are: ASCII but '<', '>', '&' and '"'.
@@ -116,6 +120,8 @@ ReportPage::ReportPage(const QString &path)
 
 ReportPage::~ReportPage()
 {
+    if (m_written.valid())
+        m_written.wait();
     if (m_file.isOpen()) {
         m_file.close();
         m_file.remove();
@@ -306,12 +312,16 @@ char *ReportPage::makeRoom(qsizetype bytes)
     if (!m_file.isOpen())
         throw vb::Error(75);
     if (m_used + bytes > m_out.size()) {
-        // A row being written on one line stays, at the start, until it is whole.
+        // A row being written on one line stays, at the start, until it is whole: it goes
+        // with the next buffer.
         const qsizetype row = m_rowAt >= 0 ? m_used - m_rowAt : 0;
+        const char *const rowBytes = row > 0 ? m_buffer + m_rowAt : nullptr;
         m_used -= row;
         writeOut();
         if (row > 0) {
-            std::memmove(m_out.data(), m_out.constData() + m_rowAt, size_t(row));
+            if (m_out.size() < row)
+                m_out.resize(row); // another buffer than rowBytes's, or one as big
+            std::memmove(m_out.data(), rowBytes, size_t(row));
             m_rowAt = 0;
             m_used = row;
         }
@@ -354,6 +364,7 @@ QByteArray ReportPage::partText(int index)
     if (index < 0 || index >= parts.size() || !m_file.isOpen())
         return {};
     writeOut();
+    waitWritten();
     // The head and the part's lines, as the document's own bytes.
     return ui::ReadHtmlPart(m_file.fileName(), parts.at(index));
 }
@@ -365,6 +376,7 @@ void ReportPage::close()
     m_room = 0;
     try {
         writeOut();
+        waitWritten();
     } catch (...) {
         m_file.close();
         m_file.remove();
@@ -384,9 +396,34 @@ void ReportPage::writeOut()
 {
     if (m_used == 0)
         return;
-    if (!m_file.isOpen() || m_file.write(m_out.constData(), m_used) != m_used)
+    if (!m_file.isOpen())
         throw vb::Error(75);
+    waitWritten();
+    m_out.swap(m_writing);
+    m_written = std::async(std::launch::async,
+                           [fd = m_file.handle(), bytes = m_writing.constData(), size = m_used] {
+                               for (qsizetype done = 0; done < size;) {
+                                   const ssize_t n = ::write(fd, bytes + done, size_t(size - done));
+                                   if (n < 0 && errno == EINTR)
+                                       continue;
+                                   if (n <= 0)
+                                       return false;
+                                   done += n;
+                               }
+                               return true;
+                           });
     m_used = 0;
+    if (m_out.size() < OutBytes + 4096)
+        m_out.resize(OutBytes + 4096);
+    m_buffer = m_out.data();
+    if (m_room > 0)
+        m_room = m_out.size();
+}
+
+void ReportPage::waitWritten()
+{
+    if (m_written.valid() && !m_written.get())
+        throw vb::Error(75);
 }
 
 QString Html(const QVariant &value)
