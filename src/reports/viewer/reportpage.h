@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <future>
 
@@ -156,11 +157,13 @@ private:
     ui::HtmlPartPlanner m_planner;
     qint64 m_partLimit;
     QByteArray m_pending; // the byte-order mark, planned with the first line
-    // What goes to the file next, up to a megabyte at a time: its first m_used; the bytes
+    // What goes to the file next, a quarter of a megabyte at a time: its first m_used; the bytes
     // being written meanwhile, and that write (true once all went).
     QByteArray m_out;
     QByteArray m_writing;
     std::future<bool> m_written;
+    // Whether that write is still on its way: the page then gathers on rather than wait.
+    std::atomic<bool> m_writingNow = false;
     qsizetype m_used = 0;
     // m_out's bytes, and their number while the page is open (none once it is closed, so
     // that every line goes through makeRoom and is refused).
