@@ -7,11 +7,8 @@
 
 #include <QFileInfo>
 #include <QUrl>
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace reports {
 
@@ -19,12 +16,11 @@ namespace {
 
 thread_local std::function<void(ReportPage &)> progress;
 thread_local qint64 progressEveryMs = 100;
-// What is gathered before it goes to the file. Two such buffers: one is written on a thread
-// of its own (the system's copy into its cache takes about a tenth of the page's time)
-// while the page goes on in the other, and only the last write is waited for when the page
-// closes: a quarter of a megabyte, so that a page of one megabyte has most of it written
-// meanwhile too. The buffers' memory is touched only as far as it is filled.
-constexpr qsizetype OutBytes = 256 * 1024;
+// What is gathered before it goes to the file. Each write has a fixed cost in the file
+// system (the file's time of change among it): a page of some megabytes written 64 KB at
+// a time took a third of a millisecond more than in 1 MB writes. The buffer's memory is
+// touched only as far as it is filled.
+constexpr qsizetype OutBytes = 1024 * 1024;
 
 // The bytes that Html writes as they are: ASCII but '<', '>', '&' and '"'.
 constexpr auto PlainByte = [] {
@@ -120,8 +116,6 @@ ReportPage::ReportPage(const QString &path)
 
 ReportPage::~ReportPage()
 {
-    if (m_written.valid())
-        m_written.wait();
     if (m_file.isOpen()) {
         m_file.close();
         m_file.remove();
@@ -311,21 +305,13 @@ char *ReportPage::makeRoom(qsizetype bytes)
     // Nothing more is written to a page once it is closed.
     if (!m_file.isOpen())
         throw vb::Error(75);
-    if (m_used + bytes > m_out.size() && m_writingNow.load(std::memory_order_acquire)) {
-        // The write before is still on its way (its thread not let run yet on a busy
-        // machine): the buffer grows rather than the page waits for it.
-        m_out.resize(std::max(m_out.size() * 2, m_used + bytes));
-    } else if (m_used + bytes > m_out.size()) {
-        // A row being written on one line stays, at the start, until it is whole: it goes
-        // with the next buffer.
+    if (m_used + bytes > m_out.size()) {
+        // A row being written on one line stays, at the start, until it is whole.
         const qsizetype row = m_rowAt >= 0 ? m_used - m_rowAt : 0;
-        const char *const rowBytes = row > 0 ? m_buffer + m_rowAt : nullptr;
         m_used -= row;
         writeOut();
         if (row > 0) {
-            if (m_out.size() < row)
-                m_out.resize(row); // another buffer than rowBytes's, or one as big
-            std::memmove(m_out.data(), rowBytes, size_t(row));
+            std::memmove(m_out.data(), m_out.constData() + m_rowAt, size_t(row));
             m_rowAt = 0;
             m_used = row;
         }
@@ -353,7 +339,7 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
         m_planner.addLine(m_pending + line.toByteArray());
         m_pending.clear();
     }
-    if (m_used >= OutBytes && !m_writingNow.load(std::memory_order_acquire))
+    if (m_used >= OutBytes)
         writeOut();
     // The clock read every few lines only: a page writes hundreds of thousands.
     if (progress && (++m_lines & 31) == 0 && m_sinceProgress.elapsed() >= progressEveryMs) {
@@ -368,7 +354,6 @@ QByteArray ReportPage::partText(int index)
     if (index < 0 || index >= parts.size() || !m_file.isOpen())
         return {};
     writeOut();
-    waitWritten();
     // The head and the part's lines, as the document's own bytes.
     return ui::ReadHtmlPart(m_file.fileName(), parts.at(index));
 }
@@ -380,7 +365,6 @@ void ReportPage::close()
     m_room = 0;
     try {
         writeOut();
-        waitWritten();
     } catch (...) {
         m_file.close();
         m_file.remove();
@@ -400,39 +384,9 @@ void ReportPage::writeOut()
 {
     if (m_used == 0)
         return;
-    if (!m_file.isOpen())
+    if (!m_file.isOpen() || m_file.write(m_out.constData(), m_used) != m_used)
         throw vb::Error(75);
-    waitWritten();
-    m_out.swap(m_writing);
-    m_writingNow.store(true, std::memory_order_relaxed);
-    m_written = std::async(std::launch::async, [this, fd = m_file.handle(),
-                                                bytes = m_writing.constData(), size = m_used] {
-        bool whole = true;
-        for (qsizetype done = 0; done < size;) {
-            const ssize_t n = ::write(fd, bytes + done, size_t(size - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                whole = false;
-                break;
-            }
-            done += n;
-        }
-        m_writingNow.store(false, std::memory_order_release);
-        return whole;
-    });
     m_used = 0;
-    if (m_out.size() < OutBytes + 4096)
-        m_out.resize(OutBytes + 4096);
-    m_buffer = m_out.data();
-    if (m_room > 0)
-        m_room = m_out.size();
-}
-
-void ReportPage::waitWritten()
-{
-    if (m_written.valid() && !m_written.get())
-        throw vb::Error(75);
 }
 
 QString Html(const QVariant &value)

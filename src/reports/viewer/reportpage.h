@@ -6,9 +6,7 @@
 #include <QFile>
 #include <QString>
 #include <QVariant>
-#include <atomic>
 #include <functional>
-#include <future>
 
 namespace reports {
 
@@ -148,22 +146,14 @@ private:
     // The cell line's text escaped into the room made for it, then its closing.
     template <typename Text>
     void escapedCell(const CellMarkup &markup, Text text);
-    // Hands what is gathered to the file, written on a thread of its own while the page
-    // goes on in the other buffer; waitWritten() waits for that write and raises its failure.
     void writeOut();
-    void waitWritten();
 
     QFile m_file;
     ui::HtmlPartPlanner m_planner;
     qint64 m_partLimit;
     QByteArray m_pending; // the byte-order mark, planned with the first line
-    // What goes to the file next, a quarter of a megabyte at a time: its first m_used; the bytes
-    // being written meanwhile, and that write (true once all went).
+    // What goes to the file next, up to a megabyte at a time: its first m_used.
     QByteArray m_out;
-    QByteArray m_writing;
-    std::future<bool> m_written;
-    // Whether that write is still on its way: the page then gathers on rather than wait.
-    std::atomic<bool> m_writingNow = false;
     qsizetype m_used = 0;
     // m_out's bytes, and their number while the page is open (none once it is closed, so
     // that every line goes through makeRoom and is refused).

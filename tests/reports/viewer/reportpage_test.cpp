@@ -16,14 +16,10 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
-#include <condition_variable>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <thread>
 
 namespace {
 
@@ -215,54 +211,8 @@ TEST_F(ReportFiles, APageNotFinishedIsDeleted)
     }
 }
 
-// The page goes on while its file takes a write: behind a file that takes nothing for a
-// while (a pipe whose reader has stopped), every line of a page of some megabytes is
-// gathered meanwhile, and the file then gets them all, in order.
-TEST_F(ReportFiles, APageGoesOnWhileItsFileTakesAWrite)
-{
-    const QString path = dir.file(QStringLiteral("pipe.htm"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    std::mutex lock;
-    std::condition_variable changed;
-    bool linesPut = false;
-    bool gaveUp = false;
-    QByteArray got;
-    std::thread reader([&] {
-        QFile pipe(path);
-        if (!pipe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return;
-        // The reader stops until the page's lines are all put (or, on a page that waits
-        // for its writes, a bound has passed).
-        {
-            std::unique_lock<std::mutex> held(lock);
-            gaveUp = !changed.wait_for(held, std::chrono::seconds(20), [&] { return linesPut; });
-        }
-        got = pipe.readAll();
-    });
-    QByteArray expected("\xEF\xBB\xBF");
-    {
-        reports::ReportPage page(path);
-        for (int i = 0; i < 40000; ++i) {
-            const QByteArray text = QByteArray::number(i) + QByteArray(i % 89, 'x');
-            page.line(QLatin1StringView(text));
-            expected += text + "\r\n";
-        }
-        {
-            std::lock_guard<std::mutex> held(lock);
-            linesPut = true;
-        }
-        changed.notify_all();
-        page.close();
-    }
-    reader.join();
-    ASSERT_GT(expected.size(), 1024 * 1024);
-    EXPECT_FALSE(gaveUp);
-    EXPECT_TRUE(got == expected);
-}
-
 // A write that fails part-way (the disk full, here the file's size limit) fails the page
-// with 75 at the latest when it closes, and the page goes: never a page cut short that
-// counts as written.
+// with 75, and the page goes: never a page cut short that counts as written.
 TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
 {
     ovix::test::Restore restore;
