@@ -170,6 +170,17 @@ void IdleGap();
 // The median of the values (0 when none).
 double Median(std::vector<double> values);
 
+// What the calling thread has used so far: its processor time, the pages it faulted in,
+// the times it waited (gave the processor up) and was made to give it up.
+struct ThreadUse
+{
+    double cpuMs = 0;
+    long minorFaults = 0;
+    long voluntarySwitches = 0;
+    long involuntarySwitches = 0;
+};
+ThreadUse threadUse();
+
 class ShowClock
 {
 public:
@@ -184,6 +195,9 @@ private:
     benchmark::State &m_state;
     QElapsedTimer m_round;
     std::vector<double> m_roundsMs;
+    // Each round's processor time of this thread, its page faults, waits and preemptions.
+    std::vector<double> m_cpuMs, m_faults, m_switches, m_preempted;
+    ThreadUse m_use;
     double m_seconds = 0;
     double m_peakMB = 0;
     int m_parts = 1;

@@ -21,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <signal.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <valgrind/callgrind.h>
 #include <utility>
@@ -424,7 +426,7 @@ void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
                            const std::vector<std::string> &statements,
                            const std::function<void()> &writePage)
 {
-    std::vector<double> rounds;
+    std::vector<double> rounds, cpuMs, faults;
     for (auto _ : state) {
         state.PauseTiming();
         writePage();
@@ -438,12 +440,18 @@ void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
         }
         QElapsedTimer clock;
         countStart();
+        const ThreadUse before = threadUse();
         clock.start();
         benchmark::DoNotOptimize(RunStatements(db, statements));
         rounds.push_back(clock.nsecsElapsed() / 1e6);
+        const ThreadUse after = threadUse();
+        cpuMs.push_back(after.cpuMs - before.cpuMs);
+        faults.push_back(double(after.minorFaults - before.minorFaults));
         countEnd("statements");
     }
     state.counters["median ms"] = Median(rounds);
+    state.counters["cpu ms"] = Median(cpuMs);
+    state.counters["faults"] = Median(faults);
     // Beside it, the same statements back to back, as they were once timed.
     QElapsedTimer clock;
     clock.start();
@@ -451,6 +459,21 @@ void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
     for (int i = 0; i < Rounds; ++i)
         benchmark::DoNotOptimize(RunStatements(db, statements));
     state.counters["back to back ms"] = clock.nsecsElapsed() / 1e6 / Rounds;
+}
+
+ThreadUse threadUse()
+{
+    ThreadUse use;
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        use.cpuMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+        use.minorFaults = usage.ru_minflt;
+        use.voluntarySwitches = usage.ru_nvcsw;
+        use.involuntarySwitches = usage.ru_nivcsw;
+    }
+    return use;
 }
 
 ShowClock::ShowClock(benchmark::State &state)
@@ -471,6 +494,7 @@ ShowClock::ShowClock(benchmark::State &state)
     // The first page after the same gap as every later one.
     IdleGap();
     countStart();
+    m_use = threadUse();
     m_round.start();
 }
 
@@ -479,6 +503,13 @@ void ShowClock::wait()
     if (m_failed)
         return;
     m_roundsMs.push_back(m_round.nsecsElapsed() / 1e6);
+    {
+        const ThreadUse now = threadUse();
+        m_cpuMs.push_back(now.cpuMs - m_use.cpuMs);
+        m_faults.push_back(double(now.minorFaults - m_use.minorFaults));
+        m_switches.push_back(double(now.voluntarySwitches - m_use.voluntarySwitches));
+        m_preempted.push_back(double(now.involuntarySwitches - m_use.involuntarySwitches));
+    }
     countEnd("page");
     m_state.PauseTiming();
     // With OVIXIAN_BENCH_KEEP_PAGES set, each page handed over is copied into that folder
@@ -509,6 +540,7 @@ void ShowClock::wait()
     IdleGap();
     m_state.ResumeTiming();
     countStart();
+    m_use = threadUse();
     m_round.restart();
 }
 
@@ -518,6 +550,12 @@ ShowClock::~ShowClock()
         m_state.counters["shown s"] = m_seconds / m_pages;
     if (!m_roundsMs.empty())
         m_state.counters["median ms"] = Median(m_roundsMs);
+    if (!m_cpuMs.empty()) {
+        m_state.counters["cpu ms"] = Median(m_cpuMs);
+        m_state.counters["faults"] = Median(m_faults);
+        m_state.counters["waits"] = Median(m_switches);
+        m_state.counters["preempted"] = Median(m_preempted);
+    }
     m_state.counters["engine MB"] = m_peakMB;
     m_state.counters["parts"] = m_parts;
 }

@@ -1447,6 +1447,10 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
     if (!wait || wait->fd < 0 || maxMs <= 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
         return;
     OverLink link(wait, true);
+    // With no other connection on the file nobody can write or wait before the read: one
+    // look, and the read goes on at once (a connection that comes meanwhile comes after it).
+    if (markedByAnother(wait->fd, OpenBase, OpenBytes) < 0)
+        return;
     sqlite3_file *file = mainFile(db);
     // Another connection holds the write lock: its commit would wait for the read.
     const auto writing = [file] { return anotherWrites(file); };

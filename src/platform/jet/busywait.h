@@ -144,7 +144,8 @@ struct LinkRequests
 // so that those writes go through before the read rather than wait for it to end; the
 // ones that come after it let it go first. A write that has waited less than `waitedMs`
 // waits for the read, as it would for any statement under way. Bounded, so that the read
-// still gets its share of the file while the others save one after another.
+// still gets its share of the file while the others save one after another. With no other
+// connection on the file it goes at once, after one look.
 void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs);
 
 // Whether the connection's last wait ended on another's long hold that stopped answering

@@ -1547,6 +1547,29 @@ TEST_F(ConnectionTest, ALongReadTakesItsTurnInTheLineOfWrites)
     }
 }
 
+// A long read's piece on a file no other connection has open asks for one look and goes:
+// nobody can write or wait before it. Beside another connection, even an idle one, it
+// takes its place in the line, which asks more.
+TEST_F(ConnectionTest, ALongReadAloneOnTheFileGoesAfterOneLook)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    db.close();
+    link.takeCounts();
+    over.letWritersGoFirst(500, 60'000);
+    EXPECT_LE(link.takeCounts().total(), 1);
+
+    db.open();
+    link.takeCounts();
+    over.letWritersGoFirst(500, 60'000);
+    EXPECT_GT(link.takeCounts().marks, 1);
+    over.close();
+}
+
 // A wait, to read or to write on its own, counts afresh each time another workstation
 // commits: the file changes hands, it is not locked by another user. Behind one that holds
 // it and never commits, the same wait is refused in its own time.

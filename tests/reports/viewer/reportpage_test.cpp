@@ -16,8 +16,10 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -207,6 +209,36 @@ TEST_F(ReportFiles, APageNotFinishedIsDeleted)
             EXPECT_EQ(e.number(), c.number) << qPrintable(c.path);
         }
     }
+}
+
+// A write that fails part-way (the disk full, here the file's size limit) fails the page
+// with 75, and the page goes: never a page cut short that counts as written.
+TEST_F(ReportFiles, AWriteThatFailsFailsThePage)
+{
+    ovix::test::Restore restore;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto previous = signal(SIGXFSZ, SIG_IGN);
+    restore.undo([limit, previous] {
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, previous);
+    });
+    rlimit small = limit;
+    small.rlim_cur = 3 * 1024 * 1024 / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const QString path = dir.file(QStringLiteral("cut.htm"));
+    long failed = 0;
+    try {
+        reports::ReportPage page(path);
+        const QByteArray text(1000, 'x');
+        for (int i = 0; i < 4000; ++i)
+            page.line(QLatin1StringView(text));
+        page.close();
+    } catch (const vb::Error &e) {
+        failed = e.number();
+    }
+    EXPECT_EQ(failed, 75);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // Names are the data folder, "temp-", this copy's mark in the folder and "-", four
