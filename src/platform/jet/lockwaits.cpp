@@ -39,8 +39,8 @@ constexpr size_t MostPagesAhead = 256;
 constexpr size_t ReadsUnderWay = 64;
 // The most inner pages, and the most leaves, of its reads since its last write that a
 // connection's write fetches.
-constexpr size_t MostFirstInner = 3 * ReadsUnderWay / 2;
-constexpr size_t MostFirstLeaves = ReadsUnderWay / 2;
+constexpr size_t MostReadInner = 3 * ReadsUnderWay / 2;
+constexpr size_t MostReadLeaves = ReadsUnderWay / 2;
 // How many levels of the trees a write's fetch goes down to their last leaves.
 constexpr int MostLevelsDown = 3;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
@@ -470,7 +470,7 @@ struct WatchedFile
             std::deque<qint64> &read = inner ? readInner : readLeaves;
             std::erase(read, offset);
             read.push_back(offset);
-            if (read.size() > (inner ? MostFirstInner : MostFirstLeaves))
+            if (read.size() > (inner ? MostReadInner : MostReadLeaves))
                 read.pop_front();
             if (!inner)
                 return;
@@ -679,8 +679,8 @@ struct WatchedFile
         return sent != SQLITE_OK ? sent : rc;
     }
 
-    // Whether there are pages to fetch for a write: those of the last writes, or, before
-    // the first, the inner pages its reads went through.
+    // Whether there are pages to fetch for a write: those of the last writes, or those the
+    // reads since went through.
     bool wantsPages() const
     {
         return !lastWrites.empty() || !readInner.empty() || !readLeaves.empty();
