@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <ranges>
 #include <string>
 #include <functional>
 #include <limits>
@@ -38,6 +39,12 @@ constexpr size_t RememberedWrites = 4;
 constexpr size_t MostPagesAhead = 256;
 // Requests under way together while the pages are read ahead or fetched under the lock.
 constexpr size_t ReadsUnderWay = 64;
+// The most inner pages, and the most leaves, of its reads since its last write that a
+// connection's write fetches.
+constexpr size_t MostReadInner = 3 * ReadsUnderWay / 2;
+constexpr size_t MostReadLeaves = ReadsUnderWay / 2;
+// How many levels of the trees a write's fetch goes down to their last leaves.
+constexpr int MostLevelsDown = 3;
 // Where the file's header holds the change counter and what goes with it (SQLite reads these
 // 16 bytes as it takes a lock, to tell whether another connection committed meanwhile).
 constexpr qint64 CounterAt = 24;
@@ -351,6 +358,11 @@ struct WatchedFile
     // writes, and how long a read of the file takes (a moving average, in microseconds).
     std::vector<qint64> writeReads;
     std::deque<std::vector<qint64>> lastWrites;
+    // The inner pages of the trees that the connection's reads went through since its last
+    // write, and the last leaves they read (the latest last): the next write fetches them
+    // too (a connection's first saves go where its last writes did not).
+    std::deque<qint64> readInner;
+    std::deque<qint64> readLeaves;
     int pageSize = 0;
     qint64 readUs = 0;
     // The pages read ahead, by their place in the file, with the header's counter bytes at
@@ -438,14 +450,37 @@ struct WatchedFile
         return rc;
     }
 
-    // A page the write read or wrote, as it is now.
+    static bool innerPage(const void *bytes, int amount, qint64 offset)
+    {
+        const auto *b = static_cast<const uchar *>(bytes);
+        const int header = offset == 0 ? 100 : 0;
+        return amount > header && (b[header] == 2 || b[header] == 5);
+    }
+
+    // A page the write read or wrote, as it is now; or, outside a write, a page that a read
+    // went through (a tree's inner page kept as it is now, to tell what changed in it).
     void remember(const void *bytes, int amount, sqlite3_int64 offset)
     {
         // Whole pages only (SQLite reads a few header bytes on their own too).
-        if (level < SQLITE_LOCK_RESERVED || amount < 512 || (amount & (amount - 1)) != 0 ||
+        if (level < SQLITE_LOCK_SHARED || amount < 512 || (amount & (amount - 1)) != 0 ||
             offset % amount != 0)
             return;
         pageSize = amount;
+        if (level < SQLITE_LOCK_RESERVED) {
+            if (!slow() || offset == 0)
+                return;
+            const bool inner = innerPage(bytes, amount, offset);
+            std::deque<qint64> &read = inner ? readInner : readLeaves;
+            std::erase(read, offset);
+            read.push_back(offset);
+            if (read.size() > (inner ? MostReadInner : MostReadLeaves))
+                read.pop_front();
+            if (!inner)
+                return;
+            if (known.size() < 2 * MostPagesAhead || known.contains(offset))
+                known[offset] = QByteArray(static_cast<const char *>(bytes), amount);
+            return;
+        }
         if (writeReads.size() < MostPagesAhead &&
             std::find(writeReads.begin(), writeReads.end(), offset) == writeReads.end())
             writeReads.push_back(offset);
@@ -580,7 +615,7 @@ struct WatchedFile
             // Another connection may have committed since the lock was let go (and a write
             // that comes fetches its pages).
             if (was == SQLITE_LOCK_NONE &&
-                (!w->pages.empty() || (w->announced && !w->lastWrites.empty()))) {
+                (!w->pages.empty() || (w->announced && w->wantsPages()))) {
                 w->ahead = false;
                 w->toCheck = true;
             }
@@ -610,6 +645,8 @@ struct WatchedFile
             if (was >= SQLITE_LOCK_RESERVED && level < SQLITE_LOCK_RESERVED) {
                 if (!w->writeReads.empty()) {
                     w->lastWrites.push_back(std::move(w->writeReads));
+                    w->readInner.clear();
+                    w->readLeaves.clear();
                     if (w->lastWrites.size() > RememberedWrites)
                         w->lastWrites.pop_front();
                     if (!w->known.empty()) {
@@ -645,18 +682,29 @@ struct WatchedFile
         return sent != SQLITE_OK ? sent : rc;
     }
 
-    // The pages of the last writes (their union, the latest first), the header's first.
+    // Whether there are pages to fetch for a write: those of the last writes, or those the
+    // reads since went through.
+    bool wantsPages() const
+    {
+        return !lastWrites.empty() || !readInner.empty() || !readLeaves.empty();
+    }
+
+    // The pages of the last writes (their union, the latest first), the header's first, then
+    // those that the reads since went through.
     std::vector<qint64> wantedPages() const
     {
         std::vector<qint64> wanted{0}; // the header's page, for its counter
-        for (auto write = lastWrites.rbegin();
-             write != lastWrites.rend() && wanted.size() < MostPagesAhead; ++write) {
-            for (const qint64 page : *write) {
+        const auto want = [&wanted](const auto &pages) {
+            for (const qint64 page : pages) {
                 if (wanted.size() < MostPagesAhead &&
                     std::find(wanted.begin(), wanted.end(), page) == wanted.end())
                     wanted.push_back(page);
             }
-        }
+        };
+        for (auto write = lastWrites.rbegin(); write != lastWrites.rend(); ++write)
+            want(*write);
+        want(std::ranges::reverse_view(readInner));
+        want(std::ranges::reverse_view(readLeaves));
         return wanted;
     }
 
@@ -731,7 +779,7 @@ struct WatchedFile
     // all at once again, the pages that their inner pages point to since they were last read.
     void fetchPages(sqlite3_file *f)
     {
-        if (pageSize == 0 || lastWrites.empty())
+        if (pageSize == 0 || !wantsPages())
             return;
         const std::vector<qint64> wanted = wantedPages();
         std::vector<QByteArray> read = readAll(f, wanted);
@@ -745,12 +793,42 @@ struct WatchedFile
         std::memcpy(counter, read[0].constData() + CounterAt, CounterBytes);
         for (size_t i = 0; i < wanted.size(); ++i)
             pages.emplace(wanted[i], std::move(read[i]));
-        const std::vector<qint64> more = newChildren();
-        if (!more.empty()) {
+        const auto fetchToo = [&](const std::vector<qint64> &more) {
             read = readAll(f, more);
             for (size_t i = 0; i < more.size(); ++i) {
                 if (!read[i].isEmpty())
                     pages.emplace(more[i], std::move(read[i]));
+            }
+        };
+        const std::vector<qint64> more = newChildren();
+        if (!more.empty())
+            fetchToo(more);
+        // In a tree that its reads went through and its last writes did not, the write has
+        // no pages of its own to go by: where rows go in a tree whose keys grow (its last
+        // leaf) is found a level at a time, each level side by side.
+        {
+            std::vector<qint64> level;
+            for (const qint64 offset : readInner) {
+                if (pages.contains(offset) &&
+                    std::none_of(lastWrites.begin(), lastWrites.end(), [offset](const auto &write) {
+                        return std::find(write.begin(), write.end(), offset) != write.end();
+                    }))
+                    level.push_back(offset);
+            }
+            for (int depth = 0; depth < MostLevelsDown && !level.empty(); ++depth) {
+                std::vector<qint64> next;
+                for (const qint64 offset : level) {
+                    const std::vector<qint64> children = childrenOf(offset, pages.at(offset));
+                    if (!children.empty() && next.size() < ReadsUnderWay &&
+                        !pages.contains(children.front()) &&
+                        std::find(next.begin(), next.end(), children.front()) == next.end())
+                        next.push_back(children.front());
+                }
+                if (next.empty())
+                    break;
+                fetchToo(next);
+                std::erase_if(next, [this](qint64 offset) { return !pages.contains(offset); });
+                level = std::move(next);
             }
         }
         for (const auto &[offset, page] : pages)
@@ -1021,7 +1099,7 @@ bool readsCrossASlowLink(sqlite3 *db)
 bool willReadAhead(sqlite3 *db)
 {
     const WatchedFile *w = watched(db);
-    return w && !w->lastWrites.empty() && w->pageSize > 0 && w->readUs >= SlowReadUs &&
+    return w && w->wantsPages() && w->pageSize > 0 && w->readUs >= SlowReadUs &&
            sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
 }
 

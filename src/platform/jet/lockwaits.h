@@ -50,8 +50,10 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 
 // The pages a write reads, read before it takes the write lock: over a link where each read
 // of the file waits for its answer (a slow link), the file's pages that the connection's
-// last writes read (the same tables, indexes and their upper levels) are kept beside the
-// file with the file's change counter as they were read. Announces that a write comes: as
+// last writes read (the same tables, indexes and their upper levels), and those its reads
+// went through since (the trees' inner pages, the last leaves; of a tree its last writes did
+// not reach, the last leaf too, found a level at a time), are kept beside the file with the
+// file's change counter as they were read. Announces that a write comes: as
 // its first lock is taken, SQLite reads the counter; when it is unchanged (no commit came
 // since) the write's own reads take the pages kept, with no request; otherwise (or when none
 // are kept) the same pages are fetched at once, all side by side, under that lock (no other
@@ -59,7 +61,7 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events);
 // reads them from there. Pages found out of date by a lock taken without the announcement
 // are fetched so as soon as the write lock is taken. A page the connection writes is
 // dropped. Does nothing on a fast link, inside a transaction, or before the connection has
-// written.
+// read or written.
 void readAheadForWrite(sqlite3 *db);
 // Over a slow link, a read outside a transaction (`read`, run on the calling thread) of the
 // rows of each (table, column) whose column lies in [from, to] (the table's rows when the

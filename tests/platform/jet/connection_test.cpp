@@ -1253,6 +1253,61 @@ TEST_F(ConnectionTest, AWriteFetchesTheNewPagesOfItsTreesSideBySide)
     over.close();
 }
 
+// A connection's first save over a slow link has no writes of its own to go by: it fetches
+// the trees' inner pages and the leaves its reads went through, and the trees' last leaves,
+// side by side before its write lock, even when another workstation committed since its
+// reads, and reads none of them one by one under the lock.
+TEST_F(ConnectionTest, AConnectionsFirstSaveFetchesWhatItsReadsWentThroughSideBySide)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
+    const QString filler(38, QLatin1Char('s'));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES ('Pupil %1 %2', %3, #2010-01-05#)")
+                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .arg(filler)
+                       .arg(i % 19));
+    db.commitTrans();
+    SlowLink link;
+    const struct
+    {
+        const char *what;
+        QString save;
+        int mostRounds; // under the write lock
+    } cases[] = {
+        // The journal's look past its end.
+        {"a row it read changed",
+         QStringLiteral("UPDATE Students SET Born = #2011-02-03# WHERE StudentID = 3500"), 1},
+        // And the page of the table's counter.
+        {"a row added at the trees' ends",
+         QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil 9999 %1', 19)").arg(filler), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection over;
+        link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        // What a window shows before the save: a row by its key, rows by each index.
+        over.execute(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 3500"));
+        over.execute(QStringLiteral("SELECT StudentID FROM Students WHERE Surname = 'Pupil 2000 %1'").arg(filler));
+        over.execute(QStringLiteral("SELECT Count(*) FROM Students WHERE Age = 3"));
+        db.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 1"));
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        over.execute(c.save);
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        EXPECT_LE(underLock.readRounds, c.mostRounds) << underLock.reads << " reads under the write lock";
+        link.setDelays({});
+        over.close();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Born = #2011-02-03#")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Age = 19")).toInt(), 1);
+}
+
 // Over a slow link a large transaction, whose journal and file take runs of many pages held
 // back until their sync, commits whole, and the file stays sound.
 TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
