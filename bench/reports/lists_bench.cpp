@@ -5,7 +5,8 @@
 // the student details list; for all programs the confirmed bookings and the class list.
 // Last, the newest term's class list again on the file cut down to that term alone (its
 // other programs, their classes and bookings deleted), to compare with the same page on
-// the whole file.
+// the whole file. The confirmed bookings of all programs again with another desk's
+// connection open on the file, idle.
 #include "benchdata.h"
 
 #include "core/centresettings.h"
@@ -152,6 +153,17 @@ void timeTermAlone(benchmark::State &state, bool engine)
         timeSqlite(state, QStringLiteral("Class List"), true);
 }
 
+// The page over all programs with another desk's connection open on the file, idle (as
+// in an office, where the other desks are always open).
+void timeBesideIdleDesk(benchmark::State &state, const QString &title)
+{
+    fixture();
+    jet::Connection idle;
+    idle.open(Global::DbConnection().connectionString());
+    timeEngine(state, title, false);
+    idle.close();
+}
+
 void registerList(const std::string &name, const QString &title, bool newestTerm)
 {
     // Three rounds each, the pages over all programs too: the figures are the rounds' medians.
@@ -178,6 +190,10 @@ void registerAll()
     registerList("StudentDetails/newestTerm", QStringLiteral("Student Full Details"), true);
     registerList("ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false);
     registerList("ClassList/allPrograms", QStringLiteral("Class List"), false);
+    benchmark::RegisterBenchmark("ConfirmedBookings/allPrograms/besideIdleDesk/engine",
+                                 timeBesideIdleDesk, QStringLiteral("Confirmed Bookings"))
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RegisterBenchmark("ConfirmedBookings/allPrograms/print", timePrint,
                                  QStringLiteral("Confirmed Bookings"))
         ->Unit(benchmark::kMillisecond)

@@ -319,6 +319,21 @@ off_t markedByAnother(int fd, off_t from, off_t count)
     return first;
 }
 
+// Whether another descriptor than fd holds a mark anywhere in [from, from + count): one
+// request, whichever mark it is.
+bool anyMarkByAnother(int fd, off_t from, off_t count)
+{
+    if (fd < 0 || count <= 0)
+        return false;
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = from;
+    lock.l_len = count;
+    return acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) == 0 &&
+           lock.l_type != F_UNLCK;
+}
+
 // How many bytes of [from, end) another descriptor than fd marks. A look gives one of the
 // marks in the range, not always the first: the bytes on either side of it are looked at
 // in turn.
@@ -1449,9 +1464,23 @@ void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs)
     OverLink link(wait, true);
     // With no other connection on the file nobody can write or wait before the read: one
     // look, and the read goes on at once (a connection that comes meanwhile comes after it).
-    if (markedByAnother(wait->fd, OpenBase, OpenBytes) < 0)
+    if (!anyMarkByAnother(wait->fd, OpenBase, OpenBytes))
         return;
     sqlite3_file *file = mainFile(db);
+    // Nobody in the line (no waiter's mark, no long hold shown: one request for the bytes of
+    // both, which lie side by side), no write holding the file, and none whose turn has come
+    // on its way to the write lock (its writing mark, set before it asks for the lock and
+    // looked at after the lock, so that one between the two looks is seen): nobody waited
+    // before the read, and it goes at once. A write that comes later waits for the piece as
+    // for any read. No pause is needed to catch a waiter between two of its marks: a waiter
+    // to write keeps its mark from its first look until its write ends (a move marks the new
+    // byte before it lets go of the old, and its tries keep it), and a waiter that has just
+    // come has waited too little to go before the read; a waiter to read shares the file with
+    // it. Anything seen takes the read into the line below, which tells the living from the
+    // stopped.
+    if (!anyMarkByAnother(wait->fd, ReadHoldByte, WaitLevelBase + WaitLevels - ReadHoldByte) &&
+        !anotherWrites(file) && !anyMarkByAnother(wait->fd, WritingBase, OpenBytes))
+        return;
     // Another connection holds the write lock: its commit would wait for the read.
     const auto writing = [file] { return anotherWrites(file); };
     // The read takes its place in the line as a waiter that has waited `waitedMs` when it

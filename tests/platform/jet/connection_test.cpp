@@ -1603,9 +1603,10 @@ TEST_F(ConnectionTest, ALongReadTakesItsTurnInTheLineOfWrites)
 }
 
 // A long read's piece on a file no other connection has open asks for one look and goes:
-// nobody can write or wait before it. Beside another connection, even an idle one, it
-// takes its place in the line, which asks more.
-TEST_F(ConnectionTest, ALongReadAloneOnTheFileGoesAfterOneLook)
+// nobody can write or wait before it. Beside other connections that are open but idle (the
+// other desks of an office), a few looks find nobody in the line, no write and no hold, and
+// each piece goes at once, without marking itself a waiter or pausing.
+TEST_F(ConnectionTest, ALongReadAloneOrBesideIdleConnectionsGoesAfterAFewLooks)
 {
     SlowLink link;
     Connection over;
@@ -1614,14 +1615,24 @@ TEST_F(ConnectionTest, ALongReadAloneOnTheFileGoesAfterOneLook)
         openSecond(over);
     }
     db.close();
-    link.takeCounts();
-    over.letWritersGoFirst(500, 60'000);
-    EXPECT_LE(link.takeCounts().total(), 1);
-
-    db.open();
-    link.takeCounts();
-    over.letWritersGoFirst(500, 60'000);
-    EXPECT_GT(link.takeCounts().marks, 1);
+    const struct
+    {
+        const char *beside;
+        bool dbOpen;
+        int mostRequests;
+    } cases[] = {{"alone", false, 1}, {"beside an idle connection", true, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.beside);
+        if (c.dbOpen)
+            db.open();
+        link.takeCounts();
+        for (int piece = 0; piece < 3; ++piece) {
+            over.letWritersGoFirst(500, 60'000);
+            const LinkCounts counts = link.takeCounts();
+            EXPECT_LE(counts.lockRequests(), c.mostRequests) << "piece " << piece;
+            EXPECT_EQ(counts.total(), counts.lockRequests()) << "piece " << piece;
+        }
+    }
     over.close();
 }
 
