@@ -178,6 +178,9 @@ struct ThreadUse
     long minorFaults = 0;
     long voluntarySwitches = 0;
     long involuntarySwitches = 0;
+    // The program's connection's reads of pages its cache did not hold (each one a read of
+    // the file through the connection's file layers).
+    long fileReads = 0;
 };
 ThreadUse threadUse();
 
@@ -196,7 +199,7 @@ private:
     QElapsedTimer m_round;
     std::vector<double> m_roundsMs;
     // Each round's processor time of this thread, its page faults, waits and preemptions.
-    std::vector<double> m_cpuMs, m_faults, m_switches, m_preempted;
+    std::vector<double> m_cpuMs, m_faults, m_switches, m_preempted, m_fileReads;
     ThreadUse m_use;
     double m_seconds = 0;
     double m_peakMB = 0;

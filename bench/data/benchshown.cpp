@@ -1,5 +1,7 @@
 #include "benchdata.h"
 
+#include "core/globaldata.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/printers.h"
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -426,7 +429,7 @@ void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
                            const std::vector<std::string> &statements,
                            const std::function<void()> &writePage)
 {
-    std::vector<double> rounds, cpuMs, faults;
+    std::vector<double> rounds, cpuMs, faults, fileReads;
     for (auto _ : state) {
         state.PauseTiming();
         writePage();
@@ -447,11 +450,13 @@ void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
         const ThreadUse after = threadUse();
         cpuMs.push_back(after.cpuMs - before.cpuMs);
         faults.push_back(double(after.minorFaults - before.minorFaults));
+        fileReads.push_back(double(after.fileReads - before.fileReads));
         countEnd("statements");
     }
     state.counters["median ms"] = Median(rounds);
     state.counters["cpu ms"] = Median(cpuMs);
     state.counters["faults"] = Median(faults);
+    state.counters["file reads"] = Median(fileReads);
     // Beside it, the same statements back to back, as they were once timed.
     QElapsedTimer clock;
     clock.start();
@@ -472,6 +477,12 @@ ThreadUse threadUse()
         use.minorFaults = usage.ru_minflt;
         use.voluntarySwitches = usage.ru_nvcsw;
         use.involuntarySwitches = usage.ru_nivcsw;
+    }
+    if (jet::Connection &db = Global::DbConnection(); db.isOpen()) {
+        int reads = 0, highest = 0;
+        if (sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_MISS, &reads, &highest, 0) ==
+            SQLITE_OK)
+            use.fileReads = reads;
     }
     return use;
 }
@@ -507,6 +518,7 @@ void ShowClock::wait()
         const ThreadUse now = threadUse();
         m_cpuMs.push_back(now.cpuMs - m_use.cpuMs);
         m_faults.push_back(double(now.minorFaults - m_use.minorFaults));
+        m_fileReads.push_back(double(now.fileReads - m_use.fileReads));
         m_switches.push_back(double(now.voluntarySwitches - m_use.voluntarySwitches));
         m_preempted.push_back(double(now.involuntarySwitches - m_use.involuntarySwitches));
     }
@@ -553,6 +565,7 @@ ShowClock::~ShowClock()
     if (!m_cpuMs.empty()) {
         m_state.counters["cpu ms"] = Median(m_cpuMs);
         m_state.counters["faults"] = Median(m_faults);
+        m_state.counters["file reads"] = Median(m_fileReads);
         m_state.counters["waits"] = Median(m_switches);
         m_state.counters["preempted"] = Median(m_preempted);
     }
