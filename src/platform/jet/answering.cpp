@@ -67,13 +67,16 @@ struct RequestTime
 
 // Makes `request` (returning SQLite's code): on this thread as it comes, or, from the
 // answering thread over a slow link, on a thread of its own while this one answers.
+// A sync (`timed` false) is the disk's time, not the link's: a local disk that syncs slowly
+// is no slow link, and its syncs do not count towards the average.
 template <typename Request>
-int make(RequestTime &time, Request &&request)
+int make(RequestTime &time, Request &&request, bool timed = true)
 {
     const Clock::time_point asked = Clock::now();
     if (!time.slow() || !onAnsweringThread()) {
         const int rc = request();
-        time.took(Clock::now() - asked);
+        if (timed)
+            time.took(Clock::now() - asked);
         return rc;
     }
     std::mutex lock;
@@ -96,7 +99,8 @@ int make(RequestTime &time, Request &&request)
             waiting.lock();
         }
     }
-    time.took(Clock::now() - asked);
+    if (timed)
+        time.took(Clock::now() - asked);
     return rc;
 }
 
@@ -128,9 +132,10 @@ struct AnsweringFile
         const std::lock_guard<std::mutex> guard(filesLock());
         return files().at(f);
     }
-    template <typename Request> static int make(sqlite3_file *f, Request &&request)
+    template <typename Request>
+    static int make(sqlite3_file *f, Request &&request, bool timed = true)
     {
-        return answeringlayer::make(of(f)->time, std::forward<Request>(request));
+        return answeringlayer::make(of(f)->time, std::forward<Request>(request), timed);
     }
 
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
@@ -151,7 +156,7 @@ struct AnsweringFile
     static int sync(sqlite3_file *f, int flags)
     {
         const auto *below = of(f)->below;
-        return make(f, [=] { return below->xSync(f, flags); });
+        return make(f, [=] { return below->xSync(f, flags); }, false);
     }
     static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
     {
