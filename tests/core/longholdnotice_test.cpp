@@ -247,6 +247,34 @@ TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndHoldsBa
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Rows")).toInt(), 300);
 }
 
+// A local disk that syncs slowly is no slow link: its commits, however long their syncs,
+// let nothing run in the middle of them.
+TEST_F(LongHoldNoticeTest, SlowSyncsOfALocalDiskLetNothingRunInsideACommit)
+{
+    Global::DbConnection().execute(QStringLiteral("CREATE TABLE Rows (N INT)"));
+    jet::SlowLink link({.sync = std::chrono::milliseconds(30)});
+    Global::DropDbConnection();
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    QWidget window;
+    window.show();
+    int ranInside = 0;
+    for (int i = 0; i < 6; ++i) {
+        bool inStatement = false;
+        QMetaObject::invokeMethod(
+            &window, [&] { ranInside += inStatement ? 1 : 0; }, Qt::QueuedConnection);
+        inStatement = true;
+        Global::DbConnection().execute(QStringLiteral("INSERT INTO Rows (N) VALUES (%1)").arg(i));
+        inStatement = false;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(ranInside, 0);
+    Global::DropDbConnection();
+    over.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Rows")).toInt(), 6);
+}
+
 // A wait told while no window is on the screen (a workstation's first open) draws the
 // notice in a window of its own; told again while that one is still shown or active, the
 // notice stays a window of its own rather than being put inside itself.
