@@ -1832,9 +1832,12 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
         const std::lock_guard<std::mutex> guard(toldLock);
         stopped << std::pair(shown, workstation);
     });
+    // Any stop told ends the wait here; whose it was is checked below, so that a wrong name
+    // fails the test rather than leave it waiting.
     const auto toldStopped = [&] {
         const std::lock_guard<std::mutex> guard(toldLock);
-        return stopped.contains(std::pair(true, QStringLiteral("Pool hall")));
+        return std::any_of(stopped.begin(), stopped.end(),
+                           [](const auto &told) { return told.first; });
     };
     for (const bool stops : {false, true}) {
         SCOPED_TRACE(stops ? "it stops" : "it moves on");
