@@ -2,6 +2,7 @@
 
 #include "busywait.h"
 #include "lockwaits.h"
+#include "vfsover.h"
 
 #include <sqlite3.h>
 
@@ -237,13 +238,11 @@ struct AnsweringFile
 // The VFS over another one. Its own requests (opens, looks, deletions) are timed together.
 struct AnsweringVfs
 {
-    sqlite3_vfs vfs;
-    sqlite3_vfs *below;
-    std::string name;
+    VfsOver over;
     RequestTime time;
 
     static AnsweringVfs *of(sqlite3_vfs *v) { return reinterpret_cast<AnsweringVfs *>(v); }
-    static sqlite3_vfs *under(sqlite3_vfs *v) { return of(v)->below; }
+    static sqlite3_vfs *under(sqlite3_vfs *v) { return vfsBelow(v); }
 
     static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
     {
@@ -260,31 +259,6 @@ struct AnsweringVfs
     static int access(sqlite3_vfs *v, const char *name, int flags, int *out)
     {
         return make(of(v)->time, [=] { return under(v)->xAccess(under(v), name, flags, out); });
-    }
-    static int fullPathname(sqlite3_vfs *v, const char *name, int size, char *out)
-    {
-        return under(v)->xFullPathname(under(v), name, size, out);
-    }
-    static void *dlOpen(sqlite3_vfs *v, const char *name) { return under(v)->xDlOpen(under(v), name); }
-    static void dlError(sqlite3_vfs *v, int size, char *out) { under(v)->xDlError(under(v), size, out); }
-    static void (*dlSym(sqlite3_vfs *v, void *library, const char *symbol))(void)
-    {
-        return under(v)->xDlSym(under(v), library, symbol);
-    }
-    static void dlClose(sqlite3_vfs *v, void *library) { under(v)->xDlClose(under(v), library); }
-    static int randomness(sqlite3_vfs *v, int size, char *out)
-    {
-        return under(v)->xRandomness(under(v), size, out);
-    }
-    static int sleep(sqlite3_vfs *v, int us) { return under(v)->xSleep(under(v), us); }
-    static int currentTime(sqlite3_vfs *v, double *out) { return under(v)->xCurrentTime(under(v), out); }
-    static int lastError(sqlite3_vfs *v, int size, char *out)
-    {
-        return under(v)->xGetLastError(under(v), size, out);
-    }
-    static int currentTimeInt64(sqlite3_vfs *v, sqlite3_int64 *out)
-    {
-        return under(v)->xCurrentTimeInt64(under(v), out);
     }
 };
 
@@ -332,31 +306,16 @@ sqlite3_vfs *answeringVfs(sqlite3_vfs *below)
     AnsweringVfs *&shim = (*made)[below];
     if (!shim) {
         shim = new AnsweringVfs;
-        shim->below = below;
-        shim->name = "ovixian-answering-" + std::to_string(reinterpret_cast<std::uintptr_t>(below));
-        sqlite3_vfs &v = shim->vfs;
-        v = {};
-        v.iVersion = std::min(below->iVersion, 2);
-        v.szOsFile = below->szOsFile;
-        v.mxPathname = below->mxPathname;
-        v.zName = shim->name.c_str();
+        passEverythingBelow(shim->over, below,
+                            "ovixian-answering-" +
+                                std::to_string(reinterpret_cast<std::uintptr_t>(below)));
+        sqlite3_vfs &v = shim->over.vfs;
         v.xOpen = &AnsweringVfs::open;
         v.xDelete = &AnsweringVfs::remove;
         v.xAccess = &AnsweringVfs::access;
-        v.xFullPathname = &AnsweringVfs::fullPathname;
-        v.xDlOpen = &AnsweringVfs::dlOpen;
-        v.xDlError = &AnsweringVfs::dlError;
-        v.xDlSym = &AnsweringVfs::dlSym;
-        v.xDlClose = &AnsweringVfs::dlClose;
-        v.xRandomness = &AnsweringVfs::randomness;
-        v.xSleep = &AnsweringVfs::sleep;
-        v.xCurrentTime = &AnsweringVfs::currentTime;
-        v.xGetLastError = &AnsweringVfs::lastError;
-        if (v.iVersion >= 2)
-            v.xCurrentTimeInt64 = &AnsweringVfs::currentTimeInt64;
         sqlite3_vfs_register(&v, 0);
     }
-    return &shim->vfs;
+    return &shim->over.vfs;
 }
 
 } // namespace jet::detail

@@ -1,4 +1,5 @@
 #include "lockwaits.h"
+#include "vfsover.h"
 
 #include "answering.h"
 
@@ -275,11 +276,9 @@ static_assert(std::is_standard_layout_v<HeldJournal>);
 // HeldJournals; every other request goes to the one below as it is.
 struct HeldJournalVfs
 {
-    sqlite3_vfs vfs;
-    sqlite3_vfs *below;
-    std::string name;
+    VfsOver over;
 
-    static sqlite3_vfs *under(sqlite3_vfs *v) { return reinterpret_cast<HeldJournalVfs *>(v)->below; }
+    static sqlite3_vfs *under(sqlite3_vfs *v) { return vfsBelow(v); }
     static std::atomic<bool> &slowBefore(sqlite3_vfs *v, const char *name);
 
     static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
@@ -289,39 +288,6 @@ struct HeldJournalVfs
             HeldJournal::wrap(f, name ? &slowBefore(v, name) : nullptr);
         }
         return rc;
-    }
-    static int remove(sqlite3_vfs *v, const char *name, int syncDir)
-    {
-        return under(v)->xDelete(under(v), name, syncDir);
-    }
-    static int access(sqlite3_vfs *v, const char *name, int flags, int *out)
-    {
-        return under(v)->xAccess(under(v), name, flags, out);
-    }
-    static int fullPathname(sqlite3_vfs *v, const char *name, int size, char *out)
-    {
-        return under(v)->xFullPathname(under(v), name, size, out);
-    }
-    static void *dlOpen(sqlite3_vfs *v, const char *name) { return under(v)->xDlOpen(under(v), name); }
-    static void dlError(sqlite3_vfs *v, int size, char *out) { under(v)->xDlError(under(v), size, out); }
-    static void (*dlSym(sqlite3_vfs *v, void *library, const char *symbol))(void)
-    {
-        return under(v)->xDlSym(under(v), library, symbol);
-    }
-    static void dlClose(sqlite3_vfs *v, void *library) { under(v)->xDlClose(under(v), library); }
-    static int randomness(sqlite3_vfs *v, int size, char *out)
-    {
-        return under(v)->xRandomness(under(v), size, out);
-    }
-    static int sleep(sqlite3_vfs *v, int us) { return under(v)->xSleep(under(v), us); }
-    static int currentTime(sqlite3_vfs *v, double *out) { return under(v)->xCurrentTime(under(v), out); }
-    static int lastError(sqlite3_vfs *v, int size, char *out)
-    {
-        return under(v)->xGetLastError(under(v), size, out);
-    }
-    static int currentTimeInt64(sqlite3_vfs *v, sqlite3_int64 *out)
-    {
-        return under(v)->xCurrentTimeInt64(under(v), out);
     }
 };
 
@@ -1049,31 +1015,13 @@ const char *heldJournalVfs()
     HeldJournalVfs *&shim = (*made)[below];
     if (!shim) {
         shim = new HeldJournalVfs;
-        shim->below = below;
-        shim->name = "ovixian-journal-" + std::to_string(reinterpret_cast<quintptr>(below));
-        sqlite3_vfs &v = shim->vfs;
-        v = {};
-        v.iVersion = std::min(below->iVersion, 2);
-        v.szOsFile = below->szOsFile;
-        v.mxPathname = below->mxPathname;
-        v.zName = shim->name.c_str();
+        passEverythingBelow(shim->over, below,
+                            "ovixian-journal-" + std::to_string(reinterpret_cast<quintptr>(below)));
+        sqlite3_vfs &v = shim->over.vfs;
         v.xOpen = &HeldJournalVfs::open;
-        v.xDelete = &HeldJournalVfs::remove;
-        v.xAccess = &HeldJournalVfs::access;
-        v.xFullPathname = &HeldJournalVfs::fullPathname;
-        v.xDlOpen = &HeldJournalVfs::dlOpen;
-        v.xDlError = &HeldJournalVfs::dlError;
-        v.xDlSym = &HeldJournalVfs::dlSym;
-        v.xDlClose = &HeldJournalVfs::dlClose;
-        v.xRandomness = &HeldJournalVfs::randomness;
-        v.xSleep = &HeldJournalVfs::sleep;
-        v.xCurrentTime = &HeldJournalVfs::currentTime;
-        v.xGetLastError = &HeldJournalVfs::lastError;
-        if (v.iVersion >= 2)
-            v.xCurrentTimeInt64 = &HeldJournalVfs::currentTimeInt64;
         sqlite3_vfs_register(&v, 0);
     }
-    return shim->name.c_str();
+    return shim->over.name.c_str();
 }
 
 LockWaits lockWaits(sqlite3 *db)
