@@ -1868,8 +1868,17 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
             std::this_thread::yield();
         go = true;
         if (stops) {
-            while (!behind.done && !toldStopped())
+            // Told within a few waits; a guard far past them ends the test with what was told
+            // rather than leave it waiting for ever.
+            QDeadlineTimer guard(60 * Wait);
+            while (!behind.done && !toldStopped() && !guard.hasExpired())
                 std::this_thread::yield();
+            if (!behind.done) {
+                const bool toldNow = toldStopped();
+                const std::lock_guard<std::mutex> seen(toldLock);
+                EXPECT_TRUE(toldNow) << "holds told: " << told.size()
+                                     << ", stops told: " << stopped.size();
+            }
             EXPECT_FALSE(behind.done);
             release = true;
         }
