@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 using ui::Forms;
 
@@ -88,7 +90,19 @@ TEST_F(MainWindowTest, BrowserAddressListAndTitle)
         ASSERT_NE(focus, nullptr);
         const auto &k = keys[visits++ % 2];
         QTest::keyClick(focus, k.key, k.modifiers);
-        ASSERT_TRUE(loaded.count() > before || loaded.wait(20000)) << qPrintable(path);
+        // What the view had come to, should the page not come.
+        const auto state = [&] {
+            QStringList list;
+            for (int i = 0; i < browser->cboAddress->count(); ++i)
+                list << browser->cboAddress->itemText(i);
+            return QStringLiteral("%1; key to %2 %3; view at \"%4\", busy %5, renderer %6; list %7")
+                .arg(path, QString::fromLatin1(focus->metaObject()->className()),
+                     focus->objectName(), browser->brwWebBrowser->url().toString())
+                .arg(browser->brwWebBrowser->isBusy())
+                .arg(browser->brwWebBrowser->webView()->page()->renderProcessPid())
+                .arg(list.join(QLatin1Char('|')));
+        };
+        ASSERT_TRUE(loaded.count() > before || loaded.wait(20000)) << qPrintable(state());
         QTRY_VERIFY_WITH_TIMEOUT(!browser->timTimer->isActive(), 30000);
         EXPECT_EQ(loaded.count(), before + 1) << qPrintable(path);
     };

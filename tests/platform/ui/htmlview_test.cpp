@@ -705,8 +705,9 @@ TEST(HtmlView, TheEngineWarmsUpInTheWindowThePagesWillShowIn)
         EXPECT_EQ(window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).first(), view.data());
         // Where the platform composes with OpenGL (an X server; not offscreen).
         QOpenGLContext gl;
-        if (gl.create())
+        if (gl.create()) {
             EXPECT_NE(window.windowHandle()->surfaceType(), painting);
+        }
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->isBusy() && !view->url().isEmpty(); }, Hung));
         ui::HtmlView::warmUp(&window);
         EXPECT_EQ(warmIn(window), 1);
