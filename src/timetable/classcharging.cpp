@@ -586,6 +586,30 @@ void showChargeStudentsError()
               QStringLiteral("Charge Students in Class Error"));
 }
 
+// Commits the charge, then tells each class's students charged by it.
+void commitAndTell(Global::DbTransaction &transaction, const QList<std::pair<qint32, qint32>> &told)
+{
+    transaction.commit();
+    for (const auto &[cls, student] : told)
+        core::BookingChanges::tell(cls, student);
+}
+
+// Runs the charge of one class (1 when charged); a price beyond what the file keeps, or any
+// other failure, is told once its transaction has gone.
+template <typename Charge> int chargeOneClass(Charge &&charge)
+{
+    try {
+        return charge();
+    } catch (const AmountBeyondFile &refused) {
+        Global::TellAfterTransaction(refused.description(), ui::vbExclamation,
+                                     QStringLiteral("Charge Students in Class Error"));
+        return 0;
+    } catch (...) {
+        showChargeStudentsError();
+        return 0;
+    }
+}
+
 // The classes of the program (those `where` takes, when given, over Classes) that hold
 // enrolled bookings, each with the change of its enrolment price from its stored price
 // to the new one (enrolmentPriceChange), in the order of their keys.
@@ -632,7 +656,7 @@ enrolledClassChangesNow(qint32 programId, const QString &where, vb::Currency new
 
 int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
 {
-    try {
+    return chargeOneClass([&] {
         // The class is read under the write lock, as it is when charged: its mode,
         // sessions, program and its Cost, the new price.
         Global::DbTransaction transaction;
@@ -647,26 +671,17 @@ int ChargeStudentsInClass(qint32 classId, vb::Currency amount, int perSession)
                              QStringLiteral("No student was charged."));
         chargeEnrolments(c, ledger, change.value_or(vb::Currency()), perSession);
         SettleEnrolledSessions({classId});
-        const auto told = chargesAChange(c.mode)
-                              ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
-                              : QList<std::pair<qint32, qint32>>();
-        transaction.commit();
-        for (const auto &[cls, student] : told)
-            core::BookingChanges::tell(cls, student);
+        commitAndTell(transaction,
+                      chargesAChange(c.mode)
+                          ? studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId))
+                          : QList<std::pair<qint32, qint32>>());
         return 1;
-    } catch (const AmountBeyondFile &refused) {
-        Global::TellAfterTransaction(refused.description(), ui::vbExclamation,
-                                     QStringLiteral("Charge Students in Class Error"));
-        return 0;
-    } catch (...) {
-        showChargeStudentsError();
-        return 0;
-    }
+    });
 }
 
 int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const ClassPricing &after)
 {
-    try {
+    return chargeOneClass([&] {
         Global::DbTransaction transaction;
         // The class as the save left it, read again under the write lock: the question was
         // asked about that price.
@@ -692,19 +707,9 @@ int ChargeStudentsInClass(qint32 classId, const ClassPricing &before, const Clas
         chargeEnrolments(c, ledger, {}, now.perSession); // refuses a class of no session
         addUpFrontChange(classId, ledger, *change);
         SettleEnrolledSessions({classId});
-        const auto told = studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId));
-        transaction.commit();
-        for (const auto &[cls, student] : told)
-            core::BookingChanges::tell(cls, student);
+        commitAndTell(transaction, studentsToTell(QStringLiteral("B.ClassID = %1").arg(classId)));
         return 1;
-    } catch (const AmountBeyondFile &refused) {
-        Global::TellAfterTransaction(refused.description(), ui::vbExclamation,
-                                     QStringLiteral("Charge Students in Class Error"));
-        return 0;
-    } catch (...) {
-        showChargeStudentsError();
-        return 0;
-    }
+    });
 }
 
 int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSession,
@@ -773,14 +778,12 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
                                                "charged; its price and those after it were "
                                                "not changed"));
             }
-            const auto told =
-                charged.isEmpty()
-                    ? QList<std::pair<qint32, qint32>>()
-                    : studentsToTell(QStringLiteral("B.ClassID IN (") +
-                                     charged.join(QStringLiteral(", ")) + QLatin1Char(')'));
-            transaction.commit();
-            for (const auto &[cls, student] : told)
-                core::BookingChanges::tell(cls, student);
+            commitAndTell(transaction,
+                          charged.isEmpty()
+                              ? QList<std::pair<qint32, qint32>>()
+                              : studentsToTell(QStringLiteral("B.ClassID IN (") +
+                                               charged.join(QStringLiteral(", ")) +
+                                               QLatin1Char(')')));
         }
         return 1;
     } catch (const AmountBeyondFile &refused) {
