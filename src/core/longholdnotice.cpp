@@ -8,6 +8,9 @@
 #include <QScopedValueRollback>
 #include <QThread>
 #include <QTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
 
 namespace core {
 
@@ -38,15 +41,37 @@ void hideAtNextTurn(QLabel *window)
 
 // Holds back timers' events while it is installed: a window's timer (a list's refresh) would
 // run a statement in the middle of the waiting one. A timer that has not fired stays due and
-// fires once the queue turns again after the wait.
+// fires once the queue turns again after the wait. A timer event posted rather than timed (the
+// web engine asks for its next step so) is never sent again: it is posted again as the hold
+// ends, else the engine would wait for its next timer, up to a minute, with every page on its
+// way.
 class TimersHeldBack : public QObject
 {
 public:
     TimersHeldBack() { qApp->installEventFilter(this); }
-    ~TimersHeldBack() override { qApp->removeEventFilter(this); }
+    ~TimersHeldBack() override
+    {
+        qApp->removeEventFilter(this);
+        for (const QPointer<QObject> &receiver : std::as_const(m_posted)) {
+            if (receiver)
+                QCoreApplication::postEvent(receiver, new QTimerEvent(0));
+        }
+    }
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer)
+            return false;
+        if (static_cast<QTimerEvent *>(event)->timerId() == 0 &&
+            std::none_of(m_posted.cbegin(), m_posted.cend(),
+                         [watched](const QPointer<QObject> &p) { return p == watched; }))
+            m_posted.append(watched);
+        return true;
+    }
+
+private:
+    QList<QPointer<QObject>> m_posted;
 };
 
 // The window the notice is drawn in: the active one, else the first one shown. A window

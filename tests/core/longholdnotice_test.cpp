@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QWidget>
 #include <sqlite3.h>
 #include <thread>
@@ -156,6 +157,27 @@ TEST_F(LongHoldNoticeTest, WhileASaveWaitsForAStoppedWorkstationTheProgramAnswer
     QWidget *notice = core::LongHoldNoticeWindow();
     EXPECT_TRUE(QTest::qWaitFor([notice] { return !notice || !notice->isVisible(); }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Waits")).toInt(), 2);
+}
+
+// The program's answer while it waits holds back the timers' events. One posted rather than
+// timed (the web engine asks for its next step so) would never come again by itself: it comes
+// once the answer is over, once, as a timer's does.
+TEST_F(LongHoldNoticeTest, ATimerEventPostedDuringAnAnswerComesOnceItIsOver)
+{
+    struct Counter : QObject
+    {
+        int fired = 0;
+        void timerEvent(QTimerEvent *) override { ++fired; }
+    } posted, timed;
+    QCoreApplication::postEvent(&posted, new QTimerEvent(0));
+    const int timer = timed.startTimer(0);
+    core::AnswerWhileStoppedSaveWaits();
+    EXPECT_EQ(posted.fired, 0);
+    EXPECT_EQ(timed.fired, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return posted.fired > 0 && timed.fired > 0; }, 5000));
+    timed.killTimer(timer);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(posted.fired, 1);
 }
 
 // A statement whose requests cross a slow link, long by the pages it reads or writes:
