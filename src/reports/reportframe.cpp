@@ -148,12 +148,18 @@ QStringList ReportFrame::DataCellStyle()
             QStringLiteral("td.l {font-size: small}")};
 }
 
+QStringList ReportFrame::HeadingCellStyle()
+{
+    // The heading cell's font size 1 is x-small.
+    return {QStringLiteral("td.h {text-align: -webkit-center; font-size: x-small}")};
+}
+
 QStringList ReportFrame::BlockStyle()
 {
-    // A heading cell's font size 1 is x-small; a group header's cell is a centred cell's
-    // look; the spacer's borders as its own style gave them.
-    return {QStringLiteral("td.h {text-align: -webkit-center; font-size: x-small}"),
-            QStringLiteral("td.g {text-align: -webkit-center; font-size: small}"),
+    // A group header's cell has a centred cell's look; the spacer's borders are those its
+    // own style gave it.
+    return HeadingCellStyle() +
+           QStringList{QStringLiteral("td.g {text-align: -webkit-center; font-size: small}"),
             QStringLiteral("td.x {border-left-style: none; border-left-width: medium; "
                            "border-right-style: none; border-right-width: medium; "
                            "border-bottom-style: none; border-bottom-width: medium}")};

@@ -84,7 +84,9 @@ public:
     void lineRowEnd();
     // The style rules of the data cells of rows on one line, for Head::style.
     static QStringList DataCellStyle();
-    // The style rules of the heading cells and spacer rows by class (Head::blocksByClass).
+    // The style rule of heading cells by class, for Head::style.
+    static QStringList HeadingCellStyle();
+    // The same with the group header's and the spacer's (Head::blocksByClass).
     static QStringList BlockStyle();
     // A grey column head; width (such as "25%") is added after the alignment when given.
     // In a row on one line its look is by class ("<td bgcolor='#C0C0C0' class='h'>",
