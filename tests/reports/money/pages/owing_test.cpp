@@ -9,6 +9,7 @@
 #include "money/receipts/receiptsfixture.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlparts.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
@@ -585,6 +586,31 @@ TEST_F(OwingPagesTest, TheCellsByClassLookAsTheirOwnMarkUp)
         EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))),
                   ownPlaces);
     }
+}
+
+// A long page shows in parts: the heading rows by class still mark what a part cut inside
+// a class shows above its rows, the class's header and its column heads.
+TEST_F(OwingPagesTest, APartCutInsideAClassShowsItsHeadersAboveItsRows)
+{
+    page(QStringLiteral("Bookings Owing Reconciliation"));
+    const QByteArray html = readBytes(dir.file(QStringLiteral("temp%1.htm").arg(runs)));
+    const QList<ui::HtmlPart> parts = ui::PlanHtmlParts(html, 600);
+    ASSERT_GT(parts.size(), 3);
+    int cutInside = 0;
+    for (const ui::HtmlPart &part : parts) {
+        const QByteArray text = ui::HtmlPartText(html, part);
+        const qsizetype row = text.indexOf("<tr><td class='c'>");
+        if (row < 0)
+            continue;
+        // The part's own lines start with a booking's row before any class's header.
+        const QByteArray own = html.mid(part.start, part.end - part.start);
+        const qsizetype header = own.indexOf("class='g'>");
+        cutInside += header < 0 || own.indexOf("<tr><td class='c'>") < header;
+        const QByteArray above = text.left(row);
+        EXPECT_TRUE(above.contains("&nbsp;&nbsp;&nbsp;Program: ")) << text.toStdString();
+        EXPECT_TRUE(above.contains(">BKID</td>")) << text.toStdString();
+    }
+    EXPECT_GT(cutInside, 0);
 }
 
 // None of the six pages writes: every table is the same row by row after each run.
