@@ -160,9 +160,9 @@ QStringList ReportFrame::BlockStyle()
     // own style gave it.
     return HeadingCellStyle() +
            QStringList{QStringLiteral("td.g {text-align: -webkit-center; font-size: small}"),
-            QStringLiteral("td.x {border-left-style: none; border-left-width: medium; "
-                           "border-right-style: none; border-right-width: medium; "
-                           "border-bottom-style: none; border-bottom-width: medium}")};
+                       QStringLiteral("td.x {border-left-style: none; border-left-width: medium; "
+                                      "border-right-style: none; border-right-width: medium; "
+                                      "border-bottom-style: none; border-bottom-width: medium}")};
 }
 
 void ReportFrame::lineRowStart()

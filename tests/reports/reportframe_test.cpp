@@ -332,8 +332,10 @@ TEST(ReportFrame, APagePlansThePartsTheViewerPlansFromItsFile)
         ui::HtmlView::setPartLimit(limit);
     });
     ovix::test::TempDir dir;
-    for (const qint64 budget : {1500, 2000, 2500, 3000})
-    for (const bool byClass : {false, true}) {
+    // Each budget in the cells' own mark-up and by class.
+    for (int run = 0; run < 8; ++run) {
+        const qint64 budget = 1500 + 500 * (run / 2);
+        const bool byClass = run % 2 == 1;
         SCOPED_TRACE(byClass ? "by class" : "own mark-up");
         ui::HtmlView::setPartLimit(budget);
         const QString path = dir.file(QStringLiteral("plan%1%2.htm").arg(budget).arg(byClass));

@@ -138,7 +138,8 @@ TEST_F(GridReport, TheCentredCellsLookAsTheirOwnMarkUp)
                               "</style>\r\n"));
     own.replace(QStringLiteral("<td"), QStringLiteral("<td align='center'"));
     ASSERT_EQ(own.count(QStringLiteral("<td align='center'")), 3 * 42);
-    EXPECT_TRUE(own.contains(QStringLiteral("<td align='center' bgcolor='#C0C0C0'><b>Mon</b></td>")));
+    EXPECT_TRUE(
+        own.contains(QStringLiteral("<td align='center' bgcolor='#C0C0C0'><b>Mon</b></td>")));
     const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
     ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
     EXPECT_EQ(ovix::test::CellPlaces(byStyle, dir.file(QStringLiteral("bystyle.htm"))), ownPlaces);

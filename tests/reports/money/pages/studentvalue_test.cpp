@@ -99,8 +99,7 @@ const QString Cell = QStringLiteral("<td width='7%' align='center'>");
 QStringList spendHead(const QString &word)
 {
     QStringList lines = {
-        "<font size='2'>",
-        "<br><br>",
+        "<font size='2'>", "<br><br>",
         "<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
         "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
         "border-bottom-width: 0px'>",
@@ -347,8 +346,8 @@ TEST_F(StudentValueTest, TheCellsByClassLookAsTheirOwnMarkUp)
     const qint32 term = program("Term 1", QDate(2026, 1, 5));
     const qint32 cls = addClass(term, "Level 1", "Monday", 9, 0, vb::Currency(100));
     for (int i = 1; i <= 4; ++i) {
-        const qint32 s = person(i == 1 ? QStringLiteral("<&>") : QStringLiteral("Kid"),
-                                QString::number(i));
+        const qint32 s =
+            person(i == 1 ? QStringLiteral("<&>") : QStringLiteral("Kid"), QString::number(i));
         ledger(addBooking(cls, s, "Confirmed"), s, 70 * i, 77 * i, 7 * i, 0, 1234.5 * i);
     }
     exec(QStringLiteral("UPDATE Students SET Family = 0"));

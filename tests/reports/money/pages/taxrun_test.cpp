@@ -2,8 +2,8 @@
 // reached from the tree and from the authorised "Clear Accounts History"; dates that
 // are none refused before anything is written; a run that fails reported and its page
 // gone; the texts of the data file escaped on the GST pages.
-#include "taxfixture.h"
 #include "support/celllook.h"
+#include "taxfixture.h"
 
 #include "access/authorisation.h"
 #include "platform/ui/forms.h"
