@@ -33,7 +33,11 @@ static_assert(ClassCentredCell.tags == 2 && !ClassCentredCell.showsText);
 constexpr CellMarkup HeadingCell(QLatin1StringView("<td bgcolor='#C0C0C0' align='center'><font "
                                                    "size='1'>"),
                                  QLatin1StringView("</font></td>"));
+// The same by class, in a row on one line: the colour marks the row a heading.
+constexpr CellMarkup ClassHeadingCell(QLatin1StringView("<td bgcolor='#C0C0C0' class='h'>"),
+                                      QLatin1StringView("</td>"));
 static_assert(CentredCell.tags == 4 && LeftCell.tags == 4 && HeadingCell.tags == 4);
+static_assert(ClassHeadingCell.shaded && ClassHeadingCell.tags == 2);
 static_assert(!CentredCell.shaded && !CentredCell.showsText && !LeftCell.showsText);
 static_assert(HeadingCell.shaded && !HeadingCell.showsText);
 
@@ -144,6 +148,23 @@ QStringList ReportFrame::DataCellStyle()
             QStringLiteral("td.l {font-size: small}")};
 }
 
+QStringList ReportFrame::HeadingCellStyle()
+{
+    // The heading cell's font size 1 is x-small.
+    return {QStringLiteral("td.h {text-align: -webkit-center; font-size: x-small}")};
+}
+
+QStringList ReportFrame::BlockStyle()
+{
+    // A group header's cell has a centred cell's look; the spacer's borders are those its
+    // own style gave it.
+    return HeadingCellStyle() +
+           QStringList{QStringLiteral("td.g {text-align: -webkit-center; font-size: small}"),
+                       QStringLiteral("td.x {border-left-style: none; border-left-width: medium; "
+                                      "border-right-style: none; border-right-width: medium; "
+                                      "border-bottom-style: none; border-bottom-width: medium}")};
+}
+
 void ReportFrame::lineRowStart()
 {
     m_page.rowLineStart();
@@ -178,10 +199,15 @@ void ReportFrame::head(const Head &head)
                                  "page-break-inside: avoid;", "}", "-->", "</style>"})
             line(QString::fromLatin1(text));
     }
-    if (!head.style.isEmpty()) {
+    m_blocksByClass = head.blocksByClass;
+    if (!head.style.isEmpty() || head.blocksByClass) {
         line(QLatin1StringView("<style type='text/css'>"));
         for (const QString &rule : head.style)
             line(rule);
+        if (head.blocksByClass) {
+            for (const QString &rule : BlockStyle())
+                line(rule);
+        }
         line(QLatin1StringView("</style>"));
     }
     line(QStringLiteral("</head>"));
@@ -255,8 +281,15 @@ void ReportFrame::rowEnd()
 
 void ReportFrame::headingCell(const QString &text, const QString &width)
 {
+    const bool byClass = m_centred == &ClassCentredCell;
     if (width.isEmpty()) {
-        m_page.cellLine(HeadingCell, text);
+        m_page.cellLine(byClass ? ClassHeadingCell : HeadingCell, text);
+        return;
+    }
+    if (byClass) {
+        const QByteArray cell = "<td bgcolor='#C0C0C0' class='h' width='" + Html(width).toUtf8() +
+                                "'>" + Html(text).toUtf8() + "</td>";
+        m_page.cellsLine(cell, {2, true, true, 1});
         return;
     }
     line(QStringLiteral("<td bgcolor='#C0C0C0' align='center' width='") + Html(width) +
@@ -407,6 +440,14 @@ void ReportFrame::ownCell(const QString &markup)
 
 void ReportFrame::groupHeaderRow(int columns, const QString &caption)
 {
+    if (m_blocksByClass) {
+        const QByteArray cell = "<td colspan='" + QByteArray::number(columns) +
+                                "' bgcolor='#C0C0C0' class='g'><b>" + caption.toUtf8() + "</td>";
+        m_page.rowLineStart();
+        m_page.cellsLine(cell, {int(cell.count('<')), true, true, 1});
+        m_page.rowLineEnd();
+        return;
+    }
     // A shaded cell that shows its caption, written as one.
     const QByteArray cell = "<td colspan='" + QByteArray::number(columns) +
                             "' bgcolor='#C0C0C0' align='center'><font size='2'><b>" +
@@ -422,9 +463,12 @@ void ReportFrame::spacerRow(int columns)
     if (columns != m_spacerColumns) {
         m_spacerColumns = columns;
         m_spacer = "<td colspan='" + QByteArray::number(columns) +
-                   "'style='border-left-style: none; border-left-width: medium; "
-                   "border-right-style: none; border-right-width: medium; "
-                   "border-bottom-style: none; border-bottom-width: medium'>&nbsp;</td>";
+                   (m_blocksByClass ? QByteArray("' class='x'>&nbsp;</td>")
+                                    : QByteArray("'style='border-left-style: none; "
+                                                 "border-left-width: medium; "
+                                                 "border-right-style: none; border-right-width: "
+                                                 "medium; border-bottom-style: none; "
+                                                 "border-bottom-width: medium'>&nbsp;</td>"));
     }
     m_page.rowLineStart();
     m_page.cellsLine(m_spacer, {2, false, false, 1});

@@ -59,6 +59,9 @@ public:
         SizeLine sizeLine = SizeLine::OneLine;
         // The page's own style rules (the look of its cells by class), one a line.
         QStringList style = {};
+        // The group header, heading and spacer rows written each on one line, their look
+        // by class (BlockStyle, added to the style above).
+        bool blocksByClass = false;
     };
 
     explicit ReportFrame(ReportPage &page);
@@ -81,7 +84,13 @@ public:
     void lineRowEnd();
     // The style rules of the data cells of rows on one line, for Head::style.
     static QStringList DataCellStyle();
+    // The style rule of heading cells by class, for Head::style.
+    static QStringList HeadingCellStyle();
+    // The same with the group header's and the spacer's (Head::blocksByClass).
+    static QStringList BlockStyle();
     // A grey column head; width (such as "25%") is added after the alignment when given.
+    // In a row on one line its look is by class ("<td bgcolor='#C0C0C0' class='h'>",
+    // BlockStyle; the colour stays, as it marks a heading row to the page's plan).
     void headingCell(const QString &text, const QString &width = QString());
     void centredCell(const QVariant &value);
     void centredCell(const QString &text);
@@ -115,9 +124,9 @@ public:
     // then the value and "&nbsp;</font></td>".
     void openedCell(const QString &opening, const QVariant &value);
     // A grey row over the table's columns holding the caption (mark-up, built by the
-    // caption functions above).
+    // caption functions above). With Head::blocksByClass, on one line, its look by class.
     void groupHeaderRow(int columns, const QString &caption);
-    // The borderless row that separates one group from the next.
+    // The borderless row that separates one group from the next; likewise.
     void spacerRow(int columns);
     void programHeading(const QVariant &program);
 
@@ -137,6 +146,7 @@ private:
     // The data cells' mark-up: by class inside a row on one line.
     const CellMarkup *m_centred;
     const CellMarkup *m_left;
+    bool m_blocksByClass = false;
     // The spacer row's cell, for the columns it was last made for.
     QByteArray m_spacer;
     int m_spacerColumns = -1;

@@ -312,7 +312,9 @@ TEST(ReportFrame, FooterClosesThePage)
 
 // The parts a page plans as it is written, its rows' tags and cells told rather than
 // read, are those the viewer plans from the file: heading rows repeated where a part
-// starts among the rows under them, rows that show nothing, texts escaped and past ASCII.
+// starts among the rows under them, rows that show nothing, texts escaped and past ASCII;
+// in the cells' own mark-up, a row's lines each, and by class, each row on one line with
+// its group's header and spacer.
 TEST(ReportFrame, APagePlansThePartsTheViewerPlansFromItsFile)
 {
     static_assert(reports::CellMarkup(QLatin1StringView("<td BGCOLOR='#C0C0C0'><b>"),
@@ -330,31 +332,44 @@ TEST(ReportFrame, APagePlansThePartsTheViewerPlansFromItsFile)
         ui::HtmlView::setPartLimit(limit);
     });
     ovix::test::TempDir dir;
-    for (const qint64 budget : {1500, 2000, 2500, 3000}) {
+    // Each budget in the cells' own mark-up and by class.
+    for (int run = 0; run < 8; ++run) {
+        const qint64 budget = 1500 + 500 * (run / 2);
+        const bool byClass = run % 2 == 1;
+        SCOPED_TRACE(byClass ? "by class" : "own mark-up");
         ui::HtmlView::setPartLimit(budget);
-        const QString path = dir.file(QStringLiteral("plan%1.htm").arg(budget));
+        const QString path = dir.file(QStringLiteral("plan%1%2.htm").arg(budget).arg(byClass));
         QList<ui::HtmlPart> planned;
         {
             reports::ReportPage page(path);
             ReportFrame frame(page);
-            frame.head({QStringLiteral("Plan"), QString()});
+            frame.head({QStringLiteral("Plan"), QString(), false, ReportFrame::SizeLine::OneLine,
+                        byClass ? ReportFrame::DataCellStyle() : QStringList(), byClass});
             frame.table(ReportFrame::Table::Standard);
-            // Groups under their heading row, a row that shows nothing after each.
+            const auto rowStart = [&] { byClass ? frame.lineRowStart() : frame.rowStart(); };
+            const auto rowEnd = [&] { byClass ? frame.lineRowEnd() : frame.rowEnd(); };
+            // Groups under their heading rows, a row that shows nothing after each.
             for (int group = 0; group < 12; ++group) {
-                frame.rowStart();
+                if (byClass)
+                    frame.groupHeaderRow(2, QStringLiteral("Group</b> ") + QString::number(group));
+                rowStart();
                 frame.headingCell(QStringLiteral("NAME ") + QString::number(group));
-                frame.headingCell(QStringLiteral("AMOUNT"));
-                frame.rowEnd();
+                frame.headingCell(QStringLiteral("AMOUNT"), QStringLiteral("20%"));
+                rowEnd();
                 for (int r = 0; r < 20; ++r) {
-                    frame.rowStart();
+                    rowStart();
                     frame.leftCell(Nasty + QStringLiteral(" Zoë ") + QString::number(r));
                     frame.centredCell(QVariant(r));
-                    frame.rowEnd();
+                    rowEnd();
                 }
-                frame.rowStart();
+                if (byClass) {
+                    frame.spacerRow(2);
+                    continue;
+                }
+                rowStart();
                 frame.leftCell(QStringLiteral(" \t"));
                 frame.centredCell(QVariant());
-                frame.rowEnd();
+                rowEnd();
             }
             frame.tableEnd();
             frame.line(QLatin1StringView("</font></font>"));

@@ -20,6 +20,9 @@ void ShowGridAsHtmlReport(const ui::FlexGrid *grid, const QString &title, const 
         for (const QString &text :
              {QStringLiteral("<html>"), QStringLiteral("<head>"),
               QStringLiteral("<title>") + heading + QStringLiteral("</title>"),
+              // Every cell centred, as its own align='center' did.
+              QStringLiteral("<style type='text/css'>"),
+              QStringLiteral("td {text-align: -webkit-center}"), QStringLiteral("</style>"),
               QStringLiteral("</head>"), QStringLiteral("<body><font face='Arial' size='2'>"),
               QStringLiteral("<font size='4'><b>"), heading, QStringLiteral("</b></font>"),
               QStringLiteral("<br>"), QStringLiteral("<br>"), subHeading, QStringLiteral("<br>"),
@@ -28,20 +31,27 @@ void ShowGridAsHtmlReport(const ui::FlexGrid *grid, const QString &title, const 
             frame.line(text);
         const int rows = grid->rows();
         const int cols = grid->cols();
+        // Each row on one line; the first, the heads, shaded.
+        QByteArray cells;
         for (int r = 0; r < rows; ++r) {
             cursor->setGridRow(r);
-            frame.rowStart();
+            cells.truncate(0);
+            ui::HtmlPartPlanner::Cell told{0, r == 0, false, 0};
             for (int c = 0; c < cols; ++c) {
                 cursor->setGridCol(c);
                 if (grid->colWidth(c) <= 0)
                     continue;
-                const QString text = grid->text().toHtmlEscaped();
-                frame.line(r == 0 ? QStringLiteral("<td align='center' bgcolor='#C0C0C0'><b>") +
-                                        text + QStringLiteral("</b></td>")
-                                  : QStringLiteral("<td align='center'>") + text +
-                                        QStringLiteral("</td>"));
+                const QByteArray text = grid->text().toHtmlEscaped().toUtf8();
+                cells += r == 0 ? "<td bgcolor='#C0C0C0'><b>" + text + "</b></td>"
+                                : "<td>" + text + "</td>";
+                told.tags += r == 0 ? 4 : 2;
+                ++told.cells;
             }
-            frame.rowEnd();
+            bool inTag = false;
+            told.showsText = ui::HtmlShowsText(cells, inTag);
+            page.rowLineStart();
+            page.cellsLine(cells, told);
+            page.rowLineEnd();
         }
         frame.tableEnd();
         frame.line(QStringLiteral("<br>"));

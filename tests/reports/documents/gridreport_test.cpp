@@ -5,6 +5,7 @@
 #include "platform/ui/hourglass.h"
 #include "reports/documents/gridreport.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/celllook.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,9 @@ protected:
         return QStringList{"<html>",
                            "<head>",
                            "<title>" + title + "</title>",
+                           "<style type='text/css'>",
+                           "td {text-align: -webkit-center}",
+                           "</style>",
                            "</head>",
                            "<body><font face='Arial' size='2'>",
                            "<font size='4'><b>",
@@ -81,9 +85,10 @@ protected:
     ui::FlexGrid grid;
 };
 
-const QStringList HeadingRow = {"<tr>", "<td align='center' bgcolor='#C0C0C0'><b>Level</b></td>",
-                                "<td align='center' bgcolor='#C0C0C0'><b>Mon</b></td>",
-                                "<td align='center' bgcolor='#C0C0C0'><b>Total</b></td>", "</tr>"};
+// Each row on one line, its cells centred by the page's style.
+const QStringList HeadingRow = {"<tr><td bgcolor='#C0C0C0'><b>Level</b></td><td "
+                                "bgcolor='#C0C0C0'><b>Mon</b></td><td "
+                                "bgcolor='#C0C0C0'><b>Total</b></td></tr>"};
 
 TEST_F(GridReport, GoldenPages)
 {
@@ -99,10 +104,9 @@ TEST_F(GridReport, GoldenPages)
          {"<b>Tom</b> & Co\thidden value\t3\t3", "\t\t\t4"},
          "Class <Search> & Results",
          "",
-         HeadingRow + QStringList{"<tr>", "<td align='center'>&lt;b&gt;Tom&lt;/b&gt; &amp; Co</td>",
-                                  "<td align='center'>3</td>", "<td align='center'>3</td>", "</tr>",
-                                  "<tr>", "<td align='center'></td>", "<td align='center'></td>",
-                                  "<td align='center'>4</td>", "</tr>"}},
+         HeadingRow +
+             QStringList{"<tr><td>&lt;b&gt;Tom&lt;/b&gt; &amp; Co</td><td>3</td><td>3</td></tr>",
+                         "<tr><td></td><td></td><td>4</td></tr>"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -118,6 +122,27 @@ TEST_F(GridReport, GoldenPages)
         EXPECT_EQ(grid.gridCol(), 3);
         EXPECT_FALSE(ui::Hourglass::isShown());
     }
+}
+
+// The cells centred by the page's style look as those centred each by its own align did:
+// every cell and every cell's text in the same place.
+TEST_F(GridReport, TheCentredCellsLookAsTheirOwnMarkUp)
+{
+    for (int i = 0; i < 40; ++i)
+        grid.addItem(QStringLiteral("Level %1 & <more>\tx\t%2\t\t").arg(i).arg(i * 7));
+    grid.addItem(QStringLiteral("\t\t\t"));
+    Global::ShowGridAsHtmlReport(&grid, QStringLiteral("Class Search"), QStringLiteral("Term 1"));
+    const QString byStyle = shownPage().join(QStringLiteral("\r\n"));
+    QString own = byStyle;
+    own.remove(QStringLiteral("<style type='text/css'>\r\ntd {text-align: -webkit-center}\r\n"
+                              "</style>\r\n"));
+    own.replace(QStringLiteral("<td"), QStringLiteral("<td align='center'"));
+    ASSERT_EQ(own.count(QStringLiteral("<td align='center'")), 3 * 42);
+    EXPECT_TRUE(
+        own.contains(QStringLiteral("<td align='center' bgcolor='#C0C0C0'><b>Mon</b></td>")));
+    const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
+    ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
+    EXPECT_EQ(ovix::test::CellPlaces(byStyle, dir.file(QStringLiteral("bystyle.htm"))), ownPlaces);
 }
 
 TEST_F(GridReport, TheViewerOwnsEachPageAndDeletesItWhenItCloses)

@@ -24,7 +24,7 @@ enum Line { DepositAccount = 6, RE_Account, Total, Tax, TaxCode, DepositAcName, 
 
 void page(ReportRun &run)
 {
-    PeriodPage p(run);
+    PeriodPage p(run, ReportFrame::HeadingCellStyle());
     ReportFrame &frame = p.frame;
     const QString &period = p.period;
     frame.line(QStringLiteral("<br><br>"));
@@ -48,15 +48,11 @@ void page(ReportRun &run)
                         : Html(vb::Format(time, QStringLiteral("h:mm AMPM")))) +
                    QStringLiteral(" </b><br>Cleared By: ") + Html(runs.value(3)) +
                    QStringLiteral("</font></td></tr>"));
-        frame.rowStart();
-        frame.line(QStringLiteral("<td colspan='2' bgcolor='#C0C0C0' align='center'><font "
-                                  "size='1'>DEPOSIT A/C</font></td>"));
-        frame.line(QStringLiteral("<td colspan='2' bgcolor='#C0C0C0' align='center'><font "
-                                  "size='1'>INCOME A/C</font></td>"));
-        frame.headingCell(QStringLiteral("TOTAL RECEIVED"));
-        frame.headingCell(QStringLiteral("TAX INCL"));
-        frame.headingCell(QStringLiteral("TAX CODE"));
-        frame.rowEnd();
+        frame.line(QLatin1StringView(
+            "<tr><td colspan='2' bgcolor='#C0C0C0' class='h'>DEPOSIT A/C</td><td colspan='2' "
+            "bgcolor='#C0C0C0' class='h'>INCOME A/C</td><td bgcolor='#C0C0C0' class='h'>TOTAL "
+            "RECEIVED</td><td bgcolor='#C0C0C0' class='h'>TAX INCL</td><td bgcolor='#C0C0C0' "
+            "class='h'>TAX CODE</td></tr>"));
 
         for (lines.open(
                  QStringLiteral(

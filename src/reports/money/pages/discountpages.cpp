@@ -13,23 +13,23 @@ namespace discounts {
 
 void page(ReportRun &run)
 {
-    PeriodPage p(run);
+    PeriodPage p(run, ReportFrame::DataCellStyle() + ReportFrame::HeadingCellStyle());
     ReportFrame &frame = p.frame;
     const QString &period = p.period;
     frame.line(QStringLiteral("<br><br>"));
     frame.table(ReportFrame::Table::Standard);
-    frame.rowStart();
+    frame.lineRowStart();
     for (const char *head :
          {"ID", "RECEIPT#", "DATE", "RECEIVED FROM", "DISCOUNT", "AUTHORISED BY"})
         frame.headingCell(QString::fromLatin1(head));
-    frame.rowEnd();
+    frame.lineRowEnd();
 
     namespace Col = imodMoney::PaymentsColumn;
     RunRecordset &rs = run.rsPrograms;
     for (rs.open(QStringLiteral("SELECT Payments.* FROM Payments WHERE ((Date) ") + period +
                  QStringLiteral(") And Payments.DiscountAmount > 0 ORDER BY Date, PaymentID;"));
          !rs.eof(); rs.moveNext()) {
-        frame.rowStart();
+        frame.lineRowStart();
         frame.centredCell(rs.value(Col::PaymentID));
         frame.centredCell(rs.value(Col::ReceiptNo));
         // The date as the runtime writes a date value (with its time of day when it has one).
@@ -37,7 +37,7 @@ void page(ReportRun &run)
         frame.leftCell(rs.value(Col::ReceivedFrom));
         frame.centredCell(RowMoney(Money(rs.value(Col::DiscountAmount))));
         frame.centredCell(rs.value(Col::AuthorisedBy));
-        frame.rowEnd();
+        frame.lineRowEnd();
     }
     rs.close();
     frame.tableEnd();

@@ -26,10 +26,16 @@ QString ledgerRows(const QString &period, const QString &amounts)
 
 void headRow(ReportFrame &frame, std::initializer_list<const char *> heads)
 {
-    frame.rowStart();
+    frame.lineRowStart();
     for (const char *head : heads)
         frame.headingCell(QString::fromLatin1(head));
-    frame.rowEnd();
+    frame.lineRowEnd();
+}
+
+// The style of a detail's cells and heads.
+QStringList detailStyle()
+{
+    return ReportFrame::DataCellStyle() + ReportFrame::HeadingCellStyle();
 }
 
 // One row of a detail table on one line: the date, the name and three amounts.
@@ -103,7 +109,7 @@ void revenueTotals(ReportFrame &frame, vb::Currency revenue, vb::Currency tax)
 
 void cashDetail(ReportRun &run)
 {
-    PeriodPage p(run, true);
+    PeriodPage p(run, detailStyle());
     ReportFrame &frame = p.frame;
     detailStart(frame);
     vb::Currency revenueTotal, taxTotal;
@@ -126,7 +132,7 @@ void cashDetail(ReportRun &run)
 
 void accrualDetail(ReportRun &run)
 {
-    PeriodPage p(run, true);
+    PeriodPage p(run, detailStyle());
     ReportFrame &frame = p.frame;
     detailStart(frame);
 

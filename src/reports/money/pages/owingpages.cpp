@@ -114,8 +114,8 @@ void amountOwingBookings(ReportRun &run)
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
     const QString title = QStringLiteral("Bookings with Amount Owing");
-    frame.head(
-        {title, QString(), true, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
+    frame.head({title, QString(), true, ReportFrame::SizeLine::OneLine,
+                ReportFrame::DataCellStyle(), true});
     frame.filterSummary(run);
 
     vb::Currency programTotal;
@@ -144,10 +144,10 @@ void amountOwingBookings(ReportRun &run)
         if (classes.value(cls.classId) == vb::Currency())
             return;
         frame.groupHeaderRow(9, classCaption(cls));
-        frame.rowStart();
+        frame.lineRowStart();
         lists::ListHeads(frame, QStringLiteral("STATUS"), mobileHead);
         frame.headingCell(QStringLiteral("OWING"));
-        frame.rowEnd();
+        frame.lineRowEnd();
         // Every booking of the class, whatever its status; the class passed the program,
         // day and instructor tests already.
         for (const KeptRow &b : bookings.of(cls.classId)) {
@@ -205,13 +205,13 @@ void balanceList(ReportRun &run, const QString &title, const QString &sql,
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head(
-        {title, QString(), true, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
+    frame.head({title, QString(), true, ReportFrame::SizeLine::OneLine,
+                ReportFrame::DataCellStyle(), true});
     frame.table(ReportFrame::Table::Standard);
-    frame.rowStart();
+    frame.lineRowStart();
     for (const char *head : {"BKID", "SID", "NAME", "PROGRAM", "CLASS DETAILS", "BALANCE"})
         frame.headingCell(QString::fromLatin1(head));
-    frame.rowEnd();
+    frame.lineRowEnd();
     vb::Currency total;
     // A booking's caption and program are those of its class: looked up once per class.
     struct ClassCells
@@ -357,7 +357,7 @@ void owingReconciliation(ReportRun &run)
     ReportFrame frame(page);
     frame.head(
         {Global::CentreSettings().ShortAppName() + QStringLiteral(" Bookings Owing Reconciliation"),
-         QString(), false, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle()});
+         QString(), false, ReportFrame::SizeLine::OneLine, ReportFrame::DataCellStyle(), true});
 
     vb::Currency programTotal;
     vb::Currency overallTotal;
@@ -379,11 +379,11 @@ void owingReconciliation(ReportRun &run)
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.groupHeaderRow(10, classCaption(cls));
-        frame.rowStart();
+        frame.lineRowStart();
         for (const char *head : {"BKID", "SID", "NAME", "STATUS", "OWING", "CHARGES", "PAYMENTS",
                                  "DISCOUNTS", "NEW OWING", "DIFFERENCE"})
             frame.headingCell(QString::fromLatin1(head));
-        frame.rowEnd();
+        frame.lineRowEnd();
         for (const KeptRow &b : bookings.of(cls.classId)) {
             const LedgerSums sums = ledger.value(vb::CLng(b.at(BookingId)));
             // A booking without a stored amount compares as owing nothing.

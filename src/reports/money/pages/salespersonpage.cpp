@@ -47,17 +47,17 @@ void cells(ReportFrame &frame, const Figures &f, const QString &opening, const Q
 
 void page(ReportRun &run)
 {
-    PeriodPage p(run);
+    PeriodPage p(run, ReportFrame::HeadingCellStyle());
     ReportFrame &frame = p.frame;
     const QString &period = p.period;
     frame.line(QStringLiteral("<br><br>"));
     frame.table(ReportFrame::Table::Standard);
-    frame.rowStart();
+    frame.lineRowStart();
     frame.headingCell(QStringLiteral("EMPLOYEE"), QStringLiteral("58%"));
     for (const char *head :
          {"SALES", "DISCOUNTS", "REFUNDS", "TOTAL", "DISCOUNT % TOTAL", "REFUND % TOTAL"})
         frame.headingCell(QString::fromLatin1(head), QStringLiteral("7%"));
-    frame.rowEnd();
+    frame.lineRowEnd();
 
     const QString inPeriod =
         QStringLiteral(" FROM Payments WHERE ((Payments.[Date]) ") + period + QStringLiteral(")");

@@ -107,13 +107,13 @@ void averageSpend(ReportRun &run, Basis basis)
     const bool cash = basis == Basis::Cash;
     frame.head(
         {cash ? QStringLiteral("Average Spend [Cash]") : QStringLiteral("Average Spend [Accrual]"),
-         QString(), false, ReportFrame::SizeLine::TwoLines});
+         QString(), false, ReportFrame::SizeLine::TwoLines, ReportFrame::HeadingCellStyle()});
     frame.table(ReportFrame::Table::Standard);
     frame.line(QStringLiteral("<tr><td bgcolor='#C0C0C0' width='60%' style='bottom-border-style: "
                               "none'>&nbsp;</td>"));
     frame.line(QStringLiteral("<td colspan='6' bgcolor='#C0C0C0' width='40%' "
                               "align='center'><font size='2'>FIGURES PER ENROLMENT</td></tr>"));
-    frame.rowStart();
+    frame.lineRowStart();
     frame.headingCell(QStringLiteral("PROGRAM"), QStringLiteral("58%"));
     const QString word = cash ? QStringLiteral("RECEIPT") : QStringLiteral("CHARGE");
     for (const QString &head :
@@ -122,7 +122,7 @@ void averageSpend(ReportRun &run, Basis basis)
           QStringLiteral("AVERAGE ") + word + QStringLiteral(" PER SESSION"),
           word + QStringLiteral(" % OF ADVERTISED")})
         frame.headingCell(head, QStringLiteral("7%"));
-    frame.rowEnd();
+    frame.lineRowEnd();
 
     const QString cell = QStringLiteral("<td width='7%' align='center'>");
     run.rsBookings.open(
@@ -259,7 +259,9 @@ void mostValuableFamilies(ReportRun &run)
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    frame.head({QStringLiteral("Most Valuable Families - Top ") + QString::number(top), QString()});
+    frame.head({QStringLiteral("Most Valuable Families - Top ") + QString::number(top), QString(),
+                false, ReportFrame::SizeLine::OneLine,
+                ReportFrame::DataCellStyle() + ReportFrame::HeadingCellStyle()});
     run.rsBookings.open(QStringLiteral(
         "(SELECT Students.[First Name], Students.[Last Name], Students.Family, "
         "Sum(Payments.Amount) AS SumOfAmount "
@@ -277,22 +279,20 @@ void mostValuableFamilies(ReportRun &run)
         "ORDER BY Sum(Payments.Amount) DESC) "
         "ORDER BY SumOfAmount DESC;"));
     frame.table(ReportFrame::Table::Narrow);
-    frame.rowStart();
+    frame.lineRowStart();
     for (const char *head : {"NO.", "NAME", "AMOUNT"})
         frame.headingCell(QString::fromLatin1(head));
-    frame.rowEnd();
+    frame.lineRowEnd();
     vb::Currency total;
     for (qint32 i = 1; i <= top && !run.rsBookings.eof(); ++i) {
         const vb::Currency amount = moneyAt(run.rsBookings, 3);
-        frame.rowStart();
-        frame.line(QStringLiteral("<td align='center' width='30'><font size='2'>") +
-                   QString::number(i) + QStringLiteral("</font></td>"));
-        frame.line(QStringLiteral("<td align='left'><font size='2'>") +
-                   Html(run.rsBookings.value(0)) + QLatin1Char(' ') +
-                   Html(run.rsBookings.value(1)) + QStringLiteral("&nbsp;</font></td>"));
-        frame.line(QStringLiteral("<td align='center'><font size='2'>") + RowMoney(amount) +
-                   QStringLiteral("&nbsp;</font></td>"));
-        frame.rowEnd();
+        frame.lineRowStart();
+        frame.ownCell(QStringLiteral("<td class='c' width='30'>") + QString::number(i) +
+                      QStringLiteral("</td>"));
+        frame.leftCell(vb::CStr(vb::Nz(run.rsBookings.value(0))) + QLatin1Char(' ') +
+                       vb::CStr(vb::Nz(run.rsBookings.value(1))));
+        frame.rowMoneyCell(amount);
+        frame.lineRowEnd();
         total += amount;
         run.rsBookings.moveNext();
     }

@@ -23,16 +23,13 @@ QString Period(const ReportRun &run)
            Global::SqlDate(run.to);
 }
 
-PeriodPage::PeriodPage(ReportRun &run, bool rowsOnOneLine)
+PeriodPage::PeriodPage(ReportRun &run, const QStringList &style)
     : period(Period(run))
     , page(run.tempFile)
     , frame(page)
 {
     ui::Hourglass::show();
-    ReportFrame::Head head{run.title, QString()};
-    if (rowsOnOneLine)
-        head.style = ReportFrame::DataCellStyle();
-    frame.head(head);
+    frame.head({run.title, QString(), false, ReportFrame::SizeLine::OneLine, style});
     frame.dateRange(run.fromText, run.toText, false);
 }
 

@@ -26,8 +26,8 @@ QString Period(const ReportRun &run);
 // dates writes nothing.
 struct PeriodPage
 {
-    // With rowsOnOneLine, the head holds the style of the data cells of rows on one line.
-    explicit PeriodPage(ReportRun &run, bool rowsOnOneLine = false);
+    // The head holds the style rules given (the cells' look by class).
+    explicit PeriodPage(ReportRun &run, const QStringList &style = {});
     // The footer; the page closed and handed to the viewer.
     void finish(ReportRun &run);
 

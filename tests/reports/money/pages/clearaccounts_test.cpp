@@ -37,17 +37,12 @@ protected:
 
 QStringList runHead(const QString &when, const QString &by)
 {
-    return {
-        TableLine,
-        "<tr><td bgcolor='#C0C0C0' colspan='7' align='center'><font size='3'><b>" + when +
-            " </b><br>Cleared By: " + by + "</font></td></tr>",
-        "<tr>",
-        "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>DEPOSIT A/C</font></td>",
-        "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>INCOME A/C</font></td>",
-        head("TOTAL RECEIVED"),
-        head("TAX INCL"),
-        head("TAX CODE"),
-        "</tr>"};
+    return {TableLine,
+            "<tr><td bgcolor='#C0C0C0' colspan='7' align='center'><font size='3'><b>" + when +
+                " </b><br>Cleared By: " + by + "</font></td></tr>",
+            "<tr><td colspan='2' bgcolor='#C0C0C0' class='h'>DEPOSIT A/C</td><td colspan='2' "
+            "bgcolor='#C0C0C0' class='h'>INCOME A/C</td>" +
+                head("TOTAL RECEIVED") + head("TAX INCL") + head("TAX CODE") + "</tr>"};
 }
 
 QStringList line(const QString &deposit, const QString &depositName, const QString &income,

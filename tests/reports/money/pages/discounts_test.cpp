@@ -31,16 +31,11 @@ protected:
     }
 };
 
+// A row on one line.
 QStringList discountRow(qint32 id, const QString &date, const QString &payer, const QString &amount)
 {
-    return {"<tr>",
-            centred(QString::number(id)),
-            centred(""),
-            centred(date),
-            left(payer),
-            centred(amount),
-            centred("Office"),
-            "</tr>"};
+    return {"<tr>" + lineCentred(QString::number(id)) + lineCentred("") + lineCentred(date) +
+            lineLeft(payer) + lineCentred(amount) + lineCentred("Office") + "</tr>"};
 }
 
 // Each case on a ledger of its own: which rows are listed, in what order, and the total.
@@ -127,11 +122,10 @@ TEST_F(DiscountsPage, CellsOfARow)
     setColumn(id, QStringLiteral("AuthorisedBy"), Awkward);
     setColumn(id, QStringLiteral("Date"), on(3, 5, 14, 30));
     const QStringList lines = body("Discounts");
-    ASSERT_GE(lines.size(), 18);
-    EXPECT_EQ(lines.mid(10, 8),
-              QStringList({"<tr>", centred(QString::number(id)), centred("R&lt;7&gt;"),
-                           centred("05/03/2026 2:30:00 PM"), left(AwkwardHtml), centred("$12.50"),
-                           centred(AwkwardHtml), "</tr>"}));
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_EQ(lines[3], "<tr>" + lineCentred(QString::number(id)) + lineCentred("R&lt;7&gt;") +
+                            lineCentred("05/03/2026 2:30:00 PM") + lineLeft(AwkwardHtml) +
+                            lineCentred("$12.50") + lineCentred(AwkwardHtml) + "</tr>");
 }
 
 } // namespace

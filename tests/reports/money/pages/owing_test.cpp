@@ -3,11 +3,13 @@
 // their rows and totals against the sums of the ledger rows the test wrote, escaping,
 // the tables left as they were, and the runs through the report tree and options window.
 #include "runfixture.h"
+#include "support/celllook.h"
 
 #include "core/centresettings.h"
 #include "money/receipts/receiptsfixture.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/htmlparts.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
 #include "platform/ui/windowregistry.h"
@@ -47,10 +49,17 @@ const QStringList StyleBlock = {"<style type='text/css'>", "<!--", "table {",
 const QStringList AllOptions = {"<b>Program:</b> (All)<br>", "<b>Instructor:</b> (All)<br>",
                                 "<b>Day:</b> (All)<br>"};
 
-// The cells' look by class, for the pages whose rows are written on one line.
-const QStringList CellStyle = {"<style type='text/css'>",
-                               "td.c {text-align: -webkit-center; font-size: small}",
-                               "td.l {font-size: small}", "</style>"};
+// The cells' look by class, for the pages whose rows are written on one line, their
+// heading, group header and spacer rows too.
+const QStringList CellStyle = {
+    "<style type='text/css'>",
+    "td.c {text-align: -webkit-center; font-size: small}",
+    "td.l {font-size: small}",
+    "td.h {text-align: -webkit-center; font-size: x-small}",
+    "td.g {text-align: -webkit-center; font-size: small}",
+    "td.x {border-left-style: none; border-left-width: medium; border-right-style: none; "
+    "border-right-width: medium; border-bottom-style: none; border-bottom-width: medium}",
+    "</style>"};
 
 QStringList headLines(const QString &title, bool style, bool cellStyle = true)
 {
@@ -68,15 +77,16 @@ QStringList headLines(const QString &title, bool style, bool cellStyle = true)
 
 QString spacer(int columns)
 {
-    return QStringLiteral("<tr><td colspan='%1'style='border-left-style: none; border-left-width: "
-                          "medium; border-right-style: none; border-right-width: medium; "
-                          "border-bottom-style: none; border-bottom-width: medium'>&nbsp;</td></tr>")
-        .arg(columns);
+    return QStringLiteral("<tr><td colspan='%1' class='x'>&nbsp;</td></tr>").arg(columns);
 }
 
-QString head(const QString &text)
+// A row of column heads, on one line.
+QString headRow(const QStringList &texts)
 {
-    return "<td bgcolor='#C0C0C0' align='center'><font size='1'>" + text + "</font></td>";
+    QString row = QStringLiteral("<tr>");
+    for (const QString &text : texts)
+        row += "<td bgcolor='#C0C0C0' class='h'>" + text + "</td>";
+    return row + QStringLiteral("</tr>");
 }
 
 // The data cells of a row on one line.
@@ -92,15 +102,9 @@ QString left(const QString &value)
 
 QStringList classStart(int columns, const QString &caption, const QStringList &heads)
 {
-    QStringList lines = {"<tr>",
-                         QStringLiteral("<td colspan='%1' bgcolor='#C0C0C0' align='center'><font "
-                                        "size='2'><b>")
-                                 .arg(columns) +
-                             caption + "</font></td>",
-                         "</tr>", "<tr>"};
-    for (const QString &h : heads)
-        lines << head(h);
-    return lines << "</tr>";
+    return {QStringLiteral("<tr><td colspan='%1' bgcolor='#C0C0C0' class='g'><b>").arg(columns) +
+                caption + "</td></tr>",
+            headRow(heads)};
 }
 
 const QStringList OwingHeads = {"BKID",    "SID",    "NAME",   "CONTACT", "HOME PH",
@@ -398,10 +402,8 @@ TEST_F(OwingPagesTest, CreditAndDeletedClassLists)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
         QStringList expected = headLines(c.title, true);
-        expected << TableLine << "<tr>";
-        for (const char *h : {"BKID", "SID", "NAME", "PROGRAM", "CLASS DETAILS", "BALANCE"})
-            expected << head(h);
-        expected << "</tr>";
+        expected << TableLine
+                 << headRow({"BKID", "SID", "NAME", "PROGRAM", "CLASS DETAILS", "BALANCE"});
         vb::Currency total;
         for (const auto &[name, programName, caption] : c.rows) {
             const QString first = QString::fromLatin1(name).left(1).toUpper() + (name + 1);
@@ -547,6 +549,68 @@ TEST_F(OwingPagesTest, ReconciliationPage)
     EXPECT_EQ(reports::TotalMoney(termTotal), QStringLiteral("$1,274.51"));
     Global::CentreSettings().setApplicationName({});
     Global::CentreSettings().setShortAppName({});
+}
+
+// The pages' cells by class (data, heading, group header and spacer cells) look as the
+// cells of their own mark-up did: each page written back in that mark-up lays out every
+// cell and every cell's text in the same place.
+TEST_F(OwingPagesTest, TheCellsByClassLookAsTheirOwnMarkUp)
+{
+    const struct
+    {
+        QString title;
+        // A cell of the old mark-up that the page written back holds.
+        QString own;
+        int cells; // at least
+    } cases[] = {
+        {"Amount Owing - Bookings List",
+         "<td bgcolor='#C0C0C0' align='center'><font size='1'>OWING</font></td>", 40},
+        {"Bookings with Credit Balances",
+         "<td bgcolor='#C0C0C0' align='center'><font size='1'>CLASS DETAILS</font></td>", 30},
+        {"Bookings Owing Reconciliation",
+         "<td colspan='10' style='border-left-style: none; border-left-width: medium; "
+         "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
+         "border-bottom-width: medium'>&nbsp;</td>",
+         100},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString byClass = page(c.title).join(QStringLiteral("\r\n"));
+        int cells = 0;
+        const QString own = ovix::test::WrittenBack(byClass, ovix::test::FrameCellClasses(), cells);
+        ASSERT_GT(cells, c.cells);
+        EXPECT_TRUE(own.contains(c.own));
+        EXPECT_FALSE(own.contains(QStringLiteral("class='")));
+        const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
+        ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
+        EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))),
+                  ownPlaces);
+    }
+}
+
+// A long page shows in parts: the heading rows by class still mark what a part cut inside
+// a class shows above its rows, the class's header and its column heads.
+TEST_F(OwingPagesTest, APartCutInsideAClassShowsItsHeadersAboveItsRows)
+{
+    page(QStringLiteral("Bookings Owing Reconciliation"));
+    const QByteArray html = readBytes(dir.file(QStringLiteral("temp%1.htm").arg(runs)));
+    const QList<ui::HtmlPart> parts = ui::PlanHtmlParts(html, 600);
+    ASSERT_GT(parts.size(), 3);
+    int cutInside = 0;
+    for (const ui::HtmlPart &part : parts) {
+        const QByteArray text = ui::HtmlPartText(html, part);
+        const qsizetype row = text.indexOf("<tr><td class='c'>");
+        if (row < 0)
+            continue;
+        // The part's own lines start with a booking's row before any class's header.
+        const QByteArray own = html.mid(part.start, part.end - part.start);
+        const qsizetype header = own.indexOf("class='g'>");
+        cutInside += header < 0 || own.indexOf("<tr><td class='c'>") < header;
+        const QByteArray above = text.left(row);
+        EXPECT_TRUE(above.contains("&nbsp;&nbsp;&nbsp;Program: ")) << text.toStdString();
+        EXPECT_TRUE(above.contains(">BKID</td>")) << text.toStdString();
+    }
+    EXPECT_GT(cutInside, 0);
 }
 
 // None of the six pages writes: every table is the same row by row after each run.

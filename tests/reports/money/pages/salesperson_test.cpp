@@ -88,11 +88,11 @@ TEST_F(SalespersonPage, FiguresOfEachName)
             setColumn(id, QStringLiteral("AuthorisedBy"), s.by);
             setColumn(id, QStringLiteral("Method"), s.method);
         }
-        QStringList expected = QStringList{"<br><br>", TableLine, "<tr>", head("EMPLOYEE", "58%")};
+        QString heads = "<tr>" + head("EMPLOYEE", "58%");
         for (const char *h :
              {"SALES", "DISCOUNTS", "REFUNDS", "TOTAL", "DISCOUNT % TOTAL", "REFUND % TOTAL"})
-            expected << head(QLatin1String(h), "7%");
-        expected << "</tr>";
+            heads += head(QLatin1String(h), "7%");
+        QStringList expected = {"<br><br>", TableLine, heads + "</tr>"};
         for (const Figures &f : c.shown)
             expected += personRow(f);
         expected += totalsRow(c.totals);

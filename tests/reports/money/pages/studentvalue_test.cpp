@@ -2,6 +2,7 @@
 // students of a date range, the most valuable families, the birthdays of a date range and
 // the total enrolments page and workbook, on small files whose figures the tests work out.
 #include "studentvaluefixture.h"
+#include "support/celllook.h"
 
 #include "exportsfixture.h"
 #include "platform/office/workbookfile.h"
@@ -98,22 +99,20 @@ const QString Cell = QStringLiteral("<td width='7%' align='center'>");
 QStringList spendHead(const QString &word)
 {
     QStringList lines = {
-        "<font size='2'>",
-        "<br><br>",
+        "<font size='2'>", "<br><br>",
         "<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
         "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
         "border-bottom-width: 0px'>",
         "<tr><td bgcolor='#C0C0C0' width='60%' style='bottom-border-style: none'>&nbsp;</td>",
         "<td colspan='6' bgcolor='#C0C0C0' width='40%' align='center'><font size='2'>FIGURES PER "
-        "ENROLMENT</td></tr>",
-        "<tr>",
-        "<td bgcolor='#C0C0C0' align='center' width='58%'><font size='1'>PROGRAM</font></td>"};
+        "ENROLMENT</td></tr>"};
+    // The column heads on one line, by class.
+    QString heads = "<tr><td bgcolor='#C0C0C0' class='h' width='58%'>PROGRAM</td>";
     for (const QString &h : {QString("AVERAGE ADVERTISED PRICE"), "AVERAGE " + word,
                              QString("NUM SESSIONS"), QString("AVERAGE ADVERTISED PER SESSION"),
                              "AVERAGE " + word + " PER SESSION", word + " % OF ADVERTISED"})
-        lines << "<td bgcolor='#C0C0C0' align='center' width='7%'><font size='1'>" + h +
-                     "</font></td>";
-    return lines << "</tr>";
+        heads += "<td bgcolor='#C0C0C0' class='h' width='7%'>" + h + "</td>";
+    return lines << heads + "</tr>";
 }
 
 // A program's row; perSession empty for the three N/A cells.
@@ -268,20 +267,15 @@ QStringList familiesHead()
     return {"<font size='2'><br><br>",
             "<table border='1' width='500' cellpadding='0' cellspacing='0' bordercolor='#000000' "
             "style='border-left-width: 0px; border-right-width: 0px; border-bottom-width: 0px'>",
-            "<tr>",
-            "<td bgcolor='#C0C0C0' align='center'><font size='1'>NO.</font></td>",
-            "<td bgcolor='#C0C0C0' align='center'><font size='1'>NAME</font></td>",
-            "<td bgcolor='#C0C0C0' align='center'><font size='1'>AMOUNT</font></td>",
-            "</tr>"};
+            "<tr><td bgcolor='#C0C0C0' class='h'>NO.</td><td bgcolor='#C0C0C0' class='h'>NAME</td>"
+            "<td bgcolor='#C0C0C0' class='h'>AMOUNT</td></tr>"};
 }
 
+// A row on one line, its cells' look by class.
 QStringList familyRow(int number, const QString &name, const QString &amount)
 {
-    return {"<tr>",
-            "<td align='center' width='30'><font size='2'>" + QString::number(number) +
-                "</font></td>",
-            "<td align='left'><font size='2'>" + name + "&nbsp;</font></td>",
-            "<td align='center'><font size='2'>" + amount + "&nbsp;</font></td>", "</tr>"};
+    return {"<tr><td class='c' width='30'>" + QString::number(number) + "</td><td class='l'>" +
+            name + "&nbsp;</td><td class='c'>" + amount + "&nbsp;</td></tr>"};
 }
 
 QStringList familiesEnd(const QString &total)
@@ -342,6 +336,46 @@ TEST_F(StudentValueTest, MostValuableFamilies)
 
     clear();
     EXPECT_EQ(body("Most Valuable Families"), familiesHead() + familiesEnd("$0.00"));
+}
+
+// The heads and rows by class of the average spend and the most valuable families look as
+// the cells of their own mark-up did: each page written back in that mark-up lays out
+// every cell and every cell's text in the same place.
+TEST_F(StudentValueTest, TheCellsByClassLookAsTheirOwnMarkUp)
+{
+    const qint32 term = program("Term 1", QDate(2026, 1, 5));
+    const qint32 cls = addClass(term, "Level 1", "Monday", 9, 0, vb::Currency(100));
+    for (int i = 1; i <= 4; ++i) {
+        const qint32 s =
+            person(i == 1 ? QStringLiteral("<&>") : QStringLiteral("Kid"), QString::number(i));
+        ledger(addBooking(cls, s, "Confirmed"), s, 70 * i, 77 * i, 7 * i, 0, 1234.5 * i);
+    }
+    exec(QStringLiteral("UPDATE Students SET Family = 0"));
+    const struct
+    {
+        QString title;
+        QString own; // a cell of the old mark-up that the page written back holds
+        int cells;   // at least
+    } cases[] = {
+        {"Average Spend - Program Summary [Cash]",
+         "<td bgcolor='#C0C0C0' align='center' width='58%'><font size='1'>PROGRAM</font></td>", 6},
+        {"Most Valuable Families", "<td align='center' width='30'><font size='2'>4</font></td>",
+         14},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        body(c.title);
+        const QString byClass = lastPage;
+        int cells = 0;
+        const QString own = ovix::test::WrittenBack(byClass, ovix::test::FrameCellClasses(), cells);
+        ASSERT_GT(cells, c.cells);
+        EXPECT_TRUE(own.contains(c.own)) << qPrintable(own);
+        EXPECT_FALSE(own.contains(QStringLiteral("class='")));
+        const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
+        ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
+        EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))),
+                  ownPlaces);
+    }
 }
 
 namespace {

@@ -54,6 +54,7 @@ QStringList StudentValueTest::body(const QString &title, const QString &from, co
     QFile file(run.tempFile);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll().mid(3));
+    lastPage = text;
     text.chop(2);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     int start = 0;

@@ -17,8 +17,9 @@ protected:
     // the test when the run shows a message.
     QStringList body(const QString &title, const QString &from = QString(),
                      const QString &to = QString());
-    // The heading line of the last page run.
+    // The heading line of the last page run, and its whole text.
     QString heading;
+    QString lastPage;
 
     // Empties the tables the pages read.
     void clear();

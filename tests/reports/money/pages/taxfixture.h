@@ -101,12 +101,20 @@ protected:
     {
         const QStringList lines = page(title, from, to);
         QStringList head = {"<html>", "<head>", "<title>" + title + "</title>"};
-        // The GST details write their rows on one line, their cells' look by class.
-        if (title.startsWith(QLatin1String("GST Detail")))
-            head << "<style type='text/css'>"
-                 << "td.c {text-align: -webkit-center; font-size: small}"
-                 << "td.l {font-size: small}"
+        // The GST details and the discounts write their rows on one line, their cells' look
+        // by class; they, the salesperson summary and the clear accounts history their
+        // heads too.
+        const bool dataCells =
+            title.startsWith(QLatin1String("GST Detail")) || title == QLatin1String("Discounts");
+        if (dataCells || title == QLatin1String("Salesperson Summary") ||
+            title == QLatin1String("Clear Accounts History")) {
+            head << "<style type='text/css'>";
+            if (dataCells)
+                head << "td.c {text-align: -webkit-center; font-size: small}"
+                     << "td.l {font-size: small}";
+            head << "td.h {text-align: -webkit-center; font-size: x-small}"
                  << "</style>";
+        }
         head << "</head>"
              << "<body>"
              << "<font face='Arial'>"
@@ -149,20 +157,21 @@ inline QString lineLeft(const QString &value)
 {
     return "<td class='l'>" + value + "&nbsp;</td>";
 }
+// A column head, by class.
 inline QString head(const QString &text, const QString &width = QString())
 {
-    return "<td bgcolor='#C0C0C0' align='center'" +
-           (width.isEmpty() ? QString() : " width='" + width + "'") + "><font size='1'>" + text +
-           "</font></td>";
+    return "<td bgcolor='#C0C0C0' class='h'" +
+           (width.isEmpty() ? QString() : " width='" + width + "'") + ">" + text + "</td>";
 }
 inline const QString TableLine =
     QStringLiteral("<table border='1' width='710' align='center' cellpadding='0' cellspacing='0' "
                    "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
                    "border-bottom-width: 0px'>");
+// A row of column heads, on one line.
 inline QStringList headRow(const QStringList &heads, const QString &width = QString())
 {
-    QStringList lines = {"<tr>"};
+    QString row = QStringLiteral("<tr>");
     for (const QString &h : heads)
-        lines << head(h, width);
-    return lines << "</tr>";
+        row += head(h, width);
+    return {row + QStringLiteral("</tr>")};
 }

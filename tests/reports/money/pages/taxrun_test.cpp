@@ -2,6 +2,7 @@
 // reached from the tree and from the authorised "Clear Accounts History"; dates that
 // are none refused before anything is written; a run that fails reported and its page
 // gone; the texts of the data file escaped on the GST pages.
+#include "support/celllook.h"
 #include "taxfixture.h"
 
 #include "access/authorisation.h"
@@ -188,6 +189,57 @@ TEST_F(TaxPagesRun, NamesOnTheGstPagesAreEscaped)
     for (const QStringList &lines : {cash, accrual})
         for (const QString &line : lines)
             EXPECT_FALSE(line.contains(Awkward) || line.contains("<i>")) << qPrintable(line);
+}
+
+// The cells by class (data cells and heads) of the discounts, the accrual detail, the
+// salesperson summary and the clear accounts history look as the cells of their own
+// mark-up did: each page written back in that mark-up lays out every cell and every
+// cell's text in the same place.
+TEST_F(TaxPagesRun, TheCellsByClassLookAsTheirOwnMarkUp)
+{
+    for (int day = 2; day < 6; ++day) {
+        const qint32 id = addPayment({.time = on(3, day),
+                                      .payer = day == 2 ? Awkward : QStringLiteral("Amy"),
+                                      .discount = vb::Currency(day),
+                                      .discountTax = vb::Currency(0.5),
+                                      .charge = vb::Currency(11 * day),
+                                      .chargeTax = vb::Currency(day)});
+        setColumn(id, QStringLiteral("AuthorisedBy"), day % 2 ? QStringLiteral("Max") : Awkward);
+    }
+    exec(QStringLiteral("INSERT INTO ClearAcc ([Date], [Time], ClearedBy) VALUES (#2026-03-09#, "
+                        "#10:00:00#, 'Max')"));
+    exec(QStringLiteral("INSERT INTO ClearAccDetail (CAID, Account) SELECT Max(CAID), '1-1100' "
+                        "FROM ClearAcc"));
+    exec(QStringLiteral("INSERT INTO ClearAccListing (CADID, Account, Total, Tax, TaxCode) SELECT "
+                        "Max(CADID), '4-1000', 110, 10, 'GST' FROM ClearAccDetail"));
+    const struct
+    {
+        QString title;
+        QString own; // a cell of the old mark-up that the page written back holds
+        int cells;   // at least
+    } cases[] = {
+        {"Discounts", "<td align='center'><font size='2'>$2.00&nbsp;</font></td>", 24},
+        {"GST Detail [Accrual]",
+         "<td bgcolor='#C0C0C0' align='center'><font size='1'>TOTAL DISCOUNT</font></td>", 40},
+        {"Salesperson Summary",
+         "<td bgcolor='#C0C0C0' align='center' width='7%'><font size='1'>REFUNDS</font></td>", 6},
+        {"Clear Accounts History",
+         "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>INCOME A/C</font></td>",
+         4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString byClass = page(c.title).join(QStringLiteral("\r\n"));
+        int cells = 0;
+        const QString own = ovix::test::WrittenBack(byClass, ovix::test::FrameCellClasses(), cells);
+        ASSERT_GT(cells, c.cells);
+        EXPECT_TRUE(own.contains(c.own)) << qPrintable(own);
+        EXPECT_FALSE(own.contains(QStringLiteral("class='")));
+        const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
+        ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
+        EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))),
+                  ownPlaces);
+    }
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+
+// Whether a page whose cells take their look by class looks as it did in the cells' own
+// mark-up: the page written back in that mark-up, and both laid out by the web engine.
+
+#include <QHash>
+#include <QString>
+
+namespace ovix::test {
+
+// What a class stands for in a cell's own mark-up: attributes added to the cell's tag
+// (after those before the class), and a font the cell's text sits in (none when empty).
+struct OwnCellMarkup
+{
+    QString attributes;
+    QString font;
+};
+
+// The classes of the report frame: centred and left data cells, heading cells, group
+// headers and spacers.
+const QHash<QString, OwnCellMarkup> &FrameCellClasses();
+
+// The page with every "<td ... class='k'>text</td>" of a class in `classes` written as
+// its own mark-up; `cells` counts them.
+QString WrittenBack(const QString &byClass, const QHash<QString, OwnCellMarkup> &classes,
+                    int &cells);
+
+// Every cell's place and size, and its text's, as the web engine lays out the page
+// written to `path` (in a view 900 by 700): a JSON list, empty when the page did not load.
+QString CellPlaces(const QString &html, const QString &path);
+
+} // namespace ovix::test
