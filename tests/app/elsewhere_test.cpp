@@ -1147,6 +1147,9 @@ TEST_F(ElsewhereTest, EveryWindowWritesOnlyWhatTheFileHoldsNow)
             const QString row = QStringLiteral("%1 WHERE %2 = %3")
                                     .arg(QLatin1String(c.table), QLatin1String(c.keyColumn), key);
             ui::Form *w = c.show(*this, key.toInt());
+            // What showing it set going comes first (its activation reads its lists again),
+            // however late a loaded machine hands it over: then the other workstation acts.
+            QCoreApplication::processEvents();
             if (!w) {
                 faults << where + QStringLiteral(": the window did not open");
                 continue;
