@@ -90,6 +90,10 @@ int connectionsOpen(const QString &path);
 // The byte of the file that marks a waiter that has waited `waitedMs` (a test stands in
 // for another workstation's waiter with a mark of its own there).
 qint64 waitMarkByte(qint64 waitedMs);
+// The bytes of the file that mark the open connections, one place each (a test stands in
+// for other workstations' open connections with marks of its own there).
+qint64 openMarkByte(int place);
+inline constexpr int OpenPlaces = 4096;
 // How long a longer waiter's mark may stay on one byte before a waiter passes it over.
 inline constexpr qint64 StillMarkMs = 1000;
 

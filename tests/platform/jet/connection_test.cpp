@@ -778,6 +778,25 @@ struct StoppedWaiter
     bool marked = false;
 };
 
+// Other workstations that have the file open and do nothing, stood in for: the open mark of
+// every place, nameless, on a descriptor of the test's own, until the object goes.
+struct IdleWorkstations
+{
+    explicit IdleWorkstations(const QString &path)
+        : fd(detail::takeFileDescriptor(path))
+    {
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t(detail::openMarkByte(0));
+        lock.l_len = detail::OpenPlaces;
+        marked = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    }
+    ~IdleWorkstations() { detail::giveBackFileDescriptor(fd); }
+    int fd;
+    bool marked = false;
+};
+
 // The byte of the first waiter's mark (the one that has waited least), -1 when none.
 int firstWaitMark(const QString &path)
 {
@@ -961,8 +980,9 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         int mostRounds;
     } cases[] = {
         {"a short save", 60'000, 0, 1, 11},
-        // The hold's three marks, cleared with its place in the line in one request.
-        {"a save held long enough to show its hold", 300, 0, 4, 11},
+        // The hold's four marks (whose it is among them), cleared with its place in the line
+        // in one request.
+        {"a save held long enough to show its hold", 300, 0, 5, 11},
         // A look for a long hold once the wait has lasted a while, a move of its mark that
         // keeps it living.
         {"a save whose commit waits for a reader", 60'000, 400, 6, 0},
@@ -1811,7 +1831,8 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
 // told why. One that stops moving (a workstation stopped in the middle of its save, a laptop
 // closed) is taken for stopped after a whole wait without a step: its waiter is told so
 // once, by that workstation's name, and waits on rather than fail, so that nothing typed is
-// lost; its save goes through once the stopped one goes on.
+// lost; its save goes through once the stopped one goes on. The name is the stopped one's
+// whichever places the open marks of the other workstations, idle ones, take.
 TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName)
 {
     constexpr int Wait = 1000;
@@ -1820,6 +1841,8 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
     for (int i = 0; i < 4000; ++i)
         db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1')").arg(i));
     db.commitTrans();
+    const IdleWorkstations idle(path);
+    ASSERT_TRUE(idle.marked);
     SlowLink link;
     std::mutex toldLock;
     QList<std::pair<bool, bool>> told;
@@ -1895,7 +1918,8 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
     // Told as a save of another workstation, not a backup; the stop once, and gone again.
     EXPECT_TRUE(told.contains(std::pair(true, true)));
     EXPECT_FALSE(told.contains(std::pair(true, false)));
-    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
+    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1)
+        << "told: " << (stopped.isEmpty() ? "nothing" : qPrintable(stopped.first().second));
     EXPECT_EQ(stopped.size(), 2);
     EXPECT_EQ(stopped.last().first, false);
 }
