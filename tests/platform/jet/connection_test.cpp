@@ -2071,7 +2071,7 @@ TEST_F(ConnectionTest, AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
             EXPECT_EQ(behind.failure,
                       QStringLiteral("Could not update; currently locked by another user."));
         } else {
-            ASSERT_GE(readMs, 2 * Wait) << "the read holds the file for more than a wait";
+            EXPECT_GE(readMs, 2 * Wait) << "the read holds the file for more than a wait";
             EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
         }
     }
