@@ -1089,6 +1089,13 @@ void writeBegan(void *arg)
     clearReadHold(wait);
     // It holds the file now: a hold it waited for, told or not, is over.
     forgetHold(wait);
+    // The file changed hands: a wait that goes on under this lock (a change written on its own
+    // that waits for the readers to go) counts afresh, not with the time it waited for the file
+    // (behind a workstation that stopped, far past its timeout).
+    if (wait->waited.isValid()) {
+        wait->counted = 0;
+        wait->lastLook = wait->waited.elapsed();
+    }
     // What it reads after its write (its commit's end) is no read's long hold.
     wait->reading.invalidate();
     wait->writing.start();

@@ -1984,6 +1984,59 @@ TEST_F(ConnectionTest, ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAnd
     EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
 }
 
+// A change written on its own that waited out a workstation stopped at its save's start,
+// far past its own wait, takes the file once that workstation's program is closed; another
+// workstation's read then keeps its commit out: it waits for the read with a whole wait of
+// its own, not with what is left of the one it spent behind the stopped workstation.
+TEST_F(ConnectionTest, ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAtItsCommit)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    // Its save changes nothing: once its program is closed the file is as it was, and no
+    // commit of it tells the waiting save that the file changed hands before it takes it.
+    auto desk = std::make_unique<ovix::test::StoppedDesk>(
+        path, QStringLiteral("Pool hall"),
+        QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 0"));
+    ASSERT_TRUE(desk->stopped());
+    std::atomic<bool> told = false;
+    detail::setStoppedSaveNotice([&](bool shown, const QString &) {
+        if (shown)
+            told = true;
+    });
+    // SQLite's pending byte and reserved byte, as another workstation sees them.
+    const int probe = detail::takeFileDescriptor(path);
+    const auto locked = [probe](off_t byte) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = byte;
+        lock.l_len = 1;
+        return ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    };
+    Connection waiting;
+    openSecond(waiting);
+    InThread saving([&] {
+        waiting.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('behind')"));
+    });
+    while (!saving.done && !told)
+        std::this_thread::yield();
+    auto reader = std::make_unique<Reader>(path);
+    desk.reset();
+    // The save holds the write lock, and its commit waits for the read to go.
+    while (!saving.done && !(locked(0x40000001) && locked(0x40000000)))
+        std::this_thread::yield();
+    const bool waitedForTheRead = !saving.done;
+    reader->stop();
+    reader.reset();
+    saving.join();
+    detail::setStoppedSaveNotice({});
+    detail::giveBackFileDescriptor(probe);
+
+    EXPECT_TRUE(waitedForTheRead);
+    EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
+}
+
 // A read that holds the file for longer than a wait (every page of a table over a slow link,
 // in one statement) shows its hold while it moves, as a write does: a save whose commit waits
 // for it waits it out and is told that another workstation reads, never a backup. One that
