@@ -68,7 +68,7 @@ constexpr off_t OpenBytes = 4096;
 // stopped can tell whose it is.
 constexpr off_t NameBase = OpenBase + OpenBytes;
 constexpr int NameBytes = 32;
-static_assert(OpenBytes == 4096 && OpenBytes == ProgressBytes);
+static_assert(OpenBytes == OpenPlaces && OpenBytes == ProgressBytes);
 // Past the names: a write whose turn has come marks its connection's open place here until
 // it lets go of the write lock (or is refused). A waiter whose own wait is over while the
 // write lock is held, no hold is shown and such a mark of another workstation's is there,
@@ -76,6 +76,11 @@ static_assert(OpenBytes == 4096 && OpenBytes == ProgressBytes);
 // (within a tenth of a wait of its start): it waits on, told whose it is, as for a write's
 // hold that stopped.
 constexpr off_t WritingBase = NameBase + off_t(OpenBytes) * NameBytes * 256;
+// Past those: a write that shows its hold marks its connection's open place here too, until
+// it lets go of the write lock, so that a waiter that finds the hold stopped can tell whose
+// it is whatever the open places that its progress has come past (one write holds the file
+// at a time).
+constexpr off_t HolderBase = WritingBase + OpenBytes;
 
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
@@ -392,10 +397,13 @@ QString nameMarkedAt(int fd, off_t place)
     return QString::fromUtf8(name);
 }
 
-// The workstation whose write's hold stands at `progress`: the hold began at its
+// The workstation whose write's hold stands at `progress`: the one marked as the hold's
+// (HolderBase). A hold that marks none (shown by an earlier version) began at its
 // connection's open place and came a few steps further since.
 QString holderOf(int fd, off_t progress)
 {
+    if (const off_t holder = markedByAnother(fd, HolderBase, OpenBytes); holder >= 0)
+        return nameMarkedAt(fd, holder - HolderBase);
     constexpr int MostSteps = 16;
     for (int steps = 0; steps < MostSteps; ++steps) {
         const off_t place = ((progress - ProgressBase) - steps + ProgressBytes) % ProgressBytes;
@@ -1081,6 +1089,13 @@ void writeBegan(void *arg)
     clearReadHold(wait);
     // It holds the file now: a hold it waited for, told or not, is over.
     forgetHold(wait);
+    // The file changed hands: a wait that goes on under this lock (a change written on its own
+    // that waits for the readers to go) counts afresh, not with the time it waited for the file
+    // (behind a workstation that stopped, far past its timeout).
+    if (wait->waited.isValid()) {
+        wait->counted = 0;
+        wait->lastLook = wait->waited.elapsed();
+    }
     // What it reads after its write (its commit's end) is no read's long hold.
     wait->reading.invalidate();
     wait->writing.start();
@@ -1149,9 +1164,12 @@ void writeStepped(void *arg)
         const off_t progress = wait->openByte >= 0
                                    ? wait->openByte
                                    : QRandomGenerator::global()->bounded(int(ProgressBytes));
-        if (!beside(wait, {{ProgressBase + progress, F_RDLCK},
-                           {writes ? WriteHoldByte : ReadHoldByte, F_RDLCK},
-                           {LongHoldBase + seconds, F_RDLCK}}))
+        std::vector<std::pair<off_t, short>> marks = {
+            {ProgressBase + progress, F_RDLCK}, {writes ? WriteHoldByte : ReadHoldByte, F_RDLCK}};
+        if (writes && wait->openByte >= 0)
+            marks.emplace_back(HolderBase + wait->openByte, F_RDLCK);
+        marks.emplace_back(LongHoldBase + seconds, F_RDLCK);
+        if (!beside(wait, std::move(marks)))
             return;
         wait->holdProgress = progress;
         wait->readHoldShown = !writes;
@@ -1174,7 +1192,13 @@ void writeEnded(void *arg)
     besideDone(wait);
     stopPacing(wait);
     wait->writing.invalidate();
-    if (wait->writingMarked) {
+    // A write's hold shown (a read's went as the write began) marked whose it is: that mark
+    // goes with the one of the write under way, in one request.
+    if (wait->holdProgress >= 0 && wait->openByte >= 0) {
+        OverLink link(wait, false);
+        clearMarks(wait->fd, WritingBase + wait->openByte, HolderBase - WritingBase + 1);
+        wait->writingMarked = false;
+    } else if (wait->writingMarked) {
         OverLink link(wait, false);
         markWriting(wait, false);
     }
@@ -1546,6 +1570,11 @@ int connectionsOpen(const QString &path)
     const int count = openMarksBesides(fd);
     giveBackFileDescriptor(fd);
     return count;
+}
+
+qint64 openMarkByte(int place)
+{
+    return OpenBase + std::clamp<qint64>(place, 0, OpenBytes - 1);
 }
 
 qint64 waitMarkByte(qint64 waitedMs)

@@ -18,14 +18,15 @@ struct sqlite3;
 // waited longer lets it try first, so that writers take the file in the order they began
 // waiting, whatever their workstation: every wait to begin writing, in a transaction or
 // not, whichever way its statement came. A wait's timeout counts afresh each time the file
-// changes hands (another connection commits, a longer waiter goes), and ends the wait when
-// it does not; a longer waiter's mark that stays still (a workstation stopped while it
-// waited) is passed over. A waiter to write keeps its mark from its first look to the end of
-// its write, its tries included: one whose requests cross a slow link never looks absent
-// while its request is on the way. Every write looks for those marks as it begins, the file
-// free or not (takeTurn): one that finds a waiter's mark waits in line behind it. A
-// connection that has just committed and finds a waiter's mark pauses until the waiter has
-// taken the file (or, briefly, until no mark is there) before it goes on.
+// changes hands (another connection commits, a longer waiter goes, this one takes the write
+// lock and waits on for the readers to go), and ends the wait when it does not; a longer
+// waiter's mark that stays still (a workstation stopped while it waited) is passed over. A
+// waiter to write keeps its mark from its first look to the end of its write, its tries
+// included: one whose requests cross a slow link never looks absent while its request is on
+// the way. Every write looks for those marks as it begins, the file free or not (takeTurn):
+// one that finds a waiter's mark waits in line behind it. A connection that has just
+// committed and finds a waiter's mark pauses until the waiter has taken the file (or,
+// briefly, until no mark is there) before it goes on.
 namespace jet::detail {
 
 // Sets the busy wait of a connection to the file at `path`: up to `timeoutMs` per lock.
@@ -90,6 +91,10 @@ int connectionsOpen(const QString &path);
 // The byte of the file that marks a waiter that has waited `waitedMs` (a test stands in
 // for another workstation's waiter with a mark of its own there).
 qint64 waitMarkByte(qint64 waitedMs);
+// The bytes of the file that mark the open connections, one place each (a test stands in
+// for other workstations' open connections with marks of its own there).
+qint64 openMarkByte(int place);
+inline constexpr int OpenPlaces = 4096;
 // How long a longer waiter's mark may stay on one byte before a waiter passes it over.
 inline constexpr qint64 StillMarkMs = 1000;
 

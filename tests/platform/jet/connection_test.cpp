@@ -778,6 +778,25 @@ struct StoppedWaiter
     bool marked = false;
 };
 
+// Other workstations that have the file open and do nothing, stood in for: the open mark of
+// every place, nameless, on a descriptor of the test's own, until the object goes.
+struct IdleWorkstations
+{
+    explicit IdleWorkstations(const QString &path)
+        : fd(detail::takeFileDescriptor(path))
+    {
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = off_t(detail::openMarkByte(0));
+        lock.l_len = detail::OpenPlaces;
+        marked = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    }
+    ~IdleWorkstations() { detail::giveBackFileDescriptor(fd); }
+    int fd;
+    bool marked = false;
+};
+
 // The byte of the first waiter's mark (the one that has waited least), -1 when none.
 int firstWaitMark(const QString &path)
 {
@@ -961,8 +980,9 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         int mostRounds;
     } cases[] = {
         {"a short save", 60'000, 0, 1, 11},
-        // The hold's three marks, cleared with its place in the line in one request.
-        {"a save held long enough to show its hold", 300, 0, 4, 11},
+        // The hold's four marks (whose it is among them), cleared with its place in the line
+        // in one request.
+        {"a save held long enough to show its hold", 300, 0, 5, 11},
         // A look for a long hold once the wait has lasted a while, a move of its mark that
         // keeps it living.
         {"a save whose commit waits for a reader", 60'000, 400, 6, 0},
@@ -1811,7 +1831,8 @@ TEST_F(ConnectionTest, AHoldThatStopsAnsweringEndsEveryWaitForItOnce)
 // told why. One that stops moving (a workstation stopped in the middle of its save, a laptop
 // closed) is taken for stopped after a whole wait without a step: its waiter is told so
 // once, by that workstation's name, and waits on rather than fail, so that nothing typed is
-// lost; its save goes through once the stopped one goes on.
+// lost; its save goes through once the stopped one goes on. The name is the stopped one's
+// whichever places the open marks of the other workstations, idle ones, take.
 TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnceByName)
 {
     constexpr int Wait = 1000;
@@ -1820,6 +1841,8 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
     for (int i = 0; i < 4000; ++i)
         db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1')").arg(i));
     db.commitTrans();
+    const IdleWorkstations idle(path);
+    ASSERT_TRUE(idle.marked);
     SlowLink link;
     std::mutex toldLock;
     QList<std::pair<bool, bool>> told;
@@ -1895,7 +1918,8 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
     // Told as a save of another workstation, not a backup; the stop once, and gone again.
     EXPECT_TRUE(told.contains(std::pair(true, true)));
     EXPECT_FALSE(told.contains(std::pair(true, false)));
-    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
+    EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1)
+        << "told: " << (stopped.isEmpty() ? "nothing" : qPrintable(stopped.first().second));
     EXPECT_EQ(stopped.size(), 2);
     EXPECT_EQ(stopped.last().first, false);
 }
@@ -1958,6 +1982,59 @@ TEST_F(ConnectionTest, ASaveBehindAWorkstationThatStoppedAtItsSavesStartWaitsAnd
     ASSERT_FALSE(stopped.isEmpty());
     EXPECT_EQ(stopped.front(), std::pair(true, QStringLiteral("Pool hall")));
     EXPECT_EQ(stopped.count(std::pair(true, QStringLiteral("Pool hall"))), 1);
+}
+
+// A change written on its own that waited out a workstation stopped at its save's start,
+// far past its own wait, takes the file once that workstation's program is closed; another
+// workstation's read then keeps its commit out: it waits for the read with a whole wait of
+// its own, not with what is left of the one it spent behind the stopped workstation.
+TEST_F(ConnectionTest, ASaveThatWaitedOutAStoppedWorkstationWaitsForTheReadersAtItsCommit)
+{
+    constexpr int Wait = 1000;
+    ShortLockWait wait(Wait);
+    // Its save changes nothing: once its program is closed the file is as it was, and no
+    // commit of it tells the waiting save that the file changed hands before it takes it.
+    auto desk = std::make_unique<ovix::test::StoppedDesk>(
+        path, QStringLiteral("Pool hall"),
+        QStringLiteral("UPDATE Students SET Age = 30 WHERE StudentID = 0"));
+    ASSERT_TRUE(desk->stopped());
+    std::atomic<bool> told = false;
+    detail::setStoppedSaveNotice([&](bool shown, const QString &) {
+        if (shown)
+            told = true;
+    });
+    // SQLite's pending byte and reserved byte, as another workstation sees them.
+    const int probe = detail::takeFileDescriptor(path);
+    const auto locked = [probe](off_t byte) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = byte;
+        lock.l_len = 1;
+        return ::fcntl(probe, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    };
+    Connection waiting;
+    openSecond(waiting);
+    InThread saving([&] {
+        waiting.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('behind')"));
+    });
+    while (!saving.done && !told)
+        std::this_thread::yield();
+    auto reader = std::make_unique<Reader>(path);
+    desk.reset();
+    // The save holds the write lock, and its commit waits for the read to go.
+    while (!saving.done && !(locked(0x40000001) && locked(0x40000000)))
+        std::this_thread::yield();
+    const bool waitedForTheRead = !saving.done;
+    reader->stop();
+    reader.reset();
+    saving.join();
+    detail::setStoppedSaveNotice({});
+    detail::giveBackFileDescriptor(probe);
+
+    EXPECT_TRUE(waitedForTheRead);
+    EXPECT_TRUE(saving.failure.isEmpty()) << qPrintable(saving.failure);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'behind'")).toInt(), 1);
 }
 
 // A read that holds the file for longer than a wait (every page of a table over a slow link,
@@ -2047,7 +2124,7 @@ TEST_F(ConnectionTest, AReadThatKeepsMovingIsWaitedOutAndOneThatStopsIsRefused)
             EXPECT_EQ(behind.failure,
                       QStringLiteral("Could not update; currently locked by another user."));
         } else {
-            ASSERT_GE(readMs, 2 * Wait) << "the read holds the file for more than a wait";
+            EXPECT_GE(readMs, 2 * Wait) << "the read holds the file for more than a wait";
             EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
         }
     }
