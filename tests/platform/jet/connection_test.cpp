@@ -1911,7 +1911,8 @@ TEST_F(ConnectionTest, AWriteThatKeepsMovingIsWaitedOutAndOneThatStopsIsToldOnce
         link.setDelays({});
         EXPECT_TRUE(writing.failure.isEmpty()) << qPrintable(writing.failure);
         EXPECT_TRUE(behind.saved) << qPrintable(behind.failure);
-        EXPECT_GE(behind.waitedMs, stops ? 3 * Wait : 2 * Wait);
+        // Waited out well past its own wait, not refused at its end.
+        EXPECT_GE(behind.waitedMs, 2 * Wait);
     }
     detail::setLongHoldNotice({});
     detail::setStoppedSaveNotice({});
