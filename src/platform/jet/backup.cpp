@@ -519,9 +519,13 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
     // The hold is shown before the read lock is taken: a write that begins meanwhile waits
     // for the pass before it takes the write lock (takeTurn), rather than take it and then
     // hold it, its commit waiting for the pass, while every other workstation waits behind
-    // it. The pass begins once no write holds the file; one that took it all the same (it
-    // looked just before the hold was shown) is let through, and the pass begins again.
+    // it. It is shown once the file is free (for up to a wait): a save that begins while
+    // another workstation's write holds the file waits for that write alone, not for it and
+    // then the pass. The pass begins once no write holds the file; one that took it all the
+    // same (it looked just before the hold was shown) is let through, and the pass begins
+    // again.
     const qint64 stepMs = stepsMs / std::max(qint64(sums.size()), qint64(1));
+    waitForFreeFile(source, busyTimeout());
     std::optional<LongHold> hold;
     hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")),
                  3 * stepMs + 2 * busyTimeout(), source);
