@@ -2784,6 +2784,58 @@ TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
     sqlite3_close(probe);
 }
 
+// A backup's last pass, which every other workstation waits for, reads the file over the
+// share in few requests: several chunks a request, each weighed against what its step
+// wrote. The copy is the file as the pass found it.
+TEST_F(ConnectionTest, ABackupsLastPassReadsTheFileInFewRequests)
+{
+    db.beginTrans();
+    for (int i = 0; i < 1000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+    SlowLink link;
+    Connection source;
+    {
+        OverSlowLink through(link);
+        openSecond(source);
+    }
+    const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
+    ASSERT_GE(chunks, 16);
+    detail::CopySteps steps;
+    steps.pages = 1;
+    steps.pauseMs = 0;
+    steps.restarts = 0;
+    // A commit between two steps: the last look reads the file again.
+    bool committed = false;
+    steps.between = [&](int) {
+        if (!std::exchange(committed, true))
+            db.execute(QStringLiteral("UPDATE Students SET Age = 7 WHERE StudentID = 500"));
+    };
+    int passes = 0;
+    LinkCounts pass;
+    steps.underLock = [&] {
+        ++passes;
+        link.takeCounts();
+    };
+    steps.lastLockHeld = [&](qint64) { pass = link.takeCounts(); };
+    const QString copy = dir.file(QStringLiteral("copy.mdb"));
+    detail::backupDatabase(source.openHandle(), copy, {}, steps);
+    source.close();
+
+    EXPECT_EQ(passes, 1);
+    // The header's counter, then the chunks eight a request.
+    EXPECT_LE(pass.reads, 1 + (chunks + 7) / 8);
+    Connection copied;
+    copied.open(test::connectionString(copy));
+    EXPECT_TRUE(wellFormed(copied));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 500"), &copied)
+                  .toInt(),
+              7);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &copied).toInt(),
+              scalar(QStringLiteral("SELECT Count(*) FROM Students")).toInt());
+}
+
 // A backup's last pass begins as the file is free. Another workstation's write holds the
 // file as the steps end, and a save begins behind it: the save waits for that write alone
 // and goes, and the pass, read once, begins after it; it does not wait for the write and
