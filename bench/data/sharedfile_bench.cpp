@@ -33,7 +33,8 @@
 // over the link out), the two savers' saves and longest,
 // the opens over the link and the longest of them, and what was refused.
 // OVIXIAN_BENCH_TRACE_HOLDS_MS=n tells each hold of the write lock over the slow link of n ms
-// or longer with its requests, on standard error.
+// or longer with its requests, on standard error; OVIXIAN_BENCH_TRACE_WAITS_MS=n each save
+// or open of n ms or longer and a backup's last look, by the machine's clock.
 // OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
 // (as a write that may leave a payment with another student than its booking's does), so
 // that the first open over the link checks them.
@@ -123,6 +124,13 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The machine's steady clock in seconds, the same in every workstation's process: what the
+// traces of the waits, the holds and a backup's pass are told against.
+double clockS(Clock::time_point at = Clock::now())
+{
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
 }
 
 double setting(const char *name, double otherwise)
@@ -446,9 +454,18 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     Figures figures;
-    const auto measure = [&figures](const std::function<bool(std::string &)> &step) {
+    // OVIXIAN_BENCH_TRACE_WAITS_MS=n: each save or open of n ms or longer is told on
+    // standard error, when it began and ended by the machine's clock (clockS).
+    const double traceWaitsMs = setting("OVIXIAN_BENCH_TRACE_WAITS_MS", 0);
+    const auto measure = [&figures, traceWaitsMs, &role](
+                             const std::function<bool(std::string &)> &step) {
         const Clock::time_point start = Clock::now();
         const bool ok = step(figures.firstRefusal);
+        if (traceWaitsMs > 0 && msSince(start) >= traceWaitsMs)
+            std::fprintf(stderr, "%s (%s) %.0f ms, from %.3f s to %.3f s\n", qPrintable(role),
+                         qEnvironmentVariableIsSet("OVIXIAN_BENCH_SHARE_LOCK_MS") ? "slow link"
+                                                                                  : "share",
+                         msSince(start), clockS(start), clockS());
         figures.longestMs = std::max(figures.longestMs, msSince(start));
         ++(ok ? figures.done : figures.refused);
         return start;
@@ -822,7 +839,17 @@ double lastLockHeldMs = -1;
 void runBackup(const QString &folder)
 {
     jet::detail::CopySteps steps;
-    steps.lastLockHeld = [](qint64 ms) { lastLockHeldMs = double(ms); };
+    const bool trace = setting("OVIXIAN_BENCH_TRACE_WAITS_MS", 0) > 0;
+    steps.underLock = [trace] {
+        if (trace)
+            std::fprintf(stderr, "backup: last look's read lock at %.3f s\n", clockS());
+    };
+    steps.lastLockHeld = [trace](qint64 ms) {
+        lastLockHeldMs = double(ms);
+        if (trace)
+            std::fprintf(stderr, "backup: last look held %lld ms, let go at %.3f s\n",
+                         static_cast<long long>(ms), clockS());
+    };
     jet::detail::backupDatabase(Global::DbConnection().openHandle(),
                                 QDir(folder).filePath(QStringLiteral("backup.mdb")), {}, steps);
 }

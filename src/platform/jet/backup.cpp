@@ -468,6 +468,10 @@ bool anotherWrites(sqlite3 *source)
 // again; then it reads on, and the write's commit waits for it.
 constexpr int MostWaysGiven = 3;
 
+// The last pass reads this many chunks a request: over a share each request costs a round
+// trip besides its bytes, and every other workstation waits for the whole pass.
+constexpr qint64 ChunksARead = 8;
+
 // Copies the source's file as it lies into the partial copy `fd`: in steps as a stepped
 // backup does, each under a read transaction of its own, so that other connections
 // commit between them. When the file's change counter stayed the same from the first
@@ -511,23 +515,29 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
             sqlite3_sleep(steps.pauseMs);
     }
 
-    // The pass reads the file in chunks as the steps did and writes less. Each chunk read
-    // is a step of the hold: one may take three times what a step took, and two busy
-    // waits more, before the waiters take the backup for one that stopped. The pass as a
+    // The pass reads the file ChunksARead chunks a request, weighs each chunk against what
+    // its step wrote and writes less. Each request and each chunk weighed is a step of the
+    // hold: one may take three times what as many steps took, and two busy waits more,
+    // before the waiters take the backup for one that stopped. The pass as a
     // whole takes as long as the link lets it, however it compares with the steps.
     //
     // The hold is shown before the read lock is taken: a write that begins meanwhile waits
     // for the pass before it takes the write lock (takeTurn), rather than take it and then
     // hold it, its commit waiting for the pass, while every other workstation waits behind
-    // it. The pass begins once no write holds the file; one that took it all the same (it
-    // looked just before the hold was shown) is let through, and the pass begins again.
+    // it. It is shown once the file is free (for up to a wait): a save that begins while
+    // another workstation's write holds the file waits for that write alone, not for it and
+    // then the pass. The pass begins once no write holds the file; one that took it all the
+    // same (it looked just before the hold was shown) is let through, and the pass begins
+    // again.
     const qint64 stepMs = stepsMs / std::max(qint64(sums.size()), qint64(1));
+    waitForFreeFile(source, busyTimeout());
     std::optional<LongHold> hold;
     hold.emplace(QString::fromUtf8(sqlite3_db_filename(source, "main")),
-                 3 * stepMs + 2 * busyTimeout(), source);
+                 3 * ChunksARead * stepMs + 2 * busyTimeout(), source);
     const QDeadlineTimer writesEnd(wholeCopyWaitMs());
     QElapsedTimer held;
     std::optional<SourceRead> read;
+    QByteArray passBuffer;
     qint64 size = 0;
     for (int giveWay = 0;; ++giveWay) {
         QElapsedTimer stepped;
@@ -547,21 +557,27 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
         if (!(committedMeanwhile || read->changeCounter() != counter || size != copiedSize))
             break;
         bool gaveWay = false;
-        for (qint64 offset = 0; offset < size; offset += chunk) {
+        for (qint64 from = 0; from < size; from += ChunksARead * chunk) {
             // A write that holds the file waits for the pass to commit: it goes first.
             if (giveWay < MostWaysGiven && anotherWrites(source)) {
                 gaveWay = true;
                 break;
             }
-            const qint64 bytes = std::min(chunk, size - offset);
-            read->read(buffer.data(), bytes, offset);
+            const qint64 length = std::min(ChunksARead * chunk, size - from);
+            passBuffer.resize(length);
+            read->read(passBuffer.data(), length, from);
             hold->progressed();
-            if (steps.inPass)
-                steps.inPass(int(offset / chunk));
-            const size_t index = size_t(offset / chunk);
-            if (index >= sums.size() || bytes != std::min(chunk, copiedSize - offset) ||
-                !(chunkSum(buffer.constData(), bytes) == sums[index]))
-                writeCopy(fd, buffer.constData(), bytes, offset, target);
+            for (qint64 offset = from; offset < from + length; offset += chunk) {
+                const qint64 bytes = std::min(chunk, size - offset);
+                const char *data = passBuffer.constData() + (offset - from);
+                if (steps.inPass)
+                    steps.inPass(int(offset / chunk));
+                hold->progressed();
+                const size_t index = size_t(offset / chunk);
+                if (index >= sums.size() || bytes != std::min(chunk, copiedSize - offset) ||
+                    !(chunkSum(data, bytes) == sums[index]))
+                    writeCopy(fd, data, bytes, offset, target);
+            }
         }
         if (!gaveWay)
             break;

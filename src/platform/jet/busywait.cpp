@@ -1608,6 +1608,29 @@ void setWorkstationName(const QString &name)
     workstationName() = name.toUtf8().left(NameBytes);
 }
 
+bool waitForFreeFile(sqlite3 *db, qint64 maxMs)
+{
+    Wait *wait = waitOf(db);
+    if (!wait || wait->fd < 0)
+        return true;
+    OverLink link(wait, true);
+    sqlite3_file *file = mainFile(db);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        // In the order letWritersGoFirst looks: the line, the write lock, then the writing
+        // marks, which a write sets before it asks for the lock.
+        bool held = false;
+        if (lookAtLine(wait, held) == 0 && !anotherWrites(file) &&
+            !anyMarkByAnother(wait->fd, WritingBase, OpenBytes))
+            return true;
+        if (waited.elapsed() >= maxMs)
+            return false;
+        answerIfDueOver(db);
+        sqlite3_sleep(LaterPauseMs);
+    }
+}
+
 bool takeLongHoldStopped(sqlite3 *db)
 {
     Wait *wait = waitOf(db);

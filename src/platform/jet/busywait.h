@@ -153,6 +153,13 @@ struct LinkRequests
 // connection on the file it goes at once, after one look.
 void letWritersGoFirst(sqlite3 *db, qint64 waitedMs, qint64 maxMs);
 
+// Before a job's long hold of the file (a backup's last pass): waits, unmarked, for up to
+// `maxMs`, until nobody is in the line, no other connection holds the write lock and none
+// whose turn has come is on its way to it, so that the hold begins as the file is free: the
+// saves that began before it go first, and none that begins while a write goes on waits
+// for that write and then for the hold too. False when the bound came first.
+bool waitForFreeFile(sqlite3 *db, qint64 maxMs);
+
 // Whether the connection's last wait ended on another's long hold that stopped answering
 // (told once; the error of the failed statement says so).
 bool takeLongHoldStopped(sqlite3 *db);

@@ -2862,6 +2862,145 @@ TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
     sqlite3_close(probe);
 }
 
+// A backup's last pass, which every other workstation waits for, reads the file over the
+// share in few requests: several chunks a request, each weighed against what its step
+// wrote. The copy is the file as the pass found it.
+TEST_F(ConnectionTest, ABackupsLastPassReadsTheFileInFewRequests)
+{
+    db.beginTrans();
+    for (int i = 0; i < 1000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+    SlowLink link;
+    Connection source;
+    {
+        OverSlowLink through(link);
+        openSecond(source);
+    }
+    const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
+    ASSERT_GE(chunks, 16);
+    detail::CopySteps steps;
+    steps.pages = 1;
+    steps.pauseMs = 0;
+    steps.restarts = 0;
+    // A commit between two steps: the last look reads the file again.
+    bool committed = false;
+    steps.between = [&](int) {
+        if (!std::exchange(committed, true))
+            db.execute(QStringLiteral("UPDATE Students SET Age = 7 WHERE StudentID = 500"));
+    };
+    int passes = 0;
+    LinkCounts pass;
+    steps.underLock = [&] {
+        ++passes;
+        link.takeCounts();
+    };
+    steps.lastLockHeld = [&](qint64) { pass = link.takeCounts(); };
+    const QString copy = dir.file(QStringLiteral("copy.mdb"));
+    detail::backupDatabase(source.openHandle(), copy, {}, steps);
+    source.close();
+
+    EXPECT_EQ(passes, 1);
+    // The header's counter, then the chunks eight a request.
+    EXPECT_LE(pass.reads, 1 + (chunks + 7) / 8);
+    Connection copied;
+    copied.open(test::connectionString(copy));
+    EXPECT_TRUE(wellFormed(copied));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 500"), &copied)
+                  .toInt(),
+              7);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &copied).toInt(),
+              scalar(QStringLiteral("SELECT Count(*) FROM Students")).toInt());
+}
+
+// A backup's last pass begins as the file is free. Another workstation's write holds the
+// file as the steps end, and a save begins behind it: the save waits for that write alone
+// and goes, and the pass, read once, begins after it; it does not wait for the write and
+// then for the whole pass. The copy holds both writes.
+TEST_F(ConnectionTest, ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass)
+{
+    ShortLockWait wait(1000);
+    db.close();
+    db.open();
+    db.beginTrans();
+    for (int i = 0; i < 100; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+    const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
+
+    std::atomic<bool> writing = false, release = false;
+    int rawResult = -1;
+    // The other workstation's write: from the first step until the save waits behind it.
+    std::jthread raw;
+    std::optional<Saver> saver;
+    std::jthread starter; // joined before the saver goes
+    detail::CopySteps steps;
+    steps.pages = 1;
+    steps.pauseMs = 0;
+    steps.restarts = 0;
+    qint64 stepped = 0;
+    steps.between = [&](int) {
+        if (++stepped == 1) {
+            // A commit between two steps: the last look reads the file again.
+            db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
+            raw = std::jthread([&] {
+                sqlite3 *other = nullptr;
+                sqlite3_open(QFile::encodeName(path).constData(), &other);
+                sqlite3_busy_timeout(other, 5000);
+                sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+                sqlite3_exec(other, "UPDATE Students SET Age = 2 WHERE StudentID = 2", nullptr,
+                             nullptr, nullptr);
+                writing = true;
+                while (!release)
+                    std::this_thread::yield();
+                rawResult = sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close(other);
+            });
+            while (!writing)
+                std::this_thread::yield();
+        }
+        // The steps have ended: the save begins while the write holds the file.
+        if (stepped == chunks)
+            starter = std::jthread([&] {
+                saver.emplace(path, QStringLiteral("beside the write"));
+                while (!saver->done && !detail::waitedForAtLeast(path, 20))
+                    std::this_thread::yield();
+                release = true;
+            });
+    };
+    int passes = 0;
+    bool savedBeforeThePass = false;
+    steps.underLock = [&] {
+        if (++passes == 1)
+            savedBeforeThePass = saver && saver->done;
+    };
+    const QString copy = dir.file(QStringLiteral("copy.mdb"));
+    detail::backupDatabase(db.openHandle(), copy, {}, steps);
+    ASSERT_TRUE(starter.joinable());
+    starter.join();
+    raw.join();
+    saver->thread.join();
+
+    EXPECT_EQ(stepped, chunks);
+    EXPECT_EQ(rawResult, SQLITE_OK);
+    EXPECT_TRUE(saver->saved) << qPrintable(saver->failure);
+    EXPECT_TRUE(savedBeforeThePass);
+    EXPECT_EQ(passes, 1);
+    Connection copied;
+    copied.open(test::connectionString(copy));
+    EXPECT_TRUE(wellFormed(copied));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'beside the "
+                                    "write'"),
+                     &copied)
+                  .toInt(),
+              1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 2"), &copied)
+                  .toInt(),
+              2);
+}
+
 // A write past the file-size limit fails as the disk being full does, whether a statement
 // grows the data file or a backup writes its copy.
 TEST_F(ConnectionTest, AFileSizeLimitIsReportedAsAFullDisk)

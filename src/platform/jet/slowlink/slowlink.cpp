@@ -449,8 +449,10 @@ void SlowLink::tellTrace(qint64 heldMs)
     const auto ms = [this](std::chrono::steady_clock::time_point t) {
         return std::chrono::duration<double, std::milli>(t - m_writeSince).count();
     };
-    std::string told = "write hold " + std::to_string(heldMs) + " ms, " +
-                       std::to_string(m_trace.size()) + " requests:\n";
+    std::string told =
+        "write hold " + std::to_string(heldMs) + " ms from " +
+        std::to_string(std::chrono::duration<double>(m_writeSince.time_since_epoch()).count()) +
+        " s, " + std::to_string(m_trace.size()) + " requests:\n";
     auto last = m_trace.empty() ? m_writeSince : m_trace.front().begun;
     char line[256];
     for (const Traced &t : m_trace) {
