@@ -2,6 +2,7 @@
 #include "vfsover.h"
 
 #include "answering.h"
+#include "writepaths.h"
 
 #include <QByteArray>
 #include <QtEndian>
@@ -303,6 +304,26 @@ std::atomic<bool> &HeldJournalVfs::slowBefore(sqlite3_vfs *v, const char *name)
     return found->try_emplace({v, std::string(name)}, false).first->second;
 }
 
+// The b-trees a write to a table goes through: the table's own (no columns), then each
+// index's, with its columns as it orders them.
+struct TableTree
+{
+    quint32 root = 0;
+    std::vector<QByteArray> columns; // in lower case
+    std::vector<IndexColumn> order;
+};
+
+// A table's trees, the column of its row key (empty when it has none of its own) and its
+// columns' defaults (the values of a new row's columns not given).
+struct TableTrees
+{
+    QByteArray name; // in lower case
+    QByteArray rowKey;
+    bool counted = false; // its row keys come from the file's table of counters
+    std::vector<std::pair<QByteArray, KeyValue>> defaults;
+    std::vector<TableTree> trees;
+};
+
 // The methods of one watched file, SQLite's own (or those of a VFS over it, such as a
 // modelled link) wrapped. The file's methods point at `methods`, the first member, so that
 // each request finds its own state without a look-up. Touched by the connection's thread
@@ -354,6 +375,14 @@ struct WatchedFile
     // it changed (a look costs a request a page of the structure over a slow link).
     int rootsVersion = -1;
     std::vector<std::pair<std::pair<QByteArray, QByteArray>, std::vector<quint32>>> roots;
+    // The tables' trees as of the structure's version `treesVersion` (-1: not learned, or
+    // the structure changed since), learned before a write's turn; the root of the file's
+    // table of counters (0 when it has none); and the tables whose trees the write under way
+    // has fetched.
+    int treesVersion = -1;
+    std::vector<TableTrees> tables;
+    quint32 countersRoot = 0;
+    std::vector<QByteArray> walkedTables;
     // Over a slow link, the file's writes held back.
     HeldWrites held;
 
@@ -514,6 +543,12 @@ struct WatchedFile
                     ++it;
             }
         }
+        // A whole page written is the file's as it is written (SQLite reads nothing back
+        // before the held writes go): kept, so that the next write's fetch of its trees'
+        // paths finds it.
+        if (w->ahead && w->pageSize > 0 && amount == w->pageSize && offset % amount == 0 &&
+            w->pages.size() < 4 * MostPagesAhead)
+            w->pages.emplace(offset, QByteArray(static_cast<const char *>(buffer), amount));
         w->step();
         if (w->slow() && w->held.hold(buffer, amount, offset))
             return SQLITE_OK;
@@ -624,6 +659,7 @@ struct WatchedFile
                     }
                 }
                 w->writeReads.clear();
+                w->walkedTables.clear();
                 w->announced = false;
                 if (w->events.ended)
                     w->events.ended(w->events.arg);
@@ -800,6 +836,43 @@ struct WatchedFile
         for (const auto &[offset, page] : pages)
             known[offset] = page;
         ahead = true;
+    }
+
+    // The pages at those places, from those kept while they are the file's, the others read
+    // side by side and kept with them (and, when none were kept, the header's page for its
+    // counter); a page that could not be read is left out. Under a lock of SQLite's.
+    std::unordered_map<qint64, QByteArray> pagesAt(sqlite3_file *f, std::vector<qint64> wanted)
+    {
+        std::unordered_map<qint64, QByteArray> found;
+        if (!ahead) {
+            dropPages();
+            wanted.push_back(0);
+        }
+        std::vector<qint64> missing;
+        for (const qint64 offset : wanted) {
+            if (const auto kept = pages.find(offset); kept != pages.end())
+                found.emplace(offset, kept->second);
+            else if (std::find(missing.begin(), missing.end(), offset) == missing.end())
+                missing.push_back(offset);
+        }
+        if (missing.empty())
+            return found;
+        std::vector<QByteArray> read = readAll(f, missing);
+        if (!ahead) {
+            const auto header = std::find(missing.begin(), missing.end(), 0);
+            const QByteArray &first = read[size_t(header - missing.begin())];
+            if (first.size() < CounterAt + CounterBytes)
+                return {};
+            std::memcpy(counter, first.constData() + CounterAt, CounterBytes);
+            ahead = true;
+        }
+        for (size_t i = 0; i < missing.size(); ++i) {
+            if (!read[i].isEmpty()) {
+                found.emplace(missing[i], read[i]);
+                pages.emplace(missing[i], std::move(read[i]));
+            }
+        }
+        return found;
     }
 
     // Reads the pages of b-trees (from their roots) that hold keys in [from, to], and the
@@ -1132,6 +1205,312 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
     }
     end();
     return fetched;
+}
+
+namespace {
+
+// A number the connection answers from one statement (-1 when it does not).
+int numberOf(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// Ends a read transaction begun here.
+void endRead(sqlite3 *db)
+{
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db) == 0)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+QByteArray lowerText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? QByteArray(text).toLower() : QByteArray();
+}
+
+// Every table's trees, read from the file's structure (its pages fetched side by side first).
+void readTrees(sqlite3 *db, WatchedFile *w)
+{
+    w->tables.clear();
+    w->countersRoot = 0;
+    sqlite3_stmt *tables = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name, rootpage, sql LIKE '%AUTOINCREMENT%' FROM sqlite_schema "
+                           "WHERE type = 'table' AND rootpage > 0",
+                           -1, &tables, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(tables) == SQLITE_ROW) {
+            TableTrees table;
+            table.name = lowerText(tables, 0);
+            table.counted = sqlite3_column_int(tables, 2) != 0;
+            if (table.name == "sqlite_sequence") {
+                w->countersRoot = quint32(sqlite3_column_int64(tables, 1));
+                continue;
+            }
+            table.trees.push_back({quint32(sqlite3_column_int64(tables, 1)), {}, {}});
+            w->tables.push_back(std::move(table));
+        }
+    }
+    sqlite3_finalize(tables);
+    for (TableTrees &table : w->tables) {
+        sqlite3_stmt *columns = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name, pk, upper(type), dflt_value FROM pragma_table_info(?1)",
+                               -1, &columns, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(columns, 1, table.name.constData(), int(table.name.size()),
+                              SQLITE_TRANSIENT);
+            int keys = 0;
+            QByteArray rowKey;
+            while (sqlite3_step(columns) == SQLITE_ROW) {
+                const QByteArray name = lowerText(columns, 0);
+                if (sqlite3_column_int(columns, 1) > 0) {
+                    ++keys;
+                    if (lowerText(columns, 2) == "integer")
+                        rowKey = name;
+                }
+                if (const auto *given = sqlite3_column_text(columns, 3))
+                    table.defaults.emplace_back(
+                        name, literalValue(QByteArray(reinterpret_cast<const char *>(given))));
+            }
+            if (keys == 1)
+                table.rowKey = rowKey;
+        }
+        sqlite3_finalize(columns);
+        sqlite3_stmt *indexes = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT s.rootpage, c.name, c.coll, c.desc FROM "
+                               "pragma_index_list(?1) AS i JOIN sqlite_schema AS s ON s.name = "
+                               "i.name AND s.type = 'index' JOIN pragma_index_xinfo(i.name) AS c "
+                               "WHERE c.key = 1 ORDER BY s.rootpage, c.seqno",
+                               -1, &indexes, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(indexes, 1, table.name.constData(), int(table.name.size()),
+                              SQLITE_TRANSIENT);
+            while (sqlite3_step(indexes) == SQLITE_ROW) {
+                const auto root = quint32(sqlite3_column_int64(indexes, 0));
+                if (root == 0)
+                    continue;
+                if (table.trees.back().root != root)
+                    table.trees.push_back({root, {}, {}});
+                TableTree &tree = table.trees.back();
+                tree.columns.push_back(lowerText(indexes, 1));
+                tree.order.push_back({lowerText(indexes, 2) == "nocase",
+                                      sqlite3_column_int(indexes, 3) != 0});
+            }
+        }
+        sqlite3_finalize(indexes);
+    }
+}
+
+// The page of the file at that place, its b-tree header's place on it (after the file's
+// header on the first).
+int headerAtOf(qint64 offset)
+{
+    return offset == 0 ? 100 : 0;
+}
+
+} // namespace
+
+void learnWriteTrees(sqlite3 *db)
+{
+    WatchedFile *w = watched(db);
+    if (!w || !w->slow() || w->treesVersion >= 0 ||
+        sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    // Under SQLite's shared lock (no commit comes meanwhile): the structure's pages side by
+    // side, then the structure read from them.
+    const int version = numberOf(db, "PRAGMA schema_version");
+    const int pageSize = numberOf(db, "PRAGMA page_size");
+    sqlite3_file *f = mainFileOf(db);
+    if (version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
+        (w->pageSize == 0 || w->pageSize == pageSize)) {
+        w->pageSize = pageSize;
+        const bool wasAhead = w->ahead;
+        std::vector<qint64> level{0};
+        for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+            const auto found = w->pagesAt(f, level);
+            std::vector<qint64> next;
+            for (const qint64 offset : level) {
+                const auto page = found.find(offset);
+                if (page == found.end())
+                    continue;
+                for (const quint32 child : allChildren(page->second, headerAtOf(offset))) {
+                    if (child > 0 && next.size() < ReadsUnderWay)
+                        next.push_back(qint64(child - 1) * pageSize);
+                }
+            }
+            level = std::move(next);
+        }
+        // Fetched for this read alone: found out of date, they go.
+        if (!wasAhead)
+            w->forRead = true;
+        readTrees(db, w);
+        w->treesVersion = version;
+    }
+    endRead(db);
+}
+
+void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
+{
+    WatchedFile *w = watched(db);
+    if (!w || !w->slow() || w->treesVersion < 0 || w->pageSize == 0 || !statement ||
+        sqlite3_stmt_readonly(statement) || sqlite3_stmt_busy(statement))
+        return;
+    const bool alone = sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
+    if (!alone && w->level < SQLITE_LOCK_RESERVED)
+        return;
+    char *expanded = sqlite3_expanded_sql(statement);
+    const WriteTarget target = writeTargetOf(QByteArray(expanded ? expanded : ""));
+    sqlite3_free(expanded);
+    if (target.kind == WriteTarget::Kind::None ||
+        std::find(w->walkedTables.begin(), w->walkedTables.end(), target.table) !=
+            w->walkedTables.end())
+        return;
+    const auto table = std::find_if(w->tables.begin(), w->tables.end(),
+                                    [&](const TableTrees &t) { return t.name == target.table; });
+    if (table == w->tables.end())
+        return;
+    const auto valueOf = [&](const QByteArray &column) -> const KeyValue * {
+        for (const auto &given : target.values) {
+            if (given.first == column)
+                return &given.second;
+        }
+        return nullptr;
+    };
+    // One way down for each tree the write goes through: the table's to its row key (past
+    // the last for a new row whose key the table gives), each index's to where the new
+    // entry goes; the table of counters whole.
+    struct Way
+    {
+        const TableTree *tree = nullptr;
+        std::vector<KeyValue> values;
+        qint64 rowKey = 0;
+        bool last = false;
+        bool whole = false;
+        qint64 page = 0; // the place of the page it has reached
+    };
+    std::vector<Way> ways;
+    const int pageSize = w->pageSize;
+    const auto placeOf = [pageSize](quint32 page) { return qint64(page - 1) * pageSize; };
+    const KeyValue *key = table->rowKey.isEmpty() ? nullptr : valueOf(table->rowKey);
+    if (target.kind == WriteTarget::Kind::RowByKey) {
+        const QByteArray &column = target.values.front().first;
+        if (column != table->rowKey && column != "rowid" && column != "_rowid_" && column != "oid")
+            return;
+        key = &target.values.front().second;
+    }
+    Way own{&table->trees.front()};
+    own.last = !key || key->kind != KeyValue::Kind::Number;
+    own.rowKey = own.last ? 0 : qint64(key->number);
+    own.page = placeOf(own.tree->root);
+    ways.push_back(own);
+    if (target.kind == WriteTarget::Kind::Insert) {
+        for (auto tree = table->trees.begin() + 1; tree != table->trees.end(); ++tree) {
+            Way index{&*tree};
+            for (const QByteArray &column : tree->columns) {
+                const KeyValue *given = valueOf(column);
+                if (!given) {
+                    const auto found = std::find_if(
+                        table->defaults.begin(), table->defaults.end(),
+                        [&](const auto &d) { return d.first == column; });
+                    index.values.push_back(found != table->defaults.end()
+                                               ? found->second
+                                               : KeyValue{KeyValue::Kind::Null, 0, {}});
+                } else {
+                    index.values.push_back(*given);
+                }
+            }
+            index.page = placeOf(tree->root);
+            ways.push_back(std::move(index));
+        }
+        if (table->counted && w->countersRoot > 0) {
+            Way counters;
+            counters.whole = true;
+            counters.page = placeOf(w->countersRoot);
+            ways.push_back(counters);
+        }
+    }
+    sqlite3_file *f = mainFileOf(db);
+    if (!f)
+        return;
+    // A write on its own: under SQLite's shared lock, before its own; what the pages are
+    // found to be at its lock decides whether they are fetched again there.
+    if (alone && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    const int version = numberOf(db, "PRAGMA schema_version");
+    if (version != w->treesVersion || w->level < SQLITE_LOCK_SHARED) {
+        w->treesVersion = -1;
+        if (alone)
+            endRead(db);
+        return;
+    }
+    w->walkedTables.push_back(target.table);
+    std::vector<qint64> walked;
+    std::vector<qint64> level;
+    for (const Way &way : ways)
+        level.push_back(way.page);
+    constexpr int MostLevels = 8;
+    constexpr size_t MostWhole = 16;
+    for (int depth = 0; depth < MostLevels && !ways.empty(); ++depth) {
+        const auto found = w->pagesAt(f, level);
+        std::vector<Way> next;
+        level.clear();
+        for (Way &way : ways) {
+            const auto page = found.find(way.page);
+            if (page == found.end())
+                continue;
+            if (std::find(walked.begin(), walked.end(), way.page) == walked.end())
+                walked.push_back(way.page);
+            const int at = headerAtOf(way.page);
+            if (way.whole) {
+                std::vector<quint32> children = allChildren(page->second, at);
+                if (children.size() > MostWhole)
+                    children.resize(MostWhole);
+                for (const quint32 child : children) {
+                    Way part = way;
+                    part.page = placeOf(child);
+                    level.push_back(part.page);
+                    next.push_back(part);
+                }
+                continue;
+            }
+            const quint32 child =
+                way.tree->columns.empty()
+                    ? tableChildFor(page->second, at, way.rowKey, way.last)
+                    : indexChildFor(page->second, at, way.values, way.tree->order);
+            if (child == 0)
+                continue;
+            way.page = placeOf(child);
+            level.push_back(way.page);
+            next.push_back(std::move(way));
+        }
+        ways = std::move(next);
+    }
+    if (alone) {
+        // Found out of date as the write takes its own lock, they are fetched again there
+        // with the pages its reads went through.
+        for (const qint64 offset : walked) {
+            const auto page = w->pages.find(offset);
+            if (offset == 0 || page == w->pages.end())
+                continue;
+            const bool inner =
+                WatchedFile::innerPage(page->second.constData(), int(page->second.size()), offset);
+            std::deque<qint64> &read = inner ? w->readInner : w->readLeaves;
+            std::erase(read, offset);
+            read.push_back(offset);
+            if (read.size() > (inner ? MostReadInner : MostReadLeaves))
+                read.pop_front();
+            if (inner)
+                w->known[offset] = page->second;
+        }
+        w->forRead = false;
+        endRead(db);
+    }
 }
 
 void readAheadForWrite(sqlite3 *db)
