@@ -39,6 +39,8 @@ constexpr qint64 SlowReadUs = 5000;
 // each save after it.
 constexpr size_t RememberedWrites = 4;
 constexpr size_t MostPagesAhead = 256;
+// The most pages kept as SQLite last read or wrote them (about its own cache's size).
+constexpr size_t MostSeen = 512;
 // Requests under way together while the pages are read ahead or fetched under the lock.
 constexpr size_t ReadsUnderWay = 64;
 // The most inner pages, and the most leaves, of its reads since its last write that a
@@ -324,6 +326,18 @@ struct TableTrees
     std::vector<TableTree> trees;
 };
 
+// One way down a tree that a write goes through: the table's to a row key (`last`: past its
+// last row), an index's to where a new entry with those values goes, or a small tree whole.
+struct WayDown
+{
+    const TableTree *tree = nullptr;
+    std::vector<KeyValue> values;
+    qint64 rowKey = 0;
+    bool last = false;
+    bool whole = false;
+    qint64 page = 0; // the place of the page it has reached
+};
+
 // The methods of one watched file, SQLite's own (or those of a VFS over it, such as a
 // modelled link) wrapped. The file's methods point at `methods`, the first member, so that
 // each request finds its own state without a look-up. Touched by the connection's thread
@@ -362,6 +376,13 @@ struct WatchedFile
     char counter[CounterBytes] = {};
     bool ahead = false;
     bool toCheck = false;
+    // The pages SQLite read or wrote since the file last changed under another connection
+    // (what its own cache may hold), with the counter they go with; `counterToSee`: the
+    // lock is new, the counter not yet read under it.
+    std::unordered_map<qint64, QByteArray> seen;
+    char seenCounter[CounterBytes] = {};
+    bool seenValid = false;
+    bool counterToSee = false;
     // A write is coming (its turn has come and its pages were read ahead): pages found out
     // of date at its lock are fetched again at once, side by side. `refetch`: they were
     // found out of date under a lock that was not announced as a write's; fetched when it
@@ -383,11 +404,23 @@ struct WatchedFile
     std::vector<TableTrees> tables;
     quint32 countersRoot = 0;
     std::vector<QByteArray> walkedTables;
+    // The ways down of a write on its own, walked under SQLite's first lock of its own once
+    // it has read the file's counter (before it takes the write lock).
+    std::vector<WayDown> pendingWays;
     // Over a slow link, the file's writes held back.
     HeldWrites held;
 
     bool slow() const { return readUs >= SlowReadUs; }
-    int send(sqlite3_file *f) { return held.send(f, below); }
+    // A write that failed leaves the pages kept in doubt: they go.
+    int send(sqlite3_file *f)
+    {
+        const int rc = held.send(f, below);
+        if (rc != SQLITE_OK) {
+            dropPages();
+            forgetSeen();
+        }
+        return rc;
+    }
 
     static WatchedFile *of(sqlite3_file *f)
     {
@@ -414,6 +447,33 @@ struct WatchedFile
         toCheck = false;
     }
 
+    void forgetSeen()
+    {
+        seen.clear();
+        seenValid = false;
+    }
+
+    // A whole page SQLite read or wrote, as it is in the file; the first read of the counter
+    // under a lock tells whether the pages seen before are the file's still.
+    void see(const void *bytes, int amount, qint64 offset)
+    {
+        if (counterToSee && offset <= CounterAt && offset + amount >= CounterAt + CounterBytes) {
+            counterToSee = false;
+            const char *now = static_cast<const char *>(bytes) + (CounterAt - offset);
+            if (!seenValid || std::memcmp(now, seenCounter, CounterBytes) != 0) {
+                seen.clear();
+                std::memcpy(seenCounter, now, CounterBytes);
+                seenValid = true;
+            }
+        }
+        // Kept over a slow link only, where a read saved is worth the copy.
+        if (!seenValid || counterToSee || !slow() || amount < 512 ||
+            (amount & (amount - 1)) != 0 || offset % amount != 0)
+            return;
+        if (seen.size() < MostSeen || seen.contains(offset))
+            seen[offset] = QByteArray(static_cast<const char *>(bytes), amount);
+    }
+
     // The bytes read ahead at that place, when the file is still as they were read and they
     // lie within one page read ahead; nullptr otherwise.
     const char *aheadAt(int amount, qint64 offset) const
@@ -423,6 +483,19 @@ struct WatchedFile
         const qint64 page = offset - offset % pageSize;
         const auto found = pages.find(page);
         if (found == pages.end() || offset + amount > page + found->second.size())
+            return nullptr;
+        return found->second.constData() + (offset - page);
+    }
+
+    // The bytes at that place as SQLite last read or wrote them, under a lock that found the
+    // file unchanged since; nullptr otherwise.
+    const char *seenAt(int amount, qint64 offset) const
+    {
+        if (!seenValid || counterToSee || level < SQLITE_LOCK_SHARED || pageSize == 0)
+            return nullptr;
+        const qint64 page = offset - offset % pageSize;
+        const auto found = seen.find(page);
+        if (found == seen.end() || offset + amount > page + found->second.size())
             return nullptr;
         return found->second.constData() + (offset - page);
     }
@@ -515,11 +588,17 @@ struct WatchedFile
             }
         } else if (const char *ahead = w->aheadAt(amount, offset)) {
             std::memcpy(buffer, ahead, size_t(amount));
+        } else if (const char *had = w->seenAt(amount, offset)) {
+            std::memcpy(buffer, had, size_t(amount));
         } else {
             rc = w->readBelow(f, buffer, amount, offset);
         }
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             w->remember(buffer, amount, offset);
+            w->see(buffer, amount, offset);
+            if (!w->pendingWays.empty() && !w->counterToSee && w->level == SQLITE_LOCK_SHARED)
+                w->walk(f, std::exchange(w->pendingWays, {}));
+        }
         w->step();
         return rc;
     }
@@ -543,6 +622,18 @@ struct WatchedFile
                     ++it;
             }
         }
+        if (w->seenValid) {
+            if (offset <= CounterAt && offset + amount >= CounterAt + CounterBytes)
+                std::memcpy(w->seenCounter,
+                            static_cast<const char *>(buffer) + (CounterAt - offset), CounterBytes);
+            for (auto it = w->seen.begin(); it != w->seen.end();) {
+                if (it->first < offset + amount && offset < it->first + it->second.size())
+                    it = w->seen.erase(it);
+                else
+                    ++it;
+            }
+            w->see(buffer, amount, offset);
+        }
         // A whole page written is the file's as it is written (SQLite reads nothing back
         // before the held writes go): kept, so that the next write's fetch of its trees'
         // paths finds it.
@@ -552,14 +643,21 @@ struct WatchedFile
         w->step();
         if (w->slow() && w->held.hold(buffer, amount, offset))
             return SQLITE_OK;
-        const int rc = w->send(f);
-        return rc != SQLITE_OK ? rc : w->below->xWrite(f, buffer, amount, offset);
+        int rc = w->send(f);
+        if (rc == SQLITE_OK)
+            rc = w->below->xWrite(f, buffer, amount, offset);
+        if (rc != SQLITE_OK) {
+            w->dropPages();
+            w->forgetSeen();
+        }
+        return rc;
     }
 
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
         WatchedFile *w = of(f);
         w->dropPages();
+        w->forgetSeen();
         int rc = w->send(f);
         if (rc == SQLITE_OK)
             rc = w->below->xTruncate(f, size);
@@ -574,6 +672,10 @@ struct WatchedFile
         int rc = w->send(f);
         if (rc == SQLITE_OK)
             rc = w->below->xSync(f, flags);
+        if (rc != SQLITE_OK) {
+            w->dropPages();
+            w->forgetSeen();
+        }
         w->step();
         return rc;
     }
@@ -613,6 +715,8 @@ struct WatchedFile
             w->level = level;
             if (was == SQLITE_LOCK_NONE && w->events.readBegan)
                 w->events.readBegan(w->events.arg);
+            if (was == SQLITE_LOCK_NONE)
+                w->counterToSee = true;
             // Another connection may have committed since the lock was let go (and a write
             // that comes fetches its pages).
             if (was == SQLITE_LOCK_NONE &&
@@ -627,6 +731,8 @@ struct WatchedFile
                 w->announced = false;
                 if (std::exchange(w->refetch, false) && w->slow() && !w->ahead)
                     w->fetchPages(f);
+                if (!w->pendingWays.empty())
+                    w->walk(f, std::exchange(w->pendingWays, {}));
             }
         }
         return rc;
@@ -667,6 +773,8 @@ struct WatchedFile
             if (level == SQLITE_LOCK_NONE) {
                 w->ahead = false;
                 w->toCheck = false;
+                w->pendingWays.clear();
+                w->walkedTables.clear();
                 if (w->events.readEnded)
                     w->events.readEnded(w->events.arg);
             }
@@ -844,14 +952,28 @@ struct WatchedFile
     std::unordered_map<qint64, QByteArray> pagesAt(sqlite3_file *f, std::vector<qint64> wanted)
     {
         std::unordered_map<qint64, QByteArray> found;
+        const bool seenNow = seenValid && !counterToSee;
+        // The pages a write's lock found out of date come first, as they would at the write
+        // lock (no other connection commits under this lock).
+        if (!ahead && refetch && slow() && wantsPages()) {
+            fetchPages(f);
+            refetch = false;
+        }
         if (!ahead) {
             dropPages();
-            wanted.push_back(0);
+            if (seenNow) {
+                std::memcpy(counter, seenCounter, CounterBytes);
+                ahead = true;
+            } else {
+                wanted.push_back(0);
+            }
         }
         std::vector<qint64> missing;
         for (const qint64 offset : wanted) {
             if (const auto kept = pages.find(offset); kept != pages.end())
                 found.emplace(offset, kept->second);
+            else if (const auto had = seen.find(offset); seenNow && had != seen.end())
+                found.emplace(offset, had->second);
             else if (std::find(missing.begin(), missing.end(), offset) == missing.end())
                 missing.push_back(offset);
         }
@@ -873,6 +995,59 @@ struct WatchedFile
             }
         }
         return found;
+    }
+
+    // Walks the ways down a level at a time, each level's pages side by side (the header's
+    // page with the first, for the structure's version), keeping the pages as those read
+    // ahead; none when the structure changed since its trees were learned.
+    void walk(sqlite3_file *f, std::vector<WayDown> ways)
+    {
+        constexpr int MostLevels = 8;
+        constexpr size_t MostWhole = 16;
+        std::vector<qint64> level{0};
+        for (const WayDown &way : ways)
+            level.push_back(way.page);
+        for (int depth = 0; depth < MostLevels && !ways.empty(); ++depth) {
+            const auto found = pagesAt(f, level);
+            if (depth == 0) {
+                const auto header = found.find(0);
+                if (header == found.end() || header->second.size() < 44 ||
+                    int(qFromBigEndian<quint32>(header->second.constData() + 40)) != treesVersion) {
+                    treesVersion = -1;
+                    return;
+                }
+            }
+            std::vector<WayDown> next;
+            level.clear();
+            for (WayDown &way : ways) {
+                const auto page = found.find(way.page);
+                if (page == found.end())
+                    continue;
+                const int at = way.page == 0 ? 100 : 0;
+                if (way.whole) {
+                    std::vector<quint32> children = allChildren(page->second, at);
+                    if (children.size() > MostWhole)
+                        children.resize(MostWhole);
+                    for (const quint32 child : children) {
+                        WayDown part = way;
+                        part.page = qint64(child - 1) * pageSize;
+                        level.push_back(part.page);
+                        next.push_back(part);
+                    }
+                    continue;
+                }
+                const quint32 child =
+                    way.tree->columns.empty()
+                        ? tableChildFor(page->second, at, way.rowKey, way.last)
+                        : indexChildFor(page->second, at, way.values, way.tree->order);
+                if (child == 0)
+                    continue;
+                way.page = qint64(child - 1) * pageSize;
+                level.push_back(way.page);
+                next.push_back(std::move(way));
+            }
+            ways = std::move(next);
+        }
     }
 
     // Reads the pages of b-trees (from their roots) that hold keys in [from, to], and the
@@ -1346,11 +1521,11 @@ void learnWriteTrees(sqlite3 *db)
             }
             level = std::move(next);
         }
-        // Fetched for this read alone: found out of date, they go.
-        if (!wasAhead)
-            w->forRead = true;
         readTrees(db, w);
         w->treesVersion = version;
+        // Fetched for this read alone.
+        if (!wasAhead)
+            w->dropPages();
     }
     endRead(db);
 }
@@ -1385,16 +1560,7 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
     // One way down for each tree the write goes through: the table's to its row key (past
     // the last for a new row whose key the table gives), each index's to where the new
     // entry goes; the table of counters whole.
-    struct Way
-    {
-        const TableTree *tree = nullptr;
-        std::vector<KeyValue> values;
-        qint64 rowKey = 0;
-        bool last = false;
-        bool whole = false;
-        qint64 page = 0; // the place of the page it has reached
-    };
-    std::vector<Way> ways;
+    std::vector<WayDown> ways;
     const int pageSize = w->pageSize;
     const auto placeOf = [pageSize](quint32 page) { return qint64(page - 1) * pageSize; };
     const KeyValue *key = table->rowKey.isEmpty() ? nullptr : valueOf(table->rowKey);
@@ -1404,14 +1570,14 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
             return;
         key = &target.values.front().second;
     }
-    Way own{&table->trees.front()};
+    WayDown own{&table->trees.front()};
     own.last = !key || key->kind != KeyValue::Kind::Number;
     own.rowKey = own.last ? 0 : qint64(key->number);
     own.page = placeOf(own.tree->root);
     ways.push_back(own);
     if (target.kind == WriteTarget::Kind::Insert) {
         for (auto tree = table->trees.begin() + 1; tree != table->trees.end(); ++tree) {
-            Way index{&*tree};
+            WayDown index{&*tree};
             for (const QByteArray &column : tree->columns) {
                 const KeyValue *given = valueOf(column);
                 if (!given) {
@@ -1429,88 +1595,21 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
             ways.push_back(std::move(index));
         }
         if (table->counted && w->countersRoot > 0) {
-            Way counters;
+            WayDown counters;
             counters.whole = true;
             counters.page = placeOf(w->countersRoot);
             ways.push_back(counters);
         }
     }
-    sqlite3_file *f = mainFileOf(db);
-    if (!f)
-        return;
-    // A write on its own: under SQLite's shared lock, before its own; what the pages are
-    // found to be at its lock decides whether they are fetched again there.
-    if (alone && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return;
-    const int version = numberOf(db, "PRAGMA schema_version");
-    if (version != w->treesVersion || w->level < SQLITE_LOCK_SHARED) {
-        w->treesVersion = -1;
-        if (alone)
-            endRead(db);
-        return;
-    }
     w->walkedTables.push_back(target.table);
-    std::vector<qint64> walked;
-    std::vector<qint64> level;
-    for (const Way &way : ways)
-        level.push_back(way.page);
-    constexpr int MostLevels = 8;
-    constexpr size_t MostWhole = 16;
-    for (int depth = 0; depth < MostLevels && !ways.empty(); ++depth) {
-        const auto found = w->pagesAt(f, level);
-        std::vector<Way> next;
-        level.clear();
-        for (Way &way : ways) {
-            const auto page = found.find(way.page);
-            if (page == found.end())
-                continue;
-            if (std::find(walked.begin(), walked.end(), way.page) == walked.end())
-                walked.push_back(way.page);
-            const int at = headerAtOf(way.page);
-            if (way.whole) {
-                std::vector<quint32> children = allChildren(page->second, at);
-                if (children.size() > MostWhole)
-                    children.resize(MostWhole);
-                for (const quint32 child : children) {
-                    Way part = way;
-                    part.page = placeOf(child);
-                    level.push_back(part.page);
-                    next.push_back(part);
-                }
-                continue;
-            }
-            const quint32 child =
-                way.tree->columns.empty()
-                    ? tableChildFor(page->second, at, way.rowKey, way.last)
-                    : indexChildFor(page->second, at, way.values, way.tree->order);
-            if (child == 0)
-                continue;
-            way.page = placeOf(child);
-            level.push_back(way.page);
-            next.push_back(std::move(way));
-        }
-        ways = std::move(next);
-    }
+    // A write on its own: walked under SQLite's own first lock, once it has read the file's
+    // counter, before it asks for the write lock.
     if (alone) {
-        // Found out of date as the write takes its own lock, they are fetched again there
-        // with the pages its reads went through.
-        for (const qint64 offset : walked) {
-            const auto page = w->pages.find(offset);
-            if (offset == 0 || page == w->pages.end())
-                continue;
-            const bool inner =
-                WatchedFile::innerPage(page->second.constData(), int(page->second.size()), offset);
-            std::deque<qint64> &read = inner ? w->readInner : w->readLeaves;
-            std::erase(read, offset);
-            read.push_back(offset);
-            if (read.size() > (inner ? MostReadInner : MostReadLeaves))
-                read.pop_front();
-            if (inner)
-                w->known[offset] = page->second;
-        }
-        w->forRead = false;
-        endRead(db);
+        w->pendingWays = std::move(ways);
+        return;
     }
+    if (sqlite3_file *f = mainFileOf(db))
+        w->walk(f, std::move(ways));
 }
 
 void readAheadForWrite(sqlite3 *db)

@@ -213,6 +213,9 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE) {
         sqlite3_reset(m_stmt);
+        // A connection over a slow link learns its trees' roots once, outside its writes.
+        if (sqlite3_txn_state(m_db, nullptr) == SQLITE_TXN_NONE)
+            learnWriteTrees(m_db);
         return false;
     }
     Error e = sqliteError(m_db, rc, m_jetSql);

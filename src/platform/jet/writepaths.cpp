@@ -69,6 +69,12 @@ public:
             }
             if (depth == 0 && (c == ',' || c == ')'))
                 break;
+            // An assignment's value ends where the statement's condition begins.
+            if (depth == 0 && (c == 'W' || c == 'w') && m_at > from &&
+                !isWordChar(m_sql[m_at - 1]) &&
+                qstrnicmp(m_sql.constData() + m_at, "WHERE", 5) == 0 &&
+                (m_at + 5 >= m_sql.size() || !isWordChar(m_sql[m_at + 5])))
+                break;
             if (c == '(')
                 ++depth;
             else if (c == ')')
@@ -147,7 +153,9 @@ bool rowOfKey(StatementWords &words, WriteTarget &target)
     const QByteArray column = words.name();
     if (column.isEmpty() || !words.takeChar('='))
         return false;
-    const KeyValue key = literalValue(words.value());
+    const QByteArray value = words.value();
+    const qsizetype blank = value.indexOf(' ');
+    const KeyValue key = literalValue(blank < 0 ? value : value.left(blank));
     if (key.kind != KeyValue::Kind::Number)
         return false;
     target.values.emplace_back(column, key);
