@@ -1113,30 +1113,6 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<quint32> level, int 
     return int(pages.size());
 }
 
-// Reading SQLite's b-tree pages (its file format): big-endian numbers and varints.
-quint32 bigEndian(const uchar *p, int bytes)
-{
-    quint32 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-// The varint at p, none past `end`; `length` its bytes (0 when it runs past `end`).
-quint64 varint(const uchar *p, const uchar *end, int &length)
-{
-    quint64 value = 0;
-    for (length = 1; length <= 9 && p < end; ++length, ++p) {
-        if (length == 9)
-            return (value << 8) | *p;
-        value = (value << 7) | (*p & 0x7f);
-        if (!(*p & 0x80))
-            return value;
-    }
-    length = 0;
-    return value;
-}
-
 // The first column of an index entry's record, as an integer key: a null before every
 // number, a text or blob after; a real number to its integer below (an entry read too
 // many, never one too few).
@@ -1145,11 +1121,11 @@ qint64 firstColumnKey(const uchar *record, const uchar *end)
     constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
     constexpr qint64 Highest = std::numeric_limits<qint64>::max();
     int length = 0;
-    const quint64 headerSize = varint(record, end, length);
+    const quint64 headerSize = varintAt(record, end, length);
     if (length == 0)
         return Lowest;
     int typeLength = 0;
-    const quint64 type = varint(record + length, end, typeLength);
+    const quint64 type = varintAt(record + length, end, typeLength);
     const uchar *value = record + headerSize;
     static constexpr int IntegerBytes[] = {0, 1, 2, 3, 4, 6, 8};
     if (typeLength == 0 || type == 0)
@@ -1187,20 +1163,20 @@ std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64
     const uchar type = d[at];
     if (type != 2 && type != 5) // interior index and table pages
         return {};
-    const int cells = int(bigEndian(d + at + 3, 2));
+    const int cells = int(bigEndianAt(d + at + 3, 2));
     std::vector<quint32> children;
     qint64 before = std::numeric_limits<qint64>::min();
     for (int i = 0; i < cells; ++i) {
-        const int cell = int(bigEndian(d + at + 12 + 2 * i, 2));
+        const int cell = int(bigEndianAt(d + at + 12 + 2 * i, 2));
         if (cell + 5 > page.size())
             return {};
-        const quint32 child = bigEndian(d + cell, 4);
+        const quint32 child = bigEndianAt(d + cell, 4);
         int length = 0;
         qint64 key;
         if (type == 5) {
-            key = qint64(varint(d + cell + 4, end, length));
+            key = qint64(varintAt(d + cell + 4, end, length));
         } else {
-            varint(d + cell + 4, end, length); // the entry's size
+            varintAt(d + cell + 4, end, length); // the entry's size
             key = firstColumnKey(d + cell + 4 + length, end);
         }
         // The child holds the keys from the cell before (an index's entries equal to it
@@ -1212,7 +1188,7 @@ std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64
             return children;
     }
     if (before <= to)
-        children.push_back(bigEndian(d + at + 8, 4));
+        children.push_back(bigEndianAt(d + at + 8, 4));
     return children;
 }
 

@@ -176,28 +176,6 @@ qint64 serialBytes(quint64 type)
     return type < 12 ? Fixed[type] : qint64((type - 12) / 2);
 }
 
-quint64 entryVarint(const uchar *p, const uchar *end, int &length)
-{
-    quint64 value = 0;
-    for (length = 1; length <= 9 && p < end; ++length, ++p) {
-        if (length == 9)
-            return (value << 8) | *p;
-        value = (value << 7) | (*p & 0x7f);
-        if (!(*p & 0x80))
-            return value;
-    }
-    length = 0;
-    return value;
-}
-
-quint32 pageNumberAt(const uchar *p, int bytes)
-{
-    quint32 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
 int kindRank(KeyValue::Kind kind)
 {
     switch (kind) {
@@ -283,15 +261,15 @@ bool forEachInteriorCell(const QByteArray &page, int headerAt, uchar wantedType,
     const auto *d = reinterpret_cast<const uchar *>(page.constData());
     if (page.size() < headerAt + 12 || d[headerAt] != wantedType)
         return false;
-    const int cells = int(pageNumberAt(d + headerAt + 3, 2));
+    const int cells = int(bigEndianAt(d + headerAt + 3, 2));
     for (int i = 0; i < cells; ++i) {
         const qsizetype at = headerAt + 12 + 2 * i;
         if (at + 2 > page.size())
             return false;
-        const qsizetype cell = pageNumberAt(d + at, 2);
+        const qsizetype cell = bigEndianAt(d + at, 2);
         if (cell + 5 > page.size())
             return false;
-        if (each(pageNumberAt(d + cell, 4), d + cell + 4))
+        if (each(bigEndianAt(d + cell, 4), d + cell + 4))
             return true;
     }
     return true;
@@ -406,7 +384,7 @@ quint32 tableChildFor(const QByteArray &page, int headerAt, qint64 rowKey, bool 
         if (last)
             return false;
         int length = 0;
-        const qint64 key = qint64(entryVarint(rest, reinterpret_cast<const uchar *>(
+        const qint64 key = qint64(varintAt(rest, reinterpret_cast<const uchar *>(
                                                        page.constData() + page.size()),
                                              length));
         if (length == 0 || rowKey > key)
@@ -417,7 +395,7 @@ quint32 tableChildFor(const QByteArray &page, int headerAt, qint64 rowKey, bool 
     if (!interior)
         return 0;
     if (found == 0)
-        found = pageNumberAt(reinterpret_cast<const uchar *>(page.constData()) + headerAt + 8, 4);
+        found = bigEndianAt(reinterpret_cast<const uchar *>(page.constData()) + headerAt + 8, 4);
     return found;
 }
 
@@ -434,7 +412,7 @@ quint32 indexChildFor(const QByteArray &page, int headerAt, const std::vector<Ke
     bool unreadable = false;
     const bool interior = forEachInteriorCell(page, headerAt, 2, [&](quint32 child, const uchar *rest) {
         int length = 0;
-        const qint64 payload = qint64(entryVarint(rest, pageEnd, length));
+        const qint64 payload = qint64(varintAt(rest, pageEnd, length));
         if (length == 0) {
             unreadable = true;
             return true;
@@ -448,7 +426,7 @@ quint32 indexChildFor(const QByteArray &page, int headerAt, const std::vector<Ke
         const uchar *record = rest + length;
         const uchar *end = std::min(record + local, pageEnd);
         int headerLength = 0;
-        const qint64 headerSize = qint64(entryVarint(record, end, headerLength));
+        const qint64 headerSize = qint64(varintAt(record, end, headerLength));
         const uchar *type = record + headerLength;
         const uchar *body = record + headerSize;
         // The new entry against this one, column by column: the first entry above it
@@ -456,7 +434,7 @@ quint32 indexChildFor(const QByteArray &page, int headerAt, const std::vector<Ke
         int order = 1;
         for (size_t i = 0; i < columns.size() && i < values.size(); ++i) {
             int typeLength = 0;
-            const quint64 serial = type < record + headerSize ? entryVarint(type, end, typeLength) : 0;
+            const quint64 serial = type < record + headerSize ? varintAt(type, end, typeLength) : 0;
             if (typeLength == 0 || body + serialBytes(serial) > end) {
                 unreadable = true;
                 return true;
@@ -480,7 +458,7 @@ quint32 indexChildFor(const QByteArray &page, int headerAt, const std::vector<Ke
     if (!interior || unreadable)
         return 0;
     if (found == 0)
-        found = pageNumberAt(reinterpret_cast<const uchar *>(page.constData()) + headerAt + 8, 4);
+        found = bigEndianAt(reinterpret_cast<const uchar *>(page.constData()) + headerAt + 8, 4);
     return found;
 }
 
@@ -490,12 +468,34 @@ std::vector<quint32> allChildren(const QByteArray &page, int headerAt)
     const auto *d = reinterpret_cast<const uchar *>(page.constData());
     if (page.size() < headerAt + 12 || (d[headerAt] != 2 && d[headerAt] != 5))
         return children;
-    children.push_back(pageNumberAt(d + headerAt + 8, 4));
+    children.push_back(bigEndianAt(d + headerAt + 8, 4));
     forEachInteriorCell(page, headerAt, d[headerAt], [&](quint32 child, const uchar *) {
         children.push_back(child);
         return false;
     });
     return children;
+}
+
+quint64 varintAt(const uchar *p, const uchar *end, int &length)
+{
+    quint64 value = 0;
+    for (length = 1; length <= 9 && p < end; ++length, ++p) {
+        if (length == 9)
+            return (value << 8) | *p;
+        value = (value << 7) | (*p & 0x7f);
+        if (!(*p & 0x80))
+            return value;
+    }
+    length = 0;
+    return value;
+}
+
+quint32 bigEndianAt(const uchar *p, int bytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value = (value << 8) | p[i];
+    return value;
 }
 
 } // namespace jet::detail

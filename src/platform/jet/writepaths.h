@@ -56,6 +56,11 @@ quint32 tableChildFor(const QByteArray &page, int headerAt, qint64 rowKey, bool 
 quint32 indexChildFor(const QByteArray &page, int headerAt, const std::vector<KeyValue> &values,
                       const std::vector<IndexColumn> &columns);
 
+// SQLite's file format: the big-endian number of `bytes` bytes at p; the varint at p, none
+// past `end` (`length` its bytes, 0 when it runs past `end`).
+quint32 bigEndianAt(const uchar *p, int bytes);
+quint64 varintAt(const uchar *p, const uchar *end, int &length);
+
 // Every child of an interior b-tree page (the right-most first); none for a leaf.
 std::vector<quint32> allChildren(const QByteArray &page, int headerAt);
 
