@@ -32,6 +32,9 @@
 // such savers on the link, counted together; OVIXIAN_BENCH_OPENER=0 leaves the opener
 // over the link out), the two savers' saves and longest,
 // the opens over the link and the longest of them, and what was refused.
+// Before each booking save the savers over the link read what the booking window reads of
+// the student and the class (OVIXIAN_BENCH_READ_FIRST=0: nothing, a save with nothing read
+// before); their save's time counts those reads.
 // OVIXIAN_BENCH_TRACE_HOLDS_MS=n tells each hold of the write lock over the slow link of n ms
 // or longer with its requests, on standard error.
 // OVIXIAN_BENCH_MARKED=1 marks the file as one whose payments are checked at the next open
