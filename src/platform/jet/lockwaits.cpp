@@ -1201,6 +1201,13 @@ sqlite3_file *mainFileOf(sqlite3 *db)
     return file;
 }
 
+// The watch of the connection's main file when it has one already (none is made).
+WatchedFile *watchedAlready(sqlite3 *db)
+{
+    sqlite3_file *file = mainFileOf(db);
+    return file && file->pMethods->xLock == &WatchedFile::lock ? WatchedFile::of(file) : nullptr;
+}
+
 WatchedFile *watched(sqlite3 *db)
 {
     sqlite3_file *file = mainFileOf(db);
@@ -1468,7 +1475,7 @@ int headerAtOf(qint64 offset)
 
 void learnWriteTrees(sqlite3 *db)
 {
-    WatchedFile *w = watched(db);
+    WatchedFile *w = watchedAlready(db);
     if (!w || !w->slow() || w->treesVersion >= 0 ||
         sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -1508,7 +1515,7 @@ void learnWriteTrees(sqlite3 *db)
 
 void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
 {
-    WatchedFile *w = watched(db);
+    WatchedFile *w = watchedAlready(db);
     if (!w || !w->slow() || w->treesVersion < 0 || w->pageSize == 0 || !statement ||
         sqlite3_stmt_readonly(statement) || sqlite3_stmt_busy(statement))
         return;
