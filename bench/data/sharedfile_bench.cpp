@@ -32,6 +32,9 @@
 // such savers on the link, counted together; OVIXIAN_BENCH_OPENER=0 leaves the opener
 // over the link out), the two savers' saves and longest,
 // the opens over the link and the longest of them, and what was refused.
+// Before each booking save the savers over the link read what the booking window reads of
+// the student and the class (OVIXIAN_BENCH_READ_FIRST=0: nothing, a save with nothing read
+// before); their save's time counts those reads.
 // OVIXIAN_BENCH_TRACE_HOLDS_MS=n tells each hold of the write lock over the slow link of n ms
 // or longer with its requests, on standard error; OVIXIAN_BENCH_TRACE_WAITS_MS=n each save
 // or open of n ms or longer and a backup's last look, by the machine's clock.
@@ -79,6 +82,7 @@
 #include "reports/lists/register.h"
 #include "reports/run/reportrun.h"
 #include "shell/dataloader.h"
+#include "students/imodstudents.h"
 #include "shell/frmalerts.h"
 #include "shell/appfiles.h"
 #include "timetable/classes.h"
@@ -214,6 +218,18 @@ void saveOnce(qint32 studentId, qint32 classId)
                    .arg(studentId)
                    .arg(receipt));
     transaction.commit();
+}
+
+// What the booking window reads of the student and the class before it books one into the
+// other (imodEnrolments::BookNow's checks, in its order): a desk over a slow link reads
+// them, and so the trees the save goes through, before each booking save.
+void readAsTheBookingWindowDoes(qint32 studentId, qint32 classId, qint32 programId)
+{
+    imodStudents::CountNoShows(studentId);
+    imodStudents::GetOverdueAmount(studentId);
+    imodEnrolments::CountBookingsInClass(studentId, classId);
+    imodStudents::CountBookingsInProgram(studentId, programId);
+    imodEnrolments::CountWaitListInClass(studentId, classId);
 }
 
 // A student of this workstation's own, added for its changes written on their own: two
@@ -480,6 +496,11 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         const qint32 studentId = rs->value(0).toInt(), classId = rs->value(1).toInt();
         rs->close();
         const qint32 ownId = ownStudent();
+        // Over the slow link each booking save comes after the booking window's reads
+        // (OVIXIAN_BENCH_READ_FIRST=0 leaves them out: a save with nothing read before).
+        const bool readFirst = qEnvironmentVariableIsSet("OVIXIAN_BENCH_SHARE_LOCK_MS") &&
+                               setting("OVIXIAN_BENCH_READ_FIRST", 1) != 0;
+        const qint32 programId = readFirst ? imodClasses::GetClassProgramId(classId) : 0;
         std::printf("ready\n");
         std::fflush(stdout);
         waitForTheOthers();
@@ -487,8 +508,11 @@ int runWorkstation(const QString &role, const QString &path, bool share, bool wa
         for (int round = 0; !stop; ++round) {
             const Clock::time_point start = measure([&](std::string &why) {
                 try {
-                    if (round % 2 == 0)
+                    if (round % 2 == 0) {
+                        if (readFirst)
+                            readAsTheBookingWindowDoes(studentId, classId, programId);
                         saveOnce(studentId, classId);
+                    }
                     else
                         saveOnItsOwn(ownId, round);
                     return true;

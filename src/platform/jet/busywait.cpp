@@ -1408,6 +1408,7 @@ void takeTurn(sqlite3 *db)
     Wait *wait = waitOf(db);
     if (!wait || wait->fd < 0 || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE)
         return;
+    learnWriteTrees(db);
     stopPacing(wait);
     bool held = false;
     waitForTurn(wait, held);

@@ -2,6 +2,7 @@
 #include "vfsover.h"
 
 #include "answering.h"
+#include "writepaths.h"
 
 #include <QByteArray>
 #include <QtEndian>
@@ -38,6 +39,8 @@ constexpr qint64 SlowReadUs = 5000;
 // each save after it.
 constexpr size_t RememberedWrites = 4;
 constexpr size_t MostPagesAhead = 256;
+// The most pages kept as SQLite last read or wrote them (about its own cache's size).
+constexpr size_t MostSeen = 512;
 // Requests under way together while the pages are read ahead or fetched under the lock.
 constexpr size_t ReadsUnderWay = 64;
 // The most inner pages, and the most leaves, of its reads since its last write that a
@@ -303,6 +306,38 @@ std::atomic<bool> &HeldJournalVfs::slowBefore(sqlite3_vfs *v, const char *name)
     return found->try_emplace({v, std::string(name)}, false).first->second;
 }
 
+// The b-trees a write to a table goes through: the table's own (no columns), then each
+// index's, with its columns as it orders them.
+struct TableTree
+{
+    quint32 root = 0;
+    std::vector<QByteArray> columns; // in lower case
+    std::vector<IndexColumn> order;
+};
+
+// A table's trees, the column of its row key (empty when it has none of its own) and its
+// columns' defaults (the values of a new row's columns not given).
+struct TableTrees
+{
+    QByteArray name; // in lower case
+    QByteArray rowKey;
+    bool counted = false; // its row keys come from the file's table of counters
+    std::vector<std::pair<QByteArray, KeyValue>> defaults;
+    std::vector<TableTree> trees;
+};
+
+// One way down a tree that a write goes through: the table's to a row key (`last`: past its
+// last row), an index's to where a new entry with those values goes, or a small tree whole.
+struct WayDown
+{
+    const TableTree *tree = nullptr;
+    std::vector<KeyValue> values;
+    qint64 rowKey = 0;
+    bool last = false;
+    bool whole = false;
+    qint64 page = 0; // the place of the page it has reached
+};
+
 // The methods of one watched file, SQLite's own (or those of a VFS over it, such as a
 // modelled link) wrapped. The file's methods point at `methods`, the first member, so that
 // each request finds its own state without a look-up. Touched by the connection's thread
@@ -341,6 +376,13 @@ struct WatchedFile
     char counter[CounterBytes] = {};
     bool ahead = false;
     bool toCheck = false;
+    // The pages SQLite read or wrote since the file last changed under another connection
+    // (what its own cache may hold), with the counter they go with; `counterToSee`: the
+    // lock is new, the counter not yet read under it.
+    std::unordered_map<qint64, QByteArray> seen;
+    char seenCounter[CounterBytes] = {};
+    bool seenValid = false;
+    bool counterToSee = false;
     // A write is coming (its turn has come and its pages were read ahead): pages found out
     // of date at its lock are fetched again at once, side by side. `refetch`: they were
     // found out of date under a lock that was not announced as a write's; fetched when it
@@ -354,11 +396,31 @@ struct WatchedFile
     // it changed (a look costs a request a page of the structure over a slow link).
     int rootsVersion = -1;
     std::vector<std::pair<std::pair<QByteArray, QByteArray>, std::vector<quint32>>> roots;
+    // The tables' trees as of the structure's version `treesVersion` (-1: not learned, or
+    // the structure changed since), learned before a write's turn; the root of the file's
+    // table of counters (0 when it has none); and the tables whose trees the write under way
+    // has fetched.
+    int treesVersion = -1;
+    std::vector<TableTrees> tables;
+    quint32 countersRoot = 0;
+    std::vector<QByteArray> walkedTables;
+    // The ways down of a write on its own, walked under SQLite's first lock of its own once
+    // it has read the file's counter (before it takes the write lock).
+    std::vector<WayDown> pendingWays;
     // Over a slow link, the file's writes held back.
     HeldWrites held;
 
     bool slow() const { return readUs >= SlowReadUs; }
-    int send(sqlite3_file *f) { return held.send(f, below); }
+    // A write that failed leaves the pages kept in doubt: they go.
+    int send(sqlite3_file *f)
+    {
+        const int rc = held.send(f, below);
+        if (rc != SQLITE_OK) {
+            dropPages();
+            forgetSeen();
+        }
+        return rc;
+    }
 
     static WatchedFile *of(sqlite3_file *f)
     {
@@ -385,6 +447,33 @@ struct WatchedFile
         toCheck = false;
     }
 
+    void forgetSeen()
+    {
+        seen.clear();
+        seenValid = false;
+    }
+
+    // A whole page SQLite read or wrote, as it is in the file; the first read of the counter
+    // under a lock tells whether the pages seen before are the file's still.
+    void see(const void *bytes, int amount, qint64 offset)
+    {
+        if (counterToSee && offset <= CounterAt && offset + amount >= CounterAt + CounterBytes) {
+            counterToSee = false;
+            const char *now = static_cast<const char *>(bytes) + (CounterAt - offset);
+            if (!seenValid || std::memcmp(now, seenCounter, CounterBytes) != 0) {
+                seen.clear();
+                std::memcpy(seenCounter, now, CounterBytes);
+                seenValid = true;
+            }
+        }
+        // Kept over a slow link only, where a read saved is worth the copy.
+        if (!seenValid || counterToSee || !slow() || amount < 512 ||
+            (amount & (amount - 1)) != 0 || offset % amount != 0)
+            return;
+        if (seen.size() < MostSeen || seen.contains(offset))
+            seen[offset] = QByteArray(static_cast<const char *>(bytes), amount);
+    }
+
     // The bytes read ahead at that place, when the file is still as they were read and they
     // lie within one page read ahead; nullptr otherwise.
     const char *aheadAt(int amount, qint64 offset) const
@@ -394,6 +483,19 @@ struct WatchedFile
         const qint64 page = offset - offset % pageSize;
         const auto found = pages.find(page);
         if (found == pages.end() || offset + amount > page + found->second.size())
+            return nullptr;
+        return found->second.constData() + (offset - page);
+    }
+
+    // The bytes at that place as SQLite last read or wrote them, under a lock that found the
+    // file unchanged since; nullptr otherwise.
+    const char *seenAt(int amount, qint64 offset) const
+    {
+        if (!seenValid || counterToSee || level < SQLITE_LOCK_SHARED || pageSize == 0)
+            return nullptr;
+        const qint64 page = offset - offset % pageSize;
+        const auto found = seen.find(page);
+        if (found == seen.end() || offset + amount > page + found->second.size())
             return nullptr;
         return found->second.constData() + (offset - page);
     }
@@ -486,11 +588,17 @@ struct WatchedFile
             }
         } else if (const char *ahead = w->aheadAt(amount, offset)) {
             std::memcpy(buffer, ahead, size_t(amount));
+        } else if (const char *had = w->seenAt(amount, offset)) {
+            std::memcpy(buffer, had, size_t(amount));
         } else {
             rc = w->readBelow(f, buffer, amount, offset);
         }
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
             w->remember(buffer, amount, offset);
+            w->see(buffer, amount, offset);
+            if (!w->pendingWays.empty() && !w->counterToSee && w->level == SQLITE_LOCK_SHARED)
+                w->walk(f, std::exchange(w->pendingWays, {}));
+        }
         w->step();
         return rc;
     }
@@ -514,17 +622,42 @@ struct WatchedFile
                     ++it;
             }
         }
+        if (w->seenValid) {
+            if (offset <= CounterAt && offset + amount >= CounterAt + CounterBytes)
+                std::memcpy(w->seenCounter,
+                            static_cast<const char *>(buffer) + (CounterAt - offset), CounterBytes);
+            for (auto it = w->seen.begin(); it != w->seen.end();) {
+                if (it->first < offset + amount && offset < it->first + it->second.size())
+                    it = w->seen.erase(it);
+                else
+                    ++it;
+            }
+            w->see(buffer, amount, offset);
+        }
+        // A whole page written is the file's as it is written (SQLite reads nothing back
+        // before the held writes go): kept, so that the next write's fetch of its trees'
+        // paths finds it.
+        if (w->ahead && w->pageSize > 0 && amount == w->pageSize && offset % amount == 0 &&
+            w->pages.size() < 4 * MostPagesAhead)
+            w->pages.emplace(offset, QByteArray(static_cast<const char *>(buffer), amount));
         w->step();
         if (w->slow() && w->held.hold(buffer, amount, offset))
             return SQLITE_OK;
-        const int rc = w->send(f);
-        return rc != SQLITE_OK ? rc : w->below->xWrite(f, buffer, amount, offset);
+        int rc = w->send(f);
+        if (rc == SQLITE_OK)
+            rc = w->below->xWrite(f, buffer, amount, offset);
+        if (rc != SQLITE_OK) {
+            w->dropPages();
+            w->forgetSeen();
+        }
+        return rc;
     }
 
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
         WatchedFile *w = of(f);
         w->dropPages();
+        w->forgetSeen();
         int rc = w->send(f);
         if (rc == SQLITE_OK)
             rc = w->below->xTruncate(f, size);
@@ -539,6 +672,10 @@ struct WatchedFile
         int rc = w->send(f);
         if (rc == SQLITE_OK)
             rc = w->below->xSync(f, flags);
+        if (rc != SQLITE_OK) {
+            w->dropPages();
+            w->forgetSeen();
+        }
         w->step();
         return rc;
     }
@@ -578,6 +715,8 @@ struct WatchedFile
             w->level = level;
             if (was == SQLITE_LOCK_NONE && w->events.readBegan)
                 w->events.readBegan(w->events.arg);
+            if (was == SQLITE_LOCK_NONE)
+                w->counterToSee = true;
             // Another connection may have committed since the lock was let go (and a write
             // that comes fetches its pages).
             if (was == SQLITE_LOCK_NONE &&
@@ -592,6 +731,8 @@ struct WatchedFile
                 w->announced = false;
                 if (std::exchange(w->refetch, false) && w->slow() && !w->ahead)
                     w->fetchPages(f);
+                if (!w->pendingWays.empty())
+                    w->walk(f, std::exchange(w->pendingWays, {}));
             }
         }
         return rc;
@@ -624,6 +765,7 @@ struct WatchedFile
                     }
                 }
                 w->writeReads.clear();
+                w->walkedTables.clear();
                 w->announced = false;
                 if (w->events.ended)
                     w->events.ended(w->events.arg);
@@ -631,6 +773,8 @@ struct WatchedFile
             if (level == SQLITE_LOCK_NONE) {
                 w->ahead = false;
                 w->toCheck = false;
+                w->pendingWays.clear();
+                w->walkedTables.clear();
                 if (w->events.readEnded)
                     w->events.readEnded(w->events.arg);
             }
@@ -802,6 +946,110 @@ struct WatchedFile
         ahead = true;
     }
 
+    // The pages at those places, from those kept while they are the file's, the others read
+    // side by side and kept with them (and, when none were kept, the header's page for its
+    // counter); a page that could not be read is left out. Under a lock of SQLite's.
+    std::unordered_map<qint64, QByteArray> pagesAt(sqlite3_file *f, std::vector<qint64> wanted)
+    {
+        std::unordered_map<qint64, QByteArray> found;
+        const bool seenNow = seenValid && !counterToSee;
+        // The pages a write's lock found out of date come first, as they would at the write
+        // lock (no other connection commits under this lock).
+        if (!ahead && refetch && slow() && wantsPages()) {
+            fetchPages(f);
+            refetch = false;
+        }
+        if (!ahead) {
+            dropPages();
+            if (seenNow) {
+                std::memcpy(counter, seenCounter, CounterBytes);
+                ahead = true;
+            } else {
+                wanted.push_back(0);
+            }
+        }
+        std::vector<qint64> missing;
+        for (const qint64 offset : wanted) {
+            if (const auto kept = pages.find(offset); kept != pages.end())
+                found.emplace(offset, kept->second);
+            else if (const auto had = seen.find(offset); seenNow && had != seen.end())
+                found.emplace(offset, had->second);
+            else if (std::find(missing.begin(), missing.end(), offset) == missing.end())
+                missing.push_back(offset);
+        }
+        if (missing.empty())
+            return found;
+        std::vector<QByteArray> read = readAll(f, missing);
+        if (!ahead) {
+            const auto header = std::find(missing.begin(), missing.end(), 0);
+            const QByteArray &first = read[size_t(header - missing.begin())];
+            if (first.size() < CounterAt + CounterBytes)
+                return {};
+            std::memcpy(counter, first.constData() + CounterAt, CounterBytes);
+            ahead = true;
+        }
+        for (size_t i = 0; i < missing.size(); ++i) {
+            if (!read[i].isEmpty()) {
+                found.emplace(missing[i], read[i]);
+                pages.emplace(missing[i], std::move(read[i]));
+            }
+        }
+        return found;
+    }
+
+    // Walks the ways down a level at a time, each level's pages side by side (the header's
+    // page with the first, for the structure's version), keeping the pages as those read
+    // ahead; none when the structure changed since its trees were learned.
+    void walk(sqlite3_file *f, std::vector<WayDown> ways)
+    {
+        constexpr int MostLevels = 8;
+        constexpr size_t MostWhole = 16;
+        std::vector<qint64> level{0};
+        for (const WayDown &way : ways)
+            level.push_back(way.page);
+        for (int depth = 0; depth < MostLevels && !ways.empty(); ++depth) {
+            const auto found = pagesAt(f, level);
+            if (depth == 0) {
+                const auto header = found.find(0);
+                if (header == found.end() || header->second.size() < 44 ||
+                    int(qFromBigEndian<quint32>(header->second.constData() + 40)) != treesVersion) {
+                    treesVersion = -1;
+                    return;
+                }
+            }
+            std::vector<WayDown> next;
+            level.clear();
+            for (WayDown &way : ways) {
+                const auto page = found.find(way.page);
+                if (page == found.end())
+                    continue;
+                const int at = way.page == 0 ? 100 : 0;
+                if (way.whole) {
+                    std::vector<quint32> children = allChildren(page->second, at);
+                    if (children.size() > MostWhole)
+                        children.resize(MostWhole);
+                    for (const quint32 child : children) {
+                        WayDown part = way;
+                        part.page = qint64(child - 1) * pageSize;
+                        level.push_back(part.page);
+                        next.push_back(part);
+                    }
+                    continue;
+                }
+                const quint32 child =
+                    way.tree->columns.empty()
+                        ? tableChildFor(page->second, at, way.rowKey, way.last)
+                        : indexChildFor(page->second, at, way.values, way.tree->order);
+                if (child == 0)
+                    continue;
+                way.page = qint64(child - 1) * pageSize;
+                level.push_back(way.page);
+                next.push_back(std::move(way));
+            }
+            ways = std::move(next);
+        }
+    }
+
     // Reads the pages of b-trees (from their roots) that hold keys in [from, to], and the
     // pages above them, a level at a time, each level's pages side by side, under a lock of
     // SQLite's; keeps them with the header's counter, as fetchPages keeps a write's, for a
@@ -865,30 +1113,6 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<quint32> level, int 
     return int(pages.size());
 }
 
-// Reading SQLite's b-tree pages (its file format): big-endian numbers and varints.
-quint32 bigEndian(const uchar *p, int bytes)
-{
-    quint32 value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = (value << 8) | p[i];
-    return value;
-}
-
-// The varint at p, none past `end`; `length` its bytes (0 when it runs past `end`).
-quint64 varint(const uchar *p, const uchar *end, int &length)
-{
-    quint64 value = 0;
-    for (length = 1; length <= 9 && p < end; ++length, ++p) {
-        if (length == 9)
-            return (value << 8) | *p;
-        value = (value << 7) | (*p & 0x7f);
-        if (!(*p & 0x80))
-            return value;
-    }
-    length = 0;
-    return value;
-}
-
 // The first column of an index entry's record, as an integer key: a null before every
 // number, a text or blob after; a real number to its integer below (an entry read too
 // many, never one too few).
@@ -897,11 +1121,11 @@ qint64 firstColumnKey(const uchar *record, const uchar *end)
     constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
     constexpr qint64 Highest = std::numeric_limits<qint64>::max();
     int length = 0;
-    const quint64 headerSize = varint(record, end, length);
+    const quint64 headerSize = varintAt(record, end, length);
     if (length == 0)
         return Lowest;
     int typeLength = 0;
-    const quint64 type = varint(record + length, end, typeLength);
+    const quint64 type = varintAt(record + length, end, typeLength);
     const uchar *value = record + headerSize;
     static constexpr int IntegerBytes[] = {0, 1, 2, 3, 4, 6, 8};
     if (typeLength == 0 || type == 0)
@@ -939,20 +1163,20 @@ std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64
     const uchar type = d[at];
     if (type != 2 && type != 5) // interior index and table pages
         return {};
-    const int cells = int(bigEndian(d + at + 3, 2));
+    const int cells = int(bigEndianAt(d + at + 3, 2));
     std::vector<quint32> children;
     qint64 before = std::numeric_limits<qint64>::min();
     for (int i = 0; i < cells; ++i) {
-        const int cell = int(bigEndian(d + at + 12 + 2 * i, 2));
+        const int cell = int(bigEndianAt(d + at + 12 + 2 * i, 2));
         if (cell + 5 > page.size())
             return {};
-        const quint32 child = bigEndian(d + cell, 4);
+        const quint32 child = bigEndianAt(d + cell, 4);
         int length = 0;
         qint64 key;
         if (type == 5) {
-            key = qint64(varint(d + cell + 4, end, length));
+            key = qint64(varintAt(d + cell + 4, end, length));
         } else {
-            varint(d + cell + 4, end, length); // the entry's size
+            varintAt(d + cell + 4, end, length); // the entry's size
             key = firstColumnKey(d + cell + 4 + length, end);
         }
         // The child holds the keys from the cell before (an index's entries equal to it
@@ -964,7 +1188,7 @@ std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64
             return children;
     }
     if (before <= to)
-        children.push_back(bigEndian(d + at + 8, 4));
+        children.push_back(bigEndianAt(d + at + 8, 4));
     return children;
 }
 
@@ -975,6 +1199,13 @@ sqlite3_file *mainFileOf(sqlite3 *db)
         !file || !file->pMethods)
         return nullptr;
     return file;
+}
+
+// The watch of the connection's main file when it has one already (none is made).
+WatchedFile *watchedAlready(sqlite3 *db)
+{
+    sqlite3_file *file = mainFileOf(db);
+    return file && file->pMethods->xLock == &WatchedFile::lock ? WatchedFile::of(file) : nullptr;
 }
 
 WatchedFile *watched(sqlite3 *db)
@@ -1132,6 +1363,236 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
     }
     end();
     return fetched;
+}
+
+namespace {
+
+// A number the connection answers from one statement (-1 when it does not).
+int numberOf(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// Ends a read transaction begun here.
+void endRead(sqlite3 *db)
+{
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db) == 0)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+QByteArray lowerText(sqlite3_stmt *statement, int column)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? QByteArray(text).toLower() : QByteArray();
+}
+
+// Every table's trees, read from the file's structure (its pages fetched side by side first).
+void readTrees(sqlite3 *db, WatchedFile *w)
+{
+    w->tables.clear();
+    w->countersRoot = 0;
+    sqlite3_stmt *tables = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT name, rootpage, sql LIKE '%AUTOINCREMENT%' FROM sqlite_schema "
+                           "WHERE type = 'table' AND rootpage > 0",
+                           -1, &tables, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(tables) == SQLITE_ROW) {
+            TableTrees table;
+            table.name = lowerText(tables, 0);
+            table.counted = sqlite3_column_int(tables, 2) != 0;
+            if (table.name == "sqlite_sequence") {
+                w->countersRoot = quint32(sqlite3_column_int64(tables, 1));
+                continue;
+            }
+            table.trees.push_back({quint32(sqlite3_column_int64(tables, 1)), {}, {}});
+            w->tables.push_back(std::move(table));
+        }
+    }
+    sqlite3_finalize(tables);
+    for (TableTrees &table : w->tables) {
+        sqlite3_stmt *columns = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT name, pk, upper(type), dflt_value FROM pragma_table_info(?1)",
+                               -1, &columns, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(columns, 1, table.name.constData(), int(table.name.size()),
+                              SQLITE_TRANSIENT);
+            int keys = 0;
+            QByteArray rowKey;
+            while (sqlite3_step(columns) == SQLITE_ROW) {
+                const QByteArray name = lowerText(columns, 0);
+                if (sqlite3_column_int(columns, 1) > 0) {
+                    ++keys;
+                    if (lowerText(columns, 2) == "integer")
+                        rowKey = name;
+                }
+                if (const auto *given = sqlite3_column_text(columns, 3))
+                    table.defaults.emplace_back(
+                        name, literalValue(QByteArray(reinterpret_cast<const char *>(given))));
+            }
+            if (keys == 1)
+                table.rowKey = rowKey;
+        }
+        sqlite3_finalize(columns);
+        sqlite3_stmt *indexes = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT s.rootpage, c.name, c.coll, c.desc FROM "
+                               "pragma_index_list(?1) AS i JOIN sqlite_schema AS s ON s.name = "
+                               "i.name AND s.type = 'index' JOIN pragma_index_xinfo(i.name) AS c "
+                               "WHERE c.key = 1 ORDER BY s.rootpage, c.seqno",
+                               -1, &indexes, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(indexes, 1, table.name.constData(), int(table.name.size()),
+                              SQLITE_TRANSIENT);
+            while (sqlite3_step(indexes) == SQLITE_ROW) {
+                const auto root = quint32(sqlite3_column_int64(indexes, 0));
+                if (root == 0)
+                    continue;
+                if (table.trees.back().root != root)
+                    table.trees.push_back({root, {}, {}});
+                TableTree &tree = table.trees.back();
+                tree.columns.push_back(lowerText(indexes, 1));
+                tree.order.push_back({lowerText(indexes, 2) == "nocase",
+                                      sqlite3_column_int(indexes, 3) != 0});
+            }
+        }
+        sqlite3_finalize(indexes);
+    }
+}
+
+// The page of the file at that place, its b-tree header's place on it (after the file's
+// header on the first).
+int headerAtOf(qint64 offset)
+{
+    return offset == 0 ? 100 : 0;
+}
+
+} // namespace
+
+void learnWriteTrees(sqlite3 *db)
+{
+    WatchedFile *w = watchedAlready(db);
+    if (!w || !w->slow() || w->treesVersion >= 0 ||
+        sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
+    // Under SQLite's shared lock (no commit comes meanwhile): the structure's pages side by
+    // side, then the structure read from them.
+    const int version = numberOf(db, "PRAGMA schema_version");
+    const int pageSize = numberOf(db, "PRAGMA page_size");
+    sqlite3_file *f = mainFileOf(db);
+    if (version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
+        (w->pageSize == 0 || w->pageSize == pageSize)) {
+        w->pageSize = pageSize;
+        const bool wasAhead = w->ahead;
+        std::vector<qint64> level{0};
+        for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+            const auto found = w->pagesAt(f, level);
+            std::vector<qint64> next;
+            for (const qint64 offset : level) {
+                const auto page = found.find(offset);
+                if (page == found.end())
+                    continue;
+                for (const quint32 child : allChildren(page->second, headerAtOf(offset))) {
+                    if (child > 0 && next.size() < ReadsUnderWay)
+                        next.push_back(qint64(child - 1) * pageSize);
+                }
+            }
+            level = std::move(next);
+        }
+        readTrees(db, w);
+        w->treesVersion = version;
+        // Fetched for this read alone.
+        if (!wasAhead)
+            w->dropPages();
+    }
+    endRead(db);
+}
+
+void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
+{
+    WatchedFile *w = watchedAlready(db);
+    if (!w || !w->slow() || w->treesVersion < 0 || w->pageSize == 0 || !statement ||
+        sqlite3_stmt_readonly(statement) || sqlite3_stmt_busy(statement))
+        return;
+    const bool alone = sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
+    if (!alone && w->level < SQLITE_LOCK_RESERVED)
+        return;
+    char *expanded = sqlite3_expanded_sql(statement);
+    const WriteTarget target = writeTargetOf(QByteArray(expanded ? expanded : ""));
+    sqlite3_free(expanded);
+    if (target.kind == WriteTarget::Kind::None ||
+        std::find(w->walkedTables.begin(), w->walkedTables.end(), target.table) !=
+            w->walkedTables.end())
+        return;
+    const auto table = std::find_if(w->tables.begin(), w->tables.end(),
+                                    [&](const TableTrees &t) { return t.name == target.table; });
+    if (table == w->tables.end())
+        return;
+    const auto valueOf = [&](const QByteArray &column) -> const KeyValue * {
+        for (const auto &given : target.values) {
+            if (given.first == column)
+                return &given.second;
+        }
+        return nullptr;
+    };
+    // One way down for each tree the write goes through: the table's to its row key (past
+    // the last for a new row whose key the table gives), each index's to where the new
+    // entry goes; the table of counters whole.
+    std::vector<WayDown> ways;
+    const int pageSize = w->pageSize;
+    const auto placeOf = [pageSize](quint32 page) { return qint64(page - 1) * pageSize; };
+    const KeyValue *key = table->rowKey.isEmpty() ? nullptr : valueOf(table->rowKey);
+    if (target.kind == WriteTarget::Kind::RowByKey) {
+        const QByteArray &column = target.values.front().first;
+        if (column != table->rowKey && column != "rowid" && column != "_rowid_" && column != "oid")
+            return;
+        key = &target.values.front().second;
+    }
+    WayDown own{&table->trees.front()};
+    own.last = !key || key->kind != KeyValue::Kind::Number;
+    own.rowKey = own.last ? 0 : qint64(key->number);
+    own.page = placeOf(own.tree->root);
+    ways.push_back(own);
+    if (target.kind == WriteTarget::Kind::Insert) {
+        for (auto tree = table->trees.begin() + 1; tree != table->trees.end(); ++tree) {
+            WayDown index{&*tree};
+            for (const QByteArray &column : tree->columns) {
+                const KeyValue *given = valueOf(column);
+                if (!given) {
+                    const auto found = std::find_if(
+                        table->defaults.begin(), table->defaults.end(),
+                        [&](const auto &d) { return d.first == column; });
+                    index.values.push_back(found != table->defaults.end()
+                                               ? found->second
+                                               : KeyValue{KeyValue::Kind::Null, 0, {}});
+                } else {
+                    index.values.push_back(*given);
+                }
+            }
+            index.page = placeOf(tree->root);
+            ways.push_back(std::move(index));
+        }
+        if (table->counted && w->countersRoot > 0) {
+            WayDown counters;
+            counters.whole = true;
+            counters.page = placeOf(w->countersRoot);
+            ways.push_back(counters);
+        }
+    }
+    w->walkedTables.push_back(target.table);
+    // A write on its own: walked under SQLite's own first lock, once it has read the file's
+    // counter, before it asks for the write lock.
+    if (alone) {
+        w->pendingWays = std::move(ways);
+        return;
+    }
+    if (sqlite3_file *f = mainFileOf(db))
+        w->walk(f, std::move(ways));
 }
 
 void readAheadForWrite(sqlite3 *db)

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The watch of a connection's main file: its methods (SQLite's own, or those of a VFS over
 // them such as a modelled link) wrapped, at the connection's open or at the first look.
@@ -74,6 +75,22 @@ void readAheadForWrite(sqlite3 *db);
 // the transaction ended.
 int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
                   qint64 from, qint64 to, int mostPages, const std::function<void()> &read);
+// Over a slow link, outside a transaction: learns the b-trees of every table (its own, its
+// indexes' with their columns' order, its defaults) from the file's structure, its pages read
+// side by side, once for each version of the structure, for fetchWritePaths. Called before a
+// write's turn; does nothing on a quick link or once learned.
+void learnWriteTrees(sqlite3 *db);
+// Over a slow link, before a write statement's first step: the pages on the way down each
+// b-tree it goes through (a new row's table, to past its last row unless the statement gives
+// the key, and each index, to where the new entry goes; the row of an update or a deletion by
+// its key; the table of counters), read from the statement's values a level at a time, each
+// level's pages of every tree side by side, and kept as the pages read ahead are, so that
+// SQLite's own walk down the trees asks nothing. Under the write lock of a transaction, once
+// for each table the transaction writes; for a write on its own, under a read lock of its
+// own before the write's, the pages fetched again side by side at its lock when another
+// connection committed meanwhile. Does nothing on a quick link, for a read, or for a
+// statement whose table is not found.
+void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement);
 // Whether the connection's reads of its file, as they have gone so far, cross a slow link.
 bool readsCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.

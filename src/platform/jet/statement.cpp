@@ -1,6 +1,7 @@
 #include "statement.h"
 
 #include "busywait.h"
+#include "lockwaits.h"
 #include "sqliteerror.h"
 
 #include <QHash>
@@ -204,11 +205,17 @@ void Statement::bind(const std::vector<sql::Parameter> &values)
 
 bool Statement::step()
 {
+    // Over a slow link a write's trees are walked side by side before SQLite walks them.
+    if (!sqlite3_stmt_busy(m_stmt) && !sqlite3_stmt_readonly(m_stmt))
+        fetchWritePaths(m_db, m_stmt);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE) {
         sqlite3_reset(m_stmt);
+        // A connection over a slow link learns its trees' roots once, outside its writes.
+        if (sqlite3_txn_state(m_db, nullptr) == SQLITE_TXN_NONE)
+            learnWriteTrees(m_db);
         return false;
     }
     Error e = sqliteError(m_db, rc, m_jetSql);

@@ -1328,6 +1328,89 @@ TEST_F(ConnectionTest, AConnectionsFirstSaveFetchesWhatItsReadsWentThroughSideBy
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Age = 19")).toInt(), 1);
 }
 
+// A connection's first save that read nothing before it has no pages of its own to go by:
+// the ways down the trees it writes (the table's, each index's to where its new entry goes,
+// the table of counters) are found from the statement and fetched a level at a time, every
+// tree's side by side, so that the round trips under the write lock do not grow with the
+// trees it writes.
+TEST_F(ConnectionTest, AFirstSaveWithNothingReadFetchesTheWaysDownItsTreesSideBySide)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
+    db.execute(QStringLiteral("CREATE INDEX Borns ON Students (Born)"));
+    const QString filler(38, QLatin1Char('s'));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES ('Pupil %1 %2', %3, #%4#)")
+                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .arg(filler)
+                       .arg(i % 19)
+                       .arg(QDate(2010, 1, 5).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd"))));
+    db.commitTrans();
+    SlowLink link;
+    const struct
+    {
+        const char *what;
+        std::function<void(Connection &, const QString &surname)> save;
+        int mostRounds; // under the write lock
+    } cases[] = {
+        // The journal's look past its end.
+        {"a row added in a transaction",
+         [](Connection &over, const QString &surname) {
+             over.beginTrans();
+             over.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES ('%1', 7, #2010-06-01#)")
+                              .arg(surname));
+             over.commitTrans();
+         },
+         3},
+        {"a row added on its own",
+         [](Connection &over, const QString &surname) {
+             over.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES ('%1', 7, #2010-06-01#)")
+                              .arg(surname));
+         },
+         1},
+        {"a recordset's new row",
+         [](Connection &over, const QString &surname) {
+             Recordset rs(over, QStringLiteral("SELECT * FROM Students WHERE StudentID = 0"));
+             rs.addNew();
+             rs.setValue(QStringLiteral("Surname"), surname);
+             rs.setValue(QStringLiteral("Age"), 7);
+             rs.setValue(QStringLiteral("Born"), QDate(2010, 6, 1));
+             rs.update();
+         },
+         1},
+    };
+    int round = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString surname = QStringLiteral("Pupil 2000 ") + filler.left(37) + QChar(u'a' + ++round);
+        Connection over;
+        link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        // Another workstation's commit: nothing the connection read is the file's still.
+        db.execute(QStringLiteral("UPDATE Students SET Born = Now() WHERE StudentID = 1"));
+        link.takeCounts();
+        link.takeWriteLockCounts();
+        c.save(over, surname);
+        const LinkCounts underLock = link.takeWriteLockCounts();
+        EXPECT_LE(underLock.readRounds, c.mostRounds) << underLock.reads << " reads under the write lock";
+        link.setDelays({});
+        over.close();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = '%1' AND Age = 7 AND Born = #2010-06-01#")
+                             .arg(surname))
+                      .toInt(),
+                  1);
+    }
+    sqlite3_stmt *check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+}
+
 // Over a slow link a large transaction, whose journal and file take runs of many pages held
 // back until their sync, commits whole, and the file stays sound.
 TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
