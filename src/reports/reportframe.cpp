@@ -63,7 +63,7 @@ QString optionLine(const QString &name, bool chosen, const QString &text)
 // A page formats thousands of amounts: the row's amount is written straight from its
 // ten-thousandths, to the cent half away from zero, as the pattern gives it, at the end
 // of `text`; the total's pattern is read once.
-QUtf8StringView rowMoneyText(vb::Currency amount, char (&text)[32])
+QLatin1StringView rowMoneyText(vb::Currency amount, char (&text)[32])
 {
     const qint64 raw = amount.raw();
     const quint64 magnitude = raw < 0 ? 0 - quint64(raw) : quint64(raw);
@@ -80,15 +80,18 @@ QUtf8StringView rowMoneyText(vb::Currency amount, char (&text)[32])
     *--at = '$';
     if (raw < 0)
         *--at = '-';
-    return QUtf8StringView(at, end - at);
+    return QLatin1StringView(at, end - at);
 }
+
+// The text of a cell that shows nothing.
+constexpr QLatin1StringView NoText("");
 
 } // namespace
 
 QString RowMoney(vb::Currency amount)
 {
     char text[32];
-    const QUtf8StringView money = rowMoneyText(amount, text);
+    const QLatin1StringView money = rowMoneyText(amount, text);
     return QString::fromLatin1(money.data(), money.size());
 }
 
@@ -274,6 +277,11 @@ void ReportFrame::centredCell(const QString &text)
     m_page.cellLine(*m_centred, text);
 }
 
+void ReportFrame::centredCell(QUtf8StringView text)
+{
+    m_page.cellLine(*m_centred, text);
+}
+
 void ReportFrame::leftCell(const QVariant &value)
 {
     leftCell(cellText(value));
@@ -318,7 +326,7 @@ bool ReportFrame::storedCell(const CellMarkup &markup, const jet::StoredValue &v
     // writes of them as stored; any other value is read as a QVariant.
     using Kind = jet::StoredValue::Kind;
     switch (v.kind) {
-    case Kind::Null: m_page.cellLine(markup, QUtf8StringView()); return true;
+    case Kind::Null: m_page.plainCellLine(markup, NoText); return true;
     case Kind::Text:
         if (type == jet::JetType::Text || type == jet::JetType::Memo ||
             type == jet::JetType::Unknown) {
@@ -332,7 +340,7 @@ bool ReportFrame::storedCell(const CellMarkup &markup, const jet::StoredValue &v
             type == jet::JetType::Unknown) {
             char digits[24];
             const auto written = std::to_chars(digits, digits + sizeof digits, v.integer);
-            m_page.cellLine(markup, QUtf8StringView(digits, written.ptr - digits));
+            m_page.plainCellLine(markup, QLatin1StringView(digits, written.ptr - digits));
             return true;
         }
         return false;
@@ -343,17 +351,17 @@ bool ReportFrame::storedCell(const CellMarkup &markup, const jet::StoredValue &v
 void ReportFrame::rowMoneyCell(vb::Currency amount)
 {
     char text[32];
-    m_page.cellLine(*m_centred, rowMoneyText(amount, text));
+    m_page.plainCellLine(*m_centred, rowMoneyText(amount, text));
 }
 
 void ReportFrame::rowMoneyCell(const QVariant &amount)
 {
     if (amount.isNull() || !amount.isValid()) {
-        m_page.cellLine(*m_centred, QUtf8StringView());
+        m_page.plainCellLine(*m_centred, NoText);
         return;
     }
     char text[32];
-    m_page.cellLine(*m_centred, rowMoneyText(vb::CCur(amount), text));
+    m_page.plainCellLine(*m_centred, rowMoneyText(vb::CCur(amount), text));
 }
 
 void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
@@ -361,12 +369,12 @@ void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
     if (const jet::StoredValue *v = rs.stored(field);
         v && rs.fieldType(field) == jet::JetType::Currency) {
         if (v->kind == jet::StoredValue::Kind::Null) {
-            m_page.cellLine(*m_centred, QUtf8StringView());
+            m_page.plainCellLine(*m_centred, NoText);
             return;
         }
         if (const std::optional<vb::Currency> amount = v->amount()) {
             char text[32];
-            m_page.cellLine(*m_centred, rowMoneyText(*amount, text));
+            m_page.plainCellLine(*m_centred, rowMoneyText(*amount, text));
             return;
         }
     }
@@ -380,7 +388,7 @@ void ReportFrame::openedCell(const QString &opening, const QVariant &value)
 
 void ReportFrame::emptyCell()
 {
-    m_page.cellLine(*m_left, QUtf8StringView());
+    m_page.plainCellLine(*m_left, NoText);
 }
 
 void ReportFrame::cell(const CellMarkup &markup, const QVariant &value)
@@ -396,7 +404,7 @@ bool ReportFrame::cell(const CellMarkup &markup, const jet::StoredValue &value, 
 void ReportFrame::cell(const CellMarkup &markup, vb::Currency amount)
 {
     char text[32];
-    m_page.cellLine(markup, rowMoneyText(amount, text));
+    m_page.plainCellLine(markup, rowMoneyText(amount, text));
 }
 
 void ReportFrame::ownCell(const QString &markup)

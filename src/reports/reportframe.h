@@ -85,6 +85,7 @@ public:
     void headingCell(const QString &text, const QString &width = QString());
     void centredCell(const QVariant &value);
     void centredCell(const QString &text);
+    void centredCell(QUtf8StringView text);
     void leftCell(const QVariant &value);
     void leftCell(const QString &text);
     // The current row's value of a field of the record set, as the two above write it: a

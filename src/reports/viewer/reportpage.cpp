@@ -222,14 +222,34 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
     }
     std::memcpy(out, after.data(), size_t(after.size()));
     out += after.size();
+    cellWritten(start, out, markup, markup.showsText || !blank);
+}
+
+void ReportPage::plainCellLine(const CellMarkup &markup, QLatin1StringView text)
+{
+    const QLatin1StringView before = markup.opening;
+    const QLatin1StringView after = markup.closing;
+    char *const start = room(before.size() + text.size() + after.size() + 2);
+    char *out = start;
+    std::memcpy(out, before.data(), size_t(before.size()));
+    out += before.size();
+    std::memcpy(out, text.data(), size_t(text.size()));
+    out += text.size();
+    std::memcpy(out, after.data(), size_t(after.size()));
+    out += after.size();
+    cellWritten(start, out, markup, markup.showsText || !text.isEmpty());
+}
+
+void ReportPage::cellWritten(char *start, char *end, const CellMarkup &markup, bool showsText)
+{
     if (m_rowAt >= 0) {
-        m_used += out - start;
-        addToRow({markup.tags, markup.shaded, markup.showsText || !blank, 1});
+        m_used += end - start;
+        addToRow({markup.tags, markup.shaded, showsText, 1});
         return;
     }
-    *out++ = '\r';
-    *out++ = '\n';
-    take(out - start, LineKind::Cell, {markup.tags, markup.shaded, markup.showsText || !blank});
+    *end++ = '\r';
+    *end++ = '\n';
+    take(end - start, LineKind::Cell, {markup.tags, markup.shaded, showsText});
 }
 
 void ReportPage::addToRow(const ui::HtmlPartPlanner::Cell &cells)
