@@ -367,6 +367,11 @@ const jet::StoredValue *RunRecordset::stored(int index)
     return nullptr;
 }
 
+std::optional<jet::StoredValue> RunRecordset::storedField(int index)
+{
+    return m_rs->stored(index);
+}
+
 QVariant RunRecordset::value(const QString &name)
 {
     return m_rs->value(name);

@@ -48,6 +48,9 @@ public:
     // The value as the data file holds it, when the row is as read (jet::Recordset), until
     // the record set moves; else null. The row's values are read together, once a row.
     const jet::StoredValue *stored(int index);
+    // The same of one field alone, the row's others not read: for a reader of a few
+    // fields of many.
+    std::optional<jet::StoredValue> storedField(int index);
 
 private:
     std::unique_ptr<jet::Recordset> m_rs;
