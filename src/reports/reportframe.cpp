@@ -6,6 +6,8 @@
 #include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
+#include <QStringEncoder>
+#include <algorithm>
 #include <charconv>
 
 namespace reports {
@@ -267,6 +269,11 @@ void ReportFrame::headingCell(const QString &text, const QString &width)
          QStringLiteral("><font size='1'>") + Html(text) + QStringLiteral("</font></td>"));
 }
 
+void ReportFrame::plainHeadingCell(QLatin1StringView text)
+{
+    m_page.plainCellLine(HeadingCell, text);
+}
+
 void ReportFrame::centredCell(const QVariant &value)
 {
     centredCell(cellText(value));
@@ -415,12 +422,25 @@ void ReportFrame::ownCell(const QString &markup)
 
 void ReportFrame::groupHeaderRow(int columns, const QString &caption)
 {
-    // A shaded cell that shows its caption, written as one.
-    const QByteArray cell = "<td colspan='" + QByteArray::number(columns) +
-                            "' bgcolor='#C0C0C0' align='center'><font size='2'><b>" +
-                            caption.toUtf8() + "</font></td>";
+    // A shaded cell that shows its caption, written as one: five tags of its own and
+    // those of the caption.
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, columns);
+    const auto *const text = caption.utf16();
+    const auto tags = std::count(text, text + caption.size(), u'<');
+    QByteArray &cell = m_groupCell;
+    cell.truncate(0);
+    cell.append("<td colspan='")
+        .append(digits, written.ptr - digits)
+        .append("' bgcolor='#C0C0C0' align='center'><font size='2'><b>");
+    const qsizetype at = cell.size();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    cell.resize(at + utf8.requiredSpace(caption.size()));
+    char *const end = utf8.appendToBuffer(cell.data() + at, caption);
+    cell.truncate(end - cell.constData());
+    cell.append("</font></td>");
     rowStart();
-    m_page.cellsLine(cell, {int(cell.count('<')), true, true, 1});
+    m_page.cellsLine(cell, {int(5 + tags), true, true, 1});
     m_page.rowEnd();
 }
 

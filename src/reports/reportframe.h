@@ -83,6 +83,8 @@ public:
     static QStringList DataCellStyle();
     // A grey column head; width (such as "25%") is added after the alignment when given.
     void headingCell(const QString &text, const QString &width = QString());
+    // The same of an ASCII text that holds nothing to escape (a number, a word).
+    void plainHeadingCell(QLatin1StringView text);
     void centredCell(const QVariant &value);
     void centredCell(const QString &text);
     void centredCell(QUtf8StringView text);
@@ -140,6 +142,8 @@ private:
     const CellMarkup *m_left;
     // The spacer row's cell, for the columns it was last made for.
     QByteArray m_spacer;
+    // The group header row's cell, its memory kept from one row to the next.
+    QByteArray m_groupCell;
     int m_spacerColumns = -1;
 };
 
