@@ -299,6 +299,11 @@ void ReportFrame::leftCell(const QString &text)
     m_page.cellLine(*m_left, text);
 }
 
+void ReportFrame::leftHtmlCell(QByteArrayView html)
+{
+    m_page.plainCellLine(*m_left, html);
+}
+
 void ReportFrame::centredCell(RunRecordset &rs, int field)
 {
     fieldCell(*m_centred, rs, field);

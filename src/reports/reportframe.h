@@ -90,6 +90,8 @@ public:
     void centredCell(QUtf8StringView text);
     void leftCell(const QVariant &value);
     void leftCell(const QString &text);
+    // A left cell of a text already as the page holds it (escaped, in UTF-8), not blank.
+    void leftHtmlCell(QByteArrayView html);
     // The current row's value of a field of the record set, as the two above write it: a
     // text or a whole number as the data file holds it goes to the page without a QVariant.
     void centredCell(RunRecordset &rs, int field);

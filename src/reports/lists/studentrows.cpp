@@ -92,8 +92,10 @@ void AgeCells::write(ReportFrame &frame, const KeptRow &row, int column)
     const qint32 key = year * 10000 + month * 100 + day;
     auto it = m_texts.constFind(key);
     if (it == m_texts.cend())
-        it = m_texts.insert(key, imodStudents::GetAgeText(QDate(year, month, day), m_today));
-    frame.leftCell(it.value());
+        it = m_texts.insert(
+            key,
+            imodStudents::GetAgeText(QDate(year, month, day), m_today).toHtmlEscaped().toUtf8());
+    frame.leftHtmlCell(it.value());
 }
 
 qint32 WholeNumber(const KeptRow &row, int column, qint32 ifNull)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -43,7 +44,7 @@ public:
 
 private:
     QDate m_today;
-    QHash<qint32, QString> m_texts; // by the date as yyyymmdd
+    QHash<qint32, QByteArray> m_texts; // escaped, in UTF-8, by the date as yyyymmdd
 };
 
 // A whole number of a kept row, `ifNull` for Null.

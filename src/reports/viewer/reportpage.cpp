@@ -246,6 +246,11 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
 
 void ReportPage::plainCellLine(const CellMarkup &markup, QLatin1StringView text)
 {
+    plainCellLine(markup, QByteArrayView(text.data(), text.size()));
+}
+
+void ReportPage::plainCellLine(const CellMarkup &markup, QByteArrayView text)
+{
     const QLatin1StringView before = markup.opening;
     const QLatin1StringView after = markup.closing;
     char *const start = room(before.size() + text.size() + after.size() + 2);

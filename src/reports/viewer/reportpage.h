@@ -88,6 +88,8 @@ public:
     // The same for an ASCII text that holds nothing to escape and no blank (a number, an
     // amount), or nothing: copied as it is.
     void plainCellLine(const CellMarkup &markup, QLatin1StringView text);
+    // The same for a text already as the page holds it (escaped, in UTF-8), not blank.
+    void plainCellLine(const CellMarkup &markup, QByteArrayView html);
     // A line of several cells of a row, mark-up already escaped, and what it holds.
     void cellsLine(QByteArrayView markup, const ui::HtmlPartPlanner::Cell &cells);
     // The lines "<tr>" and "</tr>" that open and close a table row.
