@@ -170,6 +170,8 @@ void RowsByClass::readPiece(RunRecordset &rs, const QString &sql, int classColum
         throw std::logic_error("the pieces of a program's rows differ in their columns");
     }
     const size_t width = m_read.size();
+    // A few columns of many are read one by one; most of them, with the row's others.
+    const bool wholeRow = 2 * width > size_t(count);
     // Each row's values of the columns read, as stored, straight from the statement's
     // row: no QVariant of any, nothing of the columns not read.
     for (; !rs.eof(); rs.moveNext()) {
@@ -178,7 +180,11 @@ void RowsByClass::readPiece(RunRecordset &rs, const QString &sql, int classColum
         for (size_t k = 0; k < width; ++k) {
             const int column = m_read[k];
             Value &kept = m_values[size_t(first) + k];
-            const std::optional<jet::StoredValue> v = rs.storedField(column);
+            std::optional<jet::StoredValue> v;
+            if (!wholeRow)
+                v = rs.storedField(column);
+            else if (const jet::StoredValue *inRow = rs.stored(column))
+                v = *inRow;
             if (!v) {
                 // Not the row as read: its value, as the column stores it.
                 const QVariant raw =
