@@ -6,6 +6,8 @@
 #include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
 
+#include <QStringEncoder>
+#include <algorithm>
 #include <charconv>
 
 namespace reports {
@@ -67,7 +69,7 @@ QString optionLine(const QString &name, bool chosen, const QString &text)
 // A page formats thousands of amounts: the row's amount is written straight from its
 // ten-thousandths, to the cent half away from zero, as the pattern gives it, at the end
 // of `text`; the total's pattern is read once.
-QUtf8StringView rowMoneyText(vb::Currency amount, char (&text)[32])
+QLatin1StringView rowMoneyText(vb::Currency amount, char (&text)[32])
 {
     const qint64 raw = amount.raw();
     const quint64 magnitude = raw < 0 ? 0 - quint64(raw) : quint64(raw);
@@ -84,15 +86,18 @@ QUtf8StringView rowMoneyText(vb::Currency amount, char (&text)[32])
     *--at = '$';
     if (raw < 0)
         *--at = '-';
-    return QUtf8StringView(at, end - at);
+    return QLatin1StringView(at, end - at);
 }
+
+// The text of a cell that shows nothing.
+constexpr QLatin1StringView NoText("");
 
 } // namespace
 
 QString RowMoney(vb::Currency amount)
 {
     char text[32];
-    const QUtf8StringView money = rowMoneyText(amount, text);
+    const QLatin1StringView money = rowMoneyText(amount, text);
     return QString::fromLatin1(money.data(), money.size());
 }
 
@@ -297,12 +302,22 @@ void ReportFrame::headingCell(const QString &text, const QString &width)
          QStringLiteral("><font size='1'>") + Html(text) + QStringLiteral("</font></td>"));
 }
 
+void ReportFrame::plainHeadingCell(QLatin1StringView text)
+{
+    m_page.plainCellLine(HeadingCell, text);
+}
+
 void ReportFrame::centredCell(const QVariant &value)
 {
     centredCell(cellText(value));
 }
 
 void ReportFrame::centredCell(const QString &text)
+{
+    m_page.cellLine(*m_centred, text);
+}
+
+void ReportFrame::centredCell(QUtf8StringView text)
 {
     m_page.cellLine(*m_centred, text);
 }
@@ -315,6 +330,11 @@ void ReportFrame::leftCell(const QVariant &value)
 void ReportFrame::leftCell(const QString &text)
 {
     m_page.cellLine(*m_left, text);
+}
+
+void ReportFrame::leftHtmlCell(QByteArrayView html)
+{
+    m_page.plainCellLine(*m_left, html);
 }
 
 void ReportFrame::centredCell(RunRecordset &rs, int field)
@@ -351,7 +371,7 @@ bool ReportFrame::storedCell(const CellMarkup &markup, const jet::StoredValue &v
     // writes of them as stored; any other value is read as a QVariant.
     using Kind = jet::StoredValue::Kind;
     switch (v.kind) {
-    case Kind::Null: m_page.cellLine(markup, QUtf8StringView()); return true;
+    case Kind::Null: m_page.plainCellLine(markup, NoText); return true;
     case Kind::Text:
         if (type == jet::JetType::Text || type == jet::JetType::Memo ||
             type == jet::JetType::Unknown) {
@@ -365,7 +385,7 @@ bool ReportFrame::storedCell(const CellMarkup &markup, const jet::StoredValue &v
             type == jet::JetType::Unknown) {
             char digits[24];
             const auto written = std::to_chars(digits, digits + sizeof digits, v.integer);
-            m_page.cellLine(markup, QUtf8StringView(digits, written.ptr - digits));
+            m_page.plainCellLine(markup, QLatin1StringView(digits, written.ptr - digits));
             return true;
         }
         return false;
@@ -376,17 +396,17 @@ bool ReportFrame::storedCell(const CellMarkup &markup, const jet::StoredValue &v
 void ReportFrame::rowMoneyCell(vb::Currency amount)
 {
     char text[32];
-    m_page.cellLine(*m_centred, rowMoneyText(amount, text));
+    m_page.plainCellLine(*m_centred, rowMoneyText(amount, text));
 }
 
 void ReportFrame::rowMoneyCell(const QVariant &amount)
 {
     if (amount.isNull() || !amount.isValid()) {
-        m_page.cellLine(*m_centred, QUtf8StringView());
+        m_page.plainCellLine(*m_centred, NoText);
         return;
     }
     char text[32];
-    m_page.cellLine(*m_centred, rowMoneyText(vb::CCur(amount), text));
+    m_page.plainCellLine(*m_centred, rowMoneyText(vb::CCur(amount), text));
 }
 
 void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
@@ -394,12 +414,12 @@ void ReportFrame::rowMoneyCell(RunRecordset &rs, int field)
     if (const jet::StoredValue *v = rs.stored(field);
         v && rs.fieldType(field) == jet::JetType::Currency) {
         if (v->kind == jet::StoredValue::Kind::Null) {
-            m_page.cellLine(*m_centred, QUtf8StringView());
+            m_page.plainCellLine(*m_centred, NoText);
             return;
         }
         if (const std::optional<vb::Currency> amount = v->amount()) {
             char text[32];
-            m_page.cellLine(*m_centred, rowMoneyText(*amount, text));
+            m_page.plainCellLine(*m_centred, rowMoneyText(*amount, text));
             return;
         }
     }
@@ -413,7 +433,7 @@ void ReportFrame::openedCell(const QString &opening, const QVariant &value)
 
 void ReportFrame::emptyCell()
 {
-    m_page.cellLine(*m_left, QUtf8StringView());
+    m_page.plainCellLine(*m_left, NoText);
 }
 
 void ReportFrame::cell(const CellMarkup &markup, const QVariant &value)
@@ -429,7 +449,7 @@ bool ReportFrame::cell(const CellMarkup &markup, const jet::StoredValue &value, 
 void ReportFrame::cell(const CellMarkup &markup, vb::Currency amount)
 {
     char text[32];
-    m_page.cellLine(markup, rowMoneyText(amount, text));
+    m_page.plainCellLine(markup, rowMoneyText(amount, text));
 }
 
 void ReportFrame::ownCell(const QString &markup)
@@ -448,12 +468,25 @@ void ReportFrame::groupHeaderRow(int columns, const QString &caption)
         m_page.rowLineEnd();
         return;
     }
-    // A shaded cell that shows its caption, written as one.
-    const QByteArray cell = "<td colspan='" + QByteArray::number(columns) +
-                            "' bgcolor='#C0C0C0' align='center'><font size='2'><b>" +
-                            caption.toUtf8() + "</font></td>";
+    // A shaded cell that shows its caption, written as one: five tags of its own and
+    // those of the caption.
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof digits, columns);
+    const auto *const text = caption.utf16();
+    const auto tags = std::count(text, text + caption.size(), u'<');
+    QByteArray &cell = m_groupCell;
+    cell.truncate(0);
+    cell.append("<td colspan='")
+        .append(digits, written.ptr - digits)
+        .append("' bgcolor='#C0C0C0' align='center'><font size='2'><b>");
+    const qsizetype at = cell.size();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    cell.resize(at + utf8.requiredSpace(caption.size()));
+    char *const end = utf8.appendToBuffer(cell.data() + at, caption);
+    cell.truncate(end - cell.constData());
+    cell.append("</font></td>");
     rowStart();
-    m_page.cellsLine(cell, {int(cell.count('<')), true, true, 1});
+    m_page.cellsLine(cell, {int(5 + tags), true, true, 1});
     m_page.rowEnd();
 }
 

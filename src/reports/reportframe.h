@@ -92,10 +92,15 @@ public:
     // In a row on one line its look is by class ("<td bgcolor='#C0C0C0' class='h'>",
     // BlockStyle; the colour stays, as it marks a heading row to the page's plan).
     void headingCell(const QString &text, const QString &width = QString());
+    // The same of an ASCII text that holds nothing to escape (a number, a word).
+    void plainHeadingCell(QLatin1StringView text);
     void centredCell(const QVariant &value);
     void centredCell(const QString &text);
+    void centredCell(QUtf8StringView text);
     void leftCell(const QVariant &value);
     void leftCell(const QString &text);
+    // A left cell of a text already as the page holds it (escaped, in UTF-8), not blank.
+    void leftHtmlCell(QByteArrayView html);
     // The current row's value of a field of the record set, as the two above write it: a
     // text or a whole number as the data file holds it goes to the page without a QVariant.
     void centredCell(RunRecordset &rs, int field);
@@ -149,6 +154,8 @@ private:
     bool m_blocksByClass = false;
     // The spacer row's cell, for the columns it was last made for.
     QByteArray m_spacer;
+    // The group header row's cell, its memory kept from one row to the next.
+    QByteArray m_groupCell;
     int m_spacerColumns = -1;
 };
 

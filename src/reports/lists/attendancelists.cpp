@@ -18,6 +18,7 @@
 #include "timetable/classes.h"
 
 #include <algorithm>
+#include <charconv>
 #include <deque>
 
 namespace reports::lists {
@@ -156,10 +157,13 @@ void attendanceGrid(ReportRun &run)
                              ClassHeaderCaption(cls.day, cls.time, cls.description,
                                                 cls.instructorNames(false), cls.program));
         frame.rowStart();
-        frame.headingCell(QStringLiteral("AGE"));
-        frame.headingCell(QStringLiteral("NAME"));
-        for (int n = 1; n <= sessions; ++n)
-            frame.headingCell(QString::number(n));
+        frame.plainHeadingCell(QLatin1StringView("AGE"));
+        frame.plainHeadingCell(QLatin1StringView("NAME"));
+        for (int n = 1; n <= sessions; ++n) {
+            char digits[12];
+            const auto written = std::to_chars(digits, digits + sizeof digits, n);
+            frame.plainHeadingCell(QLatin1StringView(digits, written.ptr - digits));
+        }
         frame.rowEnd();
         for (const KeptRow &booking : bookings.of(cls.classId)) {
             frame.lineRowStart();

@@ -98,6 +98,8 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
     m_rows.clear();
     m_values.clear();
     m_types.clear();
+    m_read.clear();
+    m_place.clear();
     m_texts.truncate(0); // its memory kept for the next program
     QList<qint32> classes;
     rs.open(QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = ") +
@@ -150,48 +152,57 @@ void RowsByClass::readPiece(RunRecordset &rs, const QString &sql, int classColum
         m_types.resize(size_t(count));
         for (int column = 0; column < count; ++column)
             m_types[size_t(column)] = rs.fieldType(column);
+        // The columns kept: those asked for (all when none is) and the row's class.
+        m_place.assign(size_t(count), columns.isEmpty() ? 0 : -1);
+        for (int column : columns)
+            if (column >= 0 && column < count)
+                m_place[size_t(column)] = 0;
+        if (classColumn >= 0 && classColumn < count)
+            m_place[size_t(classColumn)] = 0;
+        m_read.clear();
+        for (int column = 0; column < count; ++column) {
+            if (m_place[size_t(column)] >= 0) {
+                m_place[size_t(column)] = int(m_read.size());
+                m_read.push_back(column);
+            }
+        }
     } else if (m_types.size() != size_t(count)) {
         throw std::logic_error("the pieces of a program's rows differ in their columns");
     }
-    std::vector<bool> read(size_t(count), columns.isEmpty());
-    for (int column : columns)
-        if (column >= 0 && column < count)
-            read[size_t(column)] = true;
-    if (classColumn >= 0 && classColumn < count)
-        read[size_t(classColumn)] = true; // the row's class
-    // Each row's values as stored, straight from the statement's row: no QVariant of any.
+    const size_t width = m_read.size();
+    // A few columns of many are read one by one; most of them, with the row's others.
+    const bool wholeRow = 2 * width > size_t(count);
+    // Each row's values of the columns read, as stored, straight from the statement's
+    // row: no QVariant of any, nothing of the columns not read.
     for (; !rs.eof(); rs.moveNext()) {
         const qsizetype first = qsizetype(m_values.size());
-        m_values.resize(m_values.size() + size_t(count));
-        for (int column = 0; column < count; ++column) {
-            if (!read[size_t(column)])
-                continue;
-            Value &kept = m_values[size_t(first + column)];
-            const jet::StoredValue *v = rs.stored(column);
-            jet::StoredValue fromValue;
+        m_values.resize(m_values.size() + width);
+        for (size_t k = 0; k < width; ++k) {
+            const int column = m_read[k];
+            Value &kept = m_values[size_t(first) + k];
+            std::optional<jet::StoredValue> v;
+            if (!wholeRow)
+                v = rs.storedField(column);
+            else if (const jet::StoredValue *inRow = rs.stored(column))
+                v = *inRow;
             if (!v) {
                 // Not the row as read: its value, as the column stores it.
                 const QVariant raw =
                     jet::detail::toStorage(rs.value(column), m_types[size_t(column)], QString());
-                const QByteArray text = raw.typeId() == QMetaType::QString
-                                            ? raw.toString().toUtf8()
-                                            : QByteArray();
                 if (raw.isNull()) {
                 } else if (raw.typeId() == QMetaType::Double) {
-                    fromValue.kind = jet::StoredValue::Kind::Real;
-                    fromValue.real = raw.toDouble();
+                    kept.kind = jet::StoredValue::Kind::Real;
+                    kept.real = raw.toDouble();
                 } else if (raw.typeId() == QMetaType::QString) {
-                    fromValue.kind = jet::StoredValue::Kind::Text;
+                    const QByteArray text = raw.toString().toUtf8();
+                    kept.kind = jet::StoredValue::Kind::Text;
                     kept.offset = m_texts.size();
+                    kept.size = text.size();
                     m_texts += text;
                 } else {
-                    fromValue.kind = jet::StoredValue::Kind::Integer;
-                    fromValue.integer = raw.toLongLong();
+                    kept.kind = jet::StoredValue::Kind::Integer;
+                    kept.integer = raw.toLongLong();
                 }
-                kept.kind = fromValue.kind;
-                kept.integer = fromValue.integer;
-                kept.real = fromValue.real;
-                kept.size = text.size();
                 continue;
             }
             kept.kind = v->kind;

@@ -130,6 +130,8 @@ public:
               const std::function<void(const QString &classCondition)> &eachPiece = {});
     // The rows of the class; none when it has none.
     const QList<KeptRow> &of(qint32 classId) const;
+    // The values kept: of each row, those of the columns read.
+    qsizetype keptValues() const { return qsizetype(m_values.size()); }
 
     // The size of the pieces of every reading from now on: ByTime (the program's own), or
     // that many classes a piece (a test's known boundaries). Gives the size it replaces.
@@ -151,9 +153,12 @@ private:
     };
 
     QHash<qint32, QList<KeptRow>> m_rows;
-    // Every row's values one after another, m_types.size() a row, and their texts.
+    // Every row's values of the columns read one after another, m_read.size() a row, and
+    // their texts; each column's place among a row's values, -1 for a column not read.
     std::vector<Value> m_values;
     std::vector<jet::JetType> m_types;
+    std::vector<int> m_read;
+    std::vector<int> m_place;
     QByteArray m_texts;
     int m_piece = FirstPiece; // classes in the next piece, when sized by time
 };
@@ -162,8 +167,11 @@ inline jet::StoredValue KeptRow::stored(int column) const
 {
     if (column < 0 || size_t(column) >= m_rows->m_types.size()) [[unlikely]]
         refuse();
-    const RowsByClass::Value &kept = m_rows->m_values[size_t(m_first + column)];
     jet::StoredValue v;
+    const int place = m_rows->m_place[size_t(column)];
+    if (place < 0)
+        return v; // not read: Null
+    const RowsByClass::Value &kept = m_rows->m_values[size_t(m_first + place)];
     v.kind = kept.kind;
     v.integer = kept.integer;
     v.real = kept.real;

@@ -91,9 +91,19 @@ void AgeCells::write(ReportFrame &frame, const KeptRow &row, int column)
     }
     const qint32 key = year * 10000 + month * 100 + day;
     auto it = m_texts.constFind(key);
-    if (it == m_texts.cend())
-        it = m_texts.insert(key, imodStudents::GetAgeText(QDate(year, month, day), m_today));
-    frame.leftCell(it.value());
+    if (it == m_texts.cend()) {
+        // The text is the years and the months since the month of birth: the same for
+        // every date of that month that gives the same years.
+        const QDate born(year, month, day);
+        const qint64 age =
+            qint64(year * 12 + month) * 100000 + imodStudents::GetAgeYears(born, m_today);
+        auto text = m_byAge.constFind(age);
+        if (text == m_byAge.cend())
+            text = m_byAge.insert(
+                age, imodStudents::GetAgeText(born, m_today).toHtmlEscaped().toUtf8());
+        it = m_texts.insert(key, text.value());
+    }
+    frame.leftHtmlCell(it.value());
 }
 
 qint32 WholeNumber(const KeptRow &row, int column, qint32 ifNull)

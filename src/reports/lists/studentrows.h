@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QHash>
 #include <QString>
@@ -34,7 +35,8 @@ bool HasText(const QVariant &value);
 bool HasText(const KeptRow &row, int column);
 
 // The AGE cells of a page's rows, as AgeCell writes them, from the dates of birth as the
-// data file holds them: each date's text worked out once a page.
+// data file holds them: each date's age in years worked out once a page, and each text
+// once for the month of birth and the years it gives.
 class AgeCells
 {
 public:
@@ -43,7 +45,9 @@ public:
 
 private:
     QDate m_today;
-    QHash<qint32, QString> m_texts; // by the date as yyyymmdd
+    // Escaped, in UTF-8: by the date as yyyymmdd, and by the month of birth and the years.
+    QHash<qint32, QByteArray> m_texts;
+    QHash<qint64, QByteArray> m_byAge;
 };
 
 // A whole number of a kept row, `ifNull` for Null.

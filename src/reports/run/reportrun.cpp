@@ -307,6 +307,7 @@ void RunRecordset::open(const QString &sql)
 void RunRecordset::close()
 {
     m_rowRead = false;
+    m_types.clear();
     if (m_rs->isOpen())
         m_rs->close();
 }
@@ -343,10 +344,8 @@ int RunRecordset::fieldCount() const
     return m_rs->fieldCount();
 }
 
-jet::JetType RunRecordset::fieldType(int index) const
+jet::JetType RunRecordset::refusedType(int index) const
 {
-    if (m_rs->isOpen() && size_t(index) < m_types.size())
-        return m_types[size_t(index)];
     return m_rs->fieldType(index); // the refusal
 }
 
@@ -355,7 +354,7 @@ QVariant RunRecordset::value(int index)
     return m_rs->value(index);
 }
 
-const jet::StoredValue *RunRecordset::stored(int index)
+const jet::StoredValue *RunRecordset::readStored(int index)
 {
     if (!m_rowRead) {
         m_rowStored = m_rs->storedRow(m_storedRow);
@@ -365,6 +364,11 @@ const jet::StoredValue *RunRecordset::stored(int index)
         return &m_storedRow[size_t(index)];
     m_rs->stored(index); // the refusal of a field that is not there
     return nullptr;
+}
+
+std::optional<jet::StoredValue> RunRecordset::storedField(int index)
+{
+    return m_rs->stored(index);
 }
 
 QVariant RunRecordset::value(const QString &name)

@@ -42,14 +42,32 @@ public:
     void moveFirst();
     qint64 recordCount();
     int fieldCount() const;
-    jet::JetType fieldType(int index) const;
+    jet::JetType fieldType(int index) const
+    {
+        // Read at open (none once closed): asked for every cell of a page.
+        if (size_t(index) < m_types.size()) [[likely]]
+            return m_types[size_t(index)];
+        return refusedType(index);
+    }
     QVariant value(int index);
     QVariant value(const QString &name);
     // The value as the data file holds it, when the row is as read (jet::Recordset), until
     // the record set moves; else null. The row's values are read together, once a row.
-    const jet::StoredValue *stored(int index);
+    const jet::StoredValue *stored(int index)
+    {
+        // The row's values, read once a row, are asked for every cell of a page.
+        if (m_rowRead && m_rowStored && size_t(index) < m_storedRow.size()) [[likely]]
+            return &m_storedRow[size_t(index)];
+        return readStored(index);
+    }
+    // The same of one field alone, the row's others not read: for a reader of a few
+    // fields of many.
+    std::optional<jet::StoredValue> storedField(int index);
 
 private:
+    jet::JetType refusedType(int index) const;
+    const jet::StoredValue *readStored(int index);
+
     std::unique_ptr<jet::Recordset> m_rs;
     std::vector<jet::JetType> m_types; // the fields' types, read at open
     std::vector<jet::StoredValue> m_storedRow;

@@ -55,6 +55,28 @@ constexpr bool plainAsciiBytes(quint64 bytes)
 static_assert(plainAsciiBytes(0x6867666564636261ULL) && !plainAsciiBytes(0x686766653c636261ULL) &&
               !plainAsciiBytes(0x8867666564636261ULL) && !plainAsciiBytes(0x2267666564636261ULL));
 
+// Bytes copied to `out`, giving the end: the cells' mark-up and most of their texts are
+// ten to thirty bytes, which two overlapping moves copy for less than a call to memcpy.
+char *put(char *out, const char *in, qsizetype n)
+{
+    if (n > 32) {
+        std::memcpy(out, in, size_t(n));
+    } else if (n >= 16) {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + n - 16, in + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else {
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+    return out + n;
+}
+
 // A cell's text as code units, and what is left of it from a character outside ASCII on.
 const char16_t *charsOf(QStringView text)
 {
@@ -177,9 +199,7 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
     // character ("&quot;"), three for one outside ASCII (or for a byte of UTF-8 that is
     // none, which becomes the replacement character).
     char *const start = room(before.size() + 6 * text.size() + after.size() + 2);
-    char *out = start;
-    std::memcpy(out, before.data(), size_t(before.size()));
-    out += before.size();
+    char *out = put(start, before.data(), before.size());
     const auto *in = charsOf(text);
     const auto *const end = in + text.size();
     // Whether the text shows anything but blanks, for the page's plan (most texts show
@@ -220,16 +240,36 @@ void ReportPage::escapedCell(const CellMarkup &markup, Text text)
         std::memcpy(out, rest.constData(), size_t(rest.size()));
         out += rest.size();
     }
-    std::memcpy(out, after.data(), size_t(after.size()));
-    out += after.size();
+    out = put(out, after.data(), after.size());
+    cellWritten(start, out, markup, markup.showsText || !blank);
+}
+
+void ReportPage::plainCellLine(const CellMarkup &markup, QLatin1StringView text)
+{
+    plainCellLine(markup, QByteArrayView(text.data(), text.size()));
+}
+
+void ReportPage::plainCellLine(const CellMarkup &markup, QByteArrayView text)
+{
+    const QLatin1StringView before = markup.opening;
+    const QLatin1StringView after = markup.closing;
+    char *const start = room(before.size() + text.size() + after.size() + 2);
+    char *out = put(start, before.data(), before.size());
+    out = put(out, text.data(), text.size());
+    out = put(out, after.data(), after.size());
+    cellWritten(start, out, markup, markup.showsText || !text.isEmpty());
+}
+
+void ReportPage::cellWritten(char *start, char *end, const CellMarkup &markup, bool showsText)
+{
     if (m_rowAt >= 0) {
-        m_used += out - start;
-        addToRow({markup.tags, markup.shaded, markup.showsText || !blank, 1});
+        m_used += end - start;
+        addToRow({markup.tags, markup.shaded, showsText, 1});
         return;
     }
-    *out++ = '\r';
-    *out++ = '\n';
-    take(out - start, LineKind::Cell, {markup.tags, markup.shaded, markup.showsText || !blank});
+    *end++ = '\r';
+    *end++ = '\n';
+    take(end - start, LineKind::Cell, {markup.tags, markup.shaded, showsText});
 }
 
 void ReportPage::addToRow(const ui::HtmlPartPlanner::Cell &cells)
@@ -270,7 +310,7 @@ void ReportPage::cellsLine(QByteArrayView markup, const ui::HtmlPartPlanner::Cel
 {
     const qsizetype size = markup.size();
     char *const out = room(size + 2);
-    std::memcpy(out, markup.data(), size_t(size));
+    put(out, markup.data(), size);
     if (m_rowAt >= 0) {
         m_used += size;
         addToRow(cells);

@@ -85,6 +85,11 @@ public:
     void cellLine(const CellMarkup &markup, QStringView text);
     // The same for a text in UTF-8 (a value as the data file holds it).
     void cellLine(const CellMarkup &markup, QUtf8StringView text);
+    // The same for an ASCII text that holds nothing to escape and no blank (a number, an
+    // amount), or nothing: copied as it is.
+    void plainCellLine(const CellMarkup &markup, QLatin1StringView text);
+    // The same for a text already as the page holds it (escaped, in UTF-8), not blank.
+    void plainCellLine(const CellMarkup &markup, QByteArrayView html);
     // A line of several cells of a row, mark-up already escaped, and what it holds.
     void cellsLine(QByteArrayView markup, const ui::HtmlPartPlanner::Cell &cells);
     // The lines "<tr>" and "</tr>" that open and close a table row.
@@ -146,6 +151,9 @@ private:
     // The cell line's text escaped into the room made for it, then its closing.
     template <typename Text>
     void escapedCell(const CellMarkup &markup, Text text);
+    // The cell of `size` bytes just put in the room at `start` (its line break not yet):
+    // added to the row on one line, or taken as a line of its own.
+    void cellWritten(char *start, char *end, const CellMarkup &markup, bool showsText);
     void writeOut();
 
     QFile m_file;

@@ -233,9 +233,14 @@ private:
 // Each class of the grid lists its tentative, confirmed and catch-up bookings by first
 // name; the age, the alert and every session cell follow from the booking's own rows:
 // a dash outside a catch-up's session, an empty box on the blank grid, else the label of
-// the session's first mark as the one-booking look-up writes it.
+// the session's first mark as the one-booking look-up writes it. Two born in the clock's
+// month of the same year, one before its day and one after, are 10 and 9.
 TEST_F(GridListsTest, GridRowsFollowTheirBookings)
 {
+    exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2016-03-10# WHERE StudentID = %1")
+             .arg(cat));
+    exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2016-03-20# WHERE StudentID = %1")
+             .arg(eve));
     const QStringList level1 = {"nulC", "amyC", "amyU12", "amyA", "benT", "catU3", "danU0"};
     const struct
     {
@@ -252,7 +257,8 @@ TEST_F(GridListsTest, GridRowsFollowTheirBookings)
          {"amyO", "benO"}},
         {"Level 1</b><br>Instructor: Ann Coach &nbsp;&nbsp;&nbsp;Program: Term 2", {"catC"}},
     };
-    const QHash<qint32, QString> ages = {{amy, "26m"}, {ben, "7½"}, {dan, "18"}};
+    const QHash<qint32, QString> ages = {
+        {amy, "26m"}, {ben, "7½"}, {dan, "18"}, {cat, "10"}, {eve, "9"}};
     for (const QString &title : {GridTitle, BlankGridTitle}) {
         const bool blank = title == BlankGridTitle;
         const QList<GridBlock> blocks = gridBlocks(page(title));

@@ -469,8 +469,8 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
 
 // A program's rows kept as stored give each value as the record set gives it, and the
 // frame writes each as the cell of that value: texts (one with mark-up and an expression
-// of two), whole numbers, an amount, a date, Null and a column left unread; in pieces of
-// one class or all at once.
+// of two), whole numbers, an amount, a date, Null and a column left unread (which is not
+// kept); in pieces of one class or all at once.
 TEST_F(ListsTest, KeptRowsGiveTheRecordsetsValuesAndCells)
 {
     exec(QStringLiteral("UPDATE Students SET [Date of Birth] = #2018-08-01#, Notes = '<b>\"Q\"</b> & #1;' "
@@ -547,6 +547,8 @@ TEST_F(ListsTest, KeptRowsGiveTheRecordsetsValuesAndCells)
             }
         }
         EXPECT_EQ(seen, expected.size());
+        // Of each row's eight columns, only the six read and its class are kept.
+        EXPECT_EQ(rows.keptValues(), 7 * seen);
     }
     EXPECT_TRUE(escaped);
 }

@@ -181,6 +181,47 @@ TEST_F(ReportFiles, ACellsTextIsEscapedAlikeFromUtf8AndFromUnicode)
     }
 }
 
+// A cell is written whole whatever the lengths of its mark-up and its text: each way of
+// writing a cell (a text escaped, a plain one, a line of cells), in a row on one line and
+// on a line of its own, for openings of 4 to 44 bytes and texts of 0 to 40.
+TEST_F(ReportFiles, ACellIsWholeAtEveryLengthOfItsMarkUpAndText)
+{
+    const QString path = dir.file(QStringLiteral("lengths.htm"));
+    QList<QByteArray> openings;
+    openings << "<td>";
+    for (int n = 0; n <= 36; ++n)
+        openings << "<td c='" + QByteArray(n, 'c') + "'>";
+    QList<QByteArray> expected;
+    {
+        reports::ReportPage page(path);
+        for (const QByteArray &opening : openings) {
+            const reports::CellMarkup markup(QLatin1StringView(opening), QLatin1StringView("</td>"));
+            for (int length = 0; length <= 40; ++length) {
+                QByteArray digits;
+                for (int i = 0; i < length; ++i)
+                    digits += char('0' + i % 10);
+                const QByteArray cell = opening + digits + "</td>";
+                page.cellLine(markup, QUtf8StringView(digits.constData(), digits.size()));
+                page.plainCellLine(markup, QLatin1StringView(digits));
+                page.cellsLine(cell, {2, false, true, 1});
+                expected << cell + '\r' << cell + '\r' << cell + '\r';
+                page.rowLineStart();
+                page.cellLine(markup, QUtf8StringView(digits.constData(), digits.size()));
+                page.plainCellLine(markup, QLatin1StringView(digits));
+                page.cellsLine(cell, {2, false, true, 1});
+                page.rowLineEnd();
+                expected << "<tr>" + cell + cell + cell + "</tr>\r";
+            }
+        }
+        page.close();
+    }
+    QList<QByteArray> lines = read(path).mid(3).split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray());
+    ASSERT_EQ(lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], expected[i]) << i;
+}
+
 // A page that is dropped before it is closed (the report failed half-way) leaves no
 // file; one that cannot be written says why.
 TEST_F(ReportFiles, APageNotFinishedIsDeleted)

@@ -58,12 +58,12 @@ vb::Currency amountOf(const QVariant &value)
 }
 
 // The dates of one page's rows as "Short Date" writes them (read once; it follows the
-// regional short date as it is when the page is written). The rows come in order of
-// date: a day's rows take the text of its first, found by the date as stored.
+// regional short date as it is when the page is written), in UTF-8. The rows come in
+// order of date: a day's rows take the text of its first, found by the date as stored.
 class ShortDates
 {
 public:
-    QString operator()(RunRecordset &rs, int field)
+    QUtf8StringView operator()(RunRecordset &rs, int field)
     {
         static const vb::FormatPattern format(QStringLiteral("Short Date"));
         const jet::StoredValue *stored = rs.stored(field);
@@ -73,9 +73,9 @@ public:
         const QVariant value = rs.value(field);
         m_lastStored.reset();
         if (value.isNull() || !value.isValid())
-            return QString();
+            return QUtf8StringView();
         if (value.typeId() != m_last.typeId() || value != m_last) {
-            m_text = format(value);
+            m_text = format(value).toUtf8();
             m_last = value;
         }
         if (storedText)
@@ -86,7 +86,7 @@ public:
 private:
     QVariant m_last;
     std::optional<QByteArray> m_lastStored;
-    QString m_text;
+    QByteArray m_text;
 };
 
 // The columns of a receipt row, in the order a page shows them.
