@@ -8,6 +8,8 @@
 #include <QtEndian>
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -71,6 +73,14 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
     const size_t threads = std::min(ReadsUnderWay, count);
     std::atomic<size_t> going{threads};
     std::vector<std::thread> workers;
+    // Whatever leaves early (an answer that throws, a thread that cannot be started) waits for
+    // the requests under way first: they use this frame's counters and the caller's work.
+    const auto joinAll = qScopeGuard([&] {
+        for (std::thread &t : workers) {
+            if (t.joinable())
+                t.join();
+        }
+    });
     for (size_t t = 0; t < threads; ++t)
         workers.emplace_back([&] {
             for (size_t i = next++; i < count; i = next++)
@@ -84,8 +94,6 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         answerIfDue();
     }
-    for (std::thread &t : workers)
-        t.join();
 }
 
 // Writes of a file over a slow link held back until the file is next synced, read, sized,
