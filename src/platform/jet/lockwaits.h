@@ -74,6 +74,19 @@ void readAheadForWrite(sqlite3 *db);
 // the transaction ended.
 int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
                   qint64 from, qint64 to, int mostPages, const std::function<void()> &read);
+// The keys of a (table, column) to read ahead: those in each range, or where `firstOfEach`
+// only the first entry of each range (an index's first entry of a key, as a look whether
+// there is one reads).
+struct TreeKeys
+{
+    QByteArray table;
+    QByteArray column;
+    std::vector<std::pair<qint64, qint64>> ranges;
+    bool firstOfEach = false;
+};
+// As above, with keys of its own for each tree.
+int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
+                  const std::function<void()> &read);
 // Whether the connection's reads of its file, as they have gone so far, cross a slow link.
 bool readsCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.
