@@ -771,12 +771,14 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     EXPECT_LE(quick.searchStatements, 9);
     EXPECT_LE(quick.searchPages, 20);
     // Over a slow link the instructors' list fetches each range's pages side by side, the
-    // links' index only as far as each instructor's first link: 47 round trips for the
-    // load before, one a page.
+    // links' index only as far as each instructor's first link, and the search fetches its
+    // classes' pages, their links' and bookings' entries and the instructors' rows side by
+    // side: 47 and 25 round trips before, one a page.
     const Reads slow = loadAndSearch(std::chrono::milliseconds(6));
     EXPECT_LE(slow.loadRounds, 38);
     EXPECT_LE(slow.loadPages, 60);
-    EXPECT_LE(slow.searchRounds, 30);
+    EXPECT_LE(slow.searchRounds, 21);
+    EXPECT_LE(slow.searchPages, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignIn, ::testing::Values(false, true),
