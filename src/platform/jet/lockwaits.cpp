@@ -1136,9 +1136,10 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
                     "COLLATE NOCASE AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
                     "= 1 AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = 1 AND name = "
                     "?2 COLLATE NOCASE AND upper(type) = 'INTEGER') "
-                    "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i JOIN "
-                    "pragma_index_info(i.name) AS c JOIN sqlite_schema AS s ON s.name = i.name "
-                    "WHERE c.seqno = 0 AND c.name = ?2 COLLATE NOCASE",
+                    // Each index's columns looked up once, not once a row of the structure.
+                    "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i CROSS JOIN "
+                    "pragma_index_info(i.name) AS c CROSS JOIN sqlite_schema AS s WHERE s.name "
+                    "= i.name AND c.seqno = 0 AND c.name = ?2 COLLATE NOCASE",
                     -1, &roots, nullptr) == SQLITE_OK) {
                 const QByteArray &table = tree.first, &column = tree.second;
                 sqlite3_bind_text(roots, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);

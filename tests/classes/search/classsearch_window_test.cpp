@@ -779,6 +779,10 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     EXPECT_LE(slow.loadPages, 60);
     EXPECT_LE(slow.searchRounds, 21);
     EXPECT_LE(slow.searchPages, 40);
+    // The trees' roots looked up once each (the look-up's own statements, hundreds when each
+    // index's columns were read again for every row of the structure).
+    EXPECT_LE(slow.loadStatements, 60);
+    EXPECT_LE(slow.searchStatements, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignIn, ::testing::Values(false, true),
