@@ -163,7 +163,10 @@ void fillGrid(ui::FlexGrid *grid, QWidget *window, const classsearch::Filters &f
             throw vb::Error(vb::err::ObjectVariableNotSet);
         return *rs;
     };
-    step([&] { rs = irecObjectCode::OpenRecordset(classsearch::SearchStatement(filters)); });
+    step([&] {
+        figures.readWith(
+            [&] { rs = irecObjectCode::OpenRecordset(classsearch::SearchStatement(filters)); });
+    });
     int found = 0;
     // The rows are made ahead, twice as many at a time, and the grid is cut to those
     // filled once the search ends, however it ends: each row made is told to the views.

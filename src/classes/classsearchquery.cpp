@@ -1,10 +1,16 @@
 #include "classsearchquery.h"
 
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
+
+#include <limits>
+#include <vector>
 
 namespace classsearch {
 
@@ -141,6 +147,71 @@ void ProgramFigures::load(std::optional<std::exception_ptr> &state, Read read)
     }
     if (*state)
         std::rethrow_exception(*state);
+}
+
+void ProgramFigures::readWith(const std::function<void()> &search)
+{
+    jet::Connection &db = Global::DbConnection();
+    if (!jet::detail::readsCrossASlowLink(db.handle())) {
+        search();
+        return;
+    }
+    constexpr int MostPagesAhead = 512; // 2 MB of pages of 4 KB
+    constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 Highest = std::numeric_limits<qint64>::max();
+    using Keys = jet::Connection::KeysAhead;
+    const Keys program{QStringLiteral("Classes"), QStringLiteral("ProgramID"), {{m_program, m_program}}};
+    const Keys instructors{QStringLiteral("Instructors"), QStringLiteral("InstructorID"),
+                           {{Lowest, Highest}}};
+    // The program's classes as runs of keys, and each instructor's student.
+    std::vector<std::pair<qint64, qint64>> classes, students;
+    try {
+        db.readAhead({program, instructors}, MostPagesAhead, [&] {
+            auto rs = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT ClassID FROM Classes WHERE ProgramID = %1 ORDER BY ClassID;")
+                    .arg(Global::SqlNumber(m_program)));
+            for (; !rs->eof(); rs->moveNext()) {
+                if (rs->value(0).isNull())
+                    continue;
+                const qint64 id = rs->value(0).toLongLong();
+                if (!classes.empty() && classes.back().second + 1 == id)
+                    classes.back().second = id;
+                else
+                    classes.emplace_back(id, id);
+            }
+            rs = irecObjectCode::OpenRecordset(
+                QStringLiteral("SELECT DISTINCT StudentID FROM Instructors;"));
+            for (; !rs->eof(); rs->moveNext()) {
+                if (!rs->value(0).isNull())
+                    students.emplace_back(rs->value(0).toLongLong(), rs->value(0).toLongLong());
+            }
+        });
+    } catch (...) {
+        // The keys only choose the pages fetched ahead: the reads themselves tell a failure.
+        classes.clear();
+    }
+    if (classes.empty()) {
+        search();
+        return;
+    }
+    db.readAhead({program,
+                  {QStringLiteral("Classes"), QStringLiteral("ClassID"), classes},
+                  {QStringLiteral("InstructorLink"), QStringLiteral("ClassID"), classes},
+                  {QStringLiteral("Bookings"), QStringLiteral("ClassID"), classes},
+                  instructors,
+                  {QStringLiteral("Students"), QStringLiteral("StudentID"), students}},
+                 MostPagesAhead, [&] {
+                     search();
+                     // Each failure is kept for where its figure is asked for.
+                     try {
+                         spots(0, 0);
+                     } catch (...) {
+                     }
+                     try {
+                         instructorNames(0);
+                     } catch (...) {
+                     }
+                 });
 }
 
 int ProgramFigures::spots(qint32 classId, int places)

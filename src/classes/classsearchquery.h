@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <exception>
+#include <functional>
 #include <optional>
 
 // The rules of the class search, without a window: the statement that selects the
@@ -71,6 +72,14 @@ class ProgramFigures
 {
 public:
     explicit ProgramFigures(qint32 programId);
+
+    // Runs `search`, the read of the classes found. Over a slow link the program's classes
+    // and the instructors' keys are read first, and then `search`, the bookings' counts and
+    // the instructors' names of every class of the program are read under one read lock, the
+    // pages they hold fetched side by side beforehand (not one request a page); a failure
+    // of a figure's read is told where the figure is asked for, as before. On a quick link
+    // `search` just runs and the figures are read when first asked for.
+    void readWith(const std::function<void()> &search);
 
     // The places given less the bookings "Confirmed" or "Tentative" (whatever their
     // session); negative when over-filled.

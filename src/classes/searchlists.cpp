@@ -12,6 +12,7 @@
 #include "core/globaldata.h"
 #include "core/modregistryapis.h"
 #include "core/timetablelookups.h"
+#include "platform/jet/connection.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/error.h"
@@ -20,6 +21,8 @@
 #include <QComboBox>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
 
 namespace classsearch {
 
@@ -103,23 +106,56 @@ void FillFilterList(QComboBox *list, const std::function<QStringList()> &read,
 
 QStringList InstructorListTexts()
 {
-    auto keys = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Min(InstructorID), Max(InstructorID) FROM Instructors;"));
-    if (keys->eof() || keys->value(0).isNull())
+    // Each instructor's student, by instructor: the keys of the rows each range reads.
+    constexpr int MostPagesAhead = 256;
+    jet::Connection &db = Global::DbConnection();
+    std::map<qint64, qint64> studentOf;
+    const auto whole = [](const QString &table, const QString &column) {
+        return jet::Connection::KeysAhead{table, column,
+                                          {{std::numeric_limits<qint64>::min(),
+                                            std::numeric_limits<qint64>::max()}}};
+    };
+    db.readAhead({whole(QStringLiteral("Instructors"), QStringLiteral("InstructorID"))},
+                 MostPagesAhead, [&] {
+                     auto keys = irecObjectCode::OpenRecordset(
+                         QStringLiteral("SELECT InstructorID, StudentID FROM Instructors;"));
+                     for (; !keys->eof(); keys->moveNext()) {
+                         if (!keys->value(0).isNull())
+                             studentOf[keys->value(0).toLongLong()] =
+                                 keys->value(1).isNull() ? -1 : keys->value(1).toLongLong();
+                     }
+                     keys->close();
+                 });
+    if (studentOf.empty())
         return {};
-    const qint64 first = keys->value(0).toLongLong(), last = keys->value(1).toLongLong();
-    keys->close();
     const QString sql = InstructorListSql.chopped(1);
     QStringList texts;
-    core::ReadInRanges(Global::DbConnection(), first, last, 4, 100,
-                       [&](qint64 from, qint64 to) -> qint64 {
-                           texts << irecObjectCode::ListTextsFromSql(
-                               sql + QStringLiteral(" AND Instructors.InstructorID BETWEEN %1 "
-                                                    "AND %2;")
-                                         .arg(from)
-                                         .arg(to));
-                           return -1;
-                       });
+    core::ReadInRanges(
+        db, studentOf.begin()->first, studentOf.rbegin()->first, 4, 100,
+        [&](qint64 from, qint64 to) -> qint64 {
+            // Over a slow link the range's instructors, the first link of each and their
+            // students' rows come side by side, not one request a page.
+            jet::Connection::KeysAhead links{QStringLiteral("InstructorLink"),
+                                             QStringLiteral("InstructorID"), {}, true};
+            jet::Connection::KeysAhead students{QStringLiteral("Students"),
+                                                QStringLiteral("StudentID"), {}};
+            for (auto i = studentOf.lower_bound(from); i != studentOf.end() && i->first <= to;
+                 ++i) {
+                links.ranges.emplace_back(i->first, i->first);
+                students.ranges.emplace_back(i->second, i->second);
+            }
+            db.readAhead({{QStringLiteral("Instructors"), QStringLiteral("InstructorID"),
+                           {{from, to}}},
+                          links, students},
+                         MostPagesAhead, [&] {
+                             texts << irecObjectCode::ListTextsFromSql(
+                                 sql + QStringLiteral(" AND Instructors.InstructorID BETWEEN "
+                                                      "%1 AND %2;")
+                                           .arg(from)
+                                           .arg(to));
+                         });
+            return -1;
+        });
     return texts;
 }
 

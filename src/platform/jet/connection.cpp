@@ -478,6 +478,17 @@ int Connection::readAhead(const std::vector<std::pair<QString, QString>> &keys, 
     return detail::readAheadKeys(openHandle(), trees, from, to, mostPages, read);
 }
 
+int Connection::readAhead(const std::vector<KeysAhead> &keys, int mostPages,
+                          const std::function<void()> &read)
+{
+    std::vector<detail::TreeKeys> trees;
+    if (m_db && m_transactionLevel == 0) {
+        for (const KeysAhead &k : keys)
+            trees.push_back({k.table.toUtf8(), k.column.toUtf8(), k.ranges, k.firstOfEach});
+    }
+    return detail::readAheadKeys(openHandle(), std::move(trees), mostPages, read);
+}
+
 bool Connection::hasTableAsCreated(const QString &createTableJetSql)
 {
     // The statement as it is written for a file without the table.

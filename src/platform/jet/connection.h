@@ -111,6 +111,18 @@ public:
     // `read` just runs. The pages fetched.
     int readAhead(const std::vector<std::pair<QString, QString>> &keys, qint64 from, qint64 to,
                   int mostPages, const std::function<void()> &read);
+    // The same with keys of its own for each (table, column): the rows or entries in each of
+    // its ranges, or where `firstOfEach` the first entry of each range alone (what a look
+    // whether a key is there reads through an index).
+    struct KeysAhead
+    {
+        QString table;
+        QString column;
+        std::vector<std::pair<qint64, qint64>> ranges;
+        bool firstOfEach = false;
+    };
+    int readAhead(const std::vector<KeysAhead> &keys, int mostPages,
+                  const std::function<void()> &read);
     // Whether the file holds the table a CREATE TABLE statement makes, defined as that
     // statement defines it now, word for word.
     bool hasTableAsCreated(const QString &createTableJetSql);

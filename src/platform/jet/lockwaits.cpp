@@ -1062,19 +1062,36 @@ struct WatchedFile
     // pages above them, a level at a time, each level's pages side by side, under a lock of
     // SQLite's; keeps them with the header's counter, as fetchPages keeps a write's, for a
     // read. At most `most` pages; the pages read.
-    int fetchKeyRange(sqlite3_file *f, std::vector<quint32> level, int size, qint64 from,
-                      qint64 to, size_t most);
+    // Each page of `level` comes with the tree (of `trees`) it is the root of.
+    int fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, size_t>> level, int size,
+                      const std::vector<TreeKeys> &trees, size_t most);
 };
 
 static_assert(std::is_standard_layout_v<WatchedFile>);
 
 std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64 to);
 
-int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<quint32> level, int size,
-                               qint64 from, qint64 to, size_t most)
+// The children of a tree's interior page that may hold the tree's keys (each range's, or
+// the first entry of each).
+std::vector<quint32> childrenFor(const QByteArray &page, const TreeKeys &keys)
 {
+    std::vector<quint32> children;
+    for (const auto &[from, to] : keys.ranges) {
+        const std::vector<quint32> these = childrenInRange(page, from, to);
+        if (keys.firstOfEach && !these.empty())
+            children.push_back(these.front());
+        else
+            children.insert(children.end(), these.begin(), these.end());
+    }
+    return children;
+}
+
+int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, size_t>> level,
+                               int size, const std::vector<TreeKeys> &trees, size_t most)
+{
+    constexpr size_t NoTree = std::numeric_limits<size_t>::max();
     std::unordered_map<qint64, QByteArray> fetched;
-    level.push_back(1); // the header's page, for its counter
+    level.emplace_back(1, NoTree); // the header's page, for its counter
     bool failed = false;
     const auto stepping = [this] {
         step();
@@ -1082,9 +1099,11 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<quint32> level, int 
     };
     while (!level.empty() && !failed) {
         std::sort(level.begin(), level.end());
-        level.erase(std::unique(level.begin(), level.end()), level.end());
-        std::erase_if(level, [&](quint32 page) {
-            return fetched.count(qint64(page - 1) * size) > 0;
+        level.erase(std::unique(level.begin(), level.end(),
+                                [](const auto &a, const auto &b) { return a.first == b.first; }),
+                    level.end());
+        std::erase_if(level, [&](const auto &page) {
+            return fetched.count(qint64(page.first - 1) * size) > 0;
         });
         if (level.size() > most - std::min(most, fetched.size()))
             level.resize(most - std::min(most, fetched.size()));
@@ -1093,19 +1112,19 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<quint32> level, int 
         allAtOnce(
             level.size(),
             [&](size_t i) {
-                if (below->xRead(f, read[i].data(), size, qint64(level[i] - 1) * size) !=
+                if (below->xRead(f, read[i].data(), size, qint64(level[i].first - 1) * size) !=
                     SQLITE_OK)
                     wrong = true;
             },
             stepping);
         failed = wrong;
-        std::vector<quint32> next;
+        std::vector<std::pair<quint32, size_t>> next;
         for (size_t i = 0; i < level.size() && !failed; ++i) {
-            if (level[i] != 1) {
-                const std::vector<quint32> children = childrenInRange(read[i], from, to);
-                next.insert(next.end(), children.begin(), children.end());
+            if (level[i].second != NoTree) {
+                for (const quint32 child : childrenFor(read[i], trees[level[i].second]))
+                    next.emplace_back(child, level[i].second);
             }
-            fetched.emplace(qint64(level[i] - 1) * size, std::move(read[i]));
+            fetched.emplace(qint64(level[i].first - 1) * size, std::move(read[i]));
         }
         level = std::move(next);
     }
@@ -1293,10 +1312,24 @@ bool willReadAhead(sqlite3 *db)
 int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
                   qint64 from, qint64 to, int mostPages, const std::function<void()> &read)
 {
+    std::vector<TreeKeys> keys;
+    if (from <= to) {
+        for (const auto &[table, column] : trees)
+            keys.push_back({table, column, {{from, to}}, false});
+    }
+    return readAheadKeys(db, keys, mostPages, read);
+}
+
+int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
+                  const std::function<void()> &read)
+{
+    for (TreeKeys &tree : trees)
+        std::erase_if(tree.ranges, [](const auto &range) { return range.first > range.second; });
+    std::erase_if(trees, [](const TreeKeys &tree) { return tree.ranges.empty(); });
     WatchedFile *w = watched(db);
     // SQLite's shared lock, as for a write's pages, held to the read's end: no other
     // connection commits meanwhile.
-    if (!w || !w->slow() || trees.empty() || from > to ||
+    if (!w || !w->slow() || trees.empty() ||
         sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
         if (read)
@@ -1326,8 +1359,9 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
         w->roots.clear();
         w->rootsVersion = version;
     }
-    std::vector<quint32> level;
-    for (const auto &tree : trees) {
+    std::vector<std::pair<quint32, size_t>> level;
+    for (size_t t = 0; t < trees.size(); ++t) {
+        const std::pair<QByteArray, QByteArray> tree{trees[t].table, trees[t].column};
         auto known = std::find_if(w->roots.begin(), w->roots.end(),
                                   [&](const auto &root) { return root.first == tree; });
         if (known == w->roots.end()) {
@@ -1341,9 +1375,10 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
                     "COLLATE NOCASE AND (SELECT count(*) FROM pragma_table_info(?1) WHERE pk > 0) "
                     "= 1 AND EXISTS (SELECT 1 FROM pragma_table_info(?1) WHERE pk = 1 AND name = "
                     "?2 COLLATE NOCASE AND upper(type) = 'INTEGER') "
-                    "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i JOIN "
-                    "pragma_index_info(i.name) AS c JOIN sqlite_schema AS s ON s.name = i.name "
-                    "WHERE c.seqno = 0 AND c.name = ?2 COLLATE NOCASE",
+                    // Each index's columns looked up once, not once a row of the structure.
+                    "UNION ALL SELECT s.rootpage FROM pragma_index_list(?1) AS i CROSS JOIN "
+                    "pragma_index_info(i.name) AS c CROSS JOIN sqlite_schema AS s WHERE s.name "
+                    "= i.name AND c.seqno = 0 AND c.name = ?2 COLLATE NOCASE",
                     -1, &roots, nullptr) == SQLITE_OK) {
                 const QByteArray &table = tree.first, &column = tree.second;
                 sqlite3_bind_text(roots, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
@@ -1357,10 +1392,11 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
             sqlite3_finalize(roots);
             known = w->roots.insert(w->roots.end(), {tree, std::move(found)});
         }
-        level.insert(level.end(), known->second.begin(), known->second.end());
+        for (const quint32 root : known->second)
+            level.emplace_back(root, t);
     }
     if (!level.empty() && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED)
-        fetched = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, from, to,
+        fetched = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, trees,
                                    size_t(std::max(mostPages, 1)));
     try {
         if (read)

@@ -75,6 +75,19 @@ void readAheadForWrite(sqlite3 *db);
 // the transaction ended.
 int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
                   qint64 from, qint64 to, int mostPages, const std::function<void()> &read);
+// The keys of a (table, column) to read ahead: those in each range, or where `firstOfEach`
+// only the first entry of each range (an index's first entry of a key, as a look whether
+// there is one reads).
+struct TreeKeys
+{
+    QByteArray table;
+    QByteArray column;
+    std::vector<std::pair<qint64, qint64>> ranges;
+    bool firstOfEach = false;
+};
+// As above, with keys of its own for each tree.
+int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
+                  const std::function<void()> &read);
 // Over a slow link, outside a transaction: learns the b-trees of every table (its own, its
 // indexes' with their columns' order, its defaults) from the file's structure, its pages read
 // side by side, once for each version of the structure, for fetchWritePaths. Called before a

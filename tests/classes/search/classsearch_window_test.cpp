@@ -678,6 +678,10 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
         classes << addClass(summer);
     QStringList linked;
     for (int i = 1; i <= 12; ++i) {
+        // People between the instructors: each instructor's row on a page of its own.
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 40) "
+                  "INSERT INTO Students (\"First Name\", \"Last Name\", Student) "
+                  "SELECT 'Someone', printf('%.300c', 'x'), 'Y' FROM n;");
         const QString first = QStringLiteral("Inst%1").arg(i, 2, 10, QLatin1Char('0'));
         linkInstructor(classes.at(i % 6), addInstructor(first, QStringLiteral("Ray")));
         linked << first + QStringLiteral(" Ray");
@@ -703,51 +707,82 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     }
     setDefaultProgram(QStringLiteral("Summer"));
 
-    // The window's connection over a link that counts each hold's reads, the file's
-    // structure read first.
-    Global::DropDbConnection();
-    jet::SlowLink link;
-    auto over = std::make_unique<jet::OverSlowLink>(link);
-    ovix::test::CountedStatements counted;
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
-    value(QStringLiteral("SELECT Count(*) FROM Classes"));
-    const auto pages = [&] {
-        const std::vector<int> holds = link.takeHoldReads();
-        return std::accumulate(holds.begin(), holds.end(), 0);
+    // The window's load and first search with its connection over a link that counts each
+    // hold's reads and the round trips of the reads, the file's structure read first: on a
+    // quick link the statements and pages, on a slow one the round trips (where pages are
+    // fetched side by side).
+    struct Reads
+    {
+        qint64 loadStatements, searchStatements;
+        int loadPages, loadRounds, searchPages, searchRounds;
     };
-    pages();
-    qint64 statements = ovix::test::CountedStatements::count;
-    CountingMain *main = loadMain();
-    ASSERT_NE(main, nullptr);
-    const qint64 loadStatements = ovix::test::CountedStatements::count - statements;
-    const int loadPages = pages();
-    EXPECT_EQ(items(main->cboInstructor), QStringList{QStringLiteral("(All)")} + linked);
-    EXPECT_EQ(items(main->cboLevel3), (QStringList{"(All)", "Level 1"}));
-    EXPECT_EQ(items(main->cboActivity), (QStringList{"(All)", "Learn to Swim", "Squad"}));
+    const auto loadAndSearch = [&](std::chrono::milliseconds perRead) {
+        Global::DropDbConnection();
+        jet::SlowLink link({.read = perRead});
+        auto over = std::make_unique<jet::OverSlowLink>(link);
+        ovix::test::CountedStatements counted;
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        value(QStringLiteral("SELECT Count(*) FROM Classes"));
+        const auto pages = [&] {
+            const std::vector<int> holds = link.takeHoldReads();
+            return std::accumulate(holds.begin(), holds.end(), 0);
+        };
+        pages();
+        link.takeCounts();
+        Reads r{};
+        qint64 statements = ovix::test::CountedStatements::count;
+        CountingMain *main = loadMain();
+        EXPECT_NE(main, nullptr);
+        if (main) {
+            r.loadStatements = ovix::test::CountedStatements::count - statements;
+            r.loadPages = pages();
+            r.loadRounds = link.takeCounts().readRounds;
+            EXPECT_EQ(items(main->cboInstructor), QStringList{QStringLiteral("(All)")} + linked);
+            EXPECT_EQ(items(main->cboLevel3), (QStringList{"(All)", "Level 1"}));
+            EXPECT_EQ(items(main->cboActivity), (QStringList{"(All)", "Learn to Swim", "Squad"}));
 
-    statements = ovix::test::CountedStatements::count;
-    main->showForm();
-    main->CheckBeforeFill();
-    const qint64 searchStatements = ovix::test::CountedStatements::count - statements;
-    const int searchPages = pages();
-    QMap<qint32, QPair<int, int>> shown;
-    for (int r = 1; r < main->grd->rows(); ++r)
-        shown.insert(main->grd->textMatrix(r, 0).toInt(),
-                     {main->grd->textMatrix(r, 9).toInt(), main->grd->textMatrix(r, 10).toInt()});
-    EXPECT_EQ(shown, expected);
-    EXPECT_TRUE(script->shown().isEmpty());
+            statements = ovix::test::CountedStatements::count;
+            main->showForm();
+            main->CheckBeforeFill();
+            r.searchStatements = ovix::test::CountedStatements::count - statements;
+            r.searchPages = pages();
+            r.searchRounds = link.takeCounts().readRounds;
+            QMap<qint32, QPair<int, int>> shown;
+            for (int row = 1; row < main->grd->rows(); ++row)
+                shown.insert(
+                    main->grd->textMatrix(row, 0).toInt(),
+                    {main->grd->textMatrix(row, 9).toInt(), main->grd->textMatrix(row, 10).toInt()});
+            EXPECT_EQ(shown, expected);
+            EXPECT_TRUE(script->shown().isEmpty());
+        }
+        ui::Forms::unloadAll(ui::CloseReason::Code);
+        flush();
+        Global::DropDbConnection();
+        over.reset();
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        return r;
+    };
 
     // Before: 70 pages for the load (the instructors read through every link), 10
     // statements for the search (the bookings read twice).
-    EXPECT_LE(loadStatements, 16);
-    EXPECT_LE(loadPages, 40);
-    EXPECT_LE(searchStatements, 9);
-    EXPECT_LE(searchPages, 20);
-    ui::Forms::unloadAll(ui::CloseReason::Code);
-    flush();
-    Global::DropDbConnection();
-    over.reset();
-    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    const Reads quick = loadAndSearch(std::chrono::milliseconds(0));
+    EXPECT_LE(quick.loadStatements, 16);
+    EXPECT_LE(quick.loadPages, 40);
+    EXPECT_LE(quick.searchStatements, 9);
+    EXPECT_LE(quick.searchPages, 20);
+    // Over a slow link the instructors' list fetches each range's pages side by side, the
+    // links' index only as far as each instructor's first link, and the search fetches its
+    // classes' pages, their links' and bookings' entries and the instructors' rows side by
+    // side: 47 and 25 round trips before, one a page.
+    const Reads slow = loadAndSearch(std::chrono::milliseconds(6));
+    EXPECT_LE(slow.loadRounds, 38);
+    EXPECT_LE(slow.loadPages, 60);
+    EXPECT_LE(slow.searchRounds, 21);
+    EXPECT_LE(slow.searchPages, 40);
+    // The trees' roots looked up once each (the look-up's own statements, hundreds when each
+    // index's columns were read again for every row of the structure).
+    EXPECT_LE(slow.loadStatements, 60);
+    EXPECT_LE(slow.searchStatements, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SignIn, ::testing::Values(false, true),

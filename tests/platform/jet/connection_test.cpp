@@ -1153,6 +1153,75 @@ TEST_F(ConnectionTest, AWriteOverASlowLinkReadsItsPagesBeforeItTakesTheWriteLock
     over.close();
 }
 
+// Over a slow link a read of keys of its own for each tree (rows by their key, the first
+// index entry of a value) fetches their pages a level at a time, side by side, and the read
+// asks the link for nothing more; what it fetched is never served after another
+// workstation's commit.
+TEST_F(ConnectionTest, AReadOfKeysOverASlowLinkFetchesTheirPagesSideBySideAndNotPastACommit)
+{
+    // Wide entries: each age's entries span several pages of the index.
+    db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age, Surname)"));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
+                       .arg(i)
+                       .arg(QString(36, QLatin1Char('x')))
+                       .arg(i % 10));
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    // The connection's reads timed from here on: its link is found slow.
+    over.readAhead({}, 1, [&] {
+        scalar(QStringLiteral("SELECT Max(Surname) FROM Students"), &over);
+    });
+    const QStringList sqls{QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 100"),
+                           QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 1701"),
+                           QStringLiteral("SELECT Min(Surname) FROM Students WHERE Age = 3"),
+                           QStringLiteral("SELECT Min(Surname) FROM Students WHERE Age = 7")};
+    const auto expected = [&] {
+        QStringList values;
+        for (const QString &sql : sqls)
+            values << scalar(sql).toString();
+        return values;
+    };
+    const auto read = [&](LinkCounts &counts) {
+        QStringList seen;
+        link.takeCounts();
+        const int fetched = over.readAhead(
+            {{QStringLiteral("Students"), QStringLiteral("StudentID"), {{100, 100}, {1700, 1701}}},
+             {QStringLiteral("Students"), QStringLiteral("Age"), {{3, 3}, {7, 7}}, true}},
+            64, [&] {
+                counts = link.takeCounts();
+                for (const QString &sql : sqls)
+                    seen << scalar(sql, &over).toString();
+                const LinkCounts reading = link.takeCounts();
+                EXPECT_EQ(reading.reads, 0) << "pages read one by one";
+            });
+        EXPECT_GT(fetched, 4);
+        // The ages' entries of each value beyond the first are not fetched.
+        EXPECT_LE(fetched, 12);
+        return seen;
+    };
+    LinkCounts fetching;
+    EXPECT_EQ(read(fetching), expected());
+    EXPECT_LE(fetching.readRounds, 4) << fetching.reads << " reads";
+
+    db.execute(QStringLiteral("UPDATE Students SET Surname = 'Changed' WHERE StudentID = 100"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 100"), &over)
+                  .toString(),
+              QStringLiteral("Changed"));
+    db.execute(QStringLiteral("UPDATE Students SET Surname = 'Again' WHERE StudentID = 100"));
+    EXPECT_EQ(read(fetching), expected());
+    EXPECT_EQ(expected().front(), QStringLiteral("Again"));
+    link.setDelays({});
+    over.close();
+}
+
 // Over a slow link, when another workstation committed since the pages of a write were read
 // ahead (or they were not read ahead at all), the write fetches them again as soon as it
 // holds the file, side by side: a round trip or two, not one a page, and none of its own
