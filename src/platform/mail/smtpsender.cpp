@@ -318,6 +318,8 @@ void SmtpSender::send(const MailItems &items)
     m_state = Sending;
     QTimer answerWait;
     answerWait.setSingleShot(true);
+    // Never sooner than the limit told to the user (a coarse timer may end 5 % early).
+    answerWait.setTimerType(Qt::PreciseTimer);
     connect(&answerWait, &QTimer::timeout, this,
             [this, &t] { cutConnection(t, m_state.load() == HandedOver); });
     m_answerWait = &answerWait;
