@@ -20,6 +20,7 @@
 #include <mutex>
 #include <ranges>
 #include <string>
+#include <system_error>
 #include <functional>
 #include <limits>
 #include <thread>
@@ -71,22 +72,36 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
     }
     std::atomic<size_t> next{0};
     const size_t threads = std::min(ReadsUnderWay, count);
-    std::atomic<size_t> going{threads};
+    std::atomic<size_t> going{0};
     std::vector<std::thread> workers;
-    // Whatever leaves early (an answer that throws, a thread that cannot be started) waits for
-    // the requests under way first: they use this frame's counters and the caller's work.
+    // Whatever leaves early (an answer that throws) waits for the requests under way first:
+    // they use this frame's counters and the caller's work.
     const auto joinAll = qScopeGuard([&] {
         for (std::thread &t : workers) {
             if (t.joinable())
                 t.join();
         }
     });
-    for (size_t t = 0; t < threads; ++t)
-        workers.emplace_back([&] {
-            for (size_t i = next++; i < count; i = next++)
-                work(i);
+    for (size_t t = 0; t < threads; ++t) {
+        ++going;
+        try {
+            workers.emplace_back([&] {
+                for (size_t i = next++; i < count; i = next++)
+                    work(i);
+                --going;
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had (the system's limit): those started do the rest, or this
+            // thread does it all, one request after the other.
             --going;
-        });
+            break;
+        }
+    }
+    if (workers.empty()) {
+        for (size_t i = next++; i < count; i = next++)
+            work(i);
+        return;
+    }
     while (going > 0) {
         if (meanwhile)
             meanwhile();
