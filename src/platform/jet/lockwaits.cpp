@@ -1273,6 +1273,18 @@ WatchedFile *watched(sqlite3 *db)
     return w;
 }
 
+// A number the connection answers from one statement (-1 when it does not).
+int numberOf(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    int value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
 } // namespace
 
 const char *heldJournalVfs()
@@ -1359,17 +1371,8 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     int fetched = 0;
     // Under the lock the structure's version, and the page size, come without a request of
     // their own.
-    const auto number = [db](const char *sql) {
-        sqlite3_stmt *statement = nullptr;
-        int value = -1;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            value = sqlite3_column_int(statement, 0);
-        sqlite3_finalize(statement);
-        return value;
-    };
-    const int version = number("PRAGMA schema_version");
-    const int pageSize = number("PRAGMA page_size");
+    const int version = numberOf(db, "PRAGMA schema_version");
+    const int pageSize = numberOf(db, "PRAGMA page_size");
     if (version != w->rootsVersion) {
         w->roots.clear();
         w->rootsVersion = version;
@@ -1425,18 +1428,6 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
 }
 
 namespace {
-
-// A number the connection answers from one statement (-1 when it does not).
-int numberOf(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *statement = nullptr;
-    int value = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    return value;
-}
 
 // Ends a read transaction begun here.
 void endRead(sqlite3 *db)

@@ -2761,6 +2761,29 @@ TEST_F(ConnectionTest, ABackupGivesUpOnALockedFileWhenItsWaitIsOver)
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("copy.mdb"))));
 }
 
+namespace {
+
+// A backup's steps a page each, without pauses, given up after `restarts` passes begun again.
+detail::CopySteps PageSteps(int restarts)
+{
+    detail::CopySteps steps;
+    steps.pages = 1;
+    steps.pauseMs = 0;
+    steps.restarts = restarts;
+    return steps;
+}
+
+// Between the backup's steps: `sql` once, a commit the last look reads the file again for.
+std::function<void(int)> CommitOnce(Connection &db, const QString &sql)
+{
+    return [&db, sql, committed = false](int) mutable {
+        if (!std::exchange(committed, true))
+            db.execute(sql);
+    };
+}
+
+} // namespace
+
 // Another workstation saves again and again while a backup runs: the backup falls back to
 // its last pass under one read lock, and holds it here past the saving workstation's whole
 // wait; that workstation's save waits it out and is written, none is refused, and the copy
@@ -2807,10 +2830,7 @@ TEST_F(ConnectionTest, ABackupWhileAnotherWorkstationSavesRefusesNoSave)
         }
     });
     const int before = saves;
-    detail::CopySteps steps;
-    steps.pages = 1;
-    steps.pauseMs = 0;
-    steps.restarts = 2;
+    detail::CopySteps steps = PageSteps(2);
     // A save between every two steps.
     steps.between = [&](int) {
         const int seen = saves;
@@ -2881,10 +2901,7 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
             committingSince = -1;
         }
     });
-    detail::CopySteps steps;
-    steps.pages = 1;
-    steps.pauseMs = 0;
-    steps.restarts = 2;
+    detail::CopySteps steps = PageSteps(2);
     steps.between = [&](int) {
         const int seen = saves;
         while (saves == seen && refused == 0)
@@ -2957,16 +2974,8 @@ TEST_F(ConnectionTest, NoWriteHoldsTheFileWhileABackupsLastPassReadsIt)
         std::atomic<bool> rawDone = false;
         int rawResult = -1;
         int chunksWhileLocked = 0, passes = 0;
-        detail::CopySteps steps;
-        steps.pages = 1;
-        steps.pauseMs = 0;
-        steps.restarts = 0;
-        // A commit between two steps: the last look reads the file again.
-        bool committed = false;
-        steps.between = [&](int) {
-            if (!std::exchange(committed, true))
-                db.execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
-        };
+        detail::CopySteps steps = PageSteps(0);
+        steps.between = CommitOnce(db, QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 1"));
         steps.underLock = [&] {
             if (++passes > 1)
                 return;
@@ -3032,16 +3041,8 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsTheFileInFewRequests)
     }
     const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
     ASSERT_GE(chunks, 16);
-    detail::CopySteps steps;
-    steps.pages = 1;
-    steps.pauseMs = 0;
-    steps.restarts = 0;
-    // A commit between two steps: the last look reads the file again.
-    bool committed = false;
-    steps.between = [&](int) {
-        if (!std::exchange(committed, true))
-            db.execute(QStringLiteral("UPDATE Students SET Age = 7 WHERE StudentID = 500"));
-    };
+    detail::CopySteps steps = PageSteps(0);
+    steps.between = CommitOnce(db, QStringLiteral("UPDATE Students SET Age = 7 WHERE StudentID = 500"));
     int passes = 0;
     LinkCounts pass;
     steps.underLock = [&] {
@@ -3088,10 +3089,7 @@ TEST_F(ConnectionTest, ASaveBehindAWriteAsABackupsLastPassComesGoesBeforeThePass
     std::jthread raw;
     std::optional<Saver> saver;
     std::jthread starter; // joined before the saver goes
-    detail::CopySteps steps;
-    steps.pages = 1;
-    steps.pauseMs = 0;
-    steps.restarts = 0;
+    detail::CopySteps steps = PageSteps(0);
     qint64 stepped = 0;
     steps.between = [&](int) {
         if (++stepped == 1) {

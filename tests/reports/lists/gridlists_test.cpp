@@ -9,6 +9,7 @@
 #include "enrolments/attendance.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/forms.h"
+#include "support/celllook.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/tree.h"
@@ -412,37 +413,9 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStr
     for (const QString &cell : shown)
         ASSERT_TRUE(own.contains(cell)) << qPrintable(cell);
     // Every cell's place and size, and its text's.
-    const auto layout = [&](const QString &html, const QString &name) {
-        const QString path = dir.file(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\xEF\xBB\xBF" + html.toUtf8());
-        f.close();
-        ui::HtmlView view;
-        view.resize(900, 700);
-        view.show();
-        QSignalSpy loaded(&view, &ui::HtmlView::loadFinished);
-        view.navigate(path);
-        EXPECT_TRUE(!loaded.isEmpty() || loaded.wait(100000));
-        QString places;
-        bool done = false;
-        view.webView()->page()->runJavaScript(
-            QStringLiteral(
-                "JSON.stringify(Array.from(document.querySelectorAll('td')).map(function (td) {"
-                "  var r = td.getBoundingClientRect(); var range = document.createRange();"
-                "  range.selectNodeContents(td); var t = range.getBoundingClientRect();"
-                "  return [r.left, r.top, r.width, r.height, t.left, t.top, t.width, t.height];"
-                "}))"),
-            QWebEngineScript::ApplicationWorld, [&](const QVariant &v) {
-                places = v.toString();
-                done = true;
-            });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 100000));
-        return places;
-    };
-    const QString ownPlaces = layout(own, QStringLiteral("own.htm"));
+    const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
     ASSERT_TRUE(ownPlaces.startsWith("[["));
-    EXPECT_EQ(layout(byClass, QStringLiteral("byclass.htm")), ownPlaces);
+    EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))), ownPlaces);
 }
 
 // The number of session columns comes from the program's Sessions; no value counts as

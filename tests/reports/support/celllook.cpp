@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <gtest/gtest.h>
 #include <QWebEngineView>
 
 namespace ovix::test {
@@ -81,6 +82,19 @@ QString CellPlaces(const QString &html, const QString &path)
     if (!QTest::qWaitFor([&] { return done; }, 100000))
         return QString();
     return places;
+}
+
+void ExpectFrameCellsLookAsTheirOwnMarkUp(const QString &byClass, const QString &ownCell,
+                                          int moreCells, const QString &folder)
+{
+    int cells = 0;
+    const QString own = WrittenBack(byClass, FrameCellClasses(), cells);
+    ASSERT_GT(cells, moreCells);
+    EXPECT_TRUE(own.contains(ownCell)) << qPrintable(own);
+    EXPECT_FALSE(own.contains(QStringLiteral("class='")));
+    const QString ownPlaces = CellPlaces(own, folder + QStringLiteral("/own.htm"));
+    ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
+    EXPECT_EQ(CellPlaces(byClass, folder + QStringLiteral("/byclass.htm")), ownPlaces);
 }
 
 } // namespace ovix::test

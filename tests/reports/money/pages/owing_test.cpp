@@ -576,15 +576,7 @@ TEST_F(OwingPagesTest, TheCellsByClassLookAsTheirOwnMarkUp)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
         const QString byClass = page(c.title).join(QStringLiteral("\r\n"));
-        int cells = 0;
-        const QString own = ovix::test::WrittenBack(byClass, ovix::test::FrameCellClasses(), cells);
-        ASSERT_GT(cells, c.cells);
-        EXPECT_TRUE(own.contains(c.own));
-        EXPECT_FALSE(own.contains(QStringLiteral("class='")));
-        const QString ownPlaces = ovix::test::CellPlaces(own, dir.file(QStringLiteral("own.htm")));
-        ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
-        EXPECT_EQ(ovix::test::CellPlaces(byClass, dir.file(QStringLiteral("byclass.htm"))),
-                  ownPlaces);
+        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(byClass, c.own, c.cells, dir.path());
     }
 }
 
