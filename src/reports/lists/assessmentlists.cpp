@@ -21,7 +21,7 @@ struct AssessRow
 
 void classAssessments(ReportRun &run)
 {
-    const QDate today = run.now().date();
+    AgeCells ages(run.now().date());
     // The program's bookings and the latest assessment of each of its students, read once
     // for all its classes.
     RowsByClass bookings;
@@ -42,16 +42,16 @@ void classAssessments(ReportRun &run)
             latest = imodAssessments::ProgramLatestAssessments(programId);
         },
         [&](ReportFrame &frame, const WalkClass &cls) {
-            frame.rowStart();
+            frame.lineRowStart();
             for (const char *head :
                  {"BKID", "SID", "AGE", "NAME", "ASSESSED DATE", "ASSESSED AT", "ACHIEVED?"})
                 frame.headingCell(QString::fromLatin1(head));
-            frame.rowEnd();
+            frame.lineRowEnd();
             for (const KeptRow &booking : bookings.of(cls.classId)) {
                 frame.lineRowStart();
                 CentredCell(frame, booking, AssessRow::BookingID);
                 CentredCell(frame, booking, AssessRow::StudentID);
-                AgeCell(frame, booking.at(AssessRow::DateOfBirth), today);
+                ages.write(frame, booking, AssessRow::DateOfBirth);
                 LeftCell(frame, booking, AssessRow::Student);
                 const auto found = latest.constFind(vb::CLng(booking.at(AssessRow::StudentID)));
                 if (found == latest.constEnd()) {

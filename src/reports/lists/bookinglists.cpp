@@ -69,16 +69,17 @@ const QStringList OpenCellStyle = {
     QStringLiteral("td.n {font-size: small; border-bottom-style: none; border-left-style: none; "
                    "border-right-style: none}"),
     QStringLiteral("td.e {text-align: -webkit-center; font-size: small; border-bottom-style: none; "
-                   "border-left-style: none}")};
+                   "border-left-style: none}"),
+    // The note row under a booking's row, without its top border.
+    QStringLiteral("td.t {font-size: small; border-top-style: none; border-top-width: none}")};
 
 void openCell(ReportFrame &frame, const CellMarkup &markup, const KeptRow &booking, int column)
 {
     if (!frame.cell(markup, booking.stored(column), booking.type(column)))
         frame.cell(markup, booking.at(column));
 }
-const QString NoteRowStart = QStringLiteral(
-    "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
-    "size='2'>");
+const QString NoteRowStart = QStringLiteral("<tr><td colspan='8' class='t'>");
+const QString NoteRowEnd = QStringLiteral("</td></tr>");
 
 void writeBooking(ReportFrame &frame, const BookingList &list, const KeptRow &booking,
                   const QHash<qint32, vb::Currency> &owing)
@@ -117,17 +118,17 @@ void writeBooking(ReportFrame &frame, const BookingList &list, const KeptRow &bo
     case Note::None: break;
     case Note::Parent:
         frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
-                   Html(booking.at(StudentNotes)) + QStringLiteral("</font></td></tr>"));
+                   Html(booking.at(StudentNotes)) + NoteRowEnd);
         break;
     case Note::Internal:
         frame.line(NoteRowStart + QStringLiteral("Internal Note: ") +
-                   Html(booking.at(InternalNotes)) + QStringLiteral("</font></td></tr>"));
+                   Html(booking.at(InternalNotes)) + NoteRowEnd);
         break;
     case Note::All:
         frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
                    Html(booking.at(StudentNotes)) + QStringLiteral("&nbsp;<br>Internal Note: ") +
                    Html(booking.at(InternalNotes)) + QStringLiteral("&nbsp;<br>Booking Note: ") +
-                   Html(booking.at(BookingNotes)) + QStringLiteral("</font></td></tr>"));
+                   Html(booking.at(BookingNotes)) + NoteRowEnd);
         break;
     }
 }
@@ -155,6 +156,7 @@ void writeList(ReportRun &run, const BookingList &list)
     ReportFrame frame(page);
     ReportFrame::Head head{list.pageTitle, QString()};
     head.style = list.row == Row::OpenBottom ? OpenCellStyle : ReportFrame::DataCellStyle();
+    head.blocksByClass = true;
     frame.head(head);
     frame.filterSummary(run);
     const bool passport = list.row == Row::Passport;

@@ -92,11 +92,12 @@ QHash<qint32, QPair<qint32, qint32>> catchUpSpans(qint32 programId)
 void catchUpList(ReportRun &run)
 {
     ui::Hourglass::show();
-    const QDate today = run.now().date();
+    AgeCells ages(run.now().date());
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
     ReportFrame::Head head{QStringLiteral("Catch-Up List"), QString()};
     head.style = ReportFrame::DataCellStyle();
+    head.blocksByClass = true;
     frame.head(head);
     frame.dateRange(run.fromText, run.toText, true);
     QHash<qint32, QPair<qint32, qint32>> spans;
@@ -136,10 +137,10 @@ void catchUpList(ReportRun &run)
         if (!inRange.isEmpty()) {
             frame.groupHeaderRow(6, ClassHeaderCaption(cls.day, cls.time, cls.description,
                                                        cls.instructorNames(false), cls.program));
-            frame.rowStart();
+            frame.lineRowStart();
             for (const char *head : {"BKID", "SID", "AGE", "NAME", "SESSION", "DATE"})
                 frame.headingCell(QString::fromLatin1(head));
-            frame.rowEnd();
+            frame.lineRowEnd();
         }
         for (const KeptRow *row : inRange) {
             const KeptRow &booking = *row;
@@ -147,9 +148,9 @@ void catchUpList(ReportRun &run)
             frame.lineRowStart();
             CentredCell(frame, booking, BookingID);
             CentredCell(frame, booking, StudentID);
-            AgeCell(frame, booking.at(DateOfBirth), today);
+            ages.write(frame, booking, DateOfBirth);
             LeftCell(frame, booking, Student);
-            frame.centredCell(session);
+            CentredCell(frame, booking, SessionNo);
             frame.centredCell(
                 vb::Format(sessions->date(cls.classId, session), QStringLiteral("dd-mmm-yyyy"))
                     .toUpper());

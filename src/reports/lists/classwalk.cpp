@@ -461,9 +461,9 @@ void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRo
 {
     frame.groupHeaderRow(8, ClassHeaderCaption(cls.day, cls.time, cls.description,
                                                cls.instructorNames(false), cls.program));
-    frame.rowStart();
+    frame.lineRowStart();
     ListHeads(frame, lastHead, mobileHead);
-    frame.rowEnd();
+    frame.lineRowEnd();
     for (const KeptRow &booking : bookings)
         writeRow(booking);
     frame.spacerRow(8);

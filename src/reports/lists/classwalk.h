@@ -232,7 +232,9 @@ QString AndClasses(const QString &classCondition);
 
 // The booking lists' class block: the header row over eight columns, the eight heads
 // (the last one given), the rows that writeRow writes for each of the class's booking
-// rows (the booking's row and any row under it), and the spacer row.
+// rows (the booking's row and any row under it), and the spacer row. The header, heads
+// and spacer are each a row on one line, their look by class: the page's head is written
+// with ReportFrame::Head::blocksByClass.
 using BookingRowWriter = std::function<void(const KeptRow &booking)>;
 // mobileHead is MobileHead(), read once for the page.
 void ListClassBlock(ReportFrame &frame, const WalkClass &cls, const QList<KeptRow> &bookings,

@@ -42,9 +42,18 @@ struct Common
     };
 };
 
+// The ALERTS cell of a row of the full details: none, the parent note's, the internal
+// note's, both. Its look by class: centred, font size 1.
+const QString AlertsCells[] = {
+    QStringLiteral("<td class='a'>&nbsp;</td>"),
+    QStringLiteral("<td class='a'>Parent</td>"),
+    QStringLiteral("<td class='a'> Internal</td>"),
+    QStringLiteral("<td class='a'>Parent Internal</td>"),
+};
+
 void fullDetails(ReportRun &run)
 {
-    const QDate today = run.now().date();
+    AgeCells ages(run.now().date());
     // The program's bookings and what each owes by its ledger rows, read once for all its
     // classes.
     RowsByClass bookings;
@@ -69,7 +78,7 @@ void fullDetails(ReportRun &run)
                 });
         },
         [&](ReportFrame &frame, const WalkClass &cls) {
-            frame.rowStart();
+            frame.lineRowStart();
             for (const char *head : {"BKID", "SID", "AGE", "NAME", "CONTACT", "HOME PH", "WORK PH"})
                 frame.headingCell(QString::fromLatin1(head));
             if (mobileHead.isEmpty())
@@ -77,12 +86,12 @@ void fullDetails(ReportRun &run)
             frame.headingCell(mobileHead);
             for (const char *head : {"STATUS", "OWING", "ALERTS"})
                 frame.headingCell(QString::fromLatin1(head));
-            frame.rowEnd();
+            frame.lineRowEnd();
             for (const KeptRow &booking : bookings.of(cls.classId)) {
                 frame.lineRowStart();
                 CentredCell(frame, booking, Common::BookingID);
                 CentredCell(frame, booking, Common::StudentID);
-                AgeCell(frame, booking.at(Common::DateOfBirth), today);
+                ages.write(frame, booking, Common::DateOfBirth);
                 LeftCell(frame, booking, Common::Student);
                 for (int column : {Common::ParentsName, Common::HomePhone, Common::WorkPhone,
                                    Common::MobilePhone})
@@ -96,17 +105,14 @@ void fullDetails(ReportRun &run)
                     frame.centredCell(status);
                 frame.rowMoneyCell(
                     owing.value(WholeNumber(booking, Common::BookingID), vb::Currency(0)));
-                QString alerts;
-                if (HasText(booking.at(Common::StudentNotes)))
-                    alerts = QStringLiteral("Parent");
-                if (HasText(booking.at(Common::InternalNotes)))
-                    alerts += QStringLiteral(" Internal");
-                frame.ownCell(QStringLiteral("<td align='center'><font size='1'>") +
-                              (alerts.isEmpty() ? QStringLiteral("&nbsp;") : alerts) +
-                              QStringLiteral("</font></td>"));
+                const bool parent = HasText(booking, Common::StudentNotes);
+                const bool internal = HasText(booking, Common::InternalNotes);
+                frame.ownCell(!parent ? (internal ? AlertsCells[2] : AlertsCells[0])
+                                      : (internal ? AlertsCells[3] : AlertsCells[1]));
                 frame.lineRowEnd();
             }
-        });
+        },
+        {QStringLiteral("td.a {text-align: -webkit-center; font-size: x-small}")});
 }
 
 // "Pass Starfish (12/03/2026)": the normalised result word, the level and the date in
@@ -121,7 +127,7 @@ QString assessmentSummary(const imodAssessments::LatestAssessment &a)
 
 void summaryData(ReportRun &run)
 {
-    const QDate today = run.now().date();
+    AgeCells ages(run.now().date());
     // The program's bookings and the latest assessment of each of its students, read once
     // for all its classes.
     RowsByClass bookings;
@@ -141,17 +147,17 @@ void summaryData(ReportRun &run)
             latest = imodAssessments::ProgramLatestAssessments(programId);
         },
         [&](ReportFrame &frame, const WalkClass &cls) {
-            frame.rowStart();
+            frame.lineRowStart();
             frame.headingCell(QStringLiteral("AGE"), QStringLiteral("5%"));
             frame.headingCell(QStringLiteral("NAME"), QStringLiteral("25%"));
             frame.headingCell(QStringLiteral("PARENT NOTES"), QStringLiteral("17%"));
             frame.headingCell(QStringLiteral("INTERNAL NOTES"), QStringLiteral("17%"));
             frame.headingCell(QStringLiteral("ASSESSMENT"), QStringLiteral("20%"));
             frame.headingCell(QStringLiteral("STATUS"), QStringLiteral("15%"));
-            frame.rowEnd();
+            frame.lineRowEnd();
             for (const KeptRow &booking : bookings.of(cls.classId)) {
                 frame.lineRowStart();
-                AgeCell(frame, booking.at(Common::DateOfBirth), today);
+                ages.write(frame, booking, Common::DateOfBirth);
                 LeftCell(frame, booking, Common::Student);
                 CentredCell(frame, booking, Common::StudentNotes);
                 CentredCell(frame, booking, Common::InternalNotes);

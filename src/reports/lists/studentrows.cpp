@@ -13,13 +13,15 @@ namespace reports::lists {
 
 void ClassTablesPage(ReportRun &run, const QString &title, int columns,
                      const std::function<void(qint32 programId)> &readProgram,
-                     const std::function<void(ReportFrame &, const WalkClass &)> &body)
+                     const std::function<void(ReportFrame &, const WalkClass &)> &body,
+                     const QStringList &style)
 {
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
     ReportFrame::Head head{title, QString()};
-    head.style = ReportFrame::DataCellStyle();
+    head.style = ReportFrame::DataCellStyle() + style;
+    head.blocksByClass = true;
     frame.head(head);
     frame.filterSummary(run);
     WalkStatements statements{VariantAProgramQuery(run), [&run](qint32 programId) {

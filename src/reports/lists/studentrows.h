@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -21,10 +22,13 @@ namespace lists {
 // heading and the standard table, and what readProgram reads for all its classes at once;
 // per class the header row over the columns, what body writes (the heads and the rows)
 // and the spacer row; "</table>" and "<br><br>" after a program; the footer and the
-// hand-over.
+// hand-over. The header and spacer rows are each one line, their look by class
+// (ReportFrame::Head::blocksByClass), as the heads and rows body writes on one line take
+// theirs; `style` adds the page's own classes to the head.
 void ClassTablesPage(ReportRun &run, const QString &title, int columns,
                      const std::function<void(qint32 programId)> &readProgram,
-                     const std::function<void(ReportFrame &, const WalkClass &)> &body);
+                     const std::function<void(ReportFrame &, const WalkClass &)> &body,
+                     const QStringList &style = {});
 
 // The AGE cell of a student row: the age text on the given day, left aligned, or the
 // empty cell when the date of birth holds no value.

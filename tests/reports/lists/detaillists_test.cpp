@@ -37,11 +37,11 @@ using namespace listspage;
 const QStringList FridayOptions = {"<b>Program: </b>Term 1<br>", "<b>Instructor:</b> (All)<br>",
                                    "<b>Day: </b>Friday<br>", "<br><br>"};
 
+// A column head in a row on one line, its look by class.
 QString heading(const QString &text, const QString &width = QString())
 {
-    return "<td bgcolor='#C0C0C0' align='center'" +
-           (width.isEmpty() ? QString() : " width='" + width + "'") + "><font size='1'>" + text +
-           "</font></td>";
+    return "<td bgcolor='#C0C0C0' class='h'" +
+           (width.isEmpty() ? QString() : " width='" + width + "'") + ">" + text + "</td>";
 }
 // The data cells of a row on one line, their look by class.
 QString centred(const QString &text)
@@ -56,18 +56,6 @@ const QString EmptyCell = QStringLiteral("<td class='l'>&nbsp;</td>");
 QString rowLine(const QStringList &cells)
 {
     return "<tr>" + cells.join(QString()) + "</tr>";
-}
-QString spacer(int columns)
-{
-    return "<tr><td colspan='" + QString::number(columns) +
-           "'style='border-left-style: none; border-left-width: medium; border-right-style: "
-           "none; border-right-width: medium; border-bottom-style: none; border-bottom-width: "
-           "medium'>&nbsp;</td></tr>";
-}
-QString classHeader(int columns, const QString &caption)
-{
-    return "<td colspan='" + QString::number(columns) +
-           "' bgcolor='#C0C0C0' align='center'><font size='2'><b>" + caption + "</font></td>";
 }
 const QString FridayCaption = QStringLiteral(
     "Friday 10:00 AM Level 9</b><br>Instructor: Ann Coach &nbsp;&nbsp;&nbsp;Program: Term 1");
@@ -184,14 +172,14 @@ protected:
 
 TEST_F(DetailListsTest, FullDetailsPage)
 {
-    QStringList expected = headLines("Class List with Full Details", DataCellStyle) + FridayOptions;
-    expected << "<font size='4'>Term 1</font><br>" << TableLine << "<tr>"
-             << classHeader(11, FridayCaption) << "</tr>"
-             << "<tr>";
-    for (const char *h : {"BKID", "SID", "AGE", "NAME", "CONTACT", "HOME PH", "WORK PH", "MOBILE",
-                          "STATUS", "OWING", "ALERTS"})
-        expected << heading(h);
-    expected << "</tr>";
+    // The page's own class: the ALERTS cell's look.
+    const QStringList style = withBlocks(
+        DataCellStyle.mid(0, DataCellStyle.size() - 1) +
+        QStringList{"td.a {text-align: -webkit-center; font-size: x-small}", "</style>"});
+    QStringList expected = headLines("Class List with Full Details", style) + FridayOptions;
+    expected << "<font size='4'>Term 1</font><br>" << TableLine << classHeader(11, FridayCaption)
+             << headRow({"BKID", "SID", "AGE", "NAME", "CONTACT", "HOME PH", "WORK PH", "MOBILE",
+                         "STATUS", "OWING", "ALERTS"});
     for (const Person &p : people) { // written in first-name order
         expected << rowLine(
             {centred(QString::number(p.bookingId)), centred(QString::number(p.studentId)),
@@ -200,9 +188,9 @@ TEST_F(DetailListsTest, FullDetailsPage)
              centred("04 " + p.last),
              p.status == "Catch Up" ? "<td class='c'>Catch Up (Session 3)</td>" : centred(p.status),
              centred(money(p.owingCents)),
-             "<td align='center'><font size='1'>" + p.alerts + "</font></td>"});
+             "<td class='a'>" + p.alerts + "</td>"});
     }
-    expected << spacer(11) << "</table>"
+    expected << spacerRow(11) << "</table>"
              << "<br><br>" << Footer.arg(QStringLiteral("Ovixian")) << "</body>"
              << "</html>";
     const QStringList lines = fridayPage("Class List with Full Student Details");
@@ -221,8 +209,9 @@ TEST_F(DetailListsTest, MobileHeadIsTranslated)
     dir.write(QStringLiteral("home/Language.ini"),
               ("[" + imodLanguage::GetUserLanguageId() + "]\nMobile=Cell <Ph>\n").toUtf8());
     const QStringList lines = fridayPage("Class List with Full Student Details");
-    EXPECT_TRUE(lines.contains(heading("CELL &lt;PH&gt;"))) << qPrintable(lines.join('\n'));
-    EXPECT_FALSE(lines.contains(heading("MOBILE")));
+    const QString text = lines.join('\n');
+    EXPECT_TRUE(text.contains(heading("CELL &lt;PH&gt;"))) << qPrintable(text);
+    EXPECT_FALSE(text.contains(heading("MOBILE")));
 }
 
 // The assessment of each listed student: the latest in state 1 or 2, in any class.
@@ -256,20 +245,17 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
     };
     const auto notes = [](const QVariant &v) { return v.toString().toHtmlEscaped(); };
 
-    QStringList summary = headLines("Class List with Summary Data", DataCellStyle) + FridayOptions;
-    summary << "<font size='4'>Term 1</font><br>" << TableLine << "<tr>"
-            << classHeader(6, FridayCaption) << "</tr>"
-            << "<tr>" << heading("AGE", "5%") << heading("NAME", "25%")
-            << heading("PARENT NOTES", "17%") << heading("INTERNAL NOTES", "17%")
-            << heading("ASSESSMENT", "20%") << heading("STATUS", "15%") << "</tr>";
-    QStringList assessments = headLines("Assessments for Classes", DataCellStyle) + FridayOptions;
-    assessments << "<font size='4'>Term 1</font><br>" << TableLine << "<tr>"
-                << classHeader(7, FridayCaption) << "</tr>"
-                << "<tr>";
-    for (const char *h :
-         {"BKID", "SID", "AGE", "NAME", "ASSESSED DATE", "ASSESSED AT", "ACHIEVED?"})
-        assessments << heading(h);
-    assessments << "</tr>";
+    QStringList summary =
+        headLines("Class List with Summary Data", withBlocks(DataCellStyle)) + FridayOptions;
+    summary << "<font size='4'>Term 1</font><br>" << TableLine << classHeader(6, FridayCaption)
+            << "<tr>" + heading("AGE", "5%") + heading("NAME", "25%") +
+                   heading("PARENT NOTES", "17%") + heading("INTERNAL NOTES", "17%") +
+                   heading("ASSESSMENT", "20%") + heading("STATUS", "15%") + "</tr>";
+    QStringList assessments =
+        headLines("Assessments for Classes", withBlocks(DataCellStyle)) + FridayOptions;
+    assessments << "<font size='4'>Term 1</font><br>" << TableLine << classHeader(7, FridayCaption)
+                << headRow({"BKID", "SID", "AGE", "NAME", "ASSESSED DATE", "ASSESSED AT",
+                            "ACHIEVED?"});
     for (const Person &p : people) {
         if (p.status == "Catch Up")
             continue;
@@ -297,8 +283,8 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
         *page << "</table>"
               << "<br><br>" << Footer.arg(QStringLiteral("Ovixian")) << "</body>"
               << "</html>";
-    summary.insert(summary.size() - 5, spacer(6));
-    assessments.insert(assessments.size() - 5, spacer(7));
+    summary.insert(summary.size() - 5, spacerRow(6));
+    assessments.insert(assessments.size() - 5, spacerRow(7));
     EXPECT_EQ(fridayPage("Class List with Summary Data"), summary);
     EXPECT_EQ(fridayPage("Class List with Assessments"), assessments);
 }
@@ -320,10 +306,10 @@ TEST_F(DetailListsTest, ClassWithoutListedBookings)
         const QStringList lines = fridayPage(c.title);
         const int header = lines.indexOf(classHeader(c.columns, FridayCaption));
         ASSERT_GT(header, 0);
-        EXPECT_EQ(lines[header + 2], "<tr>");
-        EXPECT_EQ(lines[header + 3 + c.heads], "</tr>");
-        EXPECT_EQ(lines[header + 4 + c.heads], spacer(c.columns));
-        EXPECT_EQ(lines[header + 5 + c.heads], "</table>");
+        EXPECT_TRUE(lines[header + 1].startsWith("<tr><td bgcolor='#C0C0C0' class='h'"));
+        EXPECT_EQ(lines[header + 1].count("<td "), c.heads);
+        EXPECT_EQ(lines[header + 2], spacerRow(c.columns));
+        EXPECT_EQ(lines[header + 3], "</table>");
     }
 }
 

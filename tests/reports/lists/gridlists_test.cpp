@@ -40,6 +40,8 @@ const QString BlankGridTitle = QStringLiteral("Class List with Blank Attendance 
 const QString CatchUpTitle = QStringLiteral("Catch-Up List");
 const QString NotesTitle = QStringLiteral("Class Notes");
 const QString HeaderMark = QStringLiteral("bgcolor='#C0C0C0' align='center'><font size='2'><b>");
+// The same of a page that writes its class blocks by class (the catch-up list).
+const QString ClassHeaderMark = QStringLiteral("bgcolor='#C0C0C0' class='g'><b>");
 // The session cells: a session not the booking's, an empty box, a mark.
 const QString OtherSession = QStringLiteral("<td class='s'>-</td>");
 const QString BlankSession = QStringLiteral("<td class='s'>&nbsp;</td>");
@@ -63,7 +65,8 @@ QStringList cellsOf(const QString &line)
 bool isSpacer(const QString &line)
 {
     return line.startsWith(QLatin1String("<tr><td colspan='")) &&
-           line.contains(QLatin1String("'style='border-left-style: none;"));
+           (line.contains(QLatin1String("'style='border-left-style: none;")) ||
+            line.endsWith(QLatin1String("' class='x'>&nbsp;</td></tr>")));
 }
 
 int colspan(const QString &line)
@@ -187,7 +190,7 @@ protected:
             const QString &line = lines[i];
             if (line.startsWith(QLatin1String("<font size='4'>")))
                 out << QStringLiteral("P:") + line.mid(15).chopped(11);
-            else if (line.contains(HeaderMark))
+            else if (line.contains(ClassHeaderMark))
                 out << QStringLiteral("C:") + caption.match(line).captured(1);
             else if (isSpacer(line))
                 out << QStringLiteral("S");
@@ -384,19 +387,13 @@ void GridListsTest::cellsLookAsTheirOwnMarkUp(const QString &byClass, const QStr
         at = m.capturedEnd();
         QString text = m.captured(2);
         const QString kind = m.captured(1);
-        // The alert lists' cells with borders left out, as they were written.
-        static const QHash<QString, QString> open = {
-            {"b", "<td align='center' style='border-bottom-style: none; border-right-style: "
-                  "none'><font size='2'>"},
-            {"i", "<td align='center' style='border-bottom-style: none;border-bottom-style: none; "
-                  "border-botton-width: none; border-left-style: none; border-right-style: "
-                  "none;'><font size='2'>"},
-            {"n", "<td style='border-bottom-style: none; border-botton-width: none; "
-                  "border-left-style: none; border-right-style: none;'><font size='2'>"},
-            {"e", "<td align='center' style='border-bottom-style: none; border-left-style: "
-                  "none;'><font size='2'>"}};
-        if (open.contains(kind)) {
-            own += open.value(kind) + text + "</font></td>";
+        // The alert lists' cells with borders left out, as they were written; the full
+        // details' alerts.
+        const auto open = listspage::OpenCellClasses().constFind(kind);
+        if (open != listspage::OpenCellClasses().cend()) {
+            own += "<td" + open->attributes + ">" + open->font + text + "</font></td>";
+        } else if (kind == "a") {
+            own += "<td align='center'><font size='1'>" + text + "</font></td>";
         } else if (kind == "c") {
             own += "<td align='center'><font size='2'>" + text + "</font></td>";
         } else if (kind == "l") {
@@ -554,6 +551,11 @@ TEST_F(GridListsTest, CatchUpPage)
                               "<style type='text/css'>",
                               "td.c {text-align: -webkit-center; font-size: small}",
                               "td.l {font-size: small}",
+                              "td.h {text-align: -webkit-center; font-size: x-small}",
+                              "td.g {text-align: -webkit-center; font-size: small}",
+                              "td.x {border-left-style: none; border-left-width: medium; "
+                              "border-right-style: none; border-right-width: medium; "
+                              "border-bottom-style: none; border-bottom-width: medium}",
                               "</style>",
                               "</head>",
                               "<body>",
@@ -564,21 +566,17 @@ TEST_F(GridListsTest, CatchUpPage)
                               "<br><br>",
                               "<font size='4'>Term 1</font><br>"};
     EXPECT_EQ(lines.mid(0, head.size()), head);
-    const int header = lines.indexOf(QRegularExpression("^<td colspan='6' " +
-                                                        QRegularExpression::escape(HeaderMark) + ".*"));
+    const int header = lines.indexOf(QRegularExpression(
+        "^<tr><td colspan='6' " + QRegularExpression::escape(ClassHeaderMark) + ".*</td></tr>$"));
     ASSERT_GT(header, 0);
-    QStringList heads;
-    for (const char *h : {"BKID", "SID", "AGE", "NAME", "SESSION", "DATE"})
-        heads << QStringLiteral("<td bgcolor='#C0C0C0' align='center'><font size='1'>%1</font></td>")
-                     .arg(QLatin1String(h));
-    EXPECT_EQ(lines.mid(header + 3, 6), heads);
+    EXPECT_EQ(lines[header + 1], listspage::headRow({"BKID", "SID", "AGE", "NAME", "SESSION", "DATE"}));
     const auto centred = [](const QString &v) { return "<td class='c'>" + v + "&nbsp;</td>"; };
     const auto left = [](const QString &v) { return "<td class='l'>" + v + "&nbsp;</td>"; };
     const QString amyRow = "<tr>" + centred(QString::number(bookingIds.value("amyU5"))) +
                            centred(QString::number(amy)) + left("26m") + left("Amy Able") +
                            centred("5") + centred("02-MAR-2026") + "</tr>";
-    EXPECT_EQ(lines[header + 10], amyRow);
-    EXPECT_EQ(cellsOf(lines[header + 11]).value(2), left("7½")); // Ben
+    EXPECT_EQ(lines[header + 2], amyRow);
+    EXPECT_EQ(cellsOf(lines[header + 3]).value(2), left("7½")); // Ben
     const int end = lines.lastIndexOf("</table>");
     EXPECT_EQ(lines[end + 1], "<br><br>");
     EXPECT_TRUE(lines[end + 2].startsWith("</font><font size='1'>Printed by "));

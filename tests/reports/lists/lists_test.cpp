@@ -55,25 +55,18 @@ QStringList allOptions()
             "<br><br>"};
 }
 
-const QString Spacer = QStringLiteral(
-    "<tr><td colspan='8'style='border-left-style: none; border-left-width: medium; "
-    "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
-    "border-bottom-width: medium'>&nbsp;</td></tr>");
+const QString Spacer = spacerRow(8);
 
 QString head(const QString &text)
 {
     return "<td bgcolor='#C0C0C0' align='center'><font size='1'>" + text + "</font></td>";
 }
 
+// A booking list's class block starts with its header and heads, each a row on one line.
 QStringList classBlockStart(const QString &caption, const QString &lastHead = "OWING")
 {
-    QStringList lines = {"<tr>",
-                         "<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>" +
-                             caption + "</font></td>",
-                         "</tr>", "<tr>"};
-    for (const char *h : {"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH", "MOBILE"})
-        lines << head(h);
-    return lines << head(lastHead) << "</tr>";
+    return {classHeader(8, caption), headRow({"BKID", "SID", "NAME", "CONTACT", "HOME PH",
+                                              "WORK PH", "MOBILE", lastHead})};
 }
 
 // A centred cell of a row on one line, its look by class.
@@ -177,8 +170,8 @@ TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
                               QString(c.pageTitle).startsWith("Students With No Passport");
         const QStringList head =
             headLines(c.pageTitle, QString(c.title) == "Class List" ? QStringList()
-                                   : openRows                       ? OpenCellStyle
-                                                                    : DataCellStyle);
+                                   : openRows ? withBlocks(OpenCellStyle)
+                                              : withBlocks(DataCellStyle));
         EXPECT_EQ(lines.mid(0, head.size()), head);
         EXPECT_EQ(lines.mid(head.size(), 4), allOptions());
         EXPECT_EQ(outline(lines), c.outline);
@@ -200,7 +193,7 @@ TEST_F(ListsTest, ConfirmedBookingsPage)
 
     const auto id = [this](const char *name) { return bookingIds.value(QLatin1String(name)); };
     const QString amyOwing = "$40.00"; // charged 100, paid 60
-    QStringList expected = headLines("Confirmed Bookings", DataCellStyle) + allOptions();
+    QStringList expected = headLines("Confirmed Bookings", withBlocks(DataCellStyle)) + allOptions();
     expected << "<font size='4'>Term 1</font><br>" << TableLine;
     expected << classBlockStart("Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and "
                                 "Bob O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1")
@@ -283,9 +276,7 @@ TEST_F(ListsTest, AlertAndPassportRows)
             line += "<td class='i'>" + value + "&nbsp;</td>";
         return QStringList{line + "<td class='e'>" + owing + "&nbsp;</td></tr>"};
     };
-    const QString note =
-        "<tr><td colspan='8' style='border-top-style: none; border-top-width: none'><font "
-        "size='2'>";
+    const QString note = "<tr><td colspan='8' class='t'>";
     const QString zoeName = "&lt;i&gt;Zoë&lt;/i&gt; &amp; Co";
     const QString zoeNote = "&lt;b&gt;Epi-pen&lt;/b&gt;\r\nin bag";
     struct Case
@@ -297,23 +288,23 @@ TEST_F(ListsTest, AlertAndPassportRows)
     const Case cases[] = {
         {"Parent Alerts",
          openRow(id("zoeC"), zoe, zoeName, "$0.00")
-             << note + "Parent Note: " + zoeNote + "</font></td></tr>" << Spacer,
+             << note + "Parent Note: " + zoeNote + "</td></tr>" << Spacer,
          "Level 3"},
         {"Internal Alerts",
          openRow(id("benT"), ben, "Ben Brown", "$0.00")
-             << note + "Internal Note: Pays late</font></td></tr>" << Spacer,
+             << note + "Internal Note: Pays late</td></tr>" << Spacer,
          "Level 1"},
         {"All Alerts",
          openRow(id("nulC"), nul, " Nobody", "$0.00")
              << note + "Parent Note: &nbsp;<br>Internal Note: &nbsp;<br>Booking Note: Needs a "
-                       "noodle</font></td></tr>"
+                       "noodle</td></tr>"
              << openRow(id("amyC"), amy, "Amy Able", "$40.00",
                         {"Pat Able", "5550 1000", "5550 2000", "0400 000 001"})
              << note + "Parent Note: Nut allergy&nbsp;<br>Internal Note: &nbsp;<br>Booking "
-                       "Note: </font></td></tr>"
+                       "Note: </td></tr>"
              << openRow(id("benT"), ben, "Ben Brown", "$0.00")
              << note + "Parent Note: &nbsp;<br>Internal Note: Pays late&nbsp;<br>Booking Note: "
-                       "Bring &lt;cap&gt;</font></td></tr>"
+                       "Bring &lt;cap&gt;</td></tr>"
              << Spacer,
          "Level 1"},
         {"Students with Passport Out of the Centre",
@@ -338,10 +329,12 @@ TEST_F(ListsTest, AlertAndPassportRows)
                 at = i;
         ASSERT_GE(at, 0);
         const bool passport = QString(c.title).contains("Out or No");
-        EXPECT_EQ(lines[at + 10], head(passport ? "PASSPORT" : "OWING"));
+        EXPECT_TRUE(lines[at + 1].endsWith(
+            "<td bgcolor='#C0C0C0' class='h'>" + QString(passport ? "PASSPORT" : "OWING") +
+            "</td></tr>"));
         // A note's line break stays in the page.
         const QStringList rows = c.rows.join("\r\n").split("\r\n");
-        EXPECT_EQ(lines.mid(at + 12, rows.size()), rows);
+        EXPECT_EQ(lines.mid(at + 2, rows.size()), rows);
     }
 }
 
@@ -605,10 +598,9 @@ TEST_F(ListsTest, ChosenOptionsArePatterns)
         }
     }
     const QStringList lines = page("Confirmed Bookings", {"", "", "Bob O'Neil \"Jr\""});
-    EXPECT_TRUE(
-        lines.contains("<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>"
-                       "Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and Bob "
-                       "O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1</font></td>"));
+    EXPECT_TRUE(lines.contains(classHeader(8, "Monday 08:00 AM Level 2</b><br>Instructor: "
+                                              "Instructor TBA and Bob O'Neil &quot;Jr&quot; "
+                                              "&nbsp;&nbsp;&nbsp;Program: Term 1")));
 }
 
 // Quotes, "#", ";" and mark-up in a chosen program and instructor reach the statements

@@ -213,6 +213,7 @@ QStringList ListsTest::outline(const QStringList &lines) const
             out << QStringLiteral("P:") + line.mid(15).chopped(11);
         } else if (line.contains(
                        QLatin1String("bgcolor='#C0C0C0' align='center'><font size='2'><b>")) ||
+                   line.contains(QLatin1String("bgcolor='#C0C0C0' class='g'><b>")) ||
                    (line.startsWith(QLatin1String("<b>")) &&
                     line.contains(QLatin1String("</b><br><b>Instructor: </b>")))) {
             const QRegularExpressionMatch m = caption.match(line);

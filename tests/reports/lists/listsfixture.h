@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runfixture.h"
+#include "support/celllook.h"
 
 #include <QHash>
 #include <QStringList>
@@ -26,7 +27,58 @@ inline const QStringList OpenCellStyle = {
     "border-right-style: none}",
     "td.e {text-align: -webkit-center; font-size: small; border-bottom-style: none; "
     "border-left-style: none}",
+    "td.t {font-size: small; border-top-style: none; border-top-width: none}",
     "</style>"};
+// What the alert and passport lists' classes stand for, as their cells were written one by
+// one: the booking row's cells with borders left out (the "border-botton-width" as it was)
+// and the note row's cell without its top border.
+inline const QHash<QString, ovix::test::OwnCellMarkup> &OpenCellClasses()
+{
+    static const QHash<QString, ovix::test::OwnCellMarkup> classes = {
+        {"b", {" align='center' style='border-bottom-style: none; border-right-style: none'",
+               "<font size='2'>"}},
+        {"i", {" align='center' style='border-bottom-style: none;border-bottom-style: none; "
+               "border-botton-width: none; border-left-style: none; border-right-style: none;'",
+               "<font size='2'>"}},
+        {"n", {" style='border-bottom-style: none; border-botton-width: none; "
+               "border-left-style: none; border-right-style: none;'",
+               "<font size='2'>"}},
+        {"e", {" align='center' style='border-bottom-style: none; border-left-style: none;'",
+               "<font size='2'>"}},
+        {"t", {" style='border-top-style: none; border-top-width: none'", "<font size='2'>"}},
+    };
+    return classes;
+}
+// The page's style with the rules of the class blocks' rows (column heads, group header,
+// spacer) after its own, for the pages that write those rows by class.
+inline QStringList withBlocks(const QStringList &style)
+{
+    return style.mid(0, style.size() - 1) +
+           QStringList{"td.h {text-align: -webkit-center; font-size: x-small}",
+                       "td.g {text-align: -webkit-center; font-size: small}",
+                       "td.x {border-left-style: none; border-left-width: medium; "
+                       "border-right-style: none; border-right-width: medium; "
+                       "border-bottom-style: none; border-bottom-width: medium}",
+                       "</style>"};
+}
+// A class block's rows by class, each on one line: the group header over `columns` with
+// its caption, a row of column heads, and the spacer.
+inline QString classHeader(int columns, const QString &caption)
+{
+    return QStringLiteral("<tr><td colspan='%1' bgcolor='#C0C0C0' class='g'><b>").arg(columns) +
+           caption + QStringLiteral("</td></tr>");
+}
+inline QString headRow(const QStringList &heads)
+{
+    QString row = QStringLiteral("<tr>");
+    for (const QString &head : heads)
+        row += QStringLiteral("<td bgcolor='#C0C0C0' class='h'>") + head + QStringLiteral("</td>");
+    return row + QStringLiteral("</tr>");
+}
+inline QString spacerRow(int columns)
+{
+    return QStringLiteral("<tr><td colspan='%1' class='x'>&nbsp;</td></tr>").arg(columns);
+}
 inline QStringList headLines(const QString &title, const QStringList &style = {})
 {
     return QStringList{"<html>", "<head>", "<title>" + title + "</title>"} + style +

@@ -85,10 +85,13 @@ QString CellPlaces(const QString &html, const QString &path)
 }
 
 void ExpectFrameCellsLookAsTheirOwnMarkUp(const QString &byClass, const QString &ownCell,
-                                          int moreCells, const QString &folder)
+                                          int moreCells, const QString &folder,
+                                          const QHash<QString, OwnCellMarkup> &pageClasses)
 {
+    QHash<QString, OwnCellMarkup> classes = FrameCellClasses();
+    classes.insert(pageClasses);
     int cells = 0;
-    const QString own = WrittenBack(byClass, FrameCellClasses(), cells);
+    const QString own = WrittenBack(byClass, classes, cells);
     ASSERT_GT(cells, moreCells);
     EXPECT_TRUE(own.contains(ownCell)) << qPrintable(own);
     EXPECT_FALSE(own.contains(QStringLiteral("class='")));

@@ -29,10 +29,11 @@ QString WrittenBack(const QString &byClass, const QHash<QString, OwnCellMarkup> 
 // written to `path` (in a view 900 by 700): a JSON list, empty when the page did not load.
 QString CellPlaces(const QString &html, const QString &path);
 
-// Checks that the page by class, written back in the frame's own mark-up (more than
-// `moreCells` cells, `ownCell` among them, no class left), is laid out cell for cell as it,
-// both written into `folder`.
+// Checks that the page by class, written back in the frame's own mark-up and in that of
+// the page's own classes (more than `moreCells` cells, `ownCell` among them, no class
+// left), is laid out cell for cell as it, both written into `folder`.
 void ExpectFrameCellsLookAsTheirOwnMarkUp(const QString &byClass, const QString &ownCell,
-                                          int moreCells, const QString &folder);
+                                          int moreCells, const QString &folder,
+                                          const QHash<QString, OwnCellMarkup> &pageClasses = {});
 
 } // namespace ovix::test

@@ -274,10 +274,47 @@ void groupDetail(ReportRun &run, const QString &title, const Grouping &grouping,
     run.handOff();
 }
 
-// "<td align='...'><font size='2'>" text "</font></td>", the summaries' cells.
-QString summaryCell(const QString &opening, const QString &text)
+// The summaries' cells, by class: a name left (td.p, "<td align='left'><font size='2'>"
+// as it was cell by cell), an amount centred, and a tax code's amount centred a quarter
+// wide.
+constexpr CellMarkup SummaryAmount(QLatin1StringView("<td class='c'>"), QLatin1StringView("</td>"));
+constexpr CellMarkup QuarterAmount(QLatin1StringView("<td class='c' width='25%'>"),
+                                   QLatin1StringView("</td>"));
+
+// A summary's head: the page's head with its cells' and heads' look by class, then the
+// dates as typed.
+void summaryHead(ReportFrame &frame, const ReportRun &run, const QString &title)
 {
-    return opening + text + QStringLiteral("</font></td>");
+    ReportFrame::Head head{title, QString()};
+    head.style = QStringList{QStringLiteral("td.p {text-align: -webkit-left; font-size: small}"),
+                             ReportFrame::DataCellStyle().constFirst()} +
+                 ReportFrame::HeadingCellStyle();
+    frame.head(head);
+    frame.dateRange(run.fromText, run.toText, true);
+}
+
+// A summary's row on one line: the name's cell (mark-up, escaped), the total and the tax
+// in it, Null as nothing.
+void summaryRow(ReportFrame &frame, const QString &nameCell, const CellMarkup &amountCell,
+                const QVariant &total, const QVariant &tax)
+{
+    frame.lineRowStart();
+    frame.ownCell(nameCell);
+    frame.cell(amountCell, QVariant(money(total, TotalMoney)));
+    if (tax.isNull() || !tax.isValid())
+        frame.cell(amountCell, QVariant());
+    else
+        frame.cell(amountCell, vb::CCur(tax));
+    frame.lineRowEnd();
+}
+
+// The summaries' column heads, on one line by class.
+void summaryHeads(ReportFrame &frame, std::initializer_list<const char *> heads)
+{
+    frame.lineRowStart();
+    for (const char *head : heads)
+        frame.headingCell(QString::fromLatin1(head));
+    frame.lineRowEnd();
 }
 
 QString grandLine(vb::Currency total, vb::Currency tax)
@@ -291,26 +328,20 @@ void groupSummary(ReportRun &run, const QString &title, const Grouping &grouping
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    pageHead(frame, run, title);
+    summaryHead(frame, run, title);
     frame.table(ReportFrame::Table::Standard);
-    frame.rowStart();
-    for (const char *head : {"NAME", "TOTAL", "TAX INCLUDED"})
-        frame.headingCell(QString::fromLatin1(head));
-    frame.rowEnd();
+    summaryHeads(frame, {"NAME", "TOTAL", "TAX INCLUDED"});
     vb::Currency total;
     vb::Currency tax;
-    const QString left = QStringLiteral("<td align='left'><font size='2'>");
-    const QString centred = QStringLiteral("<td align='center'><font size='2'>");
     for (run.rsClasses.open(grouping.listSql); !run.rsClasses.eof(); run.rsClasses.moveNext()) {
         run.rsPrograms.open(
             sumsSql(run, groupTest(grouping, run.rsClasses.value(grouping.keyColumn))));
         const QVariant amount = run.rsPrograms.value(0);
         const QVariant included = run.rsPrograms.value(1);
-        frame.rowStart();
-        frame.line(summaryCell(left, Html(run.rsClasses.value(grouping.captionColumn))));
-        frame.line(summaryCell(centred, money(amount, TotalMoney)));
-        frame.line(summaryCell(centred, money(included, RowMoney)));
-        frame.rowEnd();
+        summaryRow(frame,
+                   QStringLiteral("<td class='p'>") +
+                       Html(run.rsClasses.value(grouping.captionColumn)) + QStringLiteral("</td>"),
+                   SummaryAmount, amount, included);
         total += amountOf(amount);
         tax += amountOf(included);
         run.rsPrograms.close();
@@ -328,16 +359,7 @@ void taxCodeByMethod(ReportRun &run)
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    pageHead(frame, run, QStringLiteral("Tax Code Summary By Payment Method"));
-    const QString head = QStringLiteral("<td bgcolor='#C0C0C0' align='center'><font size='1'>");
-    const QString headingRow =
-        QStringLiteral("<table border='1' width='100%' cellpadding='0' cellspacing='0' "
-                       "bordercolor='#000000' style='border-left-width: 0px; border-right-width: "
-                       "0px; border-bottom-width: 0px'><tr>") +
-        head + QStringLiteral("TAX CODE</font></td>") + head + QStringLiteral("TOTAL</font></td>") +
-        head + QStringLiteral("TAX INCLUDED</font></td></tr>");
-    const QString left = QStringLiteral("<td align='left'><font size='2'>");
-    const QString quarter = QStringLiteral("<td align='center' width='25%'><font size='2'>");
+    summaryHead(frame, run, QStringLiteral("Tax Code Summary By Payment Method"));
     const Grouping grouping = methods(run);
     vb::Currency grandTotal;
     vb::Currency grandTax;
@@ -350,16 +372,16 @@ void taxCodeByMethod(ReportRun &run)
             inRange(run, QStringLiteral("Payments.[Date]")) + groupTest(grouping, method) +
             QStringLiteral(" GROUP BY Payments.TaxCode, TaxCode.Description;"));
         frame.line(QStringLiteral("<font size=3>") + Html(method) + QStringLiteral("</font><br>"));
-        frame.line(headingRow);
+        frame.table(ReportFrame::Table::FullWidth);
+        summaryHeads(frame, {"TAX CODE", "TOTAL", "TAX INCLUDED"});
         vb::Currency total;
         vb::Currency tax;
         for (RunRecordset &rs = run.rsPrograms; !rs.eof(); rs.moveNext()) {
-            frame.rowStart();
-            frame.line(summaryCell(left, Html(rs.value(3)) + QStringLiteral("&nbsp;(") +
-                                             Html(rs.value(2)) + QLatin1Char(')')));
-            frame.line(summaryCell(quarter, money(rs.value(0), TotalMoney)));
-            frame.line(summaryCell(quarter, money(rs.value(1), RowMoney)));
-            frame.rowEnd();
+            summaryRow(frame,
+                       QStringLiteral("<td class='p'>") + Html(rs.value(3)) +
+                           QStringLiteral("&nbsp;(") + Html(rs.value(2)) +
+                           QStringLiteral(")</td>"),
+                       QuarterAmount, rs.value(0), rs.value(1));
             total += amountOf(rs.value(0));
             tax += amountOf(rs.value(1));
         }

@@ -36,9 +36,31 @@ QString esc(const QString &text)
     return text.toHtmlEscaped();
 }
 
+// A summary's cell of a row on one line, its look by class: "left" (the name) or "center".
 QString summaryCell(const QString &align, const QString &text)
 {
-    return "<td align='" + align + "'><font size='2'>" + text + "</font></td>";
+    return (align == "left" ? "<td class='p'>" : "<td class='c'>") + text + "</td>";
+}
+
+// A summary's head, with its cells' and heads' look by class.
+QStringList summaryHead(const QString &title, const QString &from, const QString &to)
+{
+    QStringList lines = expect::head(title, from, to);
+    lines.insert(3, "<style type='text/css'>");
+    lines.insert(4, "td.p {text-align: -webkit-left; font-size: small}");
+    lines.insert(5, "td.c {text-align: -webkit-center; font-size: small}");
+    lines.insert(6, "td.h {text-align: -webkit-center; font-size: x-small}");
+    lines.insert(7, "</style>");
+    return lines;
+}
+
+// A row of column heads on one line.
+QString headRow(const QStringList &heads)
+{
+    QString row = "<tr>";
+    for (const QString &head : heads)
+        row += "<td bgcolor='#C0C0C0' class='h'>" + head + "</td>";
+    return row + "</tr>";
 }
 
 // Whether the lines hold the run of lines, one after the other.
@@ -296,15 +318,14 @@ TEST_F(PaymentsTest, SummaryPages)
     for (const auto &[title, groups] :
          {std::pair{QStringLiteral("Payment Method Summary"), methods},
           std::pair{QStringLiteral("Payments by Tax Code Summary"), codes}}) {
-        QStringList expected = expect::head(title, From, To);
-        expected << expect::tableLine() << "<tr>" << expect::heading("NAME")
-                 << expect::heading("TOTAL") << expect::heading("TAX INCLUDED") << "</tr>";
+        QStringList expected = summaryHead(title, From, To);
+        expected << expect::tableLine() << headRow({"NAME", "TOTAL", "TAX INCLUDED"});
         vb::Currency total, tax;
         for (const Group &g : groups) {
             const auto [a, t] = sums(g.pick);
-            expected << "<tr>" << summaryCell("left", g.caption)
-                     << summaryCell("center", reports::TotalMoney(a))
-                     << summaryCell("center", reports::RowMoney(t)) << "</tr>";
+            expected << "<tr>" + summaryCell("left", g.caption) +
+                            summaryCell("center", reports::TotalMoney(a)) +
+                            summaryCell("center", reports::RowMoney(t)) + "</tr>";
             total += a;
             tax += t;
         }
@@ -322,8 +343,7 @@ TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
 {
     writeLedger();
     const QString title = QStringLiteral("Tax Code Summary By Payment Method");
-    QStringList expected = expect::head(title, From, To);
-    const QString head = "<td bgcolor='#C0C0C0' align='center'><font size='1'>";
+    QStringList expected = summaryHead(title, From, To);
     const QString descriptionOf[][2] = {{"GST", "Goods and Services Tax"}, {"AAA", "Zoo levy"}};
     vb::Currency grand, grandTax;
     const QStringList got = page("Tax Code Summary by Payment Method", From, To);
@@ -331,9 +351,8 @@ TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
         expected << "<font size=3>" + esc(m) + "</font><br>"
                  << "<table border='1' width='100%' cellpadding='0' cellspacing='0' "
                     "bordercolor='#000000' style='border-left-width: 0px; border-right-width: "
-                    "0px; border-bottom-width: 0px'><tr>" +
-                        head + "TAX CODE</font></td>" + head + "TOTAL</font></td>" + head +
-                        "TAX INCLUDED</font></td></tr>";
+                    "0px; border-bottom-width: 0px'>"
+                 << headRow({"TAX CODE", "TOTAL", "TAX INCLUDED"});
         QStringList codes;
         for (const Entry &e : ledger)
             if (inMarch(e.row) && e.row.method == m && !codes.contains(e.row.taxCode))
@@ -347,10 +366,9 @@ TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
                     description = d[1];
             const auto [a, t] =
                 sums([&](const PaymentRow &r) { return r.method == m && r.taxCode == code; });
-            rows << ("<tr\n" + summaryCell("left", description + "&nbsp;(" + code + ")") + "\n" +
-                     "<td align='center' width='25%'><font size='2'>" + reports::TotalMoney(a) +
-                     "</font></td>\n<td align='center' width='25%'><font size='2'>" +
-                     reports::RowMoney(t) + "</font></td>");
+            rows << "<tr>" + summaryCell("left", description + "&nbsp;(" + code + ")") +
+                        "<td class='c' width='25%'>" + reports::TotalMoney(a) +
+                        "</td><td class='c' width='25%'>" + reports::RowMoney(t) + "</td></tr>";
             total += a;
             tax += t;
         }
@@ -364,15 +382,13 @@ TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
     expected << "<font size='3'>Total received " + reports::TotalMoney(grand) + "  (includes " +
                     reports::TotalMoney(grandTax) + " in tax)</font>"
              << "<br><br>" << expect::footer();
-    // The rows of a method's table, four lines each, compared in a fixed order.
+    // The rows of a method's table, a line each, compared in a fixed order.
     QStringList folded;
     for (qsizetype i = 0; i < got.size();) {
-        if (got[i] == "<tr>" && i + 3 < got.size()) {
+        if (got[i].startsWith("<tr><td class='p'>")) {
             QStringList block;
-            while (i < got.size() && got[i] == "<tr>") {
-                block << "<tr\n" + got.mid(i + 1, 3).join('\n');
-                i += 5;
-            }
+            for (; i < got.size() && got[i].startsWith("<tr><td class='p'>"); ++i)
+                block << got[i];
             block.sort();
             folded << block;
         } else {
@@ -496,12 +512,12 @@ TEST_F(PaymentsTest, EmptyRange)
     const QString zero = "<font size='3'>Total received $0.00  (includes $0.00 in tax)</font>";
     for (const char *title : {"Payment Method Summary", "Payments by Tax Code Summary"})
         EXPECT_EQ(page(title, from, to),
-                  head(title, from, to) << tableLine() << "<tr>" << heading("NAME")
-                                        << heading("TOTAL") << heading("TAX INCLUDED") << "</tr>"
-                                        << "</table><br><br>" << zero << "<br><br>" << footer())
+                  summaryHead(title, from, to)
+                      << tableLine() << headRow({"NAME", "TOTAL", "TAX INCLUDED"})
+                      << "</table><br><br>" << zero << "<br><br>" << footer())
             << title;
     EXPECT_EQ(page("Tax Code Summary by Payment Method", from, to),
-              head("Tax Code Summary By Payment Method", from, to)
+              summaryHead("Tax Code Summary By Payment Method", from, to)
                   << zero << "<br><br>" << footer());
 }
 
