@@ -289,6 +289,38 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
     EXPECT_EQ(fridayPage("Class List with Assessments"), assessments);
 }
 
+// The class tables' cells by class (the class blocks' header, head and spacer cells, the
+// rows' cells, the full details' alerts) look as the cells of their own mark-up did: each
+// page written back in that mark-up lays out every cell and its text in the same place.
+TEST_F(DetailListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
+{
+    const struct
+    {
+        QString title;
+        // A cell of the old mark-up that the page written back holds.
+        QString own;
+        int cells; // at least
+    } cases[] = {
+        {"Class List with Full Student Details",
+         "<td align='center'><font size='1'>Parent Internal</font></td>", 70},
+        {"Class List with Summary Data",
+         "<td bgcolor='#C0C0C0' align='center' width='17%'><font size='1'>PARENT NOTES</font></td>",
+         30},
+        {"Class List with Assessments",
+         "<td colspan='7' style='border-left-style: none; border-left-width: medium; "
+         "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
+         "border-bottom-width: medium'>&nbsp;</td>",
+         40},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString byClass = fridayPage(c.title).join(QStringLiteral("\r\n"));
+        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(
+            byClass, c.own, c.cells, dir.path(),
+            {{"a", {" align='center'", "<font size='1'>"}}});
+    }
+}
+
 // A class without a listed booking keeps its header, heads and spacer.
 TEST_F(DetailListsTest, ClassWithoutListedBookings)
 {

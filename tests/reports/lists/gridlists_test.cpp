@@ -583,6 +583,18 @@ TEST_F(GridListsTest, CatchUpPage)
     EXPECT_FALSE(lines.join('\n').contains("<b>Program:"));
 }
 
+// The catch-up list's class blocks by class (header, heads and spacer cells) and its rows'
+// cells look as the cells of their own mark-up did, through the frame's classes.
+TEST_F(GridListsTest, TheCatchUpListsBlocksLookAsTheirOwnMarkUp)
+{
+    addCatchUps();
+    const QString byClass =
+        datedPage(CatchUpTitle, "01/01/2026", "31/12/2026").join(QStringLiteral("\r\n"));
+    ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(
+        byClass, "<td bgcolor='#C0C0C0' align='center'><font size='1'>SESSION</font></td>", 40,
+        dir.path());
+}
+
 // The class notes: only classes whose notes hold text, each caption then its notes with
 // every line break one "<br>", escaped; a program none of whose classes has notes gets
 // no heading.

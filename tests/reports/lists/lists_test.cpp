@@ -338,6 +338,40 @@ TEST_F(ListsTest, AlertAndPassportRows)
     }
 }
 
+// The booking lists' cells by class (the class blocks' header, head and spacer cells, the
+// rows' cells, the alert lists' note rows) look as the cells of their own mark-up did:
+// each page written back in that mark-up lays out every cell and its text in the same
+// place.
+TEST_F(ListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
+{
+    const struct
+    {
+        QString title;
+        // A cell of the old mark-up that the page written back holds.
+        QString own;
+        int cells; // at least
+    } cases[] = {
+        {"Confirmed Bookings",
+         "<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>Monday 08:00 AM "
+         "Level 2</b><br>Instructor: Instructor TBA and Bob O'Neil &quot;Jr&quot; "
+         "&nbsp;&nbsp;&nbsp;Program: Term 1</font></td>",
+         80},
+        {"All Alerts",
+         "<td colspan='8' style='border-top-style: none; border-top-width: none'><font "
+         "size='2'>Parent Note: Nut allergy&nbsp;<br>Internal Note: &nbsp;<br>Booking Note: "
+         "</font></td>",
+         50},
+        {"Students With Passport Out or No Passport",
+         "<td bgcolor='#C0C0C0' align='center'><font size='1'>PASSPORT</font></td>", 60},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString byClass = page(c.title).join(QStringLiteral("\r\n"));
+        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(byClass, c.own, c.cells, dir.path(),
+                                                         OpenCellClasses());
+    }
+}
+
 // The classes list: the heads once per program, seven centred cells per class, the
 // counts worked out from the bookings written (confirmed and tentative; catch-ups are
 // no students), the class size, the waiting bookings, and "Instructor TBA" blank only

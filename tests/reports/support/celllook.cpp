@@ -3,6 +3,7 @@
 #include "platform/ui/htmlview.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,8 +32,10 @@ const QHash<QString, OwnCellMarkup> &FrameCellClasses()
 QString WrittenBack(const QString &byClass, const QHash<QString, OwnCellMarkup> &classes,
                     int &cells)
 {
+    // A cell's text may hold a line break (a note's).
     static const QRegularExpression cell(
-        QStringLiteral("<td([^>]*?) class='([a-z])'([^>]*)>(.*?)</td>"));
+        QStringLiteral("<td([^>]*?) class='([a-z])'([^>]*)>(.*?)</td>"),
+        QRegularExpression::DotMatchesEverythingOption);
     QString own;
     qsizetype at = 0;
     cells = 0;
@@ -94,7 +97,8 @@ void ExpectFrameCellsLookAsTheirOwnMarkUp(const QString &byClass, const QString 
     const QString own = WrittenBack(byClass, classes, cells);
     ASSERT_GT(cells, moreCells);
     EXPECT_TRUE(own.contains(ownCell)) << qPrintable(own);
-    EXPECT_FALSE(own.contains(QStringLiteral("class='")));
+    const qsizetype left = own.indexOf(QStringLiteral("class='"));
+    EXPECT_LT(left, 0) << qPrintable(own.mid(std::max<qsizetype>(left - 80, 0), 160));
     const QString ownPlaces = CellPlaces(own, folder + QStringLiteral("/own.htm"));
     ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
     EXPECT_EQ(CellPlaces(byClass, folder + QStringLiteral("/byclass.htm")), ownPlaces);

@@ -10,6 +10,7 @@
 #include "reports/reportframe.h"
 #include "reports/run/reportrun.h"
 #include "reports/viewer/reportpage.h"
+#include "support/celllook.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -396,6 +397,34 @@ TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
         }
     }
     EXPECT_EQ(folded, expected);
+}
+
+// The summaries' cells by class (heads, names, amounts) look as the cells of their own
+// mark-up did: each page written back in that mark-up lays out every cell and its text in
+// the same place.
+TEST_F(PaymentsTest, TheSummariesCellsByClassLookAsTheirOwnMarkUp)
+{
+    writeLedger();
+    const struct
+    {
+        QString title;
+        // A cell of the old mark-up that the page written back holds.
+        QString own;
+        int cells; // at least
+    } cases[] = {
+        {"Payment Method Summary",
+         "<td align='left'><font size='2'>Bob's #1; &lt;Card&gt;</font></td>", 10},
+        {"Payments by Tax Code Summary",
+         "<td bgcolor='#C0C0C0' align='center'><font size='1'>TAX INCLUDED</font></td>", 10},
+        {"Tax Code Summary by Payment Method",
+         "<td align='center' width='25%'><font size='2'>$7.50</font></td>", 20},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QString byClass = page(c.title, From, To).join(QStringLiteral("\r\n"));
+        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(byClass, c.own, c.cells, dir.path(),
+                                                         {{"p", {" align='left'", "<font size='2'>"}}});
+    }
 }
 
 // What each page must get right, each shown by the lines it must (or must not) hold.
