@@ -117,18 +117,18 @@ void writeBooking(ReportFrame &frame, const BookingList &list, const KeptRow &bo
     switch (list.note) {
     case Note::None: break;
     case Note::Parent:
-        frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
-                   Html(booking.at(StudentNotes)) + NoteRowEnd);
+        frame.line(NoteRowStart + QStringLiteral("Parent Note: ") + Html(booking.at(StudentNotes)) +
+                   NoteRowEnd);
         break;
     case Note::Internal:
         frame.line(NoteRowStart + QStringLiteral("Internal Note: ") +
                    Html(booking.at(InternalNotes)) + NoteRowEnd);
         break;
     case Note::All:
-        frame.line(NoteRowStart + QStringLiteral("Parent Note: ") +
-                   Html(booking.at(StudentNotes)) + QStringLiteral("&nbsp;<br>Internal Note: ") +
-                   Html(booking.at(InternalNotes)) + QStringLiteral("&nbsp;<br>Booking Note: ") +
-                   Html(booking.at(BookingNotes)) + NoteRowEnd);
+        frame.line(NoteRowStart + QStringLiteral("Parent Note: ") + Html(booking.at(StudentNotes)) +
+                   QStringLiteral("&nbsp;<br>Internal Note: ") + Html(booking.at(InternalNotes)) +
+                   QStringLiteral("&nbsp;<br>Booking Note: ") + Html(booking.at(BookingNotes)) +
+                   NoteRowEnd);
         break;
     }
 }

@@ -187,8 +187,7 @@ TEST_F(DetailListsTest, FullDetailsPage)
              centred("Parent of " + p.first), centred("5550 " + p.first), centred(""),
              centred("04 " + p.last),
              p.status == "Catch Up" ? "<td class='c'>Catch Up (Session 3)</td>" : centred(p.status),
-             centred(money(p.owingCents)),
-             "<td class='a'>" + p.alerts + "</td>"});
+             centred(money(p.owingCents)), "<td class='a'>" + p.alerts + "</td>"});
     }
     expected << spacerRow(11) << "</table>"
              << "<br><br>" << Footer.arg(QStringLiteral("Ovixian")) << "</body>"
@@ -254,8 +253,8 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
     QStringList assessments =
         headLines("Assessments for Classes", withBlocks(DataCellStyle)) + FridayOptions;
     assessments << "<font size='4'>Term 1</font><br>" << TableLine << classHeader(7, FridayCaption)
-                << headRow({"BKID", "SID", "AGE", "NAME", "ASSESSED DATE", "ASSESSED AT",
-                            "ACHIEVED?"});
+                << headRow(
+                       {"BKID", "SID", "AGE", "NAME", "ASSESSED DATE", "ASSESSED AT", "ACHIEVED?"});
     for (const Person &p : people) {
         if (p.status == "Catch Up")
             continue;
@@ -294,31 +293,22 @@ TEST_F(DetailListsTest, SummaryAndAssessmentPages)
 // page written back in that mark-up lays out every cell and its text in the same place.
 TEST_F(DetailListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
 {
-    const struct
-    {
-        QString title;
-        // A cell of the old mark-up that the page written back holds.
-        QString own;
-        int cells; // at least
-    } cases[] = {
-        {"Class List with Full Student Details",
-         "<td align='center'><font size='1'>Parent Internal</font></td>", 70},
-        {"Class List with Summary Data",
-         "<td bgcolor='#C0C0C0' align='center' width='17%'><font size='1'>PARENT NOTES</font></td>",
-         30},
-        {"Class List with Assessments",
-         "<td colspan='7' style='border-left-style: none; border-left-width: medium; "
-         "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
-         "border-bottom-width: medium'>&nbsp;</td>",
-         40},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.title.toStdString());
-        const QString byClass = fridayPage(c.title).join(QStringLiteral("\r\n"));
-        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(
-            byClass, c.own, c.cells, dir.path(),
-            {{"a", {" align='center'", "<font size='1'>"}}});
-    }
+    ovix::test::ExpectPagesLookAsTheirOwnMarkUp(
+        {
+            {"Class List with Full Student Details",
+             "<td align='center'><font size='1'>Parent Internal</font></td>", 70},
+            {"Class List with Summary Data",
+             "<td bgcolor='#C0C0C0' align='center' width='17%'><font size='1'>PARENT "
+             "NOTES</font></td>",
+             30},
+            {"Class List with Assessments",
+             "<td colspan='7' style='border-left-style: none; border-left-width: medium; "
+             "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
+             "border-bottom-width: medium'>&nbsp;</td>",
+             40},
+        },
+        [this](const QString &title) { return fridayPage(title).join(QStringLiteral("\r\n")); },
+        dir.path(), {{"a", {" align='center'", "<font size='1'>"}}});
 }
 
 // A class without a listed booking keeps its header, heads and spacer.

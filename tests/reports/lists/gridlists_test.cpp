@@ -569,7 +569,8 @@ TEST_F(GridListsTest, CatchUpPage)
     const int header = lines.indexOf(QRegularExpression(
         "^<tr><td colspan='6' " + QRegularExpression::escape(ClassHeaderMark) + ".*</td></tr>$"));
     ASSERT_GT(header, 0);
-    EXPECT_EQ(lines[header + 1], listspage::headRow({"BKID", "SID", "AGE", "NAME", "SESSION", "DATE"}));
+    EXPECT_EQ(lines[header + 1],
+              listspage::headRow({"BKID", "SID", "AGE", "NAME", "SESSION", "DATE"}));
     const auto centred = [](const QString &v) { return "<td class='c'>" + v + "&nbsp;</td>"; };
     const auto left = [](const QString &v) { return "<td class='l'>" + v + "&nbsp;</td>"; };
     const QString amyRow = "<tr>" + centred(QString::number(bookingIds.value("amyU5"))) +

@@ -65,8 +65,8 @@ QString head(const QString &text)
 // A booking list's class block starts with its header and heads, each a row on one line.
 QStringList classBlockStart(const QString &caption, const QString &lastHead = "OWING")
 {
-    return {classHeader(8, caption), headRow({"BKID", "SID", "NAME", "CONTACT", "HOME PH",
-                                              "WORK PH", "MOBILE", lastHead})};
+    return {classHeader(8, caption),
+            headRow({"BKID", "SID", "NAME", "CONTACT", "HOME PH", "WORK PH", "MOBILE", lastHead})};
 }
 
 // A centred cell of a row on one line, its look by class.
@@ -170,8 +170,8 @@ TEST_F(ListsTest, EachListShowsItsBookingsClassByClass)
                               QString(c.pageTitle).startsWith("Students With No Passport");
         const QStringList head =
             headLines(c.pageTitle, QString(c.title) == "Class List" ? QStringList()
-                                   : openRows ? withBlocks(OpenCellStyle)
-                                              : withBlocks(DataCellStyle));
+                                   : openRows                       ? withBlocks(OpenCellStyle)
+                                                                    : withBlocks(DataCellStyle));
         EXPECT_EQ(lines.mid(0, head.size()), head);
         EXPECT_EQ(lines.mid(head.size(), 4), allOptions());
         EXPECT_EQ(outline(lines), c.outline);
@@ -193,7 +193,8 @@ TEST_F(ListsTest, ConfirmedBookingsPage)
 
     const auto id = [this](const char *name) { return bookingIds.value(QLatin1String(name)); };
     const QString amyOwing = "$40.00"; // charged 100, paid 60
-    QStringList expected = headLines("Confirmed Bookings", withBlocks(DataCellStyle)) + allOptions();
+    QStringList expected =
+        headLines("Confirmed Bookings", withBlocks(DataCellStyle)) + allOptions();
     expected << "<font size='4'>Term 1</font><br>" << TableLine;
     expected << classBlockStart("Monday 08:00 AM Level 2</b><br>Instructor: Instructor TBA and "
                                 "Bob O'Neil &quot;Jr&quot; &nbsp;&nbsp;&nbsp;Program: Term 1")
@@ -310,13 +311,11 @@ TEST_F(ListsTest, AlertAndPassportRows)
         {"Students with Passport Out of the Centre",
          openRow(id("zoeC"), zoe, zoeName, "$0.00") << Spacer, "Level 3"},
         {"Students With Passport Out or No Passport",
-         plainRow(bookingIds.value("benT"), ben, "Ben Brown", NoContact,
-                  lineCentred("Out "))
+         plainRow(bookingIds.value("benT"), ben, "Ben Brown", NoContact, lineCentred("Out "))
              << Spacer,
          "Level 1"},
         {"Students With Passport Out or No Passport",
-         plainRow(bookingIds.value("danT"), dan, "Dan Dee", NoContact,
-                  lineCentred("None "))
+         plainRow(bookingIds.value("danT"), dan, "Dan Dee", NoContact, lineCentred("None "))
              << Spacer,
          "Level 2"},
     };
@@ -329,9 +328,9 @@ TEST_F(ListsTest, AlertAndPassportRows)
                 at = i;
         ASSERT_GE(at, 0);
         const bool passport = QString(c.title).contains("Out or No");
-        EXPECT_TRUE(lines[at + 1].endsWith(
-            "<td bgcolor='#C0C0C0' class='h'>" + QString(passport ? "PASSPORT" : "OWING") +
-            "</td></tr>"));
+        EXPECT_TRUE(lines[at + 1].endsWith("<td bgcolor='#C0C0C0' class='h'>" +
+                                           QString(passport ? "PASSPORT" : "OWING") +
+                                           "</td></tr>"));
         // A note's line break stays in the page.
         const QStringList rows = c.rows.join("\r\n").split("\r\n");
         EXPECT_EQ(lines.mid(at + 2, rows.size()), rows);
@@ -344,32 +343,23 @@ TEST_F(ListsTest, AlertAndPassportRows)
 // place.
 TEST_F(ListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
 {
-    const struct
-    {
-        QString title;
-        // A cell of the old mark-up that the page written back holds.
-        QString own;
-        int cells; // at least
-    } cases[] = {
-        {"Confirmed Bookings",
-         "<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>Monday 08:00 AM "
-         "Level 2</b><br>Instructor: Instructor TBA and Bob O'Neil &quot;Jr&quot; "
-         "&nbsp;&nbsp;&nbsp;Program: Term 1</font></td>",
-         80},
-        {"All Alerts",
-         "<td colspan='8' style='border-top-style: none; border-top-width: none'><font "
-         "size='2'>Parent Note: Nut allergy&nbsp;<br>Internal Note: &nbsp;<br>Booking Note: "
-         "</font></td>",
-         50},
-        {"Students With Passport Out or No Passport",
-         "<td bgcolor='#C0C0C0' align='center'><font size='1'>PASSPORT</font></td>", 60},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.title.toStdString());
-        const QString byClass = page(c.title).join(QStringLiteral("\r\n"));
-        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(byClass, c.own, c.cells, dir.path(),
-                                                         OpenCellClasses());
-    }
+    ovix::test::ExpectPagesLookAsTheirOwnMarkUp(
+        {
+            {"Confirmed Bookings",
+             "<td colspan='8' bgcolor='#C0C0C0' align='center'><font size='2'><b>Monday 08:00 AM "
+             "Level 2</b><br>Instructor: Instructor TBA and Bob O'Neil &quot;Jr&quot; "
+             "&nbsp;&nbsp;&nbsp;Program: Term 1</font></td>",
+             80},
+            {"All Alerts",
+             "<td colspan='8' style='border-top-style: none; border-top-width: none'><font "
+             "size='2'>Parent Note: Nut allergy&nbsp;<br>Internal Note: &nbsp;<br>Booking Note: "
+             "</font></td>",
+             50},
+            {"Students With Passport Out or No Passport",
+             "<td bgcolor='#C0C0C0' align='center'><font size='1'>PASSPORT</font></td>", 60},
+        },
+        [this](const QString &title) { return page(title).join(QStringLiteral("\r\n")); },
+        dir.path(), OpenCellClasses());
 }
 
 // The classes list: the heads once per program, seven centred cells per class, the

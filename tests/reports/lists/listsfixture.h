@@ -35,16 +35,20 @@ inline const QStringList OpenCellStyle = {
 inline const QHash<QString, ovix::test::OwnCellMarkup> &OpenCellClasses()
 {
     static const QHash<QString, ovix::test::OwnCellMarkup> classes = {
-        {"b", {" align='center' style='border-bottom-style: none; border-right-style: none'",
-               "<font size='2'>"}},
-        {"i", {" align='center' style='border-bottom-style: none;border-bottom-style: none; "
-               "border-botton-width: none; border-left-style: none; border-right-style: none;'",
-               "<font size='2'>"}},
-        {"n", {" style='border-bottom-style: none; border-botton-width: none; "
-               "border-left-style: none; border-right-style: none;'",
-               "<font size='2'>"}},
-        {"e", {" align='center' style='border-bottom-style: none; border-left-style: none;'",
-               "<font size='2'>"}},
+        {"b",
+         {" align='center' style='border-bottom-style: none; border-right-style: none'",
+          "<font size='2'>"}},
+        {"i",
+         {" align='center' style='border-bottom-style: none;border-bottom-style: none; "
+          "border-botton-width: none; border-left-style: none; border-right-style: none;'",
+          "<font size='2'>"}},
+        {"n",
+         {" style='border-bottom-style: none; border-botton-width: none; "
+          "border-left-style: none; border-right-style: none;'",
+          "<font size='2'>"}},
+        {"e",
+         {" align='center' style='border-bottom-style: none; border-left-style: none;'",
+          "<font size='2'>"}},
         {"t", {" style='border-top-style: none; border-top-width: none'", "<font size='2'>"}},
     };
     return classes;

@@ -3,14 +3,14 @@
 #include "platform/ui/htmlview.h"
 
 #include <QFile>
-#include <algorithm>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <gtest/gtest.h>
 #include <QWebEngineView>
+#include <algorithm>
+#include <gtest/gtest.h>
 
 namespace ovix::test {
 
@@ -102,6 +102,18 @@ void ExpectFrameCellsLookAsTheirOwnMarkUp(const QString &byClass, const QString 
     const QString ownPlaces = CellPlaces(own, folder + QStringLiteral("/own.htm"));
     ASSERT_TRUE(ownPlaces.startsWith(QStringLiteral("[[")));
     EXPECT_EQ(CellPlaces(byClass, folder + QStringLiteral("/byclass.htm")), ownPlaces);
+}
+
+void ExpectPagesLookAsTheirOwnMarkUp(const QList<PageLook> &pages,
+                                     const std::function<QString(const QString &title)> &text,
+                                     const QString &folder,
+                                     const QHash<QString, OwnCellMarkup> &pageClasses)
+{
+    for (const PageLook &p : pages) {
+        SCOPED_TRACE(p.title.toStdString());
+        ExpectFrameCellsLookAsTheirOwnMarkUp(text(p.title), p.ownCell, p.cells, folder,
+                                             pageClasses);
+    }
 }
 
 } // namespace ovix::test

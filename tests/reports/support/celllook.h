@@ -4,7 +4,9 @@
 // mark-up: the page written back in that mark-up, and both laid out by the web engine.
 
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <functional>
 
 namespace ovix::test {
 
@@ -35,5 +37,21 @@ QString CellPlaces(const QString &html, const QString &path);
 void ExpectFrameCellsLookAsTheirOwnMarkUp(const QString &byClass, const QString &ownCell,
                                           int moreCells, const QString &folder,
                                           const QHash<QString, OwnCellMarkup> &pageClasses = {});
+
+// A page of a look test: its title, a cell of the old mark-up that the page written back
+// holds, and how many cells it has at least.
+struct PageLook
+{
+    QString title;
+    QString ownCell;
+    int cells;
+};
+
+// ExpectFrameCellsLookAsTheirOwnMarkUp of each page, its text as `text` writes it for its
+// title.
+void ExpectPagesLookAsTheirOwnMarkUp(const QList<PageLook> &pages,
+                                     const std::function<QString(const QString &title)> &text,
+                                     const QString &folder,
+                                     const QHash<QString, OwnCellMarkup> &pageClasses = {});
 
 } // namespace ovix::test

@@ -379,8 +379,7 @@ void taxCodeByMethod(ReportRun &run)
         for (RunRecordset &rs = run.rsPrograms; !rs.eof(); rs.moveNext()) {
             summaryRow(frame,
                        QStringLiteral("<td class='p'>") + Html(rs.value(3)) +
-                           QStringLiteral("&nbsp;(") + Html(rs.value(2)) +
-                           QStringLiteral(")</td>"),
+                           QStringLiteral("&nbsp;(") + Html(rs.value(2)) + QStringLiteral(")</td>"),
                        QuarterAmount, rs.value(0), rs.value(1));
             total += amountOf(rs.value(0));
             tax += amountOf(rs.value(1));

@@ -556,28 +556,20 @@ TEST_F(OwingPagesTest, ReconciliationPage)
 // cell and every cell's text in the same place.
 TEST_F(OwingPagesTest, TheCellsByClassLookAsTheirOwnMarkUp)
 {
-    const struct
-    {
-        QString title;
-        // A cell of the old mark-up that the page written back holds.
-        QString own;
-        int cells; // at least
-    } cases[] = {
-        {"Amount Owing - Bookings List",
-         "<td bgcolor='#C0C0C0' align='center'><font size='1'>OWING</font></td>", 40},
-        {"Bookings with Credit Balances",
-         "<td bgcolor='#C0C0C0' align='center'><font size='1'>CLASS DETAILS</font></td>", 30},
-        {"Bookings Owing Reconciliation",
-         "<td colspan='10' style='border-left-style: none; border-left-width: medium; "
-         "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
-         "border-bottom-width: medium'>&nbsp;</td>",
-         100},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.title.toStdString());
-        const QString byClass = page(c.title).join(QStringLiteral("\r\n"));
-        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(byClass, c.own, c.cells, dir.path());
-    }
+    ovix::test::ExpectPagesLookAsTheirOwnMarkUp(
+        {
+            {"Amount Owing - Bookings List",
+             "<td bgcolor='#C0C0C0' align='center'><font size='1'>OWING</font></td>", 40},
+            {"Bookings with Credit Balances",
+             "<td bgcolor='#C0C0C0' align='center'><font size='1'>CLASS DETAILS</font></td>", 30},
+            {"Bookings Owing Reconciliation",
+             "<td colspan='10' style='border-left-style: none; border-left-width: medium; "
+             "border-right-style: none; border-right-width: medium; border-bottom-style: none; "
+             "border-bottom-width: medium'>&nbsp;</td>",
+             100},
+        },
+        [this](const QString &title) { return page(title).join(QStringLiteral("\r\n")); },
+        dir.path());
 }
 
 // A long page shows in parts: the heading rows by class still mark what a part cut inside

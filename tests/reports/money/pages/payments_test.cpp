@@ -405,26 +405,17 @@ TEST_F(PaymentsTest, TaxCodeByPaymentMethodPage)
 TEST_F(PaymentsTest, TheSummariesCellsByClassLookAsTheirOwnMarkUp)
 {
     writeLedger();
-    const struct
-    {
-        QString title;
-        // A cell of the old mark-up that the page written back holds.
-        QString own;
-        int cells; // at least
-    } cases[] = {
-        {"Payment Method Summary",
-         "<td align='left'><font size='2'>Bob's #1; &lt;Card&gt;</font></td>", 10},
-        {"Payments by Tax Code Summary",
-         "<td bgcolor='#C0C0C0' align='center'><font size='1'>TAX INCLUDED</font></td>", 10},
-        {"Tax Code Summary by Payment Method",
-         "<td align='center' width='25%'><font size='2'>$7.50</font></td>", 20},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.title.toStdString());
-        const QString byClass = page(c.title, From, To).join(QStringLiteral("\r\n"));
-        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(byClass, c.own, c.cells, dir.path(),
-                                                         {{"p", {" align='left'", "<font size='2'>"}}});
-    }
+    ovix::test::ExpectPagesLookAsTheirOwnMarkUp(
+        {
+            {"Payment Method Summary",
+             "<td align='left'><font size='2'>Bob's #1; &lt;Card&gt;</font></td>", 10},
+            {"Payments by Tax Code Summary",
+             "<td bgcolor='#C0C0C0' align='center'><font size='1'>TAX INCLUDED</font></td>", 10},
+            {"Tax Code Summary by Payment Method",
+             "<td align='center' width='25%'><font size='2'>$7.50</font></td>", 20},
+        },
+        [this](const QString &title) { return page(title, From, To).join(QStringLiteral("\r\n")); },
+        dir.path(), {{"p", {" align='left'", "<font size='2'>"}}});
 }
 
 // What each page must get right, each shown by the lines it must (or must not) hold.

@@ -351,23 +351,19 @@ TEST_F(StudentValueTest, TheCellsByClassLookAsTheirOwnMarkUp)
         ledger(addBooking(cls, s, "Confirmed"), s, 70 * i, 77 * i, 7 * i, 0, 1234.5 * i);
     }
     exec(QStringLiteral("UPDATE Students SET Family = 0"));
-    const struct
-    {
-        QString title;
-        QString own; // a cell of the old mark-up that the page written back holds
-        int cells;   // at least
-    } cases[] = {
-        {"Average Spend - Program Summary [Cash]",
-         "<td bgcolor='#C0C0C0' align='center' width='58%'><font size='1'>PROGRAM</font></td>", 6},
-        {"Most Valuable Families", "<td align='center' width='30'><font size='2'>4</font></td>",
-         14},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.title.toStdString());
-        body(c.title);
-        const QString byClass = lastPage;
-        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(byClass, c.own, c.cells, dir.path());
-    }
+    ovix::test::ExpectPagesLookAsTheirOwnMarkUp(
+        {
+            {"Average Spend - Program Summary [Cash]",
+             "<td bgcolor='#C0C0C0' align='center' width='58%'><font size='1'>PROGRAM</font></td>",
+             6},
+            {"Most Valuable Families", "<td align='center' width='30'><font size='2'>4</font></td>",
+             14},
+        },
+        [this](const QString &title) {
+            body(title);
+            return lastPage;
+        },
+        dir.path());
 }
 
 namespace {

@@ -212,26 +212,21 @@ TEST_F(TaxPagesRun, TheCellsByClassLookAsTheirOwnMarkUp)
                         "FROM ClearAcc"));
     exec(QStringLiteral("INSERT INTO ClearAccListing (CADID, Account, Total, Tax, TaxCode) SELECT "
                         "Max(CADID), '4-1000', 110, 10, 'GST' FROM ClearAccDetail"));
-    const struct
-    {
-        QString title;
-        QString own; // a cell of the old mark-up that the page written back holds
-        int cells;   // at least
-    } cases[] = {
-        {"Discounts", "<td align='center'><font size='2'>$2.00&nbsp;</font></td>", 24},
-        {"GST Detail [Accrual]",
-         "<td bgcolor='#C0C0C0' align='center'><font size='1'>TOTAL DISCOUNT</font></td>", 40},
-        {"Salesperson Summary",
-         "<td bgcolor='#C0C0C0' align='center' width='7%'><font size='1'>REFUNDS</font></td>", 6},
-        {"Clear Accounts History",
-         "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>INCOME A/C</font></td>",
-         4},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.title.toStdString());
-        const QString byClass = page(c.title).join(QStringLiteral("\r\n"));
-        ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(byClass, c.own, c.cells, dir.path());
-    }
+    ovix::test::ExpectPagesLookAsTheirOwnMarkUp(
+        {
+            {"Discounts", "<td align='center'><font size='2'>$2.00&nbsp;</font></td>", 24},
+            {"GST Detail [Accrual]",
+             "<td bgcolor='#C0C0C0' align='center'><font size='1'>TOTAL DISCOUNT</font></td>", 40},
+            {"Salesperson Summary",
+             "<td bgcolor='#C0C0C0' align='center' width='7%'><font size='1'>REFUNDS</font></td>",
+             6},
+            {"Clear Accounts History",
+             "<td colspan='2' bgcolor='#C0C0C0' align='center'><font size='1'>INCOME "
+             "A/C</font></td>",
+             4},
+        },
+        [this](const QString &title) { return page(title).join(QStringLiteral("\r\n")); },
+        dir.path());
 }
 
 } // namespace
