@@ -825,12 +825,14 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesRepricedFirst);
         for (qsizetype first = 0, step = sizes.next(); first < toPrice.size();
              first += step, step = sizes.next()) {
+            const QList<qint32> ids = toPrice.mid(first, step);
             QStringList keys;
-            for (const qint32 id : toPrice.mid(first, step))
+            for (const qint32 id : ids)
                 keys << QString::number(id);
             const QString group =
                 QStringLiteral("ClassID IN (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
             Global::DbTransaction transaction;
+            FetchEnrolledChargingPages(programId, ids);
             // Read again under the write lock: a class priced or filled since is taken as
             // it is now, each with the change of its enrolment price.
             const QList<std::pair<ClassToCharge, vb::Currency>> changed = enrolledClassChangesNow(

@@ -12,6 +12,7 @@
 #include "platform/ui/msgbox.h"
 #include "support/countedstatements.h"
 #include "support/statementspertransaction.h"
+#include "timetable/classes.h"
 #include "timetable/programs.h"
 #include "timetable/programs/frmprograms.h"
 #include "timetable/programs/programrules.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sqlite3.h>
 
 using ovix::test::StatementsPerTransaction;
@@ -176,11 +178,12 @@ TEST_F(ProgramWritesTest, EachGroupHoldsTheFileForItsClassesAloneAndTheResultIsT
     openDataFile(dataFile);
 }
 
-// Over a slow link each group of a reset fetches the pages of its classes' bookings, their
-// sessions and their ledger rows side by side, a level of the b-trees at a time: a group
-// whose rows lie on many pages costs a few round trips, not one a page, and the reset comes
-// to what it does on a quick link. Bounded by the round trips, not by their time.
-TEST_F(ProgramWritesTest, AResetOverASlowLinkFetchesEachGroupsPagesSideBySide)
+// Over a slow link each group of a charge-mode reset or a re-pricing fetches the pages of its
+// classes' bookings, their sessions and their ledger rows side by side, a level of the
+// b-trees at a time: a group whose rows lie on many pages costs a few round trips, not one a
+// page, and the program comes to what it does on a quick link. Bounded by the round trips,
+// not by their time.
+TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsPagesSideBySide)
 {
     for (int i = 0; i < 12; ++i)
         classes << addClass(program, QStringLiteral("Level %1").arg(i + 1), QStringLiteral("Monday"),
@@ -216,49 +219,66 @@ TEST_F(ProgramWritesTest, AResetOverASlowLinkFetchesEachGroupsPagesSideBySide)
                         .arg(program)),
               48);
     const QString before = copyOfFile(QStringLiteral("before.mdb"));
-    openDataFile(copyOfFile(QStringLiteral("quick.mdb")));
-    programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 3);
-    const QString whole = state();
-
-    jet::SlowLink link;
+    // The charge-mode reset and the re-pricing of the program, three classes a group; the
+    // reset's first transaction is its mark.
+    const struct
     {
-        jet::OverSlowLink over(link);
-        openDataFile(before);
-    }
-    // The link is found slow by the connection's first reads.
-    link.setDelays({.read = std::chrono::milliseconds(6)});
-    count(QStringLiteral("SELECT * FROM ModeReset"));
-    // The link's requests from each write transaction's beginning to the next one's: the
-    // first is the reset's mark, each next one a group of three classes with its commit.
-    std::vector<jet::LinkCounts> transactions;
-    std::pair<jet::SlowLink *, std::vector<jet::LinkCounts> *> watched{&link, &transactions};
-    const auto onStatement = [](unsigned, void *watching, void *statement, void *) {
-        if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)))
-                .startsWith("BEGIN IMMEDIATE")) {
-            auto *w = static_cast<decltype(watched) *>(watching);
-            w->second->push_back(w->first->takeCounts());
-        }
-        return 0;
+        const char *what;
+        std::function<void()> run;
+        size_t firstGroup; // the transactions before the groups, the reads before them one
+    } cases[] = {
+        {"reset",
+         [&] { programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 3); }, 2},
+        {"re-pricing", [&] { imodClasses::ResetProgramClassPrices(program, vb::Currency(95), 0, 3); },
+         1},
     };
-    sqlite3 *handle = Global::DbConnection().handle();
-    sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, onStatement, &watched);
-    programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 3);
-    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-    transactions.push_back(link.takeCounts());
-    link.setDelays({});
-    EXPECT_EQ(state(), whole);
-    openDataFile(dataFile);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        openDataFile(copyOfFile(QStringLiteral("quick.mdb"), before));
+        c.run();
+        const QString whole = state();
 
-    // Before the mark, the mark, then the four groups.
-    ASSERT_EQ(transactions.size(), 6u);
-    for (size_t group = 2; group < transactions.size(); ++group) {
-        SCOPED_TRACE(group - 1);
-        const jet::LinkCounts &c = transactions[group];
-        EXPECT_GE(c.reads, 40) << "a group whose rows lie on many pages";
-        // The b-trees' levels of the classes, of their bookings, and of the bookings'
-        // sessions and ledger rows, side by side; the first group also looks up the trees'
-        // roots and learns the tables' trees, once a connection. One a page before.
-        EXPECT_LE(c.readRounds, group == 2 ? 40 : 10) << c.reads << " reads";
+        jet::SlowLink link;
+        {
+            jet::OverSlowLink over(link);
+            openDataFile(copyOfFile(QStringLiteral("slow.mdb"), before));
+        }
+        // The link is found slow by the connection's first reads.
+        link.setDelays({.read = std::chrono::milliseconds(6)});
+        count(QStringLiteral("SELECT * FROM ModeReset"));
+        // The link's requests from each write transaction's beginning to the next one's,
+        // each group of three classes with its commit.
+        std::vector<jet::LinkCounts> transactions;
+        std::pair<jet::SlowLink *, std::vector<jet::LinkCounts> *> watched{&link, &transactions};
+        const auto onStatement = [](unsigned, void *watching, void *statement, void *) {
+            if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)))
+                    .startsWith("BEGIN IMMEDIATE")) {
+                auto *w = static_cast<decltype(watched) *>(watching);
+                w->second->push_back(w->first->takeCounts());
+            }
+            return 0;
+        };
+        sqlite3 *handle = Global::DbConnection().handle();
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, onStatement, &watched);
+        c.run();
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        transactions.push_back(link.takeCounts());
+        link.setDelays({});
+        EXPECT_EQ(state(), whole);
+        openDataFile(dataFile);
+
+        // Four groups.
+        ASSERT_EQ(transactions.size(), c.firstGroup + 4);
+        for (size_t group = c.firstGroup; group < transactions.size(); ++group) {
+            SCOPED_TRACE(group - c.firstGroup + 1);
+            const jet::LinkCounts &counts = transactions[group];
+            EXPECT_GE(counts.reads, 40) << "a group whose rows lie on many pages";
+            // The b-trees' levels of the classes, of their bookings, and of the bookings'
+            // sessions and ledger rows, side by side; the first group also looks up the
+            // trees' roots and learns the tables' trees, once a connection. One a page before.
+            EXPECT_LE(counts.readRounds, group == c.firstGroup ? 40 : 10)
+                << counts.reads << " reads";
+        }
     }
 }
 
