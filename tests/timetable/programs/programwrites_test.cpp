@@ -244,25 +244,29 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsPagesSideBySide)
             openDataFile(copyOfFile(QStringLiteral("slow.mdb"), before));
         }
         // The link is found slow by the connection's first reads.
-        link.setDelays({.read = std::chrono::milliseconds(6)});
+        constexpr std::chrono::milliseconds Request(6);
+        link.setDelays({.read = Request, .write = Request, .sync = Request, .lock = Request});
         count(QStringLiteral("SELECT * FROM ModeReset"));
-        // The link's requests from each write transaction's beginning to the next one's,
-        // each group of three classes with its commit.
-        std::vector<jet::LinkCounts> transactions;
-        std::pair<jet::SlowLink *, std::vector<jet::LinkCounts> *> watched{&link, &transactions};
+        // The link's requests from each write transaction's beginning to the next one's
+        // (each group of three classes with its commit), and of them those under the write
+        // lock: what the others wait for.
+        using Counts = std::pair<jet::LinkCounts, jet::LinkCounts>;
+        std::vector<Counts> transactions;
+        std::pair<jet::SlowLink *, std::vector<Counts> *> watched{&link, &transactions};
         const auto onStatement = [](unsigned, void *watching, void *statement, void *) {
             if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)))
                     .startsWith("BEGIN IMMEDIATE")) {
                 auto *w = static_cast<decltype(watched) *>(watching);
-                w->second->push_back(w->first->takeCounts());
+                w->second->push_back({w->first->takeCounts(), w->first->takeWriteLockCounts()});
             }
             return 0;
         };
         sqlite3 *handle = Global::DbConnection().handle();
+        link.takeWriteLockCounts();
         sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, onStatement, &watched);
         c.run();
         sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-        transactions.push_back(link.takeCounts());
+        transactions.push_back({link.takeCounts(), link.takeWriteLockCounts()});
         link.setDelays({});
         EXPECT_EQ(state(), whole);
         openDataFile(dataFile);
@@ -271,13 +275,17 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsPagesSideBySide)
         ASSERT_EQ(transactions.size(), c.firstGroup + 4);
         for (size_t group = c.firstGroup; group < transactions.size(); ++group) {
             SCOPED_TRACE(group - c.firstGroup + 1);
-            const jet::LinkCounts &counts = transactions[group];
+            const auto &[counts, underLock] = transactions[group];
             EXPECT_GE(counts.reads, 40) << "a group whose rows lie on many pages";
             // The b-trees' levels of the classes, of their bookings, and of the bookings'
             // sessions and ledger rows, side by side; the first group also looks up the
             // trees' roots and learns the tables' trees, once a connection. One a page before.
             EXPECT_LE(counts.readRounds, group == c.firstGroup ? 40 : 10)
                 << counts.reads << " reads";
+            // Those reads, the lock's requests, the journal's and the file's writes and
+            // their syncs (13 here, where 60).
+            if (group > c.firstGroup)
+                EXPECT_LE(underLock.rounds, 20) << underLock.reads << " reads";
         }
     }
 }
