@@ -666,14 +666,20 @@ qint32 newestProgram()
 
 // The active program with the most bookings (the copy window offers active ones only):
 // the biggest copy and re-pricing.
+// Found once a process: every run begins on a fresh copy of the same big file. An action
+// over the slow link finds it before the link slows down, as the user picks the program in
+// its window (the look-up reads every booking).
 qint32 biggestProgram()
 {
-    auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
-        "SELECT Classes.ProgramID, Count(*) AS Taken FROM (Bookings INNER JOIN Classes ON "
-        "Bookings.ClassID = Classes.ClassID) INNER JOIN Programs ON Classes.ProgramID = "
-        "Programs.ProgramID WHERE Nz(Programs.Inactive, 0) = 0 GROUP BY Classes.ProgramID "
-        "ORDER BY Count(*) DESC"));
-    return rs->value(0).toInt();
+    static const qint32 found = [] {
+        auto rs = irecObjectCode::OpenRecordset(QStringLiteral(
+            "SELECT Classes.ProgramID, Count(*) AS Taken FROM (Bookings INNER JOIN Classes ON "
+            "Bookings.ClassID = Classes.ClassID) INNER JOIN Programs ON Classes.ProgramID = "
+            "Programs.ProgramID WHERE Nz(Programs.Inactive, 0) = 0 GROUP BY Classes.ProgramID "
+            "ORDER BY Count(*) DESC"));
+        return rs->value(0).toInt();
+    }();
+    return found;
 }
 
 // What the last box of an action said, for its failure.
@@ -1057,6 +1063,9 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             // as from the desk in the pool hall.
             const jet::LinkDelays usual = shareLink().delays();
             if (setting("OVIXIAN_BENCH_ACTION_OVER_LINK", 0) != 0) {
+                biggestProgram();
+                // The action's own long holds told as the workstations' are.
+                shareLink().traceWriteHoldsOver(qint64(setting("OVIXIAN_BENCH_TRACE_HOLDS_MS", 0)));
                 const auto more = std::chrono::microseconds(qint64(slowMs * 1000));
                 jet::LinkDelays slower = usual;
                 slower.read += more;
@@ -1073,6 +1082,7 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
                 failure = core::currentError().description.toStdString();
             }
             shareLink().setDelays(usual);
+            shareLink().traceWriteHoldsOver(0);
             state.counters["action s"] = msSince(start) / 1000;
             state.counters["action failed"] = failure.empty() ? 0 : 1;
             if (!failure.empty())

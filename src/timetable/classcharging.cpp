@@ -13,6 +13,7 @@
 #include "money/imodmoney.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/groupsizes.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/jet/storedvalue.h"
 #include "platform/ui/dialogs.h"
@@ -289,6 +290,89 @@ void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qi
     // The deletes report nothing: a row still there is a failure.
     if (sessionRows(bookingId, session).size() != (keepFirst ? 1 : 0))
         chargeNotWritten();
+}
+
+namespace {
+
+// The keys as runs of consecutive ones, in their order.
+std::vector<std::pair<qint64, qint64>> runsOf(QList<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::pair<qint64, qint64>> runs;
+    for (const qint64 key : keys) {
+        if (!runs.empty() && key <= runs.back().second + 1)
+            runs.back().second = std::max(runs.back().second, key);
+        else
+            runs.emplace_back(key, key);
+    }
+    return runs;
+}
+
+// The first column of each row of the statement.
+QList<qint64> keysOf(const QString &jetSql)
+{
+    QList<qint64> keys;
+    jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(jetSql));
+    for (; !rs.eof(); rs.moveNext()) {
+        if (!rs.value(0).isNull())
+            keys << rs.value(0).toLongLong();
+    }
+    return keys;
+}
+
+} // namespace
+
+void FetchEnrolledChargingPages(qint32 programId, const QList<qint32> &classIds)
+{
+    jet::Connection &db = Global::DbConnection();
+    if (classIds.isEmpty() || !jet::detail::readsCrossASlowLink(db.handle()))
+        return;
+    constexpr int MostPagesAhead = 1024; // 4 MB of pages of 4 KB
+    using Keys = jet::Connection::KeysAhead;
+    QList<qint64> classKeys;
+    QStringList keys;
+    for (const qint32 id : classIds) {
+        classKeys << id;
+        keys << Global::SqlNumber(id);
+    }
+    const auto classes = runsOf(classKeys);
+    // The keys only choose the pages fetched: the statements that follow tell a failure.
+    try {
+        // The program, the classes and their bookings' entries.
+        db.readAhead({Keys{QStringLiteral("Programs"), QStringLiteral("ProgramID"),
+                           {{programId, programId}}},
+                      Keys{QStringLiteral("Classes"), QStringLiteral("ClassID"), classes},
+                      Keys{QStringLiteral("Bookings"), QStringLiteral("ClassID"), classes}},
+                     MostPagesAhead, {});
+        const auto bookings = runsOf(keysOf(
+            QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID IN (") +
+            keys.join(QStringLiteral(", ")) +
+            QStringLiteral(") AND (Status = 'Confirmed' OR Status = 'Tentative');")));
+        if (bookings.empty())
+            return;
+        // The enrolled bookings' rows, their sessions' entries and their ledger's.
+        db.readAhead({Keys{QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings},
+                      Keys{QStringLiteral("Attend"), QStringLiteral("BKID"), bookings},
+                      Keys{QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings}},
+                     MostPagesAhead, {});
+        const QString inBookings = QStringLiteral(" IN (SELECT BookingID FROM Bookings WHERE "
+                                                  "ClassID IN (") +
+                                   keys.join(QStringLiteral(", ")) +
+                                   QStringLiteral(") AND (Status = 'Confirmed' OR Status = "
+                                                  "'Tentative'))");
+        const auto sessions =
+            runsOf(keysOf(QStringLiteral("SELECT AttendanceID FROM Attend WHERE BKID") +
+                          inBookings + QLatin1Char(';')));
+        const auto rows = runsOf(keysOf(
+            QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID") + inBookings +
+            QLatin1Char(';')));
+        // The sessions' rows, the ledger's entries by session and the ledger's rows.
+        db.readAhead({Keys{QStringLiteral("Attend"), QStringLiteral("AttendanceID"), sessions},
+                      Keys{QStringLiteral("Payments"), QStringLiteral("AttendanceID"), sessions},
+                      Keys{QStringLiteral("Payments"), QStringLiteral("PaymentID"), rows}},
+                     MostPagesAhead, {});
+    } catch (...) {
+    }
 }
 
 void SettleEnrolledSessions(const QList<qint32> &classIds)
@@ -741,12 +825,14 @@ int ResetProgramClassPrices(qint32 programId, vb::Currency newCost, int perSessi
         jet::GroupSizes sizes(Global::DbConnection(), classesPerTransaction, ClassesRepricedFirst);
         for (qsizetype first = 0, step = sizes.next(); first < toPrice.size();
              first += step, step = sizes.next()) {
+            const QList<qint32> ids = toPrice.mid(first, step);
             QStringList keys;
-            for (const qint32 id : toPrice.mid(first, step))
+            for (const qint32 id : ids)
                 keys << QString::number(id);
             const QString group =
                 QStringLiteral("ClassID IN (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
             Global::DbTransaction transaction;
+            FetchEnrolledChargingPages(programId, ids);
             // Read again under the write lock: a class priced or filled since is taken as
             // it is now, each with the change of its enrolment price.
             const QList<std::pair<ClassToCharge, vb::Currency>> changed = enrolledClassChangesNow(

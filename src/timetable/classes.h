@@ -178,6 +178,13 @@ void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qi
 // in one statement. The re-charges, the price reset and the charge-mode reset end with
 // it. Raises the first failure.
 void SettleEnrolledSessions(const QList<qint32> &classIds);
+// Over a slow link, in the caller's transaction (under its write lock): fetches side by
+// side, a level of each b-tree at a time, the pages that charging the enrolled bookings of
+// the program's classes reads (the program, the classes, their bookings' entries and rows,
+// the bookings' sessions and ledger rows, the ledger's entries by session), so that the
+// statements that follow find them rather than asking for them one at a time. Nothing on a
+// quick link; the statements that follow tell any failure.
+void FetchEnrolledChargingPages(qint32 programId, const QList<qint32> &classIds);
 
 // Charges the enrolled students of the class for a change of its price (new price
 // minus old), in one transaction: an "Enrolment" or "Enrolment (discount absence)"

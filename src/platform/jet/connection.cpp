@@ -471,7 +471,7 @@ int Connection::readAhead(const std::vector<std::pair<QString, QString>> &keys, 
                           qint64 to, int mostPages, const std::function<void()> &read)
 {
     std::vector<std::pair<QByteArray, QByteArray>> trees;
-    if (m_db && m_transactionLevel == 0) {
+    if (m_db) {
         for (const auto &[table, column] : keys)
             trees.emplace_back(table.toUtf8(), column.toUtf8());
     }
@@ -482,7 +482,7 @@ int Connection::readAhead(const std::vector<KeysAhead> &keys, int mostPages,
                           const std::function<void()> &read)
 {
     std::vector<detail::TreeKeys> trees;
-    if (m_db && m_transactionLevel == 0) {
+    if (m_db) {
         for (const KeysAhead &k : keys)
             trees.push_back({k.table.toUtf8(), k.column.toUtf8(), k.ranges, k.firstOfEach});
     }

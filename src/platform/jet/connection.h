@@ -102,12 +102,13 @@ public:
     // waiter lets go of its mark for a moment at each try). Inside a transaction it goes
     // at once.
     void letWritersGoFirst(qint64 waitedMs, qint64 maxMs);
-    // Runs `read`, a read outside a transaction of the rows of each (table, column) given
-    // whose column lies in [from, to] (by the table's row key, or through its indexes that
-    // begin with the column): over a slow link, the pages that hold them are fetched first,
-    // several requests under way together, rather than one request a page as the read comes
-    // to them, and the read runs under the same read lock (no commit of another comes in
-    // between), reading only. At most `mostPages`. On a quick link or inside a transaction
+    // Runs `read`, a read of the rows of each (table, column) given whose column lies in
+    // [from, to] (by the table's row key, or through its indexes that begin with the
+    // column): over a slow link, the pages that hold them are fetched first, several
+    // requests under way together, rather than one request a page as the read comes to them,
+    // and the read runs under the same read lock (no commit of another comes in between),
+    // reading only; inside a transaction, under its write lock, in the transaction (the
+    // pages stay the file's until it writes them). At most `mostPages`. On a quick link
     // `read` just runs. The pages fetched.
     int readAhead(const std::vector<std::pair<QString, QString>> &keys, qint64 from, qint64 to,
                   int mostPages, const std::function<void()> &read);

@@ -1076,10 +1076,12 @@ struct WatchedFile
     // Reads the pages of b-trees (from their roots) that hold keys in [from, to], and the
     // pages above them, a level at a time, each level's pages side by side, under a lock of
     // SQLite's; keeps them with the header's counter, as fetchPages keeps a write's, for a
-    // read. At most `most` pages; the pages read.
+    // read. At most `most` pages; the pages read. `underWrite`: under the connection's own
+    // write lock, where no other connection commits: the pages kept (or seen) since it was
+    // taken are the file's and come without a request, and the pages fetched join them.
     // Each page of `level` comes with the tree (of `trees`) it is the root of.
     int fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, size_t>> level, int size,
-                      const std::vector<TreeKeys> &trees, size_t most);
+                      const std::vector<TreeKeys> &trees, size_t most, bool underWrite);
 };
 
 static_assert(std::is_standard_layout_v<WatchedFile>);
@@ -1102,7 +1104,8 @@ std::vector<quint32> childrenFor(const QByteArray &page, const TreeKeys &keys)
 }
 
 int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, size_t>> level,
-                               int size, const std::vector<TreeKeys> &trees, size_t most)
+                               int size, const std::vector<TreeKeys> &trees, size_t most,
+                               bool underWrite)
 {
     constexpr size_t NoTree = std::numeric_limits<size_t>::max();
     std::unordered_map<qint64, QByteArray> fetched;
@@ -1122,11 +1125,25 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
         });
         if (level.size() > most - std::min(most, fetched.size()))
             level.resize(most - std::min(most, fetched.size()));
-        std::vector<QByteArray> read(level.size(), QByteArray(size, Qt::Uninitialized));
+        std::vector<QByteArray> read(level.size());
+        std::vector<size_t> toRead;
+        for (size_t i = 0; i < level.size(); ++i) {
+            const qint64 offset = qint64(level[i].first - 1) * size;
+            const char *had = nullptr;
+            if (underWrite && !(had = aheadAt(size, offset)))
+                had = seenAt(size, offset);
+            if (had) {
+                read[i] = QByteArray(had, size);
+            } else {
+                read[i] = QByteArray(size, Qt::Uninitialized);
+                toRead.push_back(i);
+            }
+        }
         std::atomic<bool> wrong{false};
         allAtOnce(
-            level.size(),
-            [&](size_t i) {
+            toRead.size(),
+            [&](size_t n) {
+                const size_t i = toRead[n];
                 if (below->xRead(f, read[i].data(), size, qint64(level[i].first - 1) * size) !=
                     SQLITE_OK)
                     wrong = true;
@@ -1142,6 +1159,23 @@ int WatchedFile::fetchKeyRange(sqlite3_file *f, std::vector<std::pair<quint32, s
             fetched.emplace(qint64(level[i].first - 1) * size, std::move(read[i]));
         }
         level = std::move(next);
+    }
+    if (underWrite) {
+        // The pages kept stay: nothing but this connection's own writes (which drop theirs)
+        // changes the file while it holds the write lock.
+        const auto header = fetched.find(0);
+        if (failed || (!ahead && header == fetched.end()))
+            return 0;
+        if (!ahead) {
+            dropPages();
+            std::memcpy(counter, header->second.constData() + CounterAt, CounterBytes);
+            ahead = true;
+        }
+        pageSize = size;
+        const int count = int(fetched.size());
+        for (auto &[offset, page] : fetched)
+            pages.try_emplace(offset, std::move(page));
+        return count;
     }
     dropPages();
     const auto header = fetched.find(0);
@@ -1355,15 +1389,21 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     std::erase_if(trees, [](const TreeKeys &tree) { return tree.ranges.empty(); });
     WatchedFile *w = watched(db);
     // SQLite's shared lock, as for a write's pages, held to the read's end: no other
-    // connection commits meanwhile.
-    if (!w || !w->slow() || trees.empty() ||
-        sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    // connection commits meanwhile. Inside a transaction of its own that holds the write
+    // lock, no other connection commits either: its writes held back go first, so that the
+    // file has what the pages fetched are read from.
+    const int state = sqlite3_txn_state(db, nullptr);
+    const bool underWrite = state == SQLITE_TXN_WRITE;
+    if (!w || !w->slow() || trees.empty() || (state != SQLITE_TXN_NONE && !underWrite) ||
+        (underWrite ? w->send(mainFileOf(db)) != SQLITE_OK
+                    : sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)) {
         if (read)
             read();
         return 0;
     }
-    const auto end = [db] {
+    const auto end = [db, underWrite] {
+        if (underWrite)
+            return;
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         if (sqlite3_get_autocommit(db) == 0)
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -1415,7 +1455,7 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     }
     if (!level.empty() && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED)
         fetched = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, trees,
-                                   size_t(std::max(mostPages, 1)));
+                                   size_t(std::max(mostPages, 1)), underWrite);
     try {
         if (read)
             read();

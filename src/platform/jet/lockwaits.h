@@ -70,9 +70,11 @@ void readAheadForWrite(sqlite3 *db);
 // pages that hold them, and the pages above them, are read a level of the b-tree at a time,
 // each level's pages side by side, and kept as the pages of a write are; then `read` runs
 // and takes them from there, all under one read transaction (no commit comes in between:
-// the read ends it by its own statements). At most `mostPages`. On a quick link or inside a
-// transaction `read` just runs. The pages read ahead. What `read` throws reaches the caller,
-// the transaction ended.
+// the read ends it by its own statements). At most `mostPages`. Inside a transaction that
+// holds the write lock the pages are fetched the same way and `read` runs in it (no other
+// connection commits while it is held; the pages its own writes change are dropped as they
+// go to the file). On a quick link or inside another transaction `read` just runs. The pages
+// read ahead. What `read` throws reaches the caller, the read transaction ended.
 int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArray>> &trees,
                   qint64 from, qint64 to, int mostPages, const std::function<void()> &read);
 // The keys of a (table, column) to read ahead: those in each range, or where `firstOfEach`

@@ -333,6 +333,7 @@ void ModeReset::run(int classesPerTransaction)
                     keys << Global::SqlNumber(id);
                 const QString in = QStringLiteral("ClassID IN (") +
                                    keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+                imodClasses::FetchEnrolledChargingPages(m_programId, group);
                 // The prices go to 0: what the enrolments were charged of them is credited
                 // first, as re-pricing to 0 would, so that the prices set again charge each
                 // once.

@@ -1222,6 +1222,64 @@ TEST_F(ConnectionTest, AReadOfKeysOverASlowLinkFetchesTheirPagesSideBySideAndNot
     over.close();
 }
 
+// Inside a transaction that holds the write lock over a slow link, a read of keys fetches
+// their pages side by side too, and the read sees what the transaction wrote: the pages its
+// own writes sent to the file before the fetch (a cache too small to keep them) are fetched
+// as written, and a rollback leaves none of them kept.
+TEST_F(ConnectionTest, AReadOfKeysInsideAWriteOverASlowLinkSeesTheWritesOwnRows)
+{
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
+                       .arg(i)
+                       .arg(QString(36, QLatin1Char('x')))
+                       .arg(i % 10));
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    // A cache of a few pages: the transaction's changed pages go to the file before it ends.
+    ASSERT_EQ(sqlite3_exec(over.handle(), "PRAGMA cache_size = 8", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString mine =
+        QStringLiteral("SELECT Count(*) FROM Students WHERE StudentID BETWEEN 900 AND 1700 AND "
+                       "Surname LIKE 'Mine%'");
+    scalar(mine, &over); // the link found slow
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Students SET Surname = 'Mine ' & StudentID WHERE "
+                                "StudentID BETWEEN 1000 AND 1600"));
+    int spilled = 0, highest = 0;
+    sqlite3_db_status(over.handle(), SQLITE_DBSTATUS_CACHE_SPILL, &spilled, &highest, 0);
+    EXPECT_GT(spilled, 0) << "pages sent to the file before the transaction's end";
+    // The cache back to its size: the read's statement spills nothing more.
+    ASSERT_EQ(sqlite3_exec(over.handle(), "PRAGMA cache_size = 2000", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    link.takeCounts();
+    LinkCounts fetching, reading;
+    int changed = -1;
+    const int fetched = over.readAhead(
+        {{QStringLiteral("Students"), QStringLiteral("StudentID"), {{900, 1700}}}}, 512, [&] {
+            fetching = link.takeCounts();
+            changed = scalar(mine, &over).toInt();
+            reading = link.takeCounts();
+        });
+    EXPECT_EQ(changed, 601);
+    EXPECT_GT(fetched, 10);
+    EXPECT_LE(fetching.readRounds, 4) << fetching.reads << " reads";
+    EXPECT_EQ(reading.reads, 0) << "pages read one by one";
+    over.rollbackTrans();
+    over.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), {{900, 1700}}}}, 512,
+                   [&] { changed = scalar(mine, &over).toInt(); });
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(scalar(mine).toInt(), 0);
+    link.setDelays({});
+    over.close();
+}
+
 // Over a slow link, when another workstation committed since the pages of a write were read
 // ahead (or they were not read ahead at all), the write fetches them again as soon as it
 // holds the file, side by side: a round trip or two, not one a page, and none of its own

@@ -7,10 +7,12 @@
 #include "core/globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/msgbox.h"
 #include "support/countedstatements.h"
 #include "support/statementspertransaction.h"
+#include "timetable/classes.h"
 #include "timetable/programs.h"
 #include "timetable/programs/frmprograms.h"
 #include "timetable/programs/programrules.h"
@@ -21,7 +23,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <functional>
+#include <sqlite3.h>
 
 using ovix::test::StatementsPerTransaction;
 
@@ -171,6 +176,118 @@ TEST_F(ProgramWritesTest, EachGroupHoldsTheFileForItsClassesAloneAndTheResultIsT
                   "Enrolment");
     }
     openDataFile(dataFile);
+}
+
+// Over a slow link each group of a charge-mode reset or a re-pricing fetches the pages of its
+// classes' bookings, their sessions and their ledger rows side by side, a level of the
+// b-trees at a time: a group whose rows lie on many pages costs a few round trips, not one a
+// page, and the program comes to what it does on a quick link. Bounded by the round trips,
+// not by their time.
+TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsPagesSideBySide)
+{
+    for (int i = 0; i < 12; ++i)
+        classes << addClass(program, QStringLiteral("Level %1").arg(i + 1), QStringLiteral("Monday"),
+                            16, 30, vb::Currency(80), 10, 0,
+                            i % 2 ? QStringLiteral("Enrolment") : QStringLiteral("Attendance"));
+    const qint32 student = addStudent(QStringLiteral("Sam"), QStringLiteral("Fish"));
+    // Every tenth of 480 bookings is one of the program's (four a class), the others another
+    // program's between them, each with wide notes (two to a page); six marked sessions of
+    // every booking, a session's rows of all the bookings together; a wide ledger row for
+    // each booking and each marked session of the program's.
+    runSqlite(QStringLiteral(
+                  "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 480) "
+                  "INSERT INTO Bookings (StudentID, ClassID, Status, Notes) SELECT %1, CASE WHEN "
+                  "k % 10 = 0 THEN %2 + (k / 10) % 12 ELSE %3 END, 'Confirmed', "
+                  "hex(zeroblob(900)) FROM n; "
+                  "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < 6) "
+                  "INSERT INTO Attend (BKID, [Session], StudentID, Status) SELECT B.BookingID, "
+                  "s.v, %1, CASE WHEN s.v % 3 = 0 THEN 'DNA' ELSE 'Attended' END FROM s CROSS "
+                  "JOIN Bookings AS B ORDER BY s.v, B.BookingID; "
+                  "INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, Type, "
+                  "AttendanceID, Notes) SELECT BookingID, %1, 80, 8, 'C', 0, hex(zeroblob(900)) "
+                  "FROM Bookings; "
+                  "INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, Type, "
+                  "AttendanceID, Notes) SELECT A.BKID, %1, 8, 0.8, 'C', A.AttendanceID, "
+                  "hex(zeroblob(900)) FROM Attend AS A INNER JOIN Bookings AS B ON B.BookingID = "
+                  "A.BKID WHERE B.ClassID <> %3 ORDER BY A.AttendanceID;")
+                  .arg(student)
+                  .arg(classes.first())
+                  .arg(elsewhere)
+                  .toUtf8());
+    ASSERT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
+                                   "Classes WHERE ProgramID = %1)")
+                        .arg(program)),
+              48);
+    const QString before = copyOfFile(QStringLiteral("before.mdb"));
+    // The charge-mode reset and the re-pricing of the program, three classes a group; the
+    // reset's first transaction is its mark.
+    const struct
+    {
+        const char *what;
+        std::function<void()> run;
+        size_t firstGroup; // the transactions before the groups, the reads before them one
+    } cases[] = {
+        {"reset",
+         [&] { programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 3); }, 2},
+        {"re-pricing", [&] { imodClasses::ResetProgramClassPrices(program, vb::Currency(95), 0, 3); },
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        openDataFile(copyOfFile(QStringLiteral("quick.mdb"), before));
+        c.run();
+        const QString whole = state();
+
+        jet::SlowLink link;
+        {
+            jet::OverSlowLink over(link);
+            openDataFile(copyOfFile(QStringLiteral("slow.mdb"), before));
+        }
+        // The link is found slow by the connection's first reads.
+        constexpr std::chrono::milliseconds Request(6);
+        link.setDelays({.read = Request, .write = Request, .sync = Request, .lock = Request});
+        count(QStringLiteral("SELECT * FROM ModeReset"));
+        // The link's requests from each write transaction's beginning to the next one's
+        // (each group of three classes with its commit), and of them those under the write
+        // lock: what the others wait for.
+        using Counts = std::pair<jet::LinkCounts, jet::LinkCounts>;
+        std::vector<Counts> transactions;
+        std::pair<jet::SlowLink *, std::vector<Counts> *> watched{&link, &transactions};
+        const auto onStatement = [](unsigned, void *watching, void *statement, void *) {
+            if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)))
+                    .startsWith("BEGIN IMMEDIATE")) {
+                auto *w = static_cast<decltype(watched) *>(watching);
+                w->second->push_back({w->first->takeCounts(), w->first->takeWriteLockCounts()});
+            }
+            return 0;
+        };
+        sqlite3 *handle = Global::DbConnection().handle();
+        link.takeWriteLockCounts();
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, onStatement, &watched);
+        c.run();
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        transactions.push_back({link.takeCounts(), link.takeWriteLockCounts()});
+        link.setDelays({});
+        EXPECT_EQ(state(), whole);
+        openDataFile(dataFile);
+
+        // Four groups.
+        ASSERT_EQ(transactions.size(), c.firstGroup + 4);
+        for (size_t group = c.firstGroup; group < transactions.size(); ++group) {
+            SCOPED_TRACE(group - c.firstGroup + 1);
+            const auto &[counts, underLock] = transactions[group];
+            EXPECT_GE(counts.reads, 40) << "a group whose rows lie on many pages";
+            // The b-trees' levels of the classes, of their bookings, and of the bookings'
+            // sessions and ledger rows, side by side; the first group also looks up the
+            // trees' roots and learns the tables' trees, once a connection. One a page before.
+            EXPECT_LE(counts.readRounds, group == c.firstGroup ? 40 : 10)
+                << counts.reads << " reads";
+            // Those reads, the lock's requests, the journal's and the file's writes and
+            // their syncs (13 here, where 60).
+            if (group > c.firstGroup)
+                EXPECT_LE(underLock.rounds, 20) << underLock.reads << " reads";
+        }
+    }
 }
 
 // The reset killed at moments spread over the whole of it, each in a child process of its
