@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QtEndian>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -931,9 +932,10 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
         EXPECT_EQ(saved.syncs, 4);
         EXPECT_LE(saved.opens, 1);
         // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters (and
-        // when a look takes long on a busy machine, its own mark taken and taken off).
+        // when a look takes long on a busy machine, its own mark taken and taken off), and its
+        // look for a copy under way as it holds SQLite's exclusive lock.
         EXPECT_LE(saved.locks, 5);
-        EXPECT_LE(saved.marks, 4);
+        EXPECT_LE(saved.marks, 5);
 
         db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
         EXPECT_EQ(Recordset(over, QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = "
@@ -980,13 +982,15 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         // emptied, its sync, the lock let go.
         int mostRounds;
     } cases[] = {
-        {"a short save", 60'000, 0, 1, 11},
+        // Its look for a copy under way as it takes SQLite's exclusive lock, beside the
+        // journal's records (no round trip of its own), in every case.
+        {"a short save", 60'000, 0, 2, 11},
         // The hold's four marks (whose it is among them), cleared with its place in the line
         // in one request.
-        {"a save held long enough to show its hold", 300, 0, 5, 11},
+        {"a save held long enough to show its hold", 300, 0, 6, 11},
         // A look for a long hold once the wait has lasted a while, a move of its mark that
         // keeps it living.
-        {"a save whose commit waits for a reader", 60'000, 400, 6, 0},
+        {"a save whose commit waits for a reader", 60'000, 400, 7, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -3202,6 +3206,54 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChang
         copied.close();
         QFile::remove(copy);
     }
+}
+
+// Beside a copy under way, a save over a slow link records where it changed the file and
+// the counter it committed, and the others wait no longer for it: the look for the copy and
+// the records go beside its own requests, not after them.
+TEST_F(ConnectionTest, ASaveOverASlowLinkRecordsItsChangesForACopyBesideItsOwnRequests)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    const auto counter = [this] {
+        return quint32(qFromBigEndian<quint32>(fileBytes(path).constData() + 24));
+    };
+    detail::CopyUnderWay copy(db.openHandle());
+    ASSERT_TRUE(copy.mark());
+    const quint32 marked = counter();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        link.takeWriteLockCounts();
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(20 + round));
+        over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Round %1')").arg(round));
+        over.commitTrans();
+        const LinkCounts under = link.takeWriteLockCounts();
+        // As many round trips under the write lock as without a copy (see
+        // ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock), the records' marks besides.
+        if (round > 0)
+            EXPECT_LE(under.rounds, 11) << under.total() << " requests";
+        EXPECT_GT(under.marks, 2);
+    }
+    const auto changed = copy.changedSince(marked, counter());
+    ASSERT_TRUE(changed.has_value());
+    // Page 1 (the counter) and the table's page, which the file holds on a page of its own.
+    ASSERT_FALSE(changed->empty());
+    EXPECT_EQ(changed->front().first, 0);
+    qint64 bytes = 0;
+    for (const auto &[begin, end] : *changed)
+        bytes += end - begin;
+    EXPECT_LT(bytes, QFileInfo(path).size());
+    link.setDelays({});
+    over.close();
+    // The connection that recorded has gone: its commits are no longer told.
+    EXPECT_FALSE(copy.changedSince(marked, counter()).has_value());
 }
 
 // Seeded random commits of two connections (the backup's own source among them), one between
