@@ -2802,6 +2802,37 @@ void commitUnrecorded(const QString &path, const char *sql)
     sqlite3_close(raw);
 }
 
+// A commit of another workstation (a child process with a connection of its own), which is
+// then killed, closing nothing.
+void commitThenKilled(const QString &path, const QString &jetSql)
+{
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(done[0]);
+        char committed = 0;
+        try {
+            Connection other(connectionStringFor(path));
+            other.open();
+            other.execute(jetSql);
+            committed = 1;
+        } catch (...) {
+        }
+        if (::write(done[1], &committed, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(done[1]);
+    char committed = 0;
+    EXPECT_EQ(::read(done[0], &committed, 1), 1);
+    EXPECT_EQ(committed, 1);
+    ::close(done[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 // The bytes of the file at `path`, read through a descriptor kept open (closing one would
 // let go of the process's locks on the file, SQLite's among them).
 QByteArray fileBytes(const QString &path)
@@ -3134,7 +3165,7 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChang
     const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
     ASSERT_GE(chunks, 64);
     const qint64 wholeReads = 1 + (chunks + 7) / 8;
-    enum class Writer { BegunBeforeTheBackup, ClosedBeforeThePass, RecordsNothing };
+    enum class Writer { BegunBeforeTheBackup, ClosedBeforeThePass, KilledBeforeThePass, RecordsNothing };
     const struct
     {
         Writer writer;
@@ -3143,6 +3174,7 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChang
     } cases[] = {
         {Writer::BegunBeforeTheBackup, "a transaction begun before the backup", false},
         {Writer::ClosedBeforeThePass, "a connection that closed before the pass", true},
+        {Writer::KilledBeforeThePass, "a workstation killed before the pass", true},
         {Writer::RecordsNothing, "a connection that records nothing", true},
     };
     int age = 0;
@@ -3157,15 +3189,16 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChang
         Connection writer;
         openSecond(writer);
         ++age;
+        // A row on the file's second page, which the steps have copied when it changes.
         const QString change =
-            QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1500").arg(age);
+            QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(age);
         if (c.writer == Writer::BegunBeforeTheBackup) {
             writer.beginTrans();
             writer.execute(change);
         }
         detail::CopySteps steps = PageSteps(0);
-        steps.between = [&, committed = false](int) mutable {
-            if (std::exchange(committed, true))
+        steps.between = [&, stepped = 0](int) mutable {
+            if (++stepped != 3)
                 return;
             switch (c.writer) {
             case Writer::BegunBeforeTheBackup:
@@ -3174,6 +3207,9 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChang
             case Writer::ClosedBeforeThePass:
                 writer.execute(change);
                 writer.close();
+                break;
+            case Writer::KilledBeforeThePass:
+                commitThenKilled(path, change);
                 break;
             case Writer::RecordsNothing:
                 commitUnrecorded(path, change.toUtf8().constData());
@@ -3193,13 +3229,13 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChang
 
         if (c.readsAll)
             EXPECT_EQ(pass.reads, wholeReads);
-        else // the counter, page 1 and the row's page
+        else // the counter, then page 1 and the row's page
             EXPECT_LE(pass.reads, 3);
         EXPECT_EQ(firstPageApart(fileBytes(copy), atPass), -1);
         Connection copied;
         copied.open(test::connectionString(copy));
         EXPECT_TRUE(wellFormed(copied));
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1500"),
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1"),
                          &copied)
                       .toInt(),
                   age);
