@@ -1900,24 +1900,27 @@ private:
 // a look gives one mark of the range, whole; the parts on either side are looked at in turn.
 void marksIn(int fd, off_t from, off_t end, std::vector<std::pair<off_t, off_t>> &found)
 {
-    if (from >= end)
-        return;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = from;
-    lock.l_len = end - from;
-    if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
-        lock.l_type == F_UNLCK)
-        return;
-    const off_t begin = std::max<off_t>(lock.l_start, from);
-    const off_t stop = lock.l_len == 0 ? end : std::min<off_t>(lock.l_start + lock.l_len, end);
-    marksIn(fd, from, begin, found);
-    if (!found.empty() && found.back().second >= begin)
-        found.back().second = std::max(found.back().second, stop);
-    else
-        found.emplace_back(begin, stop);
-    marksIn(fd, stop, end, found);
+    // The part after each mark found in turn, the part before it looked at first (the
+    // marks of the descriptors that marked before, as the system answers).
+    while (from < end) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = from;
+        lock.l_len = end - from;
+        if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
+            lock.l_type == F_UNLCK)
+            return;
+        const off_t begin = std::max<off_t>(lock.l_start, from);
+        const off_t stop =
+            lock.l_len == 0 ? end : std::min<off_t>(lock.l_start + lock.l_len, end);
+        marksIn(fd, from, begin, found);
+        if (!found.empty() && found.back().second >= begin)
+            found.back().second = std::max(found.back().second, stop);
+        else
+            found.emplace_back(begin, stop);
+        from = stop;
+    }
 }
 
 } // namespace
