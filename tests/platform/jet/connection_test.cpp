@@ -3260,6 +3260,7 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkRecordsItsChangesForACopyBesideItsOwnRe
     const auto counter = [this] {
         return quint32(qFromBigEndian<quint32>(fileBytes(path).constData() + 24));
     };
+    // Marked while nobody writes, as a backup marks under its first step's read lock.
     detail::CopyUnderWay copy(db.openHandle());
     ASSERT_TRUE(copy.mark());
     const quint32 marked = counter();
