@@ -476,10 +476,13 @@ constexpr qint64 ChunksARead = 8;
 // backup does, each under a read transaction of its own, so that other connections
 // commit between them. When the file's change counter stayed the same from the first
 // step to a last look under one read transaction, no commit came in between and the
-// copy is complete. Otherwise that transaction reads the whole file once more and writes
-// again the chunks that differ from what their step wrote: it holds the file for the time
-// it takes to read it (the other workstations wait it out, see LongHold), not to write a
-// copy of it nor to read the copy back.
+// copy is complete. Otherwise that transaction reads again what the commits since the
+// first step changed, as they recorded it (CopyUnderWay: the copy is marked under the
+// first step's read lock), and what lies past the part copied; when a commit did not
+// record (its connection closed or ended, or it records nothing), it reads the whole file
+// once more and writes again the chunks that differ from what their step wrote. It holds
+// the file for the time that reading takes (the other workstations wait it out, see
+// LongHold), not to write a copy nor to read the copy back.
 void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QString &target,
                      int restarts)
 {
@@ -488,6 +491,8 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
     QByteArray buffer(chunk, Qt::Uninitialized);
     std::vector<ChunkSum> sums; // of what each step wrote
     std::optional<quint32> counter;
+    CopyUnderWay record(source);
+    std::optional<quint32> markedAt; // the counter as the copy was marked
     bool committedMeanwhile = false;
     qint64 copiedSize = 0;
     qint64 stepsMs = 0; // what the steps took to read and write, without their waits
@@ -496,6 +501,8 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
         QElapsedTimer step;
         step.start();
         const quint32 now = read.changeCounter();
+        if (!counter && record.mark())
+            markedAt = now;
         committedMeanwhile = committedMeanwhile || (counter && *counter != now);
         counter = now;
         const qint64 bytes = std::min(chunk, read.size() - offset);
@@ -515,11 +522,12 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
             sqlite3_sleep(steps.pauseMs);
     }
 
-    // The pass reads the file ChunksARead chunks a request, weighs each chunk against what
-    // its step wrote and writes less. Each request and each chunk weighed is a step of the
-    // hold: one may take three times what as many steps took, and two busy waits more,
-    // before the waiters take the backup for one that stopped. The pass as a
-    // whole takes as long as the link lets it, however it compares with the steps.
+    // The pass reads up to ChunksARead chunks a request: what the commits recorded, or the
+    // whole file, each chunk weighed against what its step wrote and written only when it
+    // differs. Each request and each chunk weighed is a step of the hold: one may take three
+    // times what as many steps took, and two busy waits more, before the waiters take the
+    // backup for one that stopped. The pass as a whole takes as long as the link lets it,
+    // however it compares with the steps.
     //
     // The hold is shown before the read lock is taken: a write that begins meanwhile waits
     // for the pass before it takes the write lock (takeTurn), rather than take it and then
@@ -554,29 +562,56 @@ void copyFileInSteps(sqlite3 *source, int fd, const CopySteps &steps, const QStr
         if (steps.underLock)
             steps.underLock();
         size = read->size();
-        if (!(committedMeanwhile || read->changeCounter() != counter || size != copiedSize))
+        const quint32 now = read->changeCounter();
+        if (!(committedMeanwhile || now != counter || size != copiedSize))
             break;
-        bool gaveWay = false;
-        for (qint64 from = 0; from < size; from += ChunksARead * chunk) {
-            // A write that holds the file waits for the pass to commit: it goes first.
-            if (giveWay < MostWaysGiven && anotherWrites(source)) {
-                gaveWay = true;
-                break;
+        // What to read: the parts the commits recorded and what lies past the part copied;
+        // or, without a record to go by, the whole file.
+        std::vector<std::pair<qint64, qint64>> parts;
+        std::optional<std::vector<std::pair<qint64, qint64>>> recorded;
+        if (markedAt)
+            recorded = record.changedSince(*markedAt, now);
+        if (recorded) {
+            recorded->emplace_back(std::min(copiedSize, size), size);
+            for (const auto &[begin, end] : *recorded) {
+                const qint64 to = std::min(end, size);
+                if (begin >= to)
+                    continue;
+                if (!parts.empty() && parts.back().second >= begin)
+                    parts.back().second = std::max(parts.back().second, to);
+                else
+                    parts.emplace_back(begin, to);
             }
-            const qint64 length = std::min(ChunksARead * chunk, size - from);
-            passBuffer.resize(length);
-            read->read(passBuffer.data(), length, from);
-            hold->progressed();
-            for (qint64 offset = from; offset < from + length; offset += chunk) {
-                const qint64 bytes = std::min(chunk, size - offset);
-                const char *data = passBuffer.constData() + (offset - from);
-                if (steps.inPass)
-                    steps.inPass(int(offset / chunk));
+        } else {
+            parts.emplace_back(0, size);
+        }
+        bool gaveWay = false;
+        for (const auto &[begin, end] : parts) {
+            for (qint64 from = begin; from < end && !gaveWay; from += ChunksARead * chunk) {
+                // A write that holds the file waits for the pass to commit: it goes first.
+                if (giveWay < MostWaysGiven && anotherWrites(source)) {
+                    gaveWay = true;
+                    break;
+                }
+                const qint64 length = std::min(ChunksARead * chunk, end - from);
+                passBuffer.resize(length);
+                read->read(passBuffer.data(), length, from);
                 hold->progressed();
-                const size_t index = size_t(offset / chunk);
-                if (index >= sums.size() || bytes != std::min(chunk, copiedSize - offset) ||
-                    !(chunkSum(data, bytes) == sums[index]))
-                    writeCopy(fd, data, bytes, offset, target);
+                // Weighed chunk by chunk against what its step wrote (a part recorded is
+                // written as it is).
+                for (qint64 offset = from; offset < from + length;) {
+                    const qint64 index = offset / chunk;
+                    const qint64 bytes = std::min((index + 1) * chunk, from + length) - offset;
+                    const char *data = passBuffer.constData() + (offset - from);
+                    if (steps.inPass)
+                        steps.inPass(int(index));
+                    hold->progressed();
+                    if (recorded || size_t(index) >= sums.size() ||
+                        bytes != std::min(chunk, copiedSize - offset) ||
+                        !(chunkSum(data, bytes) == sums[size_t(index)]))
+                        writeCopy(fd, data, bytes, offset, target);
+                    offset += bytes;
+                }
             }
         }
         if (!gaveWay)

@@ -81,6 +81,29 @@ constexpr off_t WritingBase = NameBase + off_t(OpenBytes) * NameBytes * 256;
 // it is whatever the open places that its progress has come past (one write holds the file
 // at a time).
 constexpr off_t HolderBase = WritingBase + OpenBytes;
+// Past those: a copy of the file as it lies, in steps (a backup's), marks CopyByte from a
+// moment no write holds the file (under a read lock of SQLite's) until it has read the file
+// a last time. A connection that takes SQLite's exclusive lock looks for the mark as it
+// has taken it; when it finds one, it records where its writes change the file before it
+// lets go of that lock: the 4 KiB units of the file its writes reach (ChangedBase + the
+// unit), and the change counter its commit wrote (CommitBase + the counter), each a lock
+// of its own held until a later write of the connection finds no copy marked, or the
+// connection closes or its process ends. The copy's last look then reads only the units
+// recorded, when every commit since its mark (every counter from the one at the mark to
+// the one it reads) is recorded; otherwise (a connection that recorded closed or ended,
+// one that records nothing) it reads the whole file.
+//
+// The look for the mark comes after the exclusive lock is taken: a copy marks only under a
+// read lock, which no write holds beside it, so that a write either changed the file
+// before the copy's mark (and its first step reads it) or looks after the mark and finds
+// it. A look as the write lock (SQLite's reserved lock) is taken would not do: a copy may
+// mark beside a reserved lock and copy pages the write changes afterwards.
+constexpr off_t CopyByte = HolderBase + OpenBytes;
+constexpr off_t CommitBase = CopyByte + 1;
+constexpr off_t CommitCounters = off_t(1) << 32;
+constexpr off_t ChangedBase = CommitBase + CommitCounters;
+constexpr off_t ChangedUnits = off_t(1) << 32;
+constexpr qint64 ChangedUnit = 4096;
 
 // A write of the connection that has held the write lock for a tenth of a wait shows it to
 // the others as a long hold, marked as a backup's last pass is (on the connection's own
@@ -196,6 +219,23 @@ struct Wait
     std::thread pacing;
     std::atomic<bool> paceOn{false};
     std::atomic<off_t> pacedLevel{-1};
+    // Under SQLite's exclusive lock: whether a copy is marked (CopyByte; 0 not yet known, 1
+    // marked, 2 not), looked for beside the write's requests over a slow link; the units its
+    // writes change and not yet recorded, the counter as the lock read it and as the commit
+    // wrote it, a truncation; the records sent beside the file's writes (`recordFailed`:
+    // one of them did not go). `recordsHeld`: records of the connection are on the file.
+    bool copyLooked = false;
+    std::thread copyLooking;
+    std::atomic<int> copyMarked{0};
+    std::vector<qint64> changedUnits;
+    std::optional<quint32> counterBefore;
+    std::optional<quint32> counterWritten;
+    bool counterRecorded = false;
+    bool truncated = false;
+    bool slowRecord = false;
+    std::thread recording;
+    std::atomic<bool> recordFailed{false};
+    bool recordsHeld = false;
 };
 
 // The link the current thread's requests for marks cross (a connection's over a modelled
@@ -290,14 +330,21 @@ Wait *waitOf(sqlite3 *db)
     return it == waits().end() ? nullptr : it->second;
 }
 
-bool setMark(int fd, off_t byte, short type)
+// Marks [from, from + count) (or unmarks it, F_UNLCK) with one request; false when it did
+// not go.
+bool setMarks(int fd, off_t from, off_t count, short type)
 {
     struct flock lock = {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
+    lock.l_start = from;
+    lock.l_len = count;
     return acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
+}
+
+bool setMark(int fd, off_t byte, short type)
+{
+    return setMarks(fd, byte, 1, type);
 }
 
 // The first byte of [from, from + count) on which another descriptor than fd holds a mark;
@@ -1057,12 +1104,7 @@ void leaveLineOf(Wait *wait)
 // Unmarks `count` bytes of the file from `from` on, with one request.
 void clearMarks(int fd, off_t from, off_t count)
 {
-    struct flock lock = {};
-    lock.l_type = F_UNLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = from;
-    lock.l_len = count;
-    acrossLink(true, [&] { return ::fcntl(fd, F_OFD_SETLK, &lock) == 0; });
+    setMarks(fd, from, count, F_UNLCK);
 }
 
 void besideDone(Wait *wait);
@@ -1218,6 +1260,150 @@ void writeEnded(void *arg)
     wait->holdProgress = -1;
 }
 
+// Looks for a copy marked on the file (CopyByte) across `link`; none found, the records that
+// the connection's commits keep for an earlier copy go, with one request.
+void lookForCopy(int fd, LinkRequests link, bool recordsHeld, std::atomic<int> &marked)
+{
+    const LinkRequests was = std::exchange(currentLink, link);
+    const bool found = markedByAnother(fd, CopyByte, 1) >= 0;
+    if (!found && recordsHeld)
+        clearMarks(fd, CommitBase, ChangedBase + ChangedUnits - CommitBase);
+    marked = found ? 1 : 2;
+    currentLink = was;
+}
+
+// The look for a copy and the records sent beside a write have ended.
+void recordsDone(Wait *wait)
+{
+    if (wait->copyLooking.joinable())
+        wait->copyLooking.join();
+    if (wait->recording.joinable())
+        wait->recording.join();
+}
+
+// SQLite took the exclusive lock: its writes of the file come next. Over a slow link the
+// look for a copy goes beside its requests (the journal's records and syncs come before the
+// file's pages); on a quick one at once.
+void exclusiveTaken(void *arg, bool slow, bool counterRead, quint32 counter)
+{
+    auto *wait = static_cast<Wait *>(arg);
+    if (wait->fd < 0 || wait->copyLooked)
+        return;
+    recordsDone(wait);
+    wait->copyLooked = true;
+    wait->copyMarked = 0;
+    wait->changedUnits.clear();
+    wait->counterBefore = counterRead ? std::optional<quint32>(counter) : std::nullopt;
+    wait->counterWritten.reset();
+    wait->counterRecorded = false;
+    wait->truncated = false;
+    wait->slowRecord = slow;
+    wait->recordFailed = false;
+    if (slow)
+        wait->copyLooking = std::thread(lookForCopy, wait->fd, wait->link, wait->recordsHeld,
+                                        std::ref(wait->copyMarked));
+    else
+        lookForCopy(wait->fd, wait->link, wait->recordsHeld, wait->copyMarked);
+}
+
+void changesMade(void *arg, const void *bytes, int amount, qint64 offset)
+{
+    auto *wait = static_cast<Wait *>(arg);
+    if (!wait->copyLooked)
+        return;
+    if (!bytes) {
+        wait->truncated = true;
+        return;
+    }
+    if (amount <= 0 || offset < 0)
+        return;
+    for (qint64 unit = offset / ChangedUnit; unit <= (offset + amount - 1) / ChangedUnit; ++unit)
+        wait->changedUnits.push_back(unit);
+    constexpr qint64 CounterAt = 24;
+    if (offset <= CounterAt && offset + amount >= CounterAt + 4)
+        wait->counterWritten =
+            qFromBigEndian<quint32>(static_cast<const char *>(bytes) + (CounterAt - offset));
+}
+
+// The changes recorded when a copy is marked: the units side by side, then, when they all
+// went, the counter of a commit (a write that wrote a new counter and did not truncate the
+// file: a truncation is not recorded, and the copy then reads the whole file). Over a slow
+// link beside the file's own writes; all before the exclusive lock is let go.
+void changesGoing(void *arg, bool last)
+{
+    auto *wait = static_cast<Wait *>(arg);
+    if (!wait->copyLooked)
+        return;
+    if (wait->copyLooking.joinable())
+        wait->copyLooking.join();
+    const auto finish = [wait, last] {
+        if (!last)
+            return;
+        if (wait->recording.joinable())
+            wait->recording.join();
+        if (wait->recordFailed && wait->counterRecorded) {
+            OverLink link(wait, false);
+            clearMarks(wait->fd, CommitBase + off_t(*wait->counterWritten), 1);
+        }
+        wait->copyLooked = false;
+        wait->changedUnits.clear();
+    };
+    if (wait->copyMarked != 1) {
+        if (wait->copyMarked == 2)
+            wait->recordsHeld = false;
+        wait->changedUnits.clear();
+        finish();
+        return;
+    }
+    if (wait->recording.joinable())
+        wait->recording.join();
+    std::vector<qint64> &units = wait->changedUnits;
+    std::sort(units.begin(), units.end());
+    units.erase(std::unique(units.begin(), units.end()), units.end());
+    std::vector<std::pair<off_t, off_t>> runs;
+    for (const qint64 unit : units) {
+        if (unit >= ChangedUnits) {
+            wait->recordFailed = true;
+            break;
+        }
+        if (!runs.empty() && runs.back().first + runs.back().second == unit)
+            ++runs.back().second;
+        else
+            runs.emplace_back(off_t(unit), 1);
+    }
+    units.clear();
+    std::optional<quint32> counter;
+    if (!wait->counterRecorded && !wait->truncated && wait->counterBefore &&
+        wait->counterWritten && *wait->counterWritten != *wait->counterBefore) {
+        counter = wait->counterWritten;
+        wait->counterRecorded = true;
+    }
+    if (runs.empty() && !counter) {
+        finish();
+        return;
+    }
+    wait->recordsHeld = true;
+    auto send = [fd = wait->fd, link = wait->link, runs = std::move(runs), counter,
+                 &failed = wait->recordFailed] {
+        const LinkRequests was = std::exchange(currentLink, link);
+        std::atomic<bool> went{true};
+        sideBySide(runs.size(), [&](size_t i) {
+            if (!setMarks(fd, ChangedBase + runs[i].first, runs[i].second, F_RDLCK))
+                went = false;
+        });
+        if (!went)
+            failed = true;
+        if (counter && !failed && !setMark(fd, CommitBase + off_t(*counter), F_RDLCK))
+            failed = true;
+        currentLink = was;
+    };
+    if (wait->slowRecord && !last)
+        wait->recording = std::thread(std::move(send));
+    else
+        send();
+    finish();
+}
+
 int onCommit(void *arg)
 {
     leaveLineOf(static_cast<Wait *>(arg));
@@ -1287,6 +1473,7 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     }
     if (replaced) {
         besideDone(replaced);
+        recordsDone(replaced);
         stopPacing(replaced);
         giveBackFileDescriptor(replaced->fd);
         delete replaced;
@@ -1294,7 +1481,8 @@ void installBusyWait(sqlite3 *db, const QString &path, int timeoutMs)
     sqlite3_busy_handler(db, busyWait, wait);
     sqlite3_commit_hook(db, onCommit, wait);
     sqlite3_rollback_hook(db, onRollback, wait);
-    watchMainFile(db, {wait, writeBegan, writeStepped, writeEnded, readBegan, readEnded});
+    watchMainFile(db, {wait, writeBegan, writeStepped, writeEnded, readBegan, readEnded,
+                       exclusiveTaken, changesMade, changesGoing});
 }
 
 void removeBusyWait(sqlite3 *db)
@@ -1313,6 +1501,7 @@ void removeBusyWait(sqlite3 *db)
     sqlite3_rollback_hook(db, nullptr, nullptr);
     watchMainFile(db, {});
     besideDone(wait);
+    recordsDone(wait);
     stopPacing(wait);
     giveBackFileDescriptor(wait->fd);
     delete wait;
@@ -1682,6 +1871,110 @@ BusyDeadline::~BusyDeadline()
 {
     if (Wait *wait = waitOf(m_db))
         wait->deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+namespace {
+
+// The link the copy's requests for marks cross: the source connection's, when it is a
+// modelled one.
+class SourceLink
+{
+public:
+    explicit SourceLink(sqlite3 *source)
+    {
+        LinkRequests link;
+        if (sqlite3_file_control(source, "main", LinkRequestsFileControl, &link) == SQLITE_OK)
+            m_was = std::exchange(currentLink, link);
+        else
+            m_was = currentLink;
+    }
+    ~SourceLink() { currentLink = m_was; }
+    SourceLink(const SourceLink &) = delete;
+    SourceLink &operator=(const SourceLink &) = delete;
+
+private:
+    LinkRequests m_was;
+};
+
+// The parts of [from, end) that another descriptor than fd marks, added to `found` in order:
+// a look gives one mark of the range, whole; the parts on either side are looked at in turn.
+void marksIn(int fd, off_t from, off_t end, std::vector<std::pair<off_t, off_t>> &found)
+{
+    // The part after each mark found in turn, the part before it looked at first (the
+    // marks of the descriptors that marked before, as the system answers).
+    while (from < end) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = from;
+        lock.l_len = end - from;
+        if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
+            lock.l_type == F_UNLCK)
+            return;
+        const off_t begin = std::max<off_t>(lock.l_start, from);
+        const off_t stop =
+            lock.l_len == 0 ? end : std::min<off_t>(lock.l_start + lock.l_len, end);
+        marksIn(fd, from, begin, found);
+        if (!found.empty() && found.back().second >= begin)
+            found.back().second = std::max(found.back().second, stop);
+        else
+            found.emplace_back(begin, stop);
+        from = stop;
+    }
+}
+
+} // namespace
+
+CopyUnderWay::CopyUnderWay(sqlite3 *source)
+    : m_source(source),
+      m_fd(takeFileDescriptor(QString::fromUtf8(sqlite3_db_filename(source, "main"))))
+{
+}
+
+CopyUnderWay::~CopyUnderWay()
+{
+    // Giving the descriptor back lets go of the mark.
+    giveBackFileDescriptor(m_fd);
+}
+
+bool CopyUnderWay::mark()
+{
+    if (m_fd < 0)
+        return false;
+    const SourceLink link(m_source);
+    m_marked = setMark(m_fd, CopyByte, F_RDLCK);
+    return m_marked;
+}
+
+std::optional<std::vector<std::pair<qint64, qint64>>> CopyUnderWay::changedSince(quint32 from,
+                                                                                 quint32 to) const
+{
+    if (!m_marked || to < from)
+        return std::nullopt;
+    const SourceLink link(m_source);
+    // Every commit since the mark, each counter in (from, to], recorded: a look at each
+    // counter not yet found gives the whole mark that holds it (one connection's commits
+    // one after another are one mark).
+    for (off_t counter = off_t(from) + 1; counter <= off_t(to);) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = CommitBase + counter;
+        lock.l_len = 1;
+        if (acrossLink(true, [&] { return ::fcntl(m_fd, F_OFD_GETLK, &lock); }) != 0 ||
+            lock.l_type == F_UNLCK)
+            return std::nullopt;
+        counter = lock.l_len == 0 ? off_t(to) + 1
+                                  : std::max(counter + 1, lock.l_start + lock.l_len - CommitBase);
+    }
+    std::vector<std::pair<off_t, off_t>> units;
+    marksIn(m_fd, ChangedBase, ChangedBase + ChangedUnits, units);
+    std::vector<std::pair<qint64, qint64>> parts;
+    parts.reserve(units.size());
+    for (const auto &[begin, end] : units)
+        parts.emplace_back(qint64(begin - ChangedBase) * ChangedUnit,
+                           qint64(end - ChangedBase) * ChangedUnit);
+    return parts;
 }
 
 } // namespace jet::detail

@@ -3,6 +3,9 @@
 #include <QDeadlineTimer>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -192,6 +195,37 @@ private:
     int m_fd = -1;
     int m_progress = 0;
     sqlite3 *m_reader = nullptr;
+};
+
+// A copy of the file as it lies, in steps (a backup's), marked on the file from a moment no
+// write holds it until the copy is done. Meanwhile every commit of a connection of this
+// engine, of any workstation, records before it lets go of SQLite's exclusive lock where
+// its writes changed the file and the change counter it wrote; the last look of the copy
+// reads those parts again, not the whole file, when every commit since the mark recorded.
+class CopyUnderWay
+{
+public:
+    // Of the open database `source`'s main file; not marked yet.
+    explicit CopyUnderWay(sqlite3 *source);
+    ~CopyUnderWay();
+    CopyUnderWay(const CopyUnderWay &) = delete;
+    CopyUnderWay &operator=(const CopyUnderWay &) = delete;
+
+    // Marks the copy, under a read lock of SQLite's on the file (no write holds it beside);
+    // false when it could not.
+    bool mark();
+    // Under a read lock of SQLite's: the parts of the file, [begin, end) in bytes, in order,
+    // that the commits since the mark changed, those that took the file's change counter
+    // from `from` (as it was at the mark) to `to` (as it is now). None (nullopt) when any of
+    // those commits is not recorded (its connection closed or ended since, it records
+    // nothing, it truncated the file) or the copy is not marked: the whole file may differ.
+    std::optional<std::vector<std::pair<qint64, qint64>>> changedSince(quint32 from,
+                                                                       quint32 to) const;
+
+private:
+    sqlite3 *m_source;
+    int m_fd = -1;
+    bool m_marked = false;
 };
 
 // While it lives, no wait of the connection for a lock lasts beyond the deadline (a

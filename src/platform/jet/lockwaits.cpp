@@ -377,6 +377,10 @@ struct WatchedFile
 
     int level = SQLITE_LOCK_NONE; // SQLite's lock on the file
     WriteEvents events;
+    // The file's change counter as SQLite read it under its lock (or as its own last commit
+    // wrote it), for the events of its writes.
+    bool counterRead = false;
+    quint32 counterAtLock = 0;
 
     // The pages the writes read or wrote: those of the write under way, of the last few
     // writes, and how long a read of the file takes (a moving average, in microseconds).
@@ -617,6 +621,12 @@ struct WatchedFile
             rc = w->readBelow(f, buffer, amount, offset);
         }
         if (rc == SQLITE_OK) {
+            if (!w->counterRead && w->level >= SQLITE_LOCK_SHARED && offset <= CounterAt &&
+                offset + amount >= CounterAt + 4) {
+                w->counterRead = true;
+                w->counterAtLock =
+                    qFromBigEndian<quint32>(static_cast<const char *>(buffer) + (CounterAt - offset));
+            }
             w->remember(buffer, amount, offset);
             w->see(buffer, amount, offset);
             if (!w->pendingWays.empty() && !w->counterToSee && w->level == SQLITE_LOCK_SHARED)
@@ -664,6 +674,15 @@ struct WatchedFile
             w->pages.size() < 4 * MostPagesAhead)
             w->pages.emplace(offset, QByteArray(static_cast<const char *>(buffer), amount));
         w->step();
+        if (w->level == SQLITE_LOCK_EXCLUSIVE && w->events.changes) {
+            w->events.changes(w->events.arg, buffer, amount, offset);
+            // Its own commit's counter is the one a write of its after it began with.
+            if (offset <= CounterAt && offset + amount >= CounterAt + 4) {
+                w->counterRead = true;
+                w->counterAtLock = qFromBigEndian<quint32>(static_cast<const char *>(buffer) +
+                                                           (CounterAt - offset));
+            }
+        }
         if (w->slow() && w->held.hold(buffer, amount, offset))
             return SQLITE_OK;
         int rc = w->send(f);
@@ -681,6 +700,8 @@ struct WatchedFile
         WatchedFile *w = of(f);
         w->dropPages();
         w->forgetSeen();
+        if (w->level == SQLITE_LOCK_EXCLUSIVE && w->events.changes)
+            w->events.changes(w->events.arg, nullptr, 0, size);
         int rc = w->send(f);
         if (rc == SQLITE_OK)
             rc = w->below->xTruncate(f, size);
@@ -692,6 +713,8 @@ struct WatchedFile
     {
         WatchedFile *w = of(f);
         w->step();
+        if (w->level == SQLITE_LOCK_EXCLUSIVE && w->events.changesGo)
+            w->events.changesGo(w->events.arg, false);
         int rc = w->send(f);
         if (rc == SQLITE_OK)
             rc = w->below->xSync(f, flags);
@@ -747,6 +770,8 @@ struct WatchedFile
                 w->ahead = false;
                 w->toCheck = true;
             }
+            if (level == SQLITE_LOCK_EXCLUSIVE && w->events.exclusive)
+                w->events.exclusive(w->events.arg, w->slow(), w->counterRead, w->counterAtLock);
             if (was < SQLITE_LOCK_RESERVED && level >= SQLITE_LOCK_RESERVED) {
                 w->writeReads.clear();
                 if (w->events.began)
@@ -768,6 +793,9 @@ struct WatchedFile
         w->endWait();
         if (const int sent = w->send(f); sent != SQLITE_OK)
             return sent;
+        if (w->level == SQLITE_LOCK_EXCLUSIVE && level < SQLITE_LOCK_EXCLUSIVE &&
+            w->events.changesGo)
+            w->events.changesGo(w->events.arg, true);
         const int rc = w->below->xUnlock(f, level);
         if (rc == SQLITE_OK && level < w->level) {
             const int was = w->level;
@@ -794,6 +822,7 @@ struct WatchedFile
                     w->events.ended(w->events.arg);
             }
             if (level == SQLITE_LOCK_NONE) {
+                w->counterRead = false;
                 w->ahead = false;
                 w->toCheck = false;
                 w->pendingWays.clear();
@@ -1355,6 +1384,12 @@ void watchMainFile(sqlite3 *db, const WriteEvents &events)
 {
     if (WatchedFile *w = watched(db))
         w->events = events;
+}
+
+void sideBySide(size_t count, const std::function<void(size_t)> &work)
+{
+    if (count > 0)
+        allAtOnce(count, work);
 }
 
 bool readsCrossASlowLink(sqlite3 *db)

@@ -45,6 +45,15 @@ struct WriteEvents
     void (*ended)(void *arg) = nullptr;
     void (*readBegan)(void *arg) = nullptr;
     void (*readEnded)(void *arg) = nullptr;
+    // Of the file's own bytes under SQLite's exclusive lock: the lock taken (`slow`: the
+    // file's requests cross a slow link; `counter`, when `counterRead`, the change counter as
+    // SQLite read it under its lock, before its writes); a write of the file, as it is made
+    // or held back (`bytes` null: the file truncated to `offset`); the writes so far about to
+    // reach the file (its sync: they go side by side there), or the exclusive lock about to
+    // be let go (`last`).
+    void (*exclusive)(void *arg, bool slow, bool counterRead, quint32 counter) = nullptr;
+    void (*changes)(void *arg, const void *bytes, int amount, qint64 offset) = nullptr;
+    void (*changesGo)(void *arg, bool last) = nullptr;
 };
 // Watches the connection's main file from now on, with the events of its writes.
 void watchMainFile(sqlite3 *db, const WriteEvents &events);
@@ -106,6 +115,9 @@ void learnWriteTrees(sqlite3 *db);
 // connection committed meanwhile. Does nothing on a quick link, for a read, or for a
 // statement whose table is not found.
 void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement);
+// Runs `work(i)` for each i in [0, count), the requests side by side (up to 64 at once), and
+// returns when all have.
+void sideBySide(size_t count, const std::function<void(size_t)> &work);
 // Whether the connection's reads of its file, as they have gone so far, cross a slow link.
 bool readsCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.

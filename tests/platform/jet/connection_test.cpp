@@ -14,6 +14,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -930,9 +932,10 @@ TEST_F(ConnectionTest, ACommitAsksTheShareForFewRequests)
         EXPECT_EQ(saved.syncs, 4);
         EXPECT_LE(saved.opens, 1);
         // Taking, raising and letting go of SQLite's locks; the engine's looks for waiters (and
-        // when a look takes long on a busy machine, its own mark taken and taken off).
+        // when a look takes long on a busy machine, its own mark taken and taken off), and its
+        // look for a copy under way as it holds SQLite's exclusive lock.
         EXPECT_LE(saved.locks, 5);
-        EXPECT_LE(saved.marks, 4);
+        EXPECT_LE(saved.marks, 5);
 
         db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
         EXPECT_EQ(Recordset(over, QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = "
@@ -979,13 +982,15 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         // emptied, its sync, the lock let go.
         int mostRounds;
     } cases[] = {
-        {"a short save", 60'000, 0, 1, 11},
+        // Its look for a copy under way as it takes SQLite's exclusive lock, beside the
+        // journal's records (no round trip of its own), in every case.
+        {"a short save", 60'000, 0, 2, 11},
         // The hold's four marks (whose it is among them), cleared with its place in the line
         // in one request.
-        {"a save held long enough to show its hold", 300, 0, 5, 11},
+        {"a save held long enough to show its hold", 300, 0, 6, 11},
         // A look for a long hold once the wait has lasted a while, a move of its mark that
         // keeps it living.
-        {"a save whose commit waits for a reader", 60'000, 400, 6, 0},
+        {"a save whose commit waits for a reader", 60'000, 400, 7, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -2842,6 +2847,75 @@ std::function<void(int)> CommitOnce(Connection &db, const QString &sql)
 
 } // namespace
 
+namespace {
+
+// A commit of a connection that records nothing of its changes for a copy under way (a
+// program that is not this engine).
+void commitUnrecorded(const QString &path, const char *sql)
+{
+    sqlite3 *raw = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    sqlite3_busy_timeout(raw, 5000);
+    EXPECT_EQ(sqlite3_exec(raw, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+}
+
+// A commit of another workstation (a child process with a connection of its own), which is
+// then killed, closing nothing.
+void commitThenKilled(const QString &path, const QString &jetSql)
+{
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(done[0]);
+        char committed = 0;
+        try {
+            Connection other(connectionStringFor(path));
+            other.open();
+            other.execute(jetSql);
+            committed = 1;
+        } catch (...) {
+        }
+        if (::write(done[1], &committed, 1) != 1)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(done[1]);
+    char committed = 0;
+    EXPECT_EQ(::read(done[0], &committed, 1), 1);
+    EXPECT_EQ(committed, 1);
+    ::close(done[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+// The bytes of the file at `path`, read through a descriptor kept open (closing one would
+// let go of the process's locks on the file, SQLite's among them).
+QByteArray fileBytes(const QString &path)
+{
+    const int fd = detail::takeFileDescriptor(path);
+    QByteArray bytes;
+    char buffer[65536];
+    for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, bytes.size())) > 0;)
+        bytes.append(buffer, got);
+    detail::giveBackFileDescriptor(fd);
+    return bytes;
+}
+
+// The first 4 KiB page where two files differ, -1 when they are the same.
+qint64 firstPageApart(const QByteArray &a, const QByteArray &b)
+{
+    for (qint64 at = 0; at < std::max(a.size(), b.size()); at += 4096) {
+        if (a.mid(at, 4096) != b.mid(at, 4096))
+            return at / 4096;
+    }
+    return -1;
+}
+
+} // namespace
+
 // Another workstation saves again and again while a backup runs: the backup falls back to
 // its last pass under one read lock, and holds it here past the saving workstation's whole
 // wait; that workstation's save waits it out and is written, none is refused, and the copy
@@ -2943,10 +3017,13 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
     std::atomic<bool> stop = false;
     std::atomic<int> saves = 0, refused = 0;
     std::atomic<qint64> committingSince = -1; // while a save waits or goes on
+    std::atomic<bool> unrecordedDue = false;
     std::jthread saving([&](const std::stop_token &stopping) {
         Connection other;
         other.open(test::connectionString(path));
         while (!stop && !stopping.stop_requested()) {
+            if (unrecordedDue.exchange(false))
+                commitUnrecorded(path, "UPDATE Students SET Age = 1 WHERE StudentID = 1");
             try {
                 committingSince = clock.elapsed();
                 other.beginTrans();
@@ -2960,7 +3037,12 @@ TEST_F(ConnectionTest, ABackupWhoseLastPassReadsSlowlyRefusesNoSave)
         }
     });
     detail::CopySteps steps = PageSteps(2);
-    steps.between = [&](int) {
+    // A commit that records nothing of its changes, made by the saving thread after the
+    // first step of the copy as the file lies (SQLite's own copy, begun again twice, comes
+    // before): the pass reads the whole file.
+    steps.between = [&, last = 0](int restarts) mutable {
+        if (restarts == 2 && ++last == 2)
+            unrecordedDue = true;
         const int seen = saves;
         while (saves == seen && refused == 0)
             std::this_thread::yield();
@@ -3123,6 +3205,223 @@ TEST_F(ConnectionTest, ABackupsLastPassReadsTheFileInFewRequests)
               7);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students"), &copied).toInt(),
               scalar(QStringLiteral("SELECT Count(*) FROM Students")).toInt());
+}
+
+// The commits since a backup's first step record where they changed the file, and its last
+// pass reads only that (and what lies past the part copied): a transaction begun before the
+// backup's mark and committed during its steps among them (it looks for the mark at its
+// commit, under SQLite's exclusive lock, not as it began). When it cannot go by the record,
+// the pass reads the whole file: a connection that recorded closed before the pass, or one
+// that records nothing committed. The copy is the file as the pass found it, every time.
+TEST_F(ConnectionTest, ABackupsLastPassReadsWhatTheCommitsSinceItsFirstStepChanged)
+{
+    db.beginTrans();
+    for (int i = 0; i < 5000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(40, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+    const qint64 chunks = (QFileInfo(path).size() + 4095) / 4096;
+    ASSERT_GE(chunks, 64);
+    const qint64 wholeReads = 1 + (chunks + 7) / 8;
+    enum class Writer { BegunBeforeTheBackup, ClosedBeforeThePass, KilledBeforeThePass, RecordsNothing };
+    const struct
+    {
+        Writer writer;
+        const char *what;
+        bool readsAll;
+    } cases[] = {
+        {Writer::BegunBeforeTheBackup, "a transaction begun before the backup", false},
+        {Writer::ClosedBeforeThePass, "a connection that closed before the pass", true},
+        {Writer::KilledBeforeThePass, "a workstation killed before the pass", true},
+        {Writer::RecordsNothing, "a connection that records nothing", true},
+    };
+    int age = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SlowLink link;
+        Connection source;
+        {
+            OverSlowLink through(link);
+            openSecond(source);
+        }
+        Connection writer;
+        openSecond(writer);
+        ++age;
+        // A row on the file's second page, which the steps have copied when it changes.
+        const QString change =
+            QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(age);
+        if (c.writer == Writer::BegunBeforeTheBackup) {
+            writer.beginTrans();
+            writer.execute(change);
+        }
+        detail::CopySteps steps = PageSteps(0);
+        steps.between = [&, stepped = 0](int) mutable {
+            if (++stepped != 3)
+                return;
+            switch (c.writer) {
+            case Writer::BegunBeforeTheBackup:
+                writer.commitTrans();
+                break;
+            case Writer::ClosedBeforeThePass:
+                writer.execute(change);
+                writer.close();
+                break;
+            case Writer::KilledBeforeThePass:
+                commitThenKilled(path, change);
+                break;
+            case Writer::RecordsNothing:
+                commitUnrecorded(path, change.toUtf8().constData());
+                break;
+            }
+        };
+        QByteArray atPass;
+        LinkCounts pass;
+        steps.underLock = [&] {
+            atPass = fileBytes(path);
+            link.takeCounts();
+        };
+        steps.lastLockHeld = [&](qint64) { pass = link.takeCounts(); };
+        const QString copy = dir.file(QStringLiteral("copy.mdb"));
+        detail::backupDatabase(source.openHandle(), copy, {}, steps);
+        source.close();
+
+        if (c.readsAll)
+            EXPECT_EQ(pass.reads, wholeReads);
+        else // the counter, then page 1 and the row's page
+            EXPECT_LE(pass.reads, 3);
+        EXPECT_EQ(firstPageApart(fileBytes(copy), atPass), -1);
+        Connection copied;
+        copied.open(test::connectionString(copy));
+        EXPECT_TRUE(wellFormed(copied));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1"),
+                         &copied)
+                      .toInt(),
+                  age);
+        copied.close();
+        QFile::remove(copy);
+    }
+}
+
+// Beside a copy under way, a save over a slow link records where it changed the file and
+// the counter it committed, and the others wait no longer for it: the look for the copy and
+// the records go beside its own requests, not after them.
+TEST_F(ConnectionTest, ASaveOverASlowLinkRecordsItsChangesForACopyBesideItsOwnRequests)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    const auto counter = [this] {
+        return quint32(qFromBigEndian<quint32>(fileBytes(path).constData() + 24));
+    };
+    // Marked while nobody writes, as a backup marks under its first step's read lock.
+    detail::CopyUnderWay copy(db.openHandle());
+    ASSERT_TRUE(copy.mark());
+    const quint32 marked = counter();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        link.takeWriteLockCounts();
+        over.beginTrans();
+        over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(20 + round));
+        over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Round %1')").arg(round));
+        over.commitTrans();
+        const LinkCounts under = link.takeWriteLockCounts();
+        // As many round trips under the write lock as without a copy (see
+        // ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock), the records' marks besides.
+        if (round > 0)
+            EXPECT_LE(under.rounds, 11) << under.total() << " requests";
+        EXPECT_GT(under.marks, 2);
+    }
+    const auto changed = copy.changedSince(marked, counter());
+    ASSERT_TRUE(changed.has_value());
+    // Page 1 (the counter) and the table's page, which the file holds on a page of its own.
+    ASSERT_FALSE(changed->empty());
+    EXPECT_EQ(changed->front().first, 0);
+    qint64 bytes = 0;
+    for (const auto &[begin, end] : *changed)
+        bytes += end - begin;
+    EXPECT_LT(bytes, QFileInfo(path).size());
+    link.setDelays({});
+    over.close();
+    // The connection that recorded has gone: its commits are no longer told.
+    EXPECT_FALSE(copy.changedSince(marked, counter()).has_value());
+}
+
+// Seeded random commits of two connections (the backup's own source among them), one between
+// every two steps of the backup, the other's some in transactions held open across steps, one
+// begun before the backup: whatever they changed, the copy is, page for page, the file as the
+// last pass found it, and whole.
+TEST_F(ConnectionTest, ABackupsCopyIsTheFileAsItsLastPassFoundItWhateverTheCommitsMeanwhile)
+{
+    db.beginTrans();
+    for (int i = 0; i < 400; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')")
+                       .arg(QString(1 + i % 50, QLatin1Char('a' + i % 26))));
+    db.commitTrans();
+    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        Connection other;
+        openSecond(other);
+        Connection *const writers[] = {&db, &other};
+        Connection *open = nullptr; // the writer whose transaction is open across steps
+        int next = 100000;
+        // An insert, an update or a deletion of a random row, in a transaction of its own,
+        // or in one begun now (unless `last`) and committed some steps later.
+        const auto act = [&](bool last) {
+            Connection *writer = open ? open : writers[random.bounded(2)];
+            const int row = random.bounded(1, 500);
+            const QString text(random.bounded(1, 51), QLatin1Char('a' + random.bounded(26)));
+            const QString sql[] = {
+                QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')").arg(text),
+                QStringLiteral("UPDATE Students SET Surname = '%1', Age = %2 WHERE StudentID = %3")
+                    .arg(text)
+                    .arg(++next)
+                    .arg(row),
+                QStringLiteral("DELETE FROM Students WHERE StudentID = %1").arg(row),
+            };
+            // The source reads between the steps: only the other holds a transaction open.
+            const bool begins = !open && !last && writer == &other && random.bounded(3) == 0;
+            if (begins) {
+                writer->beginTrans();
+                open = writer;
+            }
+            writer->execute(sql[random.bounded(3)]);
+            if (open && !begins && (last || random.bounded(3) == 0)) {
+                open->commitTrans();
+                open = nullptr;
+            }
+        };
+        other.beginTrans();
+        open = &other;
+        act(false);
+        detail::CopySteps steps = PageSteps(0);
+        qint64 stepped = 0;
+        // After the step that reached the file's end, nothing is left open for the pass to
+        // wait for.
+        steps.between = [&](int) {
+            stepped += 4096;
+            act(stepped >= QFileInfo(path).size());
+        };
+        QByteArray atPass;
+        steps.underLock = [&] { atPass = fileBytes(path); };
+        const QString copy = dir.file(QStringLiteral("copy.mdb"));
+        detail::backupDatabase(db.openHandle(), copy, {}, steps);
+        EXPECT_EQ(open, nullptr);
+        EXPECT_EQ(firstPageApart(fileBytes(copy), atPass), -1);
+        Connection copied;
+        copied.open(test::connectionString(copy));
+        EXPECT_TRUE(wellFormed(copied));
+        copied.close();
+        QFile::remove(copy);
+        if (open)
+            open->commitTrans();
+        other.close();
+    }
 }
 
 // A backup's last pass begins as the file is free. Another workstation's write holds the
