@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +65,74 @@ void removeFile(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     QFile::remove(path);
+}
+
+// The files given to removeFileAside, deleted one after another on a thread started with
+// the first; at the program's end the thread deletes what is left and ends.
+class AsideRemover
+{
+public:
+    ~AsideRemover()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_ending = true;
+        }
+        m_more.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    void add(const QString &path)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_paths.push_back(path);
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_more.notify_one();
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return m_paths.empty() && !m_removing; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_more.wait(lock, [this] { return m_ending || !m_paths.empty(); });
+            if (m_paths.empty())
+                return;
+            const QString path = std::move(m_paths.front());
+            m_paths.pop_front();
+            m_removing = true;
+            lock.unlock();
+            removeFile(path);
+            lock.lock();
+            m_removing = false;
+            if (m_paths.empty())
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_more;
+    std::condition_variable m_done;
+    std::deque<QString> m_paths;
+    bool m_removing = false;
+    bool m_ending = false;
+    std::thread m_thread;
+};
+
+AsideRemover &asideRemover()
+{
+    static AsideRemover remover;
+    return remover;
 }
 
 // The files and folders of the mark in the folder (its mark file not among them).
@@ -247,7 +319,17 @@ void holdFile(const QString &path, QObject *holder)
     list.append(holder);
 }
 
-bool letGoFile(const QString &path, QObject *holder)
+void removeFileAside(const QString &path)
+{
+    asideRemover().add(path);
+}
+
+void waitForFilesRemovedAside()
+{
+    asideRemover().wait();
+}
+
+bool letGoFile(const QString &path, QObject *holder, bool aside)
 {
     const QString file = QFileInfo(path).absoluteFilePath();
     {
@@ -260,6 +342,10 @@ bool letGoFile(const QString &path, QObject *holder)
         if (!it->isEmpty())
             return true;
         o.holders.erase(it);
+    }
+    if (aside) {
+        removeFileAside(file);
+        return true;
     }
     if (!QFileInfo::exists(file))
         return true;
