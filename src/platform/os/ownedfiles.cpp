@@ -68,34 +68,33 @@ void removeFile(const QString &path)
 }
 
 // The files given to removeFileAside, deleted one after another on a thread started with
-// the first; at the program's end the thread deletes what is left and ends.
+// the first. The remover lives as long as the process (its thread with it): what needs
+// its files gone waits for them (waitForFilesRemovedAside). A child forked from the
+// program has no such thread: it deletes at once.
 class AsideRemover
 {
 public:
-    ~AsideRemover()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            m_ending = true;
-        }
-        m_more.notify_one();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
     void add(const QString &path)
     {
+        if (::getpid() != m_pid) {
+            removeFile(path);
+            return;
+        }
         {
             const std::lock_guard<std::mutex> lock(m_lock);
             m_paths.push_back(path);
-            if (!m_thread.joinable())
-                m_thread = std::thread([this] { run(); });
+            if (!m_started) {
+                m_started = true;
+                std::thread([this] { run(); }).detach();
+            }
         }
         m_more.notify_one();
     }
 
     void wait()
     {
+        if (::getpid() != m_pid)
+            return;
         std::unique_lock<std::mutex> lock(m_lock);
         m_done.wait(lock, [this] { return m_paths.empty() && !m_removing; });
     }
@@ -105,9 +104,7 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
-            m_more.wait(lock, [this] { return m_ending || !m_paths.empty(); });
-            if (m_paths.empty())
-                return;
+            m_more.wait(lock, [this] { return !m_paths.empty(); });
             const QString path = std::move(m_paths.front());
             m_paths.pop_front();
             m_removing = true;
@@ -120,19 +117,19 @@ private:
         }
     }
 
+    const pid_t m_pid = ::getpid();
     std::mutex m_lock;
     std::condition_variable m_more;
     std::condition_variable m_done;
     std::deque<QString> m_paths;
     bool m_removing = false;
-    bool m_ending = false;
-    std::thread m_thread;
+    bool m_started = false;
 };
 
 AsideRemover &asideRemover()
 {
-    static AsideRemover remover;
-    return remover;
+    static AsideRemover *const remover = new AsideRemover;
+    return *remover;
 }
 
 // The files and folders of the mark in the folder (its mark file not among them).
