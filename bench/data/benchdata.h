@@ -154,6 +154,17 @@ void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
                            const std::vector<std::string> &statements,
                            const std::function<void()> &writePage);
 
+// The page's time back to back, set beside the statements' (TimeStatementsAsShown's "back
+// to back ms"): after the benchmark's rounds, `writePage` once, then `rounds` times more
+// one right after another, without the viewer's load or the idle gap between them, as the
+// statements' rounds back to back follow their timed rounds; the counter "back to back ms"
+// is the mean of those rounds. The pages are then shown and the gap passes, off the clock.
+// A page timed after the gap runs in processor caches and memory that the viewer and the
+// web engine have used meanwhile, as its statements timed alone in the same state do;
+// back to back both run warm.
+void TimePagesBackToBack(benchmark::State &state, const std::function<void()> &writePage,
+                         int rounds = 3);
+
 // Puts what the user waits for beside a benchmark's time: wait() right after each page
 // handed to the viewer, inside the benchmark's loop, waits off the benchmark's clock
 // until the page is shown and then the idle gap (IdleGap), so that each page is written

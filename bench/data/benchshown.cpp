@@ -466,6 +466,20 @@ void TimeStatementsAsShown(benchmark::State &state, sqlite3 *db,
     state.counters["back to back ms"] = clock.nsecsElapsed() / 1e6 / Rounds;
 }
 
+void TimePagesBackToBack(benchmark::State &state, const std::function<void()> &writePage,
+                         int rounds)
+{
+    writePage();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < rounds; ++i)
+        writePage();
+    state.counters["back to back ms"] = clock.nsecsElapsed() / 1e6 / rounds;
+    if (const Shown shown = WaitUntilReportShown(); !shown.ok)
+        state.SkipWithError(shown.failure.toStdString().c_str());
+    IdleGap();
+}
+
 ThreadUse threadUse()
 {
     ThreadUse use;

@@ -49,8 +49,11 @@ void RatioReporter::Finalize()
         if (ma != m_medians.end() && mb != m_medians.end() && mb->second > 0) {
             std::printf("  %-32s / %-28s %8.3f same state", a.c_str(), b.c_str(),
                         ma->second / mb->second);
-            if (const auto bb = m_backToBack.find(b); bb != m_backToBack.end() && bb->second > 0)
+            if (const auto bb = m_backToBack.find(b); bb != m_backToBack.end() && bb->second > 0) {
                 std::printf("  %6.3f back to back", ma->second / bb->second);
+                if (const auto pb = m_backToBack.find(a); pb != m_backToBack.end())
+                    std::printf("  %6.3f both back to back", pb->second / bb->second);
+            }
             if (const auto kb = m_pageKB.find(a); kb != m_pageKB.end())
                 std::printf("  page %.1f MB", kb->second / 1024.0);
         } else

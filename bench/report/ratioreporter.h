@@ -16,7 +16,8 @@ namespace benchreport {
 // (the median of rounds timed in the same state: benchdata::ShowClock and
 // TimeStatementsAsShown), the ratio of those medians is the figure, marked "same state";
 // beside it, where the twin has "back to back ms", the page's median over that ("back to
-// back"), and where the page has "page KB", its size.
+// back"), where the page has "back to back ms" too (benchdata::TimePagesBackToBack) the
+// one over the other ("both back to back"), and where the page has "page KB", its size.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -33,7 +34,7 @@ private:
     std::map<std::string, double> m_statementRatios;
     // A benchmark's "median ms" counter.
     std::map<std::string, double> m_medians;
-    // A twin's "back to back ms", a page's "page KB".
+    // A twin's or a page's "back to back ms", a page's "page KB".
     std::map<std::string, double> m_backToBack;
     std::map<std::string, double> m_pageKB;
 };

@@ -94,6 +94,9 @@ void timeEngine(benchmark::State &state, const QString &title, Scope scope)
         bytes = runList(title, scope);
         shown.wait();
     }
+    // The grid of all programs, some seconds a page: one round.
+    benchdata::TimePagesBackToBack(state, [&] { runList(title, scope); },
+                                   scope == Scope::AllPrograms ? 1 : 3);
     state.counters["page KB"] = double(bytes) / 1024.0;
 }
 

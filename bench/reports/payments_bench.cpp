@@ -105,6 +105,7 @@ void timeEngine(benchmark::State &state, const QString &title, Span span, bool e
         bytes = runPage(title, span, exportIt);
         shown.wait();
     }
+    benchdata::TimePagesBackToBack(state, [&] { runPage(title, span, exportIt); });
     state.counters["page KB"] = double(bytes) / 1024.0;
 }
 

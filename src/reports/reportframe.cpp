@@ -307,6 +307,19 @@ void ReportFrame::plainHeadingCell(QLatin1StringView text)
     m_page.plainCellLine(HeadingCell, text);
 }
 
+void ReportFrame::AddPlainHeadingCell(QByteArray &cells, QLatin1StringView text)
+{
+    cells.append(HeadingCell.opening).append(text).append(HeadingCell.closing);
+}
+
+void ReportFrame::plainHeadingRow(QByteArrayView cells, int count)
+{
+    m_page.rowLineStart();
+    m_page.cellsLine(cells, {HeadingCell.tags * count, true, HeadingCell.showsText || count > 0,
+                             count});
+    m_page.rowLineEnd();
+}
+
 void ReportFrame::centredCell(const QVariant &value)
 {
     centredCell(cellText(value));

@@ -332,13 +332,15 @@ TEST(ReportFrame, APagePlansThePartsTheViewerPlansFromItsFile)
         ui::HtmlView::setPartLimit(limit);
     });
     ovix::test::TempDir dir;
-    // Each budget in the cells' own mark-up and by class.
-    for (int run = 0; run < 8; ++run) {
-        const qint64 budget = 1500 + 500 * (run / 2);
-        const bool byClass = run % 2 == 1;
-        SCOPED_TRACE(byClass ? "by class" : "own mark-up");
+    // Each budget in the cells' own mark-up, by class, and by class with the heads of
+    // ASCII words a row made once.
+    for (int run = 0; run < 12; ++run) {
+        const qint64 budget = 1500 + 500 * (run / 3);
+        const bool byClass = run % 3 != 0;
+        const bool madeHeads = run % 3 == 2;
+        SCOPED_TRACE(!byClass ? "own mark-up" : madeHeads ? "heads made once" : "by class");
         ui::HtmlView::setPartLimit(budget);
-        const QString path = dir.file(QStringLiteral("plan%1%2.htm").arg(budget).arg(byClass));
+        const QString path = dir.file(QStringLiteral("plan%1-%2.htm").arg(budget).arg(run % 3));
         QList<ui::HtmlPart> planned;
         {
             reports::ReportPage page(path);
@@ -352,10 +354,18 @@ TEST(ReportFrame, APagePlansThePartsTheViewerPlansFromItsFile)
             for (int group = 0; group < 12; ++group) {
                 if (byClass)
                     frame.groupHeaderRow(2, QStringLiteral("Group</b> ") + QString::number(group));
-                rowStart();
-                frame.headingCell(QStringLiteral("NAME ") + QString::number(group));
-                frame.headingCell(QStringLiteral("AMOUNT"), QStringLiteral("20%"));
-                rowEnd();
+                if (madeHeads) {
+                    QByteArray heads;
+                    ReportFrame::AddPlainHeadingCell(
+                        heads, QLatin1StringView(QByteArray::number(group)));
+                    ReportFrame::AddPlainHeadingCell(heads, QLatin1StringView("AMOUNT"));
+                    frame.plainHeadingRow(heads, 2);
+                } else {
+                    rowStart();
+                    frame.headingCell(QStringLiteral("NAME ") + QString::number(group));
+                    frame.headingCell(QStringLiteral("AMOUNT"), QStringLiteral("20%"));
+                    rowEnd();
+                }
                 for (int r = 0; r < 20; ++r) {
                     rowStart();
                     frame.leftCell(Nasty + QStringLiteral(" Zoë ") + QString::number(r));

@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +65,71 @@ void removeFile(const QString &path)
 {
     QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
     QFile::remove(path);
+}
+
+// The files given to removeFileAside, deleted one after another on a thread started with
+// the first. The remover lives as long as the process (its thread with it): what needs
+// its files gone waits for them (waitForFilesRemovedAside). A child forked from the
+// program has no such thread: it deletes at once.
+class AsideRemover
+{
+public:
+    void add(const QString &path)
+    {
+        if (::getpid() != m_pid) {
+            removeFile(path);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_paths.push_back(path);
+            if (!m_started) {
+                m_started = true;
+                std::thread([this] { run(); }).detach();
+            }
+        }
+        m_more.notify_one();
+    }
+
+    void wait()
+    {
+        if (::getpid() != m_pid)
+            return;
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return m_paths.empty() && !m_removing; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_more.wait(lock, [this] { return !m_paths.empty(); });
+            const QString path = std::move(m_paths.front());
+            m_paths.pop_front();
+            m_removing = true;
+            lock.unlock();
+            removeFile(path);
+            lock.lock();
+            m_removing = false;
+            if (m_paths.empty())
+                m_done.notify_all();
+        }
+    }
+
+    const pid_t m_pid = ::getpid();
+    std::mutex m_lock;
+    std::condition_variable m_more;
+    std::condition_variable m_done;
+    std::deque<QString> m_paths;
+    bool m_removing = false;
+    bool m_started = false;
+};
+
+AsideRemover &asideRemover()
+{
+    static AsideRemover *const remover = new AsideRemover;
+    return *remover;
 }
 
 // The files and folders of the mark in the folder (its mark file not among them).
@@ -247,7 +316,17 @@ void holdFile(const QString &path, QObject *holder)
     list.append(holder);
 }
 
-bool letGoFile(const QString &path, QObject *holder)
+void removeFileAside(const QString &path)
+{
+    asideRemover().add(path);
+}
+
+void waitForFilesRemovedAside()
+{
+    asideRemover().wait();
+}
+
+bool letGoFile(const QString &path, QObject *holder, bool aside)
 {
     const QString file = QFileInfo(path).absoluteFilePath();
     {
@@ -260,6 +339,10 @@ bool letGoFile(const QString &path, QObject *holder)
         if (!it->isEmpty())
             return true;
         o.holders.erase(it);
+    }
+    if (aside) {
+        removeFileAside(file);
+        return true;
     }
     if (!QFileInfo::exists(file))
         return true;

@@ -62,9 +62,17 @@ void removeOwnFiles();
 // last of them lets go. A holder that has been destroyed no longer counts.
 void holdFile(const QString &path, QObject *holder);
 // Lets go of the file for `holder` and, when `holder` held it and no other holder has it
-// now, deletes it; a file `holder` did not hold is left alone. False only when it was to
-// be deleted and could not be.
-bool letGoFile(const QString &path, QObject *holder);
+// now, deletes it (`aside`: by removeFileAside); a file `holder` did not hold is left
+// alone. False only when it was to be deleted and could not be.
+bool letGoFile(const QString &path, QObject *holder, bool aside = false);
+
+// Deletes the file on a thread of its own while the caller goes on (as removeFilesOfEndedCopies
+// deletes, a read-only file too): the file system takes a tenth of a second or more to
+// delete a page of a hundred megabytes once it has reached the disk. Files go in the order
+// given.
+void removeFileAside(const QString &path);
+// Returns once every file given to removeFileAside so far has been dealt with.
+void waitForFilesRemovedAside();
 // Whether a holder other than `except` (one that still exists) holds the file.
 bool isFileHeld(const QString &path, const QObject *except = nullptr);
 

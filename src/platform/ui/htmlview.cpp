@@ -325,6 +325,9 @@ HtmlView::~HtmlView()
         m_merging->wait();
     delete m_printPage;
     giveMemoryBack();
+    // Its older parts' files, deleted aside, are gone with it.
+    m_partFiles.clear();
+    os::waitForFilesRemovedAside();
     // The next window that shows pages finds a view ready again: made once the events of
     // this one's going have run.
     if (m_fromSpare && spare().kept && QCoreApplication::instance())
@@ -559,9 +562,13 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
             file->close();
             const QUrl url = QUrl::fromLocalFile(os::checkedPath(file->fileName()));
             m_partFiles.push_back(std::move(file));
-            // The one loading and the one before it stay until another two have come.
-            while (m_partFiles.size() > 3)
+            // The one loading and the one before it stay until another two have come; an
+            // older one goes on a thread of its own, the part on its way meanwhile.
+            while (m_partFiles.size() > 3) {
+                m_partFiles.front()->setAutoRemove(false);
+                os::removeFileAside(m_partFiles.front()->fileName());
                 m_partFiles.erase(m_partFiles.begin());
+            }
             m_page->load(os::checkedUrl(url));
             return;
         }

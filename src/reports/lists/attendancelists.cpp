@@ -151,20 +151,28 @@ void attendanceGrid(ReportRun &run)
     const auto sessionCell = [&page](QByteArrayView markup, bool showsText) {
         page.cellsLine(markup, {2, false, showsText, 1});
     };
+    // A class's heads (AGE, NAME and the session numbers) on one line, the same for every
+    // class of as many sessions: made again only when the number changes.
+    QByteArray heads;
+    int headsFor = -1;
     hooks.eachClass = [&](const WalkClass &cls) {
         const int columns = sessions + 2;
         frame.groupHeaderRow(columns,
                              ClassHeaderCaption(cls.day, cls.time, cls.description,
                                                 cls.instructorNames(false), cls.program));
-        frame.rowStart();
-        frame.plainHeadingCell(QLatin1StringView("AGE"));
-        frame.plainHeadingCell(QLatin1StringView("NAME"));
-        for (int n = 1; n <= sessions; ++n) {
-            char digits[12];
-            const auto written = std::to_chars(digits, digits + sizeof digits, n);
-            frame.plainHeadingCell(QLatin1StringView(digits, written.ptr - digits));
+        if (headsFor != sessions) {
+            headsFor = sessions;
+            heads.clear();
+            ReportFrame::AddPlainHeadingCell(heads, QLatin1StringView("AGE"));
+            ReportFrame::AddPlainHeadingCell(heads, QLatin1StringView("NAME"));
+            for (int n = 1; n <= sessions; ++n) {
+                char digits[12];
+                const auto written = std::to_chars(digits, digits + sizeof digits, n);
+                ReportFrame::AddPlainHeadingCell(heads,
+                                                 QLatin1StringView(digits, written.ptr - digits));
+            }
         }
-        frame.rowEnd();
+        frame.plainHeadingRow(heads, columns);
         for (const KeptRow &booking : bookings.of(cls.classId)) {
             frame.lineRowStart();
             ages.write(frame, booking, DateOfBirth);

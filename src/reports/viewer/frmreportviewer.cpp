@@ -174,11 +174,13 @@ void frmReportViewer::deleteLetGo(bool all)
 {
     // Not while the engine may still read one: the page that replaces it loads first, and
     // a print of it ends. One that cannot be deleted now is tried again later; one the
-    // e-mail window holds stays for it.
+    // e-mail window holds stays for it. While the viewer stays, a page goes on a thread of
+    // its own (os::removeFileAside): deleting a big page holds the file system a tenth of a
+    // second or more, and the page that replaces it is on its way meanwhile.
     m_letGo.removeIf([this, all](const QString &file) {
         if (!all && brw->holdsFile(file))
             return false;
-        return os::letGoFile(file, this);
+        return os::letGoFile(file, this, !all);
     });
 }
 
@@ -416,6 +418,7 @@ void ShowFirstPartOfReport(const QString &path, const QByteArray &text)
 
 void DeleteLeftReportFiles()
 {
+    os::waitForFilesRemovedAside();
     QStringList names;
     {
         const QMutexLocker lock(&Global::namesGivenLock);

@@ -97,7 +97,8 @@ private:
     void printed(bool ok);
     // The temporary file is no longer the page shown: it goes once brw lets it go.
     void letGoTempFile();
-    // Deletes the files let go that brw no longer reads (all of them when it reads none).
+    // Deletes the files let go that brw no longer reads (all of them, at once, when it reads
+    // none).
     void deleteLetGo(bool all = false);
 
     QString m_tempFile;

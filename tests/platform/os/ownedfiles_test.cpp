@@ -205,4 +205,37 @@ TEST(OwnedFiles, TheCleanUpTakesOnlyPagesTheProgramNamedForAnEndedCopy)
     EXPECT_EQ(existing(starting->files), names(starting->files));
 }
 
+// A file let go aside is deleted on the remover's thread: by the time the wait returns,
+// every file given so far is gone, a read-only one and a name of blanks and "#" too; one
+// another holder still has, or one the holder never had, stays.
+TEST(OwnedFiles, FilesLetGoAsideAreGoneOnceTheWaitReturns)
+{
+    ovix::test::TempDir dir;
+    QObject viewer, mail;
+    const QString shared = dir.write(QStringLiteral("temp-shared.htm"), "a");
+    const QString own = dir.write(QStringLiteral("temp own #1.htm"), "b");
+    const QString readOnly = dir.write(QStringLiteral("temp-read-only.htm"), "c");
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner));
+    const QString notHeld = dir.write(QStringLiteral("temp-not-held.htm"), "d");
+    QStringList many;
+    for (int i = 0; i < 40; ++i)
+        many << dir.write(QStringLiteral("part-%1.htm").arg(i), QByteArray(4096 * i, 'x'));
+    for (const QString &file : {shared, own, readOnly})
+        os::holdFile(file, &viewer);
+    os::holdFile(shared, &mail);
+
+    for (const QString &file : {shared, own, readOnly, notHeld})
+        EXPECT_TRUE(os::letGoFile(file, &viewer, true)) << file.toStdString();
+    for (const QString &file : std::as_const(many))
+        os::removeFileAside(file);
+    os::removeFileAside(dir.file(QStringLiteral("never-there.htm")));
+    os::waitForFilesRemovedAside();
+    EXPECT_EQ(existing({shared, own, readOnly, notHeld}), names({shared, notHeld}));
+    EXPECT_EQ(existing(many), QStringList());
+
+    EXPECT_TRUE(os::letGoFile(shared, &mail, true));
+    os::waitForFilesRemovedAside();
+    EXPECT_FALSE(QFileInfo::exists(shared));
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/os/folders.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/htmlparts.h"
 #include "platform/ui/htmlview.h"
@@ -213,6 +214,7 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
                 QSignalSpy finished(&view, &ui::HtmlView::loadFinished);
                 view.showPart(part);
                 ASSERT_TRUE(finished.wait(Hung));
+                os::waitForFilesRemovedAside();
                 EXPECT_GE(partFiles().size(), 1) << "part " << part;
                 EXPECT_LE(partFiles().size(), 3) << "part " << part;
             }

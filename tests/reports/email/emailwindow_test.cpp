@@ -6,6 +6,7 @@
 #include "core/sqlquote.h"
 #include "emailfixture.h"
 #include "platform/jet/recordset.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/htmlview.h"
 #include "platform/ui/longaction.h"
@@ -707,6 +708,7 @@ TEST_F(EmailWindowTest, TheEmailWindowKeepsThePageItWasHandedUntilItIsDone)
     flush();
     EXPECT_TRUE(QFileInfo::exists(shown));
     showAnother(QStringLiteral("last.htm"));
+    os::waitForFilesRemovedAside();
     EXPECT_FALSE(QFileInfo::exists(shown));
 
     // A saved report of the user's, e-mailed from the viewer: it stays whatever closes.

@@ -93,10 +93,14 @@ QList<GridBlock> gridBlocks(const QStringList &lines)
             continue;
         GridBlock block;
         block.header = lines[i];
-        i += 3; // "</tr>", "<tr>" of the heads
-        for (; lines[i] != QLatin1String("</tr>"); ++i)
-            block.heads << lines[i];
-        // Each booking's row on one line.
+        // "</tr>", then the heads' row and each booking's row on one line: a class takes
+        // as many lines as it has bookings and four more, whatever its sessions.
+        i += 2;
+        const bool headsOnOneLine = lines[i].startsWith("<tr>") && lines[i].endsWith("</tr>");
+        EXPECT_TRUE(headsOnOneLine) << qPrintable(lines[i]);
+        if (!headsOnOneLine)
+            return blocks;
+        block.heads = cellsOf(lines[i].chopped(5));
         for (++i; !isSpacer(lines[i]); ++i) {
             EXPECT_TRUE(lines[i].startsWith("<tr>") && lines[i].endsWith("</tr>"))
                 << qPrintable(lines[i]);

@@ -1,5 +1,6 @@
 // The page writer, the temporary report files and the hand-over to the viewer.
 #include "core/centresettings.h"
+#include "platform/os/ownedfiles.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/htmlview.h"
 #include "platform/vb/currency.h"
@@ -356,6 +357,7 @@ TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
     EXPECT_EQ(viewer()->LocalFile(), second);
     ASSERT_TRUE(printed.count() > 0 || printed.wait(120000));
     EXPECT_TRUE(printed.first().at(0).toBool());
+    os::waitForFilesRemovedAside();
     EXPECT_FALSE(QFile::exists(first));
 
     // The same page handed over again stays; replaced on show, it goes once the next
