@@ -1123,11 +1123,11 @@ struct WatchedFile
             }
         };
         const std::vector<qint64> more = newChildren();
-        if (!more.empty())
-            fetchToo(more);
         // In a tree that its reads went through and its last writes did not, the write has
         // no pages of its own to go by: where rows go in a tree whose keys grow (its last
-        // leaf) is found a level at a time, each level side by side.
+        // leaf) is found a level at a time, each level side by side; the first level beside
+        // the new pages that the pages of the last writes point to (neither waits for the
+        // other).
         {
             std::vector<qint64> level;
             for (const qint64 offset : readInner) {
@@ -1137,18 +1137,25 @@ struct WatchedFile
                     }))
                     level.push_back(offset);
             }
-            for (int depth = 0; depth < MostLevelsDown && !level.empty(); ++depth) {
+            for (int depth = 0; depth < MostLevelsDown && (!level.empty() || depth == 0); ++depth) {
                 std::vector<qint64> next;
                 for (const qint64 offset : level) {
                     const std::vector<qint64> children = childrenOf(offset, pages.at(offset));
                     if (!children.empty() && next.size() < ReadsUnderWay &&
                         !pages.contains(children.front()) &&
-                        std::find(next.begin(), next.end(), children.front()) == next.end())
+                        std::find(next.begin(), next.end(), children.front()) == next.end() &&
+                        (depth > 0 || std::find(more.begin(), more.end(), children.front()) == more.end()))
                         next.push_back(children.front());
+                }
+                if (depth == 0 && !more.empty()) {
+                    std::vector<qint64> both = more;
+                    both.insert(both.end(), next.begin(), next.end());
+                    fetchToo(both);
+                } else if (!next.empty()) {
+                    fetchToo(next);
                 }
                 if (next.empty())
                     break;
-                fetchToo(next);
                 std::erase_if(next, [this](qint64 offset) { return !pages.contains(offset); });
                 level = std::move(next);
             }

@@ -1098,6 +1098,56 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
     }
 }
 
+// A slow save after another workstation's commit that added pages where its last writes
+// went, its reads since gone through a tree those writes did not reach: before its write
+// lock it fetches the pages of its last writes, then, side by side, their new pages and the
+// first level down that tree's right-most edge, not one after the other.
+TEST_F(ConnectionTest, ASlowSaveFetchesItsNewPagesBesideTheWayDownATreeItRead)
+{
+    const QString filler(36, QLatin1Char('f'));
+    db.beginTrans();
+    for (int i = 0; i < 3000; ++i) {
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', 5)").arg(i).arg(filler));
+        db.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('Class %1 %2')").arg(i).arg(filler));
+    }
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    const auto save = [&over, &filler](int round) {
+        over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Slow %1 %2')").arg(round).arg(filler));
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        over.beginTrans();
+        save(round);
+        over.commitTrans();
+        // A class read by its key, as a window shows it before the next save.
+        over.execute(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = %1").arg(1500 + round));
+        // Another workstation's rows at the students' end, pages of their own.
+        db.beginTrans();
+        for (int i = 0; i < 200; ++i)
+            db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Local %1 %2')").arg(i).arg(filler));
+        db.commitTrans();
+        link.takeCounts();
+        over.beginTrans();
+        const LinkCounts turn = link.takeCounts();
+        save(10 + round);
+        over.commitTrans();
+        // As a save's turn with nothing of the kind (seven round trips), and one for the new
+        // pages and the way down the classes' tree together.
+        EXPECT_LE(turn.ownRounds, 8) << turn.total() << " requests";
+    }
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Slow *'")).toInt(), 6);
+}
+
 // A write over a slow link whose turn has come keeps its place in the line on its way to the
 // write lock, its requests (SQLite's locks, the look at the counter, its pages) taking a
 // while: a write of another workstation that began after it waits behind it, and takes the
