@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -263,6 +264,30 @@ public:
     OverLink(const OverLink &) = delete;
     OverLink &operator=(const OverLink &) = delete;
 };
+
+// Whether this thread's requests go beside a connection's own (requestsGoBeside).
+thread_local bool goesBeside = false;
+
+// Runs `beside` on a thread of its own, its requests for marks across the wait's link, while
+// `own` runs on this one; returns once both have. Over a slow link two requests that need not
+// wait for each other's answer so take one round trip. One after the other when no thread
+// can be had.
+template <typename Beside, typename Own> void besideOwn(Wait *wait, Beside beside, Own own)
+{
+    std::thread other;
+    try {
+        other = std::thread([&beside, link = wait->link] {
+            currentLink = link;
+            beside();
+            currentLink = {};
+        });
+    } catch (const std::system_error &) {
+        beside();
+    }
+    own();
+    if (other.joinable())
+        other.join();
+}
 
 // One request for a mark or a read of the file, across the current link.
 template <typename Request> auto acrossLink(bool lock, Request request)
@@ -791,7 +816,7 @@ Hold lookAtHold(Wait *wait)
 }
 
 // The first look of a wait for a lock: a wait to begin writing (`toWrite`) or another.
-void beginWait(Wait *wait, bool toWrite)
+void beginWait(Wait *wait, bool toWrite, bool lookAtCounter = true)
 {
     // A wait that ended by taking the file while a hold was still marked is told as ended
     // now, if not before.
@@ -807,7 +832,7 @@ void beginWait(Wait *wait, bool toWrite)
     wait->progressSeen.invalidate();
     wait->holdLooked.invalidate();
     // A connection that holds the write lock waits for readers: nobody commits meanwhile.
-    wait->changes = wait->writing.isValid() ? std::nullopt : changeCounter(wait->fd);
+    wait->changes = wait->writing.isValid() || !lookAtCounter ? std::nullopt : changeCounter(wait->fd);
     // Only a connection that waits to begin writing lets a longer waiter go first. One that
     // holds a lock already (a commit waiting for the readers to go, a write spilling its
     // pages) never does: that one waits for it. Nor does one that waits to read: readers
@@ -1038,6 +1063,7 @@ void pace(Wait *wait)
     wait->pacedLevel = wait->level;
     wait->pacing = std::thread([wait, fd = wait->fd, link = wait->link, waited = wait->waited,
                                 moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs)]() mutable {
+        goesBeside = true;
         currentLink = link;
         QElapsedTimer pacing;
         pacing.start();
@@ -1172,6 +1198,7 @@ bool beside(Wait *wait, std::vector<std::pair<off_t, short>> marks)
     wait->shown = false;
     wait->showing = std::thread([fd = wait->fd, link = wait->link, marks = std::move(marks),
                                  &shown = wait->shown] {
+        goesBeside = true;
         currentLink = link;
         for (const auto &[byte, type] : marks)
             setMark(fd, byte, type);
@@ -1575,15 +1602,25 @@ void waitForTurn(Wait *wait, bool &held)
     const bool slow = looking.elapsed() >= SlowLookMs;
     if (living == 0 && !slow)
         return;
-    beginWait(wait, true);
     if (living == 0) {
         // Nobody ahead, over a slow link: in line at once, and on to its first try. Marked as
         // a waiter that has waited as long as its look and its mark take to reach the file:
-        // a write that begins as the mark arrives waits behind it.
-        markLevel(wait, off_t(std::min<qint64>(2 * looking.elapsed() / LevelMs, WaitLevels - 1)));
+        // a write that begins as the mark arrives waits behind it. The wait's look at the
+        // file's counter goes beside the mark; the wait counts from its look at the line.
+        const off_t level = off_t(std::min<qint64>(2 * looking.elapsed() / LevelMs, WaitLevels - 1));
+        std::optional<quint32> changes;
+        besideOwn(
+            wait, [&] { changes = changeCounter(wait->fd); },
+            [&] {
+                beginWait(wait, true, false);
+                wait->waited = looking;
+                markLevel(wait, level);
+            });
+        wait->changes = changes;
         wait->entered = true;
         return;
     }
+    beginWait(wait, true);
     // Waiters of before: this write waits in line behind them, the file free or not.
     // Its wait ran out: the write tries the file once; a busy file refuses it at once.
     wait->gaveUp = waitInLine(wait) == 0;
@@ -1616,10 +1653,20 @@ void takeTurn(sqlite3 *db)
         QElapsedTimer writer;
         writer.start();
         bool waited = false;
-        while (anotherWrites(file) && writer.elapsed() < wait->timeoutMs) {
+        // Its writing mark goes beside its first look whether another writes: both before it
+        // asks for a lock, neither waiting for the other's answer.
+        bool another = false;
+        {
+            OverLink link(wait, false);
+            besideOwn(
+                wait, [wait] { markWriting(wait, true); },
+                [&another, file] { another = anotherWrites(file); });
+        }
+        while (another && writer.elapsed() < wait->timeoutMs) {
             waited = true;
             answerIfDueOver(db);
             sqlite3_sleep(LaterPauseMs);
+            another = anotherWrites(file);
         }
         readAheadForWrite(db);
         // A backup's pass may have begun while it waited.
@@ -1631,6 +1678,11 @@ void takeTurn(sqlite3 *db)
     }
     OverLink link(wait, false);
     markWriting(wait, true);
+}
+
+bool requestsGoBeside()
+{
+    return goesBeside;
 }
 
 void leaveLine(sqlite3 *db)

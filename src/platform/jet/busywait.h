@@ -143,6 +143,10 @@ struct LinkRequests
     // and reads of the file.
     void (*request)(void *link, bool lock, bool before) = nullptr;
 };
+// Whether the current thread's requests go beside a connection's own, which nothing waits
+// for (a waiter's mark moved on while its write goes to the file, the marks that show a
+// hold): a modelled link counts the round trips a connection waits for without them.
+bool requestsGoBeside();
 
 // Before a long read of a connection outside a transaction (the next piece of a page read
 // in pieces): the read takes its turn in the line of writes, for up to `maxMs`, as a

@@ -209,6 +209,19 @@ struct HeldJournal
     // Whether the journal of this name was found to cross a slow link before (its first
     // write need not be timed again at each open), kept by the VFS.
     std::atomic<bool> *slowBefore = nullptr;
+    // The end of what was written since the journal was opened or truncated (held back or
+    // sent): where its records end.
+    qint64 end = 0;
+    // SQLite's look past the records' end before its sync, read beside the records as they
+    // were sent (sendWithLookPast): the bytes and the answer, for that read alone. Nobody
+    // else writes the journal meanwhile (the connection holds the write lock).
+    struct LookPast
+    {
+        bool valid = false;
+        qint64 offset = 0;
+        int rc = SQLITE_OK;
+        char bytes[8] = {};
+    } lookPast;
 
     static HeldJournal *of(sqlite3_file *f)
     {
@@ -216,8 +229,63 @@ struct HeldJournal
     }
     static int send(sqlite3_file *f) { return of(f)->held.send(f, of(f)->below); }
 
+    static bool isHeld(const sqlite3_file *f)
+    {
+        return f && f->pMethods && f->pMethods->xWrite == &HeldJournal::write;
+    }
+
+    void forgetLookPast() { lookPast.valid = false; }
+
+    // Where SQLite will look past the records before it syncs them: the next header's place,
+    // their end rounded up to the sector size the journal's header gives, the file's first
+    // page's record counted in when it is not among them yet (the commit journals that page,
+    // whose counter it changes, once it has asked for the lock to commit). -1 when the
+    // records are not all held back from the header on.
+    qint64 lookPastAt() const
+    {
+        const HeldWrites::Run *first = held.runs.empty() ? nullptr : &held.runs.front();
+        if (!first || first->offset != 0 || first->bytes.size() < 28 || held.runs.size() != 1 ||
+            first->bytes.size() != end)
+            return -1;
+        const char *bytes = first->bytes.constData();
+        const qint64 sector = qFromBigEndian<quint32>(bytes + 20);
+        const qint64 page = qFromBigEndian<quint32>(bytes + 24);
+        if (sector < 32 || sector > 65536 || page < 512 || page > 65536 || end < sector)
+            return -1;
+        bool firstPage = false;
+        for (qint64 at = sector; at + 4 <= end; at += page + 8)
+            firstPage = firstPage || qFromBigEndian<quint32>(bytes + at) == 1;
+        const qint64 past = firstPage ? end : end + page + 8;
+        return ((past - 1) / sector + 1) * sector;
+    }
+
+    // Sends the records held back, and beside them reads the bytes where SQLite will look
+    // past them before it syncs them. The first failure of the writes.
+    static int sendWithLookPast(sqlite3_file *f)
+    {
+        HeldJournal *j = of(f);
+        j->forgetLookPast();
+        const qint64 at = j->lookPastAt();
+        if (at < 0)
+            return send(f);
+        LookPast look;
+        look.offset = at;
+        const int rc = j->held.send(f, j->below, [&] {
+            look.rc = j->below->xRead(f, look.bytes, int(sizeof look.bytes), at);
+            look.valid = look.rc == SQLITE_OK || look.rc == SQLITE_IOERR_SHORT_READ;
+            return SQLITE_OK;
+        });
+        if (rc == SQLITE_OK)
+            j->lookPast = look;
+        return rc;
+    }
+
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
+        // A write that reaches the place looked at changes its bytes, or where the file ends.
+        if (offset + amount > of(f)->lookPast.offset)
+            of(f)->forgetLookPast();
+        of(f)->end = std::max<qint64>(of(f)->end, offset + amount);
         if (!of(f)->slow) {
             const WaitClock::time_point asked = WaitClock::now();
             const int rc = of(f)->below->xWrite(f, buffer, amount, offset);
@@ -238,6 +306,13 @@ struct HeldJournal
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
         HeldJournal *j = of(f);
+        // SQLite's look past the records, read beside them: the records held back since
+        // lie before it (they go at the sync), and nothing else wrote there.
+        if (std::exchange(j->lookPast.valid, false) && offset == j->lookPast.offset &&
+            amount == int(sizeof j->lookPast.bytes) && j->held.allBefore(offset)) {
+            std::memcpy(buffer, j->lookPast.bytes, sizeof j->lookPast.bytes);
+            return j->lookPast.rc;
+        }
         // A read past the writes held back (SQLite's look past the journal's end before its
         // sync) goes with them, side by side.
         if (j->held.allBefore(offset))
@@ -248,6 +323,8 @@ struct HeldJournal
     }
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
+        of(f)->forgetLookPast();
+        of(f)->end = std::min<qint64>(of(f)->end, size);
         const int rc = send(f);
         return rc != SQLITE_OK ? rc : of(f)->below->xTruncate(f, size);
     }
@@ -306,6 +383,7 @@ struct HeldJournalVfs
 
     static sqlite3_vfs *under(sqlite3_vfs *v) { return vfsBelow(v); }
     static std::atomic<bool> &slowBefore(sqlite3_vfs *v, const char *name);
+    static int access(sqlite3_vfs *v, const char *name, int flags, int *out);
 
     static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
     {
@@ -318,6 +396,34 @@ struct HeldJournalVfs
 };
 
 static_assert(std::is_standard_layout_v<HeldJournalVfs>);
+
+// The looks for a journal and a write-ahead log that SQLite makes once it holds its first
+// lock of a file over a slow link, made side by side as that lock is taken (WatchedFile::
+// lookAhead) and answered from here, each once, on the connection's thread, while that lock
+// is held: the file's own, whose lock they were made under.
+struct LookAhead
+{
+    const void *owner;
+    std::string name;
+    int rc;
+    int found;
+};
+thread_local std::vector<LookAhead> looksAhead;
+
+int HeldJournalVfs::access(sqlite3_vfs *v, const char *name, int flags, int *out)
+{
+    if (flags == SQLITE_ACCESS_EXISTS && name) {
+        for (auto it = looksAhead.begin(); it != looksAhead.end(); ++it) {
+            if (it->name == name) {
+                const int rc = it->rc;
+                *out = it->found;
+                looksAhead.erase(it);
+                return rc;
+            }
+        }
+    }
+    return under(v)->xAccess(under(v), name, flags, out);
+}
 
 // Whether the journal of that name, opened through that VFS, was found to cross a slow link
 // (kept for the process's life).
@@ -436,6 +542,16 @@ struct WatchedFile
     std::vector<WayDown> pendingWays;
     // Over a slow link, the file's writes held back.
     HeldWrites held;
+    // The connection, and the names SQLite looks for beside its file (its journal, its
+    // write-ahead log), and the VFS below the connection's own that answers those looks.
+    sqlite3 *db = nullptr;
+    std::string journalName;
+    std::string walName;
+    sqlite3_vfs *looksBelow = nullptr;
+    // The file's counter, read beside those looks as SQLite's first lock was taken: SQLite's
+    // first read under that lock, while the looks found no journal to play back.
+    bool counterAhead = false;
+    char counterAheadBytes[CounterBytes] = {};
 
     bool slow() const { return readUs >= SlowReadUs; }
     // A write that failed leaves the pages kept in doubt: they go.
@@ -536,6 +652,10 @@ struct WatchedFile
     // A read of the file that went to it: timed, and its page kept in mind for a write.
     int readBelow(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
+        if (std::exchange(counterAhead, false) && offset == CounterAt && amount == CounterBytes) {
+            std::memcpy(buffer, counterAheadBytes, CounterBytes);
+            return SQLITE_OK;
+        }
         const WaitClock::time_point asked = WaitClock::now();
         const int rc = below->xRead(f, buffer, amount, offset);
         const qint64 us =
@@ -639,6 +759,7 @@ struct WatchedFile
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
         WatchedFile *w = of(f);
+        w->counterAhead = false;
         // A page the write makes (a tree's new last page, where the next rows go) is read
         // by the next one as much as those it read.
         w->remember(buffer, amount, offset);
@@ -698,6 +819,7 @@ struct WatchedFile
     static int truncate(sqlite3_file *f, sqlite3_int64 size)
     {
         WatchedFile *w = of(f);
+        w->counterAhead = false;
         w->dropPages();
         w->forgetSeen();
         if (w->level == SQLITE_LOCK_EXCLUSIVE && w->events.changes)
@@ -740,13 +862,76 @@ struct WatchedFile
         return rc != SQLITE_OK ? rc : w->below->xFileControl(f, op, arg);
     }
 
+    // Over a slow link, once SQLite holds its first lock of the file: what it asks next, one
+    // request after the other (whether a journal is there to play back, the file's counter,
+    // whether a write-ahead log is there), asked side by side now, under that lock. The
+    // counter goes only when no journal was found: one played back changes the file.
+    void lookAhead(sqlite3_file *f)
+    {
+        if (!slow() || !looksBelow || journalName.empty())
+            return;
+        forgetLooks();
+        LookAhead journal{this, journalName, SQLITE_OK, 0};
+        LookAhead wal{this, walName, SQLITE_OK, 0};
+        char counterBytes[CounterBytes] = {};
+        int counterRc = SQLITE_OK;
+        allAtOnce(walName.empty() ? 2 : 3, [&](size_t i) {
+            if (i == 0)
+                journal.rc = looksBelow->xAccess(looksBelow, journal.name.c_str(),
+                                                 SQLITE_ACCESS_EXISTS, &journal.found);
+            else if (i == 1)
+                counterRc = below->xRead(f, counterBytes, CounterBytes, CounterAt);
+            else
+                wal.rc = looksBelow->xAccess(looksBelow, wal.name.c_str(), SQLITE_ACCESS_EXISTS,
+                                             &wal.found);
+        });
+        counterAhead = counterRc == SQLITE_OK && journal.rc == SQLITE_OK && journal.found == 0;
+        looksAhead.push_back(std::move(journal));
+        if (!walName.empty())
+            looksAhead.push_back(std::move(wal));
+        if (counterAhead)
+            std::memcpy(counterAheadBytes, counterBytes, CounterBytes);
+    }
+
+    // The looks made ahead that SQLite has not asked for go with the lock they were made
+    // under.
+    void forgetLooks()
+    {
+        counterAhead = false;
+        std::erase_if(looksAhead, [this](const LookAhead &look) { return look.owner == this; });
+    }
+
+    // Over a slow link, SQLite raising its lock to commit: the journal's records held back
+    // (and SQLite's look past them, which it makes next) go beside that request, not after
+    // its answer. The records would go under the write lock anyway; the file's pages still
+    // wait for the journal's sync.
+    int lockBesideJournal(sqlite3_file *f, int level)
+    {
+        sqlite3_file *journal = nullptr;
+        if (level != SQLITE_LOCK_EXCLUSIVE || this->level != SQLITE_LOCK_RESERVED || !slow() ||
+            !db || sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK ||
+            !HeldJournal::isHeld(journal) || HeldJournal::of(journal)->held.runs.empty())
+            return below->xLock(f, level);
+        int rc = SQLITE_OK;
+        int sent = SQLITE_OK;
+        allAtOnce(2, [&](size_t i) {
+            if (i == 0)
+                rc = below->xLock(f, level);
+            else
+                sent = HeldJournal::sendWithLookPast(journal);
+        });
+        // A journal that could not be written: SQLite finds it so at its sync, which fails.
+        (void)sent;
+        return rc;
+    }
+
     static int lock(sqlite3_file *f, int level)
     {
         WatchedFile *w = of(f);
         if (const int sent = w->send(f); sent != SQLITE_OK)
             return sent;
         const WaitClock::time_point asked = WaitClock::now();
-        const int rc = w->below->xLock(f, level);
+        const int rc = w->lockBesideJournal(f, level);
         if (rc == SQLITE_BUSY) {
             if (!w->waiting) {
                 w->waiting = true;
@@ -761,8 +946,10 @@ struct WatchedFile
             w->level = level;
             if (was == SQLITE_LOCK_NONE && w->events.readBegan)
                 w->events.readBegan(w->events.arg);
-            if (was == SQLITE_LOCK_NONE)
+            if (was == SQLITE_LOCK_NONE) {
                 w->counterToSee = true;
+                w->lookAhead(f);
+            }
             // Another connection may have committed since the lock was let go (and a write
             // that comes fetches its pages).
             if (was == SQLITE_LOCK_NONE &&
@@ -823,6 +1010,7 @@ struct WatchedFile
             }
             if (level == SQLITE_LOCK_NONE) {
                 w->counterRead = false;
+                w->forgetLooks();
                 w->ahead = false;
                 w->toCheck = false;
                 w->pendingWays.clear();
@@ -837,6 +1025,7 @@ struct WatchedFile
     static int close(sqlite3_file *f)
     {
         WatchedFile *w = of(f);
+        w->forgetLooks();
         const int sent = w->send(f);
         const int rc = w->below->xClose(f);
         f->pMethods = nullptr;
@@ -963,11 +1152,11 @@ struct WatchedFile
             }
         };
         const std::vector<qint64> more = newChildren();
-        if (!more.empty())
-            fetchToo(more);
         // In a tree that its reads went through and its last writes did not, the write has
         // no pages of its own to go by: where rows go in a tree whose keys grow (its last
-        // leaf) is found a level at a time, each level side by side.
+        // leaf) is found a level at a time, each level side by side; the first level beside
+        // the new pages that the pages of the last writes point to (neither waits for the
+        // other).
         {
             std::vector<qint64> level;
             for (const qint64 offset : readInner) {
@@ -977,18 +1166,25 @@ struct WatchedFile
                     }))
                     level.push_back(offset);
             }
-            for (int depth = 0; depth < MostLevelsDown && !level.empty(); ++depth) {
+            for (int depth = 0; depth < MostLevelsDown && (!level.empty() || depth == 0); ++depth) {
                 std::vector<qint64> next;
                 for (const qint64 offset : level) {
                     const std::vector<qint64> children = childrenOf(offset, pages.at(offset));
                     if (!children.empty() && next.size() < ReadsUnderWay &&
                         !pages.contains(children.front()) &&
-                        std::find(next.begin(), next.end(), children.front()) == next.end())
+                        std::find(next.begin(), next.end(), children.front()) == next.end() &&
+                        (depth > 0 || std::find(more.begin(), more.end(), children.front()) == more.end()))
                         next.push_back(children.front());
+                }
+                if (depth == 0 && !more.empty()) {
+                    std::vector<qint64> both = more;
+                    both.insert(both.end(), next.begin(), next.end());
+                    fetchToo(both);
+                } else if (!next.empty()) {
+                    fetchToo(next);
                 }
                 if (next.empty())
                     break;
-                fetchToo(next);
                 std::erase_if(next, [this](qint64 offset) { return !pages.contains(offset); });
                 level = std::move(next);
             }
@@ -1332,6 +1528,20 @@ WatchedFile *watched(sqlite3 *db)
     w->methods.xClose = &WatchedFile::close;
     w->methods.xFileSize = &WatchedFile::fileSize;
     w->methods.xFileControl = &WatchedFile::fileControl;
+    w->db = db;
+    sqlite3_vfs *own = nullptr;
+    // The looks go below the connection's own VFS (the held journal's, whose own looks
+    // answer those made ahead).
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &own) == SQLITE_OK && own &&
+        own->xAccess == &HeldJournalVfs::access) {
+        w->looksBelow = vfsBelow(own);
+        if (const char *name = sqlite3_db_filename(db, "main"); name && *name) {
+            if (const char *journal = sqlite3_filename_journal(name))
+                w->journalName = journal;
+            if (const char *wal = sqlite3_filename_wal(name))
+                w->walName = wal;
+        }
+    }
     file->pMethods = &w->methods;
     return w;
 }
@@ -1367,6 +1577,7 @@ const char *heldJournalVfs()
                             "ovixian-journal-" + std::to_string(reinterpret_cast<quintptr>(below)));
         sqlite3_vfs &v = shim->over.vfs;
         v.xOpen = &HeldJournalVfs::open;
+        v.xAccess = &HeldJournalVfs::access;
         sqlite3_vfs_register(&v, 0);
     }
     return shim->over.name.c_str();

@@ -1035,6 +1035,124 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
     over.close();
 }
 
+// A save over a slow link after another workstation's commit: the others wait behind its
+// mark for its turn (from its mark in the line to its write lock) and then its hold, for
+// the round trips the save waits for. Only what must follow an answer goes after it: the
+// wait's look at the file's counter goes beside its mark in the line, its writing mark
+// beside its look whether another writes; once SQLite holds its first lock, the looks for
+// a journal and a write-ahead log and the file's counter go side by side; the journal's
+// records, and SQLite's look past them, beside the request that raises its lock to commit,
+// when they are all written by then (a save that adds pages to the file has journaled the
+// file's first page before).
+TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
+{
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    const struct
+    {
+        const char *what;
+        int rows;
+        int mostHoldRounds;
+    } cases[] = {
+        // The journal's opening, SQLite's lock raised; the journal's records with the look
+        // past them; its sync, its header, its sync; the file's pages, their sync; the
+        // journal emptied, its sync; the lock let go.
+        {"a save within the file's pages", 1, 11},
+        // The journal's records and the look past them beside the lock raised.
+        {"a save that adds pages to the file", 200, 10},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection over;
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+        const QString surname = QStringLiteral("%1 rows ").arg(c.rows) + QString(40, QLatin1Char('n'));
+        const auto write = [&](int round) {
+            over.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(20 + round));
+            for (int row = 0; row < c.rows; ++row)
+                over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1')").arg(surname));
+        };
+        // Its pages, its journal, as its writes read and make them.
+        over.beginTrans();
+        write(0);
+        over.commitTrans();
+        for (int round = 1; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen %1' WHERE ClassID = 1").arg(round));
+            link.takeCounts();
+            over.beginTrans();
+            const LinkCounts turn = link.takeCounts();
+            link.takeWriteLockCounts();
+            write(round);
+            over.commitTrans();
+            const LinkCounts hold = link.takeWriteLockCounts();
+            // Its look at the line; its mark in the line beside the wait's look at the
+            // counter; its look whether another writes beside its writing mark; SQLite's
+            // first lock; its looks and the counter; the pages another's commit put out of
+            // date; the write lock.
+            EXPECT_LE(turn.ownRounds, 7) << turn.total() << " requests";
+            EXPECT_LE(hold.ownRounds, c.mostHoldRounds) << hold.total() << " requests";
+        }
+        link.setDelays({});
+        over.close();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = '%1'").arg(surname)).toInt(),
+                  4 * c.rows);
+    }
+}
+
+// A slow save after another workstation's commit that added pages where its last writes
+// went, its reads since gone through a tree those writes did not reach: before its write
+// lock it fetches the pages of its last writes, then, side by side, their new pages and the
+// first level down that tree's right-most edge, not one after the other.
+TEST_F(ConnectionTest, ASlowSaveFetchesItsNewPagesBesideTheWayDownATreeItRead)
+{
+    const QString filler(36, QLatin1Char('f'));
+    db.beginTrans();
+    for (int i = 0; i < 3000; ++i) {
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', 5)").arg(i).arg(filler));
+        db.execute(QStringLiteral("INSERT INTO Classes (ClassName) VALUES ('Class %1 %2')").arg(i).arg(filler));
+    }
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    const auto save = [&over, &filler](int round) {
+        over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Slow %1 %2')").arg(round).arg(filler));
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        over.beginTrans();
+        save(round);
+        over.commitTrans();
+        // A class read by its key, as a window shows it before the next save.
+        over.execute(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = %1").arg(1500 + round));
+        // Another workstation's rows at the students' end, pages of their own.
+        db.beginTrans();
+        for (int i = 0; i < 200; ++i)
+            db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Local %1 %2')").arg(i).arg(filler));
+        db.commitTrans();
+        link.takeCounts();
+        over.beginTrans();
+        const LinkCounts turn = link.takeCounts();
+        save(10 + round);
+        over.commitTrans();
+        // As a save's turn with nothing of the kind (seven round trips), and one for the new
+        // pages and the way down the classes' tree together.
+        EXPECT_LE(turn.ownRounds, 8) << turn.total() << " requests";
+    }
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Slow *'")).toInt(), 6);
+}
+
 // A write over a slow link whose turn has come keeps its place in the line on its way to the
 // write lock, its requests (SQLite's locks, the look at the counter, its pages) taking a
 // while: a write of another workstation that began after it waits behind it, and takes the

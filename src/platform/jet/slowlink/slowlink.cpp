@@ -391,6 +391,7 @@ void SlowLink::readBegins(bool begins)
 
 void SlowLink::underWay(bool begins)
 {
+    const bool own = !detail::requestsGoBeside();
     std::lock_guard<std::mutex> guard(m_lock);
     if (begins && m_underWay++ == 0) {
         ++m_counts.rounds;
@@ -398,6 +399,13 @@ void SlowLink::underWay(bool begins)
             ++m_underWriteLock.rounds;
     } else if (!begins) {
         --m_underWay;
+    }
+    if (own && begins && m_ownUnderWay++ == 0) {
+        ++m_counts.ownRounds;
+        if (m_writeLocked > 0)
+            ++m_underWriteLock.ownRounds;
+    } else if (own && !begins) {
+        --m_ownUnderWay;
     }
 }
 

@@ -38,6 +38,10 @@ struct LinkCounts
     // Requests of any kind begun while no other request of the link was under way: the round
     // trips the connections waited for, those sent side by side counted once.
     int rounds = 0;
+    // Of the round trips, those the connections waited for: the requests that go beside
+    // them (`detail::requestsGoBeside`: a waiter's mark moved on, a hold's marks) neither
+    // counted nor in the way of others'.
+    int ownRounds = 0;
 
     int lockRequests() const { return locks + marks; }
     // Every request that crosses the link and waits for its answer.
@@ -144,6 +148,7 @@ private:
     // A request of the link begins or is answered (for LinkCounts::rounds).
     void underWay(bool begins);
     int m_underWay = 0;
+    int m_ownUnderWay = 0;
 };
 
 // While it lives, connections opened reach their files over `link`.
