@@ -172,6 +172,11 @@ void AnswerWhileStoppedSaveWaits()
         hideAtNextTurn(window);
 }
 
+bool AnsweringInsideTheEngine()
+{
+    return answeringInWait();
+}
+
 QWidget *LongHoldNoticeWindow()
 {
     return noticeWindow();

@@ -19,11 +19,17 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 // Stands in for the windows the booking operations open by name: records each call.
 class BookingOpsStandIn : public ui::Form
@@ -474,6 +480,57 @@ TEST_F(ViewClassBookingsTest, NoShowClearsTheBalanceOfTheBookingsOwnStudentOnYes
         EXPECT_EQ(imodEnrolments::GetBookingOwing(booking), vb::CCur(QString::fromLatin1(c.owingAfter)));
         v->unload();
     }
+}
+
+// Over a slow link the program answers inside the statements of the button's work and of
+// what follows it: the change it heard of (the button's own write) reloads the list only once
+// no statement is under way, never in the middle of one, where the reload's reads would be
+// refused as locked and told as a list that could not be loaded.
+TEST_F(ViewClassBookingsTest, ANoShowOverASlowLinkReloadsTheListOnceNoStatementIsUnderWay)
+{
+    const qint32 cls = mondayClass();
+    const qint32 pat = addStudent(QStringLiteral("Pat"), QStringLiteral("Lee"));
+    const qint32 kim = addStudent(QStringLiteral("Kim"), QStringLiteral("Lee"));
+    const qint32 booking = addBooking(cls, pat);
+    const qint32 stays = addBooking(cls, kim);
+    addLedgerRow(booking, QStringLiteral("100"), QStringLiteral("100")); // nothing owed: no question
+    standIns();
+    jet::SlowLink link;
+    Global::DropDbConnection();
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    // However the test ends, the connection over the link goes before the link.
+    const auto direct = qScopeGuard([&] {
+        Global::DropDbConnection();
+        over.reset();
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    const auto listed = [](ui::FlexGrid *grid) {
+        QList<qint32> bookings;
+        for (int r = 1; r < grid->rows(); ++r)
+            bookings << grid->textMatrix(r, 0).toInt();
+        std::sort(bookings.begin(), bookings.end());
+        return bookings;
+    };
+    frmViewClass *v = open(cls);
+    ASSERT_EQ(listed(v->grd), (QList<qint32>{booking, stays}));
+    select(v->grd, booking);
+    {
+        ui::DialogScript answers;
+        link.setDelays({.read = std::chrono::milliseconds(6), .lock = std::chrono::milliseconds(6)});
+        v->cmdNoShow->click();
+        // The window's next statements, before the event loop turns again.
+        EXPECT_EQ(status(booking), QStringLiteral("No Show"));
+        EXPECT_EQ(imodEnrolments::GetBookingOwing(booking), vb::Currency());
+        link.setDelays({});
+        EXPECT_TRUE(answers.shown().isEmpty());
+        EXPECT_EQ(listed(v->grd), (QList<qint32>{booking, stays})) << "reloaded inside a statement";
+    }
+    // At the loop's next turn the list is read again: the booking marked is no longer listed.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(v->grd), QList<qint32>{stays});
+    EXPECT_TRUE(v->grd->isVisible());
+    v->unload();
 }
 
 // The list was read; another workstation changes the booking before the button's
