@@ -166,7 +166,7 @@ void AnswerWhileStoppedSaveWaits()
     {
         TimersHeldBack timers;
         const QScopedValueRollback<bool> answering(answeringInWait(), true);
-        ui::answerWhileWorking();
+        ui::answerInsideEngineWork();
     }
     if (QLabel *window = noticeWindow(); window && window->isVisible())
         hideAtNextTurn(window);
