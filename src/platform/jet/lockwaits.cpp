@@ -204,6 +204,9 @@ struct HeldJournal
     const sqlite3_io_methods *below;
     HeldWrites held;
     const LinkTime *link = nullptr;
+    // Once its writes are held back, for the rest of this open: none written since may go
+    // before those held (a later write of the same place would be undone by them).
+    bool slow = false;
 
     static HeldJournal *of(sqlite3_file *f)
     {
@@ -213,8 +216,10 @@ struct HeldJournal
 
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
-        if (!of(f)->link || !of(f)->link->slow())
-            return of(f)->below->xWrite(f, buffer, amount, offset);
+        HeldJournal *j = of(f);
+        j->slow = j->slow || (j->link && j->link->slow());
+        if (!j->slow)
+            return j->below->xWrite(f, buffer, amount, offset);
         if (of(f)->held.hold(buffer, amount, offset))
             return SQLITE_OK;
         const int rc = send(f);
