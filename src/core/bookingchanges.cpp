@@ -1,6 +1,7 @@
 #include "bookingchanges.h"
 
 #include "dbtransaction.h"
+#include "longholdnotice.h"
 
 #include <QList>
 #include <algorithm>
@@ -51,6 +52,13 @@ void BookingChanges::deliver()
     // Delivered again once the last transaction has ended.
     if (Global::DbTransaction::isOpen())
         return;
+    // The program answers from inside a statement (over a slow link): the windows' reloads
+    // would be refused as locked, and a window's own reading under way would be pulled from
+    // under it. Delivered at a later turn, once no statement is under way.
+    if (AnsweringInsideTheEngine()) {
+        n.schedule();
+        return;
+    }
     // Taken first: a window's reload that tells again is delivered on a later turn.
     const QList<qint32> classes = sortedTaken(n.m_classes);
     const QList<qint32> students = sortedTaken(n.m_students);

@@ -11,8 +11,9 @@
 // What is told during one turn of the event loop is delivered once, at the start of
 // a later turn: each class and each student once, classes first. Nothing is
 // delivered while a transaction is open (it waits for the last one to end), so that
-// a window never reads while the file's write lock is held. Dropping the data file's
-// connection forgets what is still waiting.
+// a window never reads while the file's write lock is held, nor while the program
+// answers from inside a statement (over a slow link): it waits for a turn outside.
+// Dropping the data file's connection forgets what is still waiting.
 namespace core {
 
 class BookingChanges : public QObject

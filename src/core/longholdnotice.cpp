@@ -166,10 +166,15 @@ void AnswerWhileStoppedSaveWaits()
     {
         TimersHeldBack timers;
         const QScopedValueRollback<bool> answering(answeringInWait(), true);
-        ui::answerWhileWorking();
+        ui::answerInsideEngineWork();
     }
     if (QLabel *window = noticeWindow(); window && window->isVisible())
         hideAtNextTurn(window);
+}
+
+bool AnsweringInsideTheEngine()
+{
+    return answeringInWait();
 }
 
 QWidget *LongHoldNoticeWindow()

@@ -43,6 +43,11 @@ void ShowStoppedSaveNotice(bool stopped, const QString &workstation);
 // crosses a slow link. Called from another thread, it does nothing.
 void AnswerWhileStoppedSaveWaits();
 
+// Whether the program answers just now from inside a wait or a statement of the data engine
+// (AnswerWhileStoppedSaveWaits): what runs meanwhile may begin no statement (it would be
+// refused as locked), so work that reads the file waits for a later turn of the event loop.
+bool AnsweringInsideTheEngine();
+
 // The notice's window while it exists (tests).
 QWidget *LongHoldNoticeWindow();
 

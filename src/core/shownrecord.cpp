@@ -374,6 +374,17 @@ void TellListEntryGone(const QString &kind, const QString &entry)
                         ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
+void TellNotInList(const QString &kind, const QString &typed)
+{
+    const QString choose =
+        QStringLiteral("Please choose a ") + kind + QStringLiteral(" from the list.");
+    ui::Dialogs::msgBox(typed.isEmpty() ? choose
+                                        : QStringLiteral("There is no ") + kind +
+                                              QStringLiteral(" \"") + typed +
+                                              QStringLiteral("\" in the list. ") + choose,
+                        ui::vbExclamation, QStringLiteral("Oops!"));
+}
+
 namespace {
 // What the write of a save tells while it runs: the steps that wait for its row to be
 // settled, and the row's new key when the write changed it. None outside a save.

@@ -205,6 +205,9 @@ ShownRecord ShownByWindow(const QString &form, const QVariant &key);
 // Tells that the record of a list's entry, chosen by the key the entry keeps, is no
 // longer in the file: the list is to be filled again (a warning titled "Oops!").
 void TellListEntryGone(const QString &kind, const QString &entry);
+// Tells that the text in a list's line (`typed`, empty when none) is none of the list's
+// entries: nothing is opened, and the user is asked to choose one (a warning titled "Oops!").
+void TellNotInList(const QString &kind, const QString &typed);
 
 } // namespace core
 

@@ -5,6 +5,7 @@
 #include "platform/jet/connection.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/jet/sql/error.h"
+#include "platform/jet/vfsover.h"
 #include "support/stoppeddesk.h"
 
 #include <QFile>
@@ -23,6 +24,107 @@
 namespace {
 
 using LongHoldNoticeTest = DataFileTest;
+
+// A local disk on a machine with more work than its processors: every `every`-th read or
+// write of a file waits `stall` in its middle (its thread waits for a processor), as long as a request
+// over a slow link or longer. Connections opened while it lives read through it.
+class StalledDisk
+{
+public:
+    StalledDisk(int every, std::chrono::milliseconds stall)
+    {
+        s_every = every;
+        s_stall = stall;
+        s_requests = 0;
+        s_stalls = 0;
+        sqlite3_vfs_register(&over().vfs, 1);
+    }
+    ~StalledDisk()
+    {
+        sqlite3_vfs_register(over().below, 1);
+        sqlite3_vfs_unregister(&over().vfs);
+    }
+    StalledDisk(const StalledDisk &) = delete;
+    StalledDisk &operator=(const StalledDisk &) = delete;
+
+    int stalls() const { return s_stalls; }
+
+private:
+    static jet::detail::VfsOver &over()
+    {
+        static jet::detail::VfsOver made = [] {
+            jet::detail::VfsOver v;
+            jet::detail::passEverythingBelow(v, sqlite3_vfs_find(nullptr), "test-stalled-disk");
+            v.vfs.xOpen = &open;
+            return v;
+        }();
+        return made;
+    }
+    static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
+    {
+        sqlite3_vfs *below = jet::detail::vfsBelow(v);
+        const int rc = below->xOpen(below, name, f, flags, out);
+        if (rc != SQLITE_OK || !f->pMethods)
+            return rc;
+        if (!s_below) {
+            s_below = f->pMethods;
+            s_methods = *f->pMethods;
+            s_methods.xRead = &read;
+            s_methods.xWrite = &write;
+            // No memory-mapped reads: each page goes through xRead.
+            if (s_methods.iVersion >= 3)
+                s_methods.xFetch = &fetch;
+        }
+        if (f->pMethods == s_below)
+            f->pMethods = &s_methods;
+        return rc;
+    }
+    static void request()
+    {
+        if (++s_requests % s_every == 0) {
+            ++s_stalls;
+            std::this_thread::sleep_for(s_stall.load());
+        }
+    }
+    static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
+    {
+        request();
+        return s_below->xRead(f, buffer, amount, offset);
+    }
+    static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
+    {
+        request();
+        return s_below->xWrite(f, buffer, amount, offset);
+    }
+
+    static int fetch(sqlite3_file *, sqlite3_int64, int, void **out)
+    {
+        *out = nullptr;
+        return SQLITE_OK;
+    }
+
+    static inline std::atomic<int> s_every{1};
+    static inline std::atomic<std::chrono::milliseconds> s_stall{};
+    static inline std::atomic<int> s_requests{0};
+    static inline std::atomic<int> s_stalls{0};
+    static inline const sqlite3_io_methods *s_below = nullptr;
+    static inline sqlite3_io_methods s_methods{};
+};
+
+// A table of `count` rows of long notes: a read of them all reads about count / 2 pages.
+void addRowsOfLongNotes(const QString &dataFile, int count)
+{
+    Global::DbConnection().execute(QStringLiteral("CREATE TABLE Rows (N INT, Note MEMO)"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &db), SQLITE_OK);
+    const QByteArray sql = QStringLiteral("WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 "
+                                          "FROM k WHERE n < %1) INSERT INTO Rows SELECT n, "
+                                          "printf('%.1900c', 'x') FROM k")
+                               .arg(count)
+                               .toUtf8();
+    ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
 
 // Another workstation's backup holds the file in its last pass: the save waits, the
 // user is told why, and the notice goes when the backup lets go.
@@ -188,18 +290,7 @@ TEST_F(LongHoldNoticeTest, ATimerEventPostedDuringAnAnswerComesOnceItIsOver)
 TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndHoldsBackTheTimers)
 {
     // 300 rows of long notes: a read of them all reads some 150 pages.
-    Global::DbConnection().execute(QStringLiteral("CREATE TABLE Rows (N INT, Note MEMO)"));
-    {
-        sqlite3 *db = nullptr;
-        ASSERT_EQ(sqlite3_open(QFile::encodeName(dataFile).constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k "
-                               "WHERE n < 300) INSERT INTO Rows SELECT n, printf('%.1900c', 'x') "
-                               "FROM k",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
-        sqlite3_close(db);
-    }
+    addRowsOfLongNotes(dataFile, 300);
     using std::chrono::milliseconds;
     jet::SlowLink link({.read = milliseconds(8), .lock = milliseconds(8)});
     Global::DropDbConnection();
@@ -267,6 +358,42 @@ TEST_F(LongHoldNoticeTest, AStatementOverASlowLinkLetsTheProgramAnswerAndHoldsBa
     // After the statements: the timer; nothing begun from the answers written.
     EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 5000));
     EXPECT_EQ(ovix::test::FirstValue(QStringLiteral("SELECT Count(*) FROM Rows")).toInt(), 300);
+}
+
+// A local disk on a busy machine, whose reads now and then wait for a processor as long as
+// one over a slow link or far longer, is no slow link: a read and a write of many pages let
+// nothing run in their middle.
+TEST_F(LongHoldNoticeTest, ALocalDiskStalledNowAndThenByABusyMachineLetsNothingRunInsideAStatement)
+{
+    addRowsOfLongNotes(dataFile, 100);
+    Global::DropDbConnection();
+    auto disk = std::make_unique<StalledDisk>(4, std::chrono::milliseconds(25));
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    QWidget window;
+    window.show();
+    const QString statements[] = {QStringLiteral("SELECT Sum(N + Len(Note)) FROM Rows"),
+                                  QStringLiteral("UPDATE Rows SET Note = Note & 'y'")};
+    int ranInside = 0;
+    for (const QString &sql : statements) {
+        SCOPED_TRACE(qPrintable(sql));
+        bool inStatement = false;
+        QMetaObject::invokeMethod(
+            &window, [&] { ranInside += inStatement ? 1 : 0; }, Qt::QueuedConnection);
+        const int stalledBefore = disk->stalls();
+        inStatement = true;
+        if (sql.startsWith(QLatin1String("SELECT")))
+            EXPECT_EQ(ovix::test::FirstValue(sql).toLongLong(), 100 * 101 / 2 + 100 * 1900);
+        else
+            Global::DbConnection().execute(sql);
+        inStatement = false;
+        QCoreApplication::processEvents();
+        // The model stalled the statement long enough for an answer.
+        EXPECT_GE(disk->stalls() - stalledBefore, 4);
+    }
+    EXPECT_EQ(ranInside, 0);
+    Global::DropDbConnection();
+    disk.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
 }
 
 // A local disk that syncs slowly is no slow link: its commits, however long their syncs,

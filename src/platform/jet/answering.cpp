@@ -51,42 +51,31 @@ void answerNow()
     lastAnswered = Clock::now();
 }
 
-// A moving average of a kind of request's time, in microseconds; requests side by side
-// update it from several threads (a lost update is of no account).
-struct RequestTime
-{
-    std::atomic<long long> us{0};
-
-    bool slow() const { return us.load(std::memory_order_relaxed) >= SlowRequestUs; }
-    void took(Clock::duration d)
-    {
-        const long long now = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
-        const long long was = us.load(std::memory_order_relaxed);
-        us.store(was == 0 ? now : (3 * was + now) / 4, std::memory_order_relaxed);
-    }
-};
-
 // Makes `request` (returning SQLite's code): on this thread as it comes, or, from the
-// answering thread over a slow link, on a thread of its own while this one answers.
-// A sync (`timed` false) is the disk's time, not the link's: a local disk that syncs slowly
-// is no slow link, and its syncs do not count towards the average.
+// answering thread over a slow link, on a thread of its own while this one answers. The
+// request's time is taken where it is made: the hand over to its thread and back is no part
+// of the link's (on a busy machine it may be long). A sync (`timed` false) is the disk's
+// time, not the link's: a local disk that syncs slowly is no slow link, and its syncs are not
+// timed.
 template <typename Request>
-int make(RequestTime &time, Request &&request, bool timed = true)
+int make(LinkTime &time, Request &&request, bool timed = true)
 {
-    const Clock::time_point asked = Clock::now();
-    if (!time.slow() || !onAnsweringThread()) {
+    const auto timedRequest = [&] {
+        const Clock::time_point asked = Clock::now();
         const int rc = request();
         if (timed)
             time.took(Clock::now() - asked);
         return rc;
-    }
+    };
+    if (!time.slow() || !onAnsweringThread())
+        return timedRequest();
     std::mutex lock;
     std::condition_variable doneNow;
     bool done = false;
     int rc = SQLITE_OK;
     {
         std::jthread sent([&] {
-            const int made = request();
+            const int made = timedRequest();
             const std::lock_guard<std::mutex> guard(lock);
             rc = made;
             done = true;
@@ -100,8 +89,6 @@ int make(RequestTime &time, Request &&request, bool timed = true)
             waiting.lock();
         }
     }
-    if (timed)
-        time.took(Clock::now() - asked);
     return rc;
 }
 
@@ -111,7 +98,10 @@ struct AnsweringFile
 {
     sqlite3_io_methods methods;
     const sqlite3_io_methods *below;
-    RequestTime time;
+    // The times of the file's requests: those of its name, kept across its opens (a journal
+    // is opened at every write), or its own (a file without a name).
+    LinkTime own;
+    LinkTime *time = &own;
     // The link's own answer to the engine's marks (LinkRequestsFileControl), passed on by
     // `request` so that those requests answer too.
     LinkRequests link;
@@ -136,7 +126,7 @@ struct AnsweringFile
     template <typename Request>
     static int make(sqlite3_file *f, Request &&request, bool timed = true)
     {
-        return answeringlayer::make(of(f)->time, std::forward<Request>(request), timed);
+        return answeringlayer::make(*of(f)->time, std::forward<Request>(request), timed);
     }
 
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
@@ -182,7 +172,7 @@ struct AnsweringFile
     static void request(void *file, bool lock, bool before)
     {
         auto *a = static_cast<AnsweringFile *>(file);
-        answeringlayer::make(a->time, [=] {
+        answeringlayer::make(*a->time, [=] {
             a->link.request(a->link.link, lock, before);
             return SQLITE_OK;
         });
@@ -214,7 +204,7 @@ struct AnsweringFile
         return rc;
     }
 
-    static void wrap(sqlite3_file *f)
+    static AnsweringFile *wrap(sqlite3_file *f)
     {
         auto *a = new AnsweringFile;
         a->methods = *f->pMethods;
@@ -232,6 +222,7 @@ struct AnsweringFile
         f->pMethods = &a->methods;
         const std::lock_guard<std::mutex> guard(filesLock());
         files()[f] = a;
+        return a;
     }
 };
 
@@ -239,17 +230,30 @@ struct AnsweringFile
 struct AnsweringVfs
 {
     VfsOver over;
-    RequestTime time;
+    LinkTime time;
 
     static AnsweringVfs *of(sqlite3_vfs *v) { return reinterpret_cast<AnsweringVfs *>(v); }
     static sqlite3_vfs *under(sqlite3_vfs *v) { return vfsBelow(v); }
+
+    // The times of the requests to the file of that name through this VFS, kept for the
+    // process's life (a few names).
+    static LinkTime &timeOf(sqlite3_vfs *v, const char *name)
+    {
+        static std::mutex lock;
+        static auto *kept = new std::map<std::pair<sqlite3_vfs *, std::string>, LinkTime>;
+        const std::lock_guard<std::mutex> guard(lock);
+        return (*kept)[{v, std::string(name)}];
+    }
 
     static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
     {
         const int rc =
             make(of(v)->time, [=] { return under(v)->xOpen(under(v), name, f, flags, out); });
-        if (rc == SQLITE_OK && f->pMethods)
-            AnsweringFile::wrap(f);
+        if (rc == SQLITE_OK && f->pMethods) {
+            AnsweringFile *a = AnsweringFile::wrap(f);
+            if (name)
+                a->time = &timeOf(v, name);
+        }
         return rc;
     }
     static int remove(sqlite3_vfs *v, const char *name, int syncDir)
@@ -293,6 +297,14 @@ void answerIfDueOver(sqlite3 *db)
 {
     if (readsCrossASlowLink(db))
         answerIfDue();
+}
+
+const LinkTime *linkTimeOf(sqlite3_file *f)
+{
+    using namespace answeringlayer;
+    const std::lock_guard<std::mutex> guard(AnsweringFile::filesLock());
+    const auto found = AnsweringFile::files().find(f);
+    return found == AnsweringFile::files().end() ? nullptr : found->second->time;
 }
 
 sqlite3_vfs *answeringVfs(sqlite3_vfs *below)

@@ -34,9 +34,6 @@ namespace {
 
 using WaitClock = std::chrono::steady_clock;
 
-// A read of the file that takes SlowReadUs or longer, on average, crosses a slow link: the
-// pages of a write are read ahead there.
-constexpr qint64 SlowReadUs = 5000;
 // The writes whose pages are read ahead (their union, the latest first), and the most pages
 // read ahead: a long write (a program copied over the link) is not read again whole before
 // each save after it.
@@ -197,18 +194,19 @@ struct HeldWrites
     }
 };
 
-// A journal, its writes held back (HeldWrites) once one of them has taken SlowReadUs or
-// longer (it crosses a slow link). Its methods point at `methods`, the first member; made as
-// the journal is opened (heldJournalVfs), gone with its close.
+// A journal, its writes held back (HeldWrites) while its requests cross a slow link (as the
+// answering layer below times them, across the journal's opens). Its methods point at
+// `methods`, the first member; made as the journal is opened (heldJournalVfs), gone with its
+// close.
 struct HeldJournal
 {
     sqlite3_io_methods methods;
     const sqlite3_io_methods *below;
     HeldWrites held;
+    const LinkTime *link = nullptr;
+    // Once its writes are held back, for the rest of this open: none written since may go
+    // before those held (a later write of the same place would be undone by them).
     bool slow = false;
-    // Whether the journal of this name was found to cross a slow link before (its first
-    // write need not be timed again at each open), kept by the VFS.
-    std::atomic<bool> *slowBefore = nullptr;
     // The end of what was written since the journal was opened or truncated (held back or
     // sent): where its records end.
     qint64 end = 0;
@@ -282,18 +280,14 @@ struct HeldJournal
 
     static int write(sqlite3_file *f, const void *buffer, int amount, sqlite3_int64 offset)
     {
+        HeldJournal *j = of(f);
         // A write that reaches the place looked at changes its bytes, or where the file ends.
-        if (offset + amount > of(f)->lookPast.offset)
-            of(f)->forgetLookPast();
-        of(f)->end = std::max<qint64>(of(f)->end, offset + amount);
-        if (!of(f)->slow) {
-            const WaitClock::time_point asked = WaitClock::now();
-            const int rc = of(f)->below->xWrite(f, buffer, amount, offset);
-            of(f)->slow = WaitClock::now() - asked >= std::chrono::microseconds(SlowReadUs);
-            if (of(f)->slowBefore)
-                *of(f)->slowBefore = of(f)->slow;
-            return rc;
-        }
+        if (offset + amount > j->lookPast.offset)
+            j->forgetLookPast();
+        j->end = std::max<qint64>(j->end, offset + amount);
+        j->slow = j->slow || (j->link && j->link->slow());
+        if (!j->slow)
+            return j->below->xWrite(f, buffer, amount, offset);
         if (of(f)->held.hold(buffer, amount, offset))
             return SQLITE_OK;
         const int rc = send(f);
@@ -353,13 +347,12 @@ struct HeldJournal
         return sent != SQLITE_OK ? sent : rc;
     }
 
-    static void wrap(sqlite3_file *f, std::atomic<bool> *slowBefore)
+    static void wrap(sqlite3_file *f)
     {
         if (!f || !f->pMethods || f->pMethods->xWrite == &HeldJournal::write)
             return;
         auto *j = new HeldJournal;
-        j->slowBefore = slowBefore;
-        j->slow = slowBefore && *slowBefore;
+        j->link = linkTimeOf(f);
         j->methods = *f->pMethods;
         j->below = f->pMethods;
         j->methods.xWrite = &HeldJournal::write;
@@ -382,14 +375,13 @@ struct HeldJournalVfs
     VfsOver over;
 
     static sqlite3_vfs *under(sqlite3_vfs *v) { return vfsBelow(v); }
-    static std::atomic<bool> &slowBefore(sqlite3_vfs *v, const char *name);
     static int access(sqlite3_vfs *v, const char *name, int flags, int *out);
 
     static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
     {
         const int rc = under(v)->xOpen(under(v), name, f, flags, out);
         if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_JOURNAL)) {
-            HeldJournal::wrap(f, name ? &slowBefore(v, name) : nullptr);
+            HeldJournal::wrap(f);
         }
         return rc;
     }
@@ -423,16 +415,6 @@ int HeldJournalVfs::access(sqlite3_vfs *v, const char *name, int flags, int *out
         }
     }
     return under(v)->xAccess(under(v), name, flags, out);
-}
-
-// Whether the journal of that name, opened through that VFS, was found to cross a slow link
-// (kept for the process's life).
-std::atomic<bool> &HeldJournalVfs::slowBefore(sqlite3_vfs *v, const char *name)
-{
-    static std::mutex lock;
-    static auto *found = new std::map<std::pair<sqlite3_vfs *, std::string>, std::atomic<bool>>;
-    const std::lock_guard<std::mutex> guard(lock);
-    return found->try_emplace({v, std::string(name)}, false).first->second;
 }
 
 // The b-trees a write to a table goes through: the table's own (no columns), then each
@@ -489,7 +471,7 @@ struct WatchedFile
     quint32 counterAtLock = 0;
 
     // The pages the writes read or wrote: those of the write under way, of the last few
-    // writes, and how long a read of the file takes (a moving average, in microseconds).
+    // writes, and how long the reads of the file took (the last few).
     std::vector<qint64> writeReads;
     std::deque<std::vector<qint64>> lastWrites;
     // The inner pages of the trees that the connection's reads went through since its last
@@ -498,7 +480,7 @@ struct WatchedFile
     std::deque<qint64> readInner;
     std::deque<qint64> readLeaves;
     int pageSize = 0;
-    qint64 readUs = 0;
+    LinkTime readTime;
     // The pages read ahead, by their place in the file, with the header's counter bytes at
     // that moment: `ahead` while SQLite's lock has not been let go since (or was taken again
     // and the counter found the same), `toCheck` from a new lock to SQLite's first read.
@@ -553,7 +535,7 @@ struct WatchedFile
     bool counterAhead = false;
     char counterAheadBytes[CounterBytes] = {};
 
-    bool slow() const { return readUs >= SlowReadUs; }
+    bool slow() const { return readTime.slow(); }
     // A write that failed leaves the pages kept in doubt: they go.
     int send(sqlite3_file *f)
     {
@@ -658,10 +640,7 @@ struct WatchedFile
         }
         const WaitClock::time_point asked = WaitClock::now();
         const int rc = below->xRead(f, buffer, amount, offset);
-        const qint64 us =
-            std::chrono::duration_cast<std::chrono::microseconds>(WaitClock::now() - asked)
-                .count();
-        readUs = readUs == 0 ? us : (3 * readUs + us) / 4;
+        readTime.took(WaitClock::now() - asked);
         return rc;
     }
 
@@ -1606,13 +1585,13 @@ void sideBySide(size_t count, const std::function<void(size_t)> &work)
 bool readsCrossASlowLink(sqlite3 *db)
 {
     const WatchedFile *w = watched(db);
-    return w && w->readUs >= SlowReadUs;
+    return w && w->slow();
 }
 
 bool willReadAhead(sqlite3 *db)
 {
     const WatchedFile *w = watched(db);
-    return w && w->wantsPages() && w->pageSize > 0 && w->readUs >= SlowReadUs &&
+    return w && w->wantsPages() && w->pageSize > 0 && w->slow() &&
            sqlite3_txn_state(db, nullptr) == SQLITE_TXN_NONE;
 }
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFocusEvent>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -89,6 +90,22 @@ void answerWhileWorking()
 {
     Inside inside;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+namespace {
+int engineAnswers = 0;
+}
+
+void answerInsideEngineWork()
+{
+    ++engineAnswers;
+    const auto done = qScopeGuard([] { --engineAnswers; });
+    answerWhileWorking();
+}
+
+bool answeringInsideEngineWork()
+{
+    return engineAnswers > 0;
 }
 
 void answerUntilOnScreen(QWidget *window, int mostMs)

@@ -20,6 +20,14 @@ void waitForEvents();
 // that nothing starts another piece of work in the middle of this one.
 void answerWhileWorking();
 
+// The same, from inside the data engine's work on the window thread (a statement under way
+// over a slow link, a wait behind another workstation's stopped save). Meanwhile a window
+// asked to close waits for the step to return (Form): its own code may be the one whose
+// statement is under way, and what it runs to close could not read the file.
+void answerInsideEngineWork();
+// Whether the queue runs just now from inside the data engine's work (above).
+bool answeringInsideEngineWork();
+
 // The same, first until a window just shown is on the screen (exposed to the window
 // system), for at most `mostMs`: a window shown before long work is painted before the
 // work begins, rather than standing blank until it ends.

@@ -3,6 +3,7 @@
 #include "buttons.h"
 #include "controlarray.h"
 #include "forms.h"
+#include "events.h"
 #include "longaction.h"
 #include "mdihost.h"
 #include "plaintext.h"
@@ -218,6 +219,17 @@ void Form::onUnload(CloseReason, bool &)
 
 void Form::closeEvent(QCloseEvent *event)
 {
+    // Asked (by the window system) while the program answers from inside the data engine's
+    // work: the window may be the one whose statement is under way, and closing could not
+    // read the file. Asked again once the work has returned.
+    if (!m_unloading && answeringInsideEngineWork()) {
+        event->ignore();
+        whenOutOfWork([form = QPointer<Form>(this)] {
+            if (form && form->isLoaded())
+                form->close();
+        });
+        return;
+    }
     if (m_unloading || unload(CloseReason::ControlMenu))
         event->accept();
     else

@@ -123,8 +123,10 @@ void frmFindCompany::Load_Companies()
 
 void frmFindCompany::cmdNext_Click()
 {
-    if (cbo->listIndex() < 0)
+    if (cbo->listIndex() < 0) {
+        core::TellNotInList(QStringLiteral("company"), cbo->text());
         return;
+    }
     bool gone = false;
     try {
         // The company of the key the entry chosen keeps, as the file holds it now.

@@ -95,8 +95,10 @@ void frmPromoteStudent::cmdNext_Click()
     // The entry whose text stands in the line exactly (letter case counts) is the
     // choice; the student is the one of the key it keeps.
     const int index = cbo->listIndex();
-    if (index < 0 || cbo->list(index) != cbo->text())
+    if (index < 0 || cbo->list(index) != cbo->text()) {
+        core::TellNotInList(QStringLiteral("student"), cbo->text());
         return;
+    }
     std::optional<qint32> instructorId;
     try {
         instructorId = imodStaff::PromoteStudent(qint32(cbo->itemData(index)));

@@ -19,11 +19,20 @@
 #include "platform/ui/windowregistry.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/currency.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
+#include <QTest>
+#include <QPointer>
+#include <QScopeGuard>
+
+#include <algorithm>
 
 // Stands in for the windows the booking operations open by name: records each call.
 class BookingOpsStandIn : public ui::Form
@@ -77,6 +86,32 @@ public:
         calls << QStringLiteral("student %1%2").arg(student).arg(caller ? " from caller" : "");
     }
     QStringList calls;
+};
+
+// While it lives, the program's connection reaches the data file over `link` (its delays
+// set as the test goes); then directly again, however the test ends.
+class ConnectionOverLink
+{
+public:
+    ConnectionOverLink(jet::SlowLink &link, const QString &dataFile)
+        : m_dataFile(dataFile)
+    {
+        Global::DropDbConnection();
+        m_over.emplace(link);
+        Global::DbConnection().open(jet::connectionStringFor(m_dataFile));
+    }
+    ~ConnectionOverLink()
+    {
+        Global::DropDbConnection();
+        m_over.reset();
+        Global::DbConnection().open(jet::connectionStringFor(m_dataFile));
+    }
+    ConnectionOverLink(const ConnectionOverLink &) = delete;
+    ConnectionOverLink &operator=(const ConnectionOverLink &) = delete;
+
+private:
+    QString m_dataFile;
+    std::optional<jet::OverSlowLink> m_over;
 };
 
 class ViewClassBookingsTest : public ClassViewTest
@@ -474,6 +509,95 @@ TEST_F(ViewClassBookingsTest, NoShowClearsTheBalanceOfTheBookingsOwnStudentOnYes
         EXPECT_EQ(imodEnrolments::GetBookingOwing(booking), vb::CCur(QString::fromLatin1(c.owingAfter)));
         v->unload();
     }
+}
+
+// Over a slow link the program answers inside the statements of the button's work and of
+// what follows it: the change it heard of (the button's own write) reloads the list only once
+// no statement is under way, never in the middle of one, where the reload's reads would be
+// refused as locked and told as a list that could not be loaded.
+TEST_F(ViewClassBookingsTest, ANoShowOverASlowLinkReloadsTheListOnceNoStatementIsUnderWay)
+{
+    const qint32 cls = mondayClass();
+    const qint32 pat = addStudent(QStringLiteral("Pat"), QStringLiteral("Lee"));
+    const qint32 kim = addStudent(QStringLiteral("Kim"), QStringLiteral("Lee"));
+    const qint32 booking = addBooking(cls, pat);
+    const qint32 stays = addBooking(cls, kim);
+    addLedgerRow(booking, QStringLiteral("100"), QStringLiteral("100")); // nothing owed: no question
+    standIns();
+    jet::SlowLink link;
+    const ConnectionOverLink over(link, dataFile);
+    const auto listed = [](ui::FlexGrid *grid) {
+        QList<qint32> bookings;
+        for (int r = 1; r < grid->rows(); ++r)
+            bookings << grid->textMatrix(r, 0).toInt();
+        std::sort(bookings.begin(), bookings.end());
+        return bookings;
+    };
+    frmViewClass *v = open(cls);
+    ASSERT_EQ(listed(v->grd), (QList<qint32>{booking, stays}));
+    select(v->grd, booking);
+    {
+        ui::DialogScript answers;
+        link.setDelays({.read = std::chrono::milliseconds(6), .lock = std::chrono::milliseconds(6)});
+        v->cmdNoShow->click();
+        // The window's next statements, before the event loop turns again.
+        EXPECT_EQ(status(booking), QStringLiteral("No Show"));
+        EXPECT_EQ(imodEnrolments::GetBookingOwing(booking), vb::Currency());
+        link.setDelays({});
+        EXPECT_TRUE(answers.shown().isEmpty());
+        EXPECT_EQ(listed(v->grd), (QList<qint32>{booking, stays})) << "reloaded inside a statement";
+    }
+    // At the loop's next turn the list is read again: the booking marked is no longer listed.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(v->grd), QList<qint32>{stays});
+    EXPECT_TRUE(v->grd->isVisible());
+    v->unload();
+}
+
+// Asked to close (by the window system) while its list is read over a slow link, where the
+// program answers inside the read, the window stays until the read has returned, and closes
+// then: it is never unloaded while its own code runs.
+TEST_F(ViewClassBookingsTest, AViewAskedToCloseWhileItReadsOverASlowLinkClosesOnceTheReadReturns)
+{
+    const qint32 cls = mondayClass();
+    QStringList bookings;
+    for (const char *name : {"Ann", "Bea", "Cal", "Dee", "Eve", "Flo"})
+        bookings << QString::number(
+            addBooking(cls, addStudent(QString::fromLatin1(name), QStringLiteral("Lee"))));
+    const auto listed = [](ui::FlexGrid *grid) {
+        QStringList keys;
+        for (int r = 1; r < grid->rows(); ++r)
+            keys << grid->textMatrix(r, 0);
+        keys.sort();
+        return keys;
+    };
+    jet::SlowLink link;
+    const ConnectionOverLink over(link, dataFile);
+    QPointer<frmViewClass> v = open(cls);
+    ASSERT_EQ(listed(v->grd), bookings);
+    // The link slow, and known to be.
+    link.setDelays({.read = std::chrono::milliseconds(6), .lock = std::chrono::milliseconds(6)});
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings")), 6);
+    bool askedInside = false, loadedWhenAsked = false;
+    QMetaObject::invokeMethod(
+        v,
+        [&] {
+            askedInside = true;
+            v->close();
+            loadedWhenAsked = v->isLoaded();
+        },
+        Qt::QueuedConnection);
+    v->cmdRefS_Click();
+    link.setDelays({});
+    ASSERT_TRUE(askedInside) << "the program did not answer inside the read";
+    EXPECT_TRUE(loadedWhenAsked);
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->isLoaded());
+    EXPECT_EQ(listed(v->grd), bookings);
+    EXPECT_TRUE(v->grd->isVisible());
+    // Once the read has returned, the close asked goes through.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v || !v->isLoaded(); }, 5000));
+    EXPECT_EQ(ui::Forms::find(QStringLiteral("frmViewClass")), nullptr);
 }
 
 // The list was read; another workstation changes the booking before the button's

@@ -168,9 +168,19 @@ TEST_F(CompaniesTest, SearchListsCompaniesAndKeepsTheTypedText)
     EXPECT_EQ(f->cbo->text(), QStringLiteral("Blu"));
     EXPECT_EQ(f->lblStatus->text(), QStringLiteral("4 companies on file"));
 
-    // No entry matches: Open does nothing.
-    f->cmdNext_Click();
-    EXPECT_EQ(details(), nullptr);
+    // No entry matches: Open opens nothing and says so, with the text typed; so with none.
+    for (const QString &typed : {QStringLiteral("Blu"), QString()}) {
+        f->cbo->setText(typed);
+        script->answer(ui::vbOK);
+        f->cmdNext_Click();
+        EXPECT_EQ(details(), nullptr);
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().title, QStringLiteral("Oops!"));
+        EXPECT_EQ(script->shown().last().text,
+                  typed.isEmpty() ? QStringLiteral("Please choose a company from the list.")
+                                  : QStringLiteral("There is no company \"Blu\" in the list. Please "
+                                                   "choose a company from the list."));
+    }
 
     exec(QStringLiteral("DELETE FROM Companies"));
     f->Load_Companies();

@@ -1113,8 +1113,15 @@ TEST_F(EmpDetailsTest, PromotingAStudentOpensTheNewEmployeeForEditing)
     for (const QString &inexact : {QStringLiteral("lee, sam (SID#%1)").arg(second),
                                    QStringLiteral("Lee, Sam"), entry + QLatin1Char(' ')}) {
         w->cbo->setText(inexact);
+        script->answer(ui::vbOK);
         w->cmdNext_Click();
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Instructors")), 1) << qPrintable(inexact);
+        // Told, never silent.
+        ASSERT_FALSE(script->shown().isEmpty());
+        EXPECT_EQ(script->shown().last().text,
+                  QStringLiteral("There is no student \"%1\" in the list. Please choose a student "
+                                 "from the list.")
+                      .arg(inexact));
     }
     EXPECT_TRUE(windows().isEmpty());
 
