@@ -366,10 +366,27 @@ void FetchEnrolledChargingPages(qint32 programId, const QList<qint32> &classIds)
         const auto rows = runsOf(keysOf(
             QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID") + inBookings +
             QLatin1Char(';')));
-        // The sessions' rows, the ledger's entries by session and the ledger's rows.
+        // Their students, from the bookings' rows fetched above.
+        const QList<qint64> studentKeys = keysOf(
+            QStringLiteral("SELECT DISTINCT StudentID FROM Bookings WHERE ClassID IN (") +
+            keys.join(QStringLiteral(", ")) +
+            QStringLiteral(") AND (Status = 'Confirmed' OR Status = 'Tentative');"));
+        // A student's new ledger rows go after the student's last entry: where the next
+        // student's first would be.
+        std::vector<std::pair<qint64, qint64>> afterStudents;
+        for (const qint64 student : studentKeys)
+            afterStudents.emplace_back(student + 1, student + 1);
+        std::sort(afterStudents.begin(), afterStudents.end());
+        // The sessions' rows, the ledger's entries by session and the ledger's rows; the
+        // students' rows (a charge row takes its payer's name from them) and the leaves of
+        // the students' entries in the ledger where their new rows go.
         db.readAhead({Keys{QStringLiteral("Attend"), QStringLiteral("AttendanceID"), sessions},
                       Keys{QStringLiteral("Payments"), QStringLiteral("AttendanceID"), sessions},
-                      Keys{QStringLiteral("Payments"), QStringLiteral("PaymentID"), rows}},
+                      Keys{QStringLiteral("Payments"), QStringLiteral("PaymentID"), rows},
+                      Keys{QStringLiteral("Students"), QStringLiteral("StudentID"),
+                           runsOf(studentKeys)},
+                      Keys{QStringLiteral("Payments"), QStringLiteral("SID"), afterStudents,
+                           true}},
                      MostPagesAhead, {});
     } catch (...) {
     }

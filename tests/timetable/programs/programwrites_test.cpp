@@ -115,6 +115,45 @@ protected:
         Global::DbConnection().open(jet::connectionStringFor(file));
     }
 
+    // The link's requests from each write transaction's beginning to the next one's, and of
+    // them those under the write lock (what the others wait for), of `run` on a copy of
+    // `before` over a link whose every request takes a few ms; `whole` is what the file
+    // comes to.
+    using Counts = std::pair<jet::LinkCounts, jet::LinkCounts>;
+    std::vector<Counts> overSlowLink(const QString &before, const std::function<void()> &run,
+                                     QString &whole)
+    {
+        jet::SlowLink link;
+        {
+            jet::OverSlowLink over(link);
+            openDataFile(copyOfFile(QStringLiteral("slow.mdb"), before));
+        }
+        // The link is found slow by the connection's first reads.
+        constexpr std::chrono::milliseconds Request(6);
+        link.setDelays({.read = Request, .write = Request, .sync = Request, .lock = Request});
+        count(QStringLiteral("SELECT * FROM ModeReset"));
+        std::vector<Counts> transactions;
+        std::pair<jet::SlowLink *, std::vector<Counts> *> watched{&link, &transactions};
+        const auto onStatement = [](unsigned, void *watching, void *statement, void *) {
+            if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)))
+                    .startsWith("BEGIN IMMEDIATE")) {
+                auto *w = static_cast<decltype(watched) *>(watching);
+                w->second->push_back({w->first->takeCounts(), w->first->takeWriteLockCounts()});
+            }
+            return 0;
+        };
+        sqlite3 *handle = Global::DbConnection().handle();
+        link.takeWriteLockCounts();
+        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, onStatement, &watched);
+        run();
+        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+        transactions.push_back({link.takeCounts(), link.takeWriteLockCounts()});
+        link.setDelays({});
+        whole = state();
+        openDataFile(dataFile);
+        return transactions;
+    }
+
     qint32 program = 0;
     qint32 elsewhere = 0;
     QList<qint32> classes;
@@ -238,38 +277,9 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsPagesSideBySide)
         c.run();
         const QString whole = state();
 
-        jet::SlowLink link;
-        {
-            jet::OverSlowLink over(link);
-            openDataFile(copyOfFile(QStringLiteral("slow.mdb"), before));
-        }
-        // The link is found slow by the connection's first reads.
-        constexpr std::chrono::milliseconds Request(6);
-        link.setDelays({.read = Request, .write = Request, .sync = Request, .lock = Request});
-        count(QStringLiteral("SELECT * FROM ModeReset"));
-        // The link's requests from each write transaction's beginning to the next one's
-        // (each group of three classes with its commit), and of them those under the write
-        // lock: what the others wait for.
-        using Counts = std::pair<jet::LinkCounts, jet::LinkCounts>;
-        std::vector<Counts> transactions;
-        std::pair<jet::SlowLink *, std::vector<Counts> *> watched{&link, &transactions};
-        const auto onStatement = [](unsigned, void *watching, void *statement, void *) {
-            if (QByteArray(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)))
-                    .startsWith("BEGIN IMMEDIATE")) {
-                auto *w = static_cast<decltype(watched) *>(watching);
-                w->second->push_back({w->first->takeCounts(), w->first->takeWriteLockCounts()});
-            }
-            return 0;
-        };
-        sqlite3 *handle = Global::DbConnection().handle();
-        link.takeWriteLockCounts();
-        sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, onStatement, &watched);
-        c.run();
-        sqlite3_trace_v2(handle, 0, nullptr, nullptr);
-        transactions.push_back({link.takeCounts(), link.takeWriteLockCounts()});
-        link.setDelays({});
-        EXPECT_EQ(state(), whole);
-        openDataFile(dataFile);
+        QString slow;
+        const auto transactions = overSlowLink(before, c.run, slow);
+        EXPECT_EQ(slow, whole);
 
         // Four groups.
         ASSERT_EQ(transactions.size(), c.firstGroup + 4);
@@ -286,6 +296,76 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsPagesSideBySide)
             // their syncs (13 here, where 60).
             if (group > c.firstGroup)
                 EXPECT_LE(underLock.rounds, 20) << underLock.reads << " reads";
+        }
+    }
+}
+
+// The same where each booking is a student of its own with a long ledger: a group's new
+// ledger rows take their payers' names from the students' rows and go to each student's
+// entries in the ledger, a page of their own for every student of the group; those pages
+// come side by side with the bookings', not one request each under the write lock.
+TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsStudentsPagesSideBySide)
+{
+    for (int i = 0; i < 12; ++i)
+        classes << addClass(program, QStringLiteral("Level %1").arg(i + 1), QStringLiteral("Monday"),
+                            16, 30, vb::Currency(80), 10, 0,
+                            i % 2 ? QStringLiteral("Enrolment") : QStringLiteral("Attendance"));
+    // 480 students with wide notes (two to a page), a booking each; every tenth is one of the
+    // program's (four a class), the others another program's. Each student has 40 rows of
+    // the ledger (a leaf of the students' entries holds some 400), and each of the program's
+    // bookings two marked sessions.
+    runSqlite(QStringLiteral(
+                  "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 480) "
+                  "INSERT INTO Students ([First Name], [Last Name], Notes) SELECT 'Sam', 'No ' || "
+                  "k, hex(zeroblob(900)) FROM n; "
+                  "INSERT INTO Bookings (StudentID, ClassID, Status) SELECT StudentID, CASE WHEN "
+                  "StudentID % 10 = 0 THEN %1 + (StudentID / 10) % 12 ELSE %2 END, 'Confirmed' "
+                  "FROM Students ORDER BY StudentID; "
+                  "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < 2) "
+                  "INSERT INTO Attend (BKID, [Session], StudentID, Status) SELECT B.BookingID, "
+                  "s.v, B.StudentID, 'Attended' FROM s CROSS JOIN Bookings AS B WHERE B.ClassID "
+                  "<> %2 ORDER BY s.v, B.BookingID; "
+                  "WITH RECURSIVE r(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM r WHERE v < 40) "
+                  "INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, Type, "
+                  "AttendanceID) SELECT B.BookingID, B.StudentID, 80, 8, 'C', 0 FROM r CROSS "
+                  "JOIN Bookings AS B ORDER BY r.v, B.BookingID;")
+                  .arg(classes.first())
+                  .arg(elsewhere)
+                  .toUtf8());
+    ASSERT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
+                                   "Classes WHERE ProgramID = %1)")
+                        .arg(program)),
+              48);
+    const QString before = copyOfFile(QStringLiteral("before.mdb"));
+    const struct
+    {
+        const char *what;
+        std::function<void()> run;
+        size_t firstGroup; // the transactions before the groups
+    } cases[] = {
+        {"reset",
+         [&] { programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 3); }, 2},
+        {"re-pricing", [&] { imodClasses::ResetProgramClassPrices(program, vb::Currency(95), 0, 3); },
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        openDataFile(copyOfFile(QStringLiteral("quick.mdb"), before));
+        c.run();
+        const QString whole = state();
+        openDataFile(dataFile);
+
+        QString slow;
+        const auto transactions = overSlowLink(before, c.run, slow);
+        EXPECT_EQ(slow, whole);
+        ASSERT_EQ(transactions.size(), c.firstGroup + 4);
+        for (size_t group = c.firstGroup + 1; group < transactions.size(); ++group) {
+            SCOPED_TRACE(group - c.firstGroup + 1);
+            const auto &underLock = transactions[group].second;
+            // The walks side by side, the lock's requests, the journal's and the file's
+            // writes and their syncs; a request more for each of the group's twelve
+            // students before.
+            EXPECT_LE(underLock.rounds, 20) << underLock.reads << " reads";
         }
     }
 }
