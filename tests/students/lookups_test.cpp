@@ -9,9 +9,9 @@
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <chrono>
 #include <functional>
-#include <memory>
 
 using namespace imodStudents;
 
@@ -240,7 +240,14 @@ TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkTakeAFewRoundTripsEach
          {std::chrono::milliseconds(0), std::chrono::milliseconds(6)}) {
         Global::DropDbConnection();
         jet::SlowLink link({.read = perRead});
-        auto over = std::make_unique<jet::OverSlowLink>(link);
+        jet::OverSlowLink over(link);
+        // The connection over the link closed before the link goes, however the loop ends;
+        // the fixture's own connection opened again.
+        const auto reopen = qScopeGuard([this, &link] {
+            Global::DropDbConnection();
+            link.use(false);
+            Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        });
         Global::DbConnection().open(jet::connectionStringFor(dataFile));
         value(QStringLiteral("SELECT Count(*) FROM Classes"));
         for (const Read &r : reads) {
@@ -260,9 +267,6 @@ TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkTakeAFewRoundTripsEach
                 EXPECT_LE(rounds, 18) << r.name;
             }
         }
-        Global::DropDbConnection();
-        over.reset();
-        Global::DbConnection().open(jet::connectionStringFor(dataFile));
     }
 }
 
