@@ -35,14 +35,19 @@ qint32 countInClass(qint32 studentId, qint32 classId, const QStringList &statuse
     QStringList conditions;
     for (const QString &status : statuses)
         conditions << QStringLiteral("Bookings.Status = ") + Global::SqlText(status);
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT Count(Bookings.BookingID) FROM (Bookings INNER JOIN Classes ON "
-                       "Bookings.ClassID = Classes.ClassID) INNER JOIN Programs ON "
-                       "Classes.ProgramID = Programs.ProgramID WHERE (") +
-        conditions.join(QStringLiteral(" OR ")) + QStringLiteral(") AND Bookings.StudentID = ") +
-        Global::SqlNumber(studentId) + QStringLiteral(" AND Classes.ClassID = ") +
-        Global::SqlNumber(classId) + QLatin1Char(';'));
-    return vb::CLng(vb::Nz(rs->value(0), 0));
+    qint32 count = 0;
+    imodStudents::ReadWithStudentBookings(studentId, classId, imodStudents::BookingPages::Rows, [&] {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT Count(Bookings.BookingID) FROM (Bookings INNER JOIN Classes ON "
+                           "Bookings.ClassID = Classes.ClassID) INNER JOIN Programs ON "
+                           "Classes.ProgramID = Programs.ProgramID WHERE (") +
+            conditions.join(QStringLiteral(" OR ")) +
+            QStringLiteral(") AND Bookings.StudentID = ") + Global::SqlNumber(studentId) +
+            QStringLiteral(" AND Classes.ClassID = ") + Global::SqlNumber(classId) +
+            QLatin1Char(';'));
+        count = vb::CLng(vb::Nz(rs->value(0), 0));
+    });
+    return count;
 }
 
 QVariant cancelDate(qint32 bookingId)

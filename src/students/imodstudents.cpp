@@ -2,9 +2,12 @@
 
 #include "core/centresettings.h"
 #include "core/errorinfo.h"
+#include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
 #include "core/sqlquote.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 #include "platform/vb/datetime.h"
@@ -12,6 +15,8 @@
 #include "students/fieldvalues.h"
 
 #include <QHash>
+#include <algorithm>
+#include <limits>
 #include <QRegularExpression>
 
 namespace imodStudents {
@@ -32,6 +37,30 @@ QString listName(const QVariant &first, const QVariant &last, qint32 id)
 QDate todayOr(const QDate &today)
 {
     return today.isValid() ? today : vb::Date().date();
+}
+
+using KeyRuns = std::vector<std::pair<qint64, qint64>>;
+
+// The first column of each row of the statements, as runs of keys.
+KeyRuns runsOf(const QStringList &jetSql)
+{
+    QList<qint64> keys;
+    for (const QString &sql : jetSql) {
+        jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql));
+        for (; !rs.eof(); rs.moveNext()) {
+            if (!rs.value(0).isNull())
+                keys << rs.value(0).toLongLong();
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    KeyRuns runs;
+    for (const qint64 key : keys) {
+        if (!runs.empty() && key <= runs.back().second + 1)
+            runs.back().second = std::max(runs.back().second, key);
+        else
+            runs.emplace_back(key, key);
+    }
+    return runs;
 }
 
 } // namespace
@@ -153,17 +182,21 @@ vb::Currency GetStudentBalance(qint32 studentId)
 
 vb::Currency GetOverdueAmount(qint32 studentId)
 {
-    auto rs = open(QStringLiteral(
-                       "SELECT Sum(Payments.ChargeAmount), Sum(Payments.Amount), "
-                       "Sum(Payments.DiscountAmount), Sum(Payments.DiscountGST) FROM (Programs "
-                       "INNER JOIN Classes ON Programs.ProgramID = Classes.ProgramID) INNER JOIN "
-                       "(Payments INNER JOIN Bookings ON Payments.BookingID = Bookings.BookingID) "
-                       "ON Classes.ClassID = Bookings.ClassID WHERE Bookings.StudentID = %1 AND "
-                       "Programs.AmountOverdue < Now();")
-                       .arg(studentId));
-    if (rs->eof())
-        return {};
-    return money(rs->value(0)) - money(rs->value(1)) - money(rs->value(2)) - money(rs->value(3));
+    vb::Currency overdue;
+    ReadWithStudentBookings(studentId, 0, BookingPages::Ledger, [&] {
+        auto rs = open(QStringLiteral(
+                           "SELECT Sum(Payments.ChargeAmount), Sum(Payments.Amount), "
+                           "Sum(Payments.DiscountAmount), Sum(Payments.DiscountGST) FROM (Programs "
+                           "INNER JOIN Classes ON Programs.ProgramID = Classes.ProgramID) INNER "
+                           "JOIN (Payments INNER JOIN Bookings ON Payments.BookingID = "
+                           "Bookings.BookingID) ON Classes.ClassID = Bookings.ClassID WHERE "
+                           "Bookings.StudentID = %1 AND Programs.AmountOverdue < Now();")
+                           .arg(studentId));
+        if (!rs->eof())
+            overdue = money(rs->value(0)) - money(rs->value(1)) - money(rs->value(2)) -
+                      money(rs->value(3));
+    });
+    return overdue;
 }
 
 QString GetFamilyContactName(qint32 familyId)
@@ -190,25 +223,97 @@ bool HasStudentNotes(qint32 studentId)
     return !GetStudentNotes(studentId).isEmpty();
 }
 
+void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages pages,
+                             const std::function<void()> &read)
+{
+    jet::Connection &db = Global::DbConnection();
+    if (!jet::detail::readsCrossASlowLink(db.handle())) {
+        read();
+        return;
+    }
+    constexpr int MostPagesAhead = 512; // 2 MB of pages of 4 KB
+    using Keys = jet::Connection::KeysAhead;
+    const QString student = Global::SqlNumber(studentId);
+    const QString klass = Global::SqlNumber(classId);
+    std::vector<Keys> keys{
+        {QStringLiteral("Bookings"), QStringLiteral("StudentID"), {{studentId, studentId}}},
+        // The programs are few: their rows whole.
+        {QStringLiteral("Programs"),
+         QStringLiteral("ProgramID"),
+         {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}}};
+    if (classId != 0) {
+        keys.push_back({QStringLiteral("Bookings"), QStringLiteral("ClassID"), {{classId, classId}}});
+        keys.push_back({QStringLiteral("Classes"), QStringLiteral("ClassID"), {{classId, classId}}});
+    }
+    // Each step reads only what the pages fetched before it hold (index entries, then the
+    // rows they lead to); the keys only choose the pages fetched, and the statements of
+    // `read` tell a failure.
+    try {
+        KeyRuns bookings;
+        db.readAhead(keys, MostPagesAhead, [&] {
+            QStringList sql{QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
+                            student + QLatin1Char(';')};
+            if (classId != 0)
+                sql << QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = ") + klass +
+                           QLatin1Char(';');
+            bookings = runsOf(sql);
+        });
+        if (!bookings.empty())
+            keys.push_back({QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings});
+        const bool ledger = pages == BookingPages::Ledger;
+        if (ledger && !bookings.empty())
+            keys.push_back({QStringLiteral("Payments"), QStringLiteral("BookingID"), bookings});
+        // The bookings' rows alone come with the statements' own read below; their classes
+        // and ledger rows are found from them first.
+        if (!bookings.empty() && pages != BookingPages::Rows) {
+            KeyRuns classes, payments;
+            db.readAhead(keys, MostPagesAhead, [&] {
+                classes = runsOf({QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE "
+                                                 "StudentID = ") +
+                                  student + QLatin1Char(';')});
+                if (ledger)
+                    payments = runsOf({QStringLiteral("SELECT PaymentID FROM Payments WHERE "
+                                                      "BookingID IN (SELECT BookingID FROM "
+                                                      "Bookings WHERE StudentID = ") +
+                                       student + QStringLiteral(");")});
+            });
+            if (!classes.empty())
+                keys.push_back({QStringLiteral("Classes"), QStringLiteral("ClassID"), classes});
+            if (!payments.empty())
+                keys.push_back({QStringLiteral("Payments"), QStringLiteral("PaymentID"), payments});
+        }
+    } catch (...) {
+    }
+    db.readAhead(keys, MostPagesAhead, read);
+}
+
 qint32 CountBookingsInProgram(qint32 studentId, qint32 programId)
 {
     // Every Confirmed or Tentative booking counts, the first one too: enrolling
     // asks before the new booking exists.
-    auto rs = open(QStringLiteral("SELECT Count(*) FROM Bookings INNER JOIN Classes ON "
-                                  "Bookings.ClassID = Classes.ClassID WHERE (Bookings.Status = "
-                                  "'Confirmed' OR Bookings.Status = 'Tentative') AND "
-                                  "Bookings.StudentID = %1 AND Classes.ProgramID = %2;")
-                       .arg(studentId)
-                       .arg(programId));
-    return number(rs->value(0));
+    qint32 count = 0;
+    ReadWithStudentBookings(studentId, 0, BookingPages::Classes, [&] {
+        auto rs = open(QStringLiteral("SELECT Count(*) FROM Bookings INNER JOIN Classes ON "
+                                      "Bookings.ClassID = Classes.ClassID WHERE (Bookings.Status "
+                                      "= 'Confirmed' OR Bookings.Status = 'Tentative') AND "
+                                      "Bookings.StudentID = %1 AND Classes.ProgramID = %2;")
+                           .arg(studentId)
+                           .arg(programId));
+        count = number(rs->value(0));
+    });
+    return count;
 }
 
 qint32 CountNoShows(qint32 studentId)
 {
-    auto rs = open(QStringLiteral("SELECT Count(*) FROM Bookings WHERE StudentID=%1 AND "
-                                  "Status='No Show';")
-                       .arg(studentId));
-    return number(rs->value(0));
+    qint32 count = 0;
+    ReadWithStudentBookings(studentId, 0, BookingPages::Rows, [&] {
+        auto rs = open(QStringLiteral("SELECT Count(*) FROM Bookings WHERE StudentID=%1 AND "
+                                      "Status='No Show';")
+                           .arg(studentId));
+        count = number(rs->value(0));
+    });
+    return count;
 }
 
 qint32 GetAgeYears(const QDate &dateOfBirth, const QDate &today)

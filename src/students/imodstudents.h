@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QWidget;
 
@@ -34,6 +35,17 @@ QString GetPassportCode(qint32 studentId);
 QString PassportCodeFor(const QVariant &issued);
 // The Notes of an existing person ("" when Null).
 QString GetStudentNotes(qint32 studentId);
+// What the reads of ReadWithStudentBookings go through beyond the student's bookings (and
+// the class's): nothing more, their classes' rows too, or their classes' and their ledger's.
+enum class BookingPages { Rows, Classes, Ledger };
+// Runs `read`, statements on the student's bookings (and on the bookings of `classId` when
+// not 0): over a slow link the pages they read are fetched side by side first, and `read`
+// runs under the same read lock as the last of those fetches, so that it holds the file for
+// a few round trips rather than one a page. The pages fetched: the student's bookings'
+// index entries and rows (and the class's, its row and the programs' rows), and what `pages`
+// adds. On a quick link, or inside another read, `read` just runs.
+void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages pages,
+                             const std::function<void()> &read);
 // Charges less payments, discounts and discount tax of the person's ledger rows
 // (by SID); negative is a credit, 0 without rows.
 vb::Currency GetStudentBalance(qint32 studentId);

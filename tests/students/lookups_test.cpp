@@ -1,11 +1,17 @@
 #include "core/centresettings.h"
+#include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/simplecombo.h"
 #include "students/imodstudents.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
+#include <chrono>
+#include <functional>
 
 using namespace imodStudents;
 
@@ -159,6 +165,109 @@ TEST_F(StudentLookups, BookingCounts)
     const qint32 booking = addBooking(addClass(program), student);
     EXPECT_EQ(GetStudentIDFromBooking(booking), student);
     EXPECT_EQ(GetStudentIDFromBooking(999), 0);
+}
+
+// The booking window's reads before a booking is saved, over a slow link: each read's pages
+// (the student's bookings, each row on a page of its own among other students' rows, their
+// ledger's rows, classes and programs) come side by side before its statement, so that a
+// read holds the file for a few round trips, not one a page; the values are those read on a
+// quick link, worked out here from the rows written.
+TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkTakeAFewRoundTripsEach)
+{
+    addIncomeAccount();
+    const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
+    const qint32 elsewhere = addStudent(QStringLiteral("Al"), QStringLiteral("Bo"));
+    const qint32 future = addProgram(QStringLiteral("Term 9"));
+    exec(QStringLiteral("UPDATE Programs SET AmountOverdue = #2099-01-01# WHERE ProgramID = %1")
+             .arg(future));
+    const qint32 programs[] = {addProgram(QStringLiteral("Term 1")),
+                               addProgram(QStringLiteral("Term 2")), future};
+    const QString statuses[] = {QStringLiteral("Confirmed"), QStringLiteral("Tentative"),
+                                QStringLiteral("Waiting"), QStringLiteral("No Show")};
+    const qint32 shared = addClass(programs[0]);
+    const QByteArray others = "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n "
+                              "WHERE k < 12) INSERT INTO Bookings (StudentID, ClassID, Status, "
+                              "Description) SELECT 900000 + k, CASE WHEN k % 3 = 0 THEN " +
+                              QByteArray::number(shared) +
+                              " ELSE 900000 END, 'Confirmed', printf('%.300c', 'x') FROM n;";
+    int noShows = 0, inClass = 0, waitingInClass = 0, inProgram = 0;
+    vb::Currency overdue;
+    for (int i = 0; i < 24; ++i) {
+        // Other students' bookings and ledger rows between the student's: a page each.
+        // A few of them in the class the student is booked in too.
+        runSqlite(others);
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 12) "
+                  "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, ReceivedFrom) "
+                  "SELECT 900000 + k, 900000 + k, 'C', 5, printf('%.300c', 'x') FROM n;");
+        const qint32 program = i % 5 == 0 ? programs[0] : programs[i % 3];
+        const QString &status = statuses[i % 4];
+        const qint32 klass = i % 5 == 0 ? shared : addClass(program);
+        const qint32 booking = addBooking(klass, student, status);
+        charge(student, booking, QStringLiteral("C"), vb::Currency(10 + i), {});
+        noShows += status == statuses[3];
+        const bool enrolled = status == statuses[0] || status == statuses[1];
+        inClass += klass == shared && enrolled;
+        waitingInClass += klass == shared && status == statuses[2];
+        inProgram += program == programs[0] && enrolled;
+        if (program != future)
+            overdue += vb::Currency(10 + i);
+    }
+    ASSERT_GT(inClass, 0);
+    ASSERT_GT(waitingInClass, 0);
+
+    struct Read
+    {
+        const char *name;
+        std::function<QString()> read;
+        QString expected;
+    };
+    const Read reads[] = {
+        {"no shows", [&] { return QString::number(CountNoShows(student)); },
+         QString::number(noShows)},
+        {"overdue", [&] { return QString::number(GetOverdueAmount(student).toDouble()); },
+         QString::number(overdue.toDouble())},
+        {"in the class",
+         [&] { return QString::number(imodEnrolments::CountBookingsInClass(student, shared)); },
+         QString::number(inClass)},
+        {"in the program",
+         [&] { return QString::number(CountBookingsInProgram(student, programs[0])); },
+         QString::number(inProgram)},
+        {"waiting in the class",
+         [&] { return QString::number(imodEnrolments::CountWaitListInClass(student, shared)); },
+         QString::number(waitingInClass)},
+    };
+    for (const std::chrono::milliseconds perRead :
+         {std::chrono::milliseconds(0), std::chrono::milliseconds(6)}) {
+        Global::DropDbConnection();
+        jet::SlowLink link({.read = perRead});
+        jet::OverSlowLink over(link);
+        // The connection over the link closed before the link goes, however the loop ends;
+        // the fixture's own connection opened again.
+        const auto reopen = qScopeGuard([this, &link] {
+            Global::DropDbConnection();
+            link.use(false);
+            Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        });
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+        value(QStringLiteral("SELECT Count(*) FROM Classes"));
+        for (const Read &r : reads) {
+            // Another workstation's commit: nothing read before is kept.
+            link.use(false);
+            execElsewhere(QStringLiteral("UPDATE Students SET Postcode = '%1' WHERE "
+                                         "StudentID = %2")
+                              .arg(&r - reads)
+                              .arg(elsewhere));
+            link.use(true);
+            link.takeCounts();
+            EXPECT_EQ(r.read(), r.expected) << r.name << " over " << perRead.count() << " ms";
+            // Before: 29 to 52 round trips a read, one a page of its rows; now a few for each
+            // level of the trees it goes through.
+            const int rounds = link.takeCounts().readRounds;
+            if (perRead.count() > 0) {
+                EXPECT_LE(rounds, 18) << r.name;
+            }
+        }
+    }
 }
 
 TEST(StudentAges, AgeTextsAndYears)
