@@ -65,6 +65,7 @@
 #include "core/upgrade.h"
 #include "enrolments/attendance.h"
 #include "enrolments/imodenrolments.h"
+#include "enrolments/enrolling.h"
 #include "enrolments/paymentplan.h"
 #include "money/accountsimport.h"
 #include "money/imodmoney.h"
@@ -225,11 +226,8 @@ void saveOnce(qint32 studentId, qint32 classId)
 // them, and so the trees the save goes through, before each booking save.
 void readAsTheBookingWindowDoes(qint32 studentId, qint32 classId, qint32 programId)
 {
-    imodStudents::CountNoShows(studentId);
-    imodStudents::GetOverdueAmount(studentId);
-    imodEnrolments::CountBookingsInClass(studentId, classId);
-    imodStudents::CountBookingsInProgram(studentId, programId);
-    imodEnrolments::CountWaitListInClass(studentId, classId);
+    imodEnrolments::ReadEnrolmentWarnings(studentId);
+    imodEnrolments::ReadEnrolmentClashes(studentId, classId, programId);
 }
 
 // A student of this workstation's own, added for its changes written on their own: two

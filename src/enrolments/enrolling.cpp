@@ -143,19 +143,43 @@ bool ClassStartedBeforeToday(qint32 classId)
            0;
 }
 
+EnrolmentWarnings ReadEnrolmentWarnings(qint32 studentId)
+{
+    EnrolmentWarnings warnings;
+    imodStudents::ReadWithStudentBookings(
+        studentId, 0, imodStudents::BookingPages::Ledger, [&] {
+            warnings.noShows = imodStudents::CountNoShows(studentId);
+            warnings.overdue = imodStudents::GetOverdueAmount(studentId);
+        });
+    return warnings;
+}
+
+EnrolmentClashes ReadEnrolmentClashes(qint32 studentId, qint32 classId, qint32 programId)
+{
+    EnrolmentClashes clashes;
+    imodStudents::ReadWithStudentBookings(
+        studentId, classId, imodStudents::BookingPages::Classes, [&] {
+            clashes.inClass = CountBookingsInClass(studentId, classId) > 0;
+            clashes.inProgram = imodStudents::CountBookingsInProgram(studentId, programId) > 0;
+            clashes.waiting = CountWaitListInClass(studentId, classId) > 0;
+        });
+    return clashes;
+}
+
 void BookNow(const EnrolmentRequest &r)
 {
     const QPointer<ui::Form> caller = r.caller;
     try {
         if (r.override == 0) {
-            const qint32 noShows = imodStudents::CountNoShows(r.studentId);
+            const EnrolmentWarnings warnings = ReadEnrolmentWarnings(r.studentId);
+            const qint32 noShows = warnings.noShows;
             if (noShows > 0 && r.session == 0 &&
                 !enrolAsk(QStringLiteral("This student [") + r.studentName +
                           QStringLiteral("] has ") + QString::number(noShows) +
                           QStringLiteral(" No Show bookings recorded against their name. Are you "
                                          "sure you wish to allow this student to enrol?")))
                 return;
-            const vb::Currency overdue = imodStudents::GetOverdueAmount(r.studentId);
+            const vb::Currency overdue = warnings.overdue;
             if (overdue > vb::Currency() &&
                 !enrolAsk(QStringLiteral("This student [") + r.studentName +
                           QStringLiteral("] has ") +
@@ -164,12 +188,13 @@ void BookNow(const EnrolmentRequest &r)
                           QStringLiteral(" in overdue fees recorded against their name. Are you "
                                          "sure you wish to allow this student to enrol?")))
                 return;
-            if (CountBookingsInClass(r.studentId, r.classId) > 0)
+            const EnrolmentClashes clashes =
+                ReadEnrolmentClashes(r.studentId, r.classId, r.programId);
+            if (clashes.inClass)
                 RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInClass, enrolFromAddBooking);
-            if (r.waitList == 0 && r.session == 0 &&
-                imodStudents::CountBookingsInProgram(r.studentId, r.programId) > 0)
+            if (r.waitList == 0 && r.session == 0 && clashes.inProgram)
                 RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInProgram, enrolFromAddBooking);
-            if (r.session == 0 && CountWaitListInClass(r.studentId, r.classId) > 0)
+            if (r.session == 0 && clashes.waiting)
                 RaiseEnrolmentError(EnrolmentErrorCode::AlreadyWaiting, enrolFromAddBooking);
         }
 

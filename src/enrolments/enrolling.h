@@ -51,6 +51,24 @@ struct EnrolmentRequest
 // and the caller open.
 void BookNow(const EnrolmentRequest &request);
 
+// What BookNow reads before it asks or refuses, each group in one read: over a slow link
+// their pages are fetched side by side once for the group (imodStudents::
+// ReadWithStudentBookings), not once a statement. The warnings come before the questions
+// they raise; the clashes after them, all three read whatever the request.
+struct EnrolmentWarnings
+{
+    qint32 noShows = 0;
+    vb::Currency overdue;
+};
+EnrolmentWarnings ReadEnrolmentWarnings(qint32 studentId);
+struct EnrolmentClashes
+{
+    bool inClass = false;   // a booking of the student in the class
+    bool inProgram = false; // a Confirmed or Tentative booking in the program
+    bool waiting = false;   // on the class's waiting list
+};
+EnrolmentClashes ReadEnrolmentClashes(qint32 studentId, qint32 classId, qint32 programId);
+
 // Adds the Bookings row: "Waiting" for a waiting-list place, "Catch Up" with its
 // SessionNo for a catch-up, else the centre's DefaultStatus; Owing 0;
 // EnrolledByUserID the user ID, or the signed-in user when empty. Gives the new

@@ -2,6 +2,7 @@
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
+#include "enrolments/enrolling.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/simplecombo.h"
@@ -235,6 +236,22 @@ TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkTakeAFewRoundTripsEach
         {"waiting in the class",
          [&] { return QString::number(imodEnrolments::CountWaitListInClass(student, shared)); },
          QString::number(waitingInClass)},
+        // A booking's reads in its two groups: each group's pages fetched once, not once a
+        // statement.
+        {"the warnings together",
+         [&] {
+             const auto w = imodEnrolments::ReadEnrolmentWarnings(student);
+             return QString::number(w.noShows) + QLatin1Char(' ') +
+                    QString::number(w.overdue.toDouble());
+         },
+         QString::number(noShows) + QLatin1Char(' ') + QString::number(overdue.toDouble())},
+        {"the clashes together",
+         [&] {
+             const auto c = imodEnrolments::ReadEnrolmentClashes(student, shared, programs[0]);
+             return QString::number(c.inClass) + QString::number(c.inProgram) +
+                    QString::number(c.waiting);
+         },
+         QStringLiteral("111")},
     };
     for (const std::chrono::milliseconds perRead :
          {std::chrono::milliseconds(0), std::chrono::milliseconds(6)}) {

@@ -175,8 +175,10 @@ void frmFindStudent::cmdNext_Click()
     if (m_mode == NoMode)
         return;
     const int chosen = cbo->chosenIndex();
-    if (chosen < 0)
+    if (chosen < 0) {
+        core::TellNotInList(m_kind.toLower(), cbo->text());
         return;
+    }
     const qint32 id = qint32(cbo->itemData(chosen));
     if (m_mode != Employees) {
         // The person of the key the entry keeps, as the file holds him now: one deleted

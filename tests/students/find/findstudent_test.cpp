@@ -224,10 +224,15 @@ TEST_F(FindStudentTest, BothOrdersOpenTheSamePersonAndTheWindowsUser)
         EXPECT_EQ(r->studentId(), bob);
         EXPECT_EQ(r->userId(), QStringLiteral("nobody"));
     }
-    // Typed text that begins no name opens nothing.
+    // Typed text that begins no name opens nothing, and says so.
     w->cbo->setText(QStringLiteral("Bobby"));
+    script->answer(ui::vbOK);
     w->cmdNext_Click();
     EXPECT_EQ(records().size(), 2);
+    ASSERT_FALSE(script->shown().isEmpty());
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("There is no student \"Bobby\" in the list. Please choose a student "
+                             "from the list."));
     // The class search's button passes no user: the signed-in one.
     w->LoadUp(1, QString());
     EXPECT_EQ(w->User(), QStringLiteral("i"));
@@ -265,13 +270,20 @@ TEST_F(FindStudentTest, ATypedNameTheListMarksOpensWithOpenOrEnter)
         const int before = int(records().size());
         line->clear();
         QTest::keyClicks(line, c.typed);
+        if (c.opened == 0)
+            script->answer(ui::vbOK);
         if (c.enter)
             QTest::keyClick(line, Qt::Key_Return);
         else
             w->cmdNext->click();
         const auto opened = records();
         if (c.opened == 0) {
+            // Text that is none of the entries is told, not passed over in silence.
             EXPECT_EQ(opened.size(), before);
+            ASSERT_FALSE(script->shown().isEmpty());
+            EXPECT_EQ(script->shown().last().text,
+                      QStringLiteral("There is no student \"") + c.typed +
+                          QStringLiteral("\" in the list. Please choose a student from the list."));
             continue;
         }
         ASSERT_EQ(opened.size(), before + 1);
@@ -322,8 +334,13 @@ TEST_F(FindStudentTest, TheRememberedIndexComesBackFromOneOnly)
     exec(QStringLiteral("UPDATE Students SET [First Name] = 'Kay' WHERE StudentID = %1").arg(cy));
     w->Load_Students();
     EXPECT_EQ(w->cbo->text(), QStringLiteral("Xavier, Cy"));
+    script->answer(ui::vbOK);
     w->cmdNext_Click();
     EXPECT_TRUE(records().isEmpty()) << "index 0 is not brought back";
+    ASSERT_FALSE(script->shown().isEmpty());
+    EXPECT_EQ(script->shown().last().text,
+              QStringLiteral("There is no student \"Xavier, Cy\" in the list. Please choose a "
+                             "student from the list."));
 }
 
 TEST_F(FindStudentTest, ASavedStudentJoinsTheOpenList)
