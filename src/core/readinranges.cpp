@@ -1,7 +1,9 @@
 #include "readinranges.h"
 
+#include "core/globaldata.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/groupsizes.h"
+#include "platform/jet/recordset.h"
 #include "platform/ui/events.h"
 
 #include <algorithm>
@@ -26,6 +28,32 @@ void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange
             break;
         from = to + 1;
     }
+}
+
+KeyRuns RunsOfKeys(QList<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    KeyRuns runs;
+    for (const qint64 key : keys) {
+        if (!runs.empty() && key <= runs.back().second + 1)
+            runs.back().second = std::max(runs.back().second, key);
+        else
+            runs.emplace_back(key, key);
+    }
+    return runs;
+}
+
+QList<qint64> KeysOf(const QStringList &jetSql)
+{
+    QList<qint64> keys;
+    for (const QString &sql : jetSql) {
+        jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql));
+        for (; !rs.eof(); rs.moveNext()) {
+            if (!rs.value(0).isNull())
+                keys << rs.value(0).toLongLong();
+        }
+    }
+    return keys;
 }
 
 } // namespace core

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace jet {
 class Connection;
@@ -20,5 +24,17 @@ namespace core {
 // the time it took less its waits for others (jet::HeldClock). Failures reach the caller.
 void ReadInRanges(jet::Connection &db, qint64 first, qint64 last, int firstRange,
                   qint64 holdMs, const std::function<qint64(qint64 from, qint64 to)> &range);
+
+// Keys as runs of consecutive ones, in their order (the ranges a read ahead fetches).
+using KeyRuns = std::vector<std::pair<qint64, qint64>>;
+KeyRuns RunsOfKeys(QList<qint64> keys);
+
+// The first column of each row of the Jet statements (nulls left out), on the program's
+// connection.
+QList<qint64> KeysOf(const QStringList &jetSql);
+inline QList<qint64> KeysOf(const QString &jetSql)
+{
+    return KeysOf(QStringList{jetSql});
+}
 
 } // namespace core

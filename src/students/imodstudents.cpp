@@ -5,6 +5,7 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/listcontrol.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/connection.h"
 #include "platform/jet/lockwaits.h"
@@ -37,30 +38,6 @@ QString listName(const QVariant &first, const QVariant &last, qint32 id)
 QDate todayOr(const QDate &today)
 {
     return today.isValid() ? today : vb::Date().date();
-}
-
-using KeyRuns = std::vector<std::pair<qint64, qint64>>;
-
-// The first column of each row of the statements, as runs of keys.
-KeyRuns runsOf(const QStringList &jetSql)
-{
-    QList<qint64> keys;
-    for (const QString &sql : jetSql) {
-        jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(sql));
-        for (; !rs.eof(); rs.moveNext()) {
-            if (!rs.value(0).isNull())
-                keys << rs.value(0).toLongLong();
-        }
-    }
-    std::sort(keys.begin(), keys.end());
-    KeyRuns runs;
-    for (const qint64 key : keys) {
-        if (!runs.empty() && key <= runs.back().second + 1)
-            runs.back().second = std::max(runs.back().second, key);
-        else
-            runs.emplace_back(key, key);
-    }
-    return runs;
 }
 
 } // namespace
@@ -249,14 +226,14 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
     // rows they lead to); the keys only choose the pages fetched, and the statements of
     // `read` tell a failure.
     try {
-        KeyRuns bookings;
+        core::KeyRuns bookings;
         db.readAhead(keys, MostPagesAhead, [&] {
             QStringList sql{QStringLiteral("SELECT BookingID FROM Bookings WHERE StudentID = ") +
                             student + QLatin1Char(';')};
             if (classId != 0)
                 sql << QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID = ") + klass +
                            QLatin1Char(';');
-            bookings = runsOf(sql);
+            bookings = core::RunsOfKeys(core::KeysOf(sql));
         });
         if (!bookings.empty())
             keys.push_back({QStringLiteral("Bookings"), QStringLiteral("BookingID"), bookings});
@@ -266,16 +243,16 @@ void ReadWithStudentBookings(qint32 studentId, qint32 classId, BookingPages page
         // The bookings' rows alone come with the statements' own read below; their classes
         // and ledger rows are found from them first.
         if (!bookings.empty() && pages != BookingPages::Rows) {
-            KeyRuns classes, payments;
+            core::KeyRuns classes, payments;
             db.readAhead(keys, MostPagesAhead, [&] {
-                classes = runsOf({QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE "
-                                                 "StudentID = ") +
-                                  student + QLatin1Char(';')});
+                classes = core::RunsOfKeys(core::KeysOf(
+                    {QStringLiteral("SELECT DISTINCT ClassID FROM Bookings WHERE StudentID = ") +
+                     student + QLatin1Char(';')}));
                 if (ledger)
-                    payments = runsOf({QStringLiteral("SELECT PaymentID FROM Payments WHERE "
-                                                      "BookingID IN (SELECT BookingID FROM "
-                                                      "Bookings WHERE StudentID = ") +
-                                       student + QStringLiteral(");")});
+                    payments = core::RunsOfKeys(core::KeysOf(
+                        {QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID IN "
+                                        "(SELECT BookingID FROM Bookings WHERE StudentID = ") +
+                         student + QStringLiteral(");")}));
             });
             if (!classes.empty())
                 keys.push_back({QStringLiteral("Classes"), QStringLiteral("ClassID"), classes});

@@ -9,6 +9,7 @@
 #include "core/globaldata.h"
 #include "core/irecobjectcode.h"
 #include "core/lookups.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "money/imodmoney.h"
 #include "platform/jet/connection.h"
@@ -292,36 +293,6 @@ void SettleBookingSession(qint32 bookingId, int session, const QString &mark, qi
         chargeNotWritten();
 }
 
-namespace {
-
-// The keys as runs of consecutive ones, in their order.
-std::vector<std::pair<qint64, qint64>> runsOf(QList<qint64> keys)
-{
-    std::sort(keys.begin(), keys.end());
-    std::vector<std::pair<qint64, qint64>> runs;
-    for (const qint64 key : keys) {
-        if (!runs.empty() && key <= runs.back().second + 1)
-            runs.back().second = std::max(runs.back().second, key);
-        else
-            runs.emplace_back(key, key);
-    }
-    return runs;
-}
-
-// The first column of each row of the statement.
-QList<qint64> keysOf(const QString &jetSql)
-{
-    QList<qint64> keys;
-    jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(jetSql));
-    for (; !rs.eof(); rs.moveNext()) {
-        if (!rs.value(0).isNull())
-            keys << rs.value(0).toLongLong();
-    }
-    return keys;
-}
-
-} // namespace
-
 void FetchEnrolledChargingPages(qint32 programId, const QList<qint32> &classIds)
 {
     jet::Connection &db = Global::DbConnection();
@@ -335,7 +306,7 @@ void FetchEnrolledChargingPages(qint32 programId, const QList<qint32> &classIds)
         classKeys << id;
         keys << Global::SqlNumber(id);
     }
-    const auto classes = runsOf(classKeys);
+    const auto classes = core::RunsOfKeys(classKeys);
     // The keys only choose the pages fetched: the statements that follow tell a failure.
     try {
         // The program, the classes and their bookings' entries.
@@ -344,7 +315,7 @@ void FetchEnrolledChargingPages(qint32 programId, const QList<qint32> &classIds)
                       Keys{QStringLiteral("Classes"), QStringLiteral("ClassID"), classes},
                       Keys{QStringLiteral("Bookings"), QStringLiteral("ClassID"), classes}},
                      MostPagesAhead, {});
-        const auto bookings = runsOf(keysOf(
+        const auto bookings = core::RunsOfKeys(core::KeysOf(
             QStringLiteral("SELECT BookingID FROM Bookings WHERE ClassID IN (") +
             keys.join(QStringLiteral(", ")) +
             QStringLiteral(") AND (Status = 'Confirmed' OR Status = 'Tentative');")));
@@ -360,14 +331,14 @@ void FetchEnrolledChargingPages(qint32 programId, const QList<qint32> &classIds)
                                    keys.join(QStringLiteral(", ")) +
                                    QStringLiteral(") AND (Status = 'Confirmed' OR Status = "
                                                   "'Tentative'))");
-        const auto sessions =
-            runsOf(keysOf(QStringLiteral("SELECT AttendanceID FROM Attend WHERE BKID") +
-                          inBookings + QLatin1Char(';')));
-        const auto rows = runsOf(keysOf(
+        const auto sessions = core::RunsOfKeys(core::KeysOf(
+            QStringLiteral("SELECT AttendanceID FROM Attend WHERE BKID") + inBookings +
+            QLatin1Char(';')));
+        const auto rows = core::RunsOfKeys(core::KeysOf(
             QStringLiteral("SELECT PaymentID FROM Payments WHERE BookingID") + inBookings +
             QLatin1Char(';')));
         // Their students, from the bookings' rows fetched above.
-        const QList<qint64> studentKeys = keysOf(
+        const QList<qint64> studentKeys = core::KeysOf(
             QStringLiteral("SELECT DISTINCT StudentID FROM Bookings WHERE ClassID IN (") +
             keys.join(QStringLiteral(", ")) +
             QStringLiteral(") AND (Status = 'Confirmed' OR Status = 'Tentative');"));
@@ -384,7 +355,7 @@ void FetchEnrolledChargingPages(qint32 programId, const QList<qint32> &classIds)
                       Keys{QStringLiteral("Payments"), QStringLiteral("AttendanceID"), sessions},
                       Keys{QStringLiteral("Payments"), QStringLiteral("PaymentID"), rows},
                       Keys{QStringLiteral("Students"), QStringLiteral("StudentID"),
-                           runsOf(studentKeys)},
+                           core::RunsOfKeys(studentKeys)},
                       Keys{QStringLiteral("Payments"), QStringLiteral("SID"), afterStudents,
                            true}},
                      MostPagesAhead, {});

@@ -372,6 +372,22 @@ bool setMark(int fd, off_t byte, short type)
     return setMarks(fd, byte, 1, type);
 }
 
+// A mark another descriptor than fd holds in [from, from + count) (the whole of it, as the
+// system answers: that of the descriptor that marked first); none when none does, or the
+// look did not go.
+std::optional<struct flock> markIn(int fd, off_t from, off_t count)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = from;
+    lock.l_len = count;
+    if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
+        lock.l_type == F_UNLCK)
+        return std::nullopt;
+    return lock;
+}
+
 // The first byte of [from, from + count) on which another descriptor than fd holds a mark;
 // -1 when none does. The system answers with the mark of the descriptor that marked the
 // file first, wherever it lies in the range: the part before it is asked again, until
@@ -382,15 +398,10 @@ off_t markedByAnother(int fd, off_t from, off_t count)
         return -1;
     off_t first = -1;
     for (off_t end = from + count; end > from;) {
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = from;
-        lock.l_len = end - from;
-        if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
-            lock.l_type == F_UNLCK)
+        const std::optional<struct flock> lock = markIn(fd, from, end - from);
+        if (!lock)
             break;
-        first = std::max<off_t>(lock.l_start, from);
+        first = std::max<off_t>(lock->l_start, from);
         end = first;
     }
     return first;
@@ -402,13 +413,7 @@ bool anyMarkByAnother(int fd, off_t from, off_t count)
 {
     if (fd < 0 || count <= 0)
         return false;
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = from;
-    lock.l_len = count;
-    return acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) == 0 &&
-           lock.l_type != F_UNLCK;
+    return markIn(fd, from, count).has_value();
 }
 
 // How many bytes of [from, end) another descriptor than fd marks. A look gives one of the
@@ -1955,17 +1960,12 @@ void marksIn(int fd, off_t from, off_t end, std::vector<std::pair<off_t, off_t>>
     // The part after each mark found in turn, the part before it looked at first (the
     // marks of the descriptors that marked before, as the system answers).
     while (from < end) {
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = from;
-        lock.l_len = end - from;
-        if (acrossLink(true, [&] { return ::fcntl(fd, F_OFD_GETLK, &lock); }) != 0 ||
-            lock.l_type == F_UNLCK)
+        const std::optional<struct flock> lock = markIn(fd, from, end - from);
+        if (!lock)
             return;
-        const off_t begin = std::max<off_t>(lock.l_start, from);
+        const off_t begin = std::max<off_t>(lock->l_start, from);
         const off_t stop =
-            lock.l_len == 0 ? end : std::min<off_t>(lock.l_start + lock.l_len, end);
+            lock->l_len == 0 ? end : std::min<off_t>(lock->l_start + lock->l_len, end);
         marksIn(fd, from, begin, found);
         if (!found.empty() && found.back().second >= begin)
             found.back().second = std::max(found.back().second, stop);
@@ -2008,16 +2008,12 @@ std::optional<std::vector<std::pair<qint64, qint64>>> CopyUnderWay::changedSince
     // counter not yet found gives the whole mark that holds it (one connection's commits
     // one after another are one mark).
     for (off_t counter = off_t(from) + 1; counter <= off_t(to);) {
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_start = CommitBase + counter;
-        lock.l_len = 1;
-        if (acrossLink(true, [&] { return ::fcntl(m_fd, F_OFD_GETLK, &lock); }) != 0 ||
-            lock.l_type == F_UNLCK)
+        const std::optional<struct flock> lock = markIn(m_fd, CommitBase + counter, 1);
+        if (!lock)
             return std::nullopt;
-        counter = lock.l_len == 0 ? off_t(to) + 1
-                                  : std::max(counter + 1, lock.l_start + lock.l_len - CommitBase);
+        counter = lock->l_len == 0
+                      ? off_t(to) + 1
+                      : std::max(counter + 1, lock->l_start + lock->l_len - CommitBase);
     }
     std::vector<std::pair<off_t, off_t>> units;
     marksIn(m_fd, ChangedBase, ChangedBase + ChangedUnits, units);
