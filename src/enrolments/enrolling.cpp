@@ -79,6 +79,18 @@ void enrolOpenDoubleBook(const QString &member, const QVariantList &args)
     window->showForm();
 }
 
+// Raises the refusal of the first clash the request is refused on: 614 in the class, 615
+// in the program (a plain enrolment), 616 waiting (not for a catch-up).
+void enrolRefuseClashes(const EnrolmentRequest &r, const EnrolmentClashes &clashes)
+{
+    if (clashes.inClass)
+        RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInClass, enrolFromAddBooking);
+    if (r.waitList == 0 && r.session == 0 && clashes.inProgram)
+        RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInProgram, enrolFromAddBooking);
+    if (r.session == 0 && clashes.waiting)
+        RaiseEnrolmentError(EnrolmentErrorCode::AlreadyWaiting, enrolFromAddBooking);
+}
+
 bool enrolAsk(const QString &text)
 {
     return ui::Dialogs::msgBox(text, ui::vbYesNo | ui::vbQuestion,
@@ -188,14 +200,7 @@ void BookNow(const EnrolmentRequest &r)
                           QStringLiteral(" in overdue fees recorded against their name. Are you "
                                          "sure you wish to allow this student to enrol?")))
                 return;
-            const EnrolmentClashes clashes =
-                ReadEnrolmentClashes(r.studentId, r.classId, r.programId);
-            if (clashes.inClass)
-                RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInClass, enrolFromAddBooking);
-            if (r.waitList == 0 && r.session == 0 && clashes.inProgram)
-                RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInProgram, enrolFromAddBooking);
-            if (r.session == 0 && clashes.waiting)
-                RaiseEnrolmentError(EnrolmentErrorCode::AlreadyWaiting, enrolFromAddBooking);
+            enrolRefuseClashes(r, ReadEnrolmentClashes(r.studentId, r.classId, r.programId));
         }
 
         // The row and its charge stand or fall together; a failure of either has been
@@ -218,6 +223,11 @@ void BookNow(const EnrolmentRequest &r)
                     ui::vbExclamation, QStringLiteral("Oops!"));
                 return;
             }
+            // A booking of the student made on another workstation since the clashes were
+            // read is refused as it would have been then: the refusal rolls this write back
+            // before it is told (the same window or box, below).
+            if (r.override == 0)
+                enrolRefuseClashes(r, ReadEnrolmentClashes(r.studentId, r.classId, r.programId));
             bookingId = AddBookingRow(r.studentId, r.classId, r.waitList, r.session, r.userId);
             if (bookingId == 0)
                 return;

@@ -40,7 +40,9 @@ struct EnrolmentRequest
 // the overdue question, then the refusals 614 (already in the class), 615 (already
 // in the program; plain enrolments only) and 616 (already waiting), each skipped
 // with the override flag. The student and the class are read again inside the write:
-// one deleted on another workstation is told and nothing is written. The row and its
+// one deleted on another workstation is told and nothing is written; so are the clashes
+// refused on: a booking of the student made on another workstation since they were read
+// rolls the write back and is refused as it would have been before. The row and its
 // charge are written in one transaction
 // (a plain enrolment only; "Attendance" and "Payment Plan" classes are not
 // charged); after the commit the booking told, the credit offer, the late-starter
@@ -54,7 +56,8 @@ void BookNow(const EnrolmentRequest &request);
 // What BookNow reads before it asks or refuses, each group in one read: over a slow link
 // their pages are fetched side by side once for the group (imodStudents::
 // ReadWithStudentBookings), not once a statement. The warnings come before the questions
-// they raise; the clashes after them, all three read whatever the request.
+// they raise; the clashes after them, all three read whatever the request, and again
+// inside the booking's write.
 struct EnrolmentWarnings
 {
     qint32 noShows = 0;

@@ -1,4 +1,5 @@
 // Enrolling, the waiting list's upgrade and over-fill, and deleting a booking.
+#include "core/dbtransaction.h"
 #include "core/frmconfirmdelete.h"
 #include "core/globaldata.h"
 #include "core/globalsettings.h"
@@ -8,6 +9,7 @@
 #include "enrolments/enrolling.h"
 #include "enrolments/imodenrolments.h"
 #include "fixture/enrolmentsfixture.h"
+#include "platform/jet/busywait.h"
 #include "platform/ui/flexgrid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/tag.h"
@@ -18,6 +20,9 @@
 
 #include <QLineEdit>
 #include <QPointer>
+#include <atomic>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace imodEnrolments;
 
@@ -291,6 +296,106 @@ TEST_F(Enrolling, BookNowRefusesDoubleEnrolments)
                       QStringLiteral("The student is already enrolled in this class on the "
                                      "waiting list."));
         }
+        if (caller)
+            caller->unload();
+    }
+}
+
+// Another workstation books the student after this one's booking has read its clashes and
+// found none, before it writes: the booking reads them again inside its write, is refused as
+// it would have been before (after its write rolled back: no box waits inside it), and the
+// file holds the other workstation's booking alone.
+TEST_F(Enrolling, ABookingMadeElsewhereBeforeTheWriteIsRefusedAsBefore)
+{
+    const qint32 sameProgram = addClass(program, QStringLiteral("Level 2"));
+    const struct
+    {
+        const char *name;
+        const char *status; // of the booking made elsewhere
+        bool inThisClass;
+        int refusal;
+    } cases[] = {
+        {"enrolled in the class", "Confirmed", true, 614},
+        {"enrolled in another class of the program", "Tentative", false, 615},
+        {"put on the class's waiting list", "Waiting", true, 616},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
+        caller = new RecordStandIn(QStringLiteral("frmAddBooking"));
+        caller->load();
+        doubleBooks.clear();
+        rescript();
+        if (k.refusal == 616)
+            script->answer(ui::vbOK);
+        // The other workstation (SQLite alone, no marks of its own on the file): its booking
+        // written and held uncommitted while this one reads, committed once this one waits
+        // for the file to write (or has given up).
+        std::atomic<bool> written = false, returned = false;
+        QByteArray failure;
+        std::thread elsewhere([&] {
+            sqlite3 *other = nullptr;
+            const auto run = [&](const QByteArray &sql) {
+                char *error = nullptr;
+                if (sqlite3_exec(other, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK &&
+                    failure.isEmpty())
+                    failure = sql + ": " + (error ? error : "failed");
+                sqlite3_free(error);
+            };
+            if (sqlite3_open_v2(dataFile.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
+                                nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(other, 60'000);
+                run("BEGIN IMMEDIATE");
+                run(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES "
+                                   "(%1, %2, '%3')")
+                        .arg(student)
+                        .arg(k.inThisClass ? klass : sameProgram)
+                        .arg(QLatin1String(k.status))
+                        .toUtf8());
+            } else {
+                failure = "the file could not be opened";
+            }
+            written = true;
+            while (!returned && !jet::detail::waitedForAtLeast(dataFile, 0))
+                std::this_thread::yield();
+            run("COMMIT");
+            sqlite3_close(other);
+        });
+        while (!written)
+            std::this_thread::yield();
+        BookNow(request());
+        returned = true;
+        elsewhere.join();
+        ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+        flush();
+
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(student)),
+                  1);
+        EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 0);
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        EXPECT_FALSE(caller.isNull()); // open for another try
+        if (k.refusal == 616) {
+            EXPECT_TRUE(doubleBooks.isEmpty());
+            ASSERT_EQ(script->shown().size(), 1);
+            EXPECT_EQ(script->shown()[0].title, QStringLiteral("For Your Information"));
+            EXPECT_EQ(script->shown()[0].text,
+                      QStringLiteral("The student is already enrolled in this class on the "
+                                     "waiting list."));
+            EXPECT_EQ(script->shown()[0].transactionLevel, 0);
+        } else {
+            ASSERT_EQ(doubleBooks.size(), 1);
+            EXPECT_EQ(doubleBooks[0]->calls,
+                      QStringList{QStringLiteral("LoadMe %1 Amy Ng %2 %3 0 100 %4 0")
+                                      .arg(student)
+                                      .arg(program)
+                                      .arg(klass)
+                                      .arg(k.refusal)});
+            EXPECT_TRUE(doubleBooks[0]->isVisible());
+            EXPECT_TRUE(script->shown().isEmpty());
+        }
+        for (const auto &w : doubleBooks)
+            if (w)
+                w->unload();
         if (caller)
             caller->unload();
     }
