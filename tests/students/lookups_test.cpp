@@ -1,4 +1,5 @@
 #include "core/centresettings.h"
+#include "core/dbtransaction.h"
 #include "core/globaldata.h"
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
@@ -283,6 +284,92 @@ TEST_F(StudentLookups, TheBookingWindowsReadsOverASlowLinkTakeAFewRoundTripsEach
             if (perRead.count() > 0) {
                 EXPECT_LE(rounds, 18) << r.name;
             }
+        }
+    }
+}
+
+// A booking reads its clashes again inside its write. Over a slow link that read holds the
+// write lock for no round trip when no other workstation committed since the check before
+// it, and for a few when one did, the pages fetched side by side; and it reads the file as
+// that commit left it (no page kept from before is taken for the file's).
+TEST_F(StudentLookups, TheClashesReadAgainInsideTheBookingsWriteTakeFewRoundTripsUnderItsLock)
+{
+    const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
+    const qint32 earlier = addProgram(QStringLiteral("Term 1"));
+    const qint32 program = addProgram(QStringLiteral("Term 2"));
+    const qint32 klass = addClass(program);
+    const qint32 other = addClass(program, QStringLiteral("Level 2"));
+    for (int i = 0; i < 24; ++i) {
+        // Other students' bookings between the student's: a page each.
+        runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 12) "
+                  "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 900000 "
+                  "+ k, " +
+                  QByteArray::number(i % 3 == 0 ? klass : 900000) +
+                  ", 'Confirmed', printf('%.300c', 'x') FROM n;");
+        addBooking(addClass(earlier), student);
+    }
+    // What another workstation commits before each write, and the clashes found in it.
+    const struct
+    {
+        const char *name;
+        QString elsewhere;
+        const char *clashes; // in the class, in the program, waiting
+    } rounds[] = {
+        {"another student changed",
+         QStringLiteral("UPDATE Bookings SET Status = 'Tentative' WHERE StudentID = 900001"), "000"},
+        {"put on the class's waiting list",
+         QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES (%1, %2, "
+                        "'Waiting')")
+             .arg(student)
+             .arg(klass),
+         "001"},
+        {"enrolled in another class of the program",
+         QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES (%1, %2, "
+                        "'Confirmed')")
+             .arg(student)
+             .arg(other),
+         "011"},
+        {"enrolled in the class",
+         QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES (%1, %2, "
+                        "'Tentative')")
+             .arg(student)
+             .arg(klass),
+         "111"},
+    };
+    const auto clashes = [&] {
+        const auto c = imodEnrolments::ReadEnrolmentClashes(student, klass, program);
+        return QString::number(c.inClass) + QString::number(c.inProgram) +
+               QString::number(c.waiting);
+    };
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    // The connection's first write, as the booking window's before a booking.
+    exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
+    QString before = QStringLiteral("000");
+    for (const auto &r : rounds) {
+        SCOPED_TRACE(r.name);
+        for (const bool committedBetween : {false, true}) {
+            EXPECT_EQ(clashes(), before); // the check before the write
+            if (committedBetween) {
+                link.use(false);
+                execElsewhere(r.elsewhere);
+                link.use(true);
+                before = QLatin1String(r.clashes);
+            }
+            Global::DbTransaction write;
+            link.takeWriteLockCounts();
+            EXPECT_EQ(clashes(), before);
+            // Nothing read under the lock when no commit came since the check; after one,
+            // the pages fetched side by side, a few round trips (one a page: 8).
+            EXPECT_LE(link.takeWriteLockCounts().readRounds, committedBetween ? 5 : 0);
+            write.rollback();
         }
     }
 }
