@@ -175,11 +175,15 @@ void LoadListFromSql(QWidget * /*form*/, QWidget *list, const QString &sql)
         if (count > 0)
             core::setListIndex(list, remembered < count ? remembered : 0);
     } catch (...) {
-        const core::ErrorInfo error = core::currentError();
-        ui::Dialogs::msgBox(QStringLiteral("An error occurred while loading the list. (Err#") +
-                                QString::number(error.number) + QLatin1Char(')'),
-                            ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
+        TellListNotLoaded();
     }
+}
+
+void TellListNotLoaded()
+{
+    ui::Dialogs::msgBox(QStringLiteral("An error occurred while loading the list. (Err#") +
+                            QString::number(core::currentError().number) + QLatin1Char(')'),
+                        ui::vbOKOnly | ui::vbExclamation, QStringLiteral("Oops!"));
 }
 
 QStringList ListTextsFromSql(const QString &sql)

@@ -42,9 +42,13 @@ QString GetStringField(const QString &table, const QString &keyColumn, qint32 ke
 // Refills a list box or combo box with the first column of the query's rows,
 // leaving out empty and Null values, and selects the item that was selected
 // before (the first item when the list is now shorter). A failure is shown in an
-// "Oops!" box; the list keeps what it held when the failure came. The window
-// argument is not used.
+// "Oops!" box (TellListNotLoaded); the list keeps what it held when the failure
+// came. The window argument is not used.
 void LoadListFromSql(QWidget *form, QWidget *list, const QString &sql);
+// Tells, inside the catch of a failure that stopped a window's list from being
+// filled, "An error occurred while loading the list. (Err#n)" with the failure's
+// number, in an "Oops!" warning.
+void TellListNotLoaded();
 
 // Adds the first column of every row of the query to a list box or combo box,
 // after clearing it unless keepItems is nonzero; a Null value is added as empty

@@ -172,8 +172,7 @@ void LookupEditor::LoadList(bool selectFirst)
     try {
         fillList();
     } catch (...) {
-        warn(QStringLiteral("An error occurred while loading the list. (Err#") +
-             QString::number(core::currentError().number) + QLatin1Char(')'));
+        irecObjectCode::TellListNotLoaded();
     }
     if (selectFirst && core::listCount(m_list) > 0)
         core::setListIndex(m_list, 0);

@@ -167,8 +167,7 @@ void frmAccounts::LoadAccountList()
         core::listAddKeyedItems(lstUsers, items);
     } catch (...) {
         lstUsers->blockSignals(false);
-        accountsWarn(QStringLiteral("An error occurred while loading the list. (Err#") +
-                     QString::number(core::currentError().number) + QLatin1Char(')'));
+        irecObjectCode::TellListNotLoaded();
     }
     lstUsers->blockSignals(false);
     if (core::listCount(lstUsers) > 0 && core::listIndex(lstUsers) < 0)

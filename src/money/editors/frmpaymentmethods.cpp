@@ -54,8 +54,7 @@ void frmPaymentMethods::onLoad()
     try {
         irecObjectCode::FillListFromSql(cboAccount, moneytables::AccountNumbersSql, 0);
     } catch (...) {
-        warn(QStringLiteral("An error occurred while loading the list. (Err#") +
-             QString::number(core::currentError().number) + QLatin1Char(')'));
+        irecObjectCode::TellListNotLoaded();
     }
     LookupEditor::onLoad();
 }

@@ -6,6 +6,7 @@
 #include "access/permissions.h"
 #include "access/signin.h"
 #include "core/errorinfo.h"
+#include "core/irecobjectcode.h"
 #include "core/shownrecord.h"
 #include "core/workingwindow.h"
 #include "platform/ui/boxtext.h"
@@ -114,8 +115,14 @@ void frmFindCompany::Load_Companies()
         for (const auto &item : imodCompanies::ReadCompanyList())
             items.append({item.first, long(item.second)});
         cbo->addItems(items);
+        m_listFailed = false;
     } catch (...) {
-        // An unreadable table lists nothing.
+        // Told once for a run of failed fills: the window's activation as the box closes
+        // fills the list again, and so does every later one. The window stays usable.
+        if (!m_listFailed) {
+            m_listFailed = true;
+            irecObjectCode::TellListNotLoaded();
+        }
     }
     cbo->setText(typed);
     lblStatus->setText(QString::number(cbo->count()) + QStringLiteral(" companies on file"));

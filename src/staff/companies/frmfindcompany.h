@@ -18,7 +18,8 @@ class frmFindCompany : public ui::Form
 public:
     frmFindCompany();
 
-    // Refills the list and the count line; the typed text is left as it is.
+    // Refills the list and the count line; the typed text is left as it is. A list that
+    // cannot be read is told (once until a fill succeeds again) and lists what was read.
     Q_INVOKABLE void Load_Companies();
     Q_INVOKABLE void cmdNext_Click();
     Q_INVOKABLE void cmdAddEmployee_Click();
@@ -36,4 +37,7 @@ public:
 protected:
     void onLoad() override;
     void onActivate() override;
+
+private:
+    bool m_listFailed = false; // the last fill failed and was told
 };

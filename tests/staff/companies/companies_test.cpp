@@ -187,6 +187,52 @@ TEST_F(CompaniesTest, SearchListsCompaniesAndKeepsTheTypedText)
     EXPECT_EQ(f->lblStatus->text(), QStringLiteral("0 companies on file"));
 }
 
+// A list that cannot be read is told, once for a run of failed fills (the activation as the
+// box closes fills it again), and the window stays usable: the typed text kept, Open and New
+// Company answering, the list back once the table reads again.
+TEST_F(CompaniesTest, AListThatCannotBeReadIsToldOnceAndTheWindowStaysUsable)
+{
+    frmFindCompany *f = search();
+    ASSERT_EQ(f->cbo->count(), 2);
+    f->cbo->setText(QStringLiteral("Acme"));
+    runSqlite("ALTER TABLE Companies RENAME TO CompaniesAway");
+    const auto activate = [f] {
+        QEvent event(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(f, &event);
+    };
+    // The box's answer brings the window's activation, as its closing does.
+    script->answer(ui::vbOK, [&](const ui::ShownDialog &) { activate(); });
+    f->Load_Companies();
+    activate();
+    ASSERT_EQ(script->shown().size(), 1);
+    EXPECT_EQ(script->shown()[0].title, QStringLiteral("Oops!"));
+    EXPECT_EQ(script->shown()[0].icon, ui::vbExclamation);
+    EXPECT_TRUE(script->shown()[0].text.startsWith(
+        QStringLiteral("An error occurred while loading the list. (Err#")))
+        << script->shown()[0].text.toStdString();
+    EXPECT_EQ(f->cbo->count(), 0);
+    EXPECT_EQ(f->cbo->text(), QStringLiteral("Acme"));
+    EXPECT_TRUE(f->isVisible());
+    for (QPushButton *button : {f->cmdNext, f->cmdAddEmployee, f->cmdClose})
+        EXPECT_TRUE(button->isEnabled());
+    script->answer(ui::vbOK);
+    f->cmdNext_Click(); // nothing chosen: said so, nothing opened
+    EXPECT_EQ(details(), nullptr);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Oops!"), QStringLiteral("Oops!")}));
+
+    // Readable again: listed, nothing told; a later failure is told again.
+    runSqlite("ALTER TABLE CompaniesAway RENAME TO Companies");
+    activate();
+    EXPECT_EQ(f->cbo->count(), 2);
+    EXPECT_EQ(f->lblStatus->text(), QStringLiteral("2 companies on file"));
+    EXPECT_EQ(script->shown().size(), 2);
+    runSqlite("ALTER TABLE Companies RENAME TO CompaniesAway");
+    script->answer(ui::vbOK);
+    activate();
+    EXPECT_EQ(script->shown().size(), 3);
+    runSqlite("ALTER TABLE CompaniesAway RENAME TO Companies");
+}
+
 TEST_F(CompaniesTest, OpenShowsTheChosenCompanyAlsoWhenTheWindowIsOpen)
 {
     frmCompanyDetails *w = openCompany(QStringLiteral("acme pools (cid#%1)").arg(acme));
