@@ -975,6 +975,10 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
         const char *what;
         int waitMs;   // a tenth of it held shows the hold
         int readerMs; // a reader that holds the file as the save commits, this long
+        // The save's own marks. Beside them, as many as the time things took makes go under
+        // the lock: its mark in the line moving on its way to the lock, one move under way
+        // as the lock comes (a mark set, the one before cleared); and a shown hold's progress
+        // moved on (two) once for each two fifths of a wait it is held after a tenth of one.
         int mostMarks;
         // Round trips under the write lock once the journal is there (a reader's wait: as
         // many tries as it lasts): the journal's opening, SQLite's lock raised, the journal's
@@ -984,13 +988,13 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
     } cases[] = {
         // Its look for a copy under way as it takes SQLite's exclusive lock, beside the
         // journal's records (no round trip of its own), in every case.
-        {"a short save", 60'000, 0, 2, 11},
+        {"a short save", 60'000, 0, 1, 11},
         // The hold's four marks (whose it is among them), cleared with its place in the line
         // in one request.
-        {"a save held long enough to show its hold", 300, 0, 6, 11},
+        {"a save held long enough to show its hold", 300, 0, 5, 11},
         // A look for a long hold once the wait has lasted a while, a move of its mark that
         // keeps it living.
-        {"a save whose commit waits for a reader", 60'000, 400, 7, 0},
+        {"a save whose commit waits for a reader", 60'000, 400, 5, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1020,11 +1024,15 @@ TEST_F(ConnectionTest, ASaveOverASlowLinkAsksFewLocksAndMarksUnderTheWriteLock)
                 readerEnds.join();
             reader.reset();
             const LinkCounts under = link.takeWriteLockCounts();
+            const std::vector<qint64> holds = link.takeWriteHolds();
+            const qint64 held = holds.empty() ? 0 : holds.back();
             // SQLite's: raising its lock to commit, letting go (and its tries while a reader
             // holds the file, as many as the wait lasts).
             if (c.readerMs == 0)
                 EXPECT_LE(under.locks, 3);
-            EXPECT_LE(under.marks, c.mostMarks);
+            const qint64 progressMoves =
+                std::max<qint64>(0, held - c.waitMs / 10) / (2 * c.waitMs / 5);
+            EXPECT_LE(under.marks, c.mostMarks + 2 + 2 * progressMoves) << held << " ms held";
             if (c.mostRounds > 0 && round > 0)
                 EXPECT_LE(under.rounds, c.mostRounds) << under.total() << " requests";
             // The file's counter is not looked at: nobody commits meanwhile.
