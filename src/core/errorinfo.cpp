@@ -9,6 +9,10 @@ namespace core {
 
 ErrorInfo currentError()
 {
+    // Called where no error is being handled there is nothing to rethrow: a bare rethrow
+    // would end the program on the spot (std::terminate).
+    if (!std::current_exception())
+        return {0, QStringLiteral("Unknown error")};
     try {
         throw;
     } catch (const jet::Error &e) {

@@ -15,7 +15,8 @@ struct ErrorInfo
 };
 
 // The error being handled: call inside a catch block. Knows the data engine's
-// errors, the runtime's errors and any other exception (number 0).
+// errors, the runtime's errors and any other exception (number 0); where none is
+// being handled, number 0 and "Unknown error".
 ErrorInfo currentError();
 
 } // namespace core

@@ -14,6 +14,7 @@
 #include "platform/ui/dialogscript.h"
 #include "platform/ui/msgbox.h"
 #include "platform/vb/datetime.h"
+#include "platform/vb/error.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,5 +282,22 @@ TEST_F(DataCore, AChangeRefusedAtItsCommitWritesNothingAndTheNextOneIsWritten)
         next.commit();
         EXPECT_EQ(nameOnDisk(), "Saved");
         db.execute("UPDATE Pools SET Name = 'Main' WHERE ID = 1");
+    }
+}
+
+// The helpers that tell a failure read the error being handled. One reached where none is
+// handled tells an unknown error (number 0) instead of ending the program on the spot.
+TEST_F(DataCore, AFailureToldWhereNoErrorIsHandledDoesNotEndTheProgram)
+{
+    ui::DialogScript dialogs;
+    dialogs.answer(ui::vbOK);
+    irecObjectCode::TellListNotLoaded();
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.shown()[0].text, "An error occurred while loading the list. (Err#0)");
+    EXPECT_EQ(core::currentError().description, "Unknown error");
+    try {
+        throw vb::Error(76);
+    } catch (...) {
+        EXPECT_EQ(core::currentError().number, 76); // inside a handler, the error handled
     }
 }
