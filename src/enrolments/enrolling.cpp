@@ -111,13 +111,24 @@ bool enrolRowThere(const char *table, const char *keyColumn, qint32 key)
 
 enum class Upgrade { Done, NotWaiting, ChargeFailed };
 
+// Raises 614 for a booking of the student in the class, 615 for one in the program.
+void upgradeRefuseClashes(qint32 studentId, qint32 classId, qint32 programId)
+{
+    if (CountBookingsInClass(studentId, classId) > 0)
+        RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInClass, enrolFromClassView);
+    if (imodStudents::CountBookingsInProgram(studentId, programId) > 0)
+        RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInProgram, enrolFromClassView);
+}
+
 // The charge of an upgraded waiting booking and its status, together: a charge
 // that cannot be written (shown by AddCharge) leaves the booking waiting. The
 // booking is read again inside the write: one upgraded, cancelled or removed since
 // the waiting list was shown (another window or workstation) is neither charged
-// again nor put into the class.
+// again nor put into the class. With `checkClashes`, the student's bookings in the class
+// and in the program are read again too: one made since the check before is refused as
+// that check refuses it (614, 615), the write rolled back.
 Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 programId,
-                    const QString &userId)
+                    const QString &userId, bool checkClashes)
 {
     Global::DbTransaction transaction;
     auto rs =
@@ -127,6 +138,8 @@ Upgrade upgradeRows(qint32 bookingId, qint32 classId, qint32 studentId, qint32 p
         throw vb::Error(3021, QStringLiteral("No current record."));
     if (vb::CStr(vb::Nz(rs->value(QStringLiteral("Status")))) != BookingStatus::Waiting)
         return Upgrade::NotWaiting;
+    if (checkClashes)
+        upgradeRefuseClashes(studentId, classId, programId);
     // Charged what the class, read again here, makes an enrolment owe up front.
     const imodClasses::ClassPricing pricing = imodClasses::GetClassPricing(classId);
     const vb::Currency price = imodClasses::UpFrontCharge(pricing);
@@ -330,13 +343,9 @@ void UpgradeFromWaitList(qint32 bookingId, int skipChecks, vb::Currency price,
         const qint32 classId = GetBookingClassID(bookingId);
         studentId = GetBookingStudentID(bookingId);
         programId = imodClasses::GetClassProgramId(classId);
-        if (skipChecks == 0) {
-            if (CountBookingsInClass(studentId, classId) > 0)
-                RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInClass, enrolFromClassView);
-            if (imodStudents::CountBookingsInProgram(studentId, programId) > 0)
-                RaiseEnrolmentError(EnrolmentErrorCode::AlreadyInProgram, enrolFromClassView);
-        }
-        switch (upgradeRows(bookingId, classId, studentId, programId, userId)) {
+        if (skipChecks == 0)
+            upgradeRefuseClashes(studentId, classId, programId);
+        switch (upgradeRows(bookingId, classId, studentId, programId, userId, skipChecks == 0)) {
         case Upgrade::Done: break;
         case Upgrade::ChargeFailed: return; // shown by AddCharge, the booking still waiting
         case Upgrade::NotWaiting:

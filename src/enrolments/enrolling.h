@@ -89,7 +89,8 @@ void OpenAddBooking(const QString &userId, qint32 classId, const QString &enroll
 int AddToPreEnrolList(qint32 studentId, qint32 programId, const QString &preferences);
 
 // Takes a waiting-list booking into its class: unless skipChecks, refuses 614 and
-// 615 (a new double-booking window opens); charges what the class, read again with the
+// 615 (a new double-booking window opens), read before the write and again inside it
+// (a booking made on another workstation meanwhile is refused, nothing written); charges what the class, read again with the
 // write, makes an enrolment owe up front (imodClasses::UpFrontCharge; `price` only goes on
 // to the double-booking window) and sets the centre's DefaultStatus together, recording the
 // user in EnrolledByUserID when one is given, and tells it; offers the late-starter

@@ -28,6 +28,57 @@ using namespace imodEnrolments;
 
 namespace {
 
+// Another workstation's write (SQLite alone, no marks of its own on the file), begun and held
+// uncommitted as it is made, so that this workstation's reads meanwhile do not see it; it is
+// committed once this workstation waits for the file to write, or when committed() is asked.
+class ElsewhereBeforeTheWrite
+{
+public:
+    ElsewhereBeforeTheWrite(const QString &path, const QString &sql)
+        : m_thread([this, file = path.toUtf8(), sql = sql.toUtf8()] {
+            sqlite3 *other = nullptr;
+            const auto run = [&](const QByteArray &statement) {
+                char *error = nullptr;
+                if (sqlite3_exec(other, statement.constData(), nullptr, nullptr, &error) !=
+                        SQLITE_OK &&
+                    m_failure.isEmpty())
+                    m_failure = statement + ": " + (error ? error : "failed");
+                sqlite3_free(error);
+            };
+            if (sqlite3_open_v2(file.constData(), &other, SQLITE_OPEN_READWRITE, nullptr) ==
+                SQLITE_OK) {
+                sqlite3_busy_timeout(other, 60'000);
+                run("BEGIN IMMEDIATE");
+                run(sql);
+            } else {
+                m_failure = "the file could not be opened";
+            }
+            m_written = true;
+            while (!m_done && !jet::detail::waitedForAtLeast(QString::fromUtf8(file), 0))
+                std::this_thread::yield();
+            run("COMMIT");
+            sqlite3_close(other);
+        })
+    {
+        while (!m_written)
+            std::this_thread::yield();
+    }
+    ~ElsewhereBeforeTheWrite() { committed(); }
+    // Commits now if it has not yet; what failed, empty when nothing did.
+    QByteArray committed()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failure;
+    }
+
+private:
+    std::atomic<bool> m_written = false, m_done = false;
+    QByteArray m_failure;
+    std::thread m_thread;
+};
+
 class Enrolling : public AttendanceTest
 {
 protected:
@@ -328,45 +379,17 @@ TEST_F(Enrolling, ABookingMadeElsewhereBeforeTheWriteIsRefusedAsBefore)
         rescript();
         if (k.refusal == 616)
             script->answer(ui::vbOK);
-        // The other workstation (SQLite alone, no marks of its own on the file): its booking
-        // written and held uncommitted while this one reads, committed once this one waits
-        // for the file to write (or has given up).
-        std::atomic<bool> written = false, returned = false;
-        QByteArray failure;
-        std::thread elsewhere([&] {
-            sqlite3 *other = nullptr;
-            const auto run = [&](const QByteArray &sql) {
-                char *error = nullptr;
-                if (sqlite3_exec(other, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK &&
-                    failure.isEmpty())
-                    failure = sql + ": " + (error ? error : "failed");
-                sqlite3_free(error);
-            };
-            if (sqlite3_open_v2(dataFile.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
-                                nullptr) == SQLITE_OK) {
-                sqlite3_busy_timeout(other, 60'000);
-                run("BEGIN IMMEDIATE");
-                run(QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) VALUES "
-                                   "(%1, %2, '%3')")
-                        .arg(student)
-                        .arg(k.inThisClass ? klass : sameProgram)
-                        .arg(QLatin1String(k.status))
-                        .toUtf8());
-            } else {
-                failure = "the file could not be opened";
-            }
-            written = true;
-            while (!returned && !jet::detail::waitedForAtLeast(dataFile, 0))
-                std::this_thread::yield();
-            run("COMMIT");
-            sqlite3_close(other);
-        });
-        while (!written)
-            std::this_thread::yield();
-        BookNow(request());
-        returned = true;
-        elsewhere.join();
-        ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+        {
+            ElsewhereBeforeTheWrite elsewhere(
+                dataFile, QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) "
+                                         "VALUES (%1, %2, '%3')")
+                              .arg(student)
+                              .arg(k.inThisClass ? klass : sameProgram)
+                              .arg(QLatin1String(k.status)));
+            BookNow(request());
+            const QByteArray failure = elsewhere.committed();
+            ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+        }
         flush();
 
         EXPECT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE StudentID = %1").arg(student)),
@@ -632,6 +655,50 @@ TEST_F(Enrolling, UpgradeOfAStudentAlreadyEnrolledOpensTheDoubleBookingWindow)
             EXPECT_TRUE(doubleBooks.isEmpty());
             EXPECT_EQ(column(b, QStringLiteral("EnrolledByUserID")), QStringLiteral("I"));
         }
+    }
+}
+
+// The waiting list's upgrade reads the student's bookings in the class and the program again
+// inside its write: one made on another workstation after its check is refused as the check
+// refuses it, and the booking stays waiting, uncharged.
+TEST_F(Enrolling, AnUpgradeOfAStudentEnrolledElsewhereBeforeTheWriteIsRefusedAsBefore)
+{
+    const qint32 other = addClass(program, QStringLiteral("Level 2"));
+    const struct
+    {
+        const char *name;
+        qint32 enrolledIn;
+        int refusal;
+    } cases[] = {
+        {"in the class", klass, 614},
+        {"elsewhere in the program", other, 615},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
+        const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
+        doubleBooks.clear();
+        {
+            ElsewhereBeforeTheWrite elsewhere(
+                dataFile, QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) "
+                                         "VALUES (%1, %2, 'Confirmed')")
+                              .arg(student)
+                              .arg(k.enrolledIn));
+            UpgradeFromWaitList(b, 0, vb::Currency(100), QStringLiteral("I"));
+            const QByteArray failure = elsewhere.committed();
+            ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+        }
+        EXPECT_EQ(column(b, QStringLiteral("Status")), QStringLiteral("Waiting"));
+        EXPECT_TRUE(ledger(b).isEmpty());
+        EXPECT_FALSE(Global::DbTransaction::isOpen());
+        ASSERT_EQ(doubleBooks.size(), 1);
+        EXPECT_EQ(doubleBooks[0]->calls,
+                  QStringList{QStringLiteral("LoadMeUWL %1 %2 %3 %4 100 0")
+                                  .arg(k.refusal)
+                                  .arg(b)
+                                  .arg(student)
+                                  .arg(program)});
+        doubleBooks[0]->unload();
     }
 }
 
