@@ -619,6 +619,9 @@ TEST_F(Enrolling, UpgradeTakesAWaitingBookingIntoItsClass)
     EXPECT_TRUE(script->shown().isEmpty());
 }
 
+// Refused on a booking of the student in the class or the program: one there before the
+// check, or one made on another workstation after the check and before the upgrade writes
+// (read again inside its write; the booking stays waiting, uncharged).
 TEST_F(Enrolling, UpgradeOfAStudentAlreadyEnrolledOpensTheDoubleBookingWindow)
 {
     const qint32 other = addClass(program, QStringLiteral("Level 2"));
@@ -628,18 +631,33 @@ TEST_F(Enrolling, UpgradeOfAStudentAlreadyEnrolledOpensTheDoubleBookingWindow)
         qint32 enrolledIn;
         int skipChecks;
         int refusal;
+        bool elsewhereBeforeTheWrite;
     } cases[] = {
-        {"in the class", klass, 0, 614},
-        {"elsewhere in the program (its only booking there)", other, 0, 615},
-        {"checks skipped", klass, -1, 0},
+        {"in the class", klass, 0, 614, false},
+        {"elsewhere in the program (its only booking there)", other, 0, 615, false},
+        {"checks skipped", klass, -1, 0, false},
+        {"in the class, made elsewhere before the write", klass, 0, 614, true},
+        {"in the program, made elsewhere before the write", other, 0, 615, true},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
         student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
-        addBooking(k.enrolledIn, student);
         const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
         doubleBooks.clear();
-        UpgradeFromWaitList(b, k.skipChecks, vb::Currency(100), QStringLiteral("I"));
+        if (k.elsewhereBeforeTheWrite) {
+            ElsewhereBeforeTheWrite elsewhere(
+                dataFile, QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) "
+                                         "VALUES (%1, %2, 'Confirmed')")
+                              .arg(student)
+                              .arg(k.enrolledIn));
+            UpgradeFromWaitList(b, k.skipChecks, vb::Currency(100), QStringLiteral("I"));
+            const QByteArray failure = elsewhere.committed();
+            ASSERT_TRUE(failure.isEmpty()) << failure.constData();
+            EXPECT_FALSE(Global::DbTransaction::isOpen());
+        } else {
+            addBooking(k.enrolledIn, student);
+            UpgradeFromWaitList(b, k.skipChecks, vb::Currency(100), QStringLiteral("I"));
+        }
         EXPECT_EQ(column(b, QStringLiteral("Status")),
                   k.refusal ? QStringLiteral("Waiting") : QStringLiteral("Confirmed"));
         EXPECT_EQ(ledger(b).size(), k.refusal ? 0 : 1);
@@ -655,50 +673,6 @@ TEST_F(Enrolling, UpgradeOfAStudentAlreadyEnrolledOpensTheDoubleBookingWindow)
             EXPECT_TRUE(doubleBooks.isEmpty());
             EXPECT_EQ(column(b, QStringLiteral("EnrolledByUserID")), QStringLiteral("I"));
         }
-    }
-}
-
-// The waiting list's upgrade reads the student's bookings in the class and the program again
-// inside its write: one made on another workstation after its check is refused as the check
-// refuses it, and the booking stays waiting, uncharged.
-TEST_F(Enrolling, AnUpgradeOfAStudentEnrolledElsewhereBeforeTheWriteIsRefusedAsBefore)
-{
-    const qint32 other = addClass(program, QStringLiteral("Level 2"));
-    const struct
-    {
-        const char *name;
-        qint32 enrolledIn;
-        int refusal;
-    } cases[] = {
-        {"in the class", klass, 614},
-        {"elsewhere in the program", other, 615},
-    };
-    for (const auto &k : cases) {
-        SCOPED_TRACE(k.name);
-        student = addStudent(QStringLiteral("Kid"), QString::fromLatin1(k.name));
-        const qint32 b = addBooking(klass, student, QStringLiteral("Waiting"));
-        doubleBooks.clear();
-        {
-            ElsewhereBeforeTheWrite elsewhere(
-                dataFile, QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Status) "
-                                         "VALUES (%1, %2, 'Confirmed')")
-                              .arg(student)
-                              .arg(k.enrolledIn));
-            UpgradeFromWaitList(b, 0, vb::Currency(100), QStringLiteral("I"));
-            const QByteArray failure = elsewhere.committed();
-            ASSERT_TRUE(failure.isEmpty()) << failure.constData();
-        }
-        EXPECT_EQ(column(b, QStringLiteral("Status")), QStringLiteral("Waiting"));
-        EXPECT_TRUE(ledger(b).isEmpty());
-        EXPECT_FALSE(Global::DbTransaction::isOpen());
-        ASSERT_EQ(doubleBooks.size(), 1);
-        EXPECT_EQ(doubleBooks[0]->calls,
-                  QStringList{QStringLiteral("LoadMeUWL %1 %2 %3 %4 100 0")
-                                  .arg(k.refusal)
-                                  .arg(b)
-                                  .arg(student)
-                                  .arg(program)});
-        doubleBooks[0]->unload();
     }
 }
 
