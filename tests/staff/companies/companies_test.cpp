@@ -213,6 +213,7 @@ TEST_F(CompaniesTest, AListThatCannotBeReadIsToldOnceAndTheWindowStaysUsable)
     EXPECT_EQ(f->cbo->count(), 0);
     EXPECT_EQ(f->cbo->text(), QStringLiteral("Acme"));
     EXPECT_TRUE(f->isVisible());
+    ovix::test::saveScreenshot(f, QStringLiteral("frmFindCompany-unreadable"));
     for (QPushButton *button : {f->cmdNext, f->cmdAddEmployee, f->cmdClose})
         EXPECT_TRUE(button->isEnabled());
     script->answer(ui::vbOK);
