@@ -1033,9 +1033,14 @@ int waitInLine(Wait *wait)
         // stays still and is passed over.
         markWaited(wait);
     } else {
-        // Another waiter is unmarked while it tries: when it takes the file, no mark of it
-        // stays behind.
-        markLevel(wait, -1);
+        // A waiter to read stays marked while it tries too, moved to its time now: a write
+        // that begins, or a commit that ends, while its try is on the way sees it there and
+        // lets it take the file first. Otherwise, over a slow link, where a try takes a round
+        // trip or more, the writes of quicker workstations, each of whose commits waits for a
+        // long read's piece with SQLite's pending lock held, would take the file in the gaps
+        // between its tries again and again. The mark goes as SQLite takes its first lock
+        // (readBegan), or with its wait.
+        markWaited(wait);
     }
     return 1;
 }
@@ -1179,7 +1184,14 @@ void writeBegan(void *arg)
 
 void readBegan(void *arg)
 {
-    static_cast<Wait *>(arg)->reading.start();
+    auto *wait = static_cast<Wait *>(arg);
+    wait->reading.start();
+    // A waiter to read has the file: its mark in the line goes (a write's stays until the
+    // write ends).
+    if (wait->level >= 0 && !wait->toWrite && !wait->writing.isValid()) {
+        OverLink link(wait, false);
+        markLevel(wait, -1);
+    }
 }
 
 void readEnded(void *arg)
@@ -1707,7 +1719,7 @@ void yieldAfterCommit(sqlite3 *db)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another
     // holds the write lock or has committed already) or no living waiter's mark has been
-    // seen for TurnMs (a waiter to read takes the file without a write lock), for at most
+    // seen for TurnMs (a waiter to read keeps its mark until it holds its read lock), for at most
     // TurnBoundMs. A waiter to write stays marked until it has had the file, however long its
     // try takes to reach it; past the bound, the next write of this connection waits in line
     // behind it (takeTurn).
