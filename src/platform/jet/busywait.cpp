@@ -874,6 +874,8 @@ void answerWhileStopped(Wait *wait)
     wait->answered.start();
 }
 
+void pace(Wait *wait);
+
 // Waits in line: the time counted against the timeout, the longer waiters let go first.
 // 1 when it is this waiter's turn to try the file, 0 when its wait is over.
 //
@@ -1038,9 +1040,12 @@ int waitInLine(Wait *wait)
         // lets it take the file first. Otherwise, over a slow link, where a try takes a round
         // trip or more, the writes of quicker workstations, each of whose commits waits for a
         // long read's piece with SQLite's pending lock held, would take the file in the gaps
-        // between its tries again and again. The mark goes as SQLite takes its first lock
-        // (readBegan), or with its wait.
+        // between its tries again and again. Over such a link its mark moves on beside its
+        // try, as a write's on its way to the file does, so that it does not fall behind the
+        // marks of the writes that began after it. The mark goes as SQLite takes its first
+        // lock (readBegan), or with its wait.
         markWaited(wait);
+        pace(wait);
     }
     return 1;
 }
@@ -1189,6 +1194,7 @@ void readBegan(void *arg)
     // A waiter to read has the file: its mark in the line goes (a write's stays until the
     // write ends).
     if (wait->level >= 0 && !wait->toWrite && !wait->writing.isValid()) {
+        stopPacing(wait);
         OverLink link(wait, false);
         markLevel(wait, -1);
     }
