@@ -129,13 +129,11 @@ constexpr int LaterPauseMs = 2;
 constexpr qint64 FirstPausesForMs = 100;
 // A committer that finds a waiter's mark pauses until the waiter has taken the file, or
 // until no waiter's mark has been seen for TurnMs (longer than a waiter's pause: a waiter
-// to read lets go of its mark as it tries; one to write keeps it until its write ends), for
-// at most TurnBoundMs.
+// to read lets go of its mark once it holds its read lock; one to write keeps it until its
+// write ends), for at most TurnBoundMs.
 constexpr int TurnMs = LaterPauseMs + 1;
 constexpr qint64 TurnBoundMs = 500;
-// How long a waiter still lets a longer waiter go first after it last saw its mark: a
-// longer one that waits to read lets go of its mark while it tries the file, and takes it
-// again at once when the file is still held.
+// How long a waiter still lets a longer waiter go first after it last saw its mark.
 constexpr qint64 LongerWaiterGoneMs = 5;
 // A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
 // slow link) joins the line as it begins: the others then see it while its first try is on
