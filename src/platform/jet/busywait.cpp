@@ -129,13 +129,11 @@ constexpr int LaterPauseMs = 2;
 constexpr qint64 FirstPausesForMs = 100;
 // A committer that finds a waiter's mark pauses until the waiter has taken the file, or
 // until no waiter's mark has been seen for TurnMs (longer than a waiter's pause: a waiter
-// to read lets go of its mark as it tries; one to write keeps it until its write ends), for
-// at most TurnBoundMs.
+// to read lets go of its mark once it holds its read lock; one to write keeps it until its
+// write ends), for at most TurnBoundMs.
 constexpr int TurnMs = LaterPauseMs + 1;
 constexpr qint64 TurnBoundMs = 500;
-// How long a waiter still lets a longer waiter go first after it last saw its mark: a
-// longer one that waits to read lets go of its mark while it tries the file, and takes it
-// again at once when the file is still held.
+// How long a waiter still lets a longer waiter go first after it last saw its mark.
 constexpr qint64 LongerWaiterGoneMs = 5;
 // A write whose look for the waiters' marks took SlowLookMs or longer (its requests cross a
 // slow link) joins the line as it begins: the others then see it while its first try is on
@@ -874,6 +872,8 @@ void answerWhileStopped(Wait *wait)
     wait->answered.start();
 }
 
+void pace(Wait *wait);
+
 // Waits in line: the time counted against the timeout, the longer waiters let go first.
 // 1 when it is this waiter's turn to try the file, 0 when its wait is over.
 //
@@ -1033,9 +1033,17 @@ int waitInLine(Wait *wait)
         // stays still and is passed over.
         markWaited(wait);
     } else {
-        // Another waiter is unmarked while it tries: when it takes the file, no mark of it
-        // stays behind.
-        markLevel(wait, -1);
+        // A waiter to read stays marked while it tries too, moved to its time now: a write
+        // that begins, or a commit that ends, while its try is on the way sees it there and
+        // lets it take the file first. Otherwise, over a slow link, where a try takes a round
+        // trip or more, the writes of quicker workstations, each of whose commits waits for a
+        // long read's piece with SQLite's pending lock held, would take the file in the gaps
+        // between its tries again and again. Over such a link its mark moves on beside its
+        // try, as a write's on its way to the file does, so that it does not fall behind the
+        // marks of the writes that began after it. The mark goes as SQLite takes its first
+        // lock (readBegan), or with its wait.
+        markWaited(wait);
+        pace(wait);
     }
     return 1;
 }
@@ -1179,7 +1187,15 @@ void writeBegan(void *arg)
 
 void readBegan(void *arg)
 {
-    static_cast<Wait *>(arg)->reading.start();
+    auto *wait = static_cast<Wait *>(arg);
+    wait->reading.start();
+    // A waiter to read has the file: its mark in the line goes (a write's stays until the
+    // write ends).
+    if (wait->level >= 0 && !wait->toWrite && !wait->writing.isValid()) {
+        stopPacing(wait);
+        OverLink link(wait, false);
+        markLevel(wait, -1);
+    }
 }
 
 void readEnded(void *arg)
@@ -1707,7 +1723,7 @@ void yieldAfterCommit(sqlite3 *db)
         return;
     // Another connection waits: this one pauses until the file has changed hands (another
     // holds the write lock or has committed already) or no living waiter's mark has been
-    // seen for TurnMs (a waiter to read takes the file without a write lock), for at most
+    // seen for TurnMs (a waiter to read keeps its mark until it holds its read lock), for at most
     // TurnBoundMs. A waiter to write stays marked until it has had the file, however long its
     // try takes to reach it; past the bound, the next write of this connection waits in line
     // behind it (takeTurn).

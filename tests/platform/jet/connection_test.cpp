@@ -1963,6 +1963,97 @@ TEST_F(ConnectionTest, ALongReadTakesItsTurnInTheLineOfWrites)
     }
 }
 
+// A read over a slow link that must wait for the file (a booking window's read on a desk
+// over a VPN), beside a long read in pieces and three workstations that save in loops, each
+// of whose commits waits for the piece under way while it keeps new reads out, lets only the
+// saves that were in the line before it go first: it stays in the line for its whole wait,
+// its tries too, so that a save begun meanwhile waits behind it and a commit pauses until it
+// has read. Otherwise the quick saves take the file in the gaps between its tries, piece
+// after piece. Each read is one statement under one lock: no save commits while it holds it.
+TEST_F(ConnectionTest, AWaiterToReadOverASlowLinkGetsInBesideALongReadInPiecesAndLoopsOfSaves)
+{
+    ShortLockWait wait(60'000);
+    SlowLink link;
+    Connection reading;
+    {
+        OverSlowLink over(link);
+        openSecond(reading);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(5),
+                    .sync = std::chrono::milliseconds(20),
+                    .lock = std::chrono::milliseconds(30)});
+    const auto readStudents = [&] {
+        int students = -1;
+        sqlite3_exec(
+            reading.openHandle(), "SELECT COUNT(*) FROM Students",
+            [](void *to, int, char **values, char **) {
+                *static_cast<int *>(to) = values[0] ? std::atoi(values[0]) : -1;
+                return 0;
+            },
+            &students, nullptr);
+        return students;
+    };
+    const int alone = readStudents();
+
+    Connection pieces;
+    openSecond(pieces);
+    TransactionLoop loops[3] = {TransactionLoop(path), TransactionLoop(path), TransactionLoop(path)};
+    const auto saves = [&] {
+        int rounds = 0;
+        for (const TransactionLoop &loop : loops)
+            rounds += loop.rounds;
+        return rounds;
+    };
+    // The long read: pieces that each hold the file a while, the waiting saves let in
+    // between (as core::ReadInRanges reads), until the slow reads are done (or, should they
+    // never get in, so many pieces have gone by that the test ends).
+    std::atomic<bool> read = false;
+    std::atomic<int> piecesRead = 0;
+    constexpr int MostPieces = 600;
+    InThread longRead([&] {
+        while (!read && piecesRead < MostPieces) {
+            pieces.letWritersGoFirst(0, 500);
+            sqlite3_exec(pieces.openHandle(), "BEGIN; SELECT COUNT(*) FROM Classes;", nullptr,
+                         nullptr, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sqlite3_exec(pieces.openHandle(), "COMMIT", nullptr, nullptr, nullptr);
+            ++piecesRead;
+        }
+    });
+    for (const TransactionLoop &loop : loops)
+        loop.waitForRounds(5);
+    while (piecesRead < 2)
+        std::this_thread::yield();
+    // Several reads, one after the other: the saves that commit during each.
+    constexpr int Reads = 12;
+    QList<int> counts, savesDuring;
+    InThread slowReads([&] {
+        for (int i = 0; i < Reads; ++i) {
+            const int before = saves();
+            counts << readStudents();
+            savesDuring << saves() - before;
+        }
+        read = true;
+    });
+    slowReads.join();
+    longRead.join();
+    for (TransactionLoop &loop : loops) {
+        loop.stop();
+        EXPECT_FALSE(loop.failed);
+    }
+    link.setDelays({});
+    reading.close();
+    pieces.close();
+    EXPECT_TRUE(slowReads.failure.isEmpty()) << qPrintable(slowReads.failure);
+    EXPECT_EQ(counts, QList<int>(Reads, alone));
+    // Before each read: the three in the line before it, and the few that began before its
+    // mark showed (its first look takes a round trip or two). Taken in the gaps between its
+    // tries, piece after piece, they come by the dozen.
+    EXPECT_LE(*std::max_element(savesDuring.begin(), savesDuring.end()), 12)
+        << "saves during each read: " << ::testing::PrintToString(savesDuring);
+    EXPECT_FALSE(detail::waitedForAtLeast(path, 0)) << "a waiter's mark stayed on the file";
+}
+
 // A long read's piece on a file no other connection has open asks for one look and goes:
 // nobody can write or wait before it. Beside other connections that are open but idle (the
 // other desks of an office), a few looks find nobody in the line, no write and no hold, and
