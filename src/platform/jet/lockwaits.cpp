@@ -424,6 +424,9 @@ struct TableTree
     quint32 root = 0;
     std::vector<QByteArray> columns; // in lower case
     std::vector<IndexColumn> order;
+    // Of a partial index, the columns a row's entry needs non-null (a row with one of them
+    // null has none in it); empty for any other tree, or a condition not read.
+    std::vector<QByteArray> notNull;
 };
 
 // A table's trees, the column of its row key (empty when it has none of its own) and its
@@ -1726,7 +1729,7 @@ void readTrees(sqlite3 *db, WatchedFile *w)
                 w->countersRoot = quint32(sqlite3_column_int64(tables, 1));
                 continue;
             }
-            table.trees.push_back({quint32(sqlite3_column_int64(tables, 1)), {}, {}});
+            table.trees.push_back({quint32(sqlite3_column_int64(tables, 1)), {}, {}, {}});
             w->tables.push_back(std::move(table));
         }
     }
@@ -1756,7 +1759,7 @@ void readTrees(sqlite3 *db, WatchedFile *w)
         sqlite3_finalize(columns);
         sqlite3_stmt *indexes = nullptr;
         if (sqlite3_prepare_v2(db,
-                               "SELECT s.rootpage, c.name, c.coll, c.desc FROM "
+                               "SELECT s.rootpage, c.name, c.coll, c.desc, s.sql FROM "
                                "pragma_index_list(?1) AS i JOIN sqlite_schema AS s ON s.name = "
                                "i.name AND s.type = 'index' JOIN pragma_index_xinfo(i.name) AS c "
                                "WHERE c.key = 1 ORDER BY s.rootpage, c.seqno",
@@ -1767,8 +1770,14 @@ void readTrees(sqlite3 *db, WatchedFile *w)
                 const auto root = quint32(sqlite3_column_int64(indexes, 0));
                 if (root == 0)
                     continue;
-                if (table.trees.back().root != root)
-                    table.trees.push_back({root, {}, {}});
+                if (table.trees.back().root != root) {
+                    table.trees.push_back({root, {}, {}, {}});
+                    if (const auto *made = sqlite3_column_text(indexes, 4)) {
+                        table.trees.back().notNull =
+                            indexNeedsNotNull(QByteArray(reinterpret_cast<const char *>(made)))
+                                .value_or(std::vector<QByteArray>{});
+                    }
+                }
                 TableTree &tree = table.trees.back();
                 tree.columns.push_back(lowerText(indexes, 1));
                 tree.order.push_back({lowerText(indexes, 2) == "nocase",
@@ -1874,21 +1883,24 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
     own.page = placeOf(own.tree->root);
     ways.push_back(own);
     if (target.kind == WriteTarget::Kind::Insert) {
+        // A new row's value of a column: given, or the column's default (null without one).
+        const auto newValueOf = [&](const QByteArray &column) {
+            if (const KeyValue *given = valueOf(column))
+                return *given;
+            const auto found = std::find_if(table->defaults.begin(), table->defaults.end(),
+                                            [&](const auto &d) { return d.first == column; });
+            return found != table->defaults.end() ? found->second
+                                                  : KeyValue{KeyValue::Kind::Null, 0, {}};
+        };
         for (auto tree = table->trees.begin() + 1; tree != table->trees.end(); ++tree) {
+            // A partial index the row is left out of: SQLite does not go there.
+            if (std::any_of(tree->notNull.begin(), tree->notNull.end(), [&](const QByteArray &column) {
+                    return newValueOf(column).kind == KeyValue::Kind::Null;
+                }))
+                continue;
             WayDown index{&*tree};
-            for (const QByteArray &column : tree->columns) {
-                const KeyValue *given = valueOf(column);
-                if (!given) {
-                    const auto found = std::find_if(
-                        table->defaults.begin(), table->defaults.end(),
-                        [&](const auto &d) { return d.first == column; });
-                    index.values.push_back(found != table->defaults.end()
-                                               ? found->second
-                                               : KeyValue{KeyValue::Kind::Null, 0, {}});
-                } else {
-                    index.values.push_back(*given);
-                }
-            }
+            for (const QByteArray &column : tree->columns)
+                index.values.push_back(newValueOf(column));
             index.page = placeOf(tree->root);
             ways.push_back(std::move(index));
         }
