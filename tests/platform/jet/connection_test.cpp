@@ -1054,11 +1054,12 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
         int rows;
         int mostHoldRounds;
     } cases[] = {
-        // The journal's opening, SQLite's lock raised; the journal's records with the look
-        // past them; its sync, its header, its sync; the file's pages, their sync; the
+        // SQLite's lock raised, the journal opened beside it; the journal's records with the
+        // look past them; its sync, its header, its sync; the file's pages, their sync; the
         // journal emptied, its sync; the lock let go.
-        {"a save within the file's pages", 1, 11},
-        // The journal's records and the look past them beside the lock raised.
+        {"a save within the file's pages", 1, 10},
+        // The journal opened and its records sent, with the look past them, beside the lock
+        // raised.
         {"a save that adds pages to the file", 200, 10},
     };
     for (const auto &c : cases) {
@@ -1659,6 +1660,46 @@ TEST_F(ConnectionTest, AFirstSaveWithNothingReadFetchesTheWaysDownItsTreesSideBy
     ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
+}
+
+// A slow save that changes one table, then adds a row to another whose trees it has not
+// read: SQLite opens the journal at its first change, and the open goes beside the walk
+// down the second table's trees, not a round trip of its own before it; the journal holds
+// every record it gets before it was opened, and the save commits whole.
+TEST_F(ConnectionTest, ASlowSavesJournalOpensBesideItsNextRequest)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    const QString filler(38, QLatin1Char('s'));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
+                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .arg(filler)
+                       .arg(i % 19));
+    db.commitTrans();
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen' WHERE ClassID = 1"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Slow' WHERE ClassID = 2"));
+    link.takeWriteLockCounts();
+    over.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Slow %1', 7)").arg(filler));
+    const LinkCounts added = link.takeWriteLockCounts();
+    over.commitTrans();
+    // The ways down the students' two trees, a level at a time (the journal opened beside the
+    // first).
+    EXPECT_LE(added.ownRounds, 2) << added.total() << " requests";
+    EXPECT_EQ(added.opens, 1);
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Slow %1' AND Age = 7").arg(filler)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Slow"));
 }
 
 // A partial index that leaves out a new row (its condition needs a column the row leaves
