@@ -1056,8 +1056,9 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
     } cases[] = {
         // SQLite's lock raised, the journal opened beside it; the journal's records with the
         // look past them; its sync, its header, its sync; the file's pages, their sync; the
-        // journal emptied, its sync; the lock let go.
-        {"a save within the file's pages", 1, 10},
+        // journal emptied, its sync; the lock let go (10, 11 when the records are not sent
+        // as the lock comes back).
+        {"a save within the file's pages", 1, 11},
         // The journal opened and its records sent, with the look past them, beside the lock
         // raised.
         {"a save that adds pages to the file", 200, 10},
