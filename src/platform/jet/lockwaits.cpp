@@ -234,12 +234,13 @@ struct HeldJournal
         return of(f)->held.send(f, of(f)->below);
     }
 
-    // Over a slow link, a journal that SQLite opens under its write lock is opened with its
-    // first request that needs the file: its records go beside the request that raises the
-    // lock to commit (lockBesideJournal), and the open with them, not a round trip of its
-    // own before. Still under the write lock, so that no other connection's close deletes
-    // the journal between its open and its records. Until then `below` is null and
-    // `opening` gives the open.
+    // Over a slow link, a journal that SQLite opens under its write lock is opened beside
+    // the connection's next request of the data file (WatchedFile::journalToOpen: a page
+    // read, or the lock raised to commit, which its records go beside), or with its own first
+    // request that needs the file, not in a round trip of its own as SQLite asks. Still under
+    // the write lock, which a closing connection needs to delete the journal, so that none
+    // deletes it between its open and its records. Until then `below` is null and `opening`
+    // gives the open.
     struct Opening
     {
         sqlite3_vfs *vfs = nullptr;
