@@ -225,11 +225,61 @@ struct HeldJournal
     {
         return reinterpret_cast<HeldJournal *>(const_cast<sqlite3_io_methods *>(f->pMethods));
     }
-    static int send(sqlite3_file *f) { return of(f)->held.send(f, of(f)->below); }
+    static int send(sqlite3_file *f)
+    {
+        if (of(f)->held.runs.empty() && !of(f)->below)
+            return SQLITE_OK;
+        if (const int rc = opened(f); rc != SQLITE_OK)
+            return rc;
+        return of(f)->held.send(f, of(f)->below);
+    }
+
+    // Over a slow link, a journal that SQLite opens under its write lock is opened beside
+    // the connection's next request of the data file (WatchedFile::journalToOpen: a page
+    // read, or the lock raised to commit, which its records go beside), or with its own first
+    // request that needs the file, not in a round trip of its own as SQLite asks. Still under
+    // the write lock, which a closing connection needs to delete the journal, so that none
+    // deletes it between its open and its records. Until then `below` is null and `opening`
+    // gives the open.
+    struct Opening
+    {
+        sqlite3_vfs *vfs = nullptr;
+        const char *name = nullptr; // SQLite's, valid until the file's close
+        int flags = 0;
+        int rc = SQLITE_OK; // of an open that failed: every request fails so
+    } opening;
+
+    // Opens a journal whose open was put off; its first failure every time after.
+    static int opened(sqlite3_file *f)
+    {
+        HeldJournal *j = of(f);
+        if (j->below)
+            return SQLITE_OK;
+        if (j->opening.rc != SQLITE_OK)
+            return j->opening.rc;
+        int out = 0;
+        int rc = j->opening.vfs->xOpen(j->opening.vfs, j->opening.name, f, j->opening.flags, &out);
+        if (rc == SQLITE_OK && !f->pMethods)
+            rc = SQLITE_CANTOPEN;
+        if (rc != SQLITE_OK) {
+            // What the open left of the file below is not ours to close.
+            f->pMethods = &j->methods;
+            j->opening.rc = rc;
+            return rc;
+        }
+        j->adopt(f);
+        return SQLITE_OK;
+    }
 
     static bool isHeld(const sqlite3_file *f)
     {
         return f && f->pMethods && f->pMethods->xWrite == &HeldJournal::write;
+    }
+
+    // A journal whose open was put off and is still to be made.
+    static bool toOpen(sqlite3_file *f)
+    {
+        return isHeld(f) && !of(f)->below && of(f)->opening.rc == SQLITE_OK;
     }
 
     void forgetLookPast() { lookPast.valid = false; }
@@ -266,6 +316,8 @@ struct HeldJournal
         const qint64 at = j->lookPastAt();
         if (at < 0)
             return send(f);
+        if (const int rc = opened(f); rc != SQLITE_OK)
+            return rc;
         LookPast look;
         look.offset = at;
         const int rc = j->held.send(f, j->below, [&] {
@@ -286,11 +338,16 @@ struct HeldJournal
             j->forgetLookPast();
         j->end = std::max<qint64>(j->end, offset + amount);
         j->slow = j->slow || (j->link && j->link->slow());
-        if (!j->slow)
+        if (!j->slow) {
+            if (const int rc = opened(f); rc != SQLITE_OK)
+                return rc;
             return j->below->xWrite(f, buffer, amount, offset);
+        }
         if (of(f)->held.hold(buffer, amount, offset))
             return SQLITE_OK;
-        const int rc = send(f);
+        int rc = send(f);
+        if (rc == SQLITE_OK)
+            rc = opened(f);
         if (rc != SQLITE_OK)
             return rc;
         return of(f)->held.hold(buffer, amount, offset)
@@ -300,6 +357,8 @@ struct HeldJournal
     static int read(sqlite3_file *f, void *buffer, int amount, sqlite3_int64 offset)
     {
         HeldJournal *j = of(f);
+        if (const int rc = opened(f); rc != SQLITE_OK)
+            return rc;
         // SQLite's look past the records, read beside them: the records held back since
         // lie before it (they go at the sync), and nothing else wrote there.
         if (std::exchange(j->lookPast.valid, false) && offset == j->lookPast.offset &&
@@ -319,32 +378,83 @@ struct HeldJournal
     {
         of(f)->forgetLookPast();
         of(f)->end = std::min<qint64>(of(f)->end, size);
-        const int rc = send(f);
+        int rc = send(f);
+        if (rc == SQLITE_OK)
+            rc = opened(f);
         return rc != SQLITE_OK ? rc : of(f)->below->xTruncate(f, size);
     }
     static int sync(sqlite3_file *f, int flags)
     {
-        const int rc = send(f);
+        int rc = send(f);
+        if (rc == SQLITE_OK)
+            rc = opened(f);
         return rc != SQLITE_OK ? rc : of(f)->below->xSync(f, flags);
     }
     static int fileSize(sqlite3_file *f, sqlite3_int64 *size)
     {
-        const int rc = send(f);
+        int rc = send(f);
+        if (rc == SQLITE_OK)
+            rc = opened(f);
         return rc != SQLITE_OK ? rc : of(f)->below->xFileSize(f, size);
     }
     static int fileControl(sqlite3_file *f, int op, void *arg)
     {
-        const int rc = send(f);
+        int rc = send(f);
+        if (rc == SQLITE_OK)
+            rc = opened(f);
         return rc != SQLITE_OK ? rc : of(f)->below->xFileControl(f, op, arg);
     }
     static int close(sqlite3_file *f)
     {
         HeldJournal *j = of(f);
         const int sent = send(f);
-        const int rc = j->below->xClose(f);
+        // A journal never opened (nothing asked of it), or whose open failed: nothing below.
+        const int rc = j->below ? j->below->xClose(f) : SQLITE_OK;
         f->pMethods = nullptr;
         delete j;
         return sent != SQLITE_OK ? sent : rc;
+    }
+
+    // The requests of a journal not opened yet that go below as they are: the file opened
+    // first.
+    template <auto Method, typename... Args>
+    static int openedFirst(sqlite3_file *f, Args... args)
+    {
+        const int rc = opened(f);
+        return rc != SQLITE_OK ? rc : (of(f)->below->*Method)(f, args...);
+    }
+    static int sectorSizeOpened(sqlite3_file *f)
+    {
+        return opened(f) != SQLITE_OK ? 512 : of(f)->below->xSectorSize(f);
+    }
+    static int deviceOpened(sqlite3_file *f)
+    {
+        return opened(f) != SQLITE_OK ? 0 : of(f)->below->xDeviceCharacteristics(f);
+    }
+
+    // A journal of a slow link whose open waits for its first request that needs the file
+    // (`opening`); its writes held back from the first.
+    static void putOff(sqlite3_file *f, sqlite3_vfs *vfs, const char *name, int flags)
+    {
+        auto *j = new HeldJournal;
+        j->opening = {vfs, name, flags, SQLITE_OK};
+        j->slow = true;
+        j->below = nullptr;
+        j->methods = {};
+        j->methods.iVersion = 1;
+        j->methods.xClose = &HeldJournal::close;
+        j->methods.xRead = &HeldJournal::read;
+        j->methods.xWrite = &HeldJournal::write;
+        j->methods.xTruncate = &HeldJournal::truncate;
+        j->methods.xSync = &HeldJournal::sync;
+        j->methods.xFileSize = &HeldJournal::fileSize;
+        j->methods.xLock = &openedFirst<&sqlite3_io_methods::xLock, int>;
+        j->methods.xUnlock = &openedFirst<&sqlite3_io_methods::xUnlock, int>;
+        j->methods.xCheckReservedLock = &openedFirst<&sqlite3_io_methods::xCheckReservedLock, int *>;
+        j->methods.xFileControl = &HeldJournal::fileControl;
+        j->methods.xSectorSize = &HeldJournal::sectorSizeOpened;
+        j->methods.xDeviceCharacteristics = &HeldJournal::deviceOpened;
+        f->pMethods = &j->methods;
     }
 
     static void wrap(sqlite3_file *f)
@@ -352,6 +462,13 @@ struct HeldJournal
         if (!f || !f->pMethods || f->pMethods->xWrite == &HeldJournal::write)
             return;
         auto *j = new HeldJournal;
+        j->adopt(f);
+    }
+
+    // The file below, as its open made it, under this journal's methods.
+    void adopt(sqlite3_file *f)
+    {
+        HeldJournal *j = this;
         j->link = linkTimeOf(f);
         j->methods = *f->pMethods;
         j->below = f->pMethods;
@@ -368,6 +485,10 @@ struct HeldJournal
 
 static_assert(std::is_standard_layout_v<HeldJournal>);
 
+// The journal of the connection on this thread that holds its write lock over a slow link
+// (WatchedFile::lock): opened when its records go (HeldJournal::putOff). Empty otherwise.
+thread_local std::string slowJournalUnderWriteLock;
+
 // A VFS over another one (the default as a connection opens), whose main journals are
 // HeldJournals; every other request goes to the one below as it is.
 struct HeldJournalVfs
@@ -379,6 +500,12 @@ struct HeldJournalVfs
 
     static int open(sqlite3_vfs *v, const char *name, sqlite3_file *f, int flags, int *out)
     {
+        if ((flags & SQLITE_OPEN_MAIN_JOURNAL) && name && slowJournalUnderWriteLock == name) {
+            HeldJournal::putOff(f, under(v), name, flags);
+            if (out)
+                *out = flags;
+            return SQLITE_OK;
+        }
         const int rc = under(v)->xOpen(under(v), name, f, flags, out);
         if (rc == SQLITE_OK && f->pMethods && (flags & SQLITE_OPEN_MAIN_JOURNAL)) {
             HeldJournal::wrap(f);
@@ -424,6 +551,9 @@ struct TableTree
     quint32 root = 0;
     std::vector<QByteArray> columns; // in lower case
     std::vector<IndexColumn> order;
+    // Of a partial index, the columns a row's entry needs non-null (a row with one of them
+    // null has none in it); empty for any other tree, or a condition not read.
+    std::vector<QByteArray> notNull;
 };
 
 // A table's trees, the column of its row key (empty when it has none of its own) and its
@@ -638,10 +768,36 @@ struct WatchedFile
             std::memcpy(buffer, counterAheadBytes, CounterBytes);
             return SQLITE_OK;
         }
-        const WaitClock::time_point asked = WaitClock::now();
-        const int rc = below->xRead(f, buffer, amount, offset);
-        readTime.took(WaitClock::now() - asked);
+        int rc = SQLITE_OK;
+        const auto readIt = [&] {
+            const WaitClock::time_point asked = WaitClock::now();
+            rc = below->xRead(f, buffer, amount, offset);
+            readTime.took(WaitClock::now() - asked);
+        };
+        if (sqlite3_file *journal = journalToOpen()) {
+            allAtOnce(2, [&](size_t i) {
+                if (i == 0)
+                    readIt();
+                else
+                    HeldJournal::opened(journal);
+            });
+        } else {
+            readIt();
+        }
         return rc;
+    }
+
+    // SQLite's journal under the write lock over a slow link when its open was put off and
+    // has not been made (HeldJournal::putOff): it goes beside the connection's next request
+    // of the file that waits for an answer (a page read, the lock raised to commit).
+    sqlite3_file *journalToOpen() const
+    {
+        sqlite3_file *journal = nullptr;
+        if (level < SQLITE_LOCK_RESERVED || !db ||
+            sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK ||
+            !HeldJournal::toOpen(journal))
+            return nullptr;
+        return journal;
     }
 
     static bool innerPage(const void *bytes, int amount, qint64 offset)
@@ -939,6 +1095,8 @@ struct WatchedFile
             if (level == SQLITE_LOCK_EXCLUSIVE && w->events.exclusive)
                 w->events.exclusive(w->events.arg, w->slow(), w->counterRead, w->counterAtLock);
             if (was < SQLITE_LOCK_RESERVED && level >= SQLITE_LOCK_RESERVED) {
+                if (w->slow() && !w->journalName.empty())
+                    slowJournalUnderWriteLock = w->journalName;
                 w->writeReads.clear();
                 if (w->events.began)
                     w->events.began(w->events.arg);
@@ -967,6 +1125,7 @@ struct WatchedFile
             const int was = w->level;
             w->level = level;
             if (was >= SQLITE_LOCK_RESERVED && level < SQLITE_LOCK_RESERVED) {
+                w->noJournalPutOff();
                 if (!w->writeReads.empty()) {
                     w->lastWrites.push_back(std::move(w->writeReads));
                     w->readInner.clear();
@@ -1001,9 +1160,17 @@ struct WatchedFile
         return rc;
     }
 
+    // A journal opened from now on is opened at once.
+    void noJournalPutOff() const
+    {
+        if (!journalName.empty() && slowJournalUnderWriteLock == journalName)
+            slowJournalUnderWriteLock.clear();
+    }
+
     static int close(sqlite3_file *f)
     {
         WatchedFile *w = of(f);
+        w->noJournalPutOff();
         w->forgetLooks();
         const int sent = w->send(f);
         const int rc = w->below->xClose(f);
@@ -1094,10 +1261,13 @@ struct WatchedFile
             step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         };
+        sqlite3_file *journal = journalToOpen();
         allAtOnce(
-            wanted.size(),
+            wanted.size() + (journal ? 1 : 0),
             [&](size_t i) {
-                if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
+                if (i == wanted.size())
+                    HeldJournal::opened(journal);
+                else if (below->xRead(f, read[i].data(), pageSize, wanted[i]) != SQLITE_OK)
                     read[i].clear();
             },
             stepping);
@@ -1726,7 +1896,7 @@ void readTrees(sqlite3 *db, WatchedFile *w)
                 w->countersRoot = quint32(sqlite3_column_int64(tables, 1));
                 continue;
             }
-            table.trees.push_back({quint32(sqlite3_column_int64(tables, 1)), {}, {}});
+            table.trees.push_back({quint32(sqlite3_column_int64(tables, 1)), {}, {}, {}});
             w->tables.push_back(std::move(table));
         }
     }
@@ -1756,7 +1926,7 @@ void readTrees(sqlite3 *db, WatchedFile *w)
         sqlite3_finalize(columns);
         sqlite3_stmt *indexes = nullptr;
         if (sqlite3_prepare_v2(db,
-                               "SELECT s.rootpage, c.name, c.coll, c.desc FROM "
+                               "SELECT s.rootpage, c.name, c.coll, c.desc, s.sql FROM "
                                "pragma_index_list(?1) AS i JOIN sqlite_schema AS s ON s.name = "
                                "i.name AND s.type = 'index' JOIN pragma_index_xinfo(i.name) AS c "
                                "WHERE c.key = 1 ORDER BY s.rootpage, c.seqno",
@@ -1767,8 +1937,14 @@ void readTrees(sqlite3 *db, WatchedFile *w)
                 const auto root = quint32(sqlite3_column_int64(indexes, 0));
                 if (root == 0)
                     continue;
-                if (table.trees.back().root != root)
-                    table.trees.push_back({root, {}, {}});
+                if (table.trees.back().root != root) {
+                    table.trees.push_back({root, {}, {}, {}});
+                    if (const auto *made = sqlite3_column_text(indexes, 4)) {
+                        table.trees.back().notNull =
+                            indexNeedsNotNull(QByteArray(reinterpret_cast<const char *>(made)))
+                                .value_or(std::vector<QByteArray>{});
+                    }
+                }
                 TableTree &tree = table.trees.back();
                 tree.columns.push_back(lowerText(indexes, 1));
                 tree.order.push_back({lowerText(indexes, 2) == "nocase",
@@ -1874,21 +2050,24 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
     own.page = placeOf(own.tree->root);
     ways.push_back(own);
     if (target.kind == WriteTarget::Kind::Insert) {
+        // A new row's value of a column: given, or the column's default (null without one).
+        const auto newValueOf = [&](const QByteArray &column) {
+            if (const KeyValue *given = valueOf(column))
+                return *given;
+            const auto found = std::find_if(table->defaults.begin(), table->defaults.end(),
+                                            [&](const auto &d) { return d.first == column; });
+            return found != table->defaults.end() ? found->second
+                                                  : KeyValue{KeyValue::Kind::Null, 0, {}};
+        };
         for (auto tree = table->trees.begin() + 1; tree != table->trees.end(); ++tree) {
+            // A partial index the row is left out of: SQLite does not go there.
+            if (std::any_of(tree->notNull.begin(), tree->notNull.end(), [&](const QByteArray &column) {
+                    return newValueOf(column).kind == KeyValue::Kind::Null;
+                }))
+                continue;
             WayDown index{&*tree};
-            for (const QByteArray &column : tree->columns) {
-                const KeyValue *given = valueOf(column);
-                if (!given) {
-                    const auto found = std::find_if(
-                        table->defaults.begin(), table->defaults.end(),
-                        [&](const auto &d) { return d.first == column; });
-                    index.values.push_back(found != table->defaults.end()
-                                               ? found->second
-                                               : KeyValue{KeyValue::Kind::Null, 0, {}});
-                } else {
-                    index.values.push_back(*given);
-                }
-            }
+            for (const QByteArray &column : tree->columns)
+                index.values.push_back(newValueOf(column));
             index.page = placeOf(tree->root);
             ways.push_back(std::move(index));
         }

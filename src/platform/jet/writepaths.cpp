@@ -377,6 +377,46 @@ WriteTarget writeTargetOf(const QByteArray &sql)
     return target;
 }
 
+std::optional<std::vector<QByteArray>> indexNeedsNotNull(const QByteArray &createIndexSql)
+{
+    StatementWords words(createIndexSql);
+    if (!words.take("CREATE"))
+        return std::nullopt;
+    words.take("UNIQUE");
+    if (!words.take("INDEX"))
+        return std::nullopt;
+    if (words.take("IF") && !(words.take("NOT") && words.take("EXISTS")))
+        return std::nullopt;
+    if (words.name().isEmpty() || !words.take("ON") || words.name().isEmpty() ||
+        !words.takeChar('('))
+        return std::nullopt;
+    do {
+        if (words.value().isEmpty())
+            return std::nullopt;
+    } while (words.takeChar(','));
+    if (!words.takeChar(')'))
+        return std::nullopt;
+    std::vector<QByteArray> notNull;
+    if (words.atEnd())
+        return notNull;
+    if (!words.take("WHERE"))
+        return std::nullopt;
+    do {
+        const bool bracketed = words.takeChar('(');
+        const QByteArray column = words.name();
+        if (column.isEmpty())
+            return std::nullopt;
+        if (!words.take("NOTNULL") && !(words.take("IS") && words.take("NOT") && words.take("NULL")))
+            return std::nullopt;
+        if (bracketed && !words.takeChar(')'))
+            return std::nullopt;
+        notNull.push_back(column);
+    } while (words.take("AND"));
+    if (!words.atEnd())
+        return std::nullopt;
+    return notNull;
+}
+
 quint32 tableChildFor(const QByteArray &page, int headerAt, qint64 rowKey, bool last)
 {
     quint32 found = 0;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct WriteTarget
 
 // Read from the statement's text as SQLite runs it (its parameters in place).
 WriteTarget writeTargetOf(const QByteArray &sql);
+
+// The columns (in lower case) that an index's entries must have non-null, read from the
+// statement that made it: none for an index of every row; nullopt for a partial index whose
+// condition is anything but such columns joined by AND ("a" IS NOT NULL AND "b" NOTNULL).
+std::optional<std::vector<QByteArray>> indexNeedsNotNull(const QByteArray &createIndexSql);
 
 // A literal as SQL writes it (a number, a quoted text, NULL); Unknown for anything else.
 KeyValue literalValue(const QByteArray &sql);

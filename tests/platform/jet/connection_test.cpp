@@ -1062,11 +1062,13 @@ TEST_F(ConnectionTest, ASlowSavesTurnAndHoldTakeFewRoundTrips)
         int rows;
         int mostHoldRounds;
     } cases[] = {
-        // The journal's opening, SQLite's lock raised; the journal's records with the look
-        // past them; its sync, its header, its sync; the file's pages, their sync; the
-        // journal emptied, its sync; the lock let go.
+        // SQLite's lock raised, the journal opened beside it; the journal's records with the
+        // look past them; its sync, its header, its sync; the file's pages, their sync; the
+        // journal emptied, its sync; the lock let go (10, 11 when the records are not sent
+        // as the lock comes back).
         {"a save within the file's pages", 1, 11},
-        // The journal's records and the look past them beside the lock raised.
+        // The journal opened and its records sent, with the look past them, beside the lock
+        // raised.
         {"a save that adds pages to the file", 200, 10},
     };
     for (const auto &c : cases) {
@@ -1662,6 +1664,119 @@ TEST_F(ConnectionTest, AFirstSaveWithNothingReadFetchesTheWaysDownItsTreesSideBy
                       .toInt(),
                   1);
     }
+    sqlite3_stmt *check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+}
+
+// A slow save that changes one table, then adds a row to another whose trees it has not
+// read: SQLite opens the journal at its first change, and the open goes beside the walk
+// down the second table's trees, not a round trip of its own before it; the journal holds
+// every record it gets before it was opened, and the save commits whole.
+TEST_F(ConnectionTest, ASlowSavesJournalOpensBesideItsNextRequest)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    const QString filler(38, QLatin1Char('s'));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
+                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .arg(filler)
+                       .arg(i % 19));
+    db.commitTrans();
+    SlowLink link;
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Seen' WHERE ClassID = 1"));
+    over.beginTrans();
+    over.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Slow' WHERE ClassID = 2"));
+    link.takeWriteLockCounts();
+    over.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Slow %1', 7)").arg(filler));
+    const LinkCounts added = link.takeWriteLockCounts();
+    over.commitTrans();
+    // The ways down the students' two trees, a level at a time (the journal opened beside the
+    // first).
+    EXPECT_LE(added.ownRounds, 2) << added.total() << " requests";
+    EXPECT_EQ(added.opens, 1);
+    link.setDelays({});
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname = 'Slow %1' AND Age = 7").arg(filler)).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT ClassName FROM Classes WHERE ClassID = 2")).toString(), QStringLiteral("Slow"));
+}
+
+// A partial index that leaves out a new row (its condition needs a column the row leaves
+// null) is not where SQLite goes with it: a save over a slow link fetches none of that
+// index's pages, neither its first save nor a later one after another workstation's commit
+// (where its other trees' pages are those of its last writes, fetched side by side), so that
+// the index costs no round trips under the write lock; a row the index takes goes in whole.
+TEST_F(ConnectionTest, ASaveLeftOutOfAPartialIndexFetchesNoneOfItsPages)
+{
+    db.execute(QStringLiteral("CREATE INDEX Ages ON Students (Age)"));
+    // As the program makes its own (the dialect has none).
+    ASSERT_EQ(sqlite3_exec(db.handle(),
+                           "CREATE INDEX Leavers ON Students (Born, Surname) WHERE Born IS NOT NULL",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString filler(38, QLatin1Char('s'));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES ('Pupil %1 %2', %3, #%4#)")
+                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .arg(filler)
+                       .arg(i % 19)
+                       .arg(QDate(2010, 1, 5).addDays(i % 700).toString(QStringLiteral("yyyy-MM-dd"))));
+    db.commitTrans();
+    SlowLink link;
+    const struct
+    {
+        const char *what;
+        bool inTransaction;
+        int mostFirst; // read round trips under the write lock, its first save
+        int mostLater; // and each later one
+    } cases[] = {
+        // The tree's depth a level at a time, the journal's look; later, the journal's look.
+        {"rows added in transactions", true, 3, 1},
+        // Walked before the write lock; the journal's look.
+        {"rows added on their own", false, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection over;
+        link.setDelays({.read = std::chrono::milliseconds(6), .write = std::chrono::milliseconds(6)});
+        {
+            OverSlowLink through(link);
+            openSecond(over);
+        }
+        const auto add = [&](const QString &values) {
+            if (c.inTransaction)
+                over.beginTrans();
+            over.execute(QStringLiteral("INSERT INTO Students (Surname, Age, Born) VALUES (%1)").arg(values));
+            if (c.inTransaction)
+                over.commitTrans();
+        };
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(round);
+            // Another workstation's commit: the pages its last writes read are fetched again.
+            db.execute(QStringLiteral("UPDATE Students SET Age = %1 WHERE StudentID = 1").arg(round));
+            link.takeWriteLockCounts();
+            add(QStringLiteral("'Slow %1 %2', 7, NULL").arg(round).arg(c.what));
+            const LinkCounts underLock = link.takeWriteLockCounts();
+            EXPECT_LE(underLock.readRounds, round == 0 ? c.mostFirst : c.mostLater)
+                << underLock.reads << " reads under the write lock";
+        }
+        add(QStringLiteral("'Leaver %1', 7, #2030-06-01#").arg(c.what));
+        link.setDelays({});
+        over.close();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Slow *' AND Born IS NULL")).toInt(), 8);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Born = #2030-06-01#")).toInt(), 2);
     sqlite3_stmt *check = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);

@@ -67,4 +67,32 @@ TEST(WritePaths, AStatementIsReadForItsTableAndItsKeysValues)
     }
 }
 
+// A partial index leaves out the rows its condition refuses: the columns it needs non-null
+// are read from the statement that made it, and any other condition is told as not read
+// (its index is then walked as any other).
+TEST(WritePaths, APartialIndexIsReadForTheColumnsItsRowsNeedNonNull)
+{
+    using Columns = std::vector<QByteArray>;
+    const struct
+    {
+        const char *sql;
+        std::optional<Columns> notNull;
+    } cases[] = {
+        {R"(CREATE INDEX "Due" ON "Bookings" ("Status", "CancelDate") WHERE "CancelDate" IS NOT NULL)",
+         Columns{"canceldate"}},
+        {"create unique index if not exists [Two] on T (a collate nocase desc, b) "
+         "where (A notnull) and [b c] is not null",
+         Columns{"a", "b c"}},
+        {R"(CREATE INDEX "All" ON "Bookings" ("StudentID"))", Columns{}},
+        {"CREATE INDEX Open ON Bookings (Status) WHERE CancelDate IS NULL", std::nullopt},
+        {"CREATE INDEX Some ON Bookings (Status) WHERE Status = 'Confirmed'", std::nullopt},
+        {"CREATE INDEX Either ON Bookings (Status) WHERE a IS NOT NULL OR b IS NOT NULL", std::nullopt},
+        {"CREATE INDEX Expr ON Bookings (Status) WHERE a + 1 IS NOT NULL", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(indexNeedsNotNull(QByteArray(c.sql)), c.notNull);
+    }
+}
+
 } // namespace
