@@ -20,13 +20,13 @@ GroupSizes::GroupSizes(const Connection &db, int size, int firstByTime, int hold
     : m_db(db)
     , m_commitWaitsMs(detail::lockWaits(db.handle()).toCommitMs)
     , m_size(std::clamp(size > 0 ? size : firstByTime, 1, MostItems))
-    , m_holdMs(std::max(holdMs, 1))
-    , m_byTime(size <= 0)
+    , m_byTime(m_size, std::max(holdMs, 1), std::max(holdMs, MostHoldMs))
+    , m_sizedByTime(size <= 0)
 {}
 
 int GroupSizes::next()
 {
-    if (m_first || !m_byTime) {
+    if (m_first || !m_sizedByTime) {
         m_first = false;
         return m_size;
     }
@@ -35,8 +35,10 @@ int GroupSizes::next()
     const qint64 commitWaits = detail::lockWaits(m_db.handle()).toCommitMs;
     const qint64 waited =
         std::max<qint64>(commitWaits - std::exchange(m_commitWaitsMs, commitWaits), 0);
-    if (const qint64 held = m_db.lastTransactionMs(); held >= 0)
-        m_size = sizedFor(m_size, std::max<qint64>(held - waited, 0), m_holdMs);
+    if (const qint64 held = m_db.lastTransactionMs(); held >= 0) {
+        m_byTime.held(m_size, std::max<qint64>(held - waited, 0));
+        m_size = m_byTime.next();
+    }
     return m_size;
 }
 
@@ -46,14 +48,16 @@ int GroupSizes::sizedFor(int size, qint64 heldMs, int holdMs)
     return int(std::clamp(std::floor(scaled), 1.0, std::min(2.0 * size, double(MostItems))));
 }
 
-PieceSizes::PieceSizes(int first, qint64 holdMs)
+PieceSizes::PieceSizes(int first, qint64 holdMs, qint64 mostMs)
     : m_size(std::clamp(first, 1, MostItems))
     , m_holdMs(std::max<qint64>(holdMs, 1))
+    , m_mostMs(mostMs > 0 ? std::max(mostMs, m_holdMs) : 0)
 {}
 
 qint64 PieceSizes::budgetMs() const
 {
-    return std::max(m_holdMs, 2 * m_fixedMs);
+    const qint64 budget = std::max(m_holdMs, 2 * m_fixedMs);
+    return m_mostMs > 0 ? std::min(budget, m_mostMs) : budget;
 }
 
 void PieceSizes::held(int size, qint64 heldMs)
@@ -62,8 +66,15 @@ void PieceSizes::held(int size, qint64 heldMs)
     heldMs = std::max<qint64>(heldMs, 0);
     m_fixedMs = m_fixedMs < 0 ? heldMs : std::min(m_fixedMs, heldMs);
     const double grown = std::min(2.0 * size, double(MostItems));
-    const double perItem = double(heldMs - m_fixedMs) / size;
-    const double fits = perItem > 0 ? double(budgetMs() - m_fixedMs) / perItem : grown;
+    double perItem = double(heldMs - m_fixedMs) / size;
+    if (m_mostMs > 0) {
+        if (perItem > 0)
+            m_perItemMs = perItem;
+        perItem = m_perItemMs;
+    }
+    // A bound the fixed cost alone reaches leaves room for no more items.
+    const qint64 room = budgetMs() - m_fixedMs;
+    const double fits = room <= 0 ? 1.0 : perItem > 0 ? double(room) / perItem : grown;
     m_size = int(std::clamp(std::floor(fits), 1.0, grown));
 }
 
