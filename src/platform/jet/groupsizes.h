@@ -17,9 +17,10 @@ class Connection;
 // says little of the next one's time). The fixed cost is taken as the shortest hold yet,
 // the time per item from the last piece beyond it. Times are the file's hold (HeldClock).
 // With `mostMs` (a write's groups, which hold the file from the others' saves), no piece
-// aims past it (where the fixed cost alone reaches it, a piece is one item), and the time per item of a piece beyond the fixed cost is kept through a
-// piece that gives none (one that held the file no longer than the fixed cost): else a
-// piece of the fixed cost's size would grow twofold past the bound again and again.
+// aims past it (where the fixed cost alone reaches it, a piece is one item), and the time
+// per item of a piece beyond the fixed cost is kept through a piece that gives none (one
+// that held the file no longer than the fixed cost): else a piece of the fixed cost's size
+// would grow twofold past the bound again and again.
 class PieceSizes
 {
 public:
@@ -59,8 +60,7 @@ public:
     static constexpr int DefaultHoldMs = 500;
     static constexpr int MostHoldMs = 1'500;
 
-    GroupSizes(const Connection &db, int size, int firstByTime = 1,
-               int holdMs = DefaultHoldMs);
+    GroupSizes(const Connection &db, int size, int firstByTime = 1, int holdMs = DefaultHoldMs);
     // The size of the next group (1 or more).
     int next();
     // The size after a group of `size` items that held the file `heldMs` (a read's chunk

@@ -101,9 +101,9 @@ TEST(PieceSizes, AWritesGroupsTakeWhatFitsTheirBoundPastTheFixedCost)
         int steady;    // the size the groups settle at
         double holdMs; // the longest a group holds the file, learning its cost included
     } cases[] = {
-        {"local disk", 5, 2, 247, 501},                  // (500 - 7) / 2
-        {"30 ms a request", 500, 60, 10, 1'100},         // twice the fixed cost: (1,120 - 560) / 60
-        {"100 ms a request", 2'000, 100, 1, 2'100},      // one item passes the bound
+        {"local disk", 5, 2, 247, 501},             // (500 - 7) / 2
+        {"30 ms a request", 500, 60, 10, 1'100},    // twice the fixed cost: (1,120 - 560) / 60
+        {"100 ms a request", 2'000, 100, 1, 2'100}, // one item passes the bound
         {"items dearer than the fixed cost", 200, 1'000, 1, 2'200}, // two once, to learn it
     };
     constexpr int Items = 1'000;

@@ -73,31 +73,32 @@ protected:
     void addClassesOfStudentsWithLongLedgers()
     {
         for (int i = 0; i < 12; ++i)
-            classes << addClass(program, QStringLiteral("Level %1").arg(i + 1), QStringLiteral("Monday"),
-                                16, 30, vb::Currency(80), 10, 0,
+            classes << addClass(program, QStringLiteral("Level %1").arg(i + 1),
+                                QStringLiteral("Monday"), 16, 30, vb::Currency(80), 10, 0,
                                 i % 2 ? QStringLiteral("Enrolment") : QStringLiteral("Attendance"));
         // 480 students with wide notes (two to a page), a booking each; every tenth is one of the
         // program's (four a class), the others another program's. Each student has 40 rows of
         // the ledger (a leaf of the students' entries holds some 400), and each of the program's
         // bookings two marked sessions.
-        runSqlite(QStringLiteral(
-                      "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 480) "
-                      "INSERT INTO Students ([First Name], [Last Name], Notes) SELECT 'Sam', 'No ' || "
-                      "k, hex(zeroblob(900)) FROM n; "
-                      "INSERT INTO Bookings (StudentID, ClassID, Status) SELECT StudentID, CASE WHEN "
-                      "StudentID % 10 = 0 THEN %1 + (StudentID / 10) % 12 ELSE %2 END, 'Confirmed' "
-                      "FROM Students ORDER BY StudentID; "
-                      "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < 2) "
-                      "INSERT INTO Attend (BKID, [Session], StudentID, Status) SELECT B.BookingID, "
-                      "s.v, B.StudentID, 'Attended' FROM s CROSS JOIN Bookings AS B WHERE B.ClassID "
-                      "<> %2 ORDER BY s.v, B.BookingID; "
-                      "WITH RECURSIVE r(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM r WHERE v < 40) "
-                      "INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, Type, "
-                      "AttendanceID) SELECT B.BookingID, B.StudentID, 80, 8, 'C', 0 FROM r CROSS "
-                      "JOIN Bookings AS B ORDER BY r.v, B.BookingID;")
-                      .arg(classes.first())
-                      .arg(elsewhere)
-                      .toUtf8());
+        runSqlite(
+            QStringLiteral(
+                "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 480) "
+                "INSERT INTO Students ([First Name], [Last Name], Notes) SELECT 'Sam', 'No ' || "
+                "k, hex(zeroblob(900)) FROM n; "
+                "INSERT INTO Bookings (StudentID, ClassID, Status) SELECT StudentID, CASE WHEN "
+                "StudentID % 10 = 0 THEN %1 + (StudentID / 10) % 12 ELSE %2 END, 'Confirmed' "
+                "FROM Students ORDER BY StudentID; "
+                "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < 2) "
+                "INSERT INTO Attend (BKID, [Session], StudentID, Status) SELECT B.BookingID, "
+                "s.v, B.StudentID, 'Attended' FROM s CROSS JOIN Bookings AS B WHERE B.ClassID "
+                "<> %2 ORDER BY s.v, B.BookingID; "
+                "WITH RECURSIVE r(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM r WHERE v < 40) "
+                "INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, Type, "
+                "AttendanceID) SELECT B.BookingID, B.StudentID, 80, 8, 'C', 0 FROM r CROSS "
+                "JOIN Bookings AS B ORDER BY r.v, B.BookingID;")
+                .arg(classes.first())
+                .arg(elsewhere)
+                .toUtf8());
     }
 
     // The classes of both programs and every booking's ledger by session, as text.
@@ -152,9 +153,9 @@ protected:
     // `before` over a link whose every request takes a few ms; `whole` is what the file
     // comes to.
     using Counts = std::pair<jet::LinkCounts, jet::LinkCounts>;
-    std::vector<Counts> overSlowLink(const QString &before, const std::function<void()> &run,
-                                     QString &whole,
-                                     std::chrono::milliseconds request = std::chrono::milliseconds(6))
+    std::vector<Counts>
+    overSlowLink(const QString &before, const std::function<void()> &run, QString &whole,
+                 std::chrono::milliseconds request = std::chrono::milliseconds(6))
     {
         jet::SlowLink link;
         {
@@ -398,8 +399,7 @@ TEST_F(ProgramWritesTest, AGroupOverASlowLinkGrowsPastOneClassWhileItsHoldStaysB
 
     // 30 ms a request: a group of one class holds the file over half a second.
     QString slow;
-    const auto transactions =
-        overSlowLink(before, reset, slow, std::chrono::milliseconds(30));
+    const auto transactions = overSlowLink(before, reset, slow, std::chrono::milliseconds(30));
     EXPECT_EQ(slow, whole);
     constexpr size_t FirstGroup = 2; // after the reads before it and the reset's mark
     ASSERT_GT(transactions.size(), FirstGroup);
@@ -627,4 +627,3 @@ TEST_F(ProgramWritesTest, ADeletionHoldsTheFileForAGroupAndLeavesNoClassHalfDele
     EXPECT_EQ(imodPrograms::DeleteProgramCascade(program), 0);
     EXPECT_EQ(left(), QList<int>({0, 0, 0, 0, 0}));
 }
-
