@@ -64,18 +64,30 @@ void PieceSizes::held(int size, qint64 heldMs)
 {
     size = std::max(size, 1);
     heldMs = std::max<qint64>(heldMs, 0);
-    m_fixedMs = m_fixedMs < 0 ? heldMs : std::min(m_fixedMs, heldMs);
     const double grown = std::min(2.0 * size, double(MostItems));
-    double perItem = double(heldMs - m_fixedMs) / size;
     if (m_mostMs > 0) {
-        if (perItem > 0)
-            m_perItemMs = perItem;
-        perItem = m_perItemMs;
+        m_size = fitted(size, heldMs, grown);
+        return;
     }
+    m_fixedMs = m_fixedMs < 0 ? heldMs : std::min(m_fixedMs, heldMs);
+    const double perItem = double(heldMs - m_fixedMs) / size;
+    const double fits = perItem > 0 ? double(budgetMs() - m_fixedMs) / perItem : grown;
+    m_size = int(std::clamp(std::floor(fits), 1.0, grown));
+}
+
+int PieceSizes::fitted(int size, qint64 heldMs, double grown)
+{
+    if (m_shortestMs < 0 || heldMs < m_shortestMs) {
+        m_shortestMs = heldMs;
+        m_shortestSize = size;
+    } else if (size > m_shortestSize && heldMs > m_shortestMs) {
+        m_perItemMs = double(heldMs - m_shortestMs) / (size - m_shortestSize);
+    }
+    m_fixedMs = qint64(std::max(0.0, double(m_shortestMs) - m_shortestSize * m_perItemMs));
     // A bound the fixed cost alone reaches leaves room for no more items.
     const qint64 room = budgetMs() - m_fixedMs;
-    const double fits = room <= 0 ? 1.0 : perItem > 0 ? double(room) / perItem : grown;
-    m_size = int(std::clamp(std::floor(fits), 1.0, grown));
+    const double fits = room <= 0 ? 1.0 : m_perItemMs > 0 ? double(room) / m_perItemMs : grown;
+    return int(std::clamp(std::floor(fits), 1.0, grown));
 }
 
 HeldClock::HeldClock(const Connection &db)

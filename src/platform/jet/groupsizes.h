@@ -17,10 +17,12 @@ class Connection;
 // says little of the next one's time). The fixed cost is taken as the shortest hold yet,
 // the time per item from the last piece beyond it. Times are the file's hold (HeldClock).
 // With `mostMs` (a write's groups, which hold the file from the others' saves), no piece
-// aims past it (where the fixed cost alone reaches it, a piece is one item), and the time
-// per item of a piece beyond the fixed cost is kept through a piece that gives none (one
-// that held the file no longer than the fixed cost): else a piece of the fixed cost's size
-// would grow twofold past the bound again and again.
+// aims past it (where the fixed cost alone reaches it, a piece is one item), and the costs
+// come from a line through the shortest hold yet and the last piece of more items that held
+// the file longer: the time per item its slope, kept through pieces that give none (else a
+// piece of the shortest one's size would grow twofold past the bound again and again), the
+// fixed cost where it meets no items (a first group of many items is not all fixed cost,
+// which would make twice it a budget past what the group must hold).
 class PieceSizes
 {
 public:
@@ -37,7 +39,11 @@ private:
     qint64 m_holdMs;
     qint64 m_mostMs;
     qint64 m_fixedMs = -1;
-    double m_perItemMs = 0; // with `mostMs`: the last piece's beyond the fixed cost
+    // With `mostMs`: the shortest hold yet and its size, and the line's time per item.
+    qint64 m_shortestMs = -1;
+    int m_shortestSize = 0;
+    double m_perItemMs = 0;
+    int fitted(int size, qint64 heldMs, double grown);
 };
 
 // The sizes of the groups of a long write, each group one transaction of its own (the
