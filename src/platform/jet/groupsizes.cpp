@@ -20,7 +20,8 @@ GroupSizes::GroupSizes(const Connection &db, int size, int firstByTime, int hold
     : m_db(db)
     , m_commitWaitsMs(detail::lockWaits(db.handle()).toCommitMs)
     , m_size(std::clamp(size > 0 ? size : firstByTime, 1, MostItems))
-    , m_byTime(m_size, std::max(holdMs, 1), std::max(holdMs, MostHoldMs))
+    , m_holdMs(std::max(holdMs, 1))
+    , m_byTime(m_size, m_holdMs, std::max(m_holdMs, MostHoldMs))
     , m_sizedByTime(size <= 0)
 {}
 
@@ -36,8 +37,12 @@ int GroupSizes::next()
     const qint64 waited =
         std::max<qint64>(commitWaits - std::exchange(m_commitWaitsMs, commitWaits), 0);
     if (const qint64 held = m_db.lastTransactionMs(); held >= 0) {
-        m_byTime.held(m_size, std::max<qint64>(held - waited, 0));
-        m_size = m_byTime.next();
+        const qint64 heldMs = std::max<qint64>(held - waited, 0);
+        m_byTime.held(m_size, heldMs);
+        // Over a quick link a group's fixed cost is a small part of its hold: sized by its
+        // whole time.
+        m_size = detail::readsCrossASlowLink(m_db.handle()) ? m_byTime.next()
+                                                            : sizedFor(m_size, heldMs, m_holdMs);
     }
     return m_size;
 }

@@ -48,13 +48,14 @@ private:
 
 // The sizes of the groups of a long write, each group one transaction of its own (the
 // classes of a program copy or a re-pricing, the rows of an import). Sized by time (size
-// ByTime), each group is sized by its items' time over the fixed time a group costs
-// whatever its size (its statements' requests to the file, its lock, journal and syncs: over
-// a slow link most of a small group's hold), as PieceSizes sizes a read's pieces: it holds
-// the file about `holdMs`, or twice the fixed cost where that is more, but never past
-// MostHoldMs, the longest the other workstations' saves can wait behind it; over a link
-// where one item already holds the file past `holdMs`, groups still take as many items as
-// fit. The first group has `firstByTime` items, each next one at most twice the one before
+// ByTime), each group holds the file about `holdMs`: over a quick link each next one is
+// sized by how long the last one held the file; over a slow link by its items' time over the
+// fixed time a group costs whatever its size (its statements' requests to the file, its
+// lock, journal and syncs: most of a small group's hold), as PieceSizes sizes a read's
+// pieces, aiming at `holdMs` or twice the fixed cost where that is more, but never past
+// MostHoldMs, the longest the other workstations' saves can wait behind it: where one item
+// already holds the file past `holdMs`, groups still take as many items as fit. The first
+// group has `firstByTime` items, each next one at most twice the one before
 // (a group that went quickly, its pages cached, says little of the next one's time). The
 // time its commit waited for other workstations' readers to go is not counted: a group that
 // waited its turn says nothing of how long the next one holds the file. A size above 0
@@ -77,6 +78,7 @@ private:
     const Connection &m_db;
     qint64 m_commitWaitsMs; // the connection's, at the last group
     int m_size;
+    int m_holdMs;
     PieceSizes m_byTime;
     bool m_sizedByTime;
     bool m_first = true;
