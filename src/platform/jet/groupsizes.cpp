@@ -21,12 +21,13 @@ GroupSizes::GroupSizes(const Connection &db, int size, int firstByTime, int hold
     , m_commitWaitsMs(detail::lockWaits(db.handle()).toCommitMs)
     , m_size(std::clamp(size > 0 ? size : firstByTime, 1, MostItems))
     , m_holdMs(std::max(holdMs, 1))
-    , m_byTime(size <= 0)
+    , m_byTime(m_size, m_holdMs, std::max(m_holdMs, MostHoldMs))
+    , m_sizedByTime(size <= 0)
 {}
 
 int GroupSizes::next()
 {
-    if (m_first || !m_byTime) {
+    if (m_first || !m_sizedByTime) {
         m_first = false;
         return m_size;
     }
@@ -35,8 +36,14 @@ int GroupSizes::next()
     const qint64 commitWaits = detail::lockWaits(m_db.handle()).toCommitMs;
     const qint64 waited =
         std::max<qint64>(commitWaits - std::exchange(m_commitWaitsMs, commitWaits), 0);
-    if (const qint64 held = m_db.lastTransactionMs(); held >= 0)
-        m_size = sizedFor(m_size, std::max<qint64>(held - waited, 0), m_holdMs);
+    if (const qint64 held = m_db.lastTransactionMs(); held >= 0) {
+        const qint64 heldMs = std::max<qint64>(held - waited, 0);
+        m_byTime.held(m_size, heldMs);
+        // Over a quick link a group's fixed cost is a small part of its hold: sized by its
+        // whole time.
+        m_size = detail::readsCrossASlowLink(m_db.handle()) ? m_byTime.next()
+                                                            : sizedFor(m_size, heldMs, m_holdMs);
+    }
     return m_size;
 }
 
@@ -46,25 +53,46 @@ int GroupSizes::sizedFor(int size, qint64 heldMs, int holdMs)
     return int(std::clamp(std::floor(scaled), 1.0, std::min(2.0 * size, double(MostItems))));
 }
 
-PieceSizes::PieceSizes(int first, qint64 holdMs)
+PieceSizes::PieceSizes(int first, qint64 holdMs, qint64 mostMs)
     : m_size(std::clamp(first, 1, MostItems))
     , m_holdMs(std::max<qint64>(holdMs, 1))
+    , m_mostMs(mostMs > 0 ? std::max(mostMs, m_holdMs) : 0)
 {}
 
 qint64 PieceSizes::budgetMs() const
 {
-    return std::max(m_holdMs, 2 * m_fixedMs);
+    const qint64 budget = std::max(m_holdMs, 2 * m_fixedMs);
+    return m_mostMs > 0 ? std::min(budget, m_mostMs) : budget;
 }
 
 void PieceSizes::held(int size, qint64 heldMs)
 {
     size = std::max(size, 1);
     heldMs = std::max<qint64>(heldMs, 0);
-    m_fixedMs = m_fixedMs < 0 ? heldMs : std::min(m_fixedMs, heldMs);
     const double grown = std::min(2.0 * size, double(MostItems));
+    if (m_mostMs > 0) {
+        m_size = fitted(size, heldMs, grown);
+        return;
+    }
+    m_fixedMs = m_fixedMs < 0 ? heldMs : std::min(m_fixedMs, heldMs);
     const double perItem = double(heldMs - m_fixedMs) / size;
     const double fits = perItem > 0 ? double(budgetMs() - m_fixedMs) / perItem : grown;
     m_size = int(std::clamp(std::floor(fits), 1.0, grown));
+}
+
+int PieceSizes::fitted(int size, qint64 heldMs, double grown)
+{
+    if (m_shortestMs < 0 || heldMs < m_shortestMs) {
+        m_shortestMs = heldMs;
+        m_shortestSize = size;
+    } else if (size > m_shortestSize && heldMs > m_shortestMs) {
+        m_perItemMs = double(heldMs - m_shortestMs) / (size - m_shortestSize);
+    }
+    m_fixedMs = qint64(std::max(0.0, double(m_shortestMs) - m_shortestSize * m_perItemMs));
+    // A bound the fixed cost alone reaches leaves room for no more items.
+    const qint64 room = budgetMs() - m_fixedMs;
+    const double fits = room <= 0 ? 1.0 : m_perItemMs > 0 ? double(room) / m_perItemMs : grown;
+    return int(std::clamp(std::floor(fits), 1.0, grown));
 }
 
 HeldClock::HeldClock(const Connection &db)

@@ -6,38 +6,6 @@
 namespace jet {
 class Connection;
 
-// The sizes of the groups of a long write, each group one transaction of its own (the
-// classes of a program copy or a re-pricing, the rows of an import). Sized by time (size
-// ByTime), each group holds the file about `holdMs`, whatever the link to the file and the
-// size of the items, so that other workstations save in between and none waits long: the
-// first group has `firstByTime` items, each next one is sized by how long the
-// connection's last transaction held the file, at most twice the one before (a group that
-// went quickly, its pages cached, says little of the next one's time). The time its commit
-// waited for other workstations' readers to go is not counted: a group that waited its
-// turn says nothing of how long the next one holds the file. A
-// size above 0 gives groups of that many items (where a caller needs known boundaries).
-class GroupSizes
-{
-public:
-    static constexpr int ByTime = 0;
-    static constexpr int DefaultHoldMs = 500;
-
-    GroupSizes(const Connection &db, int size, int firstByTime = 1,
-               int holdMs = DefaultHoldMs);
-    // The size of the next group (1 or more).
-    int next();
-    // The size after a group of `size` items that held the file `heldMs`.
-    static int sizedFor(int size, qint64 heldMs, int holdMs);
-
-private:
-    const Connection &m_db;
-    qint64 m_commitWaitsMs; // the connection's, at the last group
-    int m_size;
-    int m_holdMs;
-    bool m_byTime;
-    bool m_first = true;
-};
-
 // The sizes of the pieces of a long read in which each piece costs a fixed time whatever its
 // size (its statements' requests to the file: over a slow link, where the others' commits
 // leave nothing cached, most of its time) and a time per item. Sized by the fixed cost
@@ -48,21 +16,72 @@ private:
 // each next one at most twice the one before (a piece that went quickly, its pages cached,
 // says little of the next one's time). The fixed cost is taken as the shortest hold yet,
 // the time per item from the last piece beyond it. Times are the file's hold (HeldClock).
+// With `mostMs` (a write's groups, which hold the file from the others' saves), no piece
+// aims past it (where the fixed cost alone reaches it, a piece is one item), and the costs
+// come from a line through the shortest hold yet and the last piece of more items that held
+// the file longer: the time per item its slope, kept through pieces that give none (else a
+// piece of the shortest one's size would grow twofold past the bound again and again), the
+// fixed cost where it meets no items (a first group of many items is not all fixed cost,
+// which would make twice it a budget past what the group must hold).
 class PieceSizes
 {
 public:
-    PieceSizes(int first, qint64 holdMs);
+    PieceSizes(int first, qint64 holdMs, qint64 mostMs = 0);
     // The size of the next piece (1 or more).
     int next() const { return m_size; }
     // A piece of `size` items held the file `heldMs`.
     void held(int size, qint64 heldMs);
-    // The hold a piece aims at now: the budget, or twice the fixed cost.
+    // The hold a piece aims at now: the budget, or twice the fixed cost, at most `mostMs`.
     qint64 budgetMs() const;
 
 private:
     int m_size;
     qint64 m_holdMs;
+    qint64 m_mostMs;
     qint64 m_fixedMs = -1;
+    // With `mostMs`: the shortest hold yet and its size, and the line's time per item.
+    qint64 m_shortestMs = -1;
+    int m_shortestSize = 0;
+    double m_perItemMs = 0;
+    int fitted(int size, qint64 heldMs, double grown);
+};
+
+// The sizes of the groups of a long write, each group one transaction of its own (the
+// classes of a program copy or a re-pricing, the rows of an import). Sized by time (size
+// ByTime), each group holds the file about `holdMs`: over a quick link each next one is
+// sized by how long the last one held the file; over a slow link by its items' time over the
+// fixed time a group costs whatever its size (its statements' requests to the file, its
+// lock, journal and syncs: most of a small group's hold), as PieceSizes sizes a read's
+// pieces, aiming at `holdMs` or twice the fixed cost where that is more, but never past
+// MostHoldMs, the longest the other workstations' saves can wait behind it: where one item
+// already holds the file past `holdMs`, groups still take as many items as fit. The first
+// group has `firstByTime` items, each next one at most twice the one before
+// (a group that went quickly, its pages cached, says little of the next one's time). The
+// time its commit waited for other workstations' readers to go is not counted: a group that
+// waited its turn says nothing of how long the next one holds the file. A size above 0
+// gives groups of that many items (where a caller needs known boundaries).
+class GroupSizes
+{
+public:
+    static constexpr int ByTime = 0;
+    static constexpr int DefaultHoldMs = 500;
+    static constexpr int MostHoldMs = 1'500;
+
+    GroupSizes(const Connection &db, int size, int firstByTime = 1, int holdMs = DefaultHoldMs);
+    // The size of the next group (1 or more).
+    int next();
+    // The size after a group of `size` items that held the file `heldMs` (a read's chunk
+    // sized by its whole time).
+    static int sizedFor(int size, qint64 heldMs, int holdMs);
+
+private:
+    const Connection &m_db;
+    qint64 m_commitWaitsMs; // the connection's, at the last group
+    int m_size;
+    int m_holdMs;
+    PieceSizes m_byTime;
+    bool m_sizedByTime;
+    bool m_first = true;
 };
 
 // The time a piece of work held the file: the real time it took, less the time its

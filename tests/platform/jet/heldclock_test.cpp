@@ -86,6 +86,53 @@ TEST(PieceSizes, ArePiecesSizedByTheirTimePerItemOverTheFixedCost)
     EXPECT_EQ(sizes.next(), 1);
 }
 
+// A long write's groups over a slow link, where one item already holds the file past the
+// budget: they still grow by their time per item over the fixed cost, up to twice the fixed
+// cost, and never aim past the bound the others' saves can wait; one item whose fixed cost
+// alone passes the bound stays one. A first group of many items on a local disk is not
+// taken for fixed cost: its groups hold the file the budget, not twice the first one.
+TEST(PieceSizes, AWritesGroupsTakeWhatFitsTheirBoundPastTheFixedCost)
+{
+    constexpr qint64 HoldMs = 500, MostMs = 1'500;
+    const struct
+    {
+        const char *link;
+        int first;
+        double fixedMs;
+        double perItemMs;
+        int steady;    // the size the groups settle at
+        double holdMs; // the longest a group holds the file, learning its cost included
+    } cases[] = {
+        {"local disk", 1, 5, 2, 247, 499},              // (500 - 5) / 2
+        {"local disk, ten first", 10, 10, 30, 16, 610}, // (500 - 10) / 30
+        {"30 ms a request", 1, 500, 60, 8, 980},        // twice the fixed cost: 500 / 60
+        {"100 ms a request", 1, 2'000, 100, 1, 2'100},  // one item passes the bound
+        {"items dearer than the fixed cost", 1, 200, 1'000, 1, 2'200}, // two once, to learn it
+    };
+    constexpr int Items = 1'000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        PieceSizes sizes(c.first, HoldMs, MostMs);
+        int groups = 0, overOneItem = 0;
+        double longest = 0;
+        for (int done = 0; done < Items; ++groups) {
+            const int size = sizes.next();
+            const double took = c.fixedMs + c.perItemMs * size;
+            longest = std::max(longest, took);
+            if (took > std::max<double>(MostMs, c.fixedMs + c.perItemMs))
+                ++overOneItem;
+            sizes.held(size, qint64(took));
+            done += size;
+        }
+        EXPECT_EQ(sizes.next(), c.steady);
+        EXPECT_LE(longest, c.holdMs);
+        EXPECT_LE(overOneItem, 1);
+        // The steady size's groups and the doublings to it (one item a group: 1,000).
+        if (c.steady > 1)
+            EXPECT_LE(groups, Items / c.steady + 10);
+    }
+}
+
 // Ends `other`'s hold of the file once a connection has waited for it `ms`, on a thread of
 // its own; joined when it goes.
 class EndsOnceWaited

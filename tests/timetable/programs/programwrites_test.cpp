@@ -68,6 +68,39 @@ protected:
         }
     }
 
+    // Twelve classes of the program whose bookings are each a student of their own with a
+    // long ledger.
+    void addClassesOfStudentsWithLongLedgers()
+    {
+        for (int i = 0; i < 12; ++i)
+            classes << addClass(program, QStringLiteral("Level %1").arg(i + 1),
+                                QStringLiteral("Monday"), 16, 30, vb::Currency(80), 10, 0,
+                                i % 2 ? QStringLiteral("Enrolment") : QStringLiteral("Attendance"));
+        // 480 students with wide notes (two to a page), a booking each; every tenth is one of the
+        // program's (four a class), the others another program's. Each student has 40 rows of
+        // the ledger (a leaf of the students' entries holds some 400), and each of the program's
+        // bookings two marked sessions.
+        runSqlite(
+            QStringLiteral(
+                "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 480) "
+                "INSERT INTO Students ([First Name], [Last Name], Notes) SELECT 'Sam', 'No ' || "
+                "k, hex(zeroblob(900)) FROM n; "
+                "INSERT INTO Bookings (StudentID, ClassID, Status) SELECT StudentID, CASE WHEN "
+                "StudentID % 10 = 0 THEN %1 + (StudentID / 10) % 12 ELSE %2 END, 'Confirmed' "
+                "FROM Students ORDER BY StudentID; "
+                "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < 2) "
+                "INSERT INTO Attend (BKID, [Session], StudentID, Status) SELECT B.BookingID, "
+                "s.v, B.StudentID, 'Attended' FROM s CROSS JOIN Bookings AS B WHERE B.ClassID "
+                "<> %2 ORDER BY s.v, B.BookingID; "
+                "WITH RECURSIVE r(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM r WHERE v < 40) "
+                "INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, Type, "
+                "AttendanceID) SELECT B.BookingID, B.StudentID, 80, 8, 'C', 0 FROM r CROSS "
+                "JOIN Bookings AS B ORDER BY r.v, B.BookingID;")
+                .arg(classes.first())
+                .arg(elsewhere)
+                .toUtf8());
+    }
+
     // The classes of both programs and every booking's ledger by session, as text.
     QString state()
     {
@@ -120,8 +153,9 @@ protected:
     // `before` over a link whose every request takes a few ms; `whole` is what the file
     // comes to.
     using Counts = std::pair<jet::LinkCounts, jet::LinkCounts>;
-    std::vector<Counts> overSlowLink(const QString &before, const std::function<void()> &run,
-                                     QString &whole)
+    std::vector<Counts>
+    overSlowLink(const QString &before, const std::function<void()> &run, QString &whole,
+                 std::chrono::milliseconds request = std::chrono::milliseconds(6))
     {
         jet::SlowLink link;
         {
@@ -129,8 +163,7 @@ protected:
             openDataFile(copyOfFile(QStringLiteral("slow.mdb"), before));
         }
         // The link is found slow by the connection's first reads.
-        constexpr std::chrono::milliseconds Request(6);
-        link.setDelays({.read = Request, .write = Request, .sync = Request, .lock = Request});
+        link.setDelays({.read = request, .write = request, .sync = request, .lock = request});
         count(QStringLiteral("SELECT * FROM ModeReset"));
         std::vector<Counts> transactions;
         std::pair<jet::SlowLink *, std::vector<Counts> *> watched{&link, &transactions};
@@ -306,32 +339,7 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsPagesSideBySide)
 // come side by side with the bookings', not one request each under the write lock.
 TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsStudentsPagesSideBySide)
 {
-    for (int i = 0; i < 12; ++i)
-        classes << addClass(program, QStringLiteral("Level %1").arg(i + 1), QStringLiteral("Monday"),
-                            16, 30, vb::Currency(80), 10, 0,
-                            i % 2 ? QStringLiteral("Enrolment") : QStringLiteral("Attendance"));
-    // 480 students with wide notes (two to a page), a booking each; every tenth is one of the
-    // program's (four a class), the others another program's. Each student has 40 rows of
-    // the ledger (a leaf of the students' entries holds some 400), and each of the program's
-    // bookings two marked sessions.
-    runSqlite(QStringLiteral(
-                  "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 480) "
-                  "INSERT INTO Students ([First Name], [Last Name], Notes) SELECT 'Sam', 'No ' || "
-                  "k, hex(zeroblob(900)) FROM n; "
-                  "INSERT INTO Bookings (StudentID, ClassID, Status) SELECT StudentID, CASE WHEN "
-                  "StudentID % 10 = 0 THEN %1 + (StudentID / 10) % 12 ELSE %2 END, 'Confirmed' "
-                  "FROM Students ORDER BY StudentID; "
-                  "WITH RECURSIVE s(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM s WHERE v < 2) "
-                  "INSERT INTO Attend (BKID, [Session], StudentID, Status) SELECT B.BookingID, "
-                  "s.v, B.StudentID, 'Attended' FROM s CROSS JOIN Bookings AS B WHERE B.ClassID "
-                  "<> %2 ORDER BY s.v, B.BookingID; "
-                  "WITH RECURSIVE r(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM r WHERE v < 40) "
-                  "INSERT INTO Payments (BookingID, SID, ChargeAmount, ChargeGST, Type, "
-                  "AttendanceID) SELECT B.BookingID, B.StudentID, 80, 8, 'C', 0 FROM r CROSS "
-                  "JOIN Bookings AS B ORDER BY r.v, B.BookingID;")
-                  .arg(classes.first())
-                  .arg(elsewhere)
-                  .toUtf8());
+    addClassesOfStudentsWithLongLedgers();
     ASSERT_EQ(count(QStringLiteral("SELECT * FROM Bookings WHERE ClassID IN (SELECT ClassID FROM "
                                    "Classes WHERE ProgramID = %1)")
                         .arg(program)),
@@ -367,6 +375,43 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsStudentsPagesSideBySid
             // students before.
             EXPECT_LE(underLock.rounds, 20) << underLock.reads << " reads";
         }
+    }
+}
+
+// Over a link where one class already holds the file longer than a group aims at, a reset
+// sized by time still takes more classes a group: a group's requests under the write lock
+// are as many for four classes as for one (its pages fetched side by side), so each class
+// a group of its own paid the group's fixed cost again. Bounded by the requests, not their
+// time: the groups are fewer than the classes, none asks for more round trips under the
+// write lock than a group of one class, and the program comes to what a quick link makes.
+TEST_F(ProgramWritesTest, AGroupOverASlowLinkGrowsPastOneClassWhileItsHoldStaysBounded)
+{
+    addClassesOfStudentsWithLongLedgers();
+    const QString before = copyOfFile(QStringLiteral("before.mdb"));
+    const auto reset = [&] {
+        programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"),
+                                           programrules::ClassesResetPerTransaction);
+    };
+    openDataFile(copyOfFile(QStringLiteral("quick.mdb"), before));
+    reset();
+    const QString whole = state();
+    openDataFile(dataFile);
+
+    // 30 ms a request: a group of one class holds the file over half a second.
+    QString slow;
+    const auto transactions = overSlowLink(before, reset, slow, std::chrono::milliseconds(30));
+    EXPECT_EQ(slow, whole);
+    constexpr size_t FirstGroup = 2; // after the reads before it and the reset's mark
+    ASSERT_GT(transactions.size(), FirstGroup);
+    const size_t groups = transactions.size() - FirstGroup;
+    EXPECT_LE(groups, 6u) << "a group a class";
+    for (size_t group = FirstGroup; group < transactions.size(); ++group) {
+        SCOPED_TRACE(group - FirstGroup + 1);
+        const auto &underLock = transactions[group].second;
+        // The first groups also learn the tables' trees, the first class of either charge
+        // mode (18 and 17 round trips for one class and two); later ones 10-13.
+        EXPECT_LE(underLock.rounds, group < FirstGroup + 2 ? 32 : 16)
+            << underLock.reads << " reads, " << underLock.writes << " writes";
     }
 }
 
