@@ -74,6 +74,7 @@ struct OfferedPlan
     qint64 size = -1;
     qint64 budget = 0;
     QList<HtmlPart> parts;
+    QByteArray first;
 };
 
 OfferedPlan &offered()
@@ -459,13 +460,15 @@ void HtmlView::setPartLimit(qint64 bytes)
     partBytes = bytes;
 }
 
-void HtmlView::offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts)
+void HtmlView::offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts,
+                         QByteArray firstPart)
 {
     OfferedPlan &plan = offered();
     plan.path = QFileInfo(path).absoluteFilePath();
     plan.size = size;
     plan.budget = budget;
     plan.parts = std::move(parts);
+    plan.first = std::move(firstPart);
 }
 
 bool HtmlView::showInParts(const QUrl &url)
@@ -477,20 +480,25 @@ bool HtmlView::showInParts(const QUrl &url)
     // A page's cost is seldom more than twice or three times its bytes.
     QFile file(os::checkedPath(os::localPathOf(url)));
     const qint64 size = file.size();
-    if (size <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
+    if (size <= partBytes / 4)
         return false;
     // The plan made while the file was written, when it is this file as it is now: the
-    // file is then read a part at a time as each is shown, not whole.
+    // file is then read a part at a time as each is shown, not whole, and the first part,
+    // when its writer kept it, not read at all.
     OfferedPlan &plan = offered();
     QByteArray html;
     QList<HtmlPart> parts;
+    QByteArray first;
     if (plan.path == QFileInfo(file).absoluteFilePath() && plan.size == size &&
         plan.budget == partBytes) {
         // Taken once: the same file shown again (the page before, back after a run was
         // stopped) is planned afresh rather than shown whole.
         parts = std::exchange(plan.parts, {});
+        first = std::exchange(plan.first, {});
         plan.path.clear();
     } else {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
         html = file.readAll();
         parts = PlanHtmlParts(html, partBytes);
     }
@@ -502,7 +510,8 @@ bool HtmlView::showInParts(const QUrl &url)
     m_htmlSize = size;
     m_parts = std::move(parts);
     m_partsUrl = url;
-    const QByteArray first = partText(0);
+    if (first.isEmpty())
+        first = partText(0);
     if (first.isEmpty()) {
         // The file changed as it was read: shown whole.
         m_parts.clear();
