@@ -60,6 +60,9 @@ void giveMemoryBack()
 #endif
 }
 
+// The part files kept once a part has loaded: its own and the two before it.
+constexpr size_t PartFilesKept = 3;
+
 // About what a part that is laid out in under a second costs (SplitHtmlIntoParts: the
 // engine takes some 2-3 microseconds a byte of a table page to lay it out).
 qint64 partBytes = 256 * 1024;
@@ -262,6 +265,9 @@ HtmlView::HtmlView(QWidget *parent)
     m_stack->addWidget(m_pdfView);
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { setBusy(true); });
+    // Once a part has loaded, the one before it stays (the engine may still read it while
+    // it hands over) with one more; older part files go.
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { trimPartFiles(PartFilesKept); });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         setBusy(false);
         emit loadFinished(ok);
@@ -571,18 +577,26 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
             file->close();
             const QUrl url = QUrl::fromLocalFile(os::checkedPath(file->fileName()));
             m_partFiles.push_back(std::move(file));
-            // The one loading and the one before it stay until another two have come; an
-            // older one goes on a thread of its own, the part on its way meanwhile.
-            while (m_partFiles.size() > 3) {
-                m_partFiles.front()->setAutoRemove(false);
-                os::removeFileAside(m_partFiles.front()->fileName());
-                m_partFiles.erase(m_partFiles.begin());
-            }
+            // The older ones go once this part has loaded (trimPartFiles), not on its way:
+            // handing a file over to be deleted wakes another thread, which delays the
+            // part's load by a few tenths of a millisecond. Loads that never end still
+            // keep only a few.
+            trimPartFiles(PartFilesKept + 1);
             m_page->load(os::checkedUrl(url));
             return;
         }
     }
     m_page->setContent(text, QStringLiteral("text/html;charset=UTF-8"), document);
+}
+
+void HtmlView::trimPartFiles(size_t keep)
+{
+    // Each goes on a thread of its own, the oldest first.
+    while (m_partFiles.size() > keep) {
+        m_partFiles.front()->setAutoRemove(false);
+        os::removeFileAside(m_partFiles.front()->fileName());
+        m_partFiles.erase(m_partFiles.begin());
+    }
 }
 
 void HtmlView::clearParts(bool keepBar)

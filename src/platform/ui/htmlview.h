@@ -181,6 +181,8 @@ private:
     void showPartText(int index, const QByteArray &text);
     // Shows a document of the view's own making (a part) that stands for `document`.
     void showText(const QByteArray &text, const QUrl &document);
+    // Deletes the oldest part files but `keep`.
+    void trimPartFiles(size_t keep);
 
     QStackedWidget *m_stack;
     QWebEngineView *m_web;
