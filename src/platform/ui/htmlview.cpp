@@ -60,6 +60,9 @@ void giveMemoryBack()
 #endif
 }
 
+// The part files kept once a part has loaded: its own and the two before it.
+constexpr size_t PartFilesKept = 3;
+
 // About what a part that is laid out in under a second costs (SplitHtmlIntoParts: the
 // engine takes some 2-3 microseconds a byte of a table page to lay it out).
 qint64 partBytes = 256 * 1024;
@@ -74,6 +77,7 @@ struct OfferedPlan
     qint64 size = -1;
     qint64 budget = 0;
     QList<HtmlPart> parts;
+    QByteArray first;
 };
 
 OfferedPlan &offered()
@@ -261,6 +265,9 @@ HtmlView::HtmlView(QWidget *parent)
     m_stack->addWidget(m_pdfView);
 
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] { setBusy(true); });
+    // Once a part has loaded, the one before it stays (the engine may still read it while
+    // it hands over) with one more; older part files go.
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { trimPartFiles(PartFilesKept); });
     connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         setBusy(false);
         emit loadFinished(ok);
@@ -459,13 +466,15 @@ void HtmlView::setPartLimit(qint64 bytes)
     partBytes = bytes;
 }
 
-void HtmlView::offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts)
+void HtmlView::offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts,
+                         QByteArray firstPart)
 {
     OfferedPlan &plan = offered();
     plan.path = QFileInfo(path).absoluteFilePath();
     plan.size = size;
     plan.budget = budget;
     plan.parts = std::move(parts);
+    plan.first = std::move(firstPart);
 }
 
 bool HtmlView::showInParts(const QUrl &url)
@@ -477,20 +486,25 @@ bool HtmlView::showInParts(const QUrl &url)
     // A page's cost is seldom more than twice or three times its bytes.
     QFile file(os::checkedPath(os::localPathOf(url)));
     const qint64 size = file.size();
-    if (size <= partBytes / 4 || !file.open(QIODevice::ReadOnly))
+    if (size <= partBytes / 4)
         return false;
     // The plan made while the file was written, when it is this file as it is now: the
-    // file is then read a part at a time as each is shown, not whole.
+    // file is then read a part at a time as each is shown, not whole, and the first part,
+    // when its writer kept it, not read at all.
     OfferedPlan &plan = offered();
     QByteArray html;
     QList<HtmlPart> parts;
+    QByteArray first;
     if (plan.path == QFileInfo(file).absoluteFilePath() && plan.size == size &&
         plan.budget == partBytes) {
         // Taken once: the same file shown again (the page before, back after a run was
         // stopped) is planned afresh rather than shown whole.
         parts = std::exchange(plan.parts, {});
+        first = std::exchange(plan.first, {});
         plan.path.clear();
     } else {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
         html = file.readAll();
         parts = PlanHtmlParts(html, partBytes);
     }
@@ -502,7 +516,8 @@ bool HtmlView::showInParts(const QUrl &url)
     m_htmlSize = size;
     m_parts = std::move(parts);
     m_partsUrl = url;
-    const QByteArray first = partText(0);
+    if (first.isEmpty())
+        first = partText(0);
     if (first.isEmpty()) {
         // The file changed as it was read: shown whole.
         m_parts.clear();
@@ -562,18 +577,26 @@ void HtmlView::showText(const QByteArray &text, const QUrl &document)
             file->close();
             const QUrl url = QUrl::fromLocalFile(os::checkedPath(file->fileName()));
             m_partFiles.push_back(std::move(file));
-            // The one loading and the one before it stay until another two have come; an
-            // older one goes on a thread of its own, the part on its way meanwhile.
-            while (m_partFiles.size() > 3) {
-                m_partFiles.front()->setAutoRemove(false);
-                os::removeFileAside(m_partFiles.front()->fileName());
-                m_partFiles.erase(m_partFiles.begin());
-            }
+            // The older ones go once this part has loaded (trimPartFiles), not on its way:
+            // handing a file over to be deleted wakes another thread, which delays the
+            // part's load by a few tenths of a millisecond. Loads that never end still
+            // keep only a few.
+            trimPartFiles(PartFilesKept + 1);
             m_page->load(os::checkedUrl(url));
             return;
         }
     }
     m_page->setContent(text, QStringLiteral("text/html;charset=UTF-8"), document);
+}
+
+void HtmlView::trimPartFiles(size_t keep)
+{
+    // Each goes on a thread of its own, the oldest first.
+    while (m_partFiles.size() > keep) {
+        m_partFiles.front()->setAutoRemove(false);
+        os::removeFileAside(m_partFiles.front()->fileName());
+        m_partFiles.erase(m_partFiles.begin());
+    }
 }
 
 void HtmlView::clearParts(bool keepBar)

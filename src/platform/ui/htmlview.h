@@ -123,8 +123,11 @@ public:
 
     // The plan of a document just written (its parts at the part limit `budget`), taken
     // by the view that next shows that file at that size and limit instead of planning
-    // it again. One document is kept: a later offer replaces it.
-    static void offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts);
+    // it again; with it, when its writer kept it, the first part's text (HtmlPartText),
+    // shown as it is rather than read back from the file. One document is kept: a later
+    // offer replaces it.
+    static void offerPlan(const QString &path, qint64 size, qint64 budget, QList<HtmlPart> parts,
+                          QByteArray firstPart = {});
     // Shows the first part of a document still being written (`text`, a whole document
     // of its own), with "Page 1" and no way on yet; navigating to the file once it is
     // written keeps that part on show when it is still the first.
@@ -178,6 +181,8 @@ private:
     void showPartText(int index, const QByteArray &text);
     // Shows a document of the view's own making (a part) that stands for `document`.
     void showText(const QByteArray &text, const QUrl &document);
+    // Deletes the oldest part files but `keep`.
+    void trimPartFiles(size_t keep);
 
     QStackedWidget *m_stack;
     QWebEngineView *m_web;

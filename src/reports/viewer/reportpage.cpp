@@ -379,6 +379,8 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
         m_planner.addLine(m_pending + line.toByteArray());
         m_pending.clear();
     }
+    if (!m_firstEnded && !m_planner.finished().isEmpty()) [[unlikely]]
+        keepFirstPart(m_planner.finished().first());
     if (m_used >= OutBytes)
         writeOut();
     // The clock read every few lines only: a page writes hundreds of thousands.
@@ -388,11 +390,24 @@ void ReportPage::take(qsizetype size, LineKind kind, const ui::HtmlPartPlanner::
     }
 }
 
+void ReportPage::keepFirstPart(const ui::HtmlPart &part)
+{
+    m_firstEnded = true;
+    // The head starts the file: the part is whole among the bytes gathered only while
+    // none has been written.
+    if (m_written != 0 || part.headEnd > m_used || part.start < 0 || part.end > m_used ||
+        part.start > part.end)
+        return;
+    m_firstPart = ui::HtmlPartText(QByteArray::fromRawData(m_buffer, m_used), part);
+}
+
 QByteArray ReportPage::partText(int index)
 {
     const QList<ui::HtmlPart> &parts = m_planner.finished();
     if (index < 0 || index >= parts.size() || !m_file.isOpen())
         return {};
+    if (index == 0 && !m_firstPart.isEmpty())
+        return m_firstPart;
     writeOut();
     // The head and the part's lines, as the document's own bytes.
     return ui::ReadHtmlPart(m_file.fileName(), parts.at(index));
@@ -403,6 +418,11 @@ void ReportPage::close()
     if (!m_file.isOpen())
         return;
     m_room = 0;
+    // The plan's last parts end with the page: a first part among them is kept while its
+    // bytes are still here.
+    QList<ui::HtmlPart> parts = m_planner.finish();
+    if (!m_firstEnded && !parts.isEmpty())
+        keepFirstPart(parts.first());
     try {
         writeOut();
     } catch (...) {
@@ -417,7 +437,7 @@ void ReportPage::close()
     }
     const qint64 size = m_file.size();
     m_file.close();
-    ui::HtmlView::offerPlan(m_file.fileName(), size, m_partLimit, m_planner.finish());
+    ui::HtmlView::offerPlan(m_file.fileName(), size, m_partLimit, std::move(parts), m_firstPart);
 }
 
 void ReportPage::writeOut()
@@ -426,6 +446,7 @@ void ReportPage::writeOut()
         return;
     if (!m_file.isOpen() || m_file.write(m_out.constData(), m_used) != m_used)
         throw vb::Error(75);
+    m_written += m_used;
     m_used = 0;
 }
 

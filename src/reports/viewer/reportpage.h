@@ -106,8 +106,9 @@ public:
     QString path() const { return m_file.fileName(); }
     bool isOpen() const { return m_file.isOpen(); }
 
-    // The parts whose ends are known so far, and the text of one of them as it shows
-    // (read back from what has been written).
+    // The parts whose ends are known so far, and the text of one of them as it shows: the
+    // first as the page kept it when it ended, the others read back from what has been
+    // written.
     const QList<ui::HtmlPart> &partsSoFar() const { return m_planner.finished(); }
     QByteArray partText(int index);
 
@@ -155,6 +156,10 @@ private:
     // added to the row on one line, or taken as a line of its own.
     void cellWritten(char *start, char *end, const CellMarkup &markup, bool showsText);
     void writeOut();
+    // The first part's text from the bytes not yet written, once the plan has its end;
+    // none when they have gone to the file already (a head or a line far longer than a
+    // part).
+    void keepFirstPart(const ui::HtmlPart &part);
 
     QFile m_file;
     ui::HtmlPartPlanner m_planner;
@@ -163,6 +168,12 @@ private:
     // What goes to the file next, up to a megabyte at a time: its first m_used.
     QByteArray m_out;
     qsizetype m_used = 0;
+    // What has gone to the file before m_out's first byte.
+    qint64 m_written = 0;
+    // The first part's text, kept as it ended, for the view to show without reading the
+    // file back; whether the part has ended.
+    QByteArray m_firstPart;
+    bool m_firstEnded = false;
     // m_out's bytes, and their number while the page is open (none once it is closed, so
     // that every line goes through makeRoom and is refused).
     char *m_buffer = nullptr;

@@ -170,7 +170,8 @@ TEST(HtmlView, ShowsLocalDocumentsWithoutScriptsAndPdfFiles)
 // A long document shows in parts, each read by the engine from a file of its own beside
 // the document: the part's rows show, the view stands for the document (its address and
 // its name as the title of an untitled one), a few part files at most are kept while
-// paging, and none is left once the view goes. A document whose plan was offered as it was
+// paging (the older ones deleted once the next part has loaded, not on its way), and none
+// is left once the view goes. A document whose plan was offered as it was
 // written is read a part at a time: it shows and prints the same, and once its file is
 // written anew the part on show stays and a print under way fails.
 TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
@@ -212,7 +213,11 @@ TEST(HtmlView, APartShowsFromAFileBesideItsDocumentAndLeavesNoneBehind)
                 << view.title().toStdString();
             for (int part = 1; part < parts; ++part) {
                 QSignalSpy finished(&view, &ui::HtmlView::loadFinished);
+                const qsizetype before = partFiles().size();
                 view.showPart(part);
+                // None goes while the part is on its way to the engine.
+                os::waitForFilesRemovedAside();
+                EXPECT_EQ(partFiles().size(), before + 1) << "part " << part;
                 ASSERT_TRUE(finished.wait(Hung));
                 os::waitForFilesRemovedAside();
                 EXPECT_GE(partFiles().size(), 1) << "part " << part;

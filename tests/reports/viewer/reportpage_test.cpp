@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEngineView>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -370,6 +371,70 @@ TEST_F(ReportFiles, AReplacedPageIsDeletedOnceTheViewerNoLongerReadsIt)
     QFile(third).setPermissions(QFileDevice::ReadOwner);
     viewer()->unload();
     EXPECT_FALSE(QFile::exists(third));
+}
+
+// A page's first part goes to the view as the page kept it when the part ended, the
+// part its file's plan gives, and is not read back from the file: the file's rows
+// changed after the page was closed (their bytes as many) still show as written; as
+// they do while the page is written, before the part's bytes have gone to the file. A
+// first part that had gone to the file already (a head longer than all that is
+// gathered before a write) is read back.
+TEST_F(ReportFiles, AFirstPartGoesToTheViewAsWrittenNotReadBack)
+{
+    static constexpr reports::CellMarkup cell(QLatin1StringView("<td class='c'>"),
+                                              QLatin1StringView("</td>"));
+    ovix::test::Restore restore;
+    restore.undo([limit = ui::HtmlView::partLimit()] { ui::HtmlView::setPartLimit(limit); });
+    ui::HtmlView::setPartLimit(16 * 1024);
+    struct Case
+    {
+        const char *name;
+        qsizetype headBytes;
+    };
+    for (const Case &c : {Case{"tempa2b3c4d5.htm", 0}, Case{"tempe6f7g8h9.htm", 1200 * 1024}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QString::fromLatin1(c.name));
+        QByteArray whileWritten;
+        {
+            reports::ReportPage page(path);
+            page.line(QLatin1StringView("<html><head><title>Rows</title><style>/*" +
+                                        QByteArray(c.headBytes, 'h') +
+                                        "*/</style></head><body>"));
+            page.line(QLatin1StringView("<table>"));
+            for (int i = 0; i < 3000; ++i) {
+                const QByteArray name = "Row " + QByteArray::number(i);
+                page.rowLineStart();
+                page.cellLine(cell, QUtf8StringView(name.constData(), name.size()));
+                page.cellLine(cell, QStringView(u"Term 'A' #1; <b>&"));
+                page.rowLineEnd();
+                if (whileWritten.isEmpty() && !page.partsSoFar().isEmpty())
+                    whileWritten = page.partText(0);
+            }
+            page.line(QLatin1StringView("</table></body></html>"));
+            page.close();
+        }
+        QByteArray written = read(path);
+        const QList<ui::HtmlPart> plan = ui::PlanHtmlParts(written, 16 * 1024);
+        ASSERT_GT(plan.size(), 2);
+        const QByteArray first = ui::HtmlPartText(written, plan.first());
+        ASSERT_TRUE(first.contains("<td class='c'>Row 0</td>"));
+        EXPECT_TRUE(whileWritten == first);
+
+        written.replace("<td class='c'>Row ", "<td class='c'>Wor ");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(written), written.size());
+        }
+        mReports::ShowReportFile(path);
+        QSignalSpy loaded(viewer()->brw, &ui::HtmlView::loadFinished);
+        ASSERT_TRUE(loaded.wait(30000));
+        EXPECT_EQ(viewer()->brw->partCount(), plan.size());
+        const QByteArray shown = read(viewer()->brw->webView()->url().toLocalFile());
+        EXPECT_TRUE(shown == (c.headBytes == 0 ? first : ui::HtmlPartText(written, plan.first())))
+            << shown.left(200).toStdString();
+        viewer()->unload();
+    }
 }
 
 // A page written as a report shows in parts, read from its file a part at a time; when
