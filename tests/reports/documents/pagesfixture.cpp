@@ -40,11 +40,15 @@ QStringList PagesTest::shownPage()
     return text.split(QStringLiteral("\r\n"));
 }
 
-QStringList PagesTest::recordPage(const QString &title, const QStringList &body)
+QStringList PagesTest::recordPage(const QString &title, const QStringList &body,
+                                  const QStringList &style)
 {
-    QStringList lines = {"<html>",
-                         "<head>",
-                         "<title>" + title + "</title>",
+    const QStringList styleBlock =
+        style.isEmpty() ? QStringList()
+                        : QStringList{"<style type='text/css'>"} + style + QStringList{"</style>"};
+    QStringList lines = QStringList{"<html>", "<head>", "<title>" + title + "</title>"} +
+                        styleBlock +
+                        QStringList{
                          "</head>",
                          "<body>",
                          "<font face='Arial'>",
