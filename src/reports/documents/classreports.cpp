@@ -56,7 +56,7 @@ const QString BoxStyle = QStringLiteral("td.w {width: 30px; text-align: -webkit-
 constexpr reports::CellMarkup BoxCell(QLatin1StringView("<td class='w'>"),
                                       QLatin1StringView("&nbsp;</td>"));
 
-// The sheet's head: its rows' cells, heads, header and boxes by class.
+// The sheet's head: its names' cells (td.l), boxes, heads and header by class.
 reports::ReportFrame::Head attendanceGridHead()
 {
     reports::ReportFrame::Head head{QStringLiteral("Class List with Attendance Grid"), QString()};

@@ -122,7 +122,7 @@ void classesList(ReportRun &run)
         frame.centredCell(cls.description);
         frame.centredCell(cls.instructorNames(blankTba));
         const imodClasses::ClassBookingCounts count = counts.value(cls.classId);
-        // The figures as whole numbers are stored: written as they are.
+        // The figures are whole numbers: written as a stored one is, with nothing to escape.
         jet::StoredValue number;
         number.kind = jet::StoredValue::Kind::Integer;
         for (const int figure : {count.enrolled, classMax(places, cls.classId), count.waiting}) {
