@@ -97,7 +97,8 @@ void attendanceGridBody(reports::ReportFrame &frame, qint32 classId)
         for (; !bookings->eof(); bookings->moveNext()) {
             frame.lineRowStart();
             if (hasText(bookings->value(18)))
-                frame.ownCell(QStringLiteral("<td class='l'>") + reports::Html(bookings->value(12)) +
+                frame.ownCell(QStringLiteral("<td class='l'>") +
+                              reports::Html(bookings->value(12)) +
                               QStringLiteral(" <font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
                                              "&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"));
             else

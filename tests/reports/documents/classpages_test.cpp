@@ -16,8 +16,7 @@ const QString Nasty = QStringLiteral("Term 'A' #1; <b>&");
 const QString NastyHtml = QStringLiteral("Term 'A' #1; &lt;b&gt;&amp;");
 // The attendance grid's cells by class: names, boxes, then the heads, header and spacer.
 const QStringList GridStyle = {
-    "td.l {font-size: small}",
-    "td.w {width: 30px; text-align: -webkit-center}",
+    "td.l {font-size: small}", "td.w {width: 30px; text-align: -webkit-center}",
     "td.h {text-align: -webkit-center; font-size: x-small}",
     "td.g {text-align: -webkit-center; font-size: small}",
     "td.x {border-left-style: none; border-left-width: medium; border-right-style: none; "
@@ -193,8 +192,9 @@ TEST_F(ClassPages, TheCellsByClassLookAsTheirOwnMarkUp)
     addBooking(c, addStudent(QStringLiteral("Amy"), QStringLiteral("O'Brien <i>&</i>")));
     mReports::ShowAttendanceGridReport(c);
     ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(
-        shownPage().join(QStringLiteral("\r\n")), QStringLiteral("<td width='30' align='center'>&nbsp;</td>"),
-        45, dir.path(), {{"w", {" width='30' align='center'", ""}}});
+        shownPage().join(QStringLiteral("\r\n")),
+        QStringLiteral("<td width='30' align='center'>&nbsp;</td>"), 45, dir.path(),
+        {{"w", {" width='30' align='center'", ""}}});
 }
 
 // Each page is the viewer's own file: the next page takes its place, and closing the

@@ -46,14 +46,10 @@ QStringList PagesTest::recordPage(const QString &title, const QStringList &body,
     const QStringList styleBlock =
         style.isEmpty() ? QStringList()
                         : QStringList{"<style type='text/css'>"} + style + QStringList{"</style>"};
-    QStringList lines = QStringList{"<html>", "<head>", "<title>" + title + "</title>"} +
-                        styleBlock +
-                        QStringList{
-                         "</head>",
-                         "<body>",
-                         "<font face='Arial'>",
-                         "<font size='5'>" + title + "</font>",
-                         "<font size='2'><br><br>"};
+    QStringList lines =
+        QStringList{"<html>", "<head>", "<title>" + title + "</title>"} + styleBlock +
+        QStringList{"</head>", "<body>", "<font face='Arial'>",
+                    "<font size='5'>" + title + "</font>", "<font size='2'><br><br>"};
     return lines + body + footer();
 }
 

@@ -333,8 +333,8 @@ TEST_F(ListsTest, AlertAndPassportRows)
 }
 
 // The booking lists' cells by class (the class blocks' header, head and spacer cells, the
-// rows' cells, the alert lists' note rows) and the classes list's look as the cells of their own mark-up did:
-// each page written back in that mark-up lays out every cell and its text in the same
+// rows' cells, the alert lists' note rows) and the classes list's look as the cells of their own
+// mark-up did: each page written back in that mark-up lays out every cell and its text in the same
 // place.
 TEST_F(ListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
 {

@@ -143,8 +143,8 @@ const QString GroupCaptionStyle = QStringLiteral("td.k {font-size: large}");
 
 // The page's head: its title, the size line on one line, the dates as typed; with
 // receipt rows, their cells' and heads' style, and `style` after it.
-void pageHead(ReportFrame &frame, const ReportRun &run, const QString &title,
-              bool receipts = false, const QStringList &style = {})
+void pageHead(ReportFrame &frame, const ReportRun &run, const QString &title, bool receipts = false,
+              const QStringList &style = {})
 {
     ReportFrame::Head head{title, QString()};
     if (receipts)

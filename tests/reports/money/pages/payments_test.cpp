@@ -267,8 +267,8 @@ TEST_F(PaymentsTest, DetailPages)
     for (const QString &m : MethodGroups) {
         const Pick pick = [m](const PaymentRow &r) { return r.method == m; };
         const auto [amount, tax] = sums(pick);
-        methods << expect::tableLine() << expect::captionRow(8, esc(m))
-                << table(MethodHeads, pick) << "</table>"
+        methods << expect::tableLine() << expect::captionRow(8, esc(m)) << table(MethodHeads, pick)
+                << "</table>"
                 << "<br><b>Total " + esc(m) + " Received: </b>" + reports::TotalMoney(amount) +
                        " (includes " + reports::RowMoney(tax) + " in Tax)"
                 << "<br><br><br>";
@@ -521,8 +521,7 @@ TEST_F(PaymentsTest, EmptyRange)
     const QString from = QStringLiteral("01/01/2020"), to = QStringLiteral("31/01/2020");
     using namespace expect;
     QStringList list = head("Payment History", from, to, true);
-    list << tableLine() << headRow(ListHeads)
-         << "</table>"
+    list << tableLine() << headRow(ListHeads) << "</table>"
          << "<br><b>Total Amount Received: </b> (includes  in Tax)"
          << "<br><br>" << footer();
     EXPECT_EQ(page("Payment List", from, to), list);

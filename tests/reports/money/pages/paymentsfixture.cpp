@@ -82,10 +82,9 @@ namespace expect {
 QStringList head(const QString &title, const QString &from, const QString &to, bool receiptRows,
                  bool groupCaptions)
 {
-    QStringList style = {"<style type='text/css'>",
-                         "td.c {text-align: -webkit-center; font-size: small}",
-                         "td.l {font-size: small}",
-                         "td.h {text-align: -webkit-center; font-size: x-small}"};
+    QStringList style = {
+        "<style type='text/css'>", "td.c {text-align: -webkit-center; font-size: small}",
+        "td.l {font-size: small}", "td.h {text-align: -webkit-center; font-size: x-small}"};
     if (groupCaptions)
         style << "td.k {font-size: large}";
     style << "</style>";
