@@ -2,7 +2,8 @@
 // against the statements the engine ran, asked of SQLite directly: for the newest term
 // the confirmed bookings, all alerts, the students who haven't attended, the class list,
 // the classes list, the class lists with full details, summary data and assessments, and
-// the student details list; for all programs the confirmed bookings and the class list.
+// the student details list; for all programs the confirmed bookings, the class list and the
+// classes list.
 // Last, the newest term's class list again on the file cut down to that term alone (its
 // other programs, their classes and bookings deleted), to compare with the same page on
 // the whole file. The confirmed bookings of all programs again with another desk's
@@ -190,6 +191,7 @@ void registerAll()
     registerList("StudentDetails/newestTerm", QStringLiteral("Student Full Details"), true);
     registerList("ConfirmedBookings/allPrograms", QStringLiteral("Confirmed Bookings"), false);
     registerList("ClassList/allPrograms", QStringLiteral("Class List"), false);
+    registerList("ClassesList/allPrograms", QStringLiteral("Classes List"), false);
     benchmark::RegisterBenchmark("ConfirmedBookings/allPrograms/besideIdleDesk/engine",
                                  timeBesideIdleDesk, QStringLiteral("Confirmed Bookings"))
         ->Unit(benchmark::kMillisecond)

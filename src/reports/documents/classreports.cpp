@@ -50,6 +50,21 @@ void classNotesBody(reports::ReportFrame &frame, qint32 classId)
     rs->close();
 }
 
+// The attendance sheet's boxes to fill in by hand: thirty pixels wide, centred, by class
+// (as "<td width='30' align='center'>" box by box).
+const QString BoxStyle = QStringLiteral("td.w {width: 30px; text-align: -webkit-center}");
+constexpr reports::CellMarkup BoxCell(QLatin1StringView("<td class='w'>"),
+                                      QLatin1StringView("&nbsp;</td>"));
+
+// The sheet's head: its names' cells (td.l), boxes, heads and header by class.
+reports::ReportFrame::Head attendanceGridHead()
+{
+    reports::ReportFrame::Head head{QStringLiteral("Class List with Attendance Grid"), QString()};
+    head.style = QStringList{reports::ReportFrame::DataCellStyle().constLast(), BoxStyle};
+    head.blocksByClass = true;
+    return head;
+}
+
 void attendanceGridBody(reports::ReportFrame &frame, qint32 classId)
 {
     auto rs = openClassRow(classId);
@@ -58,13 +73,11 @@ void attendanceGridBody(reports::ReportFrame &frame, qint32 classId)
         frame.groupHeaderRow(
             Sessions + 1, reports::ClassHeaderCaption(rs->value(1), rs->value(4), rs->value(2),
                                                       instructorsOf(rs->value(0)), rs->value(6)));
-        frame.rowStart();
+        frame.lineRowStart();
         frame.headingCell(QStringLiteral("NAME"));
         for (int n = 1; n <= Sessions; ++n)
-            frame.line(QStringLiteral("<td width='30' bgcolor='#C0C0C0' align='center'><font "
-                                      "size='1'>") +
-                       QString::number(n) + QStringLiteral("</font></td>"));
-        frame.rowEnd();
+            frame.headingCell(QString::number(n), QStringLiteral("30"));
+        frame.lineRowEnd();
 
         auto bookings = irecObjectCode::OpenRecordset(
             QStringLiteral(
@@ -82,15 +95,18 @@ void attendanceGridBody(reports::ReportFrame &frame, qint32 classId)
             Global::SqlNumber(vb::CLng(rs->value(0))) +
             QStringLiteral(" ORDER BY Students.[First Name];"));
         for (; !bookings->eof(); bookings->moveNext()) {
-            frame.rowStart();
-            frame.line(QStringLiteral("<td><font size='2'>") + reports::Html(bookings->value(12)) +
-                       (hasText(bookings->value(18))
-                            ? QStringLiteral(" </font><font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;"
-                                             "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>")
-                            : QStringLiteral("&nbsp;</font></td>")));
+            frame.lineRowStart();
+            if (hasText(bookings->value(18)))
+                frame.ownCell(QStringLiteral("<td class='l'>") +
+                              reports::Html(bookings->value(12)) +
+                              QStringLiteral(" <font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;"
+                                             "&nbsp;&nbsp;&nbsp;&nbsp;ALERT!</font></td>"));
+            else
+                frame.leftCell(bookings->value(12));
+            // Null: the box without a text.
             for (int n = 1; n <= Sessions; ++n)
-                frame.line(QStringLiteral("<td width='30' align='center'>&nbsp;</td>"));
-            frame.rowEnd();
+                frame.cell(BoxCell, jet::StoredValue(), jet::JetType::Unknown);
+            frame.lineRowEnd();
         }
         bookings->close();
         frame.line(QStringLiteral("</table><br><br>"));
@@ -108,7 +124,7 @@ void ShowClassNotesReport(qint32 classId)
 
 void ShowAttendanceGridReport(qint32 classId)
 {
-    ShowRecordPage(QStringLiteral("Class List with Attendance Grid"),
+    ShowRecordPage(attendanceGridHead(),
                    [classId](reports::ReportFrame &frame) { attendanceGridBody(frame, classId); });
 }
 

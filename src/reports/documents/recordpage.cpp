@@ -12,6 +12,12 @@ namespace mReports {
 void ShowRecordPage(const QString &title, const std::function<void(reports::ReportFrame &)> &body,
                     reports::ReportFrame::SizeLine sizeLine)
 {
+    ShowRecordPage({title, QString(), false, sizeLine}, body);
+}
+
+void ShowRecordPage(const reports::ReportFrame::Head &head,
+                    const std::function<void(reports::ReportFrame &)> &body)
+{
     const QString path = GetTempReportFileName(true);
     // The pointer goes back to the default however the page ends; a page not
     // closed is deleted when it goes out of scope.
@@ -19,7 +25,7 @@ void ShowRecordPage(const QString &title, const std::function<void(reports::Repo
     {
         reports::ReportPage page(path);
         reports::ReportFrame frame(page);
-        frame.head({title, QString(), false, sizeLine});
+        frame.head(head);
         body(frame);
         frame.footer();
     }

@@ -17,6 +17,9 @@ namespace mReports {
 void ShowRecordPage(
     const QString &title, const std::function<void(reports::ReportFrame &)> &body,
     reports::ReportFrame::SizeLine sizeLine = reports::ReportFrame::SizeLine::OneLine);
+// The same with the head as given, for a page whose cells take their look by class.
+void ShowRecordPage(const reports::ReportFrame::Head &head,
+                    const std::function<void(reports::ReportFrame &)> &body);
 
 // Hands a finished page to the viewer (mReports::ShowReportFile); when that fails
 // before the viewer took the file over, the file is deleted and the error passes on.

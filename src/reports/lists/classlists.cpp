@@ -97,7 +97,7 @@ void classesList(ReportRun &run)
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
     ReportFrame::Head head{QStringLiteral("Classes List"), QString()};
-    head.style = ReportFrame::DataCellStyle();
+    head.style = ReportFrame::DataCellStyle() + ReportFrame::HeadingCellStyle();
     frame.head(head);
     frame.filterSummary(run);
     // The program's booking counts and places, read once for all its classes.
@@ -109,11 +109,11 @@ void classesList(ReportRun &run)
         frame.table(ReportFrame::Table::Standard);
         counts = imodClasses::GetProgramBookingCounts(program.programId);
         places = imodClasses::GetProgramClassMax(program.programId);
-        frame.rowStart();
+        frame.lineRowStart();
         for (const char *head :
              {"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"})
             frame.headingCell(QString::fromLatin1(head));
-        frame.rowEnd();
+        frame.lineRowEnd();
     };
     hooks.eachClass = [&](const WalkClass &cls) {
         frame.lineRowStart();
@@ -122,9 +122,13 @@ void classesList(ReportRun &run)
         frame.centredCell(cls.description);
         frame.centredCell(cls.instructorNames(blankTba));
         const imodClasses::ClassBookingCounts count = counts.value(cls.classId);
-        frame.centredCell(count.enrolled);
-        frame.centredCell(classMax(places, cls.classId));
-        frame.centredCell(count.waiting);
+        // The figures are whole numbers: written as a stored one is, with nothing to escape.
+        jet::StoredValue number;
+        number.kind = jet::StoredValue::Kind::Integer;
+        for (const int figure : {count.enrolled, classMax(places, cls.classId), count.waiting}) {
+            number.integer = figure;
+            frame.centredCell(number, jet::JetType::Long);
+        }
         frame.lineRowEnd();
     };
     hooks.programEnd = [&](const WalkProgram &) {

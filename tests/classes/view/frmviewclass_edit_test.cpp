@@ -864,9 +864,9 @@ TEST_F(ClassEditTest, DetailsSlipTakesTheWindowsValues)
     // The class view's attendance sheet button shows the sheet of its class.
     v->Command3_Click();
     const QString sheet = shownReport();
-    EXPECT_TRUE(sheet.contains(QStringLiteral("<td><font size='2'>Ann Lee&nbsp;</font></td>")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<td class='l'>Ann Lee&nbsp;</td>")));
     EXPECT_FALSE(sheet.contains(QStringLiteral("Zed"))) << "only enrolled students";
-    EXPECT_EQ(sheet.count(QStringLiteral("<td width='30' align='center'>&nbsp;</td>")), 15);
+    EXPECT_EQ(sheet.count(QStringLiteral("<td class='w'>&nbsp;</td>")), 15);
 }
 
 // "Invoice" is switched on by the statement's registration and shows the statement of the

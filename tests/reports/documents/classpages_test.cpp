@@ -6,6 +6,7 @@
 #include "platform/ui/windowregistry.h"
 #include "reports/documents/classreports.h"
 #include "reports/viewer/frmreportviewer.h"
+#include "support/celllook.h"
 
 #include <QFileInfo>
 
@@ -13,6 +14,13 @@ namespace {
 
 const QString Nasty = QStringLiteral("Term 'A' #1; <b>&");
 const QString NastyHtml = QStringLiteral("Term 'A' #1; &lt;b&gt;&amp;");
+// The attendance grid's cells by class: names, boxes, then the heads, header and spacer.
+const QStringList GridStyle = {
+    "td.l {font-size: small}", "td.w {width: 30px; text-align: -webkit-center}",
+    "td.h {text-align: -webkit-center; font-size: x-small}",
+    "td.g {text-align: -webkit-center; font-size: small}",
+    "td.x {border-left-style: none; border-left-width: medium; border-right-style: none; "
+    "border-right-width: medium; border-bottom-style: none; border-bottom-width: medium}"};
 
 class ClassPages : public PagesTest
 {
@@ -125,34 +133,29 @@ TEST_F(ClassPages, AttendanceGrid)
     // A booking of another class is not this class's.
     addBooking(alone, addStudent(QStringLiteral("Al"), QStringLiteral("Other")));
 
+    // The header, heads and rows each on one line, their cells' look by class.
     const QStringList heads = [] {
-        QStringList l = {
+        QString headRow = "<tr><td bgcolor='#C0C0C0' class='h'>NAME</td>";
+        for (int n = 1; n <= 15; ++n)
+            headRow += "<td bgcolor='#C0C0C0' class='h' width='30'>" + QString::number(n) + "</td>";
+        return QStringList{
             "<table border='1' width='100%' cellpadding='0' cellspacing='0' "
             "bordercolor='#000000' style='border-left-width: 0px; border-right-width: 0px; "
             "border-bottom-width: 0px'>",
-            "<tr>",
-            "<td colspan='16' bgcolor='#C0C0C0' align='center'><font size='2'><b>Monday 04:30 PM "
-            "Level 1</b><br>Instructor: Kim Ray &nbsp;&nbsp;&nbsp;Program: " +
-                NastyHtml + "</font></td>",
-            "</tr>",
-            "<tr>",
-            "<td bgcolor='#C0C0C0' align='center'><font size='1'>NAME</font></td>"};
-        for (int n = 1; n <= 15; ++n)
-            l << "<td width='30' bgcolor='#C0C0C0' align='center'><font size='1'>" +
-                     QString::number(n) + "</font></td>";
-        l << "</tr>";
-        return l;
+            "<tr><td colspan='16' bgcolor='#C0C0C0' class='g'><b>Monday 04:30 PM Level 1</b><br>"
+            "Instructor: Kim Ray &nbsp;&nbsp;&nbsp;Program: " +
+                NastyHtml + "</td></tr>",
+            headRow + "</tr>"};
     }();
     const auto row = [](const QString &nameCell) {
-        QStringList l = {"<tr>", nameCell};
-        for (int n = 1; n <= 15; ++n)
-            l << "<td width='30' align='center'>&nbsp;</td>";
-        return l << "</tr>";
+        return "<tr>" + nameCell + QString("<td class='w'>&nbsp;</td>").repeated(15) + "</tr>";
     };
-    const QString alert =
-        " </font><font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;ALERT!"
-        "</font></td>";
-    const QString plain = "&nbsp;</font></td>";
+    const auto alert = [](const QString &name) {
+        return "<td class='l'>" + name +
+               " <font size='1'>&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;ALERT!"
+               "</font></td>";
+    };
+    const auto plain = [](const QString &name) { return "<td class='l'>" + name + "&nbsp;</td>"; };
     const QString end = "</table><br><br>";
 
     const struct
@@ -163,20 +166,35 @@ TEST_F(ClassPages, AttendanceGrid)
     } cases[] = {
         {"no bookings: the heads only", empty, heads + QStringList{end}},
         {"Tentative and Confirmed only, by first name; a Null first name empty", full,
-         heads + row("<td><font size='2'> Nofirst" + alert) + row("<td><font size='2'>Amy Ash" + plain) +
-             row("<td><font size='2'>Ian Ivy" + plain) +
-             row("<td><font size='2'>Kim O'Brien &lt;i&gt;&amp;&lt;/i&gt;; #1" + plain) +
-             row("<td><font size='2'>Zoe Zed" + alert) + QStringList{end}},
-        {"one booking", alone,
-         heads + row("<td><font size='2'>Al Other" + plain) + QStringList{end}},
+         heads + QStringList{row(alert(" Nofirst")), row(plain("Amy Ash")), row(plain("Ian Ivy")),
+                             row(plain("Kim O'Brien &lt;i&gt;&amp;&lt;/i&gt;; #1")),
+                             row(alert("Zoe Zed")), end}},
+        {"one booking", alone, heads + QStringList{row(plain("Al Other")), end}},
         {"an unknown class: no table", 999999, {}},
         {"a class of program 0: no table", addClass(0), {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         mReports::ShowAttendanceGridReport(c.classId);
-        EXPECT_EQ(shownPage(), recordPage("Class List with Attendance Grid", c.body));
+        EXPECT_EQ(shownPage(), recordPage("Class List with Attendance Grid", c.body, GridStyle));
     }
+}
+
+// The attendance grid's cells by class (header, heads, names with and without their alert,
+// boxes) look as the cells of their own mark-up did: the page written back in that mark-up
+// lays out every cell and its text in the same place.
+TEST_F(ClassPages, TheCellsByClassLookAsTheirOwnMarkUp)
+{
+    const qint32 c = termClass();
+    const qint32 noted = addStudent(QStringLiteral("Zoe"), QStringLiteral("Zed"));
+    setNotes("Students", "StudentID", noted, QStringLiteral("noted"));
+    addBooking(c, noted);
+    addBooking(c, addStudent(QStringLiteral("Amy"), QStringLiteral("O'Brien <i>&</i>")));
+    mReports::ShowAttendanceGridReport(c);
+    ovix::test::ExpectFrameCellsLookAsTheirOwnMarkUp(
+        shownPage().join(QStringLiteral("\r\n")),
+        QStringLiteral("<td width='30' align='center'>&nbsp;</td>"), 45, dir.path(),
+        {{"w", {" width='30' align='center'", ""}}});
 }
 
 // Each page is the viewer's own file: the next page takes its place, and closing the

@@ -40,16 +40,16 @@ QStringList PagesTest::shownPage()
     return text.split(QStringLiteral("\r\n"));
 }
 
-QStringList PagesTest::recordPage(const QString &title, const QStringList &body)
+QStringList PagesTest::recordPage(const QString &title, const QStringList &body,
+                                  const QStringList &style)
 {
-    QStringList lines = {"<html>",
-                         "<head>",
-                         "<title>" + title + "</title>",
-                         "</head>",
-                         "<body>",
-                         "<font face='Arial'>",
-                         "<font size='5'>" + title + "</font>",
-                         "<font size='2'><br><br>"};
+    const QStringList styleBlock =
+        style.isEmpty() ? QStringList()
+                        : QStringList{"<style type='text/css'>"} + style + QStringList{"</style>"};
+    QStringList lines =
+        QStringList{"<html>", "<head>", "<title>" + title + "</title>"} + styleBlock +
+        QStringList{"</head>", "<body>", "<font face='Arial'>",
+                    "<font size='5'>" + title + "</font>", "<font size='2'><br><br>"};
     return lines + body + footer();
 }
 

@@ -24,8 +24,10 @@ protected:
     // The page the viewer shows and owns, one entry per line (the byte-order mark and
     // the last CR LF taken off); fails the test when there is none.
     static QStringList shownPage();
-    // The one-record page's head and footer around a body.
-    static QStringList recordPage(const QString &title, const QStringList &body);
+    // The one-record page's head and footer around a body; the head's style block holds
+    // `style` when given.
+    static QStringList recordPage(const QString &title, const QStringList &body,
+                                  const QStringList &style = {});
     static QStringList footer();
     // The temporary report files in the data folder.
     QStringList tempFiles() const;

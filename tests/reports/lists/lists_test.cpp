@@ -57,11 +57,6 @@ QStringList allOptions()
 
 const QString Spacer = spacerRow(8);
 
-QString head(const QString &text)
-{
-    return "<td bgcolor='#C0C0C0' align='center'><font size='1'>" + text + "</font></td>";
-}
-
 // A booking list's class block starts with its header and heads, each a row on one line.
 QStringList classBlockStart(const QString &caption, const QString &lastHead = "OWING")
 {
@@ -338,8 +333,8 @@ TEST_F(ListsTest, AlertAndPassportRows)
 }
 
 // The booking lists' cells by class (the class blocks' header, head and spacer cells, the
-// rows' cells, the alert lists' note rows) look as the cells of their own mark-up did:
-// each page written back in that mark-up lays out every cell and its text in the same
+// rows' cells, the alert lists' note rows) and the classes list's look as the cells of their own
+// mark-up did: each page written back in that mark-up lays out every cell and its text in the same
 // place.
 TEST_F(ListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
 {
@@ -357,6 +352,8 @@ TEST_F(ListsTest, TheCellsByClassLookAsTheirOwnMarkUp)
              50},
             {"Students With Passport Out or No Passport",
              "<td bgcolor='#C0C0C0' align='center'><font size='1'>PASSPORT</font></td>", 60},
+            {"Classes List",
+             "<td bgcolor='#C0C0C0' align='center'><font size='1'>WAITING</font></td>", 50},
         },
         [this](const QString &title) { return page(title).join(QStringLiteral("\r\n")); },
         dir.path(), OpenCellClasses());
@@ -379,11 +376,9 @@ TEST_F(ListsTest, ClassesListPage)
                 out += lineCentred(cell);
             return out + "</tr>";
         };
-        QStringList heads = {"<tr>"};
-        for (const char *h : {"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"})
-            heads << head(h);
-        heads << "</tr>";
-        QStringList expected = headLines("Classes List", DataCellStyle) + allOptions();
+        const QString heads =
+            headRow({"DAY", "TIME", "LEVEL", "INSTRUCTOR", "STUDENTS", "MAX", "WAITING"});
+        QStringList expected = headLines("Classes List", withHeads(DataCellStyle)) + allOptions();
         expected << "<font size='4'>Term 1</font><br>" << TableLine << heads
                  << row({"Monday", "08:00 AM", "Level 2",
                          "Instructor TBA and Bob O'Neil &quot;Jr&quot;", "2", "10", "0"})
@@ -699,7 +694,7 @@ TEST_F(ListsTest, ProgramOnlyOnDaysTheWalkMisses)
     lines = page("Classes List", options);
     EXPECT_EQ(lines.mid(bodyAt(lines) + 4, 2),
               (QStringList{"<font size='4'>Holiday Camp</font><br>", TableLine}));
-    EXPECT_EQ(lines.mid(bodyAt(lines) + 15, 2), (QStringList{"</table>", "<br><br>"}));
+    EXPECT_EQ(lines.mid(bodyAt(lines) + 7, 2), (QStringList{"</table>", "<br><br>"}));
 }
 
 // The common booking select of the class lists that follow the walk: the list's nineteen

@@ -53,13 +53,19 @@ inline const QHash<QString, ovix::test::OwnCellMarkup> &OpenCellClasses()
     };
     return classes;
 }
-// The page's style with the rules of the class blocks' rows (column heads, group header,
-// spacer) after its own, for the pages that write those rows by class.
-inline QStringList withBlocks(const QStringList &style)
+// The page's style with the rule of column heads by class after its own.
+inline QStringList withHeads(const QStringList &style)
 {
     return style.mid(0, style.size() - 1) +
-           QStringList{"td.h {text-align: -webkit-center; font-size: x-small}",
-                       "td.g {text-align: -webkit-center; font-size: small}",
+           QStringList{"td.h {text-align: -webkit-center; font-size: x-small}", "</style>"};
+}
+// The same with the rules of the class blocks' other rows (group header, spacer) after it,
+// for the pages that write those rows by class.
+inline QStringList withBlocks(const QStringList &style)
+{
+    const QStringList heads = withHeads(style);
+    return heads.mid(0, heads.size() - 1) +
+           QStringList{"td.g {text-align: -webkit-center; font-size: small}",
                        "td.x {border-left-style: none; border-left-width: medium; "
                        "border-right-style: none; border-right-width: medium; "
                        "border-bottom-style: none; border-bottom-width: medium}",

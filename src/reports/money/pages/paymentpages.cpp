@@ -121,13 +121,13 @@ void cell(ReportFrame &frame, RunRecordset &rs, Column column, ShortDates &short
     }
 }
 
-// The heading row, then one row per receipt of the open record set.
+// The heading row, then one row per receipt of the open record set, each on one line.
 void receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &columns)
 {
-    frame.rowStart();
+    frame.lineRowStart();
     for (const Column c : columns)
         frame.headingCell(headingOf(c));
-    frame.rowEnd();
+    frame.lineRowEnd();
     ShortDates dates;
     for (; !rs.eof(); rs.moveNext()) {
         frame.lineRowStart();
@@ -137,14 +137,18 @@ void receiptRows(ReportFrame &frame, RunRecordset &rs, const QList<Column> &colu
     }
 }
 
+// A group's caption over its receipts, by class: large, on the heads' grey (as
+// "<td bgcolor='#C0C0C0' colspan='n'><font size='4'>" cell by cell).
+const QString GroupCaptionStyle = QStringLiteral("td.k {font-size: large}");
+
 // The page's head: its title, the size line on one line, the dates as typed; with
-// receipt rows, their cells' style.
-void pageHead(ReportFrame &frame, const ReportRun &run, const QString &title,
-              bool receipts = false)
+// receipt rows, their cells' and heads' style, and `style` after it.
+void pageHead(ReportFrame &frame, const ReportRun &run, const QString &title, bool receipts = false,
+              const QStringList &style = {})
 {
     ReportFrame::Head head{title, QString()};
     if (receipts)
-        head.style = ReportFrame::DataCellStyle();
+        head.style = ReportFrame::DataCellStyle() + ReportFrame::HeadingCellStyle() + style;
     frame.head(head);
     frame.dateRange(run.fromText, run.toText, true);
 }
@@ -252,14 +256,20 @@ void groupDetail(ReportRun &run, const QString &title, const Grouping &grouping,
     ui::Hourglass::show();
     ReportPage page(run.tempFile);
     ReportFrame frame(page);
-    pageHead(frame, run, title, true);
+    pageHead(frame, run, title, true, {GroupCaptionStyle});
+    // The caption's cell over the columns; its colour marks its row a heading, as the
+    // column heads' do.
+    const QByteArray captionOpening =
+        "<td bgcolor='#C0C0C0' colspan='" + QByteArray::number(columns.size()) + "' class='k'>";
+    const CellMarkup captionCell(QLatin1StringView(captionOpening), QLatin1StringView("</td>"));
     for (run.rsClasses.open(grouping.listSql); !run.rsClasses.eof(); run.rsClasses.moveNext()) {
-        const QString caption = Html(run.rsClasses.value(grouping.captionColumn));
+        const QVariant group = run.rsClasses.value(grouping.captionColumn);
+        const QString caption = Html(group);
         const QString test = groupTest(grouping, run.rsClasses.value(grouping.keyColumn));
         frame.table(ReportFrame::Table::Standard);
-        frame.line(QStringLiteral("<tr><td bgcolor='#C0C0C0' colspan='") +
-                   QString::number(columns.size()) + QStringLiteral("'><font size='4'>") + caption +
-                   QStringLiteral("</font></td></tr>"));
+        frame.lineRowStart();
+        frame.cell(captionCell, group);
+        frame.lineRowEnd();
         run.rsPrograms.open(receiptsSql(run, test));
         receiptRows(frame, run.rsPrograms, columns);
         run.rsPrograms.close();

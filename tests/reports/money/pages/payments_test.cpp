@@ -55,14 +55,7 @@ QStringList summaryHead(const QString &title, const QString &from, const QString
     return lines;
 }
 
-// A row of column heads on one line.
-QString headRow(const QStringList &heads)
-{
-    QString row = "<tr>";
-    for (const QString &head : heads)
-        row += "<td bgcolor='#C0C0C0' class='h'>" + head + "</td>";
-    return row + "</tr>";
-}
+using expect::headRow;
 
 // Whether the lines hold the run of lines, one after the other.
 bool holds(const QStringList &lines, const QStringList &run)
@@ -180,10 +173,7 @@ protected:
     // The heading row and the receipts' rows, each on one line.
     QStringList table(const QStringList &heads, const Pick &pick) const
     {
-        QStringList lines{"<tr>"};
-        for (const QString &h : heads)
-            lines << expect::heading(h);
-        lines << "</tr>";
+        QStringList lines{headRow(heads)};
         for (const Entry &e : listed(pick)) {
             QString row = "<tr>";
             for (const QString &h : heads)
@@ -252,7 +242,7 @@ TEST_F(PaymentsTest, ManyReceiptsAreReadOnce)
     const QStringList lines = page("Payment List", From, To);
     sqlite3_trace_v2(db, 0, nullptr, nullptr);
 
-    EXPECT_EQ(lines.count("<tr>"), 1);
+    EXPECT_EQ(lines.count(headRow(ListHeads)), 1);
     EXPECT_EQ(lines.filter(QRegularExpression("^<tr><td class='c'>.*</tr>$")).size(), 450);
     for (const Entry &e : ledger)
         EXPECT_EQ(lines.filter(QRegularExpression(
@@ -273,27 +263,23 @@ TEST_F(PaymentsTest, ManyReceiptsAreReadOnce)
 TEST_F(PaymentsTest, DetailPages)
 {
     writeLedger();
-    QStringList methods = expect::head("Payment Method Detail", From, To, true);
+    QStringList methods = expect::head("Payment Method Detail", From, To, true, true);
     for (const QString &m : MethodGroups) {
         const Pick pick = [m](const PaymentRow &r) { return r.method == m; };
         const auto [amount, tax] = sums(pick);
-        methods << expect::tableLine()
-                << "<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>" + esc(m) +
-                       "</font></td></tr>"
-                << table(MethodHeads, pick) << "</table>"
+        methods << expect::tableLine() << expect::captionRow(8, esc(m)) << table(MethodHeads, pick)
+                << "</table>"
                 << "<br><b>Total " + esc(m) + " Received: </b>" + reports::TotalMoney(amount) +
                        " (includes " + reports::RowMoney(tax) + " in Tax)"
                 << "<br><br><br>";
     }
     EXPECT_EQ(page("Payment Method Detail", From, To), methods << expect::footer());
 
-    QStringList codes = expect::head("Payments by Tax Code Detail", From, To, true);
+    QStringList codes = expect::head("Payments by Tax Code Detail", From, To, true, true);
     for (const auto &[code, description] : TaxCodeGroups) {
         const Pick pick = [code](const PaymentRow &r) { return r.taxCode == code; };
         const auto [amount, tax] = sums(pick);
-        codes << expect::tableLine()
-              << "<tr><td bgcolor='#C0C0C0' colspan='9'><font size='4'>" + description +
-                     "</font></td></tr>"
+        codes << expect::tableLine() << expect::captionRow(9, description)
               << table(TaxCodeHeads, pick) << "</table>"
               << "<br><b>Total " + description + " Received: </b>" + reports::TotalMoney(amount) +
                      " (includes " + reports::RowMoney(tax) + " in Tax)"
@@ -418,6 +404,26 @@ TEST_F(PaymentsTest, TheSummariesCellsByClassLookAsTheirOwnMarkUp)
         dir.path(), {{"p", {" align='left'", "<font size='2'>"}}});
 }
 
+// The receipt lists' cells by class (heads, group captions, rows) look as the cells of their
+// own mark-up did: each page written back in that mark-up lays out every cell and its text
+// in the same place.
+TEST_F(PaymentsTest, TheListsCellsByClassLookAsTheirOwnMarkUp)
+{
+    writeLedger();
+    ovix::test::ExpectPagesLookAsTheirOwnMarkUp(
+        {
+            {"Payment List",
+             "<td bgcolor='#C0C0C0' align='center'><font size='1'>AUTHORISED BY</font></td>", 100},
+            {"Payment Method Detail",
+             "<td bgcolor='#C0C0C0' colspan='8'><font size='4'>Bob's #1; &lt;Card&gt;</font></td>",
+             100},
+            {"Payments by Tax Code Detail",
+             "<td bgcolor='#C0C0C0' colspan='9'><font size='4'>Zoo levy</font></td>", 100},
+        },
+        [this](const QString &title) { return page(title, From, To).join(QStringLiteral("\r\n")); },
+        dir.path(), {{"k", {"", "<font size='4'>"}}});
+}
+
 // What each page must get right, each shown by the lines it must (or must not) hold.
 TEST_F(PaymentsTest, Cases)
 {
@@ -452,10 +458,7 @@ TEST_F(PaymentsTest, Cases)
          true},
         {"a charge row is not listed", "Payment List", {lineCentred("05/03/2026")}, false},
         {"a method without a BankLink row is listed", "Payment List", {lineCentred("Cheque")}, true},
-        {"... and makes no group",
-         "Payment Method Detail",
-         {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Cheque</font></td></tr>"},
-         false},
+        {"... and makes no group", "Payment Method Detail", {captionRow(8, "Cheque")}, false},
         {"... nor counts in the method summary",
          "Payment Method Summary",
          {"<font size='3'>Total received $1,295.00  (includes $1,124.95 in tax)</font>"},
@@ -483,8 +486,7 @@ TEST_F(PaymentsTest, Cases)
         {"an authoriser with mark-up", "Payment List", {lineCentred("Jo &lt;b&gt;&amp;'")}, true},
         {"a method with quotes and mark-up grouped",
          "Payment Method Detail",
-         {"<tr><td bgcolor='#C0C0C0' colspan='8'><font size='4'>Bob's #1; &lt;Card&gt;</font>"
-          "</td></tr>"},
+         {captionRow(8, "Bob's #1; &lt;Card&gt;")},
          true},
         {"... its total",
          "Payment Method Detail",
@@ -519,16 +521,12 @@ TEST_F(PaymentsTest, EmptyRange)
     const QString from = QStringLiteral("01/01/2020"), to = QStringLiteral("31/01/2020");
     using namespace expect;
     QStringList list = head("Payment History", from, to, true);
-    list << tableLine() << "<tr>";
-    for (const QString &h : ListHeads)
-        list << heading(h);
-    list << "</tr>"
-         << "</table>"
+    list << tableLine() << headRow(ListHeads) << "</table>"
          << "<br><b>Total Amount Received: </b> (includes  in Tax)"
          << "<br><br>" << footer();
     EXPECT_EQ(page("Payment List", from, to), list);
     for (const char *title : {"Payment Method Detail", "Payments by Tax Code Detail"})
-        EXPECT_EQ(page(title, from, to), head(title, from, to, true) << footer()) << title;
+        EXPECT_EQ(page(title, from, to), head(title, from, to, true, true) << footer()) << title;
     const QString zero = "<font size='3'>Total received $0.00  (includes $0.00 in tax)</font>";
     for (const char *title : {"Payment Method Summary", "Payments by Tax Code Summary"})
         EXPECT_EQ(page(title, from, to),

@@ -79,11 +79,15 @@ QStringList PaymentPagesTest::page(const QString &title, const QString &from, co
 
 namespace expect {
 
-QStringList head(const QString &title, const QString &from, const QString &to, bool receiptRows)
+QStringList head(const QString &title, const QString &from, const QString &to, bool receiptRows,
+                 bool groupCaptions)
 {
-    const QStringList style = {"<style type='text/css'>",
-                               "td.c {text-align: -webkit-center; font-size: small}",
-                               "td.l {font-size: small}", "</style>"};
+    QStringList style = {
+        "<style type='text/css'>", "td.c {text-align: -webkit-center; font-size: small}",
+        "td.l {font-size: small}", "td.h {text-align: -webkit-center; font-size: x-small}"};
+    if (groupCaptions)
+        style << "td.k {font-size: large}";
+    style << "</style>";
     return QStringList{"<html>", "<head>", "<title>" + title + "</title>"} +
            (receiptRows ? style : QStringList()) +
            QStringList{
@@ -111,9 +115,18 @@ QString tableLine()
            "border-bottom-width: 0px'>";
 }
 
-QString heading(const QString &text)
+QString headRow(const QStringList &heads)
 {
-    return "<td bgcolor='#C0C0C0' align='center'><font size='1'>" + text + "</font></td>";
+    QString row = "<tr>";
+    for (const QString &head : heads)
+        row += "<td bgcolor='#C0C0C0' class='h'>" + head + "</td>";
+    return row + "</tr>";
+}
+
+QString captionRow(int columns, const QString &caption)
+{
+    return QStringLiteral("<tr><td bgcolor='#C0C0C0' colspan='%1' class='k'>").arg(columns) +
+           caption + "</td></tr>";
 }
 
 QString centred(const QString &text)

@@ -33,12 +33,16 @@ protected:
 
 // The expected lines of the pages' shared parts.
 namespace expect {
-// With receipt rows, the head carries their cells' style.
+// With receipt rows, the head carries their cells' and heads' style, and with group
+// captions theirs.
 QStringList head(const QString &title, const QString &from, const QString &to,
-                 bool receiptRows = false);
+                 bool receiptRows = false, bool groupCaptions = false);
 QStringList footer();
 QString tableLine();
-QString heading(const QString &text);
+// A row of column heads on one line, their look by class.
+QString headRow(const QStringList &heads);
+// A group's caption row over `columns`, its look by class.
+QString captionRow(int columns, const QString &caption);
 QString centred(const QString &text);
 QString left(const QString &text);
 // The cells of a receipt row, which is written on one line, their look by class.
