@@ -323,15 +323,17 @@ struct StartStatements
         return SQLITE_OK;
     }
     // The step's figures since the last call: time, statements, the link's requests, and
-    // the statements that took longest.
+    // the statements that took longest; and when it ended by the machine's clock, to be set
+    // beside the traced waits of the others.
     static void writeStep(const std::string &step, double ms)
     {
         static qint64 counted = 0;
         const jet::LinkCounts link = shareLink().takeCounts();
         std::fprintf(stderr,
-                     "start step %.1f s, %lld statements, %d reads (%d rounds), %d requests: %s\n",
+                     "start step %.1f s, %lld statements, %d reads (%d rounds), %d requests, "
+                     "ended at %.3f s: %s\n",
                      ms / 1000, static_cast<long long>(count - counted), link.reads,
-                     link.readRounds, link.total(), step.c_str());
+                     link.readRounds, link.total(), clockS(), step.c_str());
         counted = count;
         std::vector<std::pair<double, std::string>> longest;
         for (const auto &[sql, figures] : timeBySql)
@@ -1125,7 +1127,8 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
 
 // With OVIXIAN_BENCH_SLOW_MS set, each statement of a process (the acting one or a
 // workstation) that ran longer than that (from its first step to its end) is written to
-// standard error with its time and who ran it: what held the file while the others waited.
+// standard error with its time, its end by the machine's clock (clockS) and who ran it: what
+// held the file while the others waited.
 std::string slowWho = "action";
 
 int slowStatement(unsigned, void *, void *statement, void *nanoseconds)
@@ -1135,9 +1138,8 @@ int slowStatement(unsigned, void *, void *statement, void *nanoseconds)
     if (ms < slowMs)
         return 0;
     const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(statement));
-    static const Clock::time_point began = Clock::now();
-    std::fprintf(stderr, "slow statement (%s, at %.1f s) %.0f ms: %.400s\n", slowWho.c_str(),
-                 msSince(began) / 1000, ms, sql ? sql : "");
+    std::fprintf(stderr, "slow statement (%s, ended at %.3f s) %.0f ms: %.400s\n",
+                 slowWho.c_str(), clockS(), ms, sql ? sql : "");
     return 0;
 }
 
