@@ -1072,10 +1072,9 @@ int waitInLine(Wait *wait)
         // within its first look's time. One that moves on beside the wait is left to it.
         pacingEnded(wait);
         if (!wait->pacing.joinable() &&
-            (!holding ||
-             (waited >= firstLookMs &&
-              (wait->level < 0 ||
-               (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2)))))
+            (!holding || (waited >= firstLookMs &&
+                          (wait->level < 0 ||
+                           (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2)))))
             markWaited(wait);
         answerIfDueOver(wait->db);
         sqlite3_sleep(

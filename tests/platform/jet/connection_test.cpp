@@ -1229,8 +1229,7 @@ TEST_F(ConnectionTest, ASlowWriteRefusedTheLockGetsTheFileAtTheHoldersCommit)
         OverSlowLink through(link);
         openSecond(over);
     }
-    link.setDelays({.read = std::chrono::milliseconds(5),
-                    .lock = std::chrono::milliseconds(300)});
+    link.setDelays({.read = std::chrono::milliseconds(5), .lock = std::chrono::milliseconds(300)});
     db.execute(QStringLiteral("UPDATE Students SET Age = 0 WHERE StudentID = 2"));
     db.beginTrans();
     db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
