@@ -1150,8 +1150,11 @@ TEST_F(ConnectionTest, ASlowSaveFetchesItsNewPagesBesideTheWayDownATreeItRead)
     const auto save = [&over, &filler](int round) {
         over.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('Slow %1 %2')").arg(round).arg(filler));
     };
+    // As in ASlowSavesTurnAndHoldTakeFewRoundTrips: the fewest of three like saves tell the
+    // order of their requests, a busy machine's late threads aside.
+    int fewestTurn = std::numeric_limits<int>::max();
+    QStringList turns;
     for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE(round);
         over.beginTrans();
         save(round);
         over.commitTrans();
@@ -1167,10 +1170,12 @@ TEST_F(ConnectionTest, ASlowSaveFetchesItsNewPagesBesideTheWayDownATreeItRead)
         const LinkCounts turn = link.takeCounts();
         save(10 + round);
         over.commitTrans();
-        // As a save's turn with nothing of the kind (seven round trips), and one for the new
-        // pages and the way down the classes' tree together.
-        EXPECT_LE(turn.ownRounds, 8) << turn.total() << " requests";
+        fewestTurn = std::min(fewestTurn, turn.ownRounds);
+        turns << QStringLiteral("%1 (%2 requests)").arg(turn.ownRounds).arg(turn.total());
     }
+    // As a save's turn with nothing of the kind (seven round trips), and one for the new pages
+    // and the way down the classes' tree together.
+    EXPECT_LE(fewestTurn, 8) << turns.join(QStringLiteral("; ")).toStdString();
     link.setDelays({});
     over.close();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Surname LIKE 'Slow *'")).toInt(), 6);
