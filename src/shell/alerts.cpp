@@ -4,12 +4,15 @@
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/events.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace alerts {
 
@@ -105,15 +108,22 @@ QDate onOrAfter(int year, int month, int day)
 // `last` (both in today's year): from the period's first month and day to the day after
 // its last. A period that ends on 28 February of a year without a 29th takes in the 29th
 // too, the birthday of those born on it in such a year.
-QString birthYearRange(int year, const QDate &from, const QDate &last)
+// The same range as the texts the file keeps its dates as (from, to past the range), added
+// to `texts` when given.
+QString birthYearRange(int year, const QDate &from, const QDate &last,
+                       std::vector<std::pair<QString, QString>> *texts = nullptr)
 {
     const QDate lastInYear(year, last.month(), last.day());
     const bool leapDayToo =
         !QDate::isLeapYear(last.year()) && last.month() == 2 && last.day() == 28;
     const QDate after =
         !lastInYear.isValid() || leapDayToo ? QDate(year, 3, 1) : lastInYear.addDays(1);
-    const QString lower = QStringLiteral("[Date of Birth] >= ") +
-                          Global::SqlDate(onOrAfter(year, from.month(), from.day()));
+    const QDate first = onOrAfter(year, from.month(), from.day());
+    const QString lower = QStringLiteral("[Date of Birth] >= ") + Global::SqlDate(first);
+    if (texts)
+        texts->emplace_back(first.toString(Qt::ISODate), after.year() > 9999
+                                                             ? QStringLiteral("9999-12-32")
+                                                             : after.toString(Qt::ISODate));
     if (after.year() > 9999)
         return QLatin1Char('(') + lower + QLatin1Char(')');
     return QLatin1Char('(') + lower + QStringLiteral(" AND [Date of Birth] < ") +
@@ -182,16 +192,27 @@ void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
         }
         rs.close();
     };
+    // Over a slow link each range's pages of the index come side by side first, and the
+    // range is read from them under the same read lock.
     core::ReadInRanges(Global::DbConnection(), firstYear, lastYear, 8, 100,
                        [&](qint64 from, qint64 to) -> qint64 {
                            QStringList ranges;
-                           if (from == firstYear)
+                           jet::Connection::KeysAhead texts{
+                               QStringLiteral("Students"), QStringLiteral("Date of Birth"),
+                               {}, false, {}};
+                           if (from == firstYear) {
                                ranges << QStringLiteral("([Date of Birth] < %1)")
                                              .arg(Global::SqlDate(EarliestYearDate));
+                               texts.textRanges.emplace_back(
+                                   QString(), EarliestYearDate.toString(Qt::ISODate));
+                           }
                            for (qint64 year = std::max<qint64>(from, EarliestYearDate.year());
                                 year <= to; ++year)
-                               ranges << birthYearRange(int(year), today, last);
-                           read(ranges);
+                               ranges << birthYearRange(int(year), today, last,
+                                                        &texts.textRanges);
+                           Global::DbConnection().readAhead(
+                               {texts}, 8 + 4 * int(texts.textRanges.size()),
+                               [&] { read(ranges); });
                            return -1;
                        });
 }

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -248,4 +250,54 @@ TEST_F(StartReads, QualificationsNameTheirHoldersSeveralAStatement)
     EXPECT_LE(statements, 16);
     Global::DropDbConnection();
     Global::DbConnection().open(jet::connectionStringFor(dataFile));
+}
+
+
+// Over a slow link the week's birthdays read each range of birth years' pages of the index
+// side by side, then the range from them: a few round trips a range, not one for each birth
+// year's page. The entries are those read on a quick link, worked out here.
+TEST_F(StartReads, TheWeeksBirthdaysOverASlowLinkTakeAFewRoundTripsARange)
+{
+    // Two students a week over 40 years, their long names a page of the index for each few
+    // weeks.
+    constexpr int Rows = 4200;
+    const QDate today = vb::Date().date();
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\", \"Date of Birth\") "
+            "SELECT k, 'S' || k, printf('%.120c', 'L') || k, date('%2', '-' || (k * 7 / 2) || "
+            "' days') FROM n;")
+            .arg(Rows)
+            .arg(today.toString(Qt::ISODate)));
+    QStringList week;
+    for (int k = 1; k <= Rows; ++k) {
+        const QDate born = today.addDays(-(k * 7 / 2));
+        const qint64 d = today.daysTo(alerts::BirthdayThisYear(born, today.year()));
+        if (d >= 0 && d <= 7)
+            week << alerts::BirthdayEntry(int(d), QStringLiteral("S%1").arg(k),
+                                          QString(120, QLatin1Char('L')) + QString::number(k),
+                                          today.year() - born.year());
+    }
+    week.sort();
+    ASSERT_GE(week.size(), 40);
+
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
+    link.takeCounts();
+    QStringList entries;
+    alerts::LoadBirthdays(today, 7, entries);
+    const jet::LinkCounts counts = link.takeCounts();
+    entries.sort();
+    EXPECT_EQ(entries, week);
+    // 40 birth years' pages of the index: 80 round trips, one a page, when each was read as
+    // the statement came to it; 21 side by side.
+    EXPECT_LE(counts.readRounds, 30) << counts.reads << " reads";
 }

@@ -121,6 +121,9 @@ public:
         QString column;
         std::vector<std::pair<qint64, qint64>> ranges;
         bool firstOfEach = false;
+        // Through an index whose first column holds texts (dates, statuses): the entries
+        // whose text lies in each [from, to), compared as SQLite's binary order does.
+        std::vector<std::pair<QString, QString>> textRanges;
     };
     int readAhead(const std::vector<KeysAhead> &keys, int mostPages,
                   const std::function<void()> &read);

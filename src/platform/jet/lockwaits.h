@@ -95,6 +95,9 @@ struct TreeKeys
     QByteArray column;
     std::vector<std::pair<qint64, qint64>> ranges;
     bool firstOfEach = false;
+    // Of an index whose first column holds texts: the entries whose text lies in each
+    // [from, to), compared byte by byte (dates kept as 'YYYY-MM-DD', statuses).
+    std::vector<std::pair<QByteArray, QByteArray>> textRanges;
 };
 // As above, with keys of its own for each tree.
 int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
