@@ -11,6 +11,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -153,6 +155,20 @@ int yearOf(const QVariant &value)
     return ok ? year : 0;
 }
 
+// Reads a small table read whole (the qualifications, the events): over a slow link its
+// pages come side by side first, and `read` runs under that read lock.
+void readWhole(const QString &table, const QString &key, const std::function<void()> &read)
+{
+    constexpr int MostPages = 128;
+    Global::DbConnection().readAhead(
+        {{table,
+          key,
+          {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}},
+          false,
+          {}}},
+        MostPages, read);
+}
+
 } // namespace
 
 void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
@@ -230,16 +246,19 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
     };
     QList<Due> due;
     jet::Recordset rs;
-    rs.open(Global::AdaptSql(QStringLiteral("SELECT QualRec.* FROM QualRec WHERE Inactive = 0;")),
+    readWhole(QStringLiteral("QualRec"), QStringLiteral("QualRecID"), [&] {
+        rs.open(
+            Global::AdaptSql(QStringLiteral("SELECT QualRec.* FROM QualRec WHERE Inactive = 0;")),
             Global::DbConnection());
-    for (; !rs.eof(); rs.moveNext()) {
-        const QDate expires = dateOf(rs.value(4));
-        if (!expires.isValid())
-            continue;
-        if (const qint64 d = today.daysTo(expires); d <= daysAhead)
-            due.append({rs.value(1).toInt(), d, rs.value(2).toString()});
-    }
-    rs.close();
+        for (; !rs.eof(); rs.moveNext()) {
+            const QDate expires = dateOf(rs.value(4));
+            if (!expires.isValid())
+                continue;
+            if (const qint64 d = today.daysTo(expires); d <= daysAhead)
+                due.append({rs.value(1).toInt(), d, rs.value(2).toString()});
+        }
+        rs.close();
+    });
     QList<qint32> holders;
     for (const Due &d : std::as_const(due))
         holders << d.holder;
@@ -257,18 +276,21 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
         out << QualificationEntry(int(d.days), names.value(d.holder), d.award);
 
     // Events already past are not listed: the period starts today.
-    rs.open(Global::AdaptSql(QStringLiteral("SELECT EventID, EventName, EventDate FROM Events;")),
+    readWhole(QStringLiteral("Events"), QStringLiteral("EventID"), [&] {
+        rs.open(
+            Global::AdaptSql(QStringLiteral("SELECT EventID, EventName, EventDate FROM Events;")),
             Global::DbConnection());
-    while (!rs.eof()) {
-        const QDate when = dateOf(rs.value(QStringLiteral("EventDate")));
-        if (when.isValid()) {
-            const qint64 d = today.daysTo(when);
-            if (d >= 0 && d <= daysAhead)
-                out << EventEntry(int(d), rs.value(QStringLiteral("EventName")).toString());
+        while (!rs.eof()) {
+            const QDate when = dateOf(rs.value(QStringLiteral("EventDate")));
+            if (when.isValid()) {
+                const qint64 d = today.daysTo(when);
+                if (d >= 0 && d <= daysAhead)
+                    out << EventEntry(int(d), rs.value(QStringLiteral("EventName")).toString());
+            }
+            rs.moveNext();
         }
-        rs.moveNext();
-    }
-    rs.close();
+        rs.close();
+    });
 
     // Counted by the engine, the assessments found by their renewal dates.
     const QString renewals =

@@ -301,3 +301,56 @@ TEST_F(StartReads, TheWeeksBirthdaysOverASlowLinkTakeAFewRoundTripsARange)
     // the statement came to it; 21 side by side.
     EXPECT_LE(counts.readRounds, 30) << counts.reads << " reads";
 }
+
+// Over a slow link the other alerts fetch the pages they read side by side: the
+// qualifications and events whole, then the holders' instructor rows, then their people's
+// rows, each person on a page of their own, and read the names from them; the entries are
+// those read on a quick link.
+TEST_F(StartReads, TheOtherAlertsOverASlowLinkFetchTheirHoldersPagesSideBySide)
+{
+    constexpr int Holders = 40;
+    const QDate today = vb::Date().date();
+    // Holder k is instructor k, student 1000 + k, with a qualification expiring k - 30 days
+    // from today, and an event each day of the coming week.
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\", Notes) "
+            "SELECT 1000 + k, 'F' || k, 'L' || k, printf('%.2500c', 'n') FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Instructors (InstructorID, StudentID) SELECT k, 1000 + k FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO QualRec (InstructorID, Qualification, Expires, Inactive) "
+            "SELECT k, 'A', date('%2', printf('%+d days', k - 30)), 0 FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 6) "
+            "INSERT INTO Events (EventName, EventDate) SELECT 'E' || k, date('%2', printf('%+d "
+            "days', k)) FROM n;")
+            .arg(Holders)
+            .arg(today.toString(Qt::ISODate)));
+    QStringList expected;
+    for (int k = 1; k <= Holders && k - 30 <= 7; ++k)
+        expected << alerts::QualificationEntry(k - 30, QStringLiteral("F%1 L%1").arg(k),
+                                               QStringLiteral("A"));
+    for (int k = 0; k < 7; ++k)
+        expected << alerts::EventEntry(k, QStringLiteral("E%1").arg(k));
+    expected.sort();
+
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
+    link.takeCounts();
+    QStringList entries;
+    alerts::LoadOtherAlerts(today, 7, entries);
+    const jet::LinkCounts counts = link.takeCounts();
+    entries.sort();
+    EXPECT_EQ(entries.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    // 54 round trips, one a page, when each statement read its pages as it came to them; 22
+    // side by side.
+    EXPECT_LE(counts.readRounds, 30) << counts.reads << " reads";
+}
