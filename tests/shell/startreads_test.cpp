@@ -354,3 +354,43 @@ TEST_F(StartReads, TheOtherAlertsOverASlowLinkFetchTheirHoldersPagesSideBySide)
     // side by side.
     EXPECT_LE(counts.readRounds, 30) << counts.reads << " reads";
 }
+
+// Over a slow link the due cancellations' three counts fetch their ranges of the index side
+// by side and count from them, passing over the bookings cancelled long ago; the count is
+// the one worked out here.
+TEST_F(StartReads, TheDueCancellationsOverASlowLinkFetchTheirRangesSideBySide)
+{
+    constexpr int Rows = 6000;
+    const QDate today = vb::Date().date();
+    // Booking k: cancelled long ago but every tenth, whose status is another one (in "Moved"
+    // and "No Show", before and after "Cancelled" and "Moved", with the case the user gave),
+    // due before today for even k, later for odd.
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status, CancelDate) "
+            "SELECT k, k, k, CASE WHEN k % 10 <> 0 THEN 'Cancelled' WHEN k % 40 = 0 THEN "
+            "'Confirmed' WHEN k % 40 = 10 THEN 'moved' WHEN k % 40 = 20 THEN 'No Show' ELSE "
+            "'Waiting' END, date('%2', printf('%+d days', CASE WHEN k % 10 <> 0 THEN -k - 400 "
+            "WHEN k % 20 = 0 THEN -k ELSE k END)) FROM n;")
+            .arg(Rows)
+            .arg(today.toString(Qt::ISODate)));
+    int due = 0;
+    for (int k = 10; k <= Rows; k += 10)
+        due += k % 20 == 0 && k % 40 != 10 ? 1 : 0;
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
+    link.takeCounts();
+    EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), due);
+    const jet::LinkCounts counts = link.takeCounts();
+    // 13 round trips, one a page, when each count read its pages as it came to them; 3 side
+    // by side.
+    EXPECT_LE(counts.readRounds, 6) << counts.reads << " reads";
+}

@@ -1462,7 +1462,7 @@ static_assert(std::is_standard_layout_v<WatchedFile>);
 
 std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64 to);
 std::vector<quint32> childrenInTextRange(const QByteArray &page, const QByteArray &from,
-                                         const QByteArray &to);
+                                         const QByteArray &to, bool noCase);
 
 // The children of a tree's interior page that may hold the tree's keys (each range's, or
 // the first entry of each).
@@ -1477,7 +1477,7 @@ std::vector<quint32> childrenFor(const QByteArray &page, const TreeKeys &keys)
             children.insert(children.end(), these.begin(), these.end());
     }
     for (const auto &[from, to] : keys.textRanges) {
-        const std::vector<quint32> these = childrenInTextRange(page, from, to);
+        const std::vector<quint32> these = childrenInTextRange(page, from, to, keys.noCase);
         children.insert(children.end(), these.begin(), these.end());
     }
     return children;
@@ -1671,10 +1671,13 @@ int firstColumnText(const uchar *record, const uchar *end, QByteArray &text)
 }
 
 // The children of an index's interior page that may hold entries whose first column is a
-// text in [from, to) (as childrenInRange for numbers).
-std::vector<quint32> childrenInTextRange(const QByteArray &page, const QByteArray &from,
-                                         const QByteArray &to)
+// text in [from, to) (an empty `to`: past every text), as childrenInRange for numbers; where
+// `noCase`, the texts compared with their ASCII capitals made small, as NOCASE does.
+std::vector<quint32> childrenInTextRange(const QByteArray &page, const QByteArray &givenFrom,
+                                         const QByteArray &givenTo, bool noCase)
 {
+    const QByteArray from = noCase ? givenFrom.toLower() : givenFrom;
+    const QByteArray to = noCase ? givenTo.toLower() : givenTo;
     const auto *d = reinterpret_cast<const uchar *>(page.constData());
     const uchar *end = d + page.size();
     if (page.size() < 12 || d[0] != 2) // an index's interior page
@@ -1686,7 +1689,9 @@ std::vector<quint32> childrenInTextRange(const QByteArray &page, const QByteArra
         const int kind = firstColumnText(record, end, text);
         if (kind != 0)
             return kind;
-        return text < from ? -1 : text < to ? 0 : 1;
+        if (noCase)
+            text = text.toLower();
+        return text < from ? -1 : to.isEmpty() || text < to ? 0 : 1;
     };
     std::vector<quint32> children;
     int before = -1;
@@ -1849,8 +1854,9 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
 {
     for (TreeKeys &tree : trees) {
         std::erase_if(tree.ranges, [](const auto &range) { return range.first > range.second; });
-        std::erase_if(tree.textRanges,
-                      [](const auto &range) { return !(range.first < range.second); });
+        std::erase_if(tree.textRanges, [](const auto &range) {
+            return !range.second.isEmpty() && !(range.first < range.second);
+        });
     }
     std::erase_if(trees,
                   [](const TreeKeys &tree) { return tree.ranges.empty() && tree.textRanges.empty(); });
