@@ -184,12 +184,24 @@ void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
     const QString bounded = QStringLiteral(" FROM Students WHERE [Date of Birth] >= ") +
                             Global::SqlDate(EarliestYearDate) +
                             QStringLiteral(" AND [Date of Birth] <= #9999-12-31 23:59:59#;");
-    const int firstYear = std::max(
-        yearOf(firstValue(QStringLiteral("SELECT Min([Date of Birth])") + bounded)),
-        EarliestYearDate.year());
-    const int lastYear = std::clamp(
-        yearOf(firstValue(QStringLiteral("SELECT Max([Date of Birth])") + bounded)), firstYear,
-        9999);
+    // The lowest and highest together, over a slow link the ways down to both ends of the
+    // bounded dates fetched side by side first.
+    const QString highest = QStringLiteral("9999-12-31 23:59:59");
+    QVariant lowestValue, highestValue;
+    Global::DbConnection().readAhead(
+        {{QStringLiteral("Students"),
+          QStringLiteral("Date of Birth"),
+          {},
+          false,
+          {{EarliestYearDate.toString(Qt::ISODate),
+            EarliestYearDate.toString(Qt::ISODate) + QLatin1Char('\x01')},
+           {highest, highest + QLatin1Char('\x01')}}}},
+        16, [&] {
+            lowestValue = firstValue(QStringLiteral("SELECT Min([Date of Birth])") + bounded);
+            highestValue = firstValue(QStringLiteral("SELECT Max([Date of Birth])") + bounded);
+        });
+    const int firstYear = std::max(yearOf(lowestValue), EarliestYearDate.year());
+    const int lastYear = std::clamp(yearOf(highestValue), firstYear, 9999);
     const auto read = [&](const QStringList &ranges) {
         jet::Recordset rs(
             Global::DbConnection(),

@@ -298,8 +298,9 @@ TEST_F(StartReads, TheWeeksBirthdaysOverASlowLinkTakeAFewRoundTripsARange)
     entries.sort();
     EXPECT_EQ(entries, week);
     // 40 birth years' pages of the index: 80 round trips, one a page, when each was read as
-    // the statement came to it; 21 side by side.
-    EXPECT_LE(counts.readRounds, 30) << counts.reads << " reads";
+    // the statement came to it; 16 side by side (21 with the lowest and highest birth dates
+    // read one page at a time).
+    EXPECT_LE(counts.readRounds, 20) << counts.reads << " reads";
 }
 
 // Over a slow link the other alerts fetch the pages they read side by side: the
