@@ -155,7 +155,7 @@ int yearOf(const QVariant &value)
     return ok ? year : 0;
 }
 
-// Reads a small table read whole (the qualifications, the events): over a slow link its
+// A read of a small table whole (the qualifications, the events): over a slow link its
 // pages come side by side first, and `read` runs under that read lock.
 void readWhole(const QString &table, const QString &key, const std::function<void()> &read)
 {
