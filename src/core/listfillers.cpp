@@ -142,12 +142,27 @@ int CountDueCancellations()
     const QString due = QStringLiteral("SELECT Count(*) FROM Bookings WHERE (CancelDate < ") +
                         Global::SqlDate(vb::Date().date()) + QStringLiteral(") AND ");
     qint64 found = 0;
-    for (const char *statuses :
-         {"(Status < 'Cancelled')", "(Status > 'Cancelled') AND (Status < 'Moved')",
-          "(Status > 'Moved')"}) {
-        auto rs = irecObjectCode::OpenRecordset(due + QLatin1String(statuses) + QLatin1Char(';'));
-        found += rs->eof() ? 0 : rs->value(0).toLongLong();
-    }
+    // Over a slow link the index's pages of the three ranges come side by side first, and
+    // the counts are read from them under that read lock.
+    jet::Connection::KeysAhead statusRanges{QStringLiteral("Bookings"),
+                                            QStringLiteral("Status"),
+                                            {},
+                                            false,
+                                            {{QString(), QStringLiteral("Cancelled")},
+                                             {QStringLiteral("Cancelled\x01"),
+                                              QStringLiteral("Moved")},
+                                             {QStringLiteral("Moved\x01"), QString()}},
+                                            true};
+    constexpr int MostPages = 64;
+    Global::DbConnection().readAhead({statusRanges}, MostPages, [&] {
+        for (const char *statuses :
+             {"(Status < 'Cancelled')", "(Status > 'Cancelled') AND (Status < 'Moved')",
+              "(Status > 'Moved')"}) {
+            auto rs =
+                irecObjectCode::OpenRecordset(due + QLatin1String(statuses) + QLatin1Char(';'));
+            found += rs->eof() ? 0 : rs->value(0).toLongLong();
+        }
+    });
     return int(found);
 }
 

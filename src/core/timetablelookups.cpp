@@ -1,9 +1,13 @@
 #include "timetablelookups.h"
 
 #include "core/fieldvalues.h"
+#include "core/globaldata.h"
 #include "core/imodglobalsubs.h"
 #include "core/irecobjectcode.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
+#include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/vb/convert.h"
 
@@ -70,15 +74,44 @@ QHash<qint32, QString> GetInstructorNames(const QList<qint32> &instructorIds)
     if (instructorIds.isEmpty())
         return names;
     QStringList keys;
-    for (const qint32 id : instructorIds)
+    QList<qint64> ids;
+    for (const qint32 id : instructorIds) {
         keys << SqlNumber(id);
-    auto rs = irecObjectCode::OpenRecordset(
-        QStringLiteral("SELECT [First Name], [Last Name], InstructorID FROM Students INNER JOIN "
-                       "Instructors ON Students.StudentID = Instructors.StudentID WHERE "
-                       "InstructorID IN (") +
-        keys.join(QLatin1Char(',')) + QStringLiteral(");"));
-    for (; !rs->eof(); rs->moveNext())
-        names.insert(vb::CLng(rs->value(2)), fullName(*rs, 0, 1));
+        ids << id;
+    }
+    const QString among = QStringLiteral("InstructorID IN (") + keys.join(QLatin1Char(',')) +
+                          QStringLiteral(");");
+    const auto read = [&] {
+        auto rs = irecObjectCode::OpenRecordset(
+            QStringLiteral("SELECT [First Name], [Last Name], InstructorID FROM Students INNER "
+                           "JOIN Instructors ON Students.StudentID = Instructors.StudentID "
+                           "WHERE ") +
+            among);
+        for (; !rs->eof(); rs->moveNext())
+            names.insert(vb::CLng(rs->value(2)), fullName(*rs, 0, 1));
+    };
+    jet::Connection &db = Global::DbConnection();
+    if (!jet::detail::readsCrossASlowLink(db.handle())) {
+        read();
+        return names;
+    }
+    // Over a slow link the instructors' rows come side by side, then their people's, and
+    // the names are read from them under that read lock. The keys only choose the pages
+    // fetched: the statement tells a failure.
+    constexpr int MostPagesAhead = 256;
+    std::vector<jet::Connection::KeysAhead> pages{
+        {QStringLiteral("Instructors"), QStringLiteral("InstructorID"), core::RunsOfKeys(ids)}};
+    try {
+        core::KeyRuns people;
+        db.readAhead(pages, MostPagesAhead, [&] {
+            people = core::RunsOfKeys(
+                core::KeysOf(QStringLiteral("SELECT StudentID FROM Instructors WHERE ") + among));
+        });
+        if (!people.empty())
+            pages.push_back({QStringLiteral("Students"), QStringLiteral("StudentID"), people});
+    } catch (...) {
+    }
+    db.readAhead(pages, MostPagesAhead, read);
     return names;
 }
 

@@ -4,12 +4,17 @@
 #include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
+#include "platform/jet/connection.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/events.h"
 
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace alerts {
 
@@ -105,15 +110,22 @@ QDate onOrAfter(int year, int month, int day)
 // `last` (both in today's year): from the period's first month and day to the day after
 // its last. A period that ends on 28 February of a year without a 29th takes in the 29th
 // too, the birthday of those born on it in such a year.
-QString birthYearRange(int year, const QDate &from, const QDate &last)
+// The same range as the texts the file keeps its dates as (from, to past the range), added
+// to `texts` when given.
+QString birthYearRange(int year, const QDate &from, const QDate &last,
+                       std::vector<std::pair<QString, QString>> *texts = nullptr)
 {
     const QDate lastInYear(year, last.month(), last.day());
     const bool leapDayToo =
         !QDate::isLeapYear(last.year()) && last.month() == 2 && last.day() == 28;
     const QDate after =
         !lastInYear.isValid() || leapDayToo ? QDate(year, 3, 1) : lastInYear.addDays(1);
-    const QString lower = QStringLiteral("[Date of Birth] >= ") +
-                          Global::SqlDate(onOrAfter(year, from.month(), from.day()));
+    const QDate first = onOrAfter(year, from.month(), from.day());
+    const QString lower = QStringLiteral("[Date of Birth] >= ") + Global::SqlDate(first);
+    if (texts)
+        texts->emplace_back(first.toString(Qt::ISODate), after.year() > 9999
+                                                             ? QStringLiteral("9999-12-32")
+                                                             : after.toString(Qt::ISODate));
     if (after.year() > 9999)
         return QLatin1Char('(') + lower + QLatin1Char(')');
     return QLatin1Char('(') + lower + QStringLiteral(" AND [Date of Birth] < ") +
@@ -143,6 +155,20 @@ int yearOf(const QVariant &value)
     return ok ? year : 0;
 }
 
+// A read of a small table whole (the qualifications, the events): over a slow link its
+// pages come side by side first, and `read` runs under that read lock.
+void readWhole(const QString &table, const QString &key, const std::function<void()> &read)
+{
+    constexpr int MostPages = 128;
+    Global::DbConnection().readAhead(
+        {{table,
+          key,
+          {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}},
+          false,
+          {}}},
+        MostPages, read);
+}
+
 } // namespace
 
 void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
@@ -158,12 +184,24 @@ void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
     const QString bounded = QStringLiteral(" FROM Students WHERE [Date of Birth] >= ") +
                             Global::SqlDate(EarliestYearDate) +
                             QStringLiteral(" AND [Date of Birth] <= #9999-12-31 23:59:59#;");
-    const int firstYear = std::max(
-        yearOf(firstValue(QStringLiteral("SELECT Min([Date of Birth])") + bounded)),
-        EarliestYearDate.year());
-    const int lastYear = std::clamp(
-        yearOf(firstValue(QStringLiteral("SELECT Max([Date of Birth])") + bounded)), firstYear,
-        9999);
+    // The lowest and highest together, over a slow link the ways down to both ends of the
+    // bounded dates fetched side by side first.
+    const QString highest = QStringLiteral("9999-12-31 23:59:59");
+    QVariant lowestValue, highestValue;
+    Global::DbConnection().readAhead(
+        {{QStringLiteral("Students"),
+          QStringLiteral("Date of Birth"),
+          {},
+          false,
+          {{EarliestYearDate.toString(Qt::ISODate),
+            EarliestYearDate.toString(Qt::ISODate) + QLatin1Char('\x01')},
+           {highest, highest + QLatin1Char('\x01')}}}},
+        16, [&] {
+            lowestValue = firstValue(QStringLiteral("SELECT Min([Date of Birth])") + bounded);
+            highestValue = firstValue(QStringLiteral("SELECT Max([Date of Birth])") + bounded);
+        });
+    const int firstYear = std::max(yearOf(lowestValue), EarliestYearDate.year());
+    const int lastYear = std::clamp(yearOf(highestValue), firstYear, 9999);
     const auto read = [&](const QStringList &ranges) {
         jet::Recordset rs(
             Global::DbConnection(),
@@ -182,16 +220,27 @@ void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
         }
         rs.close();
     };
+    // Over a slow link each range's pages of the index come side by side first, and the
+    // range is read from them under the same read lock.
     core::ReadInRanges(Global::DbConnection(), firstYear, lastYear, 8, 100,
                        [&](qint64 from, qint64 to) -> qint64 {
                            QStringList ranges;
-                           if (from == firstYear)
+                           jet::Connection::KeysAhead texts{
+                               QStringLiteral("Students"), QStringLiteral("Date of Birth"),
+                               {}, false, {}};
+                           if (from == firstYear) {
                                ranges << QStringLiteral("([Date of Birth] < %1)")
                                              .arg(Global::SqlDate(EarliestYearDate));
+                               texts.textRanges.emplace_back(
+                                   QString(), EarliestYearDate.toString(Qt::ISODate));
+                           }
                            for (qint64 year = std::max<qint64>(from, EarliestYearDate.year());
                                 year <= to; ++year)
-                               ranges << birthYearRange(int(year), today, last);
-                           read(ranges);
+                               ranges << birthYearRange(int(year), today, last,
+                                                        &texts.textRanges);
+                           Global::DbConnection().readAhead(
+                               {texts}, 8 + 4 * int(texts.textRanges.size()),
+                               [&] { read(ranges); });
                            return -1;
                        });
 }
@@ -209,16 +258,19 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
     };
     QList<Due> due;
     jet::Recordset rs;
-    rs.open(Global::AdaptSql(QStringLiteral("SELECT QualRec.* FROM QualRec WHERE Inactive = 0;")),
+    readWhole(QStringLiteral("QualRec"), QStringLiteral("QualRecID"), [&] {
+        rs.open(
+            Global::AdaptSql(QStringLiteral("SELECT QualRec.* FROM QualRec WHERE Inactive = 0;")),
             Global::DbConnection());
-    for (; !rs.eof(); rs.moveNext()) {
-        const QDate expires = dateOf(rs.value(4));
-        if (!expires.isValid())
-            continue;
-        if (const qint64 d = today.daysTo(expires); d <= daysAhead)
-            due.append({rs.value(1).toInt(), d, rs.value(2).toString()});
-    }
-    rs.close();
+        for (; !rs.eof(); rs.moveNext()) {
+            const QDate expires = dateOf(rs.value(4));
+            if (!expires.isValid())
+                continue;
+            if (const qint64 d = today.daysTo(expires); d <= daysAhead)
+                due.append({rs.value(1).toInt(), d, rs.value(2).toString()});
+        }
+        rs.close();
+    });
     QList<qint32> holders;
     for (const Due &d : std::as_const(due))
         holders << d.holder;
@@ -236,18 +288,21 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
         out << QualificationEntry(int(d.days), names.value(d.holder), d.award);
 
     // Events already past are not listed: the period starts today.
-    rs.open(Global::AdaptSql(QStringLiteral("SELECT EventID, EventName, EventDate FROM Events;")),
+    readWhole(QStringLiteral("Events"), QStringLiteral("EventID"), [&] {
+        rs.open(
+            Global::AdaptSql(QStringLiteral("SELECT EventID, EventName, EventDate FROM Events;")),
             Global::DbConnection());
-    while (!rs.eof()) {
-        const QDate when = dateOf(rs.value(QStringLiteral("EventDate")));
-        if (when.isValid()) {
-            const qint64 d = today.daysTo(when);
-            if (d >= 0 && d <= daysAhead)
-                out << EventEntry(int(d), rs.value(QStringLiteral("EventName")).toString());
+        while (!rs.eof()) {
+            const QDate when = dateOf(rs.value(QStringLiteral("EventDate")));
+            if (when.isValid()) {
+                const qint64 d = today.daysTo(when);
+                if (d >= 0 && d <= daysAhead)
+                    out << EventEntry(int(d), rs.value(QStringLiteral("EventName")).toString());
+            }
+            rs.moveNext();
         }
-        rs.moveNext();
-    }
-    rs.close();
+        rs.close();
+    });
 
     // Counted by the engine, the assessments found by their renewal dates.
     const QString renewals =

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -248,4 +250,148 @@ TEST_F(StartReads, QualificationsNameTheirHoldersSeveralAStatement)
     EXPECT_LE(statements, 16);
     Global::DropDbConnection();
     Global::DbConnection().open(jet::connectionStringFor(dataFile));
+}
+
+
+// Over a slow link the week's birthdays read each range of birth years' pages of the index
+// side by side, then the range from them: a few round trips a range, not one for each birth
+// year's page. The entries are those read on a quick link, worked out here.
+TEST_F(StartReads, TheWeeksBirthdaysOverASlowLinkTakeAFewRoundTripsARange)
+{
+    // Two students a week over 40 years, their long names a page of the index for each few
+    // weeks.
+    constexpr int Rows = 4200;
+    const QDate today = vb::Date().date();
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\", \"Date of Birth\") "
+            "SELECT k, 'S' || k, printf('%.120c', 'L') || k, date('%2', '-' || (k * 7 / 2) || "
+            "' days') FROM n;")
+            .arg(Rows)
+            .arg(today.toString(Qt::ISODate)));
+    QStringList week;
+    for (int k = 1; k <= Rows; ++k) {
+        const QDate born = today.addDays(-(k * 7 / 2));
+        const qint64 d = today.daysTo(alerts::BirthdayThisYear(born, today.year()));
+        if (d >= 0 && d <= 7)
+            week << alerts::BirthdayEntry(int(d), QStringLiteral("S%1").arg(k),
+                                          QString(120, QLatin1Char('L')) + QString::number(k),
+                                          today.year() - born.year());
+    }
+    week.sort();
+    ASSERT_GE(week.size(), 40);
+
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
+    link.takeCounts();
+    QStringList entries;
+    alerts::LoadBirthdays(today, 7, entries);
+    const jet::LinkCounts counts = link.takeCounts();
+    entries.sort();
+    EXPECT_EQ(entries, week);
+    // 40 birth years' pages of the index: 80 round trips, one a page, when each was read as
+    // the statement came to it; 16 side by side (21 with the lowest and highest birth dates
+    // read one page at a time).
+    EXPECT_LE(counts.readRounds, 20) << counts.reads << " reads";
+}
+
+// Over a slow link the other alerts fetch the pages they read side by side: the
+// qualifications and events whole, then the holders' instructor rows, then their people's
+// rows, each person on a page of their own, and read the names from them; the entries are
+// those read on a quick link.
+TEST_F(StartReads, TheOtherAlertsOverASlowLinkFetchTheirHoldersPagesSideBySide)
+{
+    constexpr int Holders = 40;
+    const QDate today = vb::Date().date();
+    // Holder k is instructor k, student 1000 + k, with a qualification expiring k - 30 days
+    // from today, and an event each day of the coming week.
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\", Notes) "
+            "SELECT 1000 + k, 'F' || k, 'L' || k, printf('%.2500c', 'n') FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Instructors (InstructorID, StudentID) SELECT k, 1000 + k FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO QualRec (InstructorID, Qualification, Expires, Inactive) "
+            "SELECT k, 'A', date('%2', printf('%+d days', k - 30)), 0 FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 6) "
+            "INSERT INTO Events (EventName, EventDate) SELECT 'E' || k, date('%2', printf('%+d "
+            "days', k)) FROM n;")
+            .arg(Holders)
+            .arg(today.toString(Qt::ISODate)));
+    QStringList expected;
+    for (int k = 1; k <= Holders && k - 30 <= 7; ++k)
+        expected << alerts::QualificationEntry(k - 30, QStringLiteral("F%1 L%1").arg(k),
+                                               QStringLiteral("A"));
+    for (int k = 0; k < 7; ++k)
+        expected << alerts::EventEntry(k, QStringLiteral("E%1").arg(k));
+    expected.sort();
+
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
+    link.takeCounts();
+    QStringList entries;
+    alerts::LoadOtherAlerts(today, 7, entries);
+    const jet::LinkCounts counts = link.takeCounts();
+    entries.sort();
+    EXPECT_EQ(entries.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')));
+    // 54 round trips, one a page, when each statement read its pages as it came to them; 22
+    // side by side.
+    EXPECT_LE(counts.readRounds, 30) << counts.reads << " reads";
+}
+
+// Over a slow link the due cancellations' three counts fetch their ranges of the index side
+// by side and count from them, passing over the bookings cancelled long ago; the count is
+// the one worked out here.
+TEST_F(StartReads, TheDueCancellationsOverASlowLinkFetchTheirRangesSideBySide)
+{
+    constexpr int Rows = 6000;
+    const QDate today = vb::Date().date();
+    // Booking k: cancelled long ago but every tenth, whose status is another one (in "Moved"
+    // and "No Show", before and after "Cancelled" and "Moved", with the case the user gave),
+    // due before today for even k, later for odd.
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status, CancelDate) "
+            "SELECT k, k, k, CASE WHEN k % 10 <> 0 THEN 'Cancelled' WHEN k % 40 = 0 THEN "
+            "'Confirmed' WHEN k % 40 = 10 THEN 'moved' WHEN k % 40 = 20 THEN 'No Show' ELSE "
+            "'Waiting' END, date('%2', printf('%+d days', CASE WHEN k % 10 <> 0 THEN -k - 400 "
+            "WHEN k % 20 = 0 THEN -k ELSE k END)) FROM n;")
+            .arg(Rows)
+            .arg(today.toString(Qt::ISODate)));
+    int due = 0;
+    for (int k = 10; k <= Rows; k += 10)
+        due += k % 20 == 0 && k % 40 != 10 ? 1 : 0;
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
+    link.takeCounts();
+    EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), due);
+    const jet::LinkCounts counts = link.takeCounts();
+    // 13 round trips, one a page, when each count read its pages as it came to them; 3 side
+    // by side.
+    EXPECT_LE(counts.readRounds, 6) << counts.reads << " reads";
 }

@@ -483,8 +483,12 @@ int Connection::readAhead(const std::vector<KeysAhead> &keys, int mostPages,
 {
     std::vector<detail::TreeKeys> trees;
     if (m_db) {
-        for (const KeysAhead &k : keys)
-            trees.push_back({k.table.toUtf8(), k.column.toUtf8(), k.ranges, k.firstOfEach});
+        for (const KeysAhead &k : keys) {
+            trees.push_back(
+                {k.table.toUtf8(), k.column.toUtf8(), k.ranges, k.firstOfEach, {}, k.noCase});
+            for (const auto &[from, to] : k.textRanges)
+                trees.back().textRanges.emplace_back(from.toUtf8(), to.toUtf8());
+        }
     }
     return detail::readAheadKeys(openHandle(), std::move(trees), mostPages, read);
 }

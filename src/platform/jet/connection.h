@@ -121,6 +121,11 @@ public:
         QString column;
         std::vector<std::pair<qint64, qint64>> ranges;
         bool firstOfEach = false;
+        // Through an index whose first column holds texts (dates, statuses): the entries
+        // whose text lies in each [from, to) (an empty `to`: past every text), compared as
+        // SQLite's binary order does, or its NOCASE order where `noCase`.
+        std::vector<std::pair<QString, QString>> textRanges;
+        bool noCase = false;
     };
     int readAhead(const std::vector<KeysAhead> &keys, int mostPages,
                   const std::function<void()> &read);

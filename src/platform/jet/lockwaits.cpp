@@ -1461,6 +1461,8 @@ struct WatchedFile
 static_assert(std::is_standard_layout_v<WatchedFile>);
 
 std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64 to);
+std::vector<quint32> childrenInTextRange(const QByteArray &page, const QByteArray &from,
+                                         const QByteArray &to, bool noCase);
 
 // The children of a tree's interior page that may hold the tree's keys (each range's, or
 // the first entry of each).
@@ -1473,6 +1475,10 @@ std::vector<quint32> childrenFor(const QByteArray &page, const TreeKeys &keys)
             children.push_back(these.front());
         else
             children.insert(children.end(), these.begin(), these.end());
+    }
+    for (const auto &[from, to] : keys.textRanges) {
+        const std::vector<quint32> these = childrenInTextRange(page, from, to, keys.noCase);
+        children.insert(children.end(), these.begin(), these.end());
     }
     return children;
 }
@@ -1642,6 +1648,73 @@ std::vector<quint32> childrenInRange(const QByteArray &page, qint64 from, qint64
     return children;
 }
 
+// How an index entry's first column stands to the texts: -1 before every text (a null or a
+// number), 1 after them (a blob), 0 a text, given in `text`.
+int firstColumnText(const uchar *record, const uchar *end, QByteArray &text)
+{
+    int length = 0;
+    const quint64 headerSize = varintAt(record, end, length);
+    if (length == 0)
+        return -1;
+    int typeLength = 0;
+    const quint64 type = varintAt(record + length, end, typeLength);
+    if (typeLength == 0 || type < 12)
+        return -1;
+    if (type % 2 == 0)
+        return 1;
+    const uchar *value = record + headerSize;
+    const qint64 bytes = qint64((type - 13) / 2);
+    // An entry longer than the page's part of it: what the page holds of the text.
+    text = QByteArray(reinterpret_cast<const char *>(value),
+                      int(std::clamp<qint64>(end - value, 0, bytes)));
+    return 0;
+}
+
+// The children of an index's interior page that may hold entries whose first column is a
+// text in [from, to) (an empty `to`: past every text), as childrenInRange for numbers; where
+// `noCase`, the texts compared with their ASCII capitals made small, as NOCASE does.
+std::vector<quint32> childrenInTextRange(const QByteArray &page, const QByteArray &givenFrom,
+                                         const QByteArray &givenTo, bool noCase)
+{
+    const QByteArray from = noCase ? givenFrom.toLower() : givenFrom;
+    const QByteArray to = noCase ? givenTo.toLower() : givenTo;
+    const auto *d = reinterpret_cast<const uchar *>(page.constData());
+    const uchar *end = d + page.size();
+    if (page.size() < 12 || d[0] != 2) // an index's interior page
+        return {};
+    const int cells = int(bigEndianAt(d + 3, 2));
+    // Where a key stands to the range: -1 before it, 0 in it, 1 past it.
+    const auto place = [&](const uchar *record) {
+        QByteArray text;
+        const int kind = firstColumnText(record, end, text);
+        if (kind != 0)
+            return kind;
+        if (noCase)
+            text = text.toLower();
+        return text < from ? -1 : to.isEmpty() || text < to ? 0 : 1;
+    };
+    std::vector<quint32> children;
+    int before = -1;
+    for (int i = 0; i < cells; ++i) {
+        const int cell = int(bigEndianAt(d + 12 + 2 * i, 2));
+        if (cell + 5 > page.size())
+            return {};
+        const quint32 child = bigEndianAt(d + cell, 4);
+        int length = 0;
+        varintAt(d + cell + 4, end, length); // the entry's size
+        const int key = place(d + cell + 4 + length);
+        // The child holds the entries from the cell before to this cell's.
+        if (key >= 0 && before <= 0)
+            children.push_back(child);
+        before = key;
+        if (before > 0)
+            return children;
+    }
+    if (before <= 0)
+        children.push_back(bigEndianAt(d + 8, 4));
+    return children;
+}
+
 sqlite3_file *mainFileOf(sqlite3 *db)
 {
     sqlite3_file *file = nullptr;
@@ -1779,9 +1852,14 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
 int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
                   const std::function<void()> &read)
 {
-    for (TreeKeys &tree : trees)
+    for (TreeKeys &tree : trees) {
         std::erase_if(tree.ranges, [](const auto &range) { return range.first > range.second; });
-    std::erase_if(trees, [](const TreeKeys &tree) { return tree.ranges.empty(); });
+        std::erase_if(tree.textRanges, [](const auto &range) {
+            return !range.second.isEmpty() && !(range.first < range.second);
+        });
+    }
+    std::erase_if(trees,
+                  [](const TreeKeys &tree) { return tree.ranges.empty() && tree.textRanges.empty(); });
     WatchedFile *w = watched(db);
     // SQLite's shared lock, as for a write's pages, held to the read's end: no other
     // connection commits meanwhile. Inside a transaction of its own that holds the write

@@ -95,6 +95,11 @@ struct TreeKeys
     QByteArray column;
     std::vector<std::pair<qint64, qint64>> ranges;
     bool firstOfEach = false;
+    // Of an index whose first column holds texts: the entries whose text lies in each
+    // [from, to) (an empty `to`: past every text), compared byte by byte (dates kept as
+    // 'YYYY-MM-DD'), or where `noCase` as the column's NOCASE order does (statuses).
+    std::vector<std::pair<QByteArray, QByteArray>> textRanges;
+    bool noCase = false;
 };
 // As above, with keys of its own for each tree.
 int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,

@@ -1419,6 +1419,70 @@ TEST_F(ConnectionTest, AReadOfKeysOverASlowLinkFetchesTheirPagesSideBySideAndNot
     over.close();
 }
 
+// Over a slow link a read of ranges of the texts an index's first column holds fetches the
+// pages of those ranges alone, side by side, in the index's NOCASE order (names written in
+// either case, bounds too), a range without an end to the index's last entry; a statement
+// of the range then asks the link for nothing.
+TEST_F(ConnectionTest, AReadOfTextRangesOverASlowLinkFetchesTheirIndexPagesSideBySide)
+{
+    db.execute(QStringLiteral("CREATE INDEX Surnames ON Students (Surname)"));
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname) VALUES ('%1 %2 %3')")
+                       .arg(i % 2 == 0 ? QStringLiteral("NAME") : QStringLiteral("name"))
+                       .arg(i, 4, 10, QLatin1Char('0'))
+                       .arg(QString(36, QLatin1Char('x'))));
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    over.readAhead({}, 1, [&] {
+        scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE StudentID = 1"), &over);
+    });
+    // The count of a range, as SQLite runs it on a connection.
+    const auto count = [](sqlite3 *handle, const QString &from, const QString &to) {
+        const QString sql =
+            QStringLiteral("SELECT count(*) FROM Students WHERE Surname >= '%1'").arg(from) +
+            (to.isEmpty() ? QString() : QStringLiteral(" AND Surname < '%1'").arg(to));
+        sqlite3_stmt *statement = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            n = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+        return n;
+    };
+    const std::pair<QString, QString> ranges[] = {{QStringLiteral("name 1000"), QStringLiteral("name 1030")},
+                                                  {QStringLiteral("NAME 2000"), QStringLiteral("Name 2030")},
+                                                  {QStringLiteral("name 3990"), QString()}};
+    for (const auto &[from, to] : ranges) {
+        SCOPED_TRACE(qPrintable(from + QStringLiteral("..") + to));
+        link.takeCounts();
+        LinkCounts fetching, reading;
+        int found = -1;
+        const int fetched = over.readAhead(
+            {{QStringLiteral("Students"), QStringLiteral("Surname"), {}, false, {{from, to}}, true}},
+            64, [&] {
+                fetching = link.takeCounts();
+                found = count(over.handle(), from, to);
+                reading = link.takeCounts();
+            });
+        EXPECT_EQ(found, count(db.handle(), from, to));
+        EXPECT_GE(found, 10);
+        EXPECT_EQ(reading.reads, 0) << "pages read one by one";
+        // The index spans some 60 pages: the range's one or two, the root and the header's.
+        EXPECT_LE(fetched, 5);
+        EXPECT_LE(fetching.readRounds, 3);
+    }
+    link.setDelays({});
+    over.close();
+}
+
 // Inside a transaction that holds the write lock over a slow link, a read of keys fetches
 // their pages side by side too, and the read sees what the transaction wrote: the pages its
 // own writes sent to the file before the fetch (a cache too small to keep them) are fetched
