@@ -194,19 +194,18 @@ struct HeldWrites
     }
 };
 
-// A journal, its writes held back (HeldWrites) while its requests cross a slow link (as the
-// answering layer below times them, across the journal's opens). Its methods point at
-// `methods`, the first member; made as the journal is opened (heldJournalVfs), gone with its
-// close.
+// A journal, its writes held back (HeldWrites) until its sync, whatever the link: SQLite
+// writes a page's record as the write first changes the page, each a request of its own, and
+// over a share each is a round trip while the file is held (a long write's group of many
+// pages then holds it for those alone). The sync, which comes before any page of the file is
+// written (synchronous FULL), sends them first, and so does every other request that needs
+// them. Its methods point at `methods`, the first member; made as the journal is opened
+// (heldJournalVfs), gone with its close.
 struct HeldJournal
 {
     sqlite3_io_methods methods;
     const sqlite3_io_methods *below;
     HeldWrites held;
-    const LinkTime *link = nullptr;
-    // Once its writes are held back, for the rest of this open: none written since may go
-    // before those held (a later write of the same place would be undone by them).
-    bool slow = false;
     // The end of what was written since the journal was opened or truncated (held back or
     // sent): where its records end.
     qint64 end = 0;
@@ -337,12 +336,6 @@ struct HeldJournal
         if (offset + amount > j->lookPast.offset)
             j->forgetLookPast();
         j->end = std::max<qint64>(j->end, offset + amount);
-        j->slow = j->slow || (j->link && j->link->slow());
-        if (!j->slow) {
-            if (const int rc = opened(f); rc != SQLITE_OK)
-                return rc;
-            return j->below->xWrite(f, buffer, amount, offset);
-        }
         if (of(f)->held.hold(buffer, amount, offset))
             return SQLITE_OK;
         int rc = send(f);
@@ -438,7 +431,6 @@ struct HeldJournal
     {
         auto *j = new HeldJournal;
         j->opening = {vfs, name, flags, SQLITE_OK};
-        j->slow = true;
         j->below = nullptr;
         j->methods = {};
         j->methods.iVersion = 1;
@@ -469,7 +461,6 @@ struct HeldJournal
     void adopt(sqlite3_file *f)
     {
         HeldJournal *j = this;
-        j->link = linkTimeOf(f);
         j->methods = *f->pMethods;
         j->below = f->pMethods;
         j->methods.xWrite = &HeldJournal::write;
