@@ -299,6 +299,14 @@ void answerIfDueOver(sqlite3 *db)
         answerIfDue();
 }
 
+const LinkTime *linkTimeOf(sqlite3_file *f)
+{
+    using namespace answeringlayer;
+    const std::lock_guard<std::mutex> guard(AnsweringFile::filesLock());
+    const auto found = AnsweringFile::files().find(f);
+    return found == AnsweringFile::files().end() ? nullptr : found->second->time;
+}
+
 sqlite3_vfs *answeringVfs(sqlite3_vfs *below)
 {
     using namespace answeringlayer;

@@ -40,6 +40,10 @@ void answerIfDue();
 // The same, for a wait of the connection `db` when its reads cross a slow link.
 void answerIfDueOver(sqlite3 *db);
 
+// The times of the requests to a file opened through answeringVfs, as this layer took them
+// (every request but its syncs; those of its name before it too); nullptr for another file.
+const LinkTime *linkTimeOf(sqlite3_file *f);
+
 // A VFS over `below` whose files' requests (and its own: opens, looks, deletions) answer as
 // above; made once for each VFS below.
 sqlite3_vfs *answeringVfs(sqlite3_vfs *below);

@@ -155,9 +155,10 @@ struct HeldWrites
     }
 
     // Sends the writes held back, side by side, and `beside` (another request of the file
-    // that does not depend on them) with them; the first failure.
+    // that does not depend on them) with them; the first failure. Not `sideBySide` (a quick
+    // link): one after the other on this thread, which answers nothing meanwhile.
     int send(sqlite3_file *f, const sqlite3_io_methods *below,
-             const std::function<int()> &beside = {})
+             const std::function<int()> &beside = {}, bool sideBySide = true)
     {
         if (runs.empty())
             return beside ? beside() : SQLITE_OK;
@@ -179,6 +180,14 @@ struct HeldWrites
         }
         std::atomic<int> failed{SQLITE_OK};
         std::atomic<int> besideRc{SQLITE_OK};
+        if (!sideBySide) {
+            for (const Piece &piece : pieces) {
+                if (const int rc = below->xWrite(f, piece.data, piece.size, piece.offset);
+                    rc != SQLITE_OK)
+                    return rc;
+            }
+            return beside ? beside() : SQLITE_OK;
+        }
         allAtOnce(pieces.size() + (beside ? 1 : 0), [&](size_t i) {
             if (i == pieces.size()) {
                 besideRc = beside();
@@ -206,6 +215,10 @@ struct HeldJournal
     sqlite3_io_methods methods;
     const sqlite3_io_methods *below;
     HeldWrites held;
+    // The times of its requests (as the answering layer below takes them, across the
+    // journal's opens): its writes go side by side only over a slow link, where the program
+    // answers meanwhile; over a quick one nothing runs in the middle of a statement.
+    const LinkTime *link = nullptr;
     // The end of what was written since the journal was opened or truncated (held back or
     // sent): where its records end.
     qint64 end = 0;
@@ -230,8 +243,9 @@ struct HeldJournal
             return SQLITE_OK;
         if (const int rc = opened(f); rc != SQLITE_OK)
             return rc;
-        return of(f)->held.send(f, of(f)->below);
+        return of(f)->held.send(f, of(f)->below, {}, of(f)->sideBySide());
     }
+    bool sideBySide() const { return link && link->slow(); }
 
     // Over a slow link, a journal that SQLite opens under its write lock is opened beside
     // the connection's next request of the data file (WatchedFile::journalToOpen: a page
@@ -323,7 +337,7 @@ struct HeldJournal
             look.rc = j->below->xRead(f, look.bytes, int(sizeof look.bytes), at);
             look.valid = look.rc == SQLITE_OK || look.rc == SQLITE_IOERR_SHORT_READ;
             return SQLITE_OK;
-        });
+        }, j->sideBySide());
         if (rc == SQLITE_OK)
             j->lookPast = look;
         return rc;
@@ -362,8 +376,9 @@ struct HeldJournal
         // A read past the writes held back (SQLite's look past the journal's end before its
         // sync) goes with them, side by side.
         if (j->held.allBefore(offset))
-            return j->held.send(f, j->below,
-                                [&] { return j->below->xRead(f, buffer, amount, offset); });
+            return j->held.send(
+                f, j->below, [&] { return j->below->xRead(f, buffer, amount, offset); },
+                j->sideBySide());
         const int rc = send(f);
         return rc != SQLITE_OK ? rc : j->below->xRead(f, buffer, amount, offset);
     }
@@ -461,6 +476,7 @@ struct HeldJournal
     void adopt(sqlite3_file *f)
     {
         HeldJournal *j = this;
+        j->link = linkTimeOf(f);
         j->methods = *f->pMethods;
         j->below = f->pMethods;
         j->methods.xWrite = &HeldJournal::write;
