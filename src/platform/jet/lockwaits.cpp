@@ -155,9 +155,10 @@ struct HeldWrites
     }
 
     // Sends the writes held back, side by side, and `beside` (another request of the file
-    // that does not depend on them) with them; the first failure.
+    // that does not depend on them) with them; the first failure. Not `sideBySide` (a quick
+    // link): one after the other on this thread, which answers nothing meanwhile.
     int send(sqlite3_file *f, const sqlite3_io_methods *below,
-             const std::function<int()> &beside = {})
+             const std::function<int()> &beside = {}, bool sideBySide = true)
     {
         if (runs.empty())
             return beside ? beside() : SQLITE_OK;
@@ -179,6 +180,14 @@ struct HeldWrites
         }
         std::atomic<int> failed{SQLITE_OK};
         std::atomic<int> besideRc{SQLITE_OK};
+        if (!sideBySide) {
+            for (const Piece &piece : pieces) {
+                if (const int rc = below->xWrite(f, piece.data, piece.size, piece.offset);
+                    rc != SQLITE_OK)
+                    return rc;
+            }
+            return beside ? beside() : SQLITE_OK;
+        }
         allAtOnce(pieces.size() + (beside ? 1 : 0), [&](size_t i) {
             if (i == pieces.size()) {
                 besideRc = beside();
@@ -194,19 +203,22 @@ struct HeldWrites
     }
 };
 
-// A journal, its writes held back (HeldWrites) while its requests cross a slow link (as the
-// answering layer below times them, across the journal's opens). Its methods point at
-// `methods`, the first member; made as the journal is opened (heldJournalVfs), gone with its
-// close.
+// A journal, its writes held back (HeldWrites) until its sync, whatever the link: SQLite
+// writes a page's record as the write first changes the page, each a request of its own, and
+// over a share each is a round trip while the file is held (a long write's group of many
+// pages then holds it for those alone). The sync, which comes before any page of the file is
+// written (synchronous FULL), sends them first, and so does every other request that needs
+// them. Its methods point at `methods`, the first member; made as the journal is opened
+// (heldJournalVfs), gone with its close.
 struct HeldJournal
 {
     sqlite3_io_methods methods;
     const sqlite3_io_methods *below;
     HeldWrites held;
+    // The times of its requests (as the answering layer below takes them, across the
+    // journal's opens): its writes go side by side only over a slow link, where the program
+    // answers meanwhile; over a quick one nothing runs in the middle of a statement.
     const LinkTime *link = nullptr;
-    // Once its writes are held back, for the rest of this open: none written since may go
-    // before those held (a later write of the same place would be undone by them).
-    bool slow = false;
     // The end of what was written since the journal was opened or truncated (held back or
     // sent): where its records end.
     qint64 end = 0;
@@ -231,8 +243,9 @@ struct HeldJournal
             return SQLITE_OK;
         if (const int rc = opened(f); rc != SQLITE_OK)
             return rc;
-        return of(f)->held.send(f, of(f)->below);
+        return of(f)->held.send(f, of(f)->below, {}, of(f)->sideBySide());
     }
+    bool sideBySide() const { return link && link->slow(); }
 
     // Over a slow link, a journal that SQLite opens under its write lock is opened beside
     // the connection's next request of the data file (WatchedFile::journalToOpen: a page
@@ -324,7 +337,7 @@ struct HeldJournal
             look.rc = j->below->xRead(f, look.bytes, int(sizeof look.bytes), at);
             look.valid = look.rc == SQLITE_OK || look.rc == SQLITE_IOERR_SHORT_READ;
             return SQLITE_OK;
-        });
+        }, j->sideBySide());
         if (rc == SQLITE_OK)
             j->lookPast = look;
         return rc;
@@ -337,12 +350,6 @@ struct HeldJournal
         if (offset + amount > j->lookPast.offset)
             j->forgetLookPast();
         j->end = std::max<qint64>(j->end, offset + amount);
-        j->slow = j->slow || (j->link && j->link->slow());
-        if (!j->slow) {
-            if (const int rc = opened(f); rc != SQLITE_OK)
-                return rc;
-            return j->below->xWrite(f, buffer, amount, offset);
-        }
         if (of(f)->held.hold(buffer, amount, offset))
             return SQLITE_OK;
         int rc = send(f);
@@ -369,8 +376,9 @@ struct HeldJournal
         // A read past the writes held back (SQLite's look past the journal's end before its
         // sync) goes with them, side by side.
         if (j->held.allBefore(offset))
-            return j->held.send(f, j->below,
-                                [&] { return j->below->xRead(f, buffer, amount, offset); });
+            return j->held.send(
+                f, j->below, [&] { return j->below->xRead(f, buffer, amount, offset); },
+                j->sideBySide());
         const int rc = send(f);
         return rc != SQLITE_OK ? rc : j->below->xRead(f, buffer, amount, offset);
     }
@@ -438,7 +446,6 @@ struct HeldJournal
     {
         auto *j = new HeldJournal;
         j->opening = {vfs, name, flags, SQLITE_OK};
-        j->slow = true;
         j->below = nullptr;
         j->methods = {};
         j->methods.iVersion = 1;

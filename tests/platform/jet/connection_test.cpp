@@ -1945,6 +1945,45 @@ TEST_F(ConnectionTest, ALargeTransactionOverASlowLinkCommitsWhole)
     sqlite3_finalize(check);
 }
 
+// Over a quick share too, a write's journal records go at its sync as a few runs, not as one
+// request for each page the write changes: a long write's group of many pages would
+// otherwise hold the file for those requests alone, and grow no bigger than a few items.
+TEST_F(ConnectionTest, AWritesJournalRecordsGoAtItsSyncOverAQuickShareToo)
+{
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const QString filler(30, QLatin1Char('y'));
+    over.beginTrans();
+    for (int i = 0; i < 8000; ++i)
+        over.execute(
+            QStringLiteral("INSERT INTO Students (Surname) VALUES ('Pupil %1 %2')").arg(i).arg(filler));
+    over.commitTrans();
+    sqlite3_stmt *count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(over.handle(), "PRAGMA page_count", -1, &count, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    const int filePages = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    ASSERT_GT(filePages, 100);
+
+    link.takeCounts();
+    over.beginTrans();
+    // Every page of the table changed, each first journaled.
+    over.execute(QStringLiteral("UPDATE Students SET Age = 7"));
+    EXPECT_EQ(link.takeCounts().writes, 0) << "a journal record sent before the sync";
+    over.commitTrans();
+    // The file's pages (at most every page of the file) and the journal's runs in pieces,
+    // its header and its emptying: with a request for each record, about twice the pages.
+    EXPECT_LE(link.takeCounts().writes, filePages + filePages / 4);
+    over.close();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Count(*) FROM Students WHERE Nz(Age, 0) <> 7")).toInt(),
+              0);
+}
+
 // Every write waits for the file in its turn, whichever way it comes: a transaction, a
 // change written on its own, a recordset's new row or deleted row, a statement run on the
 // connection's own handle. Behind a waiter that has waited longer it lets that one go
