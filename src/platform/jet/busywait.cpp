@@ -146,9 +146,6 @@ constexpr qint64 TakenForLongerMs = 100;
 // hold (a reader's, one that stopped) this often; so does a waiter behind a write that
 // stopped before it showed its hold, whether it still holds the file.
 constexpr qint64 HoldLookMs = 250;
-// A write over a slow link refused the write lock watches the holder this long between the
-// looks of its wait (watchHolder).
-constexpr qint64 HolderWatchMs = 1000;
 // A wait behind a workstation that stopped lets the program answer this often.
 constexpr qint64 AnswerEveryMs = 50;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
@@ -197,7 +194,6 @@ struct Wait
     QElapsedTimer fewerSeen;  // since fewer than `ahead` were first seen; invalid when not
     bool entered = false;     // a wait begun by takeTurn, which the write's busy wait goes on
     bool gaveUp = false;      // that wait ran out: the write's next busy wait ends at once
-    bool turnCame = false;    // a wait to write found nobody ahead at its last look
     LinkRequests link;        // the link to the file, as last asked
     // Of every look at the waiters' marks (as writes begin, after commits, in the waits), the
     // marks seen and the clock of their sightings, one for the connection's life: a stopped
@@ -591,11 +587,9 @@ int livingWaiters(Wait *wait)
 // when it is not marked).
 int longerWaiters(Wait *wait)
 {
-    // While its mark moves on beside the wait (pace), it stands where that has taken it.
-    const off_t level = wait->pacing.joinable() ? off_t(wait->pacedLevel) : wait->level;
-    if (level < 0)
+    if (wait->level < 0)
         return 0;
-    return livingMarks(wait->fd, WaitLevelBase + level + 1, WaitLevelBase + WaitLevels,
+    return livingMarks(wait->fd, WaitLevelBase + wait->level + 1, WaitLevelBase + WaitLevels,
                        sightingTime(wait), wait->marks);
 }
 
@@ -768,19 +762,14 @@ std::vector<off_t> othersWriting(Wait *wait)
     return places;
 }
 
-void stopPacing(Wait *wait);
-void pace(Wait *wait);
-
 // The end of a wait, the file taken or given up.
 int endWait(Wait *wait, int result)
 {
-    stopPacing(wait);
     if (result == 0)
         markWriting(wait, false); // refused: its write does not come
     markLevel(wait, -1);
     wait->entered = false;
     wait->gaveUp = false;
-    wait->turnCame = false;
     forgetHold(wait);
     return result;
 }
@@ -855,7 +844,6 @@ void beginWait(Wait *wait, bool toWrite, bool lookAtCounter = true)
     wait->toWrite = toWrite;
     wait->entered = false;
     wait->gaveUp = false;
-    wait->turnCame = false;
     forgetPastVerdicts();
 }
 
@@ -884,63 +872,7 @@ void answerWhileStopped(Wait *wait)
     wait->answered.start();
 }
 
-// Whether the waiter's requests cross a slow link: its mark's moves take a while, or its reads.
-bool markedOverSlowLink(Wait *wait)
-{
-    return wait->moveMs >= SlowLookMs || readsCrossASlowLink(wait->db);
-}
-
-// A pacing of the waiter's mark that ended by itself (its bound) is over.
-void pacingEnded(Wait *wait)
-{
-    if (wait->pacing.joinable() && !wait->paceOn)
-        stopPacing(wait);
-}
-
-// A write over a slow link whose turn has come, refused the write lock because another
-// holds it. A try while the holder still holds the file is refused again, and SQLite's next
-// try comes only after the round trips of that one and of the looks between (most of a
-// second over such a link); its mark would stand still meanwhile, fall behind the marks of
-// the writes that began after it, or be passed over as a stopped waiter's, and those writes
-// would take the file at the holder's commit. It watches the holder instead, one look a
-// round trip, its mark moving on beside it (pace), and tries as the write lock is let go:
-// the holder's commit pauses for its mark (yieldAfterCommit) and the later writes wait
-// behind it. False once the write lock is free; true while another still held it after
-// `forMs`, for the wait's own looks again.
-bool watchHolder(Wait *wait, qint64 forMs)
-{
-    sqlite3_file *file = mainFile(wait->db);
-    if (!anotherWrites(file))
-        return false;
-    pacingEnded(wait);
-    if (!wait->pacing.joinable())
-        pace(wait);
-    QElapsedTimer watching;
-    watching.start();
-    while (watching.elapsed() < forMs) {
-        if (wait->stoppedTold)
-            answerWhileStopped(wait);
-        answerIfDueOver(wait->db);
-        sqlite3_sleep(LaterPauseMs);
-        if (!anotherWrites(file)) {
-            // The file changed hands.
-            wait->counted = 0;
-            return false;
-        }
-    }
-    return true;
-}
-
-// A write over a slow link tries the file: its mark moves on beside the try.
-void paceTheTry(Wait *wait)
-{
-    pacingEnded(wait);
-    if (wait->pacing.joinable())
-        return;
-    if (wait->level < 0)
-        markWaited(wait);
-    pace(wait);
-}
+void pace(Wait *wait);
 
 // Waits in line: the time counted against the timeout, the longer waiters let go first.
 // 1 when it is this waiter's turn to try the file, 0 when its wait is over.
@@ -964,17 +896,6 @@ int waitInLine(Wait *wait)
     // now and then, and its own mark moved as seldom as keeps it living. Its requests are
     // what the others wait for.
     const bool holding = wait->writing.isValid();
-    const bool slowWrite = mayLetGo && markedOverSlowLink(wait);
-    // Over a slow link, a write whose turn had come and whose try was refused: nobody who
-    // began before it has come since. It tries again as soon as the holder lets go (one
-    // look when nobody holds the file), not after the looks of its wait, each a round trip.
-    if (slowWrite && wait->turnCame) {
-        if (!watchHolder(wait, HolderWatchMs)) {
-            paceTheTry(wait);
-            return 1;
-        }
-    }
-    wait->turnCame = false;
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
         // Readers mostly go within a try or two: a commit's first look for a long hold comes
@@ -1069,12 +990,10 @@ int waitInLine(Wait *wait)
         if (wait->stoppedTold)
             answerWhileStopped(wait);
         // A holder's mark moves now and then, never so seldom that it looks stopped; not
-        // within its first look's time. One that moves on beside the wait is left to it.
-        pacingEnded(wait);
-        if (!wait->pacing.joinable() &&
-            (!holding || (waited >= firstLookMs &&
-                          (wait->level < 0 ||
-                           (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2)))))
+        // within its first look's time.
+        if (!holding ||
+            (waited >= firstLookMs &&
+             (wait->level < 0 || (wait->moved.isValid() && wait->moved.elapsed() >= StillMarkMs / 2))))
             markWaited(wait);
         answerIfDueOver(wait->db);
         sqlite3_sleep(
@@ -1101,18 +1020,9 @@ int waitInLine(Wait *wait)
             wait->longerSeen.start();
             continue;
         }
-        if (wait->longerSeen.isValid() && wait->longerSeen.elapsed() < LongerWaiterGoneMs)
-            continue;
-        // Its turn. Over a slow link, not while another still holds the write lock.
-        qint64 watchFor = hold == Hold::Going || wait->stoppedWriter
-                              ? HolderWatchMs
-                              : std::min(HolderWatchMs, wait->timeoutMs - wait->counted);
-        if (!wait->deadline.isForever())
-            watchFor = std::min(watchFor, wait->deadline.remainingTime());
-        if (!slowWrite || !watchHolder(wait, watchFor))
+        if (!wait->longerSeen.isValid() || wait->longerSeen.elapsed() >= LongerWaiterGoneMs)
             break;
     }
-    wait->turnCame = wait->toWrite;
     if (holding) {
         // Its mark stays where it is until its write ends.
     } else if (wait->toWrite) {
@@ -1120,14 +1030,8 @@ int waitInLine(Wait *wait)
         // take a while to reach the file (a slow link), and a committer or a write that
         // begins meanwhile must still see it there. The mark goes as its write ends
         // (committed or rolled back, see leaveLine) or with its wait; one left behind
-        // stays still and is passed over. Over a slow link it moves on beside the try, as
-        // from its turn to the write lock (pace).
-        if (slowWrite) {
-            paceTheTry(wait);
-        } else {
-            stopPacing(wait);
-            markWaited(wait);
-        }
+        // stays still and is passed over.
+        markWaited(wait);
     } else {
         // A waiter to read stays marked while it tries too, moved to its time now: a write
         // that begins, or a commit that ends, while its try is on the way sees it there and
@@ -1138,7 +1042,6 @@ int waitInLine(Wait *wait)
         // try, as a write's on its way to the file does, so that it does not fall behind the
         // marks of the writes that began after it. The mark goes as SQLite takes its first
         // lock (readBegan), or with its wait.
-        stopPacing(wait);
         markWaited(wait);
         pace(wait);
     }
@@ -1194,8 +1097,6 @@ void pace(Wait *wait)
             wait->pacedLevel = level;
             moveMs = moving.elapsed();
         }
-        // Its bound come, its mark stands still from here (pacingEnded).
-        wait->paceOn = false;
         currentLink = {};
     });
 }
@@ -1207,12 +1108,7 @@ void pace(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
-    // A write over a slow link whose turn had come keeps its mark moving on beside it
-    // through its refused tries (pace): the marks of the writes that began after it stay
-    // below it.
-    const bool goesOn = tries > 0 || (wait->entered && waitsToWrite(wait->db));
-    if (!goesOn || !wait->toWrite || !wait->turnCame)
-        stopPacing(wait);
+    stopPacing(wait);
     OverLink link(wait, tries == 0);
     if (tries == 0) {
         const bool toWrite = waitsToWrite(wait->db);
@@ -1763,7 +1659,6 @@ void takeTurn(sqlite3 *db)
     stopPacing(wait);
     bool held = false;
     waitForTurn(wait, held);
-    wait->turnCame = !wait->gaveUp;
     if (wait->gaveUp)
         return;
     if (held && backupHolds(wait))
