@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <limits>
 #include <memory>
 
 namespace imodGlobalSubs {
@@ -172,8 +173,18 @@ std::optional<int> CountDueCharges()
                         Global::SqlDate(vb::Date().date()) + QStringLiteral(") AND Run = 0;");
     for (bool created = false;; created = true) {
         try {
-            auto rs = irecObjectCode::OpenRecordset(sql);
-            return rs->eof() ? 0 : rs->value(0).toInt();
+            // Over a slow link the table's pages come side by side first (a few), and the
+            // count reads them under that read lock.
+            int count = 0;
+            Global::DbConnection().readAhead(
+                {{QStringLiteral("ChargeDate"),
+                  QStringLiteral("ChargeDateID"),
+                  {{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}}}},
+                32, [&] {
+                    auto rs = irecObjectCode::OpenRecordset(sql);
+                    count = rs->eof() ? 0 : rs->value(0).toInt();
+                });
+            return count;
         } catch (...) {
             const core::ErrorInfo error = core::currentError();
             if (error.number != jet::err::NoSuchTable || created) {

@@ -5,6 +5,7 @@
 #include "core/sqlquote.h"
 #include "core/timetablelookups.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/lockwaits.h"
 #include "platform/jet/recordset.h"
 #include "platform/ui/events.h"
 
@@ -155,11 +156,20 @@ int yearOf(const QVariant &value)
     return ok ? year : 0;
 }
 
+constexpr int MostWholeTablePages = 128;
+
+// The renewal dates of the period from today, as the texts the file keeps them as: from
+// today to the day after the last.
+std::pair<QString, QString> renewalTexts(const QDate &today, int daysAhead)
+{
+    return {today.toString(Qt::ISODate), today.addDays(daysAhead + 1).toString(Qt::ISODate)};
+}
+
 // A read of a small table whole (the qualifications, the events): over a slow link its
 // pages come side by side first, and `read` runs under that read lock.
 void readWhole(const QString &table, const QString &key, const std::function<void()> &read)
 {
-    constexpr int MostPages = 128;
+    constexpr int MostPages = MostWholeTablePages;
     Global::DbConnection().readAhead(
         {{table,
           key,
@@ -304,17 +314,85 @@ void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out)
         rs.close();
     });
 
+    const qint64 count = CountRenewals(today, daysAhead);
+    if (count > 0)
+        out << RenewalEntry(count);
+}
+
+qint64 CountRenewals(const QDate &today, int daysAhead)
+{
     // Counted by the engine, the assessments found by their renewal dates.
+    const QString period = QStringLiteral("((Assessments.RenewalDate) Between ") +
+                           Global::SqlDate(today) + QStringLiteral(" And ") +
+                           Global::SqlDate(today.addDays(daysAhead)) + QStringLiteral(")");
     const QString renewals =
         QStringLiteral(
             "SELECT Count(*) FROM Assessments, Students, Levels WHERE Assessments.StudentID = "
             "Students.StudentID AND Assessments.LevelID = Levels.LevelID AND "
-            "(Assessments.RenewalNoticeSent < 1) AND ((Assessments.RenewalDate) Between ") +
-        Global::SqlDate(today) + QStringLiteral(" And ") +
-        Global::SqlDate(today.addDays(daysAhead)) + QStringLiteral(")");
-    const qint64 count = firstValue(renewals).toLongLong();
-    if (count > 0)
-        out << RenewalEntry(count);
+            "(Assessments.RenewalNoticeSent < 1) AND ") +
+        period;
+    jet::Connection &db = Global::DbConnection();
+    if (!jet::detail::readsCrossASlowLink(db.handle()))
+        return firstValue(renewals).toLongLong();
+    // Over a slow link the pages come side by side, each step's keys read from the step
+    // before: the period's entries of the renewal dates' index, the assessments' rows, then
+    // their students' and levels' rows; the count is read under the last step's read lock.
+    // The keys only choose the pages fetched: the count reads the file whatever they were.
+    std::vector<jet::Connection::KeysAhead> pages{{QStringLiteral("Assessments"),
+                                                   QStringLiteral("RenewalDate"),
+                                                   {},
+                                                   false,
+                                                   {renewalTexts(today, daysAhead)}}};
+    constexpr int MostPagesAhead = 256;
+    core::KeyRuns assessments, students, levels;
+    db.readAhead(pages, MostPagesAhead, [&] {
+        assessments = core::RunsOfKeys(core::KeysOf(
+            QStringLiteral("SELECT AssessmentID FROM Assessments WHERE ") + period + QLatin1Char(';')));
+    });
+    if (!assessments.empty()) {
+        pages.push_back({QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments});
+        db.readAhead(pages, MostPagesAhead, [&] {
+            const QString due = QStringLiteral(" FROM Assessments WHERE (RenewalNoticeSent < 1) AND ") +
+                                period + QLatin1Char(';');
+            students = core::RunsOfKeys(core::KeysOf(QStringLiteral("SELECT StudentID") + due));
+            levels = core::RunsOfKeys(core::KeysOf(QStringLiteral("SELECT LevelID") + due));
+        });
+        pages.push_back({QStringLiteral("Students"), QStringLiteral("StudentID"), students});
+        pages.push_back({QStringLiteral("Levels"), QStringLiteral("LevelID"), levels});
+    }
+    qint64 count = 0;
+    db.readAhead(pages, MostPagesAhead, [&] { count = firstValue(renewals).toLongLong(); });
+    return count;
+}
+
+ListReads::ListReads(const QDate &today, int daysAhead)
+    : m_together(Global::DbConnection())
+{
+    // The first pages each list reads, side by side under one read lock: the ways down to
+    // both ends of the birth dates, the qualifications and the events whole, the renewal
+    // dates of the period. A failure is told by the list that reads them.
+    const QString highest = QStringLiteral("9999-12-31 23:59:59");
+    constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 Highest = std::numeric_limits<qint64>::max();
+    try {
+        Global::DbConnection().readAhead(
+            {{QStringLiteral("Students"),
+              QStringLiteral("Date of Birth"),
+              {},
+              false,
+              {{EarliestYearDate.toString(Qt::ISODate),
+                EarliestYearDate.toString(Qt::ISODate) + QLatin1Char('\x01')},
+               {highest, highest + QLatin1Char('\x01')}}},
+             {QStringLiteral("QualRec"), QStringLiteral("QualRecID"), {{Lowest, Highest}}},
+             {QStringLiteral("Events"), QStringLiteral("EventID"), {{Lowest, Highest}}},
+             {QStringLiteral("Assessments"),
+              QStringLiteral("RenewalDate"),
+              {},
+              false,
+              {renewalTexts(today, daysAhead)}}},
+            MostWholeTablePages, {});
+    } catch (const std::exception &) {
+    }
 }
 
 } // namespace alerts

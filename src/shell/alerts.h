@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/jet/connection.h"
+
 // What the birthdays-and-alerts window lists for a period that starts today and
 // runs N days: the entry texts and the loaders that read them from the data file.
 namespace alerts {
@@ -30,5 +32,21 @@ void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out);
 // of the period, and one entry for the renewal notices due and not sent. A failure
 // ends the remaining passes and reaches the caller.
 void LoadOtherAlerts(const QDate &today, int daysAhead, QStringList &out);
+// The assessments whose renewal falls in the period and whose notice was not sent, of a
+// student and a level the file has.
+qint64 CountRenewals(const QDate &today, int daysAhead);
+
+// While it lives, the reads of the period's lists over a slow link are held together
+// (jet::Connection::ReadsTogether): the first pages of both lists (the ends of the birth
+// dates, the qualifications, the events, the renewal dates) come side by side under one
+// read lock as it is made, and the reads after go on under that lock while it is young.
+class ListReads
+{
+public:
+    ListReads(const QDate &today, int daysAhead);
+
+private:
+    jet::Connection::ReadsTogether m_together;
+};
 
 } // namespace alerts

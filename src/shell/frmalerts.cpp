@@ -8,6 +8,7 @@
 #include "platform/ui/windowregistry.h"
 
 #include "core/centresettings.h"
+#include "core/globaldata.h"
 #include "core/listfillers.h"
 #include "core/workingwindow.h"
 #include "platform/ui/buttons.h"
@@ -61,6 +62,8 @@ QLabel *heading(const QString &text, QWidget *parent)
 // Whether cancellations or recurring charges are due (both counts are always taken).
 bool RecurringTransactionsDue()
 {
+    // Over a slow link both counts read under one read lock.
+    const jet::Connection::ReadsTogether together(Global::DbConnection());
     const int cancellations = imodGlobalSubs::CountDueCancellations();
     const std::optional<int> charges = imodGlobalSubs::CountDueCharges();
     return cancellations > 0 || charges.value_or(0) > 0;
@@ -203,6 +206,7 @@ void frmAlerts::RefreshAlerts()
         DaysAhead = qint16(alerts::DaysAhead(alerts::Period::TwoWeeks, today));
     else if (optMonth->isChecked())
         DaysAhead = qint16(alerts::DaysAhead(alerts::Period::ThisMonth, today));
+    const alerts::ListReads reads(today, DaysAhead);
     try {
         LoadBirthdays();
     } catch (const std::exception &) {

@@ -9,12 +9,14 @@
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/vb/datetime.h"
 #include "shell/alerts.h"
+#include "shell/frmalerts.h"
 #include "support/countedstatements.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QListWidget>
 #include <QScopeGuard>
 
 #include <functional>
@@ -394,4 +396,140 @@ TEST_F(StartReads, TheDueCancellationsOverASlowLinkFetchTheirRangesSideBySide)
     // 13 round trips, one a page, when each count read its pages as it came to them; 3 side
     // by side.
     EXPECT_LE(counts.readRounds, 6) << counts.reads << " reads";
+}
+
+// Over a slow link the alerts window's lists read under a few read locks, not one for each
+// read: the first pages of both lists side by side, and the reads after under the same lock
+// while it is young (the birthdays by ranges of birth years, the qualifications, their
+// holders' instructors and people, the events, the renewals' dates, assessments, students
+// and levels); Continue's two counts under one. The entries and counts are those worked out
+// here.
+TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
+{
+    constexpr int Students = 1600, Holders = 20, Assessments = 300;
+    const QDate today = vb::Date().date();
+    // Student k born 9k days ago, with a long name; holder k is instructor k, student 5000 +
+    // k on a page of their own, with a qualification expiring k - 15 days from today; an event
+    // each day of the week; assessment k, a page of its own, of a student 53 students after
+    // the one before, renewed k - 150 days from today, its notice sent for every third, of
+    // level 1, 2 or 3 (3 not in the file);
+    // bookings cancelled long ago but every tenth, due before today for every twentieth; a
+    // charge date due and not run, one run.
+    sql(QStringLiteral(
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %1) "
+            "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\", \"Date of Birth\") "
+            "SELECT k, 'S' || k, printf('%.120c', 'L') || k, date('%5', '-' || (k * 9) || "
+            "' days') FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %2) "
+            "INSERT INTO Students (StudentID, \"First Name\", \"Last Name\", Notes) "
+            "SELECT 5000 + k, 'F' || k, 'H' || k, printf('%.2500c', 'n') FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %2) "
+            "INSERT INTO Instructors (InstructorID, StudentID) SELECT k, 5000 + k FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %2) "
+            "INSERT INTO QualRec (InstructorID, Qualification, Expires, Inactive) "
+            "SELECT k, 'A', date('%5', printf('%+d days', k - 15)), 0 FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 6) "
+            "INSERT INTO Events (EventName, EventDate) SELECT 'E' || k, date('%5', printf('%+d "
+            "days', k)) FROM n; "
+            "INSERT INTO Levels (LevelID, Description) VALUES (1, 'Bronze'), (2, 'Silver'); "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %3) "
+            "INSERT INTO Assessments (AssessmentID, StudentID, LevelID, RenewalDate, "
+            "RenewalNoticeSent, Notes) SELECT k, 1 + k * 53 % %1, 1 + k % 3, date('%5', printf('%+d "
+            "days', k - 150)), CASE WHEN k % 3 = 0 THEN 1 ELSE 0 END, printf('%.3000c', 'n') "
+            "FROM n; "
+            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %4) "
+            "INSERT INTO Bookings (BookingID, StudentID, ClassID, Status, CancelDate) "
+            "SELECT k, k, k, CASE WHEN k % 10 <> 0 THEN 'Cancelled' ELSE 'Confirmed' END, "
+            "date('%5', printf('%+d days', CASE WHEN k % 10 <> 0 THEN -k - 400 WHEN k % 20 = 0 "
+            "THEN -k ELSE k END)) FROM n;")
+            .arg(Students)
+            .arg(Holders)
+            .arg(Assessments)
+            .arg(3000)
+            .arg(today.toString(Qt::ISODate)));
+    Global::DbConnection().execute(
+        QStringLiteral("INSERT INTO ChargeDate ([Date], Run) VALUES (%1, 0)")
+            .arg(Global::SqlDate(today.addDays(-3))));
+    Global::DbConnection().execute(
+        QStringLiteral("INSERT INTO ChargeDate ([Date], Run) VALUES (%1, 1)")
+            .arg(Global::SqlDate(today.addDays(-3))));
+    QStringList birthdays;
+    for (int k = 1; k <= Students; ++k) {
+        const QDate born = today.addDays(-9 * k);
+        const qint64 d = today.daysTo(alerts::BirthdayThisYear(born, today.year()));
+        if (d >= 0 && d <= 7)
+            birthdays << alerts::BirthdayEntry(int(d), QStringLiteral("S%1").arg(k),
+                                               QString(120, QLatin1Char('L')) + QString::number(k),
+                                               today.year() - born.year());
+    }
+    birthdays.sort();
+    ASSERT_GE(birthdays.size(), 20);
+    QStringList others;
+    for (int k = 1; k <= Holders; ++k)
+        others << alerts::QualificationEntry(k - 15, QStringLiteral("F%1 H%1").arg(k),
+                                             QStringLiteral("A"));
+    for (int k = 0; k < 7; ++k)
+        others << alerts::EventEntry(k, QStringLiteral("E%1").arg(k));
+    int renewals = 0;
+    for (int k = 150; k <= 157; ++k)
+        renewals += k % 3 != 0 && 1 + k % 3 <= 2 ? 1 : 0;
+    others << alerts::RenewalEntry(renewals);
+    others.sort();
+
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
+    const auto items = [](const QListWidget *list) {
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->item(i)->text();
+        texts.sort();
+        return texts;
+    };
+    {
+        frmAlerts window;
+        link.takeHoldReads();
+        link.takeCounts();
+        window.RefreshAlerts();
+        const size_t locks = link.takeHoldReads().size();
+        const jet::LinkCounts counts = link.takeCounts();
+        EXPECT_EQ(items(window.lstBirthdays).join(QLatin1Char('\n')),
+                  birthdays.join(QLatin1Char('\n')));
+        EXPECT_EQ(items(window.lstAlerts).join(QLatin1Char('\n')), others.join(QLatin1Char('\n')));
+        // A read lock for each read ahead, 11, and 40 read round trips, before (the renewals'
+        // count one page at a time); one lock (two where the machine is slow to run them)
+        // and 17 round trips now.
+        EXPECT_LE(locks, 2u);
+        EXPECT_LE(counts.readRounds, 24) << counts.reads << " reads";
+    }
+    // The renewals' count alone, after another workstation's commit (nothing read before is
+    // known to be the file's still): its assessments' and students' pages side by side.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(dataFile.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
+                              nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Events (EventName) VALUES ('Later')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    link.takeCounts();
+    EXPECT_EQ(alerts::CountRenewals(today, 7), renewals);
+    const jet::LinkCounts counting = link.takeCounts();
+    // 21 round trips, one a page, when the count read its pages as it came to them; 9 now.
+    EXPECT_LE(counting.readRounds, 12) << counting.reads << " reads";
+    link.takeHoldReads();
+    {
+        const jet::Connection::ReadsTogether together(Global::DbConnection());
+        EXPECT_EQ(imodGlobalSubs::CountDueCancellations(), 3000 / 20);
+        EXPECT_EQ(imodGlobalSubs::CountDueCharges(), 1);
+    }
+    // Two before.
+    EXPECT_EQ(link.takeHoldReads().size(), 1u);
 }

@@ -339,6 +339,14 @@ void Connection::setPresenceKnown(std::function<bool(const QString &)> known)
 
 sqlite3 *Connection::openHandle() const
 {
+    sqlite3 *db = usableHandle();
+    // A statement of its own is no part of the reads held together before it.
+    detail::endReadHeldTogether(db);
+    return db;
+}
+
+sqlite3 *Connection::usableHandle() const
+{
     if (!m_db)
         throw Error(err::ClosedObject,
                     QStringLiteral("Operation is not allowed when the object is closed."));
@@ -463,7 +471,8 @@ bool Connection::wouldChange(const QString &jetSql)
 
 void Connection::letWritersGoFirst(qint64 waitedMs, qint64 maxMs)
 {
-    if (m_db)
+    // A read held together and young goes on (the writers wait for it a short while).
+    if (m_db && !detail::keepReadHeldTogether(m_db))
         detail::letWritersGoFirst(m_db, waitedMs, maxMs);
 }
 
@@ -475,7 +484,7 @@ int Connection::readAhead(const std::vector<std::pair<QString, QString>> &keys, 
         for (const auto &[table, column] : keys)
             trees.emplace_back(table.toUtf8(), column.toUtf8());
     }
-    return detail::readAheadKeys(openHandle(), trees, from, to, mostPages, read);
+    return detail::readAheadKeys(usableHandle(), trees, from, to, mostPages, read);
 }
 
 int Connection::readAhead(const std::vector<KeysAhead> &keys, int mostPages,
@@ -490,7 +499,18 @@ int Connection::readAhead(const std::vector<KeysAhead> &keys, int mostPages,
                 trees.back().textRanges.emplace_back(from.toUtf8(), to.toUtf8());
         }
     }
-    return detail::readAheadKeys(openHandle(), std::move(trees), mostPages, read);
+    return detail::readAheadKeys(usableHandle(), std::move(trees), mostPages, read);
+}
+
+Connection::ReadsTogether::ReadsTogether(Connection &db)
+    : m_db(db)
+{
+    detail::holdReadsTogether(m_db.handle(), true);
+}
+
+Connection::ReadsTogether::~ReadsTogether()
+{
+    detail::holdReadsTogether(m_db.handle(), false);
 }
 
 bool Connection::hasTableAsCreated(const QString &createTableJetSql)

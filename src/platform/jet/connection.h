@@ -129,6 +129,21 @@ public:
     };
     int readAhead(const std::vector<KeysAhead> &keys, int mostPages,
                   const std::function<void()> &read);
+    // While it lives, the connection's read aheads over a slow link are held together: a
+    // run of them reads under one read lock while that lock is young (under half a second),
+    // rather than a lock each; any other statement of the connection ends it first
+    // (detail::holdReadsTogether).
+    class ReadsTogether
+    {
+    public:
+        explicit ReadsTogether(Connection &db);
+        ~ReadsTogether();
+        ReadsTogether(const ReadsTogether &) = delete;
+        ReadsTogether &operator=(const ReadsTogether &) = delete;
+
+    private:
+        Connection &m_db;
+    };
     // Whether the file holds the table a CREATE TABLE statement makes, defined as that
     // statement defines it now, word for word.
     bool hasTableAsCreated(const QString &createTableJetSql);
@@ -197,6 +212,8 @@ public:
     sqlite3 *openHandle() const;
 
 private:
+    // openHandle's checks, a read held together left as it is (a read ahead's).
+    sqlite3 *usableHandle() const;
     void runTranslated(const sql::Translation &t, const QString &jetSql, qint64 *affected);
     // Forgets every level of a transaction that is no longer open in SQLite.
     void forgetTransaction();

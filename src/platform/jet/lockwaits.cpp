@@ -643,6 +643,11 @@ struct WatchedFile
     bool refetch = false;
     // The pages were read ahead for a read (readAheadKeys): found out of date, they go.
     bool forRead = false;
+    // Reads held together (holdReadsTogether): the scopes open, and the read transaction a
+    // read ahead left open for the next, with when its lock was taken.
+    int togetherScopes = 0;
+    bool heldTogether = false;
+    WaitClock::time_point heldTogetherSince;
     // The roots of the b-trees read ahead for reads, by (table, column), as of the
     // structure's version `rootsVersion`: looked up in the file's structure again only when
     // it changed (a look costs a request a page of the structure over a slow link).
@@ -1154,6 +1159,7 @@ struct WatchedFile
                     w->events.ended(w->events.arg);
             }
             if (level == SQLITE_LOCK_NONE) {
+                w->heldTogether = false;
                 w->counterRead = false;
                 w->forgetLooks();
                 w->ahead = false;
@@ -1856,6 +1862,58 @@ int readAheadKeys(sqlite3 *db, const std::vector<std::pair<QByteArray, QByteArra
     return readAheadKeys(db, keys, mostPages, read);
 }
 
+namespace {
+
+// Ends a read transaction begun here.
+void endRead(sqlite3 *db)
+{
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(db) == 0)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// The read that a read ahead held together left open, taken to go on under (true) while its
+// lock is younger than ReadsHeldTogetherMs; an older one is ended.
+bool takeReadHeldTogether(sqlite3 *db, WatchedFile *w)
+{
+    if (!w || !std::exchange(w->heldTogether, false) ||
+        sqlite3_txn_state(db, nullptr) != SQLITE_TXN_READ)
+        return false;
+    if (WaitClock::now() - w->heldTogetherSince < std::chrono::milliseconds(ReadsHeldTogetherMs))
+        return true;
+    endRead(db);
+    return false;
+}
+
+} // namespace
+
+void holdReadsTogether(sqlite3 *db, bool open)
+{
+    WatchedFile *w = watchedAlready(db);
+    if (!w)
+        return;
+    w->togetherScopes = std::max(0, w->togetherScopes + (open ? 1 : -1));
+    if (w->togetherScopes == 0)
+        endReadHeldTogether(db);
+}
+
+void endReadHeldTogether(sqlite3 *db)
+{
+    WatchedFile *w = watchedAlready(db);
+    if (w && std::exchange(w->heldTogether, false) &&
+        sqlite3_txn_state(db, nullptr) == SQLITE_TXN_READ)
+        endRead(db);
+}
+
+bool keepReadHeldTogether(sqlite3 *db)
+{
+    WatchedFile *w = watchedAlready(db);
+    if (!takeReadHeldTogether(db, w))
+        return false;
+    w->heldTogether = true;
+    return true;
+}
+
 int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
                   const std::function<void()> &read)
 {
@@ -1868,31 +1926,54 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
     std::erase_if(trees,
                   [](const TreeKeys &tree) { return tree.ranges.empty() && tree.textRanges.empty(); });
     WatchedFile *w = watched(db);
+    // The read that the read ahead before left open, in a scope of reads held together: this
+    // one goes on under its lock (no commit has come since) while it is young.
+    const bool together = takeReadHeldTogether(db, w);
     // SQLite's shared lock, as for a write's pages, held to the read's end: no other
     // connection commits meanwhile. Inside a transaction of its own that holds the write
     // lock, no other connection commits either: its writes held back go first, so that the
     // file has what the pages fetched are read from.
     const int state = sqlite3_txn_state(db, nullptr);
     const bool underWrite = state == SQLITE_TXN_WRITE;
-    if (!w || !w->slow() || trees.empty() || (state != SQLITE_TXN_NONE && !underWrite) ||
-        (underWrite ? w->send(mainFileOf(db)) != SQLITE_OK
-                    : sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)) {
-        if (read)
+    // In a scope of reads held together the read transaction stays open for the next read
+    // ahead; a failure ends it.
+    const auto end = [db, w, underWrite](bool failed) {
+        if (underWrite)
+            return;
+        if (!failed && w && w->togetherScopes > 0 &&
+            sqlite3_txn_state(db, nullptr) == SQLITE_TXN_READ) {
+            w->heldTogether = true;
+            return;
+        }
+        endRead(db);
+    };
+    const auto readOnly = [&] {
+        try {
+            if (read)
+                read();
+        } catch (...) {
+            end(true);
+            throw;
+        }
+        end(false);
+    };
+    if (!w || !w->slow() || trees.empty() || (state != SQLITE_TXN_NONE && !underWrite && !together) ||
+        (underWrite  ? w->send(mainFileOf(db)) != SQLITE_OK
+         : !together ? sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK
+                     : false)) {
+        if (together)
+            readOnly();
+        else if (read)
             read();
         return 0;
     }
-    const auto end = [db, underWrite] {
-        if (underWrite)
-            return;
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        if (sqlite3_get_autocommit(db) == 0)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    };
     int fetched = 0;
     // Under the lock the structure's version, and the page size, come without a request of
     // their own.
     const int version = numberOf(db, "PRAGMA schema_version");
     const int pageSize = numberOf(db, "PRAGMA page_size");
+    if (!together && !underWrite)
+        w->heldTogetherSince = WaitClock::now();
     if (version != w->rootsVersion) {
         w->roots.clear();
         w->rootsVersion = version;
@@ -1933,29 +2014,19 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         for (const quint32 root : known->second)
             level.emplace_back(root, t);
     }
-    if (!level.empty() && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED)
+    // Under a read held together the pages kept since its lock was taken are the file's
+    // still, as under the write lock: the pages fetched join them.
+    if (!level.empty() && pageSize >= 512 && w->level >= SQLITE_LOCK_SHARED) {
         fetched = w->fetchKeyRange(mainFileOf(db), std::move(level), pageSize, trees,
-                                   size_t(std::max(mostPages, 1)), underWrite);
-    try {
-        if (read)
-            read();
-    } catch (...) {
-        end();
-        throw;
+                                   size_t(std::max(mostPages, 1)), underWrite || together);
+        if (together)
+            w->forRead = true;
     }
-    end();
+    readOnly();
     return fetched;
 }
 
 namespace {
-
-// Ends a read transaction begun here.
-void endRead(sqlite3 *db)
-{
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (sqlite3_get_autocommit(db) == 0)
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-}
 
 QByteArray lowerText(sqlite3_stmt *statement, int column)
 {

@@ -104,6 +104,20 @@ struct TreeKeys
 // As above, with keys of its own for each tree.
 int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
                   const std::function<void()> &read);
+// Reads held together: while a scope is open (holdReadsTogether(db, true) to (db, false)), a
+// read ahead over a slow link outside a transaction leaves its read transaction open as it
+// ends, and the next one fetches its pages and reads under the same lock (the pages kept
+// since it was taken are the file's still, and come without a request), as long as that lock
+// has been held less than ReadsHeldTogetherMs; an older one is ended first and the read takes
+// a lock of its own. So a run of short reads costs one lock over the link, not one each,
+// while the others' commits wait for it at most about a second. The scope's end, any other
+// statement of the connection (endReadHeldTogether) and a failed read end it.
+inline constexpr int ReadsHeldTogetherMs = 500;
+void holdReadsTogether(sqlite3 *db, bool open);
+void endReadHeldTogether(sqlite3 *db);
+// Before the next piece of a long read: true while a read held together is open and young
+// (the piece goes on under it), else ends the read, if any, and gives false.
+bool keepReadHeldTogether(sqlite3 *db);
 // Over a slow link, outside a transaction: learns the b-trees of every table (its own, its
 // indexes' with their columns' order, its defaults) from the file's structure, its pages read
 // side by side, once for each version of the structure, for fetchWritePaths. Called before a

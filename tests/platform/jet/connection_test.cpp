@@ -1437,6 +1437,79 @@ TEST_F(ConnectionTest, AReadOfTextRangesOverASlowLinkFetchesTheirIndexPagesSideB
     over.close();
 }
 
+// Reads held together over a slow link: a run of read aheads reads under one read lock
+// while it is young, each read's values those of the file; once a lock has been held for
+// half a second the next read takes one of its own, so that the others' commits wait for no
+// read long; and a statement of the connection's own is no part of it: a change written on
+// its own is committed as it returns, and the file is free for the others' writes.
+TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeAStatementOfTheirOwn)
+{
+    db.beginTrans();
+    for (int i = 0; i < 4000; ++i)
+        db.execute(QStringLiteral("INSERT INTO Students (Surname, Age) VALUES ('Pupil %1 %2', %3)")
+                       .arg(i)
+                       .arg(QString(36, QLatin1Char('x')))
+                       .arg(i % 10));
+    db.commitTrans();
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    const auto reads = [&](int count, std::chrono::milliseconds readMs) {
+        link.setDelays({.read = readMs});
+        over.readAhead({}, 1, [&] { scalar(QStringLiteral("SELECT Max(Surname) FROM Students"), &over); });
+        link.takeHoldReads();
+        {
+            const Connection::ReadsTogether together(over);
+            // Ranges of keys far apart: each read fetches leaves of its own.
+            for (int i = 0; i < count; ++i) {
+                const int key = 150 + 600 * i;
+                QString surname;
+                over.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), {{key, key}}}},
+                               16, [&] {
+                                   surname = scalar(QStringLiteral("SELECT Surname FROM Students "
+                                                                   "WHERE StudentID = %1")
+                                                        .arg(key),
+                                                    &over)
+                                                 .toString();
+                               });
+                EXPECT_EQ(surname, scalar(QStringLiteral("SELECT Surname FROM Students WHERE "
+                                                         "StudentID = %1")
+                                              .arg(key))
+                                       .toString());
+            }
+        }
+        link.setDelays({});
+        return link.takeHoldReads().size();
+    };
+    // Six reads of a few round trips each: one lock (six before), two where the machine is
+    // slow to run them.
+    EXPECT_LE(reads(6, std::chrono::milliseconds(6)), 2u);
+    // Each read at least 300 ms: a lock takes at most two of four.
+    EXPECT_GE(reads(4, std::chrono::milliseconds(300)), 2u);
+
+    // A change of its own, written between two reads held together, is in the file as it
+    // returns, and the connection holds no lock after it.
+    link.setDelays({.read = std::chrono::milliseconds(6)});
+    {
+        const Connection::ReadsTogether together(over);
+        over.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), {{10, 10}}}}, 16,
+                       [&] { scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 10"), &over); });
+        over.execute(QStringLiteral("UPDATE Students SET Surname = 'Own' WHERE StudentID = 10"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 10")).toString(),
+                  QStringLiteral("Own"));
+        over.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), {{20, 20}}}}, 16,
+                       [&] { scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 20"), &over); });
+        scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 30"), &over);
+        EXPECT_EQ(sqlite3_txn_state(over.handle(), nullptr), SQLITE_TXN_NONE);
+        EXPECT_EQ(db.execute(QStringLiteral("UPDATE Students SET Age = 99 WHERE StudentID = 20")), 1);
+    }
+    link.setDelays({});
+    over.close();
+}
+
 // Inside a transaction that holds the write lock over a slow link, a read of keys fetches
 // their pages side by side too, and the read sees what the transaction wrote: the pages its
 // own writes sent to the file before the fetch (a cache too small to keep them) are fetched
