@@ -1113,12 +1113,15 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckReadsInRangesSizedByTheirCostPerBooking
 // Over a slow link each range of the payment check fetches its pages of the payments' index
 // and of the bookings side by side before it reads them: a range of many pages costs a few
 // round trips over the link (the b-trees' levels, the locks' looks at the file), not one a
-// page. Bounded by the round trips of each range, not by their time.
+// page. Bounded by the round trips of each range, not by their time; the range of many pages
+// is the first, whose size is a count of bookings, not a time.
 TEST_F(VerifyCurrentFile, ThePaymentCheckOverASlowLinkFetchesEachRangesPagesSideBySide)
 {
     auto &db = Global::DbConnection();
-    // 300 bookings with long notes, two to a page, six payments each; one was given another
-    // student and back, which marks the file for the check and leaves no range to write.
+    // 300 bookings with long notes, two to a page, six payments each, and the first ten
+    // (the check's first range, whatever the machine's speed) 2,000 more each, their entries
+    // of the payments' index some 50 pages; one was given another student and back, which
+    // marks the file for the check and leaves no range to write.
     ASSERT_EQ(sqlite3_exec(db.handle(),
                            "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
                            "k < 302) INSERT INTO Bookings (BookingID, StudentID, ClassID, Notes) "
@@ -1126,6 +1129,9 @@ TEST_F(VerifyCurrentFile, ThePaymentCheckOverASlowLinkFetchesEachRangesPagesSide
                            "WITH RECURSIVE n(k) AS (SELECT 3 UNION ALL SELECT k + 1 FROM n WHERE "
                            "k < 1800) INSERT INTO Payments (PaymentID, BookingID, SID, Amount) "
                            "SELECT k, 3 + k % 300, 2 + (3 + k % 300) % 2, 5 FROM n; "
+                           "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE "
+                           "k < 19999) INSERT INTO Payments (PaymentID, BookingID, SID, Amount) "
+                           "SELECT 10000 + k, 3 + k % 10, 2 + (3 + k % 10) % 2, 5 FROM n; "
                            "UPDATE Payments SET SID = 9 WHERE PaymentID = 1234; "
                            "UPDATE Payments SET SID = 3 WHERE PaymentID = 1234",
                            nullptr, nullptr, nullptr),
