@@ -390,7 +390,7 @@ ListReads::ListReads(const QDate &today, int daysAhead)
               {},
               false,
               {renewalTexts(today, daysAhead)}}},
-            MostWholeTablePages, {});
+            2 * MostWholeTablePages + 48, {});
     } catch (const std::exception &) {
     }
 }
