@@ -34,6 +34,10 @@ namespace {
 
 using WaitClock = std::chrono::steady_clock;
 
+// The scopes of reads held together open on any connection (holdReadsTogether): while there
+// are none, a statement has no read to end and asks nothing more.
+std::atomic<int> togetherScopesOpen{0};
+
 // The writes whose pages are read ahead (their union, the latest first), and the most pages
 // read ahead: a long write (a program copied over the link) is not read again whole before
 // each save after it.
@@ -1183,6 +1187,7 @@ struct WatchedFile
     static int close(sqlite3_file *f)
     {
         WatchedFile *w = of(f);
+        togetherScopesOpen -= w->togetherScopes;
         w->noJournalPutOff();
         w->forgetLooks();
         const int sent = w->send(f);
@@ -1890,15 +1895,18 @@ bool takeReadHeldTogether(sqlite3 *db, WatchedFile *w)
 void holdReadsTogether(sqlite3 *db, bool open)
 {
     WatchedFile *w = watchedAlready(db);
-    if (!w)
+    if (!w || (!open && w->togetherScopes == 0))
         return;
-    w->togetherScopes = std::max(0, w->togetherScopes + (open ? 1 : -1));
-    if (w->togetherScopes == 0)
+    if (!open && w->togetherScopes == 1)
         endReadHeldTogether(db);
+    w->togetherScopes += open ? 1 : -1;
+    togetherScopesOpen += open ? 1 : -1;
 }
 
 void endReadHeldTogether(sqlite3 *db)
 {
+    if (togetherScopesOpen.load(std::memory_order_relaxed) == 0)
+        return;
     WatchedFile *w = watchedAlready(db);
     if (w && std::exchange(w->heldTogether, false) &&
         sqlite3_txn_state(db, nullptr) == SQLITE_TXN_READ)
