@@ -158,6 +158,19 @@ int yearOf(const QVariant &value)
 
 constexpr int MostWholeTablePages = 128;
 
+// The ways down to both ends of the birth dates kept as dates, in their index: the lowest
+// and highest read together.
+jet::Connection::KeysAhead birthDateEnds()
+{
+    const QString earliest = EarliestYearDate.toString(Qt::ISODate);
+    const QString highest = QStringLiteral("9999-12-31 23:59:59");
+    return {QStringLiteral("Students"),
+            QStringLiteral("Date of Birth"),
+            {},
+            false,
+            {{earliest, earliest + QLatin1Char('\x01')}, {highest, highest + QLatin1Char('\x01')}}};
+}
+
 // The renewal dates of the period from today, as the texts the file keeps them as: from
 // today to the day after the last.
 std::pair<QString, QString> renewalTexts(const QDate &today, int daysAhead)
@@ -196,20 +209,11 @@ void LoadBirthdays(const QDate &today, int daysAhead, QStringList &out)
                             QStringLiteral(" AND [Date of Birth] <= #9999-12-31 23:59:59#;");
     // The lowest and highest together, over a slow link the ways down to both ends of the
     // bounded dates fetched side by side first.
-    const QString highest = QStringLiteral("9999-12-31 23:59:59");
     QVariant lowestValue, highestValue;
-    Global::DbConnection().readAhead(
-        {{QStringLiteral("Students"),
-          QStringLiteral("Date of Birth"),
-          {},
-          false,
-          {{EarliestYearDate.toString(Qt::ISODate),
-            EarliestYearDate.toString(Qt::ISODate) + QLatin1Char('\x01')},
-           {highest, highest + QLatin1Char('\x01')}}}},
-        16, [&] {
-            lowestValue = firstValue(QStringLiteral("SELECT Min([Date of Birth])") + bounded);
-            highestValue = firstValue(QStringLiteral("SELECT Max([Date of Birth])") + bounded);
-        });
+    Global::DbConnection().readAhead({birthDateEnds()}, 16, [&] {
+        lowestValue = firstValue(QStringLiteral("SELECT Min([Date of Birth])") + bounded);
+        highestValue = firstValue(QStringLiteral("SELECT Max([Date of Birth])") + bounded);
+    });
     const int firstYear = std::max(yearOf(lowestValue), EarliestYearDate.year());
     const int lastYear = std::clamp(yearOf(highestValue), firstYear, 9999);
     const auto read = [&](const QStringList &ranges) {
@@ -346,14 +350,17 @@ qint64 CountRenewals(const QDate &today, int daysAhead)
     constexpr int MostPagesAhead = 256;
     core::KeyRuns assessments, students, levels;
     db.readAhead(pages, MostPagesAhead, [&] {
-        assessments = core::RunsOfKeys(core::KeysOf(
-            QStringLiteral("SELECT AssessmentID FROM Assessments WHERE ") + period + QLatin1Char(';')));
+        assessments = core::RunsOfKeys(
+            core::KeysOf(QStringLiteral("SELECT AssessmentID FROM Assessments WHERE ") + period +
+                         QLatin1Char(';')));
     });
     if (!assessments.empty()) {
-        pages.push_back({QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments});
+        pages.push_back(
+            {QStringLiteral("Assessments"), QStringLiteral("AssessmentID"), assessments});
         db.readAhead(pages, MostPagesAhead, [&] {
-            const QString due = QStringLiteral(" FROM Assessments WHERE (RenewalNoticeSent < 1) AND ") +
-                                period + QLatin1Char(';');
+            const QString due =
+                QStringLiteral(" FROM Assessments WHERE (RenewalNoticeSent < 1) AND ") + period +
+                QLatin1Char(';');
             students = core::RunsOfKeys(core::KeysOf(QStringLiteral("SELECT StudentID") + due));
             levels = core::RunsOfKeys(core::KeysOf(QStringLiteral("SELECT LevelID") + due));
         });
@@ -371,18 +378,11 @@ ListReads::ListReads(const QDate &today, int daysAhead)
     // The first pages each list reads, side by side under one read lock: the ways down to
     // both ends of the birth dates, the qualifications and the events whole, the renewal
     // dates of the period. A failure is told by the list that reads them.
-    const QString highest = QStringLiteral("9999-12-31 23:59:59");
     constexpr qint64 Lowest = std::numeric_limits<qint64>::min();
     constexpr qint64 Highest = std::numeric_limits<qint64>::max();
     try {
         Global::DbConnection().readAhead(
-            {{QStringLiteral("Students"),
-              QStringLiteral("Date of Birth"),
-              {},
-              false,
-              {{EarliestYearDate.toString(Qt::ISODate),
-                EarliestYearDate.toString(Qt::ISODate) + QLatin1Char('\x01')},
-               {highest, highest + QLatin1Char('\x01')}}},
+            {birthDateEnds(),
              {QStringLiteral("QualRec"), QStringLiteral("QualRecID"), {{Lowest, Highest}}},
              {QStringLiteral("Events"), QStringLiteral("EventID"), {{Lowest, Highest}}},
              {QStringLiteral("Assessments"),

@@ -434,7 +434,8 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
             "INSERT INTO Levels (LevelID, Description) VALUES (1, 'Bronze'), (2, 'Silver'); "
             "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %3) "
             "INSERT INTO Assessments (AssessmentID, StudentID, LevelID, RenewalDate, "
-            "RenewalNoticeSent, Notes) SELECT k, 1 + k * 53 % %1, 1 + k % 3, date('%5', printf('%+d "
+            "RenewalNoticeSent, Notes) SELECT k, 1 + k * 53 % %1, 1 + k % 3, date('%5', "
+            "printf('%+d "
             "days', k - 150)), CASE WHEN k % 3 = 0 THEN 1 ELSE 0 END, printf('%.3000c', 'n') "
             "FROM n; "
             "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < %4) "
@@ -512,9 +513,9 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
     // The renewals' count alone, after another workstation's commit (nothing read before is
     // known to be the file's still): its assessments' and students' pages side by side.
     sqlite3 *other = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(dataFile.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
-                              nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open_v2(dataFile.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(other, "INSERT INTO Events (EventName) VALUES ('Later')", nullptr,
                            nullptr, nullptr),
               SQLITE_OK);

@@ -1965,7 +1965,8 @@ int readAheadKeys(sqlite3 *db, std::vector<TreeKeys> trees, int mostPages,
         }
         end(false);
     };
-    if (!w || !w->slow() || trees.empty() || (state != SQLITE_TXN_NONE && !underWrite && !together) ||
+    if (!w || !w->slow() || trees.empty() ||
+        (state != SQLITE_TXN_NONE && !underWrite && !together) ||
         (underWrite  ? w->send(mainFileOf(db)) != SQLITE_OK
          : !together ? sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK
                      : false)) {

@@ -1459,7 +1459,8 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
     }
     const auto reads = [&](int count, std::chrono::milliseconds readMs) {
         link.setDelays({.read = readMs});
-        over.readAhead({}, 1, [&] { scalar(QStringLiteral("SELECT Max(Surname) FROM Students"), &over); });
+        over.readAhead({}, 1,
+                       [&] { scalar(QStringLiteral("SELECT Max(Surname) FROM Students"), &over); });
         link.takeHoldReads();
         {
             const Connection::ReadsTogether together(over);
@@ -1467,14 +1468,15 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
             for (int i = 0; i < count; ++i) {
                 const int key = 150 + 600 * i;
                 QString surname;
-                over.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), {{key, key}}}},
-                               16, [&] {
-                                   surname = scalar(QStringLiteral("SELECT Surname FROM Students "
-                                                                   "WHERE StudentID = %1")
-                                                        .arg(key),
-                                                    &over)
-                                                 .toString();
-                               });
+                over.readAhead(
+                    {{QStringLiteral("Students"), QStringLiteral("StudentID"), {{key, key}}}}, 16,
+                    [&] {
+                        surname = scalar(QStringLiteral("SELECT Surname FROM Students "
+                                                        "WHERE StudentID = %1")
+                                             .arg(key),
+                                         &over)
+                                      .toString();
+                    });
                 EXPECT_EQ(surname, scalar(QStringLiteral("SELECT Surname FROM Students WHERE "
                                                          "StudentID = %1")
                                               .arg(key))
@@ -1495,16 +1497,22 @@ TEST_F(ConnectionTest, ReadsHeldTogetherShareALockWhileItIsYoungAndEndBeforeASta
     link.setDelays({.read = std::chrono::milliseconds(6)});
     {
         const Connection::ReadsTogether together(over);
-        over.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), {{10, 10}}}}, 16,
-                       [&] { scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 10"), &over); });
+        over.readAhead(
+            {{QStringLiteral("Students"), QStringLiteral("StudentID"), {{10, 10}}}}, 16, [&] {
+                scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 10"), &over);
+            });
         over.execute(QStringLiteral("UPDATE Students SET Surname = 'Own' WHERE StudentID = 10"));
-        EXPECT_EQ(scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 10")).toString(),
-                  QStringLiteral("Own"));
-        over.readAhead({{QStringLiteral("Students"), QStringLiteral("StudentID"), {{20, 20}}}}, 16,
-                       [&] { scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 20"), &over); });
+        EXPECT_EQ(
+            scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 10")).toString(),
+            QStringLiteral("Own"));
+        over.readAhead(
+            {{QStringLiteral("Students"), QStringLiteral("StudentID"), {{20, 20}}}}, 16, [&] {
+                scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 20"), &over);
+            });
         scalar(QStringLiteral("SELECT Surname FROM Students WHERE StudentID = 30"), &over);
         EXPECT_EQ(sqlite3_txn_state(over.handle(), nullptr), SQLITE_TXN_NONE);
-        EXPECT_EQ(db.execute(QStringLiteral("UPDATE Students SET Age = 99 WHERE StudentID = 20")), 1);
+        EXPECT_EQ(db.execute(QStringLiteral("UPDATE Students SET Age = 99 WHERE StudentID = 20")),
+                  1);
     }
     link.setDelays({});
     over.close();
