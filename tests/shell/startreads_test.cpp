@@ -505,10 +505,10 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
                   birthdays.join(QLatin1Char('\n')));
         EXPECT_EQ(items(window.lstAlerts).join(QLatin1Char('\n')), others.join(QLatin1Char('\n')));
         // A read lock for each read ahead, 11, and 40 read round trips, before (the renewals'
-        // count one page at a time); one lock (two where the machine is slow to run them)
-        // and 17 round trips now.
-        EXPECT_LE(locks, 2u);
-        EXPECT_LE(counts.readRounds, 24) << counts.reads << " reads";
+        // count one page at a time); one lock and 17 round trips now (a lock goes on for half
+        // a second: more, and a few round trips more, where the machine is slow to run them).
+        EXPECT_LE(locks, 3u);
+        EXPECT_LE(counts.readRounds, 26) << counts.reads << " reads";
     }
     // The renewals' count alone, after another workstation's commit (nothing read before is
     // known to be the file's still): its assessments' and students' pages side by side.
