@@ -150,10 +150,12 @@ constexpr qint64 HoldLookMs = 250;
 // holds it, watches that write this long at a time between the looks of its wait
 // (watchHolder).
 constexpr qint64 HolderWatchMs = 1000;
-// A waiter's mark moved on beside it (pace) stands this much further than the time the
-// waiter will have waited when the next move reaches the file: a busy machine may send that
-// move late.
-constexpr qint64 PaceSlackMs = 100;
+// A write's mark moved on beside it from its turn (pace) stands this much further than the
+// time the write will have waited when its next move reaches the file: as long as a mark
+// may stand still on one byte before the others pass it over (StillMarkMs), since a move
+// of the mark, a request or two over the link, may take that long on a busy machine. A
+// write begun after it then never finds the mark below its own while the mark lives.
+constexpr qint64 PaceLeadMs = StillMarkMs;
 // A wait behind a workstation that stopped lets the program answer this often.
 constexpr qint64 AnswerEveryMs = 50;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
@@ -953,7 +955,10 @@ bool watchHolder(Wait *wait, qint64 forMs)
 // connection commits, or one of the longer waiters goes through. Behind three others, each
 // of whose commits waits for a long read, a waiter would otherwise be refused though the
 // file never stopped changing hands.
-int waitInLine(Wait *wait)
+//
+// `turnPaced`: the wait of a write as it begins (takeTurn), whose mark moves on beside it
+// from its turn over a slow link (pace), not moved to its time first.
+int waitInLine(Wait *wait, bool turnPaced = false)
 {
     // A change written on its own waits again, as the same wait, for the readers to go
     // once it holds the file: then it lets nobody go first.
@@ -1125,7 +1130,10 @@ int waitInLine(Wait *wait)
         // begins meanwhile must still see it there. The mark goes as its write ends
         // (committed or rolled back, see leaveLine) or with its wait; one left behind
         // stays still and is passed over.
-        markWaited(wait);
+        if (turnPaced)
+            pace(wait);
+        if (!wait->pacing.joinable())
+            markWaited(wait);
     } else {
         // A waiter to read stays marked while it tries too, moved to its time now: a write
         // that begins, or a commit that ends, while its try is on the way sees it there and
@@ -1163,7 +1171,7 @@ void stopPacing(Wait *wait)
 // keepPacing). A mark stands on its byte from its move's first request to the next move's
 // second (a move marks the new byte, then lets go of the old one): each move goes to the
 // time the write will have waited when the next move reaches the file (two moves' time, the
-// last move's time taken for each), and PaceSlackMs further, so that a write begun after it
+// last move's time taken for each), and PaceLeadMs further, so that a write begun after it
 // never finds it below its own mark.
 void pace(Wait *wait)
 {
@@ -1182,7 +1190,7 @@ void pace(Wait *wait)
         off_t level = wait->pacedLevel;
         while (wait->paceOn && pacing.elapsed() < boundMs) {
             const off_t next = std::max(
-                level, off_t(std::min<qint64>((waited.elapsed() + 2 * moveMs + PaceSlackMs) / LevelMs,
+                level, off_t(std::min<qint64>((waited.elapsed() + 2 * moveMs + PaceLeadMs) / LevelMs,
                                               WaitLevels - 1)));
             if (next == level) {
                 sqlite3_sleep(LaterPauseMs);
@@ -1732,11 +1740,13 @@ void waitForTurn(Wait *wait, bool &held)
     if (living == 0 && !slow)
         return;
     if (living == 0) {
-        // Nobody ahead, over a slow link: in line at once, and on to its first try. Marked as
-        // a waiter that has waited as long as its look and its mark take to reach the file:
+        // Nobody ahead, over a slow link: in line at once, and on to its first try, its turn
+        // come. Marked as a waiter that has waited as long as its look and its mark take to
+        // reach the file, and as far ahead as its mark moves on from here (pace, at once):
         // a write that begins as the mark arrives waits behind it. The wait's look at the
         // file's counter goes beside the mark; the wait counts from its look at the line.
-        const off_t level = off_t(std::min<qint64>(2 * looking.elapsed() / LevelMs, WaitLevels - 1));
+        const off_t level = off_t(
+            std::min<qint64>((2 * looking.elapsed() + PaceLeadMs) / LevelMs, WaitLevels - 1));
         std::optional<quint32> changes;
         besideOwn(
             wait, [&] { changes = changeCounter(wait->fd); },
@@ -1744,6 +1754,7 @@ void waitForTurn(Wait *wait, bool &held)
                 beginWait(wait, true, false);
                 wait->waited = looking;
                 markLevel(wait, level);
+                pace(wait);
             });
         wait->changes = changes;
         wait->entered = true;
@@ -1752,7 +1763,7 @@ void waitForTurn(Wait *wait, bool &held)
     beginWait(wait, true);
     // Waiters of before: this write waits in line behind them, the file free or not.
     // Its wait ran out: the write tries the file once; a busy file refuses it at once.
-    wait->gaveUp = waitInLine(wait) == 0;
+    wait->gaveUp = waitInLine(wait, true) == 0;
     wait->entered = true;
 }
 
@@ -1769,14 +1780,17 @@ void takeTurn(sqlite3 *db)
     waitForTurn(wait, held);
     if (wait->gaveUp)
         return;
-    if (held && backupHolds(wait))
+    if (held && backupHolds(wait)) {
+        stopPacing(wait);
         waitOutBackup(wait);
+    }
     // Its turn, over a slow link: the pages it will read are read as its first lock is
     // taken, under that lock, while the writers after it wait behind its mark, not under its
     // write lock (readAheadForWrite); once the write under way, which began before the mark,
     // has ended: its commit would leave them out of date. Its mark keeps moving meanwhile, as
-    // a waiter's does: a still one would be passed over.
-    pace(wait);
+    // from its turn: a still one would be passed over.
+    if (!wait->pacing.joinable() || !wait->paceOn)
+        pace(wait);
     if (willReadAhead(db)) {
         sqlite3_file *file = mainFile(db);
         QElapsedTimer writer;

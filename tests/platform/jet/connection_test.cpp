@@ -1259,8 +1259,18 @@ TEST_F(ConnectionTest, ASlowWriteRefusedTheLockGetsTheFileAtTheHoldersCommit)
         over.execute(QStringLiteral("UPDATE Students SET Age = (SELECT Age FROM Students "
                                     "WHERE StudentID = 2) WHERE StudentID = 1"));
     });
-    // It has waited a while behind the holder, refused and trying again.
-    while (!slow.done && !detail::waitedForAtLeast(path, 1500))
+    // It has waited a while behind the holder, refused and trying again: its mark, once
+    // seen, has moved on by a second and a half.
+    const auto longestWaitMarked = [this] {
+        qint64 ms = 0;
+        while (detail::waitedForAtLeast(path, ms + 100))
+            ms += 100;
+        return ms;
+    };
+    while (!slow.done && !detail::waitedForAtLeast(path, 0))
+        std::this_thread::yield();
+    const qint64 firstSeen = longestWaitMarked();
+    while (!slow.done && !detail::waitedForAtLeast(path, firstSeen + 1500))
         std::this_thread::yield();
     db.commitTrans();
     // The local workstations write on, one change after another, each counted.
