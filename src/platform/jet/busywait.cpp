@@ -150,11 +150,11 @@ constexpr qint64 HoldLookMs = 250;
 // holds it, watches that write this long at a time between the looks of its wait
 // (watchHolder).
 constexpr qint64 HolderWatchMs = 1000;
-// A write's mark moved on beside it from its turn (pace) stands this much further than the
-// time the write will have waited when its next move reaches the file: as long as a mark
-// may stand still on one byte before the others pass it over (StillMarkMs), since a move
-// of the mark, a request or two over the link, may take that long on a busy machine. A
-// write begun after it then never finds the mark below its own while the mark lives.
+// A write's mark moved on beside it from its turn over a slow link (pace) stands this much
+// further than the time the write will have waited when its next move reaches the file: as
+// long as a mark may stand still on one byte before the others pass it over (StillMarkMs),
+// since a move of the mark, a request or two over the link, may take that long on a busy
+// machine. A write begun after it then never finds the mark below its own while it lives.
 constexpr qint64 PaceLeadMs = StillMarkMs;
 // A wait behind a workstation that stopped lets the program answer this often.
 constexpr qint64 AnswerEveryMs = 50;
@@ -929,6 +929,12 @@ bool watchHolder(Wait *wait, qint64 forMs)
         wait->changes = changes;
         changedHands();
     }
+    // Free at once: the next try goes after a try's pause, as in any wait (a try refused with
+    // no write holding the lock, a connection playing a journal back, comes round again).
+    if (!held) {
+        sqlite3_sleep(LaterPauseMs);
+        return false;
+    }
     QElapsedTimer watching;
     watching.start();
     while (held) {
@@ -1172,7 +1178,9 @@ void stopPacing(Wait *wait)
 // second (a move marks the new byte, then lets go of the old one): each move goes to the
 // time the write will have waited when the next move reaches the file (two moves' time, the
 // last move's time taken for each), and PaceLeadMs further, so that a write begun after it
-// never finds it below its own mark.
+// never finds it below its own mark. A waiter to read (waitInLine), which lets nobody go
+// first, and a write whose reads are quick are moved to the time they will have waited as
+// each move arrives.
 void pace(Wait *wait)
 {
     stopPacing(wait);
@@ -1181,17 +1189,22 @@ void pace(Wait *wait)
         return;
     wait->paceOn = true;
     wait->pacedLevel = wait->level;
+    // A waiter to read, which takes no turn, moves its mark to its time as each move arrives;
+    // so does a write whose reads do not cross a slow link (its moves slow now and then on a
+    // busy machine).
+    const bool ahead = wait->toWrite && readsCrossASlowLink(wait->db);
     wait->pacing = std::thread([wait, fd = wait->fd, link = wait->link, waited = wait->waited,
-                                moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs)]() mutable {
+                                moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs),
+                                ahead]() mutable {
         goesBeside = true;
         currentLink = link;
         QElapsedTimer pacing;
         pacing.start();
         off_t level = wait->pacedLevel;
         while (wait->paceOn && pacing.elapsed() < boundMs) {
+            const qint64 leadMs = ahead ? 2 * moveMs + PaceLeadMs : moveMs;
             const off_t next = std::max(
-                level, off_t(std::min<qint64>((waited.elapsed() + 2 * moveMs + PaceLeadMs) / LevelMs,
-                                              WaitLevels - 1)));
+                level, off_t(std::min<qint64>((waited.elapsed() + leadMs) / LevelMs, WaitLevels - 1)));
             if (next == level) {
                 sqlite3_sleep(LaterPauseMs);
                 continue;
@@ -1745,8 +1758,9 @@ void waitForTurn(Wait *wait, bool &held)
         // reach the file, and as far ahead as its mark moves on from here (pace, at once):
         // a write that begins as the mark arrives waits behind it. The wait's look at the
         // file's counter goes beside the mark; the wait counts from its look at the line.
+        const qint64 leadMs = readsCrossASlowLink(wait->db) ? PaceLeadMs : 0;
         const off_t level = off_t(
-            std::min<qint64>((2 * looking.elapsed() + PaceLeadMs) / LevelMs, WaitLevels - 1));
+            std::min<qint64>((2 * looking.elapsed() + leadMs) / LevelMs, WaitLevels - 1));
         std::optional<quint32> changes;
         besideOwn(
             wait, [&] { changes = changeCounter(wait->fd); },
@@ -1821,8 +1835,9 @@ void takeTurn(sqlite3 *db)
     }
     OverLink link(wait, false);
     markWriting(wait, true);
-    // On its way to the write lock, its mark moving on beside it, through refused tries too.
-    wait->onItsWay = wait->pacing.joinable();
+    // On its way to the write lock over a slow link, its mark moving on beside it, through
+    // refused tries too.
+    wait->onItsWay = wait->pacing.joinable() && readsCrossASlowLink(db);
 }
 
 bool requestsGoBeside()
