@@ -146,6 +146,16 @@ constexpr qint64 TakenForLongerMs = 100;
 // hold (a reader's, one that stopped) this often; so does a waiter behind a write that
 // stopped before it showed its hold, whether it still holds the file.
 constexpr qint64 HoldLookMs = 250;
+// A write on its way to the write lock over a slow link, refused it because another write
+// holds it, watches that write this long at a time between the looks of its wait
+// (watchHolder).
+constexpr qint64 HolderWatchMs = 1000;
+// A write's mark moved on beside it from its turn over a slow link (pace) stands this much
+// further than the time the write will have waited when its next move reaches the file: as
+// long as a mark may stand still on one byte before the others pass it over (StillMarkMs),
+// since a move of the mark, a request or two over the link, may take that long on a busy
+// machine. A write begun after it then never finds the mark below its own while it lives.
+constexpr qint64 PaceLeadMs = StillMarkMs;
 // A wait behind a workstation that stopped lets the program answer this often.
 constexpr qint64 AnswerEveryMs = 50;
 // A longer waiter's mark that stays on one byte for StillMarkMs is passed over: a waiter
@@ -218,6 +228,10 @@ struct Wait
     std::thread pacing;
     std::atomic<bool> paceOn{false};
     std::atomic<off_t> pacedLevel{-1};
+    // A write over a slow link whose turn has come, on its way to the write lock (takeTurn
+    // to writeBegan): through its tries refused because another write holds the lock its
+    // mark moves on beside it, and it tries again as that write lets go (watchHolder).
+    bool onItsWay = false;
     // Under SQLite's exclusive lock: whether a copy is marked (CopyByte; 0 not yet known, 1
     // marked, 2 not), looked for beside the write's requests over a slow link; the units its
     // writes change and not yet recorded, the counter as the lock read it and as the commit
@@ -762,9 +776,14 @@ std::vector<off_t> othersWriting(Wait *wait)
     return places;
 }
 
+void stopPacing(Wait *wait);
+
 // The end of a wait, the file taken or given up.
 int endWait(Wait *wait, int result)
 {
+    // Its mark moved on beside it stands where it is, for the look below.
+    stopPacing(wait);
+    wait->onItsWay = false;
     if (result == 0)
         markWriting(wait, false); // refused: its write does not come
     markLevel(wait, -1);
@@ -874,6 +893,64 @@ void answerWhileStopped(Wait *wait)
 
 void pace(Wait *wait);
 
+// A write on its way to the write lock keeps its mark moving beside it (pace); a pacing that
+// ended by its bound begins again, the write being still there. Where none can go (no mark
+// of its own), the mark is moved here.
+void keepPacing(Wait *wait)
+{
+    if (wait->pacing.joinable() && wait->paceOn)
+        return;
+    pace(wait);
+    if (!wait->pacing.joinable())
+        markWaited(wait);
+}
+
+// A write on its way to the write lock over a slow link, refused it because another write
+// holds it. A try while that write still holds the lock is refused again, and the wait's
+// looks between tries take a round trip each: it watches that write instead, one look a
+// round trip, its mark moving on beside it, so as to try again as the lock is let go (the
+// holder's commit pauses for its mark, the writes begun after it wait behind it). The
+// file's counter is looked at beside its first look: the wait counts afresh when another
+// committed since the last look, or when the lock is let go before its eyes, the file
+// changing hands. False once the lock is seen free; true while another write still holds
+// it after `forMs`, for the wait's own looks again.
+bool watchHolder(Wait *wait, qint64 forMs)
+{
+    sqlite3_file *file = mainFile(wait->db);
+    std::optional<quint32> changes;
+    bool held = false;
+    besideOwn(
+        wait, [&] { changes = changeCounter(wait->fd); }, [&] { held = anotherWrites(file); });
+    const auto changedHands = [wait] {
+        wait->counted = 0;
+        wait->lastLook = wait->waited.elapsed();
+    };
+    if (changes != wait->changes) {
+        wait->changes = changes;
+        changedHands();
+    }
+    // Free at once: the next try goes after a try's pause, as in any wait (a try refused with
+    // no write holding the lock, a connection playing a journal back, comes round again).
+    if (!held) {
+        sqlite3_sleep(LaterPauseMs);
+        return false;
+    }
+    QElapsedTimer watching;
+    watching.start();
+    while (held) {
+        if (watching.elapsed() >= forMs)
+            return true;
+        if (wait->stoppedTold)
+            answerWhileStopped(wait);
+        answerIfDueOver(wait->db);
+        sqlite3_sleep(LaterPauseMs);
+        held = anotherWrites(file);
+        if (!held)
+            changedHands();
+    }
+    return false;
+}
+
 // Waits in line: the time counted against the timeout, the longer waiters let go first.
 // 1 when it is this waiter's turn to try the file, 0 when its wait is over.
 //
@@ -884,7 +961,10 @@ void pace(Wait *wait);
 // connection commits, or one of the longer waiters goes through. Behind three others, each
 // of whose commits waits for a long read, a waiter would otherwise be refused though the
 // file never stopped changing hands.
-int waitInLine(Wait *wait)
+//
+// `turnPaced`: the wait of a write as it begins (takeTurn), whose mark moves on beside it
+// from its turn over a slow link (pace), not moved to its time first.
+int waitInLine(Wait *wait, bool turnPaced = false)
 {
     // A change written on its own waits again, as the same wait, for the readers to go
     // once it holds the file: then it lets nobody go first.
@@ -896,6 +976,17 @@ int waitInLine(Wait *wait)
     // now and then, and its own mark moved as seldom as keeps it living. Its requests are
     // what the others wait for.
     const bool holding = wait->writing.isValid();
+    // A write on its way to the write lock over a slow link whose try was refused: its turn
+    // has come, so that nobody who began before it is in the line, and its mark moves on
+    // beside it. It neither looks at the line nor moves its mark, and rather than try again
+    // after its wait's looks it watches the write that holds the lock (watchHolder); a long
+    // hold is looked at now and then, as by a connection that holds the write lock, and the
+    // file changing hands is seen by the watch rather than by the file's counter.
+    const bool watching = mayLetGo && wait->onItsWay;
+    if (watching && !wait->holdLooked.isValid()) {
+        wait->holdLooked.start();
+        wait->lastHold = int(Hold::None);
+    }
     for (;;) {
         const qint64 waited = wait->waited.elapsed();
         // Readers mostly go within a try or two: a commit's first look for a long hold comes
@@ -904,7 +995,7 @@ int waitInLine(Wait *wait)
         const qint64 firstLookMs = std::min<qint64>(HoldLookMs, wait->timeoutMs / 5);
         if (holding && !wait->holdLooked.isValid() && waited < firstLookMs) {
             wait->lastHold = int(Hold::None);
-        } else if (!holding || !wait->holdLooked.isValid() ||
+        } else if (!(holding || watching) || !wait->holdLooked.isValid() ||
                    wait->holdLooked.elapsed() >= HoldLookMs) {
             wait->lastHold = int(lookAtHold(wait));
             wait->holdLooked.start();
@@ -954,7 +1045,7 @@ int waitInLine(Wait *wait)
         }
         wait->lastLook = waited;
         // Another's commit: the file changed hands.
-        if (!holding) {
+        if (!holding && !watching) {
             if (const auto changes = changeCounter(wait->fd); changes != wait->changes) {
                 wait->changes = changes;
                 wait->counted = 0;
@@ -989,6 +1080,18 @@ int waitInLine(Wait *wait)
             return endWait(wait, 0);
         if (wait->stoppedTold)
             answerWhileStopped(wait);
+        if (watching) {
+            keepPacing(wait);
+            // Watched until the write lock is let go, within what is left of the wait.
+            qint64 watchFor = hold == Hold::Going || wait->stoppedWriter
+                                  ? HolderWatchMs
+                                  : std::min(HolderWatchMs, wait->timeoutMs - wait->counted);
+            if (!wait->deadline.isForever())
+                watchFor = std::min(watchFor, wait->deadline.remainingTime());
+            if (watchHolder(wait, watchFor))
+                continue;
+            break;
+        }
         // A holder's mark moves now and then, never so seldom that it looks stopped; not
         // within its first look's time.
         if (!holding ||
@@ -1025,13 +1128,18 @@ int waitInLine(Wait *wait)
     }
     if (holding) {
         // Its mark stays where it is until its write ends.
+    } else if (watching) {
+        // Its mark moves on beside its try, as from its turn.
     } else if (wait->toWrite) {
         // A waiter to write stays marked while it tries, moved to its time now: its try may
         // take a while to reach the file (a slow link), and a committer or a write that
         // begins meanwhile must still see it there. The mark goes as its write ends
         // (committed or rolled back, see leaveLine) or with its wait; one left behind
         // stays still and is passed over.
-        markWaited(wait);
+        if (turnPaced)
+            pace(wait);
+        if (!wait->pacing.joinable())
+            markWaited(wait);
     } else {
         // A waiter to read stays marked while it tries too, moved to its time now: a write
         // that begins, or a commit that ends, while its try is on the way sees it there and
@@ -1060,12 +1168,19 @@ void stopPacing(Wait *wait)
 }
 
 // A write over a slow link whose turn has come goes on to the write lock: its own requests
-// (the lock's, the look at the counter, its pages) take a while, and a mark that stood still
-// meanwhile would fall behind the marks of the writes that began after it, which would then
-// take the file first. Its mark moves on beside it, on a thread of its own, each move to the
-// time the write will have waited when the move reaches the file; until the write holds the
-// file (nobody takes it then), its line is left, or a whole wait has passed (a write that
-// never came: its mark then stands still and is passed over).
+// (the lock's, the look at the counter, its pages, its tries refused while another write
+// holds the lock) take a while, and a mark that stood still meanwhile would fall behind the
+// marks of the writes that began after it, which would then take the file first. Its mark
+// moves on beside it, on a thread of its own; until the write holds the file (nobody takes
+// it then), its line is left, or a whole wait has passed (a write that never came: its
+// mark then stands still and is passed over; one still on its way paces again,
+// keepPacing). A mark stands on its byte from its move's first request to the next move's
+// second (a move marks the new byte, then lets go of the old one): each move goes to the
+// time the write will have waited when the next move reaches the file (two moves' time, the
+// last move's time taken for each), and PaceLeadMs further, so that a write begun after it
+// never finds it below its own mark. A waiter to read (waitInLine), which lets nobody go
+// first, and a write whose reads are quick are moved to the time they will have waited as
+// each move arrives.
 void pace(Wait *wait)
 {
     stopPacing(wait);
@@ -1074,17 +1189,22 @@ void pace(Wait *wait)
         return;
     wait->paceOn = true;
     wait->pacedLevel = wait->level;
+    // A waiter to read, which takes no turn, moves its mark to its time as each move arrives;
+    // so does a write whose reads do not cross a slow link (its moves slow now and then on a
+    // busy machine).
+    const bool ahead = wait->toWrite && readsCrossASlowLink(wait->db);
     wait->pacing = std::thread([wait, fd = wait->fd, link = wait->link, waited = wait->waited,
-                                moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs)]() mutable {
+                                moveMs = wait->moveMs, boundMs = qint64(wait->timeoutMs),
+                                ahead]() mutable {
         goesBeside = true;
         currentLink = link;
         QElapsedTimer pacing;
         pacing.start();
         off_t level = wait->pacedLevel;
         while (wait->paceOn && pacing.elapsed() < boundMs) {
+            const qint64 leadMs = ahead ? 2 * moveMs + PaceLeadMs : moveMs;
             const off_t next = std::max(
-                level,
-                off_t(std::min<qint64>((waited.elapsed() + moveMs) / LevelMs, WaitLevels - 1)));
+                level, off_t(std::min<qint64>((waited.elapsed() + leadMs) / LevelMs, WaitLevels - 1)));
             if (next == level) {
                 sqlite3_sleep(LaterPauseMs);
                 continue;
@@ -1097,6 +1217,8 @@ void pace(Wait *wait)
             wait->pacedLevel = level;
             moveMs = moving.elapsed();
         }
+        // Its bound come, its mark stands still from here (keepPacing).
+        wait->paceOn = false;
         currentLink = {};
     });
 }
@@ -1108,7 +1230,12 @@ void pace(Wait *wait)
 int busyWait(void *arg, int tries)
 {
     auto *wait = static_cast<Wait *>(arg);
-    stopPacing(wait);
+    // A write on its way to the write lock goes on with its wait through its refused tries,
+    // its mark moving on beside it; any other wait stands its mark where the pacing left it.
+    if (!wait->onItsWay || (tries == 0 && !wait->entered) || !waitsToWrite(wait->db)) {
+        wait->onItsWay = false;
+        stopPacing(wait);
+    }
     OverLink link(wait, tries == 0);
     if (tries == 0) {
         const bool toWrite = waitsToWrite(wait->db);
@@ -1127,6 +1254,7 @@ int busyWait(void *arg, int tries)
 void leaveLineOf(Wait *wait)
 {
     stopPacing(wait);
+    wait->onItsWay = false;
     // A wait that ended by taking the file, with no look after the holder let go: what it
     // told goes with the transaction.
     forgetHold(wait);
@@ -1183,6 +1311,7 @@ void writeBegan(void *arg)
     // Nobody takes the file before it now: its mark need not move on (the pacing ends beside
     // the write, which does not wait for it).
     wait->paceOn = false;
+    wait->onItsWay = false;
 }
 
 void readBegan(void *arg)
@@ -1624,11 +1753,14 @@ void waitForTurn(Wait *wait, bool &held)
     if (living == 0 && !slow)
         return;
     if (living == 0) {
-        // Nobody ahead, over a slow link: in line at once, and on to its first try. Marked as
-        // a waiter that has waited as long as its look and its mark take to reach the file:
+        // Nobody ahead, over a slow link: in line at once, and on to its first try, its turn
+        // come. Marked as a waiter that has waited as long as its look and its mark take to
+        // reach the file, and as far ahead as its mark moves on from here (pace, at once):
         // a write that begins as the mark arrives waits behind it. The wait's look at the
         // file's counter goes beside the mark; the wait counts from its look at the line.
-        const off_t level = off_t(std::min<qint64>(2 * looking.elapsed() / LevelMs, WaitLevels - 1));
+        const qint64 leadMs = readsCrossASlowLink(wait->db) ? PaceLeadMs : 0;
+        const off_t level = off_t(
+            std::min<qint64>((2 * looking.elapsed() + leadMs) / LevelMs, WaitLevels - 1));
         std::optional<quint32> changes;
         besideOwn(
             wait, [&] { changes = changeCounter(wait->fd); },
@@ -1636,6 +1768,7 @@ void waitForTurn(Wait *wait, bool &held)
                 beginWait(wait, true, false);
                 wait->waited = looking;
                 markLevel(wait, level);
+                pace(wait);
             });
         wait->changes = changes;
         wait->entered = true;
@@ -1644,7 +1777,7 @@ void waitForTurn(Wait *wait, bool &held)
     beginWait(wait, true);
     // Waiters of before: this write waits in line behind them, the file free or not.
     // Its wait ran out: the write tries the file once; a busy file refuses it at once.
-    wait->gaveUp = waitInLine(wait) == 0;
+    wait->gaveUp = waitInLine(wait, true) == 0;
     wait->entered = true;
 }
 
@@ -1661,14 +1794,17 @@ void takeTurn(sqlite3 *db)
     waitForTurn(wait, held);
     if (wait->gaveUp)
         return;
-    if (held && backupHolds(wait))
+    if (held && backupHolds(wait)) {
+        stopPacing(wait);
         waitOutBackup(wait);
+    }
     // Its turn, over a slow link: the pages it will read are read as its first lock is
     // taken, under that lock, while the writers after it wait behind its mark, not under its
     // write lock (readAheadForWrite); once the write under way, which began before the mark,
     // has ended: its commit would leave them out of date. Its mark keeps moving meanwhile, as
-    // a waiter's does: a still one would be passed over.
-    pace(wait);
+    // from its turn: a still one would be passed over.
+    if (!wait->pacing.joinable() || !wait->paceOn)
+        pace(wait);
     if (willReadAhead(db)) {
         sqlite3_file *file = mainFile(db);
         QElapsedTimer writer;
@@ -1699,6 +1835,9 @@ void takeTurn(sqlite3 *db)
     }
     OverLink link(wait, false);
     markWriting(wait, true);
+    // On its way to the write lock over a slow link, its mark moving on beside it, through
+    // refused tries too.
+    wait->onItsWay = wait->pacing.joinable() && readsCrossASlowLink(db);
 }
 
 bool requestsGoBeside()

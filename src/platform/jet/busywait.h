@@ -26,7 +26,9 @@ struct sqlite3;
 // waiter's mark that stays still (a workstation stopped while it waited) is passed over. A
 // waiter to write keeps its mark from its first look to the end of its write, its tries
 // included: one whose requests cross a slow link never looks absent while its request is on
-// the way. Every write looks for those marks as it begins, the file free or not (takeTurn):
+// the way, nor behind a write begun after it (its mark moves on ahead of its time from its
+// turn); one over such a link refused while another holds the write lock tries again as
+// that write lets go, its mark moving on meanwhile. Every write looks for those marks as it begins, the file free or not (takeTurn):
 // one that finds a waiter's mark waits in line behind it. A connection that has just
 // committed and finds a waiter's mark pauses until the waiter has taken the file (or,
 // briefly, until no mark is there) before it goes on.

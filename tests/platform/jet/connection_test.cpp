@@ -1231,6 +1231,67 @@ TEST_F(ConnectionTest, ASlowWriteKeepsItsPlaceInTheLineOnItsWayToTheFile)
     over.close();
 }
 
+// A write over a slow link refused the write lock (a local write took the file first) keeps
+// its place in the line while it waits to try again: its mark moves on as a waiting write's
+// does, and it tries as soon as the holder has let go of the file. The local writes begun
+// after it, the holder's and another local workstation's, wait behind it however many they
+// write one after another: it gets the file at the holder's commit. A connection's first
+// write, which reads nothing ahead, so that its first request for the write lock is
+// refused; the link slow enough that a mark standing still through a refused try is passed
+// over.
+TEST_F(ConnectionTest, ASlowWriteRefusedTheLockGetsTheFileAtTheHoldersCommit)
+{
+    ShortLockWait wait(5000);
+    SlowLink link;
+    Connection over;
+    {
+        OverSlowLink through(link);
+        openSecond(over);
+    }
+    Connection other;
+    openSecond(other);
+    link.setDelays({.read = std::chrono::milliseconds(5), .lock = std::chrono::milliseconds(300)});
+    db.execute(QStringLiteral("UPDATE Students SET Age = 0 WHERE StudentID = 2"));
+    db.beginTrans();
+    db.execute(QStringLiteral("UPDATE Classes SET ClassName = 'Held' WHERE ClassID = 1"));
+    // The slow write keeps, in its own row, the count of the local writes before it.
+    InThread slow([&] {
+        over.execute(QStringLiteral("UPDATE Students SET Age = (SELECT Age FROM Students "
+                                    "WHERE StudentID = 2) WHERE StudentID = 1"));
+    });
+    // It has waited a while behind the holder, refused and trying again: its mark, once
+    // seen, has moved on by a second and a half.
+    const auto longestWaitMarked = [this] {
+        qint64 ms = 0;
+        while (detail::waitedForAtLeast(path, ms + 100))
+            ms += 100;
+        return ms;
+    };
+    while (!slow.done && !detail::waitedForAtLeast(path, 0))
+        std::this_thread::yield();
+    const qint64 firstSeen = longestWaitMarked();
+    while (!slow.done && !detail::waitedForAtLeast(path, firstSeen + 1500))
+        std::this_thread::yield();
+    db.commitTrans();
+    // The local workstations write on, one change after another, each counted.
+    constexpr int MostWrites = 8;
+    int writes = 0;
+    while (!slow.done && writes < MostWrites) {
+        (writes % 2 == 0 ? db : other)
+            .execute(QStringLiteral("UPDATE Students SET Age = Age + 1 WHERE StudentID = 2"));
+        ++writes;
+    }
+    slow.join();
+    const detail::LockWaits waited = detail::lockWaits(over.handle());
+    link.setDelays({});
+    over.close();
+    other.close();
+    EXPECT_TRUE(slow.failure.isEmpty()) << qPrintable(slow.failure);
+    EXPECT_GT(waited.allMs, 0) << "the slow write was never refused";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Age FROM Students WHERE StudentID = 1")).toInt(), 0)
+        << "local writes begun after the slow one came first (of " << writes << " tried)";
+}
+
 // Over a slow link, the pages a write reads are read before it takes the write lock, all at
 // once, while the writers after it wait behind its mark: under the write lock its statements
 // ask nothing of the link, and its commit writes, the journal's records in one request. When another workstation commits
