@@ -249,7 +249,10 @@ struct HeldJournal
             return rc;
         return of(f)->held.send(f, of(f)->below, {}, of(f)->sideBySide());
     }
-    bool sideBySide() const { return link && link->slow(); }
+    // A journal whose open was put off is a slow link's (putOff): until its own requests
+    // have been timed (the connection's first write), its link is taken as slow.
+    bool sideBySide() const { return link ? link->slow(putOffSlow) : putOffSlow; }
+    bool putOffSlow = false;
 
     // Over a slow link, a journal that SQLite opens under its write lock is opened beside
     // the connection's next request of the data file (WatchedFile::journalToOpen: a page
@@ -449,6 +452,7 @@ struct HeldJournal
     static void putOff(sqlite3_file *f, sqlite3_vfs *vfs, const char *name, int flags)
     {
         auto *j = new HeldJournal;
+        j->putOffSlow = true;
         j->opening = {vfs, name, flags, SQLITE_OK};
         j->below = nullptr;
         j->methods = {};
