@@ -165,6 +165,9 @@ void ProgramFigures::readWith(const std::function<void()> &search)
                            {{Lowest, Highest}}};
     // The program's classes as runs of keys, and each instructor's student.
     std::vector<std::pair<qint64, qint64>> classes, students;
+    // The keys' read ahead and the search's after it share a read lock while it is young:
+    // the pages the first fetched are used as they are.
+    const jet::Connection::ReadsTogether together(db);
     try {
         db.readAhead({program, instructors}, MostPagesAhead, [&] {
             auto rs = irecObjectCode::OpenRecordset(

@@ -109,6 +109,9 @@ QStringList InstructorListTexts()
     // Each instructor's student, by instructor: the keys of the rows each range reads.
     constexpr int MostPagesAhead = 256;
     jet::Connection &db = Global::DbConnection();
+    // Over a slow link the keys' read ahead and the ranges' after it share a read lock while
+    // it is young, not one each.
+    const jet::Connection::ReadsTogether together(db);
     std::map<qint64, qint64> studentOf;
     const auto whole = [](const QString &table, const QString &column) {
         return jet::Connection::KeysAhead{table, column,

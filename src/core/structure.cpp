@@ -844,6 +844,17 @@ QStringList TemplateRowsSql()
 namespace {
 
 // The whole number the SQLite statement `sql` gives in its first row. Throws jet::Error.
+int sqliteNumber(jet::Connection &db, const QByteArray &sql);
+
+// The same for a statement on the file's structure: over a slow link its pages are fetched
+// side by side first, not one request a page under the read lock.
+int structureNumber(jet::Connection &db, const QByteArray &sql)
+{
+    int number = 0;
+    db.readStructureAhead([&] { number = sqliteNumber(db, sql); });
+    return number;
+}
+
 int sqliteNumber(jet::Connection &db, const QByteArray &sql)
 {
     sqlite3 *handle = db.openHandle();
@@ -867,7 +878,7 @@ bool hasTriggers(jet::Connection &db, const QStringList &names, const QString &h
                       .arg(names.join(QStringLiteral("', '")));
     if (!holding.isEmpty())
         sql += QStringLiteral(" AND sql LIKE '%%1%'").arg(holding);
-    return sqliteNumber(db, sql.toUtf8()) == int(names.size());
+    return structureNumber(db, sql.toUtf8()) == int(names.size());
 }
 
 // Runs SQLite statements inside the connection's open transaction. Throws jet::Error.
@@ -1025,10 +1036,10 @@ void WriteInstructorLinkTriggers(jet::Connection &db)
 
 bool HasDueCancellationsIndex(jet::Connection &db)
 {
-    return sqliteNumber(db, QStringLiteral("SELECT Count(*) FROM sqlite_schema WHERE type = "
-                                           "'index' AND name = '%1'")
-                                .arg(DueCancellationsIndex)
-                                .toUtf8()) == 1;
+    return structureNumber(db, QStringLiteral("SELECT Count(*) FROM sqlite_schema WHERE type = "
+                                              "'index' AND name = '%1'")
+                                   .arg(DueCancellationsIndex)
+                                   .toUtf8()) == 1;
 }
 
 void WriteDueCancellationsIndex(jet::Connection &db)

@@ -23,6 +23,7 @@
 
 #include <QFile>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace shell {
@@ -65,6 +66,30 @@ QString ConnectionString(const QString &folder, const QString &fileName)
 QString BackupMarkerFile()
 {
     return imodVista::GetAppDataFolder() + QStringLiteral("backup_in_progress.warn");
+}
+
+namespace {
+// This computer was marked in use by the data file's load and no main window has loaded
+// since.
+bool markedAtLoad = false;
+} // namespace
+
+void MarkWorkstationAtLoad()
+{
+    markedAtLoad = false;
+    RegisterWorkstation();
+    markedAtLoad = true;
+}
+
+void RegisterWorkstationUnlessMarkedAtLoad()
+{
+    if (!std::exchange(markedAtLoad, false))
+        RegisterWorkstation();
+}
+
+void ForgetMarkAtLoad()
+{
+    markedAtLoad = false;
 }
 
 void RegisterWorkstation()
@@ -229,7 +254,7 @@ LoadResult LoadDataFile2(QString &appString, QString &fileName, bool noShow, boo
             // The pages and parts that copies no longer running (on any workstation) left
             // in the data folder.
             os::removeFilesOfEndedCopies(settings.DataFilesDirectory());
-            RegisterWorkstation();
+            MarkWorkstationAtLoad();
             return Step::Next;
         },
         [&] {

@@ -30,5 +30,13 @@ LoadResult LoadDataFile2(QString &appString, QString &fileName, bool noShow, boo
 // Marks this computer in use in Computers (its row found by name without regard to
 // case, added when missing).
 void RegisterWorkstation();
+// The data file's load's step: RegisterWorkstation, remembered for the main window that
+// the load signs in to.
+void MarkWorkstationAtLoad();
+// As the main window loads: marks this computer in use unless the data file's load marked
+// it just before (the first main window after the load), which reads the file once less.
+void RegisterWorkstationUnlessMarkedAtLoad();
+// The mark was cleared (a sign-out, the way out): the next main window marks it again.
+void ForgetMarkAtLoad();
 
 } // namespace shell

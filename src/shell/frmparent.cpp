@@ -273,10 +273,10 @@ void frmParent::loadError(const std::exception &)
 void frmParent::onLoad()
 {
     ui::MdiHost::setArea(m_area);
-    // A user works on the data file from now on: this computer's mark says so again,
-    // whether the file was loaded just now or its last user signed out (which cleared it).
+    // A user works on the data file from now on: this computer's mark says so again when
+    // its last user signed out (which cleared it); the load of the file marked it just now.
     try {
-        shell::RegisterWorkstation();
+        shell::RegisterWorkstationUnlessMarkedAtLoad();
     } catch (const std::exception &) {
         // As at the way out: the mark is a courtesy to the other workstations.
     }
@@ -333,6 +333,7 @@ void frmParent::resizeEvent(QResizeEvent *event)
 
 void frmParent::ClearInUseMark()
 {
+    shell::ForgetMarkAtLoad();
     jet::Recordset rs;
     irecObjectCode::PrepareRecordset(rs);
     rs.open(Global::AdaptSql(QStringLiteral("SELECT Computers.* FROM Computers;")),

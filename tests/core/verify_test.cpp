@@ -925,6 +925,66 @@ TEST_F(VerifyCurrentFile, ACurrentFileOpensInABoundedNumberOfReadsOverALink)
     EXPECT_LE(counts.reads, 250);
 }
 
+// The open's looks at the file's structure (the payment and link marks' triggers, the due
+// cancellations' index) over a slow link, each after another workstation's commit (nothing
+// kept is known to be the file's still): the structure's pages come side by side, a level
+// at a time, under the look's read lock, not one request a page as SQLite walks them.
+TEST_F(VerifyCurrentFile, TheOpensLooksAtTheStructureOverASlowLinkFetchItsPagesSideBySide)
+{
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    auto over = std::make_unique<jet::OverSlowLink>(link);
+    jet::Connection &db = Global::DbConnection();
+    db.open(jet::connectionStringFor(dataFile));
+    int structurePages = 0;
+    {
+        sqlite3_stmt *pages = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.handle(),
+                                     "SELECT Count(*) FROM dbstat WHERE name = 'sqlite_schema'",
+                                     -1, &pages, nullptr),
+                  SQLITE_OK);
+        if (sqlite3_step(pages) == SQLITE_ROW)
+            structurePages = sqlite3_column_int(pages, 0);
+        sqlite3_finalize(pages);
+    }
+    const struct
+    {
+        const char *look;
+        std::function<bool()> found;
+    } looks[] = {
+        {"payment link triggers", [&] { return imodStructure::HasPaymentLinkTriggers(db); }},
+        {"instructor link triggers", [&] { return imodStructure::HasInstructorLinkTriggers(db); }},
+        {"due cancellations' index", [&] { return imodStructure::HasDueCancellationsIndex(db); }},
+    };
+    int round = 0;
+    for (const auto &l : looks) {
+        SCOPED_TRACE(l.look);
+        sqlite3 *other = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(dataFile.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE,
+                                  nullptr),
+                  SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other,
+                               QStringLiteral("UPDATE CentreInfo SET CentreName = 'Seen %1'")
+                                   .arg(++round)
+                                   .toUtf8()
+                                   .constData(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(other);
+        link.takeCounts();
+        EXPECT_TRUE(l.found());
+        const jet::LinkCounts counts = link.takeCounts();
+        // The first page with SQLite's lock, then the structure's levels side by side: 3
+        // round trips whatever its size (a round more where the machine is slow to send them
+        // together), where one a page of the structure, 10, before.
+        EXPECT_LE(counts.readRounds, 4)
+            << counts.reads << " reads; the structure " << structurePages << " pages";
+    }
+    Global::DropDbConnection();
+    over.reset();
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+}
+
 // The payments are checked at an open only after a write that can leave one with a student
 // other than its booking's, whoever made it: the file's own triggers mark it, and the check
 // at the next open puts the payment right and clears the mark. After any other write the

@@ -15,6 +15,7 @@
 #include "platform/ui/mdihost.h"
 #include "platform/ui/msgbox.h"
 #include "platform/ui/windowregistry.h"
+#include "shell/dataloader.h"
 #include "shell/endsignals.h"
 #include "shell/frmabout.h"
 #include "shell/frmbrowser.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <sqlite3.h>
 
 using ui::Forms;
 
@@ -522,6 +524,84 @@ TEST_F(MainWindowTest, LogoffShowsTheLoginWithoutBackup)
     EXPECT_FALSE(again->menuAction(QStringLiteral("mnuFileExit"))->icon().isNull());
     EXPECT_EQ(ui::MdiHost::area(), again->mdiArea());
     EXPECT_EQ(computers(), QStringList({shell::WorkstationName() + "=1"}));
+}
+
+// The statements on the Computers table that the connections start while it lives, by
+// their SQLite text.
+class ComputersStatements
+{
+public:
+    ComputersStatements()
+    {
+        texts().clear();
+        sqlite3_trace_v2(Global::DbConnection().handle(), SQLITE_TRACE_STMT, onStatement, nullptr);
+    }
+    ~ComputersStatements()
+    {
+        sqlite3_trace_v2(Global::DbConnection().handle(), 0, nullptr, nullptr);
+    }
+    ComputersStatements(const ComputersStatements &) = delete;
+    ComputersStatements &operator=(const ComputersStatements &) = delete;
+
+    static QStringList &texts()
+    {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static int onStatement(unsigned, void *, void *statement, void *)
+    {
+        const QString text = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        if (text.contains(QStringLiteral("\"Computers\"")))
+            texts() << text;
+        return 0;
+    }
+};
+
+// The main window that the data file's load signs in to reads the Computers table no more
+// (over a slow link a read lock of its own, 1.7 s at 100 ms): the load marked this
+// computer just before. One loaded after a sign-out, which cleared the mark, marks it again,
+// as does the first one with no load before it.
+TEST_F(MainWindowTest, TheMainWindowAfterTheLoadLeavesTheComputersMarkToTheLoad)
+{
+    registerFake(QStringLiteral("frmBackup"));
+    registered << QStringLiteral("frmLogin");
+    shell::RegisterWindow(QStringLiteral("frmLogin"), [] {
+        auto *f = new MainWinFakeWindow(QStringLiteral("frmLogin"));
+        f->setMdiChild(false);
+        return f;
+    });
+    const QStringList marked{shell::WorkstationName() + "=1"};
+    const QStringList cleared{shell::WorkstationName() + "=0"};
+    exec(QStringLiteral("UPDATE Computers SET InUse = '0'"));
+    shell::MarkWorkstationAtLoad();
+    EXPECT_EQ(computers(), marked);
+    frmParent *main = nullptr;
+    {
+        const ComputersStatements seen;
+        main = showMain();
+        // One read before, which found the row marked.
+        EXPECT_TRUE(ComputersStatements::texts().isEmpty())
+            << ComputersStatements::texts().join('\n').toStdString();
+    }
+    main->menuAction(QStringLiteral("mnuFileLogoff"))->trigger();
+    flush();
+    EXPECT_EQ(computers(), cleared);
+    {
+        const ComputersStatements seen;
+        showMain();
+        // Read, and its row written again.
+        EXPECT_FALSE(ComputersStatements::texts().isEmpty());
+    }
+    EXPECT_EQ(computers(), marked);
+    // The way out clears the mark whether or not a load made it; a main window with no
+    // load before it marks the computer.
+    ui::Forms::unloadAll(ui::CloseReason::Code);
+    flush();
+    EXPECT_EQ(computers(), cleared);
+    showMain();
+    EXPECT_EQ(computers(), marked);
 }
 
 // Every way out asks the user's windows first, in the main window's area or on their own.

@@ -6,9 +6,11 @@
 #include "core/upgrade.h"
 #include "datafile/templatedatafile.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/vb/datetime.h"
 #include "shell/alerts.h"
+#include "shell/dataloader.h"
 #include "shell/frmalerts.h"
 #include "support/countedstatements.h"
 #include "support/tempdir.h"
@@ -16,10 +18,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QListWidget>
 #include <QScopeGuard>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -533,4 +537,49 @@ TEST_F(StartReads, TheStartsListsOverASlowLinkReadUnderAFewReadLocks)
     }
     // Two before.
     EXPECT_EQ(link.takeHoldReads().size(), 1u);
+}
+
+// This computer's mark at the start, over a slow link: the connection's first write, whose
+// journal has no requests of its own timed yet. Its records go side by side, beside the lock
+// raised to commit with SQLite's look past them, as every later write's do; the commit's
+// round trips under the write lock those of any save within the file's pages. The row is
+// added, marked. Three files, each its first write (a request meant to go beside another
+// may run only once the other's answer is back on a busy machine: the fewest tell it).
+TEST_F(StartReads, TheWorkstationsMarkOverASlowLinkCommitsInAFewRoundTrips)
+{
+    Global::DropDbConnection();
+    jet::SlowLink link;
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.setDelays({});
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    const auto delay = std::chrono::milliseconds(10);
+    link.setDelays({.read = delay, .write = delay, .sync = delay, .lock = delay});
+    int fewest = std::numeric_limits<int>::max();
+    QStringList rounds;
+    for (int copy = 1; copy <= 3; ++copy) {
+        const QString file = dir.path() + QStringLiteral("/copy%1.mdb").arg(copy);
+        ASSERT_TRUE(QFile::copy(dataFile, file));
+        Global::DropDbConnection();
+        Global::DbConnection().open(jet::connectionStringFor(file));
+        Global::DbConnection().execute(QStringLiteral("SELECT Count(*) FROM Students"));
+        link.takeWriteLockCounts();
+        shell::RegisterWorkstation();
+        const jet::LinkCounts held = link.takeWriteLockCounts();
+        fewest = std::min(fewest, held.ownRounds);
+        rounds << QStringLiteral("%1 (%2 requests)").arg(held.ownRounds).arg(held.total());
+        jet::Recordset marked(Global::DbConnection(),
+                              QStringLiteral("SELECT Count(*) FROM Computers WHERE Name = %1 "
+                                             "AND InUse = '1'")
+                                  .arg(Global::SqlText(shell::WorkstationName())));
+        EXPECT_EQ(marked.value(0).toInt(), 1);
+    }
+    // The lock raised beside the journal's open, its records and the look past them; the
+    // first page's record, its sync; the header, its sync; the file's pages, their sync; the
+    // journal emptied, its sync; the lock let go: 11 (12 with the records one after the
+    // other and the look after them).
+    EXPECT_LE(fewest, 11) << rounds.join(QStringLiteral(", ")).toStdString();
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/hourglass.h"
 #include "platform/ui/mdihost.h"
+#include "shell/dataloader.h"
 #include "shell/datapathfile.h"
 #include "shell/frmloadup.h"
 #include "shell/frmopen.h"
@@ -73,6 +74,8 @@ void StartupTest::TearDown()
     Global::CurrentUserName.clear();
     Global::CurrentDataFile.clear();
     Global::CentreSettings().setDataFilesDirectory({});
+    // The fake main window does not take the load's mark of this computer.
+    shell::ForgetMarkAtLoad();
 }
 
 QString StartupTest::makeDataFile(const QString &path, const QString &centreName, int requireLogon)

@@ -502,6 +502,11 @@ int Connection::readAhead(const std::vector<KeysAhead> &keys, int mostPages,
     return detail::readAheadKeys(usableHandle(), std::move(trees), mostPages, read);
 }
 
+void Connection::readStructureAhead(const std::function<void()> &read)
+{
+    detail::readStructureAhead(usableHandle(), read);
+}
+
 Connection::ReadsTogether::ReadsTogether(Connection &db)
     : m_db(db)
 {

@@ -129,6 +129,10 @@ public:
     };
     int readAhead(const std::vector<KeysAhead> &keys, int mostPages,
                   const std::function<void()> &read);
+    // Runs `read`, statements on the file's structure (sqlite_schema): over a slow link,
+    // outside a transaction, the structure's pages are fetched first, side by side, and the
+    // read runs under the same read lock, rather than one request a page; else it just runs.
+    void readStructureAhead(const std::function<void()> &read);
     // While it lives, the connection's read aheads over a slow link are held together: a
     // run of them reads under one read lock while that lock is young (under half a second),
     // rather than a lock each; any other statement of the connection ends it first

@@ -249,7 +249,10 @@ struct HeldJournal
             return rc;
         return of(f)->held.send(f, of(f)->below, {}, of(f)->sideBySide());
     }
-    bool sideBySide() const { return link && link->slow(); }
+    // A journal whose open was put off is a slow link's (putOff): until its own requests
+    // have been timed (the connection's first write), its link is taken as slow.
+    bool sideBySide() const { return link ? link->slow(putOffSlow) : putOffSlow; }
+    bool putOffSlow = false;
 
     // Over a slow link, a journal that SQLite opens under its write lock is opened beside
     // the connection's next request of the data file (WatchedFile::journalToOpen: a page
@@ -449,6 +452,7 @@ struct HeldJournal
     static void putOff(sqlite3_file *f, sqlite3_vfs *vfs, const char *name, int flags)
     {
         auto *j = new HeldJournal;
+        j->putOffSlow = true;
         j->opening = {vfs, name, flags, SQLITE_OK};
         j->below = nullptr;
         j->methods = {};
@@ -2127,7 +2131,62 @@ int headerAtOf(qint64 offset)
     return offset == 0 ? 100 : 0;
 }
 
+// The file's structure (its b-tree from the first page), a level at a time, each level's
+// pages side by side, kept for the read under the lock.
+void fetchStructure(WatchedFile *w, sqlite3_file *f, int pageSize)
+{
+    std::vector<qint64> level{0};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        const auto found = w->pagesAt(f, level);
+        std::vector<qint64> next;
+        for (const qint64 offset : level) {
+            const auto page = found.find(offset);
+            if (page == found.end())
+                continue;
+            for (const quint32 child : allChildren(page->second, headerAtOf(offset))) {
+                if (child > 0 && next.size() < ReadsUnderWay)
+                    next.push_back(qint64(child - 1) * pageSize);
+            }
+        }
+        level = std::move(next);
+    }
+}
+
 } // namespace
+
+void readStructureAhead(sqlite3 *db, const std::function<void()> &read)
+{
+    WatchedFile *w = watchedAlready(db);
+    if (!w || !w->slow() || sqlite3_txn_state(db, nullptr) != SQLITE_TXN_NONE ||
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        read();
+        return;
+    }
+    // Under SQLite's shared lock (no commit comes meanwhile): the structure's pages side by
+    // side, then the read from them.
+    const int version = numberOf(db, "PRAGMA schema_version");
+    const int pageSize = numberOf(db, "PRAGMA page_size");
+    sqlite3_file *f = mainFileOf(db);
+    const bool wasAhead = w->ahead;
+    if (version >= 0 && pageSize >= 512 && f && w->level >= SQLITE_LOCK_SHARED &&
+        (w->pageSize == 0 || w->pageSize == pageSize)) {
+        w->pageSize = pageSize;
+        fetchStructure(w, f, pageSize);
+    }
+    const auto end = [&] {
+        // Fetched for this read alone.
+        if (!wasAhead)
+            w->dropPages();
+        endRead(db);
+    };
+    try {
+        read();
+    } catch (...) {
+        end();
+        throw;
+    }
+    end();
+}
 
 void learnWriteTrees(sqlite3 *db)
 {
@@ -2145,21 +2204,7 @@ void learnWriteTrees(sqlite3 *db)
         (w->pageSize == 0 || w->pageSize == pageSize)) {
         w->pageSize = pageSize;
         const bool wasAhead = w->ahead;
-        std::vector<qint64> level{0};
-        for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
-            const auto found = w->pagesAt(f, level);
-            std::vector<qint64> next;
-            for (const qint64 offset : level) {
-                const auto page = found.find(offset);
-                if (page == found.end())
-                    continue;
-                for (const quint32 child : allChildren(page->second, headerAtOf(offset))) {
-                    if (child > 0 && next.size() < ReadsUnderWay)
-                        next.push_back(qint64(child - 1) * pageSize);
-                }
-            }
-            level = std::move(next);
-        }
+        fetchStructure(w, f, pageSize);
         readTrees(db, w);
         w->treesVersion = version;
         // Fetched for this read alone.

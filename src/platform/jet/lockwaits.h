@@ -123,6 +123,10 @@ bool keepReadHeldTogether(sqlite3 *db);
 // side by side, once for each version of the structure, for fetchWritePaths. Called before a
 // write's turn; does nothing on a quick link or once learned.
 void learnWriteTrees(sqlite3 *db);
+// Over a slow link, outside a transaction: the file's structure's pages side by side under
+// SQLite's shared lock, then `read` (statements on sqlite_schema) under that lock, its pages
+// served from those fetched rather than one request a page. Elsewhere `read` alone.
+void readStructureAhead(sqlite3 *db, const std::function<void()> &read);
 // Over a slow link, before a write statement's first step: the pages on the way down each
 // b-tree it goes through (a new row's table, to past its last row unless the statement gives
 // the key, and each index, to where the new entry goes; the row of an update or a deletion by

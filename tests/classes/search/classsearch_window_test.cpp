@@ -715,6 +715,7 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     {
         qint64 loadStatements, searchStatements;
         int loadPages, loadRounds, searchPages, searchRounds;
+        size_t loadLocks, searchLocks;
     };
     const auto loadAndSearch = [&](std::chrono::milliseconds perRead) {
         Global::DropDbConnection();
@@ -723,8 +724,10 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
         ovix::test::CountedStatements counted;
         Global::DbConnection().open(jet::connectionStringFor(dataFile));
         value(QStringLiteral("SELECT Count(*) FROM Classes"));
+        size_t locks = 0;
         const auto pages = [&] {
             const std::vector<int> holds = link.takeHoldReads();
+            locks = holds.size();
             return std::accumulate(holds.begin(), holds.end(), 0);
         };
         pages();
@@ -736,6 +739,7 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
         if (main) {
             r.loadStatements = ovix::test::CountedStatements::count - statements;
             r.loadPages = pages();
+            r.loadLocks = locks;
             r.loadRounds = link.takeCounts().readRounds;
             EXPECT_EQ(items(main->cboInstructor), QStringList{QStringLiteral("(All)")} + linked);
             EXPECT_EQ(items(main->cboLevel3), (QStringList{"(All)", "Level 1"}));
@@ -746,6 +750,7 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
             main->CheckBeforeFill();
             r.searchStatements = ovix::test::CountedStatements::count - statements;
             r.searchPages = pages();
+            r.searchLocks = locks;
             r.searchRounds = link.takeCounts().readRounds;
             QMap<qint32, QPair<int, int>> shown;
             for (int row = 1; row < main->grd->rows(); ++row)
@@ -779,6 +784,15 @@ TEST_F(ClassSearchWindowTest, TheLoadAndTheFirstSearchReadEachListOnceAndAFewPag
     EXPECT_LE(slow.loadPages, 60);
     EXPECT_LE(slow.searchRounds, 21);
     EXPECT_LE(slow.searchPages, 40);
+    // The instructor list's read aheads (the instructors' keys, then each range's rows) are
+    // held together under one read lock while it is young, as are the search's two (the
+    // program's class keys, then their rows, links, bookings and people): the load's other
+    // lists and counts a lock each, 7, and the instructors one, where 11 when each range
+    // took a lock of its own; the search 7 where 8, its second read ahead using the pages
+    // the first fetched as they are (a lock more for the load where the machine is slow
+    // enough to age the lock past its half second).
+    EXPECT_LE(slow.loadLocks, 9u);
+    EXPECT_LE(slow.searchLocks, 7u);
     // The trees' roots looked up once each (the look-up's own statements, hundreds when each
     // index's columns were read again for every row of the structure).
     EXPECT_LE(slow.loadStatements, 60);
