@@ -655,6 +655,8 @@ struct Action
     std::string name;
     std::function<void(const QString &folder)> run;
     double mbps = 0; // the share's rate for this action, when not the usual one
+    // Works on the program with the most bookings (biggestProgram), found before the run.
+    bool onBiggestProgram = false;
 };
 
 qint32 newestProgram()
@@ -666,9 +668,10 @@ qint32 newestProgram()
 
 // The active program with the most bookings (the copy window offers active ones only):
 // the biggest copy and re-pricing.
-// Found once a process: every run begins on a fresh copy of the same big file. An action
-// over the slow link finds it before the link slows down, as the user picks the program in
-// its window (the look-up reads every booking).
+// Found once a process: every run begins on a fresh copy of the same big file. Found before
+// the other workstations start and the action's clock runs, as the user picks the program in
+// its window: the look-up reads every booking under one read lock, a wait of the others that
+// is the benchmark's own, not the action's.
 qint32 biggestProgram()
 {
     static const qint32 found = [] {
@@ -888,12 +891,12 @@ const std::vector<Action> &actions()
 {
     static const std::vector<Action> all{
         {"Open", runOpen},
-        {"ProgramCopy", runProgramCopy},
-        {"Reprice", runReprice},
-        {"ChargeModeReset", runChargeModeReset},
-        {"FixAllDates", runFixAllDates},
-        {"DeleteProgram", runDeleteProgram},
-        {"PlanCharge", runPlanCharge},
+        {"ProgramCopy", runProgramCopy, 0, true},
+        {"Reprice", runReprice, 0, true},
+        {"ChargeModeReset", runChargeModeReset, 0, true},
+        {"FixAllDates", runFixAllDates, 0, true},
+        {"DeleteProgram", runDeleteProgram, 0, true},
+        {"PlanCharge", runPlanCharge, 0, true},
         {"ImportAccounts", runImport},
         {"AttendanceMarks", runAttendance},
         {"StatementBatch", runStatements},
@@ -936,6 +939,8 @@ void timeAction(benchmark::State &state, const Action &action, bool share, int s
     }
     Global::DbConnection().open(jet::connectionStringFor(path));
     Global::LoadGlobalSettings();
+    if (action.onBiggestProgram)
+        biggestProgram();
     for (auto _ : state) {
         std::vector<std::unique_ptr<Workstation>> saving;
         for (int i = 0; i < savers; ++i)
@@ -1030,6 +1035,8 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
         useShare(true);
         Global::DbConnection().open(jet::connectionStringFor(path));
         Global::LoadGlobalSettings();
+        if (action->onBiggestProgram)
+            biggestProgram();
     }
     for (auto _ : state) {
         std::vector<std::unique_ptr<Workstation>> local;
@@ -1063,7 +1070,6 @@ void timeSlowWorkstation(benchmark::State &state, double slowMs, const Action *a
             // as from the desk in the pool hall.
             const jet::LinkDelays usual = shareLink().delays();
             if (setting("OVIXIAN_BENCH_ACTION_OVER_LINK", 0) != 0) {
-                biggestProgram();
                 // The action's own long holds told as the workstations' are.
                 shareLink().traceWriteHoldsOver(qint64(setting("OVIXIAN_BENCH_TRACE_HOLDS_MS", 0)));
                 const auto more = std::chrono::microseconds(qint64(slowMs * 1000));
