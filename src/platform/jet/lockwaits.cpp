@@ -58,8 +58,14 @@ constexpr int CounterBytes = 16;
 constexpr qint64 MostHeldBytes = 8 * 1024 * 1024;
 constexpr qint64 LongestWrite = 124 * 1024;
 
+// The runs of requests side by side made so far, and the run and wave of this thread's
+// requests (sideBySideRun).
+std::atomic<quint64> runsMade{0};
+thread_local SideBySideRun thisRun;
+
 // Runs `work(i)` for i in [0, count), up to ReadsUnderWay at once, calling `meanwhile` on
-// the calling thread while they run.
+// the calling thread while they run. The i-th request is of the run's wave i / ReadsUnderWay
+// (each i on a thread of its own when there are enough), whichever thread takes it.
 template <typename Work>
 void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile = {})
 {
@@ -69,6 +75,12 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
     }
     std::atomic<size_t> next{0};
     const size_t threads = std::min(ReadsUnderWay, count);
+    const quint64 run = ++runsMade;
+    const auto inRun = [&](size_t i, size_t perWave) {
+        const SideBySideRun was = std::exchange(thisRun, {run, i / perWave});
+        const auto restore = qScopeGuard([was] { thisRun = was; });
+        work(i);
+    };
     std::atomic<size_t> going{0};
     std::vector<std::thread> workers;
     // Whatever leaves early (an answer that throws) waits for the requests under way first:
@@ -84,7 +96,7 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
         try {
             workers.emplace_back([&] {
                 for (size_t i = next++; i < count; i = next++)
-                    work(i);
+                    inRun(i, threads);
                 --going;
             });
         } catch (const std::system_error &) {
@@ -96,7 +108,7 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
     }
     if (workers.empty()) {
         for (size_t i = next++; i < count; i = next++)
-            work(i);
+            inRun(i, 1);
         return;
     }
     while (going > 0) {
@@ -1830,6 +1842,11 @@ void sideBySide(size_t count, const std::function<void(size_t)> &work)
 {
     if (count > 0)
         allAtOnce(count, work);
+}
+
+SideBySideRun sideBySideRun()
+{
+    return thisRun;
 }
 
 bool readsCrossASlowLink(sqlite3 *db)
