@@ -596,6 +596,7 @@ struct WayDown
     bool last = false;
     bool whole = false;
     qint64 page = 0; // the place of the page it has reached
+    qint64 parent = -1; // the place of the page above it (-1: it is the tree's root)
 };
 
 // The methods of one watched file, SQLite's own (or those of a VFS over it, such as a
@@ -1217,11 +1218,40 @@ struct WatchedFile
                     wanted.push_back(page);
             }
         };
+        // The table of counters, which every new row of a table keyed by it changes.
+        if (countersRoot > 0 && pageSize > 0 && treesVersion >= 0)
+            want(std::vector<qint64>{qint64(countersRoot - 1) * pageSize});
         for (auto write = lastWrites.rbegin(); write != lastWrites.rend(); ++write)
             want(*write);
         want(std::ranges::reverse_view(readInner));
         want(std::ranges::reverse_view(readLeaves));
+        want(rootsOfTablesRead());
         return wanted;
+    }
+
+    // The roots of every tree of the tables whose trees the reads since the last write went
+    // through (the root of one of them among the pages they read): a write after those
+    // reads goes through the table's other trees as well (an index the reads did not use).
+    std::vector<qint64> rootsOfTablesRead() const
+    {
+        std::vector<qint64> roots;
+        if (pageSize == 0 || treesVersion < 0 || (readInner.empty() && readLeaves.empty()))
+            return roots;
+        const auto wasRead = [this](qint64 place) {
+            return std::find(readInner.begin(), readInner.end(), place) != readInner.end() ||
+                   std::find(readLeaves.begin(), readLeaves.end(), place) != readLeaves.end();
+        };
+        const auto placeOf = [this](quint32 root) { return qint64(root - 1) * pageSize; };
+        for (const TableTrees &table : tables) {
+            if (std::none_of(table.trees.begin(), table.trees.end(),
+                             [&](const TableTree &tree) { return wasRead(placeOf(tree.root)); }))
+                continue;
+            for (const TableTree &tree : table.trees) {
+                if (!wasRead(placeOf(tree.root)))
+                    roots.push_back(placeOf(tree.root));
+            }
+        }
+        return roots;
     }
 
     // The pages that an inner page of a tree (a table's or an index's) points to; none for
@@ -1327,7 +1357,10 @@ struct WatchedFile
         // other).
         {
             std::vector<qint64> level;
-            for (const qint64 offset : readInner) {
+            std::vector<qint64> fromRoots(readInner.begin(), readInner.end());
+            for (const qint64 root : rootsOfTablesRead())
+                fromRoots.push_back(root);
+            for (const qint64 offset : fromRoots) {
                 if (pages.contains(offset) &&
                     std::none_of(lastWrites.begin(), lastWrites.end(), [offset](const auto &write) {
                         return std::find(write.begin(), write.end(), offset) != write.end();
@@ -1423,7 +1456,9 @@ struct WatchedFile
         std::vector<qint64> level{0};
         for (const WayDown &way : ways)
             level.push_back(way.page);
-        for (int depth = 0; depth < MostLevels && !ways.empty(); ++depth) {
+        // The pages of the level above, where a leaf's neighbours are found.
+        std::unordered_map<qint64, QByteArray> above;
+        for (int depth = 0; depth < MostLevels && !level.empty(); ++depth) {
             const auto found = pagesAt(f, level);
             if (depth == 0) {
                 const auto header = found.find(0);
@@ -1456,12 +1491,31 @@ struct WatchedFile
                     way.tree->columns.empty()
                         ? tableChildFor(page->second, at, way.rowKey, way.last)
                         : indexChildFor(page->second, at, way.values, way.tree->order);
-                if (child == 0)
+                if (child == 0) {
+                    // A leaf of an index: where the new entry does not fit, SQLite splits
+                    // it and reads its neighbours one after the other; they come now,
+                    // beside the next level of the other trees.
+                    if (!way.tree->columns.empty() && way.parent >= 0 &&
+                        entryOverflowsLeaf(page->second, at, way.values)) {
+                        if (const auto parent = above.find(way.parent); parent != above.end()) {
+                            for (const quint32 neighbour :
+                                 splitNeighbours(parent->second, way.parent == 0 ? 100 : 0,
+                                                 quint32(way.page / pageSize + 1))) {
+                                const qint64 place = qint64(neighbour - 1) * pageSize;
+                                if (neighbour > 0 && !pages.contains(place) &&
+                                    std::find(level.begin(), level.end(), place) == level.end())
+                                    level.push_back(place);
+                            }
+                        }
+                    }
                     continue;
+                }
+                way.parent = way.page;
                 way.page = qint64(child - 1) * pageSize;
                 level.push_back(way.page);
                 next.push_back(std::move(way));
             }
+            above = found;
             ways = std::move(next);
         }
     }

@@ -70,4 +70,15 @@ quint64 varintAt(const uchar *p, const uchar *end, int &length);
 // Every child of an interior b-tree page (the right-most first); none for a leaf.
 std::vector<quint32> allChildren(const QByteArray &page, int headerAt);
 
+// Whether a new entry with those values (and a row key) does not fit on an index's leaf
+// page (its b-tree header at `headerAt`), so that SQLite splits it: the entry's size
+// reckoned from its values, the page's free bytes from its header and free blocks. False
+// for a page that is not an index's leaf, or a value whose size is not known.
+bool entryOverflowsLeaf(const QByteArray &leaf, int headerAt, const std::vector<KeyValue> &values);
+
+// The pages SQLite reads beside `child` of an interior page `parent` as it splits that
+// child: its neighbours among the parent's children (up to two, the child left out); none
+// when the child is not one of the parent's.
+std::vector<quint32> splitNeighbours(const QByteArray &parent, int headerAt, quint32 child);
+
 } // namespace jet::detail
