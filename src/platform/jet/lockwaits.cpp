@@ -2224,6 +2224,11 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
             WayDown index{&*tree};
             for (const QByteArray &column : tree->columns)
                 index.values.push_back(newValueOf(column));
+            // Rows from a query whose entries begin with a value of each row's own: no one
+            // way down.
+            if (target.fromQuery && !index.values.empty() &&
+                index.values.front().kind == KeyValue::Kind::Unknown)
+                continue;
             index.page = placeOf(tree->root);
             ways.push_back(std::move(index));
         }

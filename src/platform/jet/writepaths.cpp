@@ -56,7 +56,8 @@ public:
         return part.toLower();
     }
 
-    // The text of one value, up to the next comma or closing bracket at its own level.
+    // The text of one value, up to the next comma or closing bracket at its own level (or a
+    // condition, or a query's tables, that follows it).
     QByteArray value()
     {
         skipBlanks();
@@ -70,11 +71,16 @@ public:
             }
             if (depth == 0 && (c == ',' || c == ')'))
                 break;
-            // An assignment's value ends where the statement's condition begins.
-            if (depth == 0 && (c == 'W' || c == 'w') && m_at > from &&
-                !isWordChar(m_sql[m_at - 1]) &&
-                qstrnicmp(m_sql.constData() + m_at, "WHERE", 5) == 0 &&
-                (m_at + 5 >= m_sql.size() || !isWordChar(m_sql[m_at + 5])))
+            // An assignment's value ends where the statement's condition begins, a query's
+            // last column where its tables do.
+            const auto keywordHere = [&](const char *keyword, qsizetype length) {
+                return m_at > from && !isWordChar(m_sql[m_at - 1]) &&
+                       qstrnicmp(m_sql.constData() + m_at, keyword, length) == 0 &&
+                       (m_at + length >= m_sql.size() || !isWordChar(m_sql[m_at + length]));
+            };
+            if (depth == 0 && (c == 'W' || c == 'w') && keywordHere("WHERE", 5))
+                break;
+            if (depth == 0 && (c == 'F' || c == 'f') && keywordHere("FROM", 4))
                 break;
             if (c == '(')
                 ++depth;
@@ -288,8 +294,14 @@ KeyValue literalValue(const QByteArray &sql)
     // fails the statement).
     {
         StatementWords words(text);
-        if (words.take("jet_fit") && words.takeChar('('))
-            return literalValue(words.value());
+        if (words.take("jet_fit") && words.takeChar('(')) {
+            const KeyValue fitted = literalValue(words.value());
+            // The whole value is the call: jet_fit(value, size).
+            if (!words.takeChar(',') || literalValue(words.value()).kind != KeyValue::Kind::Number ||
+                !words.takeChar(')') || !words.atEnd())
+                return v;
+            return fitted;
+        }
     }
     if (text.compare("NULL", Qt::CaseInsensitive) == 0) {
         v.kind = KeyValue::Kind::Null;
@@ -297,6 +309,9 @@ KeyValue literalValue(const QByteArray &sql)
     }
     if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
         QByteArray inner = text.mid(1, text.size() - 2);
+        // One quoted text, not two with something between ('a' || 'b').
+        if (QByteArray(inner).replace("''", "").contains('\''))
+            return v;
         inner.replace("''", "'");
         v.kind = KeyValue::Kind::Text;
         v.text = inner;
@@ -340,8 +355,15 @@ WriteTarget writeTargetOf(const QByteArray &sql)
             if (!words.takeChar(')'))
                 return {};
         }
-        if (columns.empty() || !words.take("VALUES") || !words.takeChar('('))
+        if (columns.empty())
             return {};
+        if (words.take("SELECT")) {
+            if (!words.take("ALL"))
+                words.take("DISTINCT");
+            target.fromQuery = true;
+        } else if (!words.take("VALUES") || !words.takeChar('(')) {
+            return {};
+        }
         for (const QByteArray &column : columns) {
             target.values.emplace_back(column, literalValue(words.value()));
             if (!words.takeChar(','))

@@ -23,14 +23,18 @@ struct KeyValue
 };
 
 // What a write statement changes: a new row of `table` with its columns' values (names in
-// lower case), or the row of `table` whose `column` equals `values[0]` (an update or
-// deletion by one key). Nothing for any other statement.
+// lower case; or new rows from a query, with the values it gives as literals), or the row
+// of `table` whose `column` equals `values[0]` (an update or deletion by one key). Nothing
+// for any other statement.
 struct WriteTarget
 {
     enum class Kind { None, Insert, RowByKey };
     Kind kind = Kind::None;
     QByteArray table;
     std::vector<std::pair<QByteArray, KeyValue>> values;
+    // New rows from a query (INSERT ... SELECT): a value given as a literal is every row's,
+    // an Unknown one may be another in each.
+    bool fromQuery = false;
 };
 
 // Read from the statement's text as SQLite runs it (its parameters in place).

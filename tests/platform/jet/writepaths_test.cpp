@@ -47,13 +47,30 @@ TEST(WritePaths, AStatementIsReadForItsTableAndItsKeysValues)
         // Rows found otherwise than by one key, rows from a query, reads: nothing.
         {"UPDATE Students SET Age = 1 WHERE Surname = 'x'", WriteTarget::Kind::None, "", {}},
         {"UPDATE Students SET Age = 1", WriteTarget::Kind::None, "", {}},
-        {"INSERT INTO Students (Surname) SELECT Surname FROM Old", WriteTarget::Kind::None, "", {}},
+        {"UPDATE Students SET Surname = jet_fit('a', 5) || 'b' WHERE StudentID = 4",
+         WriteTarget::Kind::RowByKey,
+         "students",
+         {{"studentid", Kind::Number, 4}}},
+        // New rows from a query: the columns it gives as literals are every row's.
+        {R"(INSERT INTO "Pay" ("BookingID", "Type", "Amount", "Note", "Sum") SELECT "B"."BookingID", jet_fit('C', 50), (-80), 'a' || 'b', 0 FROM "Bookings" AS "B" WHERE "B"."ClassID" = 3)",
+         WriteTarget::Kind::Insert,
+         "pay",
+         {{"bookingid", Kind::Unknown},
+          {"type", Kind::Text, 0, "C"},
+          {"amount", Kind::Unknown},
+          {"note", Kind::Unknown},
+          {"sum", Kind::Number, 0}}},
+        {"INSERT INTO Students (Surname, Age) SELECT DISTINCT 'x', Age FROM Old ORDER BY 'y'",
+         WriteTarget::Kind::Insert,
+         "students",
+         {{"surname", Kind::Text, 0, "x"}, {"age", Kind::Unknown}}},
         {"BEGIN IMMEDIATE", WriteTarget::Kind::None, "", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sql);
         const WriteTarget target = writeTargetOf(QByteArray(c.sql));
         EXPECT_EQ(target.kind, c.kind);
+        EXPECT_EQ(target.fromQuery, QByteArray(c.sql).contains("SELECT"));
         if (c.kind == WriteTarget::Kind::None)
             continue;
         EXPECT_EQ(target.table, QByteArray(c.table));
