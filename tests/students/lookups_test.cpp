@@ -4,13 +4,16 @@
 #include "core/sqlquote.h"
 #include "enrolments/imodenrolments.h"
 #include "enrolments/enrolling.h"
+#include "money/imodmoney.h"
 #include "platform/jet/connection.h"
+#include "platform/jet/recordset.h"
 #include "platform/jet/slowlink/slowlink.h"
 #include "platform/ui/simplecombo.h"
 #include "students/imodstudents.h"
 #include "timetable/fixture/timetablefixture.h"
 
 #include <QComboBox>
+#include <sqlite3.h>
 #include <QScopeGuard>
 #include <chrono>
 #include <functional>
@@ -372,6 +375,110 @@ TEST_F(StudentLookups, TheClashesReadAgainInsideTheBookingsWriteTakeFewRoundTrip
             write.rollback();
         }
     }
+}
+
+// A desk's first booking save over a slow link, as the payment window writes it (the next
+// receipt number, the booking, its payment, in one transaction), after the booking window's
+// reads and with other workstations saving the same before and between: under its write
+// lock the pages it goes through (the receipt counter's, the ways down the bookings' and the
+// payments' trees, where the others' rows went since) come side by side, a few round trips,
+// not a tree after the other a level a round trip; what it writes is what a quick link
+// writes.
+TEST_F(StudentLookups, AFirstBookingSaveWithItsPaymentReadsFewRoundTripsUnderItsLock)
+{
+    const qint32 program = addProgram(QStringLiteral("Term 1"));
+    const qint32 klass = addClass(program);
+    const qint32 student = addStudent(QStringLiteral("Kim"), QStringLiteral("Ng"));
+    exec(QStringLiteral("UPDATE CentreInfo SET NextReceiptNo = 5000"));
+    // Other students' bookings and ledger rows: trees two levels deep.
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 900) "
+              "INSERT INTO Bookings (StudentID, ClassID, Status, Description) SELECT 900000 + k, "
+              "900000 + k % 40, 'Confirmed', printf('%.200c', 'x') FROM n;");
+    runSqlite("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 900) "
+              "INSERT INTO Payments (BookingID, SID, Type, ChargeAmount, Amount, [Date], [Time], "
+              "ReceiptNo, Method, ReceivedFrom) SELECT k, 900000 + k, 'P', 5, 5, '2026-02-02', "
+              "'2026-02-02 10:00:00', 1000 + k, 'Cash', printf('%.200c', 'x') FROM n;");
+    for (int i = 0; i < 3; ++i)
+        addBooking(addClass(program), student);
+    // A booking and its payment as the payment window saves them.
+    const auto save = [](qint32 who, qint32 where) {
+        Global::DbTransaction transaction;
+        const qint32 receipt = imodMoney::TakeNextReceiptNo();
+        Global::DbConnection().execute(
+            QStringLiteral("INSERT INTO Bookings (StudentID, ClassID, Owing, Status, "
+                           "Description) VALUES (%1, %2, 0, 'Confirmed', 'desk save')")
+                .arg(who)
+                .arg(where));
+        const qint32 booking =
+            jet::Recordset(Global::DbConnection(), QStringLiteral("SELECT Max(BookingID) FROM Bookings"))
+                .value(0)
+                .toInt();
+        Global::DbConnection().execute(
+            QStringLiteral("INSERT INTO Payments (BookingID, SID, [Time], [Date], Amount, "
+                           "Method, Type, ReceiptNo) VALUES (%1, %2, Now(), Date(), 10, "
+                           "'Cash', 'Payment', '%3')")
+                .arg(booking)
+                .arg(who)
+                .arg(receipt));
+        transaction.commit();
+        return booking;
+    };
+    // Another workstation's saves: a booking and payment of a student of its own each.
+    int othersSaved = 0;
+    const auto othersSave = [&](jet::SlowLink &link) {
+        link.use(false);
+        for (int i = 0; i < 40; ++i)
+            execElsewhere(QStringLiteral("INSERT INTO Payments (BookingID, SID, Type, Amount, "
+                                         "[Date], ReceiptNo, ReceivedFrom) VALUES (%1, %2, 'P', 1, "
+                                         "#2026-03-03#, '%3', '%4')")
+                              .arg(5000 + othersSaved * 100 + i)
+                              .arg(800000 + i)
+                              .arg(9000 + othersSaved * 100 + i)
+                              .arg(QString(150, QLatin1Char('y'))));
+        ++othersSaved;
+        link.use(true);
+    };
+    Global::DropDbConnection();
+    jet::SlowLink link({.read = std::chrono::milliseconds(6)});
+    jet::OverSlowLink over(link);
+    const auto reopen = qScopeGuard([this, &link] {
+        Global::DropDbConnection();
+        link.use(false);
+        Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    });
+    Global::DbConnection().open(jet::connectionStringFor(dataFile));
+    value(QStringLiteral("SELECT TOP 1 StudentID FROM Bookings ORDER BY BookingID DESC"));
+    // The desk's first write, a change written on its own.
+    exec(QStringLiteral("UPDATE Students SET Postcode = '1' WHERE StudentID = %1").arg(student));
+    othersSave(link);
+    imodEnrolments::ReadEnrolmentWarnings(student);
+    imodEnrolments::ReadEnrolmentClashes(student, klass, program);
+    othersSave(link);
+    link.takeWriteLockCounts();
+    const qint32 booking = save(student, klass);
+    const jet::LinkCounts underLock = link.takeWriteLockCounts();
+    // The pages out of date since the reads, fetched at the lock; the new pages they point to
+    // beside the ends of the trees of the tables read (the payments' with the bookings');
+    // the receipt counter's page; the neighbours of the class's full index leaf that the
+    // booking splits; the leaf of the student's payments; the journal's look past its end:
+    // 6, where 9 (the table of counters, each neighbour, each level of the payments' trees
+    // one after the other).
+    EXPECT_LE(underLock.readRounds, 6) << underLock.reads << " reads under the write lock";
+    // What it wrote, as a quick link writes it.
+    EXPECT_EQ(value(QStringLiteral("SELECT StudentID FROM Bookings WHERE BookingID = %1").arg(booking)).toInt(),
+              student);
+    EXPECT_EQ(value(QStringLiteral("SELECT ReceiptNo FROM Payments WHERE BookingID = %1").arg(booking)).toString(),
+              QStringLiteral("5000"));
+    EXPECT_EQ(value(QStringLiteral("SELECT NextReceiptNo FROM CentreInfo")).toInt(), 5001);
+    EXPECT_EQ(count(QStringLiteral("SELECT * FROM Payments WHERE SID = %1").arg(student)), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT Count(*) FROM Payments WHERE [Date] = #2026-03-03#")).toInt(), 80);
+    sqlite3_stmt *check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(Global::DbConnection().handle(), "PRAGMA integrity_check", -1,
+                                 &check, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
 }
 
 TEST(StudentAges, AgeTextsAndYears)

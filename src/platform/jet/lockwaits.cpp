@@ -62,8 +62,14 @@ constexpr int CounterBytes = 16;
 constexpr qint64 MostHeldBytes = 8 * 1024 * 1024;
 constexpr qint64 LongestWrite = 124 * 1024;
 
+// The runs of requests side by side made so far, and the run and wave of this thread's
+// requests (sideBySideRun).
+std::atomic<quint64> runsMade{0};
+thread_local SideBySideRun thisRun;
+
 // Runs `work(i)` for i in [0, count), up to ReadsUnderWay at once, calling `meanwhile` on
-// the calling thread while they run.
+// the calling thread while they run. The i-th request is of the run's wave i / ReadsUnderWay
+// (each i on a thread of its own when there are enough), whichever thread takes it.
 template <typename Work>
 void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile = {})
 {
@@ -73,6 +79,12 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
     }
     std::atomic<size_t> next{0};
     const size_t threads = std::min(ReadsUnderWay, count);
+    const quint64 run = ++runsMade;
+    const auto inRun = [&](size_t i, size_t perWave) {
+        const SideBySideRun was = std::exchange(thisRun, {run, i / perWave});
+        const auto restore = qScopeGuard([was] { thisRun = was; });
+        work(i);
+    };
     std::atomic<size_t> going{0};
     std::vector<std::thread> workers;
     // Whatever leaves early (an answer that throws) waits for the requests under way first:
@@ -88,7 +100,7 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
         try {
             workers.emplace_back([&] {
                 for (size_t i = next++; i < count; i = next++)
-                    work(i);
+                    inRun(i, threads);
                 --going;
             });
         } catch (const std::system_error &) {
@@ -100,7 +112,7 @@ void allAtOnce(size_t count, Work work, const std::function<void()> &meanwhile =
     }
     if (workers.empty()) {
         for (size_t i = next++; i < count; i = next++)
-            work(i);
+            inRun(i, 1);
         return;
     }
     while (going > 0) {
@@ -592,6 +604,7 @@ struct WayDown
     bool last = false;
     bool whole = false;
     qint64 page = 0; // the place of the page it has reached
+    qint64 parent = -1; // the place of the page above it (-1: it is the tree's root)
 };
 
 // The methods of one watched file, SQLite's own (or those of a VFS over it, such as a
@@ -1220,11 +1233,40 @@ struct WatchedFile
                     wanted.push_back(page);
             }
         };
+        // The table of counters, which every new row of a table keyed by it changes.
+        if (countersRoot > 0 && pageSize > 0 && treesVersion >= 0)
+            want(std::vector<qint64>{qint64(countersRoot - 1) * pageSize});
         for (auto write = lastWrites.rbegin(); write != lastWrites.rend(); ++write)
             want(*write);
         want(std::ranges::reverse_view(readInner));
         want(std::ranges::reverse_view(readLeaves));
+        want(rootsOfTablesRead());
         return wanted;
+    }
+
+    // The roots of every tree of the tables whose trees the reads since the last write went
+    // through (the root of one of them among the pages they read): a write after those
+    // reads goes through the table's other trees as well (an index the reads did not use).
+    std::vector<qint64> rootsOfTablesRead() const
+    {
+        std::vector<qint64> roots;
+        if (pageSize == 0 || treesVersion < 0 || (readInner.empty() && readLeaves.empty()))
+            return roots;
+        const auto wasRead = [this](qint64 place) {
+            return std::find(readInner.begin(), readInner.end(), place) != readInner.end() ||
+                   std::find(readLeaves.begin(), readLeaves.end(), place) != readLeaves.end();
+        };
+        const auto placeOf = [this](quint32 root) { return qint64(root - 1) * pageSize; };
+        for (const TableTrees &table : tables) {
+            if (std::none_of(table.trees.begin(), table.trees.end(),
+                             [&](const TableTree &tree) { return wasRead(placeOf(tree.root)); }))
+                continue;
+            for (const TableTree &tree : table.trees) {
+                if (!wasRead(placeOf(tree.root)))
+                    roots.push_back(placeOf(tree.root));
+            }
+        }
+        return roots;
     }
 
     // The pages that an inner page of a tree (a table's or an index's) points to; none for
@@ -1330,7 +1372,10 @@ struct WatchedFile
         // other).
         {
             std::vector<qint64> level;
-            for (const qint64 offset : readInner) {
+            std::vector<qint64> fromRoots(readInner.begin(), readInner.end());
+            for (const qint64 root : rootsOfTablesRead())
+                fromRoots.push_back(root);
+            for (const qint64 offset : fromRoots) {
                 if (pages.contains(offset) &&
                     std::none_of(lastWrites.begin(), lastWrites.end(), [offset](const auto &write) {
                         return std::find(write.begin(), write.end(), offset) != write.end();
@@ -1426,7 +1471,9 @@ struct WatchedFile
         std::vector<qint64> level{0};
         for (const WayDown &way : ways)
             level.push_back(way.page);
-        for (int depth = 0; depth < MostLevels && !ways.empty(); ++depth) {
+        // The pages of the level above, where a leaf's neighbours are found.
+        std::unordered_map<qint64, QByteArray> above;
+        for (int depth = 0; depth < MostLevels && !level.empty(); ++depth) {
             const auto found = pagesAt(f, level);
             if (depth == 0) {
                 const auto header = found.find(0);
@@ -1459,12 +1506,31 @@ struct WatchedFile
                     way.tree->columns.empty()
                         ? tableChildFor(page->second, at, way.rowKey, way.last)
                         : indexChildFor(page->second, at, way.values, way.tree->order);
-                if (child == 0)
+                if (child == 0) {
+                    // A leaf of an index: where the new entry does not fit, SQLite splits
+                    // it and reads its neighbours one after the other; they come now,
+                    // beside the next level of the other trees.
+                    if (!way.tree->columns.empty() && way.parent >= 0 &&
+                        entryOverflowsLeaf(page->second, at, way.values)) {
+                        if (const auto parent = above.find(way.parent); parent != above.end()) {
+                            for (const quint32 neighbour :
+                                 splitNeighbours(parent->second, way.parent == 0 ? 100 : 0,
+                                                 quint32(way.page / pageSize + 1))) {
+                                const qint64 place = qint64(neighbour - 1) * pageSize;
+                                if (neighbour > 0 && !pages.contains(place) &&
+                                    std::find(level.begin(), level.end(), place) == level.end())
+                                    level.push_back(place);
+                            }
+                        }
+                    }
                     continue;
+                }
+                way.parent = way.page;
                 way.page = qint64(child - 1) * pageSize;
                 level.push_back(way.page);
                 next.push_back(std::move(way));
             }
+            above = found;
             ways = std::move(next);
         }
     }
@@ -1845,6 +1911,11 @@ void sideBySide(size_t count, const std::function<void(size_t)> &work)
 {
     if (count > 0)
         allAtOnce(count, work);
+}
+
+SideBySideRun sideBySideRun()
+{
+    return thisRun;
 }
 
 bool readsCrossASlowLink(sqlite3 *db)
@@ -2278,6 +2349,11 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement)
             WayDown index{&*tree};
             for (const QByteArray &column : tree->columns)
                 index.values.push_back(newValueOf(column));
+            // Rows from a query whose entries begin with a value of each row's own: no one
+            // way down.
+            if (target.fromQuery && !index.values.empty() &&
+                index.values.front().kind == KeyValue::Kind::Unknown)
+                continue;
             index.page = placeOf(tree->root);
             ways.push_back(std::move(index));
         }

@@ -141,6 +141,18 @@ void fetchWritePaths(sqlite3 *db, sqlite3_stmt *statement);
 // Runs `work(i)` for each i in [0, count), the requests side by side (up to 64 at once), and
 // returns when all have.
 void sideBySide(size_t count, const std::function<void(size_t)> &work);
+// The requests of this thread sent side by side with others (sideBySide, and the
+// connection's own fetches): which run of them, and which wave of the run (the first
+// requests of the run's threads are its first wave, each thread's next its next). A
+// modelled link counts a run's wave as one round trip however the threads got a processor.
+// `run` 0: a request sent on its own.
+struct SideBySideRun
+{
+    quint64 run = 0;
+    size_t wave = 0;
+    bool operator==(const SideBySideRun &) const = default;
+};
+SideBySideRun sideBySideRun();
 // Whether the connection's reads of its file, as they have gone so far, cross a slow link.
 bool readsCrossASlowLink(sqlite3 *db);
 // Whether readAheadForWrite would read anything now.

@@ -1,6 +1,7 @@
 #include "writepaths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -55,7 +56,8 @@ public:
         return part.toLower();
     }
 
-    // The text of one value, up to the next comma or closing bracket at its own level.
+    // The text of one value, up to the next comma or closing bracket at its own level (or a
+    // condition, or a query's tables, that follows it).
     QByteArray value()
     {
         skipBlanks();
@@ -69,11 +71,16 @@ public:
             }
             if (depth == 0 && (c == ',' || c == ')'))
                 break;
-            // An assignment's value ends where the statement's condition begins.
-            if (depth == 0 && (c == 'W' || c == 'w') && m_at > from &&
-                !isWordChar(m_sql[m_at - 1]) &&
-                qstrnicmp(m_sql.constData() + m_at, "WHERE", 5) == 0 &&
-                (m_at + 5 >= m_sql.size() || !isWordChar(m_sql[m_at + 5])))
+            // An assignment's value ends where the statement's condition begins, a query's
+            // last column where its tables do.
+            const auto keywordHere = [&](const char *keyword, qsizetype length) {
+                return m_at > from && !isWordChar(m_sql[m_at - 1]) &&
+                       qstrnicmp(m_sql.constData() + m_at, keyword, length) == 0 &&
+                       (m_at + length >= m_sql.size() || !isWordChar(m_sql[m_at + length]));
+            };
+            if (depth == 0 && (c == 'W' || c == 'w') && keywordHere("WHERE", 5))
+                break;
+            if (depth == 0 && (c == 'F' || c == 'f') && keywordHere("FROM", 4))
                 break;
             if (c == '(')
                 ++depth;
@@ -287,8 +294,14 @@ KeyValue literalValue(const QByteArray &sql)
     // fails the statement).
     {
         StatementWords words(text);
-        if (words.take("jet_fit") && words.takeChar('('))
-            return literalValue(words.value());
+        if (words.take("jet_fit") && words.takeChar('(')) {
+            const KeyValue fitted = literalValue(words.value());
+            // The whole value is the call: jet_fit(value, size).
+            if (!words.takeChar(',') || literalValue(words.value()).kind != KeyValue::Kind::Number ||
+                !words.takeChar(')') || !words.atEnd())
+                return v;
+            return fitted;
+        }
     }
     if (text.compare("NULL", Qt::CaseInsensitive) == 0) {
         v.kind = KeyValue::Kind::Null;
@@ -296,6 +309,9 @@ KeyValue literalValue(const QByteArray &sql)
     }
     if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') {
         QByteArray inner = text.mid(1, text.size() - 2);
+        // One quoted text, not two with something between ('a' || 'b').
+        if (QByteArray(inner).replace("''", "").contains('\''))
+            return v;
         inner.replace("''", "'");
         v.kind = KeyValue::Kind::Text;
         v.text = inner;
@@ -339,8 +355,15 @@ WriteTarget writeTargetOf(const QByteArray &sql)
             if (!words.takeChar(')'))
                 return {};
         }
-        if (columns.empty() || !words.take("VALUES") || !words.takeChar('('))
+        if (columns.empty())
             return {};
+        if (words.take("SELECT")) {
+            if (!words.take("ALL"))
+                words.take("DISTINCT");
+            target.fromQuery = true;
+        } else if (!words.take("VALUES") || !words.takeChar('(')) {
+            return {};
+        }
         for (const QByteArray &column : columns) {
             target.values.emplace_back(column, literalValue(words.value()));
             if (!words.takeChar(','))
@@ -514,6 +537,80 @@ std::vector<quint32> allChildren(const QByteArray &page, int headerAt)
         return false;
     });
     return children;
+}
+
+bool entryOverflowsLeaf(const QByteArray &leaf, int headerAt, const std::vector<KeyValue> &values)
+{
+    const auto *d = reinterpret_cast<const uchar *>(leaf.constData());
+    const qint64 size = leaf.size();
+    if (size < headerAt + 8 || d[headerAt] != 10)
+        return false;
+    // The entry's record: a serial type for each value and the row key, then their bytes.
+    qint64 body = 4; // the row key (this system's keys are 32-bit)
+    qint64 types = 1;
+    for (const KeyValue &value : values) {
+        switch (value.kind) {
+        case KeyValue::Kind::Null:
+            break;
+        case KeyValue::Kind::Number: {
+            const double n = value.number;
+            if (n != std::floor(n) || std::abs(n) >= 9.0e15)
+                body += 8;
+            else if (n != 0 && n != 1)
+                body += std::abs(n) < 128 ? 1 : std::abs(n) < 32768 ? 2 : std::abs(n) < 8388608 ? 3
+                      : std::abs(n) < 2147483648.0 ? 4 : 6;
+            break;
+        }
+        case KeyValue::Kind::Text:
+            body += value.text.size();
+            types += value.text.size() >= 57 ? 1 : 0;
+            break;
+        case KeyValue::Kind::Unknown:
+            return false;
+        }
+        types += 1;
+    }
+    const qint64 record = 1 + types + body;
+    // Its cell (the record's size first) and the cell's place in the page's list.
+    const qint64 needed = (record < 128 ? 1 : 2) + record + 2;
+    const qint64 cells = bigEndianAt(d + headerAt + 3, 2);
+    qint64 contentAt = bigEndianAt(d + headerAt + 5, 2);
+    if (contentAt == 0)
+        contentAt = 65536;
+    qint64 free = contentAt - (headerAt + 8 + 2 * cells) + d[headerAt + 7];
+    // The free blocks among the cells, in the order of their places.
+    qint64 block = bigEndianAt(d + headerAt + 1, 2);
+    for (int i = 0; block != 0 && block + 4 <= size && i < 1000; ++i) {
+        free += bigEndianAt(d + block + 2, 2);
+        const qint64 next = bigEndianAt(d + block, 2);
+        if (next != 0 && next <= block)
+            break;
+        block = next;
+    }
+    return free < needed;
+}
+
+std::vector<quint32> splitNeighbours(const QByteArray &parent, int headerAt, quint32 child)
+{
+    // The children in their order: the cells' left children, then the right-most.
+    std::vector<quint32> children = allChildren(parent, headerAt);
+    if (children.empty())
+        return {};
+    std::rotate(children.begin(), children.begin() + 1, children.end());
+    const auto at = std::find(children.begin(), children.end(), child);
+    if (at == children.end())
+        return {};
+    // SQLite balances the child with a neighbour on each side where it has them, else the
+    // two on its one side (all of them under a parent of fewer than three).
+    const qint64 last = qint64(children.size()) - 1;
+    const qint64 i = at - children.begin();
+    const qint64 first = last < 2 ? 0 : i == 0 ? 0 : i == last ? last - 2 : i - 1;
+    std::vector<quint32> neighbours;
+    for (qint64 j = first; j <= std::min(last, first + 2); ++j) {
+        if (j != i)
+            neighbours.push_back(children[size_t(j)]);
+    }
+    return neighbours;
 }
 
 quint64 varintAt(const uchar *p, const uchar *end, int &length)

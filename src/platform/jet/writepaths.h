@@ -23,14 +23,18 @@ struct KeyValue
 };
 
 // What a write statement changes: a new row of `table` with its columns' values (names in
-// lower case), or the row of `table` whose `column` equals `values[0]` (an update or
-// deletion by one key). Nothing for any other statement.
+// lower case; or new rows from a query, with the values it gives as literals), or the row
+// of `table` whose `column` equals `values[0]` (an update or deletion by one key). Nothing
+// for any other statement.
 struct WriteTarget
 {
     enum class Kind { None, Insert, RowByKey };
     Kind kind = Kind::None;
     QByteArray table;
     std::vector<std::pair<QByteArray, KeyValue>> values;
+    // New rows from a query (INSERT ... SELECT): a value given as a literal is every row's,
+    // an Unknown one may be another in each.
+    bool fromQuery = false;
 };
 
 // Read from the statement's text as SQLite runs it (its parameters in place).
@@ -69,5 +73,16 @@ quint64 varintAt(const uchar *p, const uchar *end, int &length);
 
 // Every child of an interior b-tree page (the right-most first); none for a leaf.
 std::vector<quint32> allChildren(const QByteArray &page, int headerAt);
+
+// Whether a new entry with those values (and a row key) does not fit on an index's leaf
+// page (its b-tree header at `headerAt`), so that SQLite splits it: the entry's size
+// reckoned from its values, the page's free bytes from its header and free blocks. False
+// for a page that is not an index's leaf, or a value whose size is not known.
+bool entryOverflowsLeaf(const QByteArray &leaf, int headerAt, const std::vector<KeyValue> &values);
+
+// The pages SQLite reads beside `child` of an interior page `parent` as it splits that
+// child: its neighbours among the parent's children (up to two, the child left out); none
+// when the child is not one of the parent's.
+std::vector<quint32> splitNeighbours(const QByteArray &parent, int headerAt, quint32 child);
 
 } // namespace jet::detail

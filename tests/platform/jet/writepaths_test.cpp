@@ -47,13 +47,30 @@ TEST(WritePaths, AStatementIsReadForItsTableAndItsKeysValues)
         // Rows found otherwise than by one key, rows from a query, reads: nothing.
         {"UPDATE Students SET Age = 1 WHERE Surname = 'x'", WriteTarget::Kind::None, "", {}},
         {"UPDATE Students SET Age = 1", WriteTarget::Kind::None, "", {}},
-        {"INSERT INTO Students (Surname) SELECT Surname FROM Old", WriteTarget::Kind::None, "", {}},
+        {"UPDATE Students SET Surname = jet_fit('a', 5) || 'b' WHERE StudentID = 4",
+         WriteTarget::Kind::RowByKey,
+         "students",
+         {{"studentid", Kind::Number, 4}}},
+        // New rows from a query: the columns it gives as literals are every row's.
+        {R"(INSERT INTO "Pay" ("BookingID", "Type", "Amount", "Note", "Sum") SELECT "B"."BookingID", jet_fit('C', 50), (-80), 'a' || 'b', 0 FROM "Bookings" AS "B" WHERE "B"."ClassID" = 3)",
+         WriteTarget::Kind::Insert,
+         "pay",
+         {{"bookingid", Kind::Unknown},
+          {"type", Kind::Text, 0, "C"},
+          {"amount", Kind::Unknown},
+          {"note", Kind::Unknown},
+          {"sum", Kind::Number, 0}}},
+        {"INSERT INTO Students (Surname, Age) SELECT DISTINCT 'x', Age FROM Old ORDER BY 'y'",
+         WriteTarget::Kind::Insert,
+         "students",
+         {{"surname", Kind::Text, 0, "x"}, {"age", Kind::Unknown}}},
         {"BEGIN IMMEDIATE", WriteTarget::Kind::None, "", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.sql);
         const WriteTarget target = writeTargetOf(QByteArray(c.sql));
         EXPECT_EQ(target.kind, c.kind);
+        EXPECT_EQ(target.fromQuery, QByteArray(c.sql).contains("SELECT"));
         if (c.kind == WriteTarget::Kind::None)
             continue;
         EXPECT_EQ(target.table, QByteArray(c.table));
@@ -93,6 +110,108 @@ TEST(WritePaths, APartialIndexIsReadForTheColumnsItsRowsNeedNonNull)
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(indexNeedsNotNull(QByteArray(c.sql)), c.notNull);
     }
+}
+
+// A b-tree page of 4,096 bytes as SQLite lays it out: the header's fields at their places
+// (two bytes each but the type and the fragments), big-endian.
+QByteArray pageOf(uchar type, int cells, int contentAt, int fragments, int firstBlock = 0)
+{
+    QByteArray page(4096, '\0');
+    const auto put = [&page](int at, int value) {
+        page[at] = char(value >> 8);
+        page[at + 1] = char(value & 0xff);
+    };
+    page[0] = char(type);
+    put(1, firstBlock);
+    put(3, cells);
+    put(5, contentAt);
+    page[7] = char(fragments);
+    return page;
+}
+
+// Whether a new index entry splits its leaf: the entry's size from its values and a row key,
+// the leaf's free bytes from the gap between its cell list and its cells, its fragments and
+// its free blocks. An entry of a number of two bytes and a text of three takes 16 bytes
+// (its size, its record's header of three types, the row key's four bytes, its values, its
+// place in the cell list).
+TEST(WritePaths, ANewEntrySplitsItsLeafWhenItsBytesExceedTheLeafsFreeBytes)
+{
+    const std::vector<KeyValue> entry{{Kind::Number, 1234, {}}, {Kind::Text, 0, "abc"}};
+    const auto withBlocks = [] {
+        // Free blocks of 4 and 6 bytes among the cells, and a gap of 6 before them.
+        QByteArray page = pageOf(10, 10, 34, 0, 3000);
+        page[3000] = char(3100 >> 8);
+        page[3001] = char(3100 & 0xff);
+        page[3003] = 4;
+        page[3103] = 6;
+        return page;
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray leaf;
+        std::vector<KeyValue> values;
+        bool splits;
+    } cases[] = {
+        {"its bytes free exactly", pageOf(10, 10, 44, 0), entry, false},
+        {"a byte short", pageOf(10, 10, 43, 0), entry, true},
+        {"a byte short but for a fragment", pageOf(10, 10, 43, 1), entry, false},
+        {"free blocks among the cells", withBlocks(), entry, false},
+        {"free blocks and a byte short", [&] {
+             QByteArray page = withBlocks();
+             page[3103] = 5;
+             return page;
+         }(), entry, true},
+        {"a null and a 0 or 1 take no bytes",
+         pageOf(10, 10, 39, 0),
+         {{Kind::Null, 0, {}}, {Kind::Number, 1, {}}},
+         false},
+        {"a real number takes eight", pageOf(10, 10, 43, 0), {{Kind::Number, 2.5, {}}}, true},
+        {"a long text's type takes two", pageOf(10, 10, 28 + 70, 0),
+         {{Kind::Text, 0, QByteArray(60, 'x')}}, true},
+        {"a value not known", pageOf(10, 10, 28, 0), {{Kind::Unknown, 0, {}}}, false},
+        {"a table's leaf", pageOf(13, 10, 28, 0), entry, false},
+        {"an index's inner page", pageOf(2, 10, 28, 0), entry, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(entryOverflowsLeaf(c.leaf, 0, c.values), c.splits) << c.what;
+}
+
+// The pages SQLite reads beside a child it splits: a neighbour on each side where it has
+// them, else the two on its one side, every other child under a parent of two children.
+TEST(WritePaths, AChildThatSplitsIsReadWithItsNeighboursInItsParent)
+{
+    // An index's inner page whose cells point to 10, 11, 12, 13 in order, 99 its right-most.
+    const auto parentOf = [](const std::vector<quint32> &lefts) {
+        QByteArray page = pageOf(2, int(lefts.size()), 4000, 0);
+        page[8] = 0;
+        page[9] = 0;
+        page[10] = 0;
+        page[11] = 99;
+        for (size_t i = 0; i < lefts.size(); ++i) {
+            const int cell = 4000 + 8 * int(i);
+            page[12 + 2 * int(i)] = char(cell >> 8);
+            page[13 + 2 * int(i)] = char(cell & 0xff);
+            page[cell + 3] = char(lefts[i]);
+            page[cell + 4] = 1; // a payload of one byte
+        }
+        return page;
+    };
+    using Pages = std::vector<quint32>;
+    const QByteArray four = parentOf({10, 11, 12, 13});
+    const QByteArray one = parentOf({10});
+    const struct
+    {
+        const QByteArray &parent;
+        quint32 child;
+        Pages neighbours;
+    } cases[] = {
+        {four, 10, {11, 12}}, {four, 11, {10, 12}}, {four, 13, {12, 99}},
+        {four, 99, {12, 13}}, {one, 10, {99}},      {one, 99, {10}},
+        {four, 55, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(splitNeighbours(c.parent, 0, c.child), c.neighbours) << c.child;
 }
 
 } // namespace

@@ -378,6 +378,36 @@ TEST_F(ProgramWritesTest, EachGroupOverASlowLinkFetchesItsStudentsPagesSideBySid
     }
 }
 
+// A reset's group writes its classes' new ledger rows with one statement a class, rows from
+// a query of the class's bookings whose time, date, method, receipt and session are every
+// row's: over a slow link the ways down the ledger's indexes by those values come side by
+// side with its table's, not one index after the other, a level a round trip, under the
+// write lock. Counted for the reset's first group, whose pages nothing before it fetched.
+TEST_F(ProgramWritesTest, AGroupsNewLedgerRowsGoDownTheLedgersIndexesSideBySide)
+{
+    addClassesOfStudentsWithLongLedgers();
+    const QString before = copyOfFile(QStringLiteral("before.mdb"));
+    const auto reset = [&] {
+        programrules::ResetClassChargeMode(program, QStringLiteral("Attendance"), 3);
+    };
+    openDataFile(copyOfFile(QStringLiteral("quick.mdb"), before));
+    reset();
+    const QString whole = state();
+    openDataFile(dataFile);
+
+    QString slow;
+    const auto transactions = overSlowLink(before, reset, slow);
+    EXPECT_EQ(slow, whole);
+    constexpr size_t FirstGroup = 2; // after the reads before it and the reset's mark
+    ASSERT_EQ(transactions.size(), FirstGroup + 4);
+    const jet::LinkCounts &underLock = transactions[FirstGroup].second;
+    // The fetch of the group's pages in its three steps (each a level a round trip), the
+    // group's own look-ups (the program's classes, their bookings, the tax code, the days),
+    // the ledger's trees walked together: 14, where 21 (its time, method, date and receipt
+    // indexes one after the other, a level at a time).
+    EXPECT_LE(underLock.readRounds, 14) << underLock.reads << " reads";
+}
+
 // Over a link where one class already holds the file longer than a group aims at, a reset
 // sized by time still takes more classes a group: a group's requests under the write lock
 // are as many for four classes as for one (its pages fetched side by side), so each class

@@ -1,6 +1,7 @@
 #include "slowlink.h"
 
 #include "platform/jet/busywait.h"
+#include "platform/jet/lockwaits.h"
 
 #include <sqlite3.h>
 
@@ -377,36 +378,50 @@ LinkCounts SlowLink::takeWriteLockCounts()
     return std::exchange(m_underWriteLock, {});
 }
 
+SlowLink::Wave SlowLink::currentWave()
+{
+    const detail::SideBySideRun run = detail::sideBySideRun();
+    return {run.run, run.wave};
+}
+
 void SlowLink::readBegins(bool begins)
 {
+    const Wave wave = begins ? currentWave() : Wave{};
     std::lock_guard<std::mutex> guard(m_lock);
-    if (begins && m_readsUnderWay++ == 0) {
+    if (begins && m_readsUnderWay++ == 0 && !wave.joins(m_lastReadWave)) {
         ++m_counts.readRounds;
         if (m_writeLocked > 0)
             ++m_underWriteLock.readRounds;
     } else if (!begins) {
         --m_readsUnderWay;
     }
+    if (begins)
+        m_lastReadWave = wave;
 }
 
 void SlowLink::underWay(bool begins)
 {
     const bool own = !detail::requestsGoBeside();
+    const Wave wave = begins ? currentWave() : Wave{};
     std::lock_guard<std::mutex> guard(m_lock);
-    if (begins && m_underWay++ == 0) {
+    if (begins && m_underWay++ == 0 && !wave.joins(m_lastWave)) {
         ++m_counts.rounds;
         if (m_writeLocked > 0)
             ++m_underWriteLock.rounds;
     } else if (!begins) {
         --m_underWay;
     }
-    if (own && begins && m_ownUnderWay++ == 0) {
+    if (begins)
+        m_lastWave = wave;
+    if (own && begins && m_ownUnderWay++ == 0 && !wave.joins(m_lastOwnWave)) {
         ++m_counts.ownRounds;
         if (m_writeLocked > 0)
             ++m_underWriteLock.ownRounds;
     } else if (own && !begins) {
         --m_ownUnderWay;
     }
+    if (own && begins)
+        m_lastOwnWave = wave;
 }
 
 void SlowLink::writeLocked(bool taken, qint64 heldMs)

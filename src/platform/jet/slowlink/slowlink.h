@@ -33,7 +33,9 @@ struct LinkCounts
     int deletes = 0; // a journal deleted
     int looks = 0;   // whether a journal is there
     // Reads of the data file begun while no other read of the link was under way: the round
-    // trips of the reads, those sent side by side counted once.
+    // trips of the reads, those sent side by side counted once (a wave of a run side by side
+    // once, however late its threads began: jet::detail::sideBySideRun). So with `rounds` and
+    // `ownRounds`.
     int readRounds = 0;
     // Requests of any kind begun while no other request of the link was under way: the round
     // trips the connections waited for, those sent side by side counted once.
@@ -149,6 +151,19 @@ private:
     void underWay(bool begins);
     int m_underWay = 0;
     int m_ownUnderWay = 0;
+    // The run side by side and its wave (jet::detail::sideBySideRun) of the last request
+    // begun, of the last read, and of the last the connections waited for: a request of the
+    // same wave begun once the others were answered (its thread got a processor late) is of
+    // their round trip still.
+    struct Wave
+    {
+        quint64 run = 0;
+        size_t wave = 0;
+        bool operator==(const Wave &) const = default;
+        bool joins(const Wave &last) const { return run != 0 && *this == last; }
+    };
+    static Wave currentWave();
+    Wave m_lastWave, m_lastReadWave, m_lastOwnWave;
 };
 
 // While it lives, connections opened reach their files over `link`.
