@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTreeWidgetItemIterator>
+#include <sqlite3.h>
 
 namespace {
 
@@ -477,6 +478,135 @@ TEST_F(ListsTest, BookingsReadInPiecesOfClassesGiveTheWholePage)
         }
     }
     reports::RowsByClass::setClassesPerPiece(saved);
+}
+
+namespace {
+
+// While it lives, the virtual machine's steps of each statement the program's connection
+// runs, counted as each ends: the work each did under one lock of the file.
+class StepsPerStatement
+{
+public:
+    StepsPerStatement() : m_db(Global::DbConnection().openHandle())
+    {
+        sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, onEnd, this);
+    }
+    ~StepsPerStatement() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+    StepsPerStatement(const StepsPerStatement &) = delete;
+    StepsPerStatement &operator=(const StepsPerStatement &) = delete;
+
+    int most = 0;
+    QString mostSql;
+
+private:
+    static int onEnd(unsigned, void *self, void *statement, void *)
+    {
+        auto *me = static_cast<StepsPerStatement *>(self);
+        auto *stmt = static_cast<sqlite3_stmt *>(statement);
+        // Taken and set back, so that a statement kept for its next run counts afresh.
+        const int steps = sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+        if (steps > me->most) {
+            me->most = steps;
+            me->mostSql = QString::fromUtf8(sqlite3_sql(stmt));
+        }
+        return 0;
+    }
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+// The programs a page lists are read in ranges of their keys, each range a statement of its
+// own that tests the classes of its programs alone, so that no statement holds the file while
+// it tests every class of the file (on the big file, 2 s under one read lock beside the
+// others' saves); the page still lists the programs the whole statement gives, in its order
+// (the start dates run against the keys). Forty programs of two classes each: the ranges
+// double from one program, the largest well under half of them.
+TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
+{
+    for (int i = 1; i <= 40; ++i) {
+        const qint32 id = program(QStringLiteral("Range %1").arg(i, 2, 10, QLatin1Char('0')),
+                                  QDate(2025, 12, 31).addDays(-i));
+        for (const int hour : {9, 10}) {
+            const qint32 cls = addClass(id, QStringLiteral("Level 1"), QStringLiteral("Monday"),
+                                        hour, 0);
+            linkInstructor(cls, ann);
+            booking(QStringLiteral("range%1/%2").arg(i).arg(hour), cls, amy,
+                    QStringLiteral("Confirmed"));
+        }
+    }
+    reports::ReportRun all;
+    all.filter = {"%", "%", "%", "%"};
+    namespace L = reports::lists;
+    const struct
+    {
+        const char *title;
+        QString whole;
+    } pages[] = {
+        {"Confirmed Bookings", L::StatusProgramQuery(all, QStringLiteral("Confirmed"))},
+        {"Students Who Haven't Attended",
+         L::ConditionProgramQuery(all, QStringLiteral("Tmp.StudentID NOT IN (SELECT StudentID "
+                                                      "FROM Attend WHERE Attend.BKID = "
+                                                      "Tmp.BookingID) AND ((Tmp.Status = "
+                                                      "'Confirmed') OR (Tmp.Status='Tentative'))"))},
+        {"Class List", L::VariantBProgramQuery(all)},
+    };
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.title);
+        QStringList listed;
+        int wholeSteps = 0;
+        {
+            StepsPerStatement steps;
+            jet::Recordset rs(Global::DbConnection(), Global::AdaptSql(p.whole));
+            for (; !rs.eof(); rs.moveNext())
+                listed << QStringLiteral("P:") + rs.value(1).toString();
+            rs.close();
+            wholeSteps = steps.most;
+        }
+        ASSERT_GE(listed.size(), 40);
+        StepsPerStatement steps;
+        const QStringList lines = page(QString::fromLatin1(p.title));
+        QStringList headings;
+        for (const QString &line : outline(lines))
+            if (line.startsWith(QLatin1String("P:")))
+                headings << line;
+        EXPECT_EQ(headings, listed);
+        EXPECT_LT(steps.most, wholeSteps / 2) << qPrintable(steps.mostSql);
+    }
+}
+
+// A piece of a program's bookings reads at most twice the classes the piece before it read,
+// also across programs: a program's last piece, cut short by its end, does not make the next
+// program's first piece twice the size asked for (on the big file, a piece of 400-500 ms under
+// one read lock at each program's start, where 250 ms is the aim).
+TEST_F(ListsTest, EachPieceOfBookingsReadsAtMostTwiceTheClassesOfThePieceBefore)
+{
+    const auto classes = [this](qint32 programId, const QString &condition) {
+        return value(QStringLiteral("SELECT COUNT(*) FROM Classes WHERE ProgramID = %1")
+                         .arg(programId) +
+                     reports::lists::AndClasses(condition))
+            .toInt();
+    };
+    ASSERT_EQ(classes(term2, QString()), 1);
+    ASSERT_GE(classes(term1, QString()), 6);
+    const int saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime);
+    reports::ReportRun run;
+    reports::RowsByClass rows;
+    QList<int> pieces;
+    for (const qint32 programId : {term2, term1}) {
+        rows.read(
+            run.rsBookings, programId,
+            [programId](const QString &classes) {
+                return reports::lists::ListBookingQuery(
+                    programId, QStringLiteral("Bookings.Status='Confirmed'"), QString(), classes);
+            },
+            2, {0},
+            [&](const QString &condition) { pieces << classes(programId, condition); });
+    }
+    reports::RowsByClass::setClassesPerPiece(saved);
+    ASSERT_GE(pieces.size(), 3);
+    for (qsizetype i = 1; i < pieces.size(); ++i)
+        EXPECT_LE(pieces.at(i), 2 * pieces.at(i - 1)) << ::testing::PrintToString(pieces);
 }
 
 // A program's rows kept as stored give each value as the record set gives it, and the
