@@ -1,9 +1,9 @@
 #include "classwalk.h"
 
 #include "core/daypatterns.h"
-#include "core/readinranges.h"
 #include "core/globaldata.h"
 #include "core/imodlanguage.h"
+#include "core/readinranges.h"
 #include "core/sqlquote.h"
 #include "platform/jet/convert.h"
 #include "platform/jet/groupsizes.h"
@@ -398,7 +398,8 @@ QString StatusProgramQuery(const ReportRun &run, const QString &status,
     return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
                           "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
                           "Programs.ProgramID") +
-           AndClasses(programCondition) + QStringLiteral(" AND ") + InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+           AndClasses(programCondition) + QStringLiteral(" AND ") +
+           InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND ((Classes.[Day]) Like ") + run.pattern(1) +
            QStringLiteral(") AND (Programs.Program Like ") + run.pattern(0) +
            QStringLiteral(") AND ") + hasStatus(status) + QLatin1Char(')') + ProgramOrder;
@@ -448,7 +449,8 @@ QString VariantAProgramQuery(const ReportRun &run, const QString &programConditi
     return QStringLiteral("SELECT ProgramID, Program FROM Programs WHERE ProgramID In (SELECT "
                           "Classes.ProgramID FROM Classes, Programs WHERE Classes.ProgramID = "
                           "Programs.ProgramID") +
-           AndClasses(programCondition) + QStringLiteral(" AND ") + InstructorTest(run, QStringLiteral("Classes.ClassID")) +
+           AndClasses(programCondition) + QStringLiteral(" AND ") +
+           InstructorTest(run, QStringLiteral("Classes.ClassID")) +
            QStringLiteral(" AND ((Classes.[Day]) Like ") + run.pattern(1) +
            QStringLiteral(") AND (Programs.Program Like ") + run.pattern(0) + QStringLiteral("))") +
            ProgramOrder;

@@ -487,7 +487,8 @@ namespace {
 class StepsPerStatement
 {
 public:
-    StepsPerStatement() : m_db(Global::DbConnection().openHandle())
+    StepsPerStatement()
+        : m_db(Global::DbConnection().openHandle())
     {
         sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, onEnd, this);
     }
@@ -528,8 +529,8 @@ TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
         const qint32 id = program(QStringLiteral("Range %1").arg(i, 2, 10, QLatin1Char('0')),
                                   QDate(2025, 12, 31).addDays(-i));
         for (const int hour : {9, 10}) {
-            const qint32 cls = addClass(id, QStringLiteral("Level 1"), QStringLiteral("Monday"),
-                                        hour, 0);
+            const qint32 cls =
+                addClass(id, QStringLiteral("Level 1"), QStringLiteral("Monday"), hour, 0);
             linkInstructor(cls, ann);
             booking(QStringLiteral("range%1/%2").arg(i).arg(hour), cls, amy,
                     QStringLiteral("Confirmed"));
@@ -545,10 +546,11 @@ TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
     } pages[] = {
         {"Confirmed Bookings", L::StatusProgramQuery(all, QStringLiteral("Confirmed"))},
         {"Students Who Haven't Attended",
-         L::ConditionProgramQuery(all, QStringLiteral("Tmp.StudentID NOT IN (SELECT StudentID "
-                                                      "FROM Attend WHERE Attend.BKID = "
-                                                      "Tmp.BookingID) AND ((Tmp.Status = "
-                                                      "'Confirmed') OR (Tmp.Status='Tentative'))"))},
+         L::ConditionProgramQuery(all,
+                                  QStringLiteral("Tmp.StudentID NOT IN (SELECT StudentID "
+                                                 "FROM Attend WHERE Attend.BKID = "
+                                                 "Tmp.BookingID) AND ((Tmp.Status = "
+                                                 "'Confirmed') OR (Tmp.Status='Tentative'))"))},
         {"Class List", L::VariantBProgramQuery(all)},
     };
     for (const auto &p : pages) {
@@ -600,8 +602,7 @@ TEST_F(ListsTest, EachPieceOfBookingsReadsAtMostTwiceTheClassesOfThePieceBefore)
                 return reports::lists::ListBookingQuery(
                     programId, QStringLiteral("Bookings.Status='Confirmed'"), QString(), classes);
             },
-            2, {0},
-            [&](const QString &condition) { pieces << classes(programId, condition); });
+            2, {0}, [&](const QString &condition) { pieces << classes(programId, condition); });
     }
     reports::RowsByClass::setClassesPerPiece(saved);
     ASSERT_GE(pieces.size(), 3);
