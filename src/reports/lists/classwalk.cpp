@@ -14,6 +14,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -133,11 +134,22 @@ int &classesPerPiece()
     return classes;
 }
 
+RowsByClass::PieceClock &pieceClock()
+{
+    static RowsByClass::PieceClock clock;
+    return clock;
+}
+
 } // namespace
 
 int RowsByClass::setClassesPerPiece(int classes)
 {
     return std::exchange(classesPerPiece(), std::max(classes, 0));
+}
+
+RowsByClass::PieceClock RowsByClass::setPieceClock(PieceClock clock)
+{
+    return std::exchange(pieceClock(), std::move(clock));
 }
 
 void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClasses &sql,
@@ -176,7 +188,7 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
         const QString classCondition = range.join(QStringLiteral(" AND "));
         db.letWritersGoFirst(SavesFirstAfterMs, lastRead / 4);
         // The time the piece held the file: its waits for the others' commits not counted.
-        jet::HeldClock reading(db);
+        jet::HeldClock reading = pieceClock() ? pieceClock()() : jet::HeldClock(db);
         readPiece(rs, sql(classCondition), classColumn, columns);
         // The piece is sized by its longest statement.
         qint64 longest = lastRead = reading.elapsed();
@@ -186,10 +198,14 @@ void RowsByClass::read(RunRecordset &rs, qint32 programId, const BookingsOfClass
             eachPiece(classCondition);
             longest = std::max(longest, lastRead = reading.elapsed());
         }
-        // By the classes the piece read: the last piece of a program may be cut short, and
-        // its time says nothing of as many classes as were asked for.
-        if (fixed <= 0 && end > first)
-            m_piece = jet::GroupSizes::sizedFor(int(end - first), longest, PieceReadMs);
+        // The classes that fit in PieceReadMs at the rate of those the piece read (a
+        // program's last piece may be cut short by its end: its time is that of fewer
+        // classes than were asked for), at most twice as many as were asked for.
+        if (fixed <= 0 && end > first) {
+            const double fits =
+                double(end - first) * PieceReadMs / double(std::max<qint64>(longest, 1));
+            m_piece = int(std::clamp(std::floor(fits), 1.0, 2.0 * double(count)));
+        }
         first = std::max<qsizetype>(end, 1);
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/jet/groupsizes.h"
 #include "platform/jet/sql/types.h"
 #include "platform/jet/storedvalue.h"
 #include "platform/vb/currency.h"
@@ -115,8 +116,9 @@ class RowsByClass
 public:
     // How many of a program's classes a piece reads; ByTime sizes the pieces by the time
     // each held the file while it read, its waits for the others' commits not counted
-    // (see read()), each next one at most twice the classes the last one read, whatever
-    // program it read them of.
+    // (see read()): each next one takes the classes that fit in PieceReadMs at the rate of
+    // those the last one read, at most twice as many as the last one was asked for (a
+    // program's last piece is cut short by its end), whatever program it read them of.
     static constexpr int ByTime = 0;
     static constexpr int FirstPiece = 2;
     static constexpr int PieceReadMs = 250;
@@ -144,6 +146,11 @@ public:
     // The size of the pieces of every reading from now on: ByTime (the program's own), or
     // that many classes a piece (a test's known boundaries). Gives the size it replaces.
     static int setClassesPerPiece(int classes);
+    // The clock each piece is timed with from now on, sized by time: the time the file was
+    // held (jet::HeldClock on the program's connection) when empty, or a test's own. Gives
+    // the clock it replaces.
+    using PieceClock = std::function<jet::HeldClock()>;
+    static PieceClock setPieceClock(PieceClock clock);
 
 private:
     void readPiece(RunRecordset &rs, const QString &sql, int classColumn,

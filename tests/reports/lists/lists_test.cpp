@@ -577,37 +577,66 @@ TEST_F(ListsTest, TheProgramsOfAPageAreReadInRangesNotInOneStatement)
     }
 }
 
-// A piece of a program's bookings reads at most twice the classes the piece before it read,
-// also across programs: a program's last piece, cut short by its end, does not make the next
-// program's first piece twice the size asked for (on the big file, a piece of 400-500 ms under
-// one read lock at each program's start, where 250 ms is the aim).
-TEST_F(ListsTest, EachPieceOfBookingsReadsAtMostTwiceTheClassesOfThePieceBefore)
+// A program's pieces of bookings take the classes that fit in the time a piece aims at, at the
+// rate of the classes the piece before read, also across programs: a program's last piece, cut
+// short by its end, neither makes the next program's first piece twice what fits (on the big
+// file, 400-500 ms under one read lock at each program's start, where 250 ms is the aim) nor
+// starts it again from the few classes it read. A clock of the test's own times each piece: a
+// fixed cost and a cost a class. A program of seven classes, then one of twelve.
+TEST_F(ListsTest, EachPieceOfBookingsTakesTheClassesThatFitAtTheRateOfTheLast)
 {
+    const qint32 seven = addProgram(QStringLiteral("Seven")),
+                 twelve = addProgram(QStringLiteral("Twelve"));
+    for (int hour = 0; hour < 12; ++hour) {
+        if (hour < 7)
+            addClass(seven, QStringLiteral("Level 1"), QStringLiteral("Monday"), hour, 0);
+        addClass(twelve, QStringLiteral("Level 1"), QStringLiteral("Monday"), hour, 0);
+    }
     const auto classes = [this](qint32 programId, const QString &condition) {
         return value(QStringLiteral("SELECT COUNT(*) FROM Classes WHERE ProgramID = %1")
                          .arg(programId) +
                      reports::lists::AndClasses(condition))
             .toInt();
     };
-    ASSERT_EQ(classes(term2, QString()), 1);
-    ASSERT_GE(classes(term1, QString()), 6);
+    const struct
+    {
+        const char *link;
+        qint64 fixedMs, perClassMs;
+        int mostClasses, mostPieces; // of the twelve's pieces
+    } cases[] = {
+        // 250 ms holds four classes: the seven read 2, 4, then 1 of 4 asked.
+        {"four classes a piece", 10, 50, 4, 3},
+        // Every piece quick: the seven read 2, 4, then 1 of 8 asked; the twelve at once.
+        {"quick", 1, 0, 12, 1},
+    };
     const int saved = reports::RowsByClass::setClassesPerPiece(reports::RowsByClass::ByTime);
-    reports::ReportRun run;
-    reports::RowsByClass rows;
-    QList<int> pieces;
-    for (const qint32 programId : {term2, term1}) {
-        rows.read(
-            run.rsBookings, programId,
-            [programId](const QString &classes) {
-                return reports::lists::ListBookingQuery(
-                    programId, QStringLiteral("Bookings.Status='Confirmed'"), QString(), classes);
-            },
-            2, {0}, [&](const QString &condition) { pieces << classes(programId, condition); });
+    qint64 now = 0;
+    const reports::RowsByClass::PieceClock savedClock = reports::RowsByClass::setPieceClock(
+        [&now] { return jet::HeldClock([&now] { return now; }, [] { return qint64(0); }); });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        reports::ReportRun run;
+        reports::RowsByClass rows;
+        QList<int> pieces;
+        for (const qint32 programId : {seven, twelve}) {
+            pieces.clear();
+            rows.read(run.rsBookings, programId,
+                      [&, programId](const QString &condition) {
+                          const int read = classes(programId, condition);
+                          pieces << read;
+                          now += c.fixedMs + c.perClassMs * read;
+                          return reports::lists::ListBookingQuery(
+                              programId, QStringLiteral("Bookings.Status='Confirmed'"), QString(),
+                              condition);
+                      },
+                      2, {0});
+        }
+        EXPECT_LE(*std::max_element(pieces.cbegin(), pieces.cend()), c.mostClasses)
+            << ::testing::PrintToString(pieces);
+        EXPECT_LE(pieces.size(), c.mostPieces) << ::testing::PrintToString(pieces);
     }
+    reports::RowsByClass::setPieceClock(savedClock);
     reports::RowsByClass::setClassesPerPiece(saved);
-    ASSERT_GE(pieces.size(), 3);
-    for (qsizetype i = 1; i < pieces.size(); ++i)
-        EXPECT_LE(pieces.at(i), 2 * pieces.at(i - 1)) << ::testing::PrintToString(pieces);
 }
 
 // A program's rows kept as stored give each value as the record set gives it, and the
